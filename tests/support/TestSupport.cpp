@@ -1,0 +1,181 @@
+#include "tests/support/TestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace fltest {
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string tmpl = std::string(base && *base ? base : "/tmp") + "/fltest.XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input) {
+    CommandResult r;
+    int inPipe[2], outPipe[2], errPipe[2];
+    if (pipe2(inPipe, O_CLOEXEC) || pipe2(outPipe, O_CLOEXEC) || pipe2(errPipe, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
+
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (rc != 0) {
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        r.err = std::string("spawn failed: ") + std::strerror(rc);
+        return r;
+    }
+
+    // Feed stdin and drain both outputs together, so neither side can block the other.
+    signal(SIGPIPE, SIG_IGN);
+    size_t written = 0;
+    int inFd = inPipe[1];
+    if (input.empty()) {
+        close(inFd);
+        inFd = -1;
+    } else {
+        fcntl(inFd, F_SETFL, O_NONBLOCK);
+    }
+    int fds[2] = {outPipe[0], errPipe[0]};
+    std::string* sinks[2] = {&r.out, &r.err};
+    bool open[2] = {true, true};
+    char buf[65536];
+    while (open[0] || open[1] || inFd >= 0) {
+        pollfd p[3];
+        int n = 0, idx[3];
+        for (int i = 0; i < 2; ++i)
+            if (open[i]) { p[n] = {fds[i], POLLIN, 0}; idx[n++] = i; }
+        if (inFd >= 0) { p[n] = {inFd, POLLOUT, 0}; idx[n++] = 2; }
+        if (poll(p, n, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (!p[k].revents) continue;
+            if (idx[k] == 2) {
+                ssize_t w = write(inFd, input.data() + written, input.size() - written);
+                if (w > 0) written += size_t(w);
+                if (w < 0 && errno != EAGAIN) written = input.size();
+                if (written >= input.size()) { close(inFd); inFd = -1; }
+            } else {
+                ssize_t got = read(p[k].fd, buf, sizeof buf);
+                if (got > 0) sinks[idx[k]]->append(buf, size_t(got));
+                else if (got == 0 || errno != EINTR) { close(p[k].fd); open[idx[k]] = false; }
+            }
+        }
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+std::string Python() {
+    const char* p = std::getenv("FL_PYTHON");
+    return p && *p ? p : "python3";
+}
+
+CommandResult RunPython(const std::string& code, const std::vector<std::string>& args,
+                        const std::string& input) {
+    std::vector<std::string> argv{Python(), "-c", code};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, input);
+}
+
+std::string SourceDir() {
+    const char* p = std::getenv("FL_SOURCE_DIR");
+    return p && *p ? p : ".";
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string ToHex(const void* data, size_t len) {
+    static const char* digits = "0123456789abcdef";
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::string s;
+    s.reserve(len * 2);
+    for (size_t i = 0; i < len; ++i) {
+        s.push_back(digits[p[i] >> 4]);
+        s.push_back(digits[p[i] & 15]);
+    }
+    return s;
+}
+
+std::string ToHex(const std::string& bytes) { return ToHex(bytes.data(), bytes.size()); }
+
+std::string FromHex(const std::string& hex) {
+    auto nib = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    int hi = -1;
+    for (char c : hex) {
+        int v = nib(c);
+        if (v < 0) continue;
+        if (hi < 0) hi = v;
+        else { out.push_back(char(hi << 4 | v)); hi = -1; }
+    }
+    return out;
+}
+
+bool HaveTool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream ss(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(ss, dir, ':'))
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+}  // namespace fltest

@@ -1,0 +1,56 @@
+// Helpers shared by the tests: temporary folders, running an outside peer
+// (python3, openssl, xmllint, tar) and reading the test environment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fltest {
+
+// A fresh folder under $TMPDIR, removed with everything in it when the object dies.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct CommandResult {
+    int exitCode = -1;         // exit status, or 128+signal
+    std::string out;           // standard output
+    std::string err;           // standard error
+};
+
+// Runs argv[0] (looked up on PATH) with the given arguments, feeding `input`
+// to its standard input. No shell is involved.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input = "");
+
+// The python3 the build chose (FL_PYTHON), falling back to "python3".
+std::string Python();
+
+// Runs a python3 snippet: python3 -c code args..., with `input` on stdin.
+CommandResult RunPython(const std::string& code, const std::vector<std::string>& args = {},
+                        const std::string& input = "");
+
+// Top of the source tree (FL_SOURCE_DIR), for fixtures kept in tests/.
+std::string SourceDir();
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+std::string ToHex(const void* data, size_t len);
+std::string ToHex(const std::string& bytes);
+std::string FromHex(const std::string& hex);
+
+// True when an outside tool can be found on PATH (tests skip with a message otherwise).
+bool HaveTool(const std::string& name);
+
+}  // namespace fltest

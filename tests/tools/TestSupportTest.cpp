@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/TestSupport.h"
+
+// The helpers every other suite leans on: an outside peer gets our bytes
+// unchanged and its answer comes back whole.
+TEST(TestSupport, PythonPeerRoundTripsBinaryStdin) {
+    std::string bytes;
+    for (int i = 0; i < 70000; ++i) bytes.push_back(char(i * 7));
+    auto r = fltest::RunPython("import sys,hashlib; print(hashlib.sha1(sys.stdin.buffer.read()).hexdigest())",
+                               {}, bytes);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto r2 = fltest::RunCommand({"sha1sum"}, bytes);
+    ASSERT_EQ(r2.exitCode, 0);
+    EXPECT_EQ(r.out.substr(0, 40), r2.out.substr(0, 40));
+}
+
+TEST(TestSupport, HexRoundTripAndTempDirCleanup) {
+    std::string path;
+    {
+        fltest::TempDir d;
+        path = d.path();
+        fltest::WriteFile(d.file("x"), fltest::FromHex("00ff10"));
+        EXPECT_EQ(fltest::ToHex(fltest::ReadFile(d.file("x"))), "00ff10");
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
