@@ -1,0 +1,222 @@
+#include "platform/CString.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(CString, CopiesShareUntilOneSideWrites) {
+    CString a("gateway");
+    CString b = a;
+    EXPECT_EQ(a.GetString(), b.GetString());   // one shared text
+    b += "-1";
+    EXPECT_EQ(a, "gateway");
+    EXPECT_EQ(b, "gateway-1");
+    CString c = a;
+    c.SetAt(0, 'G');
+    c.MakeUpper();
+    EXPECT_EQ(a, "gateway");
+    EXPECT_EQ(c, "GATEWAY");
+}
+
+TEST(CString, BufferWritesDoNotReachCopies) {
+    CString a("abc");
+    CString b = a;
+    char* p = b.GetBuffer(10);
+    std::strcpy(p, "xyzzy");
+    b.ReleaseBuffer();
+    EXPECT_EQ(b, "xyzzy");
+    EXPECT_EQ(b.GetLength(), 5);
+    EXPECT_EQ(a, "abc");
+    b.GetBuffer(3)[1] = '\0';
+    b.ReleaseBuffer(-1);
+    EXPECT_EQ(b, "x");
+    b.GetBufferSetLength(3);
+    std::memcpy(b.GetBuffer(0), "pqr", 3);
+    b.ReleaseBuffer(2);
+    EXPECT_EQ(b, "pq");
+}
+
+TEST(CString, EmptyAndNullInputsGiveEmptyText) {
+    CString s(static_cast<const char*>(nullptr));
+    EXPECT_TRUE(s.IsEmpty());
+    EXPECT_STREQ(s.GetString(), "");
+    s = "x";
+    s = static_cast<const char*>(nullptr);
+    EXPECT_EQ(s.GetLength(), 0);
+    CString e;
+    EXPECT_STREQ(static_cast<const char*>(e), "");
+    EXPECT_EQ(e.Mid(3), "");
+    EXPECT_EQ(e.Find('a'), -1);
+}
+
+TEST(CString, MidLeftRightClampLikeTheClassLibrary) {
+    CString s("abcdef");
+    struct Case {
+        CString got;
+        const char* want;
+    } cases[] = {
+        {s.Mid(2), "cdef"},     {s.Mid(2, 2), "cd"},   {s.Mid(-3, 2), "ab"}, {s.Mid(4, 10), "ef"},
+        {s.Mid(6), ""},         {s.Mid(9, 2), ""},     {s.Mid(1, -1), ""},   {s.Left(0), ""},
+        {s.Left(3), "abc"},     {s.Left(6), "abcdef"}, {s.Left(7), "abcdef"}, {s.Left(-1), ""},
+        {s.Right(2), "ef"},     {s.Right(7), "abcdef"}, {s.Right(-2), ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(CString, FindAndReverseFind) {
+    CString s("a.b.c/d");
+    EXPECT_EQ(s.Find('.'), 1);
+    EXPECT_EQ(s.Find('.', 2), 3);
+    EXPECT_EQ(s.Find('.', 4), -1);
+    EXPECT_EQ(s.Find('x'), -1);
+    EXPECT_EQ(s.Find('.', 99), -1);
+    EXPECT_EQ(s.Find('.', -1), -1);
+    EXPECT_EQ(s.Find("b.c"), 2);
+    EXPECT_EQ(s.Find("b.c", 3), -1);
+    EXPECT_EQ(s.Find(""), 0);
+    EXPECT_EQ(s.ReverseFind('.'), 3);
+    EXPECT_EQ(s.ReverseFind('q'), -1);
+    EXPECT_EQ(s.FindOneOf("/c"), 4);
+    EXPECT_EQ(s.FindOneOf(""), -1);
+}
+
+TEST(CString, TrimWithAndWithoutCharacterSets) {
+    struct Case {
+        const char* in;
+        int how;   // 0 Trim(), 1 TrimLeft(), 2 TrimRight(), 3 Trim(set), 4 TrimLeft(ch)
+        const char* want;
+    } cases[] = {
+        {" \t\r\n a b \v\f", 0, "a b"}, {"  a ", 1, "a "}, {"  a ", 2, "  a"},
+        {"\"'x'\"", 3, "x"},             {"xxaxx", 4, "axx"}, {"   ", 0, ""},
+        {"\xa0x\xa0", 0, "\xa0x\xa0"},  // bytes above 0x7f are not white space
+    };
+    for (const Case& c : cases) {
+        CString s(c.in);
+        switch (c.how) {
+            case 0: s.Trim(); break;
+            case 1: s.TrimLeft(); break;
+            case 2: s.TrimRight(); break;
+            case 3: s.Trim("\"'"); break;
+            case 4: s.TrimLeft('x'); break;
+        }
+        EXPECT_EQ(s, c.want) << "input \"" << c.in << "\" way " << c.how;
+    }
+}
+
+TEST(CString, ReplaceRemoveInsertDelete) {
+    CString s("a\\b\\\\c");
+    EXPECT_EQ(s.Replace('\\', '/'), 3);
+    EXPECT_EQ(s, "a/b//c");
+    EXPECT_EQ(s.Replace("//", "/"), 1);
+    EXPECT_EQ(s, "a/b/c");
+    EXPECT_EQ(s.Replace("", "x"), 0);
+    EXPECT_EQ(s.Replace("/", ""), 2);
+    EXPECT_EQ(s, "abc");
+    CString t("aaa");
+    EXPECT_EQ(t.Replace("a", "aa"), 3);   // no rescan of inserted text
+    EXPECT_EQ(t, "aaaaaa");
+    EXPECT_EQ(t.Remove('a'), 6);
+    EXPECT_TRUE(t.IsEmpty());
+    CString u("held");
+    EXPECT_EQ(u.Insert(2, 'x'), 5);
+    EXPECT_EQ(u.Insert(99, "!"), 6);
+    EXPECT_EQ(u, "hexld!");
+    EXPECT_EQ(u.Delete(1, 2), 4);
+    EXPECT_EQ(u, "hld!");
+    EXPECT_EQ(u.Delete(2, 99), 2);
+    EXPECT_EQ(u.Delete(5), 2);
+    EXPECT_EQ(u, "hl");
+}
+
+TEST(CString, CaseFoldingIsAsciiWhateverTheLocale) {
+    // A Latin-1 locale would fold 0xC4/0xE4; we must not, with or without it.
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    std::string saved = old ? old : "C";
+    for (const char* loc : {"C.UTF-8", "de_DE.ISO-8859-1", "tr_TR.UTF-8"}) std::setlocale(LC_ALL, loc);
+    CString s("Ab\xe4\xc4Iiz09");
+    s.MakeUpper();
+    EXPECT_EQ(s, "AB\xe4\xc4IIZ09");
+    s.MakeLower();
+    EXPECT_EQ(s, "ab\xe4\xc4iiz09");
+    EXPECT_EQ(CString("GATEWAY").CompareNoCase("gateway"), 0);
+    EXPECT_NE(CString("\xe4").CompareNoCase("\xc4"), 0);
+    EXPECT_LT(CString("abc").CompareNoCase("ABD"), 0);
+    EXPECT_GT(CString("b").CompareNoCase("A"), 0);
+    EXPECT_LT(CString("ab").CompareNoCase("ABC"), 0);
+    // Unsigned bytes: 0xE4 sorts after 'z'.
+    EXPECT_GT(CString("\xe4").Compare("z"), 0);
+    EXPECT_GT(CString("\xe4").CompareNoCase("Z"), 0);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+TEST(CString, FormatUsesTheCLocaleAndAnyLength) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");   // comma decimal point where installed
+    CString s;
+    s.Format("%s=%d %lu %.2f %05x", "n", -7, 42UL, 1.5, 0xab);
+    EXPECT_EQ(s, "n=-7 42 1.50 000ab");
+    std::setlocale(LC_NUMERIC, saved.c_str());
+
+    std::string big(5000, 'q');
+    s.Format("<%s>", big.c_str());
+    EXPECT_EQ(s.GetLength(), 5002);
+    s.AppendFormat("%c%c", 'x', 'y');
+    EXPECT_EQ(s.Right(3), ">xy");
+    // Formatting from the string itself must read the old text.
+    CString t("ab");
+    t.Format("%s%s", t.GetString(), t.GetString());
+    EXPECT_EQ(t, "abab");
+}
+
+TEST(CString, ConcatenationAndComparisonOperators) {
+    CString a("ab");
+    EXPECT_EQ(a + "c", "abc");
+    EXPECT_EQ("z" + a, "zab");
+    EXPECT_EQ(a + 'c', "abc");
+    EXPECT_EQ('c' + a, "cab");
+    EXPECT_EQ(a + a, "abab");
+    a += a;
+    EXPECT_EQ(a, "abab");
+    EXPECT_TRUE(CString("a") < CString("b"));
+    EXPECT_TRUE(CString("a") < "b");
+    EXPECT_TRUE("a" < CString("b"));
+    EXPECT_TRUE(CString("b") >= "b");
+    EXPECT_TRUE(CString("B") != "b");
+    CString withNul("a\0b", 3);
+    EXPECT_EQ(withNul.GetLength(), 3);
+    EXPECT_NE(withNul, CString("a"));
+}
+
+TEST(CString, SpansAndTokens) {
+    CString s("abc123,def;;ghi");
+    EXPECT_EQ(s.SpanIncluding("abc"), "abc");
+    EXPECT_EQ(s.SpanExcluding(",;"), "abc123");
+    std::vector<std::string> tokens;
+    int pos = 0;
+    for (CString t = s.Tokenize(",;", pos); pos != -1; t = s.Tokenize(",;", pos)) tokens.push_back(t.Str());
+    EXPECT_EQ(tokens, (std::vector<std::string>{"abc123", "def", "ghi"}));
+}
+
+TEST(CString, CopiesMayLiveOnOtherThreads) {
+    CString shared("text shared by several threads");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([shared]() mutable {
+            for (int i = 0; i < 2000; ++i) {
+                CString copy = shared;
+                copy += 'x';
+                ASSERT_EQ(copy.GetLength(), shared.GetLength() + 1);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(shared, "text shared by several threads");
+}
+
+}  // namespace
