@@ -41,8 +41,16 @@ function(fl_test name)
     FL_SOURCE_DIR=${PROJECT_SOURCE_DIR}
     FL_BINARY_DIR=${PROJECT_BINARY_DIR}
     ${A_ENV})
+  # gtest_discover_tests splits list-valued properties item by item, so ENVIRONMENT would
+  # keep only its first variable: every run goes through env(1) instead.
+  find_program(FL_ENV_PROGRAM env REQUIRED)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${FL_ENV_PROGRAM};${env}")
+  set(props TIMEOUT 600)
+  if(A_LABELS)
+    list(APPEND props LABELS ${A_LABELS})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${A_LABELS}" TIMEOUT 600)
+    PROPERTIES ${props})
 endfunction()
