@@ -86,42 +86,176 @@ void SqrWordsInto(uint32_t* r, const uint32_t* a, size_t n)
     else Big_SqrSchool(r, a, n);
 }
 
-// t (2n + 1 words, the top one scratch) holds a value below R times m; the
-// Montgomery reduction of it goes to out (n words).
-void MontReduceWords(uint32_t* out, uint32_t* t, const uint32_t* m, size_t n, uint32_t factor)
+// The exponentiation runs on 64-bit limbs when the modulus has an even word
+// count (R is the same power of two then), and on the 32-bit word kernels
+// otherwise. Limb arrays are least significant first in both forms.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "limbs are read from word arrays in place");
+
+using u128 = unsigned __int128;
+
+u64 MulAdd64(u64* r, const u64* a, size_t n, u64 w)
 {
-    uint32_t top = 0;
+    u64 carry = 0;
     for (size_t i = 0; i < n; i++) {
-        uint32_t c = Big_MulAddWords(t + i, m, n, t[i] * factor);
-        u64 s = static_cast<u64>(t[i + n]) + c + top;
-        t[i + n] = static_cast<uint32_t>(s);
-        top = static_cast<uint32_t>(s >> 32);
+        u128 t = static_cast<u128>(a[i]) * w + r[i] + carry;
+        r[i] = static_cast<u64>(t);
+        carry = static_cast<u64>(t >> 64);
     }
-    if (top || CompareWords(t + n, m, n) != 2) Big_SubWords(out, t + n, m, n);
-    else memcpy(out, t + n, n * sizeof(uint32_t));
+    return carry;
 }
 
-// r = a * b / R mod m over n-word arrays; t is scratch of 2n + 1 words.
-void MontMulWords(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, size_t n,
-                  uint32_t factor, uint32_t* t)
+u64 Sub64(u64* r, const u64* a, const u64* b, size_t n)
 {
-    if (a == b) SqrWordsInto(t, a, n);
-    else MulWordsInto(t, a, n, b, n);
-    MontReduceWords(r, t, m, n, factor);
+    u64 borrow = 0;
+    for (size_t i = 0; i < n; i++) {
+        u128 t = static_cast<u128>(a[i]) - b[i] - borrow;
+        r[i] = static_cast<u64>(t);
+        borrow = static_cast<u64>(t >> 64) & 1;
+    }
+    return borrow;
+}
+
+void Mul64(u64* r, const u64* a, const u64* b, size_t n)
+{
+    memset(r, 0, n * sizeof(u64));
+    for (size_t j = 0; j < n; j++) r[n + j] = MulAdd64(r + j, a, n, b[j]);
+}
+
+void Sqr64(u64* r, const u64* a, size_t n)
+{
+    memset(r, 0, 2 * n * sizeof(u64));
+    for (size_t i = 0; i + 1 < n; i++) r[n + i] = MulAdd64(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
+    u64 carry = 0;
+    for (size_t i = 0; i < 2 * n; i++) {
+        u64 w = r[i];
+        r[i] = (w << 1) | carry;
+        carry = w >> 63;
+    }
+    u64 c = 0;
+    for (size_t i = 0; i < n; i++) {
+        u128 sq = static_cast<u128>(a[i]) * a[i];
+        u128 lo = static_cast<u128>(r[2 * i]) + static_cast<u64>(sq) + c;
+        r[2 * i] = static_cast<u64>(lo);
+        u128 hi = static_cast<u128>(r[2 * i + 1]) + static_cast<u64>(sq >> 64) + static_cast<u64>(lo >> 64);
+        r[2 * i + 1] = static_cast<u64>(hi);
+        c = static_cast<u64>(hi >> 64);
+    }
+}
+
+inline uint32_t MulAddL(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) { return Big_MulAddWords(r, a, n, w); }
+inline u64 MulAddL(u64* r, const u64* a, size_t n, u64 w) { return MulAdd64(r, a, n, w); }
+inline void SubL(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n) { Big_SubWords(r, a, b, n); }
+inline void SubL(u64* r, const u64* a, const u64* b, size_t n) { Sub64(r, a, b, n); }
+inline void MulL(uint32_t* r, const uint32_t* a, const uint32_t* b, size_t n) { MulWordsInto(r, a, n, b, n); }
+inline void MulL(u64* r, const u64* a, const u64* b, size_t n) { Mul64(r, a, b, n); }
+inline void SqrL(uint32_t* r, const uint32_t* a, size_t n) { SqrWordsInto(r, a, n); }
+inline void SqrL(u64* r, const u64* a, size_t n) { Sqr64(r, a, n); }
+
+template <typename L>
+int CompareL(const L* a, const L* b, size_t n)
+{
+    while (n-- > 0) {
+        if (a[n] != b[n]) return a[n] > b[n] ? 1 : 2;
+    }
+    return 0;
+}
+
+// t (2n + 1 limbs, the top one scratch) holds a value below R times m; the
+// Montgomery reduction of it goes to out (n limbs).
+template <typename L>
+void MontReduceL(L* out, L* t, const L* m, size_t n, L factor)
+{
+    L top = 0;
+    for (size_t i = 0; i < n; i++) {
+        L c = MulAddL(t + i, m, n, static_cast<L>(t[i] * factor));
+        // t[i + n] + c + top carries at most one bit onward.
+        L s = static_cast<L>(t[i + n] + c);
+        L carry = s < c;
+        L s2 = static_cast<L>(s + top);
+        carry += s2 < top;
+        t[i + n] = s2;
+        top = carry;
+    }
+    if (top || CompareL(t + n, m, n) != 2) SubL(out, t + n, m, n);
+    else memcpy(out, t + n, n * sizeof(L));
+}
+
+// r = a * b / R mod m over n-limb arrays; t is scratch of 2n + 1 limbs.
+template <typename L>
+void MontMulL(L* r, const L* a, const L* b, const L* m, size_t n, L factor, L* t)
+{
+    if (a == b) SqrL(t, a, n);
+    else MulL(t, a, b, n);
+    MontReduceL(r, t, m, n, factor);
 }
 
 // Working records of the exponentiation: the table of odd powers and scratch.
+template <typename L>
 struct ExpWork {
-    uint32_t table[BIG_EXP_TABLE][BIG_KEY_MAX_WORDS];
-    uint32_t x[BIG_KEY_MAX_WORDS];
-    uint32_t acc[BIG_KEY_MAX_WORDS];
-    uint32_t t[2 * BIG_KEY_MAX_WORDS + 1];
+    static constexpr size_t kLimbs = BIG_KEY_MAX_WORDS * sizeof(uint32_t) / sizeof(L);
+    L m[kLimbs];
+    L rr[kLimbs];
+    L table[BIG_EXP_TABLE][kLimbs];
+    L x[kLimbs];
+    L acc[kLimbs];
+    L t[2 * kLimbs + 1];
 };
-thread_local ExpWork g_exp;
+thread_local ExpWork<uint32_t> g_exp32;
+thread_local ExpWork<u64> g_exp64;
 
-void CopyPadded(uint32_t* dst, const BigNum* src, size_t n)
+// Left-to-right sliding windows: w.m, w.rr and w.x (the base, below m) are
+// set; the result goes to w.x. Answers the number of table entries used.
+template <typename L>
+size_t ExpCore(ExpWork<L>& w, size_t n, L f, const BigNum* exponent)
 {
-    memcpy(dst, src->words, n * sizeof(uint32_t));
+    MontMulL(w.table[0], w.x, w.rr, w.m, n, f, w.t);
+    const unsigned bits = Big_BitLength(exponent);
+    const unsigned width = Big_ExpWindowBits(bits);
+    const size_t entries = size_t{1} << (width - 1);
+    if (width > 1) {
+        MontMulL(w.x, w.table[0], w.table[0], w.m, n, f, w.t);
+        for (size_t i = 1; i < entries; i++) MontMulL(w.table[i], w.table[i - 1], w.x, w.m, n, f, w.t);
+    }
+    // The accumulator starts as R mod m, the Montgomery form of 1.
+    memcpy(w.t, w.rr, n * sizeof(L));
+    memset(w.t + n, 0, (n + 1) * sizeof(L));
+    MontReduceL(w.acc, w.t, w.m, n, f);
+
+    auto bit = [exponent](int i) { return Big_TestBit(exponent, static_cast<unsigned>(i)); };
+    bool started = false;
+    for (int i = static_cast<int>(bits) - 1; i >= 0;) {
+        if (!bit(i)) {
+            if (started) MontMulL(w.acc, w.acc, w.acc, w.m, n, f, w.t);
+            i--;
+            continue;
+        }
+        // The longest run of at most `width` bits from i down that ends in a 1.
+        int j = i - static_cast<int>(width) + 1;
+        if (j < 0) j = 0;
+        while (!bit(j)) j++;
+        unsigned value = 0;
+        for (int k = i; k >= j; k--) value = (value << 1) | static_cast<unsigned>(bit(k));
+        if (started) {
+            for (int k = i; k >= j; k--) MontMulL(w.acc, w.acc, w.acc, w.m, n, f, w.t);
+        }
+        MontMulL(w.acc, w.acc, w.table[value >> 1], w.m, n, f, w.t);
+        started = true;
+        i = j - 1;
+    }
+    // Out of Montgomery form.
+    memcpy(w.t, w.acc, n * sizeof(L));
+    memset(w.t + n, 0, (n + 1) * sizeof(L));
+    MontReduceL(w.x, w.t, w.m, n, f);
+    return entries;
+}
+
+template <typename L>
+void WipeExp(ExpWork<L>& w, size_t entries)
+{
+    Crypto_Wipe(w.table, entries * sizeof(w.table[0]));
+    Crypto_Wipe(w.x, sizeof(w.x));
+    Crypto_Wipe(w.acc, sizeof(w.acc));
+    Crypto_Wipe(w.t, sizeof(w.t));
 }
 
 }  // namespace
@@ -624,7 +758,7 @@ int Big_MontReduce(const BigNum* t, const BigMont* ctx, BigNum* r)
     memcpy(w, t->words, 2 * n * sizeof(uint32_t));
     w[2 * n] = 0;
     uint32_t out[BIG_KEY_MAX_WORDS];
-    MontReduceWords(out, w, ctx->modulus->words, n, ctx->factor);
+    MontReduceL(out, w, ctx->modulus->words, n, ctx->factor);
     StoreWords(r, out, n, 0);
     return 1;
 }
@@ -638,8 +772,7 @@ int Big_MontMul(const BigNum* a, const BigNum* b, const BigMont* ctx, BigNum* r)
     if (a->count > n || b->count > n) return 0;
     uint32_t t[2 * BIG_KEY_MAX_WORDS + 1];
     uint32_t out[BIG_KEY_MAX_WORDS];
-    MontMulWords(out, a->words, a == b ? a->words : b->words, ctx->modulus->words, n, ctx->factor,
-                 t);
+    MontMulL(out, a->words, a == b ? a->words : b->words, ctx->modulus->words, n, ctx->factor, t);
     StoreWords(r, out, n, 0);
     return 1;
 }
@@ -661,9 +794,6 @@ int Big_ModExp(const BigNum* modulus, const BigNum* base, const BigNum* exponent
         return 0;
     if (ctx->modulus != modulus && Big_Compare(ctx->modulus, modulus) != 0) return 0;
     const size_t n = modulus->count;
-    const uint32_t* m = modulus->words;
-    const uint32_t f = ctx->factor;
-    ExpWork& w = g_exp;
 
     // The base enters Montgomery form below the modulus.
     BigNum b;
@@ -672,51 +802,29 @@ int Big_ModExp(const BigNum* modulus, const BigNum* base, const BigNum* exponent
     } else {
         Big_Copy(&b, base);
     }
-    CopyPadded(w.x, &b, n);
-    CopyPadded(w.acc, &ctx->rr, n);
-    MontMulWords(w.table[0], w.x, w.acc, m, n, f, w.t);
-
-    const unsigned bits = Big_BitLength(exponent);
-    const unsigned width = Big_ExpWindowBits(bits);
-    const size_t entries = size_t{1} << (width - 1);
-    if (width > 1) {
-        MontMulWords(w.x, w.table[0], w.table[0], m, n, f, w.t);
-        for (size_t i = 1; i < entries; i++) MontMulWords(w.table[i], w.table[i - 1], w.x, m, n, f, w.t);
+    if (n % 2 == 0) {
+        ExpWork<u64>& w = g_exp64;
+        const size_t bytes = n * sizeof(uint32_t);
+        memcpy(w.m, modulus->words, bytes);
+        memcpy(w.rr, ctx->rr.words, bytes);
+        memcpy(w.x, b.words, bytes);
+        // -1/m mod 2^64, by the same Newton iteration as the 32-bit factor.
+        u64 inv = w.m[0] * 3 ^ 2;
+        for (int i = 0; i < 4; i++) inv *= 2 - w.m[0] * inv;
+        size_t entries = ExpCore(w, n / 2, static_cast<u64>(0) - inv, exponent);
+        memcpy(b.words, w.x, bytes);
+        StoreWords(r, b.words, n, 0);
+        WipeExp(w, entries);
+    } else {
+        ExpWork<uint32_t>& w = g_exp32;
+        const size_t bytes = n * sizeof(uint32_t);
+        memcpy(w.m, modulus->words, bytes);
+        memcpy(w.rr, ctx->rr.words, bytes);
+        memcpy(w.x, b.words, bytes);
+        size_t entries = ExpCore(w, n, ctx->factor, exponent);
+        StoreWords(r, w.x, n, 0);
+        WipeExp(w, entries);
     }
-    // The accumulator starts as R mod m, the Montgomery form of 1.
-    memcpy(w.t, ctx->rr.words, n * sizeof(uint32_t));
-    memset(w.t + n, 0, (n + 1) * sizeof(uint32_t));
-    MontReduceWords(w.acc, w.t, m, n, f);
-
-    bool started = false;
-    for (int i = static_cast<int>(bits) - 1; i >= 0;) {
-        if (!Big_TestBit(exponent, static_cast<unsigned>(i))) {
-            if (started) MontMulWords(w.acc, w.acc, w.acc, m, n, f, w.t);
-            i--;
-            continue;
-        }
-        int j = i - static_cast<int>(width) + 1;
-        if (j < 0) j = 0;
-        while (!Big_TestBit(exponent, static_cast<unsigned>(j))) j++;
-        unsigned value = 0;
-        for (int k = i; k >= j; k--) value = (value << 1) | static_cast<unsigned>(Big_TestBit(exponent, static_cast<unsigned>(k)));
-        if (started) {
-            for (int k = i; k >= j; k--) MontMulWords(w.acc, w.acc, w.acc, m, n, f, w.t);
-        }
-        MontMulWords(w.acc, w.acc, w.table[value >> 1], m, n, f, w.t);
-        started = true;
-        i = j - 1;
-    }
-    // Out of Montgomery form.
-    memcpy(w.t, w.acc, n * sizeof(uint32_t));
-    memset(w.t + n, 0, (n + 1) * sizeof(uint32_t));
-    MontReduceWords(w.x, w.t, m, n, f);
-    StoreWords(r, w.x, n, 0);
-
-    Crypto_Wipe(w.table, entries * sizeof(w.table[0]));
-    Crypto_Wipe(w.x, sizeof(w.x));
-    Crypto_Wipe(w.acc, sizeof(w.acc));
-    Crypto_Wipe(w.t, sizeof(w.t));
     Crypto_Wipe(&b, sizeof(b));
     return 1;
 }
