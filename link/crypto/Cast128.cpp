@@ -18,19 +18,6 @@ namespace {
 #define S7 g_cast128Sbox[6]
 #define S8 g_cast128Sbox[7]
 
-inline uint32_t LoadBe32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 // Byte n (0 = most significant of word 0) of a 16-byte key state held as 4 words.
 inline uint32_t B(const uint32_t w[4], int n) { return (w[n >> 2] >> (24 - 8 * (n & 3))) & 0xFF; }
 
@@ -161,7 +148,7 @@ int Cast128_SetKey(Cast128Key* ks, const uint8_t* key, size_t keyLen)
     memcpy(padded, key, keyLen < CAST128_KEY_LEN ? keyLen : CAST128_KEY_LEN);
     uint32_t x[4], z[4];
     for (int i = 0; i < 4; ++i) {
-        x[i] = LoadBe32(padded + 4 * i);
+        x[i] = Crypto_LoadBe32(padded + 4 * i);
     }
     KeyHalf(x, z, ks->km);
     KeyHalf(x, z, ks->kr);
@@ -180,14 +167,14 @@ int Cast128_EcbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
         return 0;
     }
     for (size_t i = 0; i < len; i += CAST128_BLOCK_LEN) {
-        uint32_t l = LoadBe32(in + i), r = LoadBe32(in + i + 4);
+        uint32_t l = Crypto_LoadBe32(in + i), r = Crypto_LoadBe32(in + i + 4);
         if (encrypt) {
             EncryptWords(ks, l, r);
         } else {
             DecryptWords(ks, l, r);
         }
-        StoreBe32(out + i, l);
-        StoreBe32(out + i + 4, r);
+        Crypto_StoreBe32(out + i, l);
+        Crypto_StoreBe32(out + i + 4, r);
     }
     return 1;
 }
@@ -198,29 +185,29 @@ int Cast128_CbcCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
     if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
         return 0;
     }
-    uint32_t cl = LoadBe32(iv), cr = LoadBe32(iv + 4);
+    uint32_t cl = Crypto_LoadBe32(iv), cr = Crypto_LoadBe32(iv + 4);
     if (encrypt) {
         for (size_t i = 0; i < len; i += CAST128_BLOCK_LEN) {
-            cl ^= LoadBe32(in + i);
-            cr ^= LoadBe32(in + i + 4);
+            cl ^= Crypto_LoadBe32(in + i);
+            cr ^= Crypto_LoadBe32(in + i + 4);
             EncryptWords(ks, cl, cr);
-            StoreBe32(out + i, cl);
-            StoreBe32(out + i + 4, cr);
+            Crypto_StoreBe32(out + i, cl);
+            Crypto_StoreBe32(out + i + 4, cr);
         }
     } else {
         for (size_t i = 0; i < len; i += CAST128_BLOCK_LEN) {
             // Read the block before writing: output may be the input.
-            const uint32_t nl = LoadBe32(in + i), nr = LoadBe32(in + i + 4);
+            const uint32_t nl = Crypto_LoadBe32(in + i), nr = Crypto_LoadBe32(in + i + 4);
             uint32_t l = nl, r = nr;
             DecryptWords(ks, l, r);
-            StoreBe32(out + i, l ^ cl);
-            StoreBe32(out + i + 4, r ^ cr);
+            Crypto_StoreBe32(out + i, l ^ cl);
+            Crypto_StoreBe32(out + i + 4, r ^ cr);
             cl = nl;
             cr = nr;
         }
     }
-    StoreBe32(iv, cl);
-    StoreBe32(iv + 4, cr);
+    Crypto_StoreBe32(iv, cl);
+    Crypto_StoreBe32(iv + 4, cr);
     return 1;
 }
 
@@ -230,19 +217,19 @@ int Cast128_CfbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
     if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
         return 0;
     }
-    uint32_t cl = LoadBe32(iv), cr = LoadBe32(iv + 4);
+    uint32_t cl = Crypto_LoadBe32(iv), cr = Crypto_LoadBe32(iv + 4);
     for (size_t i = 0; i < len; i += CAST128_BLOCK_LEN) {
-        const uint32_t il = LoadBe32(in + i), ir = LoadBe32(in + i + 4);
+        const uint32_t il = Crypto_LoadBe32(in + i), ir = Crypto_LoadBe32(in + i + 4);
         EncryptWords(ks, cl, cr);
         const uint32_t ol = il ^ cl, or_ = ir ^ cr;
-        StoreBe32(out + i, ol);
-        StoreBe32(out + i + 4, or_);
+        Crypto_StoreBe32(out + i, ol);
+        Crypto_StoreBe32(out + i + 4, or_);
         // The feedback is always the ciphertext block.
         cl = encrypt ? ol : il;
         cr = encrypt ? or_ : ir;
     }
-    StoreBe32(iv, cl);
-    StoreBe32(iv + 4, cr);
+    Crypto_StoreBe32(iv, cl);
+    Crypto_StoreBe32(iv + 4, cr);
     return 1;
 }
 
@@ -252,13 +239,13 @@ int Cast128_OfbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
     if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
         return 0;
     }
-    uint32_t sl = LoadBe32(iv), sr = LoadBe32(iv + 4);
+    uint32_t sl = Crypto_LoadBe32(iv), sr = Crypto_LoadBe32(iv + 4);
     for (size_t i = 0; i < len; i += CAST128_BLOCK_LEN) {
         EncryptWords(ks, sl, sr);
-        StoreBe32(out + i, LoadBe32(in + i) ^ sl);
-        StoreBe32(out + i + 4, LoadBe32(in + i + 4) ^ sr);
+        Crypto_StoreBe32(out + i, Crypto_LoadBe32(in + i) ^ sl);
+        Crypto_StoreBe32(out + i + 4, Crypto_LoadBe32(in + i + 4) ^ sr);
     }
-    StoreBe32(iv, sl);
-    StoreBe32(iv + 4, sr);
+    Crypto_StoreBe32(iv, sl);
+    Crypto_StoreBe32(iv + 4, sr);
     return 1;
 }

@@ -11,6 +11,33 @@ inline bool Crypto_IsBadPtr(const void* p)
     return reinterpret_cast<uintptr_t>(p) < 0x10000u;
 }
 
+// Byte order of the formats the crypto layer reads and writes.
+inline uint32_t Crypto_LoadBe32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+inline void Crypto_StoreBe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v >> 24);
+    p[1] = uint8_t(v >> 16);
+    p[2] = uint8_t(v >> 8);
+    p[3] = uint8_t(v);
+}
+
+inline uint32_t Crypto_LoadLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+inline void Crypto_StoreLe32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
 // Zeroes secret material in a way the compiler may not drop as a dead store.
 void Crypto_Wipe(void* p, size_t len);
 

@@ -10,21 +10,8 @@ namespace {
 
 inline uint32_t Rol(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-inline uint32_t LoadBe32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-inline void StoreBe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 // The 80 steps, written out: W is a 16-word window of the message schedule.
-#define SHA1_W0(i) (w[i] = LoadBe32(block + 4 * (i)))
+#define SHA1_W0(i) (w[i] = Crypto_LoadBe32(block + 4 * (i)))
 #define SHA1_W(i) \
     (w[(i) & 15] = Rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
 #define SHA1_R0(a, b, c, d, e, i) \
@@ -180,12 +167,12 @@ int Sha1_Final(Sha1Context* ctx, uint8_t digest[SHA1_DIGEST_LEN])
         used = 0;
     }
     memset(ctx->buffer + used, 0, SHA1_BLOCK_LEN - 8 - used);
-    StoreBe32(ctx->buffer + 56, bitsHigh);
-    StoreBe32(ctx->buffer + 60, bitsLow);
+    Crypto_StoreBe32(ctx->buffer + 56, bitsHigh);
+    Crypto_StoreBe32(ctx->buffer + 60, bitsLow);
     Compress(ctx->state, ctx->buffer, 1);
 
     for (int i = 0; i < 5; ++i) {
-        StoreBe32(digest + 4 * i, ctx->state[i]);
+        Crypto_StoreBe32(digest + 4 * i, ctx->state[i]);
     }
     Crypto_Wipe(ctx, sizeof *ctx);
     return 1;
