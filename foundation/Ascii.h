@@ -2,11 +2,6 @@
 // process locale, and safe for negative `char` values.
 #pragma once
 
-#include <cstdint>
-
-// The layer's test of a pointer argument: null and the lowest 64 KiB are never valid.
-inline bool Ptr_IsBad(const void* p) { return reinterpret_cast<uintptr_t>(p) < 0x10000; }
-
 inline bool Ascii_IsDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool Ascii_IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
 inline bool Ascii_IsLower(int c) { return c >= 'a' && c <= 'z'; }

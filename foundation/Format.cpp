@@ -6,6 +6,7 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/FormatArgs.h"
+#include "foundation/ErrorCode.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int kMaxFieldNumber = 0x3fffffff;  // widths and precisions are clampe
 class Output {
 public:
     explicit Output(StrBuf* buf) : buf_(buf) {
-        usable_ = !Ptr_IsBad(buf) && !Ptr_IsBad(buf->data) && buf->capacity >= 1 && buf->length >= 0;
+        usable_ = !Util_IsBadPtr(buf) && !Util_IsBadPtr(buf->data) && buf->capacity >= 1 && buf->length >= 0;
         if (usable_ && buf->length > buf->capacity - 1) buf->length = buf->capacity - 1;
     }
 
@@ -145,7 +146,7 @@ void EmitInteger(Output& out, ConvSpec spec, uint64_t magnitude, unsigned base, 
 }
 
 void EmitText(Output& out, const ConvSpec& spec, const char* text) {
-    if (Ptr_IsBad(text)) text = "(null)";
+    if (Util_IsBadPtr(text)) text = "(null)";
     long long n = 0;
     if (spec.precision >= 0) {
         while (n < spec.precision && text[n] != '\0') ++n;
@@ -330,7 +331,7 @@ private:
 
 int Fmt_PrintArgs(StrBuf* buf, const char* format, FmtArgs& args) {
     Output out(buf);
-    if (Ptr_IsBad(format)) return 0;
+    if (Util_IsBadPtr(format)) return 0;
     const char* p = format;
     while (*p) {
         const char* run = p;
@@ -409,7 +410,7 @@ int Fmt_PrintV(StrBuf* buf, const char* format, va_list args) {
 }
 
 int Str_FormatV(char* buffer, size_t size, const char* format, va_list args) {
-    if (size == 0 || size > 0x3fffffff || Ptr_IsBad(buffer)) return 0;
+    if (size == 0 || size > 0x3fffffff || Util_IsBadPtr(buffer)) return 0;
     StrBuf buf = StrBuf_Make(buffer, static_cast<int>(size));
     return Fmt_PrintV(&buf, format, args);
 }
@@ -423,8 +424,8 @@ int Str_Format(char* buffer, size_t size, const char* format, ...) {
 }
 
 int Str_AppendFormatV(char* buffer, size_t size, int* position, const char* format, va_list args) {
-    if (Ptr_IsBad(buffer) || size < 1 || size > 0x3fffffff) return 0;
-    if (Ptr_IsBad(position)) {
+    if (Util_IsBadPtr(buffer) || size < 1 || size > 0x3fffffff) return 0;
+    if (Util_IsBadPtr(position)) {
         buffer[0] = '\0';
         return 0;
     }

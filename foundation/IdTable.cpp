@@ -1,6 +1,7 @@
 #include "foundation/IdTable.h"
 
 #include "foundation/StrNumber.h"
+#include "foundation/ErrorCode.h"
 
 const char* IdTable_GetText(IdTableRef table, int32_t id, const char* defaultText) {
     const IdTextRow* row = table.rows();
@@ -14,7 +15,7 @@ int32_t IdTable_GetIdNoCase(IdTableRef table, const char* name) {
     const IdTextRow* row = table.rows();
     size_t i = 0;
     for (; i < kIdTableMaxRows && row[i].text; ++i) {
-        if (!Ptr_IsBad(name) && Str_EqualNoCase(row[i].text, name)) return row[i].id;
+        if (!Util_IsBadPtr(name) && Str_EqualNoCase(row[i].text, name)) return row[i].id;
     }
     return row[i].id;
 }

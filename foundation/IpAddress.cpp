@@ -57,7 +57,7 @@ bool ResolveName(AddrResolveFn resolve, const char* text, IpRange* range, const 
         return true;
     case ADDR_LIST: {
         const IpRange* list = reinterpret_cast<const IpRange*>(result.b);
-        if (result.a != 1 || Ptr_IsBad(list)) return false;
+        if (result.a != 1 || Util_IsBadPtr(list)) return false;
         *range = list[0];
         return true;
     }
@@ -95,7 +95,7 @@ const char* Ip_ToTextTemp(uint32_t address) {
 }
 
 char* Ip_RangeToText(char* buffer, size_t size, const IpRange* range, int style) {
-    if (Ptr_IsBad(range)) {
+    if (Util_IsBadPtr(range)) {
         Str_Format(buffer, size, "%s", "");
         return buffer;
     }
@@ -133,7 +133,7 @@ const char* Ip_RangeToTextTemp(const IpRange* range, int style) {
 }
 
 char* Mac_ToText(char* buffer, size_t size, const uint8_t mac[6]) {
-    if (Ptr_IsBad(mac)) {
+    if (Util_IsBadPtr(mac)) {
         Str_Format(buffer, size, "%s", "");
         return buffer;
     }
@@ -156,7 +156,7 @@ uint16_t Ip_MaskToPrefixLen(uint32_t mask, int* contiguous) {
 }
 
 uint16_t Ip_RangePrefixLen(const IpRange* range) {
-    if (Ptr_IsBad(range)) return 0xffff;
+    if (Util_IsBadPtr(range)) return 0xffff;
     uint32_t f = Ip_ToHost(range->first);
     uint32_t l = Ip_ToHost(range->last);
     for (int n = 32; n >= 0; --n) {
@@ -167,7 +167,7 @@ uint16_t Ip_RangePrefixLen(const IpRange* range) {
 }
 
 int Str_ScanIdentifier(char* buffer, size_t size, const char* text, const char** end) {
-    if (Ptr_IsBad(buffer) || Ptr_IsBad(text) || size > kStrMaxSize) {
+    if (Util_IsBadPtr(buffer) || Util_IsBadPtr(text) || size > kStrMaxSize) {
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -188,7 +188,7 @@ int Str_ScanIdentifier(char* buffer, size_t size, const char* text, const char**
 
 int Ip_ParseAddress(uint32_t* address, const char* text, const char** end, AddrResolveFn resolve) {
     SetEnd(end, text);
-    if (Ptr_IsBad(address) || Ptr_IsBad(text)) {
+    if (Util_IsBadPtr(address) || Util_IsBadPtr(text)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -211,7 +211,7 @@ int Ip_ParseAddress(uint32_t* address, const char* text, const char** end, AddrR
 
 int Ip_ParseRange(IpRange* range, const char* text, const char** end, AddrResolveFn resolve) {
     SetEnd(end, text);
-    if (Ptr_IsBad(range) || Ptr_IsBad(text)) {
+    if (Util_IsBadPtr(range) || Util_IsBadPtr(text)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -264,7 +264,7 @@ int Ip_ParseRange(IpRange* range, const char* text, const char** end, AddrResolv
 
 int Mac_Parse(uint8_t mac[6], const char* text, const char** end) {
     SetEnd(end, text);
-    if (Ptr_IsBad(mac) || Ptr_IsBad(text)) {
+    if (Util_IsBadPtr(mac) || Util_IsBadPtr(text)) {
         Err_Set(ERR_BADARG);
         return 0;
     }

@@ -5,11 +5,12 @@
 
 #include "foundation/Format.h"
 #include "foundation/StrNumber.h"
+#include "foundation/ErrorCode.h"
 
 namespace {
 
 bool Usable(const StrBuf* buf) {
-    return !Ptr_IsBad(buf) && !Ptr_IsBad(buf->data) && buf->capacity >= 1;
+    return !Util_IsBadPtr(buf) && !Util_IsBadPtr(buf->data) && buf->capacity >= 1;
 }
 
 bool HasRoom(const StrBuf* buf) { return buf->length >= 0 && buf->length < buf->capacity - 1; }
@@ -77,7 +78,7 @@ const char* StrBuf_Tail(const StrBuf* buf, int n) {
 }
 
 int StrBuf_AppendUnlessEndsWith(StrBuf* buf, const char* text) {
-    if (!Usable(buf) || Ptr_IsBad(text)) return Usable(buf) ? buf->length : 0;
+    if (!Usable(buf) || Util_IsBadPtr(text)) return Usable(buf) ? buf->length : 0;
     size_t n = std::strlen(text);
     if (n == 0 || buf->length <= 0) return buf->length;
     size_t length = static_cast<size_t>(buf->length);

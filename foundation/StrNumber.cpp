@@ -44,7 +44,7 @@ bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set
 }  // namespace
 
 char* Str_Dup(const char* text) {
-    if (Ptr_IsBad(text)) return nullptr;
+    if (Util_IsBadPtr(text)) return nullptr;
     size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
     if (!copy) {
@@ -57,11 +57,11 @@ char* Str_Dup(const char* text) {
 
 size_t Str_CopyN(char* buffer, size_t size, const char* text, size_t n) {
     if (size == 0 || size > kStrMaxSize) return 0;
-    if (Ptr_IsBad(buffer)) {
+    if (Util_IsBadPtr(buffer)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
-    if (Ptr_IsBad(text)) {
+    if (Util_IsBadPtr(text)) {
         buffer[0] = '\0';
         Err_Set(ERR_BADARG);
         return 0;
@@ -78,14 +78,14 @@ size_t Str_CopyN(char* buffer, size_t size, const char* text, size_t n) {
 
 extern "C" size_t strlcpy(char* buffer, const char* text, size_t size) {
     if (size > kStrMaxSize) return 0;
-    if (Ptr_IsBad(text)) {
-        if (size > 0 && !Ptr_IsBad(buffer)) buffer[0] = '\0';
+    if (Util_IsBadPtr(text)) {
+        if (size > 0 && !Util_IsBadPtr(buffer)) buffer[0] = '\0';
         Err_Set(ERR_BADARG);
         return 0;
     }
     size_t len = std::strlen(text);
     if (size == 0) return len;
-    if (Ptr_IsBad(buffer)) {
+    if (Util_IsBadPtr(buffer)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -108,8 +108,8 @@ int Str_CompareNoCaseN(const char* a, const char* b, size_t n) {
 int Str_CompareNoCase(const char* a, const char* b) { return Str_CompareNoCaseN(a, b, SIZE_MAX); }
 
 int Str_ParseULong(uint32_t* value, const char* text, int limit, const char** end, int base) {
-    if (Ptr_IsBad(value) || Ptr_IsBad(text)) {
-        if (!Ptr_IsBad(value)) *value = 0;
+    if (Util_IsBadPtr(value) || Util_IsBadPtr(text)) {
+        if (!Util_IsBadPtr(value)) *value = 0;
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -165,8 +165,8 @@ int Str_ParseULong(uint32_t* value, const char* text, int limit, const char** en
 }
 
 int Str_ParseLong(int32_t* value, const char* text, int limit, const char** end, int base) {
-    if (Ptr_IsBad(value) || Ptr_IsBad(text)) {
-        if (!Ptr_IsBad(value)) *value = 0;
+    if (Util_IsBadPtr(value) || Util_IsBadPtr(text)) {
+        if (!Util_IsBadPtr(value)) *value = 0;
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -195,7 +195,7 @@ int32_t Str_ToLongDef(const char* text, int32_t def) {
 }
 
 int Str_FromULong(char* buffer, size_t size, uint32_t value, int base, int upper) {
-    if (Ptr_IsBad(buffer) || size > kStrMaxSize) {
+    if (Util_IsBadPtr(buffer) || size > kStrMaxSize) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -220,7 +220,7 @@ int Str_FromULong(char* buffer, size_t size, uint32_t value, int base, int upper
 }
 
 int Str_ParseRange(NumRange* range, const char* text, const char** end, int base) {
-    if (Ptr_IsBad(range) || Ptr_IsBad(text)) {
+    if (Util_IsBadPtr(range) || Util_IsBadPtr(text)) {
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -250,7 +250,7 @@ int Str_ParseRange(NumRange* range, const char* text, const char** end, int base
 }
 
 int Str_ParseRangeList(NumRange* ranges, int* count, const char* text, const char** end, int base) {
-    if (Ptr_IsBad(count) || Ptr_IsBad(text) || (*count > 0 && Ptr_IsBad(ranges))) {
+    if (Util_IsBadPtr(count) || Util_IsBadPtr(text) || (*count > 0 && Util_IsBadPtr(ranges))) {
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -278,7 +278,7 @@ int Str_ParseRangeList(NumRange* ranges, int* count, const char* text, const cha
 }
 
 void RangeList_Normalize(NumRange* ranges, int* count) {
-    if (Ptr_IsBad(count) || *count <= 0 || Ptr_IsBad(ranges)) return;
+    if (Util_IsBadPtr(count) || *count <= 0 || Util_IsBadPtr(ranges)) return;
     NumRange* const first = ranges;
     NumRange* const last = ranges + *count;
     std::stable_sort(first, last, [](const NumRange& a, const NumRange& b) { return a.low < b.low; });
@@ -295,7 +295,7 @@ void RangeList_Normalize(NumRange* ranges, int* count) {
 }
 
 int Str_ParseNumberList(uint32_t* numbers, int* count, const char* text, const char** end, int base) {
-    if (Ptr_IsBad(count) || Ptr_IsBad(text) || (*count > 0 && Ptr_IsBad(numbers))) {
+    if (Util_IsBadPtr(count) || Util_IsBadPtr(text) || (*count > 0 && Util_IsBadPtr(numbers))) {
         SetEnd(end, text);
         Err_Set(ERR_BADARG);
         return 0;
@@ -322,9 +322,9 @@ int Str_ParseNumberList(uint32_t* numbers, int* count, const char* text, const c
 
 int Str_MatchWildcardN(const char* text, const char* pattern, const char* anyRun,
                        const char* single, int depth) {
-    if (depth <= 0 || Ptr_IsBad(text) || Ptr_IsBad(pattern)) return 0;
-    if (Ptr_IsBad(anyRun)) anyRun = nullptr;
-    if (Ptr_IsBad(single)) single = nullptr;
+    if (depth <= 0 || Util_IsBadPtr(text) || Util_IsBadPtr(pattern)) return 0;
+    if (Util_IsBadPtr(anyRun)) anyRun = nullptr;
+    if (Util_IsBadPtr(single)) single = nullptr;
 
     // Each run followed by a literal costs one level of the depth; a pattern that needs more
     // than the depth allows never matches.
@@ -381,7 +381,7 @@ int Str_MatchWildcard(const char* text, const char* pattern, const char* anyRun,
 }
 
 const char* Str_FindNoCase(const char* text, const char* needle) {
-    if (Ptr_IsBad(text) || Ptr_IsBad(needle)) return nullptr;
+    if (Util_IsBadPtr(text) || Util_IsBadPtr(needle)) return nullptr;
     if (*needle == '\0') return text;
     size_t n = std::strlen(needle);
     for (const char* p = text; *p; ++p) {
