@@ -358,8 +358,9 @@ int Timer_Set(uint32_t seconds, uint32_t microseconds, int oneShot, TimerProc pr
 void Timer_Kill(TimerProc proc, void* arg)
 {
     if (!g_svc.started.load(std::memory_order_acquire)) return;
-    const bool anyProc = proc == TIMER_ANY_PROC;
-    const bool anyArg = arg == TIMER_ANY_ARG;
+    // Compared by value: the named constants may not be set yet during static start-up.
+    const bool anyProc = reinterpret_cast<uintptr_t>(proc) == 1;
+    const bool anyArg = reinterpret_cast<uintptr_t>(arg) == 1;
     if (anyProc && (anyArg || arg == nullptr)) return;
     if (RwLock_LockShared(&g_svc.serviceLock) != ERR_NONE) return;
     if (ThreadRecord* rec = FindRecord(CurrentThreadId())) {
