@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <new>
 
 #include "foundation/ErrorCode.h"
@@ -35,6 +34,25 @@ const RngTimeHooks kRealHooks = {RealHasTimestampCounter, RealReadTimestampCount
 const RngTimeHooks* g_hooks = &kRealHooks;
 
 // Not a rotation: the right shift is by 17.
+// Holds the generator's lock for a scope, when it could be taken.
+class LockGuard {
+public:
+    explicit LockGuard(SysLock* lock) : lock_(lock), held_(Sys_Lock(lock) == 0) {}
+    ~LockGuard()
+    {
+        if (held_) {
+            Sys_Unlock(lock_);
+        }
+    }
+    LockGuard(const LockGuard&) = delete;
+    LockGuard& operator=(const LockGuard&) = delete;
+    bool held() const { return held_; }
+
+private:
+    SysLock* lock_;
+    bool held_;
+};
+
 inline uint32_t Stir(uint32_t x) { return ((x << 5) + (x >> 17)) ^ 0x9E3779B9u; }
 
 void CounterStep(RngContext* rng)
@@ -151,13 +169,14 @@ RngContext* Rng_Create(const uint8_t* seed, size_t seedLen, RngSeedSaveFn seedSa
         return nullptr;
     }
     RngContext* rng = new (std::nothrow) RngContext{};
-    std::mutex* lock = rng ? new (std::nothrow) std::mutex : nullptr;
-    if (!lock) {
-        delete rng;
-        Err_Set(rng ? ERR_LOCK_NOMEM : ERR_NOMEM);
+    if (!rng) {
+        Err_Set(ERR_NOMEM);
         return nullptr;
     }
-    rng->lock = lock;
+    if (Sys_InitLock(&rng->lock) != 0) {
+        delete rng;
+        return nullptr;
+    }
     rng->seedSave = seedSave;
     rng->seedSaveArg = arg;
 
@@ -209,11 +228,11 @@ void Rng_Destroy(RngContext* rng)
     if (rng->seedSave) {
         rng->seedSave(rng->seedSaveBuf, sizeof rng->seedSaveBuf, rng->seedSaveArg);
     }
-    {
-        // Wait for a draw still running on another thread.
-        std::lock_guard<std::mutex> guard(*rng->lock);
+    // Wait for a draw still running on another thread.
+    if (Sys_Lock(&rng->lock) == 0) {
+        Sys_Unlock(&rng->lock);
     }
-    delete rng->lock;
+    Sys_DeleteLock(&rng->lock);
     Crypto_Wipe(rng, sizeof *rng);
     delete rng;
 }
@@ -227,7 +246,10 @@ void Rng_AddEntropy(RngContext* rng, uint32_t source, const uint8_t* bytes, size
     if (source >= RNG_SOURCES) {
         return;
     }
-    std::lock_guard<std::mutex> guard(*rng->lock);
+    LockGuard guard(&rng->lock);
+    if (!guard.held()) {
+        return;
+    }
     RngSource& s = rng->sources[source];
     if (s.toggle == 0) {
         Sha1_Update(&rng->pool, bytes, len);
@@ -261,7 +283,10 @@ int Rng_GetBytes(RngContext* rng, uint8_t* out, size_t len)
         Err_Set(ERR_BADARG);
         return 0;
     }
-    std::lock_guard<std::mutex> guard(*rng->lock);
+    LockGuard guard(&rng->lock);
+    if (!guard.held()) {
+        return 0;
+    }
     size_t pos = 0;
     for (; len - pos >= CAST128_BLOCK_LEN; pos += CAST128_BLOCK_LEN) {
         NextBlock(rng, out + pos);
@@ -282,7 +307,10 @@ uint32_t Rng_GetUInt32(RngContext* rng)
         return 0;
     }
     // Locked as well: the cache and the counter are shared with Rng_GetBytes.
-    std::lock_guard<std::mutex> guard(*rng->lock);
+    LockGuard guard(&rng->lock);
+    if (!guard.held()) {
+        return 0;
+    }
     if (rng->cacheLeft < 4) {
         for (size_t i = 0; i < RNG_CACHE_LEN; i += CAST128_BLOCK_LEN) {
             NextBlock(rng, rng->cache + i);
@@ -302,6 +330,8 @@ void Rng_Reseed(RngContext* rng, uint32_t rounds)
         Err_Set(ERR_BADARG);
         return;
     }
-    std::lock_guard<std::mutex> guard(*rng->lock);
-    Reseed(rng, rounds);
+    LockGuard guard(&rng->lock);
+    if (guard.held()) {
+        Reseed(rng, rounds);
+    }
 }

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
+#include "foundation/SysLock.h"
 #include "link/crypto/Cast128.h"
 #include "link/crypto/Sha1.h"
 
@@ -44,7 +44,7 @@ struct RngContext {
     RngSeedSaveFn seedSave;
     void* seedSaveArg;
     uint8_t seedSaveBuf[RNG_SEED_SAVE_LEN];
-    std::mutex* lock;
+    SysLock lock;
 };
 
 // Where the generator reads time; tests replace it so that a seed and a time

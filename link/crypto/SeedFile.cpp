@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
+#include "foundation/Tick.h"
 #include "link/crypto/CryptoUtil.h"
 
 namespace {
@@ -57,12 +57,7 @@ uint32_t SystemSeedEnvironment::ThreadId() { return uint32_t(gettid()); }
 
 uint32_t SystemSeedEnvironment::ProcessId() { return uint32_t(getpid()); }
 
-uint32_t SystemSeedEnvironment::TickCount()
-{
-    struct timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return uint32_t(uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u);
-}
+uint32_t SystemSeedEnvironment::TickCount() { return Sys_GetTickCount(); }
 
 bool SystemSeedEnvironment::SystemRandom(uint8_t* out, size_t len)
 {

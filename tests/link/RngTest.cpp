@@ -2,7 +2,9 @@
 // reseeding and entropy input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +217,41 @@ TEST_F(RngTest, DestroyHandsTheNextThirtyTwoBytesToTheSeedWriter)
     Draw(rng, 40);
     Rng_Destroy(rng);
     EXPECT_EQ(saved, Bytes(expected.begin() + 40, expected.end()));
+}
+
+TEST_F(RngTest, ThreadsDrawingAtOnceShareOneStreamWithoutLosingBlocks)
+{
+    const Bytes seed = Seed(32, 12);
+    RngContext* twin = Create(seed);
+    const Bytes stream = Draw(twin, 2 * 500 * 8);
+    Rng_Destroy(twin);
+
+    RngContext* rng = Create(seed);
+    std::vector<Bytes> drawn(2);
+    auto worker = [&](Bytes* out) {
+        for (int i = 0; i < 500; ++i) {
+            const Bytes block = Draw(rng, 8);
+            out->insert(out->end(), block.begin(), block.end());
+        }
+    };
+    std::thread a(worker, &drawn[0]), b(worker, &drawn[1]);
+    a.join();
+    b.join();
+    Rng_Destroy(rng);
+
+    // Each block of the single-threaded stream went to exactly one thread.
+    std::vector<Bytes> expected, got;
+    for (size_t i = 0; i < stream.size(); i += 8) {
+        expected.emplace_back(stream.begin() + long(i), stream.begin() + long(i + 8));
+    }
+    for (const Bytes& d : drawn) {
+        for (size_t i = 0; i < d.size(); i += 8) {
+            got.emplace_back(d.begin() + long(i), d.begin() + long(i + 8));
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(RngTest, RefusesBadArgumentsWithoutWriting)
