@@ -1,0 +1,78 @@
+// Typed-variable replies of the gateway: "++VAR " + text declarations of
+// named, typed variables + a zero byte + 'I' + their values in binary.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "link/LinkKeyBlock.h"
+
+enum : uint16_t {
+    VAR_NONE = 0,  // unknown type name
+    VAR_STR = 1,
+    VAR_U16 = 2,
+    VAR_U32 = 3,
+    VAR_U64 = 4,
+    VAR_I16 = 5,
+    VAR_I32 = 6,
+    VAR_I64 = 7,
+    VAR_BOOL = 8,
+    VAR_BIN = 9,
+    VAR_IP4 = 10,
+    VAR_IP4R = 11,
+    VAR_ENET = 12,
+    VAR_SFLT = 13,
+    VAR_FLOAT = 100,  // destination only: a 32-bit float
+};
+
+enum : uint32_t {
+    VAR_NAME_MAX = 64,  // characters kept of a name or a description
+    VAR_LIST_MAX = 31,
+    VAR_BIND_MAX = 32,
+};
+
+struct VarDecl {
+    char name[VAR_NAME_MAX + 1];
+    char description[VAR_NAME_MAX + 1];
+    uint16_t type;  // VAR_NONE when the type name is unknown
+    uint16_t size;  // declared size: 0 text, 0xFFFF length-prefixed
+};
+
+struct VarList {
+    VarDecl vars[VAR_LIST_MAX];
+    uint32_t count;
+    int complete;
+};
+
+struct VarBinding {
+    char name[VAR_NAME_MAX + 1];
+    uint16_t type;  // destination type
+    void* dest;
+    uint32_t capacity;  // bytes at dest for str (terminator included), bin and raw types
+    int found;          // set by Var_Decode when the value was present
+    uint32_t valueLen;  // its length on the wire (without a text's zero byte)
+};
+
+struct VarBindings {
+    const VarList* list;
+    VarBinding entries[VAR_BIND_MAX];
+    uint32_t count;
+};
+
+void Var_ListInit(VarList* list);
+// 1 the list is complete, 2 the text ended after a comma (more may follow in
+// another call), 0 error.
+int Var_ParseHeader(VarList* list, const char* text);
+
+void Var_BindInit(VarBindings* bindings, const VarList* list);
+// 0 when the bindings are full, the name is not declared, the type is 0 or
+// the declared type cannot be stored as the destination type.
+int Var_Bind(VarBindings* bindings, const char* name, uint16_t type, void* dest, uint32_t capacity);
+// Decodes every declared value in order into its binding; 1 when all were
+// present and stored, 0 when the values end early or one is unusable.
+int Var_Decode(VarBindings* bindings, const uint8_t* values, size_t len);
+
+// Reads the reply to a key change: the four new keys "fwekey", "fwhkey",
+// "pingekey" and "pinghkey", each exactly 16 bytes. The key blocks change
+// only when the whole reply is valid; 1 then, else 0.
+int Var_ReadNewKeys(LinkKeyBlock* mgmt, LinkKeyBlock* ping, const uint8_t* msg, size_t len);
