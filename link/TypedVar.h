@@ -7,29 +7,26 @@
 
 #include "link/LinkKeyBlock.h"
 
-enum : uint16_t {
-    VAR_NONE = 0,  // unknown type name
-    VAR_STR = 1,
-    VAR_U16 = 2,
-    VAR_U32 = 3,
-    VAR_U64 = 4,
-    VAR_I16 = 5,
-    VAR_I32 = 6,
-    VAR_I64 = 7,
-    VAR_BOOL = 8,
-    VAR_BIN = 9,
-    VAR_IP4 = 10,
-    VAR_IP4R = 11,
-    VAR_ENET = 12,
-    VAR_SFLT = 13,
-    VAR_FLOAT = 100,  // destination only: a 32-bit float
-};
+// Type ids of the variables.
+constexpr uint16_t VAR_NONE = 0;  // unknown type name
+constexpr uint16_t VAR_STR = 1;
+constexpr uint16_t VAR_U16 = 2;
+constexpr uint16_t VAR_U32 = 3;
+constexpr uint16_t VAR_U64 = 4;
+constexpr uint16_t VAR_I16 = 5;
+constexpr uint16_t VAR_I32 = 6;
+constexpr uint16_t VAR_I64 = 7;
+constexpr uint16_t VAR_BOOL = 8;
+constexpr uint16_t VAR_BIN = 9;
+constexpr uint16_t VAR_IP4 = 10;
+constexpr uint16_t VAR_IP4R = 11;
+constexpr uint16_t VAR_ENET = 12;
+constexpr uint16_t VAR_SFLT = 13;
+constexpr uint16_t VAR_FLOAT = 100;  // destination only: a 32-bit float
 
-enum : uint32_t {
-    VAR_NAME_MAX = 64,  // characters kept of a name or a description
-    VAR_LIST_MAX = 31,
-    VAR_BIND_MAX = 32,
-};
+constexpr size_t VAR_NAME_MAX = 64;  // characters kept of a name or a description
+constexpr uint32_t VAR_LIST_MAX = 31;
+constexpr uint32_t VAR_BIND_MAX = 32;
 
 struct VarDecl {
     char name[VAR_NAME_MAX + 1];

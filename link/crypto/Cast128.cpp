@@ -129,7 +129,7 @@ bool ModeArgsBad(const Cast128Key* ks, const uint8_t* out, const uint8_t* in, si
     if (len % CAST128_BLOCK_LEN != 0) {
         return true;
     }
-    if (Crypto_IsBadPtr(ks) || (len != 0 && (Crypto_IsBadPtr(out) || Crypto_IsBadPtr(in)))) {
+    if (Util_IsBadPtr(ks) || (len != 0 && (Util_IsBadPtr(out) || Util_IsBadPtr(in)))) {
         Err_Set(ERR_BADARG);
         return true;
     }
@@ -140,7 +140,7 @@ bool ModeArgsBad(const Cast128Key* ks, const uint8_t* out, const uint8_t* in, si
 
 int Cast128_SetKey(Cast128Key* ks, const uint8_t* key, size_t keyLen)
 {
-    if (Crypto_IsBadPtr(ks) || (keyLen != 0 && Crypto_IsBadPtr(key))) {
+    if (Util_IsBadPtr(ks) || (keyLen != 0 && Util_IsBadPtr(key))) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -182,7 +182,7 @@ int Cast128_EcbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
 int Cast128_CbcCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* in, size_t len,
                      uint8_t iv[CAST128_BLOCK_LEN], int encrypt)
 {
-    if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
+    if (ModeArgsBad(ks, out, in, len) || Util_IsBadPtr(iv)) {
         return 0;
     }
     uint32_t cl = Crypto_LoadBe32(iv), cr = Crypto_LoadBe32(iv + 4);
@@ -214,7 +214,7 @@ int Cast128_CbcCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
 int Cast128_CfbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* in, size_t len,
                      uint8_t iv[CAST128_BLOCK_LEN], int encrypt)
 {
-    if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
+    if (ModeArgsBad(ks, out, in, len) || Util_IsBadPtr(iv)) {
         return 0;
     }
     uint32_t cl = Crypto_LoadBe32(iv), cr = Crypto_LoadBe32(iv + 4);
@@ -236,7 +236,7 @@ int Cast128_CfbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* 
 int Cast128_OfbCrypt(const Cast128Key* ks, uint8_t* out, size_t, const uint8_t* in, size_t len,
                      uint8_t iv[CAST128_BLOCK_LEN], int)
 {
-    if (ModeArgsBad(ks, out, in, len) || Crypto_IsBadPtr(iv)) {
+    if (ModeArgsBad(ks, out, in, len) || Util_IsBadPtr(iv)) {
         return 0;
     }
     uint32_t sl = Crypto_LoadBe32(iv), sr = Crypto_LoadBe32(iv + 4);

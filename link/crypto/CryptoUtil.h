@@ -4,12 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// The crypto functions refuse a bad pointer instead of faulting, as every
-// function of the C layers does: null and the first 64 KiB are never valid data.
-inline bool Crypto_IsBadPtr(const void* p)
-{
-    return reinterpret_cast<uintptr_t>(p) < 0x10000u;
-}
+#include "foundation/ErrorCode.h"
+
+// The layer's pointer test under the name the big-number code uses.
+inline bool Crypto_IsBadPtr(const void* p) { return Util_IsBadPtr(p); }
 
 // Byte order of the formats the crypto layer reads and writes.
 inline uint32_t Crypto_LoadBe32(const uint8_t* p)

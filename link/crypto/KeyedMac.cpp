@@ -7,7 +7,7 @@
 
 int Mac_SetKey(MacState* mac, const uint8_t* key, size_t keyLen, const MacDesc* desc)
 {
-    if (Crypto_IsBadPtr(mac) || Crypto_IsBadPtr(desc) || (keyLen != 0 && Crypto_IsBadPtr(key))) {
+    if (Util_IsBadPtr(mac) || Util_IsBadPtr(desc) || (keyLen != 0 && Util_IsBadPtr(key))) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -39,7 +39,7 @@ int Mac_SetKey(MacState* mac, const uint8_t* key, size_t keyLen, const MacDesc* 
 int Mac_Compute(MacState* mac, uint8_t* field, size_t macLen, const uint8_t* covered, size_t coveredLen,
                 int verify)
 {
-    if (Crypto_IsBadPtr(mac) || Crypto_IsBadPtr(field) || (coveredLen != 0 && Crypto_IsBadPtr(covered))) {
+    if (Util_IsBadPtr(mac) || Util_IsBadPtr(field) || (coveredLen != 0 && Util_IsBadPtr(covered))) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -91,7 +91,7 @@ int Mac_Compute(MacState* mac, uint8_t* field, size_t macLen, const uint8_t* cov
 
 void Mac_Clear(MacState* mac)
 {
-    if (!Crypto_IsBadPtr(mac)) {
+    if (!Util_IsBadPtr(mac)) {
         Crypto_Wipe(mac, sizeof *mac);
     }
 }

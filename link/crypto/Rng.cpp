@@ -150,7 +150,7 @@ int Cpu_HasTimestampCounter(void)
 
 int Rng_ReadTimestamp(uint32_t* out)
 {
-    if (Crypto_IsBadPtr(out)) {
+    if (Util_IsBadPtr(out)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -164,7 +164,7 @@ int Rng_ReadTimestamp(uint32_t* out)
 
 RngContext* Rng_Create(const uint8_t* seed, size_t seedLen, RngSeedSaveFn seedSave, void* arg)
 {
-    if (Crypto_IsBadPtr(seed) || seedLen < 32) {
+    if (Util_IsBadPtr(seed) || seedLen < 32) {
         Err_Set(ERR_BADARG);
         return nullptr;
     }
@@ -221,7 +221,7 @@ RngContext* Rng_Create(const uint8_t* seed, size_t seedLen, RngSeedSaveFn seedSa
 
 void Rng_Destroy(RngContext* rng)
 {
-    if (Crypto_IsBadPtr(rng)) {
+    if (Util_IsBadPtr(rng)) {
         return;
     }
     Rng_GetBytes(rng, rng->seedSaveBuf, sizeof rng->seedSaveBuf);
@@ -239,7 +239,7 @@ void Rng_Destroy(RngContext* rng)
 
 void Rng_AddEntropy(RngContext* rng, uint32_t source, const uint8_t* bytes, size_t len, uint32_t estimate)
 {
-    if (Crypto_IsBadPtr(rng) || (len != 0 && Crypto_IsBadPtr(bytes))) {
+    if (Util_IsBadPtr(rng) || (len != 0 && Util_IsBadPtr(bytes))) {
         Err_Set(ERR_BADARG);
         return;
     }
@@ -279,7 +279,7 @@ void Rng_AddEntropy(RngContext* rng, uint32_t source, const uint8_t* bytes, size
 
 int Rng_GetBytes(RngContext* rng, uint8_t* out, size_t len)
 {
-    if (Crypto_IsBadPtr(rng) || (len != 0 && Crypto_IsBadPtr(out))) {
+    if (Util_IsBadPtr(rng) || (len != 0 && Util_IsBadPtr(out))) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -302,7 +302,7 @@ int Rng_GetBytes(RngContext* rng, uint8_t* out, size_t len)
 
 uint32_t Rng_GetUInt32(RngContext* rng)
 {
-    if (Crypto_IsBadPtr(rng)) {
+    if (Util_IsBadPtr(rng)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -326,7 +326,7 @@ uint32_t Rng_GetUInt32(RngContext* rng)
 
 void Rng_Reseed(RngContext* rng, uint32_t rounds)
 {
-    if (Crypto_IsBadPtr(rng)) {
+    if (Util_IsBadPtr(rng)) {
         Err_Set(ERR_BADARG);
         return;
     }

@@ -79,7 +79,7 @@ void Seed_SetEnvironment(SeedEnvironment* env) { g_env = env ? env : &g_systemEn
 
 int Seed_GetPath(char* buf, size_t size)
 {
-    if (Crypto_IsBadPtr(buf) || size == 0) {
+    if (Util_IsBadPtr(buf) || size == 0) {
         return 0;
     }
     const std::string dir = g_env->InstallDir();
@@ -105,7 +105,7 @@ void Seed_Save(const uint8_t* bytes, uint32_t count)
 {
     char path[SEED_PATH_MAX];
     const int havePath = Seed_GetPath(path, sizeof path);
-    if (!havePath || Crypto_IsBadPtr(bytes)) {
+    if (!havePath || Util_IsBadPtr(bytes)) {
         return;
     }
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

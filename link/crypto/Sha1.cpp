@@ -99,7 +99,7 @@ void Sha1_CompressPortable(uint32_t state[5], const uint8_t* block, size_t block
 
 int Sha1_Init(Sha1Context* ctx)
 {
-    if (Crypto_IsBadPtr(ctx)) {
+    if (Util_IsBadPtr(ctx)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -115,7 +115,7 @@ int Sha1_Init(Sha1Context* ctx)
 
 int Sha1_Update(Sha1Context* ctx, const void* data, size_t len)
 {
-    if (Crypto_IsBadPtr(ctx) || (len != 0 && Crypto_IsBadPtr(data))) {
+    if (Util_IsBadPtr(ctx) || (len != 0 && Util_IsBadPtr(data))) {
         Err_Set(ERR_BADARG);
         return 0;
     }
@@ -152,7 +152,7 @@ int Sha1_Update(Sha1Context* ctx, const void* data, size_t len)
 
 int Sha1_Final(Sha1Context* ctx, uint8_t digest[SHA1_DIGEST_LEN])
 {
-    if (Crypto_IsBadPtr(ctx) || Crypto_IsBadPtr(digest)) {
+    if (Util_IsBadPtr(ctx) || Util_IsBadPtr(digest)) {
         Err_Set(ERR_BADARG);
         return 0;
     }
