@@ -171,6 +171,11 @@ int Str_ParseLong(int32_t* value, const char* text, int limit, const char** end,
         Err_Set(ERR_BADARG);
         return 0;
     }
+    if (base != 0 && (base < 2 || base > 36)) {
+        *value = 0;
+        SetEnd(end, text);
+        return 0;
+    }
     const char* p = SkipBlanks(text);
     bool negative = false;
     if (*p == '-' || *p == '+') {
