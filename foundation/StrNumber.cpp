@@ -122,7 +122,7 @@ int Str_ParseULong(uint32_t* value, const char* text, int limit, const char** en
     const char* p = SkipBlanks(text);
     if (base == 0) {
         char c0 = p[0];
-        int c1 = Ascii_ToLower(p[1]);
+        int c1 = c0 ? Ascii_ToLower(p[1]) : 0;  // never read past the terminator
         if (c0 == '$' || c0 == 'x' || c0 == 'X') {
             base = 16;
             p += 1;
