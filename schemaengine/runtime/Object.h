@@ -259,7 +259,7 @@ public:
     constexpr explicit Immortal(Args&&... args) : m_object(std::forward<Args>(args)...) {
         static_cast<Object&>(m_object).m_useCount = StaticObjectMarker;
     }
-    constexpr ~Immortal() {}
+    ~Immortal() {}
     Immortal(const Immortal&) = delete;
     Immortal& operator=(const Immortal&) = delete;
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-using MemoryTest = RuntimeTest;
+using EngineMemoryTest = RuntimeTest;
 
-TEST_F(MemoryTest, RequestsGoToTheFirstClassThatHoldsThem) {
+TEST_F(EngineMemoryTest, RequestsGoToTheFirstClassThatHoldsThem) {
     const struct {
         size_t request;
         uint32_t nominalClass;  // 0: large block
@@ -29,7 +29,7 @@ TEST_F(MemoryTest, RequestsGoToTheFirstClassThatHoldsThem) {
     }
 }
 
-TEST_F(MemoryTest, CountsLiveBlocksAndLargeBytes) {
+TEST_F(EngineMemoryTest, CountsLiveBlocksAndLargeBytes) {
     void* small = Mem_Alloc(10);
     void* large = Mem_Alloc(1000);
     EXPECT_EQ(Mem_LiveBlocks(), 2u);
@@ -45,7 +45,7 @@ TEST_F(MemoryTest, CountsLiveBlocksAndLargeBytes) {
     EXPECT_EQ(Mem_Free(nullptr), 0u);
 }
 
-TEST_F(MemoryTest, ReallocKeepsTheBlockWithinItsClassAndCopiesWhenMoving) {
+TEST_F(EngineMemoryTest, ReallocKeepsTheBlockWithinItsClassAndCopiesWhenMoving) {
     char* block = static_cast<char*>(Mem_Alloc(10));
     for (int i = 0; i < 12; ++i) {
         block[i] = static_cast<char>('a' + i);
@@ -70,7 +70,7 @@ TEST_F(MemoryTest, ReallocKeepsTheBlockWithinItsClassAndCopiesWhenMoving) {
     Mem_Free(fresh);
 }
 
-TEST_F(MemoryTest, FailedGrowthKeepsTheOldBlockIntact) {
+TEST_F(EngineMemoryTest, FailedGrowthKeepsTheOldBlockIntact) {
     char* small = static_cast<char*>(Mem_Alloc(10));
     strcpy(small, "kept");
     Mem_InjectHeapFailures(1);
@@ -91,7 +91,7 @@ TEST_F(MemoryTest, FailedGrowthKeepsTheOldBlockIntact) {
     Mem_Free(large);
 }
 
-TEST_F(MemoryTest, HeapShortageYieldsNullAndOneMessage) {
+TEST_F(EngineMemoryTest, HeapShortageYieldsNullAndOneMessage) {
     Mem_InjectHeapFailures(2);
     EXPECT_EQ(Mem_Alloc(8), nullptr) << "first chunk of the class cannot be made";
     EXPECT_EQ(Mem_Alloc(5000), nullptr);
@@ -100,7 +100,7 @@ TEST_F(MemoryTest, HeapShortageYieldsNullAndOneMessage) {
     EXPECT_EQ(Mem_Alloc(SIZE_MAX - 4), nullptr) << "a size that would wrap is refused";
 }
 
-TEST_F(MemoryTest, ClassAddsAChunkWhenItsItemsRunOut) {
+TEST_F(EngineMemoryTest, ClassAddsAChunkWhenItsItemsRunOut) {
     const Pool* smallest = Mem_SizeClassPool(0);
     ASSERT_EQ(smallest->itemsPerChunk, 170u);
     void* blocks[171];
@@ -121,7 +121,7 @@ TEST_F(MemoryTest, ClassAddsAChunkWhenItsItemsRunOut) {
     Mem_Free(again);
 }
 
-TEST_F(MemoryTest, SizeClassesFollowTheTable) {
+TEST_F(EngineMemoryTest, SizeClassesFollowTheTable) {
     const uint32_t nominal[kMemSizeClassCount] = {12, 16, 20, 24, 28, 36, 44, 52,
                                                   60, 72, 84, 96, 112, 128, 152};
     const uint32_t perChunk[kMemSizeClassCount] = {170, 128, 102, 85, 73, 56, 46, 39,
@@ -136,7 +136,7 @@ TEST_F(MemoryTest, SizeClassesFollowTheTable) {
     EXPECT_EQ(Mem_SizeClassPool(kMemSizeClassCount), nullptr);
 }
 
-TEST(PoolTest, SetUpRoundsTheItemAndSizesTheChunk) {
+TEST(EnginePoolTest, SetUpRoundsTheItemAndSizesTheChunk) {
     const struct {
         uint32_t size;
         uint32_t itemSize;
@@ -155,7 +155,7 @@ TEST(PoolTest, SetUpRoundsTheItemAndSizesTheChunk) {
     }
 }
 
-TEST(PoolTest, AllocSetsUpOnFirstUseAndRefusesLargerItems) {
+TEST(EnginePoolTest, AllocSetsUpOnFirstUseAndRefusesLargerItems) {
     Pool pool{};
     void* first = Pool_Alloc(&pool, 40);
     ASSERT_NE(first, nullptr);
@@ -174,7 +174,7 @@ TEST(PoolTest, AllocSetsUpOnFirstUseAndRefusesLargerItems) {
     EXPECT_EQ(pool.freeList, nullptr);
 }
 
-TEST_F(MemoryTest, ReleaseAllReportsBlocksNeverFreed) {
+TEST_F(EngineMemoryTest, ReleaseAllReportsBlocksNeverFreed) {
     Mem_Alloc(8);
     Mem_Alloc(100);
     EXPECT_EQ(Mem_ReleaseAll(), 2u);
@@ -183,7 +183,7 @@ TEST_F(MemoryTest, ReleaseAllReportsBlocksNeverFreed) {
     Mem_InitSizeClasses();
 }
 
-TEST_F(MemoryTest, StatisticsReportOneLinePerClass) {
+TEST_F(EngineMemoryTest, StatisticsReportOneLinePerClass) {
     void* block = Mem_Alloc(8);
     ClearMessages();
     Mem_PrintStatistics();

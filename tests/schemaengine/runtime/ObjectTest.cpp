@@ -56,7 +56,7 @@ protected:
 
 int ComparerImpl::destroyed = 0;
 
-class ObjectCountingTest : public RuntimeTest {
+class EngineObjectTest : public RuntimeTest {
 protected:
     void SetUp() override {
         RuntimeTest::SetUp();
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(ObjectCountingTest, NewObjectStartsAtZeroAndLastReleaseDestroysIt) {
+TEST_F(EngineObjectTest, NewObjectStartsAtZeroAndLastReleaseDestroysIt) {
     Probe* probe = new Probe();
     ASSERT_NE(probe, nullptr);
     EXPECT_EQ(probe->get_UseCount(), 0);
@@ -81,7 +81,7 @@ TEST_F(ObjectCountingTest, NewObjectStartsAtZeroAndLastReleaseDestroysIt) {
     EXPECT_EQ(Probe::StaticType().get_LiveInstances(), 0u);
 }
 
-TEST_F(ObjectCountingTest, DestructionReleasesWhatTheObjectHolds) {
+TEST_F(EngineObjectTest, DestructionReleasesWhatTheObjectHolds) {
     Probe* inner = new Probe();
     RefPtr<Probe> outer = new Probe(inner);
     EXPECT_EQ(inner->get_UseCount(), 1);
@@ -89,7 +89,7 @@ TEST_F(ObjectCountingTest, DestructionReleasesWhatTheObjectHolds) {
     EXPECT_EQ(Probe::destroyed, 2);
 }
 
-TEST_F(ObjectCountingTest, SelfAssignmentKeepsTheObject) {
+TEST_F(EngineObjectTest, SelfAssignmentKeepsTheObject) {
     RefPtr<Probe> holder = new Probe();
     Probe* raw = holder;
     holder = raw;
@@ -101,7 +101,7 @@ TEST_F(ObjectCountingTest, SelfAssignmentKeepsTheObject) {
     EXPECT_EQ(raw->get_UseCount(), 1);
 }
 
-TEST_F(ObjectCountingTest, AssignmentReleasesTheOldObjectAfterCountingTheNewOne) {
+TEST_F(EngineObjectTest, AssignmentReleasesTheOldObjectAfterCountingTheNewOne) {
     RefPtr<Probe> holder = new Probe();
     holder = new Probe();
     EXPECT_EQ(Probe::destroyed, 1);
@@ -109,7 +109,7 @@ TEST_F(ObjectCountingTest, AssignmentReleasesTheOldObjectAfterCountingTheNewOne)
     EXPECT_EQ(Probe::destroyed, 2);
 }
 
-TEST_F(ObjectCountingTest, ImmortalsSurviveAnyNumberOfReleases) {
+TEST_F(EngineObjectTest, ImmortalsSurviveAnyNumberOfReleases) {
     EXPECT_EQ(String::Empty->get_UseCount(), StaticObjectMarker);
     for (int i = 0; i < 1000; ++i) {
         RefPtr<String> held = String::Empty;
@@ -120,7 +120,7 @@ TEST_F(ObjectCountingTest, ImmortalsSurviveAnyNumberOfReleases) {
     EXPECT_EQ(String::StaticType().get_LiveInstances(), 0u) << "not counted as a pool object";
 }
 
-TEST_F(ObjectCountingTest, LocalObjectIsNeverDestroyedByCounting) {
+TEST_F(EngineObjectTest, LocalObjectIsNeverDestroyedByCounting) {
     {
         Local<Probe> local;
         EXPECT_EQ(local.get_UseCount(), StackObjectMarker);
@@ -132,7 +132,7 @@ TEST_F(ObjectCountingTest, LocalObjectIsNeverDestroyedByCounting) {
     EXPECT_EQ(Probe::destroyed, 1) << "dies with its scope, once";
 }
 
-TEST_F(ObjectCountingTest, InterfaceHolderCountsTheCompleteObject) {
+TEST_F(EngineObjectTest, InterfaceHolderCountsTheCompleteObject) {
     ComparerImpl* impl = new ComparerImpl();
     Comparer* part = impl;
     ASSERT_NE(static_cast<void*>(part), static_cast<void*>(impl));
@@ -149,7 +149,7 @@ TEST_F(ObjectCountingTest, InterfaceHolderCountsTheCompleteObject) {
     EXPECT_EQ(ComparerImpl::destroyed, 1) << "the interface holder's release destroys it";
 }
 
-TEST_F(ObjectCountingTest, FailedAllocationYieldsNullAndReportsTheShortage) {
+TEST_F(EngineObjectTest, FailedAllocationYieldsNullAndReportsTheShortage) {
     Mem_InjectHeapFailures(1);
     Probe* probe = new Probe();
     EXPECT_EQ(probe, nullptr);
@@ -157,7 +157,7 @@ TEST_F(ObjectCountingTest, FailedAllocationYieldsNullAndReportsTheShortage) {
     EXPECT_EQ(Probe::StaticType().get_LiveInstances(), 0u);
 }
 
-TEST_F(ObjectCountingTest, PooledTypeTakesItsObjectsFromItsOwnPool) {
+TEST_F(EngineObjectTest, PooledTypeTakesItsObjectsFromItsOwnPool) {
     RefPtr<String> text = String::FromLiteral("pooled");
     const Pool& pool = String::StaticType().GetPool();
     EXPECT_EQ(pool.liveItems, 1u);
@@ -169,7 +169,7 @@ TEST_F(ObjectCountingTest, PooledTypeTakesItsObjectsFromItsOwnPool) {
     EXPECT_EQ(pool.liveItems, 0u);
 }
 
-TEST_F(RuntimeTest, CheckedCastsFollowTheRegisteredTree) {
+TEST_F(EngineObjectTest, CheckedCastsFollowTheRegisteredTree) {
     RefPtr<StringCollection> strings = new StringCollection();
     RefPtr<ArrayList> list = new ArrayList();
     RefPtr<String> text = String::FromLiteral("x");
@@ -181,7 +181,7 @@ TEST_F(RuntimeTest, CheckedCastsFollowTheRegisteredTree) {
     EXPECT_EQ(ObjectCast<Object>(list), list.Get());
 }
 
-TEST_F(RuntimeTest, StaticEqualsComparesNullsAndDelegatesOtherwise) {
+TEST_F(EngineObjectTest, StaticEqualsComparesNullsAndDelegatesOtherwise) {
     RefPtr<String> a = String::New("same");
     RefPtr<String> b = String::New("same");
     RefPtr<String> c = String::New("other");
@@ -196,7 +196,7 @@ TEST_F(RuntimeTest, StaticEqualsComparesNullsAndDelegatesOtherwise) {
     EXPECT_FALSE(Object::Equals(plain, another)) << "identity by default";
 }
 
-TEST_F(RuntimeTest, DefaultOperationsOfObject) {
+TEST_F(EngineObjectTest, DefaultOperationsOfObject) {
     RefPtr<Object> plain = new Object();
     uintptr_t address = reinterpret_cast<uintptr_t>(plain.Get());
     EXPECT_EQ(static_cast<uint32_t>(plain->GetHashCode()),

@@ -12,13 +12,13 @@
 
 namespace {
 
-using StringTest = RuntimeTest;
+using EngineStringTest = RuntimeTest;
 
 std::string Text(const String* s) { return s == nullptr ? "<null>" : std::string(s->get_Text(), s->get_Length()); }
 
 RefPtr<String> S(const char* text) { return String::New(text); }
 
-TEST_F(StringTest, FormatFillsPlaceholders) {
+TEST_F(EngineStringTest, FormatFillsPlaceholders) {
     const struct {
         const char* pattern;
         std::vector<const char*> args;  // nullptr: a null object
@@ -53,7 +53,7 @@ TEST_F(StringTest, FormatFillsPlaceholders) {
     }
 }
 
-TEST_F(StringTest, MalformedPlaceholderEmptiesTheWholeResult) {
+TEST_F(EngineStringTest, MalformedPlaceholderEmptiesTheWholeResult) {
     const struct {
         const char* pattern;
         const char* argument;
@@ -77,7 +77,7 @@ TEST_F(StringTest, MalformedPlaceholderEmptiesTheWholeResult) {
     }
 }
 
-TEST_F(StringTest, FormatUsesEachArgumentsText) {
+TEST_F(EngineStringTest, FormatUsesEachArgumentsText) {
     RefPtr<StringBuilder> builder = new StringBuilder("built");
     RefPtr<Object> plain = new Object();
     RefPtr<String> pattern = String::FromLiteral("{0}|{1}|{2}|{3}|{4}|{5}|{6}");
@@ -87,7 +87,7 @@ TEST_F(StringTest, FormatUsesEachArgumentsText) {
     EXPECT_EQ(String::Format(static_cast<const String*>(nullptr), S("a")).Get(), String::Empty);
 }
 
-TEST_F(StringTest, FormatCutsTheResultAt9999Bytes) {
+TEST_F(EngineStringTest, FormatCutsTheResultAt9999Bytes) {
     std::string pattern(12000, 'p');
     pattern += "{0}";
     RefPtr<String> result = String::Format(pattern.c_str(), S("tail"));
@@ -96,7 +96,7 @@ TEST_F(StringTest, FormatCutsTheResultAt9999Bytes) {
     EXPECT_EQ(Text(result), std::string(9999, 'p'));
 }
 
-TEST_F(StringTest, Searches) {
+TEST_F(EngineStringTest, Searches) {
     RefPtr<String> dotted = S("a.b.c");
     EXPECT_EQ(dotted->LastIndexOf('.'), 3);
     EXPECT_EQ(S(".abc")->LastIndexOf('.'), -1) << "index 0 is never examined";
@@ -122,7 +122,7 @@ TEST_F(StringTest, Searches) {
     EXPECT_FALSE(dotted->EndsWith("xa.b.c"));
 }
 
-TEST_F(StringTest, SplitKeepsEmptyPieces) {
+TEST_F(EngineStringTest, SplitKeepsEmptyPieces) {
     const struct {
         const char* text;
         char separator;
@@ -146,7 +146,7 @@ TEST_F(StringTest, SplitKeepsEmptyPieces) {
     }
 }
 
-TEST_F(StringTest, TrimRemovesSurroundingWhiteSpaceOnly) {
+TEST_F(EngineStringTest, TrimRemovesSurroundingWhiteSpaceOnly) {
     EXPECT_EQ(Text(S("  \tinner  text\r\n")->Trim()), "inner  text");
     EXPECT_EQ(S(" \t\r\n\v\f ")->Trim().Get(), String::Empty);
     EXPECT_EQ(String::Empty->Trim().Get(), String::Empty);
@@ -155,7 +155,7 @@ TEST_F(StringTest, TrimRemovesSurroundingWhiteSpaceOnly) {
     EXPECT_EQ(Text(clean->Trim()), "clean");
 }
 
-TEST_F(StringTest, HashMatchesTheSignedByteFormula) {
+TEST_F(EngineStringTest, HashMatchesTheSignedByteFormula) {
     const struct {
         const char* text;
         int32_t hash;
@@ -172,7 +172,7 @@ TEST_F(StringTest, HashMatchesTheSignedByteFormula) {
     EXPECT_EQ(S("same")->GetHashCode(), String::FromLiteral("same")->GetHashCode());
 }
 
-TEST_F(StringTest, ComparisonsAreOrdinalOverUnsignedBytes) {
+TEST_F(EngineStringTest, ComparisonsAreOrdinalOverUnsignedBytes) {
     const struct {
         const char* a;  // nullptr: a null String
         const char* b;
@@ -197,7 +197,7 @@ TEST_F(StringTest, ComparisonsAreOrdinalOverUnsignedBytes) {
     EXPECT_EQ(S("a")->CompareTo(S("b")), -1);
 }
 
-TEST_F(StringTest, EqualsComparesTextsOfStringsOnly) {
+TEST_F(EngineStringTest, EqualsComparesTextsOfStringsOnly) {
     RefPtr<String> a = S("text");
     EXPECT_TRUE(a->Equals(S("text")));
     EXPECT_TRUE(a->Equals(String::FromLiteral("text")));
@@ -208,7 +208,7 @@ TEST_F(StringTest, EqualsComparesTextsOfStringsOnly) {
     EXPECT_EQ(a->ToString().Get(), a.Get());
 }
 
-TEST_F(StringTest, ConstructionCopiesOrBorrows) {
+TEST_F(EngineStringTest, ConstructionCopiesOrBorrows) {
     char buffer[] = "copied";
     RefPtr<String> copy = String::New(buffer);
     RefPtr<String> borrowed = String::FromLiteral(buffer);
@@ -225,7 +225,7 @@ TEST_F(StringTest, ConstructionCopiesOrBorrows) {
     EXPECT_EQ(String::New("abc", 1, 0)->get_Length(), 0);
 }
 
-TEST_F(StringTest, SubstringSharesBorrowedTextsAndChecksItsRange) {
+TEST_F(EngineStringTest, SubstringSharesBorrowedTextsAndChecksItsRange) {
     static const char kLiteral[] = "prefix.tail";
     RefPtr<String> borrowed = String::FromLiteral(kLiteral);
     RefPtr<String> tail = borrowed->Substring(7);
@@ -246,7 +246,7 @@ TEST_F(StringTest, SubstringSharesBorrowedTextsAndChecksItsRange) {
     EXPECT_EQ(owned->Substring(1, 0x7fffffff).Get(), String::Empty) << "no overflow";
 }
 
-TEST_F(StringTest, ReplaceScansLeftToRight) {
+TEST_F(EngineStringTest, ReplaceScansLeftToRight) {
     EXPECT_EQ(Text(S("a.b.c")->Replace(S("."), S("::"))), "a::b::c");
     EXPECT_EQ(Text(S("aaa")->Replace(S("aa"), S("b"))), "ba");
     EXPECT_EQ(Text(S("abc")->Replace(S("c"), nullptr)), "ab");
@@ -256,7 +256,7 @@ TEST_F(StringTest, ReplaceScansLeftToRight) {
     EXPECT_EQ(Text(S(longText.c_str())->Replace(S("x"), S("yy"))), std::string(2000, 'y'));
 }
 
-TEST_F(StringTest, ConcatJoinsTheTextsOfObjects) {
+TEST_F(EngineStringTest, ConcatJoinsTheTextsOfObjects) {
     RefPtr<StringBuilder> builder = new StringBuilder("B");
     EXPECT_EQ(Text(String::Concat(S("a"), nullptr)), "a");
     EXPECT_EQ(Text(String::Concat(S("a"), builder, S("c"))), "aBc");
@@ -265,7 +265,7 @@ TEST_F(StringTest, ConcatJoinsTheTextsOfObjects) {
     EXPECT_EQ(String::Concat(nullptr, plain).Get(), String::Empty);
 }
 
-TEST_F(StringTest, BuilderGrowsByDoublingAndCopiesOnToString) {
+TEST_F(EngineStringTest, BuilderGrowsByDoublingAndCopiesOnToString) {
     RefPtr<StringBuilder> builder = new StringBuilder();
     EXPECT_EQ(builder->get_Capacity(), 148);
     std::string chunk(100, 'x');
@@ -287,7 +287,7 @@ TEST_F(StringTest, BuilderGrowsByDoublingAndCopiesOnToString) {
               301);
 }
 
-TEST_F(StringTest, BuilderKeepsItsTextWhenGrowthFails) {
+TEST_F(EngineStringTest, BuilderKeepsItsTextWhenGrowthFails) {
     RefPtr<StringBuilder> builder = new StringBuilder("start");
     Mem_InjectHeapFailures(1);
     builder->Append(std::string(500, 'x').c_str());

@@ -121,7 +121,7 @@ const Registration kRegistrations[] = {
     {TypeId::NodeCollection, "Norvellen.NodeEngine.NodeCollection", kTypePooled, {}},
 };
 
-TEST(TypeRegistryTest, TableHoldsEveryRegistrationInOrder) {
+TEST(EngineTypeRegistryTest, TableHoldsEveryRegistrationInOrder) {
     ASSERT_EQ(static_cast<size_t>(TypeTable::get_Count()), std::size(kRegistrations));
     for (size_t i = 0; i < std::size(kRegistrations); ++i) {
         const Registration& row = kRegistrations[i];
@@ -146,7 +146,7 @@ TEST(TypeRegistryTest, TableHoldsEveryRegistrationInOrder) {
     EXPECT_EQ(Type::FindByName("system.string"), nullptr) << "exact comparison";
 }
 
-TEST(TypeRegistryTest, ShortNameIsTheTextBehindTheLastDotThatHasOne) {
+TEST(EngineTypeRegistryTest, ShortNameIsTheTextBehindTheLastDotThatHasOne) {
     const struct {
         const char* fullName;
         const char* shortName;
@@ -164,7 +164,7 @@ TEST(TypeRegistryTest, ShortNameIsTheTextBehindTheLastDotThatHasOne) {
     }
 }
 
-TEST(TypeRegistryTest, IsSubclassOfWalksTheRegisteredBases) {
+TEST(EngineTypeRegistryTest, IsSubclassOfWalksTheRegisteredBases) {
     const struct {
         TypeId type;
         TypeId base;
@@ -223,7 +223,7 @@ void ExpectCppTreeFollowsRegistrations(BoundClasses<Classes...> all) {
     (ExpectRowAgrees<Classes>(all), ...);
 }
 
-TEST(TypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
+TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     ExpectCppTreeFollowsRegistrations(RuntimeClasses{});
     EXPECT_EQ(&String::StaticType(), &TypeOf(TypeId::String));
     EXPECT_EQ(&StringBuilder::StaticType(), &TypeOf(TypeId::StringBuilder));
@@ -231,9 +231,9 @@ TEST(TypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&StringCollection::StaticType(), &TypeOf(TypeId::StringCollection));
 }
 
-class TypePoolTest : public RuntimeTest {};
+class EngineTypePoolTest : public RuntimeTest {};
 
-TEST_F(TypePoolTest, LiveInstancesCountPerType) {
+TEST_F(EngineTypePoolTest, LiveInstancesCountPerType) {
     Type& strings = String::StaticType();
     EXPECT_EQ(strings.get_LiveInstances(), 0u);
     RefPtr<String> a = String::New("a");
@@ -246,7 +246,7 @@ TEST_F(TypePoolTest, LiveInstancesCountPerType) {
     EXPECT_EQ(strings.get_LiveInstances(), 1u);
 }
 
-TEST_F(TypePoolTest, TrimPoolFreesTheChunksOfAnEmptyPoolOnly) {
+TEST_F(EngineTypePoolTest, TrimPoolFreesTheChunksOfAnEmptyPoolOnly) {
     Type& strings = String::StaticType();
     RefPtr<String> text = String::FromLiteral("x");
     strings.TrimPool();
@@ -260,7 +260,7 @@ TEST_F(TypePoolTest, TrimPoolFreesTheChunksOfAnEmptyPoolOnly) {
     EXPECT_EQ(strings.GetPool().chunkCount, 1u);
 }
 
-TEST_F(TypePoolTest, ReleaseMemoryCountsObjectsLeftAlive) {
+TEST_F(EngineTypePoolTest, ReleaseMemoryCountsObjectsLeftAlive) {
     String* leaked = String::FromLiteral("left").Detach();
     ASSERT_NE(leaked, nullptr);
     new StringBuilder();
@@ -269,7 +269,7 @@ TEST_F(TypePoolTest, ReleaseMemoryCountsObjectsLeftAlive) {
     Runtime::Initialize();
 }
 
-TEST_F(TypePoolTest, MemoryReportListsTypesWhosePoolsHoldMemory) {
+TEST_F(EngineTypePoolTest, MemoryReportListsTypesWhosePoolsHoldMemory) {
     RefPtr<String> text = String::FromLiteral("x");
     ClearMessages();
     Type::PrintMemoryUse();

@@ -12,11 +12,11 @@
 
 namespace {
 
-using ValueTypesTest = RuntimeTest;
+using EngineValueTypesTest = RuntimeTest;
 
 constexpr int32_t kUntouched = 12345;
 
-TEST_F(ValueTypesTest, Int32TryParseAcceptsOneSignedDecimalInRange) {
+TEST_F(EngineValueTypesTest, Int32TryParseAcceptsOneSignedDecimalInRange) {
     const struct {
         const char* text;  // nullptr: a null String
         bool ok;
@@ -51,7 +51,7 @@ TEST_F(ValueTypesTest, Int32TryParseAcceptsOneSignedDecimalInRange) {
     }
 }
 
-TEST_F(ValueTypesTest, UInt32TryParseAcceptsTheUnsignedRange) {
+TEST_F(EngineValueTypesTest, UInt32TryParseAcceptsTheUnsignedRange) {
     const struct {
         const char* text;
         bool ok;
@@ -74,7 +74,7 @@ TEST_F(ValueTypesTest, UInt32TryParseAcceptsTheUnsignedRange) {
     EXPECT_FALSE(UInt32::TryParse(nullptr, &value));
 }
 
-TEST_F(ValueTypesTest, BooleanTryParseKnowsItsWords) {
+TEST_F(EngineValueTypesTest, BooleanTryParseKnowsItsWords) {
     const struct {
         const char* text;
         bool ok;
@@ -97,13 +97,13 @@ TEST_F(ValueTypesTest, BooleanTryParseKnowsItsWords) {
     EXPECT_FALSE(Boolean::TryParse(nullptr, &value));
 }
 
-TEST_F(ValueTypesTest, SingleTryParseAcceptsNothing) {
+TEST_F(EngineValueTypesTest, SingleTryParseAcceptsNothing) {
     double value = 0;
     EXPECT_FALSE(Single::TryParse(String::New("1.5"), &value));
     EXPECT_FALSE(Single::TryParse(nullptr, &value));
 }
 
-TEST_F(ValueTypesTest, NumbersToText) {
+TEST_F(EngineValueTypesTest, NumbersToText) {
     EXPECT_STREQ(Int32::ToString(-42)->get_Text(), "-42");
     EXPECT_STREQ(Int32::ToString(INT32_MIN)->get_Text(), "-2147483648");
     EXPECT_STREQ(Int32::ToString(0)->get_Text(), "0");
@@ -112,7 +112,7 @@ TEST_F(ValueTypesTest, NumbersToText) {
 
 // The C library in the "C" locale is the reference for the ASCII range; above it nothing is
 // classified or mapped, whatever locale the process runs in.
-TEST(CharTest, ClassesMatchTheCLocaleAndIgnoreBytesAbove127) {
+TEST(EngineCharTest, ClassesMatchTheCLocaleAndIgnoreBytesAbove127) {
     ASSERT_STREQ(setlocale(LC_CTYPE, nullptr), "C");
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
@@ -137,7 +137,7 @@ TEST(EngineMessagesTest, DroppedUntilASinkIsInstalled) {
         received += text;
         return static_cast<int>(std::string(text).size());
     });
-    EXPECT_EQ(Engine_Printf("XML parser error: %s\r\n", "bad"), 24);
+    EXPECT_EQ(Engine_Printf("XML parser error: %s\r\n", "bad"), 23);
     EXPECT_EQ(received, "XML parser error: bad\r\n");
     received.clear();
     std::string longText(600, 'm');
