@@ -1,0 +1,71 @@
+// The 8.x configuration parser as its callers drive it: program start and exit, one parse,
+// the captured report text, the target version and modules, and the by-products of a parse
+// (PLAINTEXT blocks and the comment-line index). The parsed objects are read through the
+// accessors of cfgparser/CfgAccessors.h.
+//
+// One parse at a time, on the calling thread; the parser is not re-entrant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/StrBuf.h"
+
+// Phase 0 to every section row. 1, or 0 when a row failed: its error report is then left in
+// the capture (switched on for it), for the caller to take with Cfg_TakeOutput and log.
+int32_t Cfg_GlobalInit();
+// Phase 16 to every section row, in reverse order.
+void Cfg_GlobalShutdown();
+
+// Parses `length` bytes of 8.x configuration text. text[length] must be readable and NUL
+// (as std::string::c_str() gives); a NUL before it is refused with a "CFG ERROR" line. The
+// text is not changed; the comment-line index points into it, so the caller keeps it alive
+// until it has read the index. 1: the stores hold the configuration until Cfg_Cleanup.
+// 0: the parse failed and everything is released already. Either way the capture holds the
+// warnings and the error report (Cfg_TakeOutput).
+int32_t Cfg_ParseBuffer(const char* text, size_t length);
+// Releases every store of the last parse (phases 14 and 15).
+void Cfg_Cleanup();
+
+// Switches the capture off and returns its text, valid until the capture is switched on again.
+const char* Cfg_TakeOutput();
+// The message sink: formats into the capture while it is on (at most 511 characters a call);
+// returns the number of characters kept, 0 when the capture is off.
+int32_t Cfg_Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The firmware version the configuration is meant for, A.BB.CC as A*1000000 + BB*10000 +
+// CC*100; 8000000 until set.
+void Cfg_SetVersion(uint32_t version);
+uint32_t Cfg_GetVersion();
+// Flags of the gateway's optional feature modules (names matched in any case).
+void Cfg_SetModule(const char* name, int32_t enabled);
+int32_t Cfg_HasModule(const char* name);
+
+// One PLAINTEXT block: its name, the section it is placed after (empty: last) and its lines,
+// each ended by CR LF (heap text).
+struct CfgPlaintextSection {
+    char name[32];
+    char after[32];
+    StrBuf text;
+};
+// The blocks of the last parse, ended by an item with an empty name, or null when there were
+// none. The caller owns the array and frees it with Cfg_FreePlaintextSections.
+CfgPlaintextSection* Cfg_TakePlaintextSections();
+void Cfg_FreePlaintextSections(CfgPlaintextSection* sections);
+
+// One line of the parsed text that carries meaning: comment lines point at their start in
+// the parsed text, other lines have a null text. In ascending line order.
+struct CfgLineIndexEntry {
+    int32_t line;
+    const char* text;
+};
+struct CfgLineIndex {
+    CfgLineIndexEntry* entries;
+    uint32_t count;
+    uint32_t capacity;
+};
+// The index of the last parse, valid until Cfg_Cleanup.
+const CfgLineIndex* Cfg_GetLineIndex();
+// The clean text of a comment line: its first line, at most 255 characters, without leading
+// blanks, tabs, '#', ';' and apostrophes. Valid until the next call.
+const char* Cfg_CommentText(const char* text);

@@ -1,0 +1,76 @@
+// The section table: one row per section of the 8.x text, in the order the phases that go to
+// every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
+// sections are built.
+#include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgSections.h"
+#include "link/ReturnTrue.h"
+
+namespace {
+
+const char* const kIfacesSecrets[] = {"PASSWORD", nullptr};
+const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
+const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
+const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
+const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kOspfSecrets[] = {"KEY", nullptr};
+
+constexpr CfgSectionDef kSections[] = {
+    {CfgSect_Root, "{ROOT}", nullptr},
+    {CfgSect_NotSupported, "SETTINGS", nullptr},
+    {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
+    {CfgSect_NotSupported, "{High availability}", nullptr},
+    {CfgSect_NotSupported, "SCHEDULES", nullptr},
+    {CfgSect_NotSupported, "HOSTS", nullptr},
+    {CfgSect_NotSupported, "NETS", nullptr},
+    {CfgSect_NotSupported, "NETOBJECTS", nullptr},
+    {CfgSect_NotSupported, "LOGHOSTS", kLogHostSecrets},
+    {CfgSect_NotSupported, "PIPES", nullptr},
+    {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
+    {CfgSect_NotSupported, "VLAN", nullptr},
+    {CfgSect_Certificates, "CERTIFICATES", nullptr},
+    {CfgSect_NotSupported, "IPSEC", kIpsecSecrets},
+    {CfgSect_NotSupported, "IFACEGROUPS", nullptr},
+    {CfgSect_NotSupported, "ARP", nullptr},
+    {CfgSect_NotSupported, "ROUTES", nullptr},
+    {CfgSect_NotSupported, "ACCESS", nullptr},
+    {CfgSect_NotSupported, "LOGMSGS", nullptr},
+    {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},
+    {CfgSect_NotSupported, "USERDB", kUserDbSecrets},
+    {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},
+    {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
+    {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
+    {CfgSect_NotSupported, "ALG", nullptr},
+    {CfgSect_NotSupported, "SERVICES", nullptr},
+    {CfgSect_NotSupported, "RULES", nullptr},
+    {CfgSect_NotSupported, "PBRRULES", nullptr},
+    {CfgSect_NotSupported, "PIPERULES", nullptr},
+    {CfgSect_NotSupported, "IDRULES", nullptr},
+    {CfgSect_NotSupported, "THRESHRULES", nullptr},
+    {CfgSect_NotSupported, "BLACKLIST", nullptr},
+    {CfgSect_NotSupported, "WHITELIST", nullptr},
+    {CfgSect_NotSupported, "DHCPRELAY", nullptr},
+    {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
+    {CfgSect_NotSupported, "DHCPSERVER", nullptr},
+    {CfgSect_NotSupported, "IGMPRULES", nullptr},
+    {CfgSect_NotSupported, "IGMPSETTINGS", nullptr},
+    {CfgSect_NotSupported, "DYNROUTINGPOLICY", nullptr},
+    {CfgSect_NotSupported, "ROUTINGACCESSLIST", nullptr},
+    {CfgSect_NotSupported, "OSPFROUTER", kOspfSecrets},
+    {CfgSect_NotSupported, "OSPFAS", kOspfSecrets},
+    {CfgSect_NotSupported, "IPPOOL", nullptr},
+    {CfgSect_NotSupported, "NATPOOL", nullptr},
+    {CfgSect_NotSupported, "REMOTES", nullptr},
+    {CfgSect_NotSupported, "HWM", nullptr},
+    {CfgSect_NotSupported, "LINKMON", nullptr},
+    {CfgSect_NotSupported, "PINGMON", nullptr},
+    {ReturnTrue, "{Free RAM checker}", nullptr},
+    {nullptr, "", nullptr},
+};
+
+static_assert(sizeof kSections / sizeof kSections[0] == kCfgSectionRows + 1,
+              "the section table has its rows and a terminating row");
+static_assert(kSections[kCfgSectionRows].handler == nullptr, "the table ends with a terminator");
+
+}  // namespace
+
+const CfgSectionDef* Cfg_BuiltinSectionTable() { return kSections; }

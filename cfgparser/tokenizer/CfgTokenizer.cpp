@@ -1,0 +1,161 @@
+#include "cfgparser/CfgTokenizer.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "cfgparser/CfgAscii.h"
+
+namespace {
+
+char* SkipBlanks(char* p) {
+    while (Cfg_IsBlank(*p)) ++p;
+    return p;
+}
+
+// Pointers in the lowest 64 KiB are taken as bad arguments, like the C layer does.
+bool BadPointer(const void* p) { return reinterpret_cast<uintptr_t>(p) < 0x10000; }
+
+bool IsIdentStart(char c) { return Cfg_IsAlpha(c) || c == '_'; }
+bool IsIdentChar(char c) { return Cfg_IsAlpha(c) || Cfg_IsDigit(c) || c == '-' || c == '_'; }
+
+}  // namespace
+
+char* Cfg_NextToken(char** cursor) {
+    static char empty[1];
+    if (cursor == nullptr || *cursor == nullptr) {
+        empty[0] = '\0';
+        return empty;
+    }
+    char* word = SkipBlanks(*cursor);
+    char* p = word;
+    while (*p && !Cfg_IsBlank(*p)) ++p;
+    if (*p) {
+        *p++ = '\0';
+        p = SkipBlanks(p);
+    }
+    *cursor = p;
+    return word;
+}
+
+char* Cfg_NextQuoted(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    char* open = SkipBlanks(*cursor);
+    if (*open != '"') return nullptr;
+    char* inside = open + 1;
+    char* close = inside;
+    while (*close && !(*close == '"' && (close == inside || close[-1] != '\\'))) ++close;
+    if (*close != '"') return nullptr;
+    *close = '\0';
+    *cursor = close + 1;
+    // Remove the escaping backslashes in place; a doubled backslash leaves one.
+    char* out = inside;
+    for (char* in = inside; *in; ++in) {
+        if (*in == '\\' && in[1] != '\0') ++in;
+        else if (*in == '\\') continue;
+        *out++ = *in;
+    }
+    *out = '\0';
+    return inside;
+}
+
+char* Cfg_NextBraced(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    char* open = SkipBlanks(*cursor);
+    if (*open != '{') return nullptr;
+    int depth = 1;
+    char* p = open + 1;
+    for (; *p; ++p) {
+        if (*p == '{') {
+            ++depth;
+        } else if (*p == '}' && --depth == 0) {
+            break;
+        }
+    }
+    if (*p == '\0') {
+        *cursor = p;
+        return nullptr;
+    }
+    *p = '\0';
+    *cursor = p + 1;
+    return open + 1;
+}
+
+char* Cfg_NextIdentList(char** cursor) {
+    if (cursor == nullptr || *cursor == nullptr) return nullptr;
+    char* start = SkipBlanks(*cursor);
+    char* p = start;
+    for (;;) {
+        if (!IsIdentStart(*p)) return nullptr;
+        while (IsIdentChar(*p)) ++p;
+        char* afterIdent = p;
+        p = SkipBlanks(p);
+        if (*p == ',') {
+            p = SkipBlanks(p + 1);
+            continue;
+        }
+        if (*p == '\0') {
+            *cursor = p;
+            if (afterIdent != p) *afterIdent = '\0';
+            return start;
+        }
+        // Something else follows: the list must be set apart from it by a blank.
+        if (afterIdent == p) return nullptr;
+        *afterIdent = '\0';
+        *cursor = p;
+        return start;
+    }
+}
+
+int32_t Cfg_ParseBool(const char* word, int32_t* value) {
+    static const char* const kTrue[] = {"true", "yes", "on", "y"};
+    static const char* const kFalse[] = {"false", "no", "off", "n"};
+    if (word == nullptr) return 0;
+    for (const char* w : kTrue) {
+        if (Cfg_EqualsNoCase(word, w)) {
+            if (value) *value = 1;
+            return 1;
+        }
+    }
+    for (const char* w : kFalse) {
+        if (Cfg_EqualsNoCase(word, w)) {
+            if (value) *value = 0;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text) {
+    if (BadPointer(mantissa) || BadPointer(exponent) || BadPointer(text)) return 0;
+    const char* p = text;
+    bool negative = false;
+    if (*p == '-') {
+        negative = true;
+        ++p;
+    }
+    bool anyCharacter = *p != '\0';
+    bool point = false;
+    // The mantissa wraps like the gateway's 32-bit arithmetic; no overflow test.
+    uint32_t m = 0;
+    int32_t e = 0;
+    for (; *p; ++p) {
+        if (Cfg_IsDigit(*p)) {
+            m = m * 10u + uint32_t(*p - '0');
+            if (point) --e;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            return 0;
+        }
+    }
+    if (anyCharacter) {
+        while (m != 0 && int32_t(m) % 10 == 0) {
+            m = uint32_t(int32_t(m) / 10);
+            ++e;
+        }
+    }
+    if (negative) m = 0u - m;
+    *mantissa = int32_t(m);
+    *exponent = e;
+    return 1;
+}
