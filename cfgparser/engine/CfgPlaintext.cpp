@@ -15,6 +15,7 @@ constexpr size_t kCommentMax = 255;
 
 CfgPlaintextSection* s_sections = nullptr;
 uint32_t s_sectionCount = 0;
+uint32_t s_sectionCapacity = 0;
 CfgLineIndex s_index = {};
 
 void FreeSections(CfgPlaintextSection* sections, uint32_t count) {
@@ -25,10 +26,15 @@ void FreeSections(CfgPlaintextSection* sections, uint32_t count) {
 }  // namespace
 
 int32_t Cfg_BeginPlaintextSection(CfgParseCtx* ctx, const char* name, const char* after) {
-    auto* grown = static_cast<CfgPlaintextSection*>(
-        std::realloc(s_sections, sizeof(CfgPlaintextSection) * (s_sectionCount + 1)));
-    if (grown == nullptr) return Cfg_ErrorNoLine(ctx, 156, kOutOfMemory);
-    s_sections = grown;
+    // The array grows by doubling: a text of many blocks must not cost quadratic copying.
+    if (s_sectionCount == s_sectionCapacity) {
+        uint32_t capacity = s_sectionCapacity ? s_sectionCapacity * 2 : 8;
+        auto* grown = static_cast<CfgPlaintextSection*>(
+            std::realloc(s_sections, sizeof(CfgPlaintextSection) * capacity));
+        if (grown == nullptr) return Cfg_ErrorNoLine(ctx, 156, kOutOfMemory);
+        s_sections = grown;
+        s_sectionCapacity = capacity;
+    }
     CfgPlaintextSection* item = &s_sections[s_sectionCount++];
     std::memset(item, 0, sizeof *item);
     Str_CopyN(item->name, sizeof item->name, name, sizeof item->name - 1);
@@ -67,6 +73,7 @@ int32_t Cfg_AppendPlaintextLine(CfgParseCtx* ctx, const char* line) {
 void Cfg_ResetPlaintextList() {
     s_sections = nullptr;
     s_sectionCount = 0;
+    s_sectionCapacity = 0;
 }
 
 void Cfg_FreePlaintextList() {
