@@ -4,14 +4,13 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "cfgparser/CfgAscii.h"
-
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgPlaintext.h"
 #include "cfgparser/engine/CfgReport.h"
 #include "cfgparser/engine/CfgTarget.h"
-#include "foundation/StrFormat.h"
+#include "foundation/Ascii.h"
+#include "foundation/Format.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -56,7 +55,7 @@ void MaskSecretWords(CfgParseCtx* ctx) {
     if (secrets == nullptr) return;
     char* p = ctx->text;
     while (*p) {
-        while (Cfg_IsBlank(*p) || *p == '{' || *p == '}') ++p;
+        while (Ascii_IsBlank(*p) || *p == '{' || *p == '}') ++p;
         if (*p == '\0') break;
         if (*p == '"') {
             char* close = ClosingQuote(p + 1);
@@ -64,21 +63,22 @@ void MaskSecretWords(CfgParseCtx* ctx) {
             continue;
         }
         char* word = p;
-        while (*p && !Cfg_IsBlank(*p) && *p != '=' && *p != '"' && *p != '{' && *p != '}') ++p;
+        while (*p && !Ascii_IsBlank(*p) && *p != '=' && *p != '"' && *p != '{' && *p != '}') ++p;
         bool secret = false;
         for (const char* const* s = secrets; *s && !secret; ++s) {
-            secret = Cfg_EqualsNoCaseN(word, size_t(p - word), *s);
+            size_t n = size_t(p - word);
+            secret = Str_CompareNoCaseN(word, *s, n) == 0 && (*s)[n] == '\0';
         }
         if (*p == '=') ++p;
         if (!secret) continue;
-        while (Cfg_IsBlank(*p)) ++p;
+        while (Ascii_IsBlank(*p)) ++p;
         if (*p == '"') {
             char* close = ClosingQuote(p + 1);
             Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
             p = *close ? close + 1 : close;
         } else {
             char* value = p;
-            while (*p && !Cfg_IsBlank(*p)) ++p;
+            while (*p && !Ascii_IsBlank(*p)) ++p;
             Cfg_MarkSecret(ctx, value, size_t(p - value));
         }
     }
@@ -116,7 +116,7 @@ int32_t SectionHeader(CfgParseCtx* ctx, char* word, char** cursor) {
         ctx->section = row;
         return row->handler(CfgPhase_SectionStart, nullptr, nullptr, ctx);
     }
-    if (!Cfg_EqualsNoCase(argument, "PLAINTEXT")) {
+    if (!Str_EqualNoCase(argument, "PLAINTEXT")) {
         return Cfg_Error(ctx, 1641, argument, "Unknown argument to section name");
     }
     if (Cfg_GetVersion() < kPlaintextVersion) {
@@ -127,7 +127,7 @@ int32_t SectionHeader(CfgParseCtx* ctx, char* word, char** cursor) {
     for (;;) {
         char* option = Cfg_NextToken(cursor);
         if (*option == '\0') break;
-        if (!Cfg_EqualsNoCase(option, "AFTER")) {
+        if (!Str_EqualNoCase(option, "AFTER")) {
             return Cfg_Error(ctx, 1630, option, "Unknown plaintext section argument");
         }
         char* afterName = Cfg_NextToken(cursor);
@@ -148,11 +148,11 @@ int32_t SectionHeader(CfgParseCtx* ctx, char* word, char** cursor) {
 // One line of the text, already copied into the working buffer.
 int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* lineStart) {
     char* cursor = ctx->text;
-    while (Cfg_IsBlank(*cursor)) ++cursor;
+    while (Ascii_IsBlank(*cursor)) ++cursor;
 
     if (s_engine.plaintext) {
         char* probe = cursor;
-        if (Cfg_EqualsNoCase(Cfg_NextToken(&probe), "END")) {
+        if (Str_EqualNoCase(Cfg_NextToken(&probe), "END")) {
             s_engine.plaintext = false;
             return 1;
         }
@@ -164,18 +164,18 @@ int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* li
     if (*cursor == '#' || *cursor == ';') {
         Cfg_AddLineIndex(lineStart, ctx->line);
         char* rest = cursor + 1;
-        if (Cfg_IsBlank(*rest)) ++rest;
+        if (Ascii_IsBlank(*rest)) ++rest;
         return ctx->section->handler(CfgPhase_Comment, rest, cursor, ctx);
     }
 
     char* word = Cfg_NextToken(&cursor);
-    bool rem = Cfg_EqualsNoCase(word, "REM");
+    bool rem = Str_EqualNoCase(word, "REM");
     if (rem) word = Cfg_NextToken(&cursor);
     if (*word == '\0') return 1;
     Cfg_AddLineIndex(nullptr, ctx->line);
 
     if (ctx->section == root) return SectionHeader(ctx, word, &cursor);
-    if (Cfg_EqualsNoCase(word, "END")) {
+    if (Str_EqualNoCase(word, "END")) {
         if (!ctx->section->handler(CfgPhase_SectionEnd, nullptr, nullptr, ctx)) return 0;
         ctx->section = root;
         return 1;
@@ -191,7 +191,7 @@ void Cfg_SetSectionTable(const CfgSectionDef* table) { s_table = table; }
 
 const CfgSectionDef* Cfg_FindSection(const char* name) {
     for (const CfgSectionDef* row = Cfg_SectionTable(); row->handler; ++row) {
-        if (row->name && Cfg_EqualsNoCase(row->name, name)) return row;
+        if (row->name && Str_EqualNoCase(row->name, name)) return row;
     }
     return nullptr;
 }

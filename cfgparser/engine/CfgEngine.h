@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cfgparser/CfgSectionHandler.h"
+#include "foundation/IpAddress.h"
 
 // A row of the section table. A handler serving several rows tells them apart by the
 // row's name (Cfg_CurrentSectionName).
@@ -79,6 +80,10 @@ int32_t Cfg_MarkSecret(CfgParseCtx* ctx, const char* value, size_t length);
 // The word as it may be shown in a message: itself, or '*' of its length (at most 63) when it
 // is quoted text or lies in a secret of the line. Valid for the next 7 calls.
 const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word);
+
+// An address range at the cursor (a network object's name may stand for it); 1 with the
+// cursor behind the range, or 0 with the cursor unchanged.
+int32_t Cfg_NextAddrRange(char** cursor, IpRange* range);
 
 // Name rules of the parser's objects.
 int32_t Cfg_IsReservedWord(const char* word);

@@ -2,10 +2,10 @@
 #include <array>
 #include <cstring>
 
-#include "cfgparser/CfgAscii.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
-#include "foundation/StrFormat.h"
+#include "foundation/Ascii.h"
+#include "foundation/Format.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ const std::array<const char*, 128>& SortedReservedWords() {
 }
 
 bool IsNameChar(char c) {
-    return Cfg_IsAlpha(c) || Cfg_IsDigit(c) || c == '-' || c == '.' || c == '_';
+    return Ascii_IsAlpha(c) || Ascii_IsDigit(c) || c == '-' || c == '.' || c == '_';
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ int32_t Cfg_IsReservedWord(const char* word) {
     size_t n = 0;
     for (; word[n]; ++n) {
         if (n + 1 >= kReservedMax) return 0;
-        lower[n] = Cfg_ToLower(word[n]);
+        lower[n] = char(Ascii_ToLower(word[n]));
     }
     lower[n] = '\0';
     const auto& words = SortedReservedWords();
@@ -65,7 +65,7 @@ int32_t Cfg_IsReservedWord(const char* word) {
 
 int32_t Cfg_CheckName(const char* name, CfgParseCtx* ctx) {
     char* at = const_cast<char*>(name);
-    if (!Cfg_IsAlpha(name[0])) return Cfg_Error(ctx, 823, at, "Names have to begin with a letter");
+    if (!Ascii_IsAlpha(name[0])) return Cfg_Error(ctx, 823, at, "Names have to begin with a letter");
     for (const char* p = name; *p; ++p) {
         if (!IsNameChar(*p)) {
             return Cfg_Error(ctx, 837, at, Str_FormatTemp("Invalid character '%c' in name", *p));
@@ -94,4 +94,12 @@ const char* Cfg_FindNameOwner(const char* name) {
         if (const char* kind = owner(name)) return kind;
     }
     return nullptr;
+}
+
+int32_t Cfg_NextAddrRange(char** cursor, IpRange* range) {
+    if (cursor == nullptr || *cursor == nullptr || range == nullptr) return 0;
+    const char* end = *cursor;
+    if (!Ip_ParseRange(range, *cursor, &end, Cfg_ResolveAddrName)) return 0;
+    *cursor += end - *cursor;
+    return 1;
 }

@@ -3,11 +3,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "cfgparser/CfgAscii.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgEngine.h"
+#include "foundation/Ascii.h"
+#include "foundation/Format.h"
 #include "foundation/StrBuf.h"
-#include "foundation/StrFormat.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ void Cfg_ReportWarning(CfgParseCtx* ctx, const char* message, int32_t sectionLev
     if (!sectionLevel) {
         Cfg_Printf("\r\nCfg Warning (S%i) line %i section '%s':\r\n", ctx->checkSite, ctx->line,
                    section);
-    } else if (*section && !Cfg_EqualsNoCase(section, "{ROOT}")) {
+    } else if (*section && !Str_EqualNoCase(section, "{ROOT}")) {
         Cfg_Printf("\r\nCfg Warning (S%i) section '%s':\r\n", ctx->checkSite, section);
     } else {
         Cfg_Printf("\r\nCfg Warning (S%i):\r\n", ctx->checkSite);
@@ -88,12 +89,12 @@ void Cfg_ReportWarning(CfgParseCtx* ctx, const char* message, int32_t sectionLev
     char compact[kExcerptCompact + 1];
     int32_t n = 0;
     const char* p = ctx->display;
-    while (Cfg_IsBlank(*p)) ++p;
+    while (Ascii_IsBlank(*p)) ++p;
     while (*p && n < kExcerptCompact) {
         auto c = static_cast<unsigned char>(*p++);
         if (c <= 32) {
             compact[n++] = ' ';
-            while (Cfg_IsBlank(*p)) ++p;
+            while (Ascii_IsBlank(*p)) ++p;
         } else {
             compact[n++] = char(c);
         }

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cfgparser/CfgAscii.h"
 #include "cfgparser/CfgParser.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ CfgBuf s_settingsText;
 CfgModuleFlag* FindModule(const char* name) {
     if (name == nullptr) return nullptr;
     for (CfgModuleFlag& row : s_modules) {
-        if (Cfg_EqualsNoCase(row.name, name)) return &row;
+        if (Str_EqualNoCase(row.name, name)) return &row;
     }
     return nullptr;
 }

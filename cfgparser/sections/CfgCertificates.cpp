@@ -1,12 +1,11 @@
 // The CERTIFICATES section: <word> <name> { CERTFILE f [PRIVKEYFILE k] [TRUSTED] [NO_CRLS] }.
 #include "cfgparser/sections/CfgCertificates.h"
 
-#include "cfgparser/CfgAscii.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgSections.h"
-#include "foundation/StrFormat.h"
+#include "foundation/Format.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -69,19 +68,19 @@ int32_t ReadCertLine(int32_t phase, char* rest, CfgParseCtx* ctx) {
     bool certFile = false;
     bool privKeyFile = false;
     for (; *word; word = Cfg_NextToken(&block)) {
-        if (Cfg_EqualsNoCase(word, "CERTFILE")) {
+        if (Str_EqualNoCase(word, "CERTFILE")) {
             if (!ReadFileName(ctx, &block, cert->certFile, &certFile, 734,
                               "CERTFILE given multiple times!", 736, word)) {
                 return 0;
             }
-        } else if (Cfg_EqualsNoCase(word, "PRIVKEYFILE")) {
+        } else if (Str_EqualNoCase(word, "PRIVKEYFILE")) {
             if (!ReadFileName(ctx, &block, cert->privKeyFile, &privKeyFile, 741,
                               "PRIVKEYFILE given multiple times!", 743, word)) {
                 return 0;
             }
-        } else if (Cfg_EqualsNoCase(word, "TRUSTED")) {
+        } else if (Str_EqualNoCase(word, "TRUSTED")) {
             cert->trusted = 1;
-        } else if (Cfg_EqualsNoCase(word, "NO_CRLS")) {
+        } else if (Str_EqualNoCase(word, "NO_CRLS")) {
             cert->noCrls = 1;
         } else {
             Cfg_Warn(ctx, 771, Str_FormatTemp("Unknonwn CERT arg '%s'", Cfg_EchoWord(ctx, word)));
@@ -122,7 +121,7 @@ int32_t CfgSect_Certificates(int32_t phase, char* rest, char*, CfgParseCtx* ctx)
 CfgCert* Cfg_FindCert(const char* name) {
     if (!s_setUp || name == nullptr) return nullptr;
     for (auto* cert = static_cast<CfgCert*>(*Bucket(name)); cert; cert = cert->hashNext) {
-        if (Cfg_EqualsNoCase(cert->name, name)) return cert;
+        if (Str_EqualNoCase(cert->name, name)) return cert;
     }
     return nullptr;
 }

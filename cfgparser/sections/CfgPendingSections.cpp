@@ -3,7 +3,7 @@
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
 #include "cfgparser/sections/CfgSections.h"
-#include "foundation/StrFormat.h"
+#include "foundation/Format.h"
 
 int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx) {
     if (phase != CfgPhase_Line && phase != CfgPhase_RemLine) return 1;
@@ -17,3 +17,8 @@ const char* Cfg_IfaceNameOwner(const char*) { return nullptr; }
 const char* Cfg_IfaceGroupNameOwner(const char*) { return nullptr; }
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 const char* Cfg_LogReceiverNameOwner(const char*) { return nullptr; }
+
+int Cfg_ResolveAddrName(AddrResolveResult* result, const char*) {
+    result->kind = ADDR_UNKNOWN;
+    return ADDR_UNKNOWN;
+}

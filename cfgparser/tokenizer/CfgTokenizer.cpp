@@ -3,20 +3,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "cfgparser/CfgAscii.h"
+#include "foundation/Ascii.h"
+#include "foundation/ErrorCode.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
 char* SkipBlanks(char* p) {
-    while (Cfg_IsBlank(*p)) ++p;
+    while (Ascii_IsBlank(*p)) ++p;
     return p;
 }
 
-// Pointers in the lowest 64 KiB are taken as bad arguments, like the C layer does.
-bool BadPointer(const void* p) { return reinterpret_cast<uintptr_t>(p) < 0x10000; }
 
-bool IsIdentStart(char c) { return Cfg_IsAlpha(c) || c == '_'; }
-bool IsIdentChar(char c) { return Cfg_IsAlpha(c) || Cfg_IsDigit(c) || c == '-' || c == '_'; }
+bool IsIdentStart(char c) { return Ascii_IsAlpha(c) || c == '_'; }
+bool IsIdentChar(char c) { return Ascii_IsAlpha(c) || Ascii_IsDigit(c) || c == '-' || c == '_'; }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ char* Cfg_NextToken(char** cursor) {
     }
     char* word = SkipBlanks(*cursor);
     char* p = word;
-    while (*p && !Cfg_IsBlank(*p)) ++p;
+    while (*p && !Ascii_IsBlank(*p)) ++p;
     if (*p) {
         *p++ = '\0';
         p = SkipBlanks(p);
@@ -111,13 +111,13 @@ int32_t Cfg_ParseBool(const char* word, int32_t* value) {
     static const char* const kFalse[] = {"false", "no", "off", "n"};
     if (word == nullptr) return 0;
     for (const char* w : kTrue) {
-        if (Cfg_EqualsNoCase(word, w)) {
+        if (Str_EqualNoCase(word, w)) {
             if (value) *value = 1;
             return 1;
         }
     }
     for (const char* w : kFalse) {
-        if (Cfg_EqualsNoCase(word, w)) {
+        if (Str_EqualNoCase(word, w)) {
             if (value) *value = 0;
             return 1;
         }
@@ -126,7 +126,7 @@ int32_t Cfg_ParseBool(const char* word, int32_t* value) {
 }
 
 int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text) {
-    if (BadPointer(mantissa) || BadPointer(exponent) || BadPointer(text)) return 0;
+    if (Util_IsBadPtr(mantissa) || Util_IsBadPtr(exponent) || Util_IsBadPtr(text)) return 0;
     const char* p = text;
     bool negative = false;
     if (*p == '-') {
@@ -139,7 +139,7 @@ int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text)
     uint32_t m = 0;
     int32_t e = 0;
     for (; *p; ++p) {
-        if (Cfg_IsDigit(*p)) {
+        if (Ascii_IsDigit(*p)) {
             m = m * 10u + uint32_t(*p - '0');
             if (point) --e;
         } else if (*p == '.' && !point) {

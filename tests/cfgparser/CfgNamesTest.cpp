@@ -73,4 +73,19 @@ TEST(CfgCheckName, NewNamesAreFreeWhileNoNamedStoreExists) {
     EXPECT_EQ(ctx.checkSite, 823);
 }
 
+TEST(CfgAddressWords, NextAddrRangeMovesOnlyOnSuccess) {
+    char text[] = "10.0.0.1 - 10.0.0.5 rest";
+    char* cursor = text;
+    IpRange range = {};
+    ASSERT_EQ(Cfg_NextAddrRange(&cursor, &range), 1);
+    EXPECT_EQ(Ip_ToHost(range.first), 0x0a000001u);
+    EXPECT_EQ(Ip_ToHost(range.last), 0x0a000005u);
+    EXPECT_STREQ(cursor, " rest");
+
+    char name[] = "lan_net rest";  // no network object is known by that name
+    cursor = name;
+    EXPECT_EQ(Cfg_NextAddrRange(&cursor, &range), 0);
+    EXPECT_EQ(cursor, name);
+}
+
 }  // namespace
