@@ -1,0 +1,83 @@
+// Backup and upgrade packages: one file of gateway files with descriptive
+// records, a checksum entry and, for upgrade packages, an RSA signature.
+#pragma once
+
+#include "platform/CString.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+enum : uint8_t {
+    PKG_ENTRY_FILE = 0,
+    PKG_ENTRY_BOOT = 1,
+    PKG_ENTRY_CHECKSUM = 2,
+    PKG_ENTRY_SIGNATURE = 3,
+};
+
+enum : uint32_t {
+    PKG_RECORD_MODELS = 1,
+    PKG_RECORD_KIND = 2,
+    PKG_RECORD_PLATFORM = 3,
+    PKG_RECORD_EXTRA = 4,
+    PKG_RECORD_VERSION = 6,
+};
+
+enum : uint32_t {
+    PKG_KIND_CONFIG_BACKUP = 1,
+    PKG_KIND_FULL_BACKUP = 2,
+    PKG_KIND_UPGRADE = 3,
+};
+
+enum : int {
+    PKG_STATE_NONE = 0,
+    PKG_STATE_WRITING = 1,
+    PKG_STATE_COMPLETE = 2,
+};
+
+// What an extraction must find before any file is placed: backup packages
+// carry a correct checksum entry as their last entry; upgrade packages a
+// signature that verifies with the publisher's key.
+enum class PackageTrust { Backup, Signed };
+
+class CPackage {
+public:
+    CPackage();
+    virtual ~CPackage();
+    CPackage(const CPackage&) = delete;
+    CPackage& operator=(const CPackage&) = delete;
+
+    BOOL Create(const char* path, BOOL create, DWORD platform);
+    BOOL AddFile(const char* sourcePath, const char* name, BYTE type);
+    BOOL AddChecksum();
+    // Checks and unpacks in one pass over one open file: the files are written
+    // under temporary names and put in place only when the whole package has
+    // passed the check `trust` asks for; otherwise nothing stays in the folder.
+    BOOL Extract(const char* folder, PackageTrust trust);
+    // 1 when the package is sound and its signature verifies.
+    BOOL Verify(CString& models, int& platform, int& kind, DWORD& extra);
+    BOOL Reset(BOOL deleteFile);
+    CString GetVersion() const { return version_; }
+    CString GetErrorText() const { return error_; }
+
+private:
+    enum class Walk { Verify, ExtractBackup, ExtractSigned };
+    struct WalkOut {
+        CString models;
+        int platform = -1;
+        int kind = 0;
+        DWORD extra = 0;
+    };
+    BOOL WalkPackage(Walk mode, const char* folder, WalkOut& out);
+    BOOL WriteBytes(const void* data, size_t len);
+    void Fail(const char* format, ...) FL_PRINTF(2, 3);
+    void CloseFile();
+
+    FILE* file_ = nullptr;
+    int state_ = PKG_STATE_NONE;
+    CString error_;
+    CString path_;
+    CString version_;
+    uint32_t crc_ = 0;             // running checksum of what was written
+    std::vector<CString> names_;   // names added so far
+};
