@@ -1,6 +1,7 @@
 #include "link/crypto/BigNum.h"
 
 #include "link/crypto/CryptoUtil.h"
+#include "link/crypto/Rng.h"
 
 #include <cstring>
 
@@ -726,6 +727,26 @@ unsigned Big_BitLength(const BigNum* n)
     size_t c = Trimmed(n->words, n->count);
     if (!c) return 0;
     return static_cast<unsigned>(32 * (c - 1) + 32 - __builtin_clz(n->words[c - 1]));
+}
+
+int Big_Random(BigNum* n, unsigned count, int mode, RngContext* rng)
+{
+    if (Crypto_IsBadPtr(n) || Crypto_IsBadPtr(rng) || count == 0 || count > BIG_SHORT_WORDS) return 0;
+    uint8_t bytes[BIG_SHORT_WORDS * sizeof(uint32_t)];
+    if (!Rng_GetBytes(rng, bytes, sizeof bytes)) return 0;
+    if (mode == 0) {
+        for (uint8_t& b : bytes) b = b ? b : 1;
+    }
+    ClearNum(n);
+    memcpy(n->words, bytes, sizeof bytes);
+    if (mode == 1) {
+        count = n->words[0] % count;
+        if (count == 0) count = 1;
+    }
+    memset(n->words + count, 0, (BIG_WORDS - count) * sizeof(uint32_t));
+    n->count = static_cast<uint16_t>(Trimmed(n->words, count));
+    Crypto_Wipe(bytes, sizeof bytes);
+    return 1;
 }
 
 // ---- Montgomery arithmetic ------------------------------------------------

@@ -1,6 +1,7 @@
 #include "link/crypto/Rsa.h"
 
 #include "link/crypto/CryptoUtil.h"
+#include "link/crypto/Rng.h"
 
 #include <cstring>
 
@@ -8,14 +9,38 @@ namespace {
 
 // The operation's intermediate numbers, wiped before every return.
 struct RsaWork {
-    BigNum modulus, exponent, blindExponent, x, y;
+    BigNum modulus, exponent, blindExponent, x, y, r, rInverse, t;
     BigMont mont;
+    uint8_t block[BIG_KEY_MAX_WORDS * sizeof(uint32_t)];
 };
 thread_local RsaWork g_rsa;
 
 bool IsZeroOrMissing(const BigNumShort* n)
 {
     return Crypto_IsBadPtr(n) || n->count == 0;
+}
+
+// Type-2 padding: 0, 2, filler bytes that are never zero, 0, then the input,
+// as many bytes as the modulus.
+bool PadType2(const uint8_t* in, size_t len, RngContext* rng, size_t modulusBytes, RsaWork& w)
+{
+    if (modulusBytes > sizeof w.block || len + 4 > modulusBytes) return false;
+    size_t filler = modulusBytes - 3 - len;
+    w.block[0] = 0;
+    w.block[1] = 2;
+    if (!Rng_GetBytes(rng, w.block + 2, filler)) return false;
+    for (size_t i = 0; i < filler; i++) {
+        if (!w.block[2 + i]) w.block[2 + i] = 1;
+    }
+    w.block[2 + filler] = 0;
+    memcpy(w.block + 3 + filler, in, len);
+    return Big_FromBytes(&w.x, w.block, modulusBytes) == 1;
+}
+
+// a = a * b mod the modulus.
+bool MulMod(BigNum* a, const BigNum* b, RsaWork& w)
+{
+    return Big_Mul(a, b, &w.t) && Big_Mod(&w.t, &w.modulus, a);
 }
 
 size_t Compute(const uint8_t* in, size_t len, const RsaKey* key, uint8_t* out, size_t capacity,
@@ -27,9 +52,18 @@ size_t Compute(const uint8_t* in, size_t len, const RsaKey* key, uint8_t* out, s
     if (key->blinding && !Big_CopyShort(&w.blindExponent, key->numbers[RSA_SLOT_PUBLIC_EXPONENT]))
         return 0;
     if (!Big_FromBytes(&w.x, in, len) || w.x.count == 0 || w.x.count > w.modulus.count) return 0;
-    if (key->padding || key->blinding) return 0;  // no generator can be attached yet
+    if (key->padding && !PadType2(in, len, key->rng, (Big_BitLength(&w.modulus) + 7) / 8, w)) return 0;
     if (!Big_MontSetup(&w.modulus, &w.mont)) return 0;
+    if (key->blinding) {
+        // x r^e with a random r below the modulus; its inverse undoes it below.
+        if (!Big_Random(&w.r, w.modulus.count, 1, key->rng) || !Big_ModInverse(&w.modulus, &w.r, &w.rInverse))
+            return 0;
+        if (!Big_ModExp(&w.modulus, &w.r, &w.blindExponent, &w.mont, &w.t)) return 0;
+        Big_Copy(&w.r, &w.t);
+        if (!MulMod(&w.x, &w.r, w)) return 0;
+    }
     if (!Big_ModExp(&w.modulus, &w.x, &w.exponent, &w.mont, &w.y)) return 0;
+    if (key->blinding && !MulMod(&w.y, &w.rInverse, w)) return 0;
     return Big_ToBytes(out, &w.y, capacity);
 }
 

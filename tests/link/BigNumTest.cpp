@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/crypto/BigNum.h"
+#include "link/crypto/Rng.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -295,6 +296,29 @@ TEST(BigNumArithmetic, InverseIsRefusedWhenTheGcdIsNotOne)
     Big_FromHexLong(&v, "7");
     ASSERT_EQ(Big_ModInverse(&m, &v, &r), 1);
     EXPECT_EQ(Hex(r), "0000000d");  // 7 * 13 = 91 = 3 * 30 + 1
+}
+
+TEST(BigNumRandom, DrawsTheGivenCountWithoutZeroBytesOrABoundedCount)
+{
+    uint8_t seed[32] = {9};
+    RngContext* rng = Rng_Create(seed, sizeof seed, nullptr, nullptr);
+    ASSERT_NE(rng, nullptr);
+    BigNum n;
+    Big_Clear(&n);
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(Big_Random(&n, 64, 0, rng), 1);
+        EXPECT_EQ(n.count, 64);
+        for (size_t w = 0; w < 64; w++)
+            for (int b = 0; b < 4; b++) EXPECT_NE((n.words[w] >> (8 * b)) & 0xFF, 0u);
+        EXPECT_EQ(n.words[64], 0u);
+        ASSERT_EQ(Big_Random(&n, 5, 1, rng), 1);
+        EXPECT_LE(n.count, 4);
+        EXPECT_EQ(n.words[4], 0u);
+    }
+    EXPECT_EQ(Big_Random(&n, 0, 1, rng), 0);
+    EXPECT_EQ(Big_Random(&n, 130, 0, rng), 0);
+    EXPECT_EQ(Big_Random(&n, 8, 0, nullptr), 0);
+    Rng_Destroy(rng);
 }
 
 TEST(BigNumMontgomery, SetupRefusesAnEvenOrZeroModulus)

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "link/crypto/Rng.h"
 #include "link/crypto/Rsa.h"
 #include "tests/link/TestSigner.h"
 #include "tests/support/TestSupport.h"
@@ -77,6 +78,64 @@ TEST(Rsa, PublicOperationUndoesOpenSslsRawPrivateOperation)
         ASSERT_EQ(sig.size(), 256u);
         EXPECT_EQ(fltest::ToHex(Compute(sig, k.key)), fltest::ToHex(block));
     }
+}
+
+// A generator from a fixed seed, for the options that need one.
+struct Generator {
+    RngContext* rng;
+    Generator()
+    {
+        uint8_t seed[32] = {1, 2, 3};
+        rng = Rng_Create(seed, sizeof seed, nullptr, nullptr);
+    }
+    ~Generator() { Rng_Destroy(rng); }
+};
+
+TEST(Rsa, BlindedPrivateOperationGivesTheUnblindedResult)
+{
+    Generator g;
+    ASSERT_NE(g.rng, nullptr);
+    Key textbook("CA1", "AC1");  // d = 2753
+    BigNumShort e;
+    Big_FromHex(&e, "11");
+    Rsa_KeySetNumber(&textbook.key, &e, RSA_SLOT_PUBLIC_EXPONENT);
+    Rsa_KeySetBlinding(&textbook.key, 1);
+    Rsa_KeySetGenerator(&textbook.key, g.rng);
+    EXPECT_EQ(fltest::ToHex(Compute(fltest::FromHex("0ae6"), textbook.key)), "00000041");
+
+    const fltest::TestSigner& signer = fltest::TestSigner::Get();
+    Key k(signer.ModulusHex().c_str(), signer.PrivateExponentHex().c_str());
+    BigNumShort pub;
+    Big_FromHex(&pub, signer.ExponentHex().c_str());
+    Rsa_KeySetNumber(&k.key, &pub, RSA_SLOT_PUBLIC_EXPONENT);
+    Rsa_KeySetBlinding(&k.key, 1);
+    Rsa_KeySetGenerator(&k.key, g.rng);
+    std::string block = std::string(200, '\0') + std::string(56, '\x5c');
+    EXPECT_EQ(fltest::ToHex(Compute(block, k.key)), fltest::ToHex(signer.SignRaw(block)));
+}
+
+TEST(Rsa, TypeTwoPaddedPublicOperationIsDecryptedByOpenSsl)
+{
+    Generator g;
+    const fltest::TestSigner& signer = fltest::TestSigner::Get();
+    Key k(signer.ModulusHex().c_str(), signer.ExponentHex().c_str());
+    Rsa_KeySetPadding(&k.key, 1);
+    Rsa_KeySetGenerator(&k.key, g.rng);
+    EXPECT_EQ(signer.DecryptPkcs1(Compute("secret message", k.key)), "secret message");
+
+    // With the exponent 1 the result is the padded block itself.
+    Key one(signer.ModulusHex().c_str(), "1");
+    Rsa_KeySetPadding(&one.key, 1);
+    Rsa_KeySetGenerator(&one.key, g.rng);
+    std::string block = Compute("abc", one.key);
+    ASSERT_EQ(block.size(), 256u);
+    EXPECT_EQ(block.substr(0, 2), std::string("\0\x02", 2));
+    EXPECT_EQ(block.find('\0', 2), 252u);
+    EXPECT_EQ(block.substr(253), "abc");
+
+    // The input must leave room for the frame.
+    EXPECT_EQ(Compute(std::string(253, 'x'), one.key), "");
+    EXPECT_EQ(Compute(std::string(252, 'x'), one.key).size(), 256u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace fltest {
@@ -26,6 +27,25 @@ TestSigner::TestSigner()
     while (!modulusHex_.empty() && (modulusHex_.back() == '\n' || modulusHex_.back() == '\r'))
         modulusHex_.pop_back();
     exponentHex_ = "10001";  // openssl genrsa's default public exponent
+    // "privateExponent:" is followed by indented lines of colon-separated bytes.
+    r = RunCommand({"openssl", "rsa", "-in", keyPath_, "-noout", "-text"});
+    size_t at = r.out.find("privateExponent:");
+    size_t end = r.out.find("prime1:");
+    if (r.exitCode != 0 || at == std::string::npos || end == std::string::npos)
+        throw std::runtime_error("openssl rsa -text failed: " + r.err);
+    for (char c : r.out.substr(at + 16, end - at - 16)) {
+        if (isxdigit(static_cast<unsigned char>(c))) privateHex_ += c;
+    }
+}
+
+std::string TestSigner::DecryptPkcs1(const std::string& block) const
+{
+    std::string in = dir_ + "/cipher.bin";
+    std::string out = dir_ + "/plain.bin";
+    WriteFile(in, block);
+    CommandResult r = RunCommand({"openssl", "pkeyutl", "-decrypt", "-inkey", keyPath_, "-in", in, "-out", out});
+    if (r.exitCode != 0) return "(refused)";
+    return ReadFile(out);
 }
 
 std::string TestSigner::SignRaw(const std::string& block) const

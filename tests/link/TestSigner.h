@@ -13,6 +13,9 @@ public:
 
     const std::string& ModulusHex() const { return modulusHex_; }   // upper-case digits
     const std::string& ExponentHex() const { return exponentHex_; }  // "10001"
+    const std::string& PrivateExponentHex() const { return privateHex_; }
+    // OpenSSL's PKCS #1 v1.5 decryption (type-2 padding) of a block.
+    std::string DecryptPkcs1(const std::string& block) const;
     // The raw RSA private operation on a number given as big-endian bytes of the
     // modulus's length (openssl pkeyutl -sign, padding none).
     std::string SignRaw(const std::string& block) const;
@@ -25,6 +28,7 @@ private:
     std::string keyPath_;
     std::string modulusHex_;
     std::string exponentHex_;
+    std::string privateHex_;
 };
 
 }  // namespace fltest
