@@ -41,7 +41,7 @@ private:
 class IdTableRef {
 public:
     template <size_t N>
-    constexpr IdTableRef(const IdTextTable<N>& table) : rows_(table.rows()) {}  // NOLINT: implicit by design
+    constexpr IdTableRef(const IdTextTable<N>& table) : rows_(table.rows()) {}
     constexpr const IdTextRow* rows() const { return rows_; }
 
 private:

@@ -39,6 +39,19 @@ void SetEnd(const char** end, const char* p) {
     if (end) *end = p;
 }
 
+// The pointer and base checks both number parsers start with; true when the call fails
+// (the value, when it can be, is 0 and the end is the text).
+template <typename T>
+bool RefuseParse(T* value, const char* text, const char** end, int base) {
+    const bool badPointer = Util_IsBadPtr(value) || Util_IsBadPtr(text);
+    const bool badBase = base != 0 && (base < 2 || base > 36);
+    if (!badPointer && !badBase) return false;
+    if (!Util_IsBadPtr(value)) *value = 0;
+    SetEnd(end, text);
+    if (badPointer) Err_Set(ERR_BADARG);
+    return true;
+}
+
 bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set, c) != nullptr; }
 
 }  // namespace
@@ -108,17 +121,8 @@ int Str_CompareNoCaseN(const char* a, const char* b, size_t n) {
 int Str_CompareNoCase(const char* a, const char* b) { return Str_CompareNoCaseN(a, b, SIZE_MAX); }
 
 int Str_ParseULong(uint32_t* value, const char* text, int limit, const char** end, int base) {
-    if (Util_IsBadPtr(value) || Util_IsBadPtr(text)) {
-        if (!Util_IsBadPtr(value)) *value = 0;
-        SetEnd(end, text);
-        Err_Set(ERR_BADARG);
-        return 0;
-    }
+    if (RefuseParse(value, text, end, base)) return 0;
     *value = 0;
-    if (base != 0 && (base < 2 || base > 36)) {
-        SetEnd(end, text);
-        return 0;
-    }
     const char* p = SkipBlanks(text);
     if (base == 0) {
         char c0 = p[0];
@@ -165,17 +169,7 @@ int Str_ParseULong(uint32_t* value, const char* text, int limit, const char** en
 }
 
 int Str_ParseLong(int32_t* value, const char* text, int limit, const char** end, int base) {
-    if (Util_IsBadPtr(value) || Util_IsBadPtr(text)) {
-        if (!Util_IsBadPtr(value)) *value = 0;
-        SetEnd(end, text);
-        Err_Set(ERR_BADARG);
-        return 0;
-    }
-    if (base != 0 && (base < 2 || base > 36)) {
-        *value = 0;
-        SetEnd(end, text);
-        return 0;
-    }
+    if (RefuseParse(value, text, end, base)) return 0;
     const char* p = SkipBlanks(text);
     bool negative = false;
     if (*p == '-' || *p == '+') {

@@ -8,18 +8,11 @@
 #include <limits>
 #include <string>
 
+#include "tests/foundation/UncheckedFormat.h"
+
 namespace {
 
-// Formats without the compiler's format check, so that the tests can use the odd formats
-// the engine must survive.
-std::string Fmt(const char* format, ...) {
-    char buf[2048];
-    va_list args;
-    va_start(args, format);
-    Str_FormatV(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
+std::string Fmt(const char* format, auto... args) { return UncheckedFormat(format, args...); }
 
 TEST(PrintEngine, LaysOutIntegerConversions) {
     struct Case {

@@ -13,6 +13,7 @@
 #include "foundation/Format.h"
 #include "foundation/IpAddress.h"
 #include "foundation/StrNumber.h"
+#include "tests/foundation/UncheckedFormat.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -93,15 +94,6 @@ TEST(PeerPython, NumberParsersAgreeWithInt) {
     CompareWithPeer("numbers.py", inputs, ours);
 }
 
-std::string Format(const char* format, ...) {
-    char buf[512];
-    va_list args;
-    va_start(args, format);
-    Str_FormatV(buf, sizeof buf, format, args);
-    va_end(args);
-    return buf;
-}
-
 std::vector<std::string> FlagSets() {
     std::vector<std::string> sets;
     const char flags[] = "-+ #0";
@@ -125,7 +117,7 @@ TEST(PeerPython, IntegerConversionsFollowC) {
                     std::string format = "%" + flags + width + precision + conv;
                     for (int v : values) {
                         inputs.push_back(format + "\tint\t" + std::to_string(v));
-                        ours.push_back(Format(format.c_str(), v));
+                        ours.push_back(UncheckedFormat(format.c_str(), v));
                     }
                 }
             }
@@ -151,7 +143,7 @@ TEST(PeerPython, FloatingConversionsFollowCWithinFifteenDigits) {
                         char hex[64];
                         std::snprintf(hex, sizeof hex, "%a", v);
                         inputs.push_back(format + "\tfloat\t" + hex);
-                        ours.push_back(Format(format.c_str(), v));
+                        ours.push_back(UncheckedFormat(format.c_str(), v));
                     }
                 }
             }
