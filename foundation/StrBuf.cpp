@@ -87,9 +87,7 @@ int StrBuf_AppendUnlessEndsWith(StrBuf* buf, const char* text) {
     return StrBuf_Append(buf, text);
 }
 
-namespace {
-
-int AppendFormatV(StrBuf* buf, const char* format, va_list args) {
+int StrBuf_AppendFormatV(StrBuf* buf, const char* format, va_list args) {
     if (!Usable(buf)) return 0;
     int position = buf->length;
     int fitted = Str_AppendFormatV(buf->data, static_cast<size_t>(buf->capacity), &position, format, args);
@@ -97,13 +95,11 @@ int AppendFormatV(StrBuf* buf, const char* format, va_list args) {
     return fitted;
 }
 
-}  // namespace
-
 int StrBuf_Format(StrBuf* buf, const char* format, ...) {
     StrBuf_Clear(buf);
     va_list args;
     va_start(args, format);
-    int fitted = AppendFormatV(buf, format, args);
+    int fitted = StrBuf_AppendFormatV(buf, format, args);
     va_end(args);
     return fitted;
 }
@@ -111,7 +107,7 @@ int StrBuf_Format(StrBuf* buf, const char* format, ...) {
 int StrBuf_AppendFormat(StrBuf* buf, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    int fitted = AppendFormatV(buf, format, args);
+    int fitted = StrBuf_AppendFormatV(buf, format, args);
     va_end(args);
     return fitted;
 }

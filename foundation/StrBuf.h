@@ -1,6 +1,7 @@
 // Bounded text buffer over caller-owned memory, and the id/text tables of the C utility layer.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -39,3 +40,4 @@ int StrBuf_AppendUnlessEndsWith(StrBuf* buf, const char* text);
 // the buffer is full (length capacity - 1).
 int StrBuf_Format(StrBuf* buf, const char* format, ...) FL_PRINTF(2, 3);
 int StrBuf_AppendFormat(StrBuf* buf, const char* format, ...) FL_PRINTF(2, 3);
+int StrBuf_AppendFormatV(StrBuf* buf, const char* format, va_list args);
