@@ -179,7 +179,7 @@ void AddFraction(Body& body, const FmtFloatDigits& d, long long fraction) {
     long long from = first > 0 ? first : 0;
     long long to = first + fraction < d.count ? first + fraction : d.count;
     long long taken = to > from ? to - from : 0;
-    body.Add(d.digits + from, taken);
+    if (taken > 0) body.Add(d.digits + from, taken);
     body.Zeros(fraction - lead - taken);
 }
 
