@@ -1,0 +1,236 @@
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/FileSystem.h"
+
+namespace fl {
+
+namespace {
+
+// Closes a descriptor when the walk leaves its scope.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+bool SplitName(const char* name, std::vector<std::string>& parts) {
+    if (!name || !*name) return false;
+    std::string n(name);
+    for (char& c : n)
+        if (c == '\\') c = '/';
+    if (n[0] == '/') return false;
+    if (n.size() >= 2 && n[1] == ':' && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= 'a' && n[0] <= 'z'))) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = n.find('/', start);
+        std::string part = n.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!IsPlainFileName(part.c_str())) return false;
+        parts.push_back(part);
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
+// The entry of `dir` called `name`, or with ignoreCase the first (in listing order) that
+// equals it ignoring ASCII case. Empty when none.
+std::string FindEntry(int dir, const std::string& name, bool ignoreCase) {
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+    if (!ignoreCase || errno != ENOENT) return std::string();
+    int dup = fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return std::string();
+    DIR* d = fdopendir(dup);
+    if (!d) {
+        ::close(dup);
+        return std::string();
+    }
+    rewinddir(d);
+    CString best;
+    while (dirent* e = readdir(d)) {
+        if (CompareNoCase(e->d_name, name) != 0) continue;
+        CString cand(e->d_name);
+        if (best.IsEmpty() || FileNameLess(cand, best)) best = cand;
+    }
+    closedir(d);
+    return best.Str();
+}
+
+// Opens the folder `name` inside `dir` without following a link.
+SafeResult OpenFolder(int dir, const std::string& name, int* out) {
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+    if (!S_ISDIR(st.st_mode)) return SafeResult::notFound;
+    int fd = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
+    *out = fd;
+    return SafeResult::ok;
+}
+
+// Walks base + all components but the last; `dir` receives the last folder.
+SafeResult WalkFolders(const char* base, const std::vector<std::string>& parts, bool ignoreCase, bool create,
+                       Fd& dir, CString& path) {
+    if (!base || !*base) return SafeResult::badName;
+    dir.Reset(open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    path = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string actual = FindEntry(dir.Get(), parts[i], ignoreCase);
+        if (actual.empty()) {
+            if (!create) return SafeResult::notFound;
+            if (mkdirat(dir.Get(), parts[i].c_str(), 0700) != 0 && errno != EEXIST) return SafeResult::ioError;
+            actual = parts[i];
+        }
+        int next = -1;
+        SafeResult r = OpenFolder(dir.Get(), actual, &next);
+        if (r != SafeResult::ok) return r;
+        dir.Reset(next);
+        path += "/";
+        path += actual.c_str();
+    }
+    return SafeResult::ok;
+}
+
+bool WipeAt(int dirFd) {
+    int dup = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) return false;
+    DIR* d = fdopendir(dup);
+    if (!d) {
+        ::close(dup);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    closedir(d);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Fd sub(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (sub.Get() < 0 || !WipeAt(sub.Get())) return false;
+            if (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) != 0) return false;
+        } else if (unlinkat(dirFd, name.c_str(), 0) != 0 && errno != ENOENT) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsPlainFileName(const char* name) {
+    if (!name || !*name) return false;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    for (const char* p = name; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7f || c == '/' || c == '\\') return false;
+    }
+    return true;
+}
+
+SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path, SafeLookupOptions options) {
+    std::vector<std::string> parts;
+    if (!SplitName(relName, parts)) return SafeResult::badName;
+    Fd dir;
+    CString found;
+    SafeResult r = WalkFolders(base, parts, options.ignoreCase, false, dir, found);
+    if (r != SafeResult::ok) return r;
+    std::string actual = FindEntry(dir.Get(), parts.back(), options.ignoreCase);
+    if (actual.empty()) return SafeResult::notFound;
+    struct stat st;
+    if (fstatat(dir.Get(), actual.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+    if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    Fd file(openat(dir.Get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
+    // The entry may have been swapped between the check and the open.
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    int flags = fcntl(file.Get(), F_GETFL);
+    if (flags >= 0) fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (path) *path = found + "/" + actual.c_str();
+    if (fd)
+        *fd = file.Release();
+    return SafeResult::ok;
+}
+
+SafeResult SafeLookup(const char* base, const char* relName, CString* path, SafeLookupOptions options) {
+    return SafeOpenForRead(base, relName, nullptr, path, options);
+}
+
+SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bool createFolders, CString* path) {
+    std::vector<std::string> parts;
+    if (!SplitName(relName, parts)) return SafeResult::badName;
+    Fd dir;
+    CString found;
+    SafeResult r = WalkFolders(base, parts, false, createFolders, dir, found);
+    if (r != SafeResult::ok) return r;
+    const char* name = parts.back().c_str();
+    struct stat st;
+    if (fstatat(dir.Get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+        if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    }
+    Fd file(openat(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    if (ftruncate(file.Get(), 0) != 0) return SafeResult::ioError;
+    int flags = fcntl(file.Get(), F_GETFL);
+    if (flags >= 0) fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (path) *path = found + "/" + name;
+    if (fd) *fd = file.Release();
+    return SafeResult::ok;
+}
+
+bool SafeWipeFolder(const char* folder) {
+    if (!folder || !*folder) {
+        errno = EINVAL;
+        return false;
+    }
+    Fd dir(open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.Get() < 0) return false;   // ELOOP or ENOTDIR for a link
+    return WipeAt(dir.Get());
+}
+
+const char* SafeResultText(SafeResult r) {
+    switch (r) {
+        case SafeResult::ok: return "ok";
+        case SafeResult::badName: return "the name is not a plain relative name";
+        case SafeResult::notFound: return "the file was not found";
+        case SafeResult::notRegular: return "the name is not a regular file";
+        case SafeResult::linkRefused: return "the path contains a symbolic link";
+        case SafeResult::ioError: return "the file could not be opened";
+    }
+    return "unknown";
+}
+
+}  // namespace fl

@@ -1,0 +1,53 @@
+// Names from outside (package entries, gateway files, names in a configuration) resolved
+// and written only inside a base folder, and folders wiped without leaving them.
+//
+// A relative name is split at '/' and '\'. Each component must be a plain name: not
+// empty, not "." or "..", without NUL or control characters; the name must not be
+// absolute or start with a drive ("C:"). Every component is opened relative to the one
+// before it without following a symbolic link, so neither a link inside the folder nor
+// a rename during the walk can lead outside it.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+
+namespace fl {
+
+// One plain component as above (no '/' or '\' at all).
+bool IsPlainFileName(const char* name);
+
+enum class SafeResult {
+    ok,
+    badName,        // the name itself is refused
+    notFound,       // a component does not exist
+    notRegular,     // the target is not a regular file (folder, link, device...)
+    linkRefused,    // a folder on the way, or the base, is a symbolic link
+    ioError,        // anything else; errno tells
+};
+
+struct SafeLookupOptions {
+    bool ignoreCase = false;   // match each component ignoring ASCII case
+};
+
+// Opens an existing regular file for reading; the descriptor (O_CLOEXEC) is the caller's.
+// On success `path` (when given) is the file's path with the names as found on disk.
+SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path = nullptr,
+                           SafeLookupOptions options = {});
+
+// Resolves the name to the path of an existing regular file without opening it.
+SafeResult SafeLookup(const char* base, const char* relName, CString* path, SafeLookupOptions options = {});
+
+// Creates or truncates a regular file for writing (mode 0600 when new, an existing file
+// keeps its mode). With createFolders the missing folders on the way are made (0700);
+// otherwise they must exist. A link at any place is refused.
+SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bool createFolders = false,
+                              CString* path = nullptr);
+
+// Removes everything inside `folder` (not the folder itself). Links are removed, never
+// followed; the folder must not be a link itself. False (errno set) on the first failure.
+bool SafeWipeFolder(const char* folder);
+
+// Text of a result, for messages.
+const char* SafeResultText(SafeResult r);
+
+}  // namespace fl
