@@ -9,8 +9,6 @@
 
 class CString;
 
-typedef struct FlModule* HMODULE;
-typedef HMODULE HINSTANCE;
 typedef const struct FlResourceEntry* HRSRC;
 typedef const struct FlResourceEntry* HGLOBAL;
 

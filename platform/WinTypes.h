@@ -26,6 +26,8 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 typedef intptr_t LRESULT;
 typedef void* HANDLE;
+typedef struct FlModule* HMODULE;
+typedef HMODULE HINSTANCE;
 
 #ifndef TRUE
 #define TRUE 1
