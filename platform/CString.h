@@ -19,7 +19,7 @@ public:
     CString(const char* psz);                 // null gives the empty string
     CString(const char* pch, int nLength);    // exactly nLength bytes (NULs kept)
     CString(char ch, int nRepeat = 1);
-    CString(std::string_view text);
+    explicit CString(std::string_view text);
     ~CString() { Release(); }
 
     CString& operator=(const CString& other) noexcept;

@@ -1,0 +1,52 @@
+// The in-memory form of one registry hive and its ".reg" text format. Internal to the
+// registry store (Registry.cpp); kept apart so the format can be tested on its own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/WinTypes.h"
+
+namespace fl::reg {
+
+struct Value {
+    std::string name;    // "" is the key's default value (written "@")
+    DWORD type;
+    std::string data;    // the bytes Win32 would return; REG_SZ includes its NUL
+};
+
+struct Key {
+    std::string path;    // relative to the hive's root, components joined by '\'
+    bool listed = false; // created or read from the file, not only implied by a subkey
+    std::vector<Value> values;
+
+    Value* Find(std::string_view name);
+};
+
+// Keys by their upper-cased path: the map order is the enumeration order.
+struct Hive {
+    std::map<std::string, Key> keys;
+
+    Key* Find(std::string_view path);
+    // The key and its missing ancestors (which stay unlisted).
+    Key& Ensure(std::string_view path, bool listed);
+    // Removes the key and everything below it.
+    void Remove(std::string_view path);
+    // Names of the direct subkeys, in order.
+    std::vector<std::string> Children(std::string_view path) const;
+};
+
+std::string UpperPath(std::string_view path);
+
+// Reads a ".reg" text (REGEDIT4, or the UTF-16 "Windows Registry Editor Version 5.00"
+// form) into the hive, taking only the keys under rootName (e.g. "HKEY_CURRENT_USER").
+// Malformed lines are skipped. False when the text is not a registry file at all.
+bool ParseRegFile(const std::string& text, const char* rootName, Hive& hive);
+
+// The hive as REGEDIT4 text: listed keys and keys that hold values.
+std::string FormatRegFile(const Hive& hive, const char* rootName);
+
+}  // namespace fl::reg

@@ -1,0 +1,454 @@
+#include "platform/Registry.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+#include "platform/CFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/RegFile.h"
+
+struct FlRegKey {
+    int hive;
+    std::string path;
+    REGSAM sam;
+};
+
+namespace {
+
+const size_t kMaxHiveFileBytes = 16 * 1024 * 1024;
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+enum { kHkcu, kHklm, kHiveCount };
+const char* const kRootNames[kHiveCount] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+struct HiveState {
+    bool loaded = false;
+    fl::reg::Hive hive;
+};
+
+struct Store {
+    std::mutex lock;
+    HiveState hives[kHiveCount];
+    std::unordered_set<FlRegKey*> handles;
+};
+
+Store& TheStore() {
+    static Store* s = new Store;   // handles may be closed from static destructors
+    return *s;
+}
+
+int RootHive(HKEY key) {
+    if (key == HKEY_CURRENT_USER) return kHkcu;
+    if (key == HKEY_LOCAL_MACHINE) return kHklm;
+    return -1;
+}
+
+bool IsRoot(HKEY key) { return RootHive(key) >= 0 || key == HKEY_CLASSES_ROOT || key == HKEY_USERS; }
+
+CString HomeChild(const char* envName, const char* fallback) {
+    bool has = false;
+    CString v = fl::GetEnv(envName, &has);
+    if (has && !v.IsEmpty() && v[0] == '/') return v;
+    return fl::GetEnv("HOME") + fallback;
+}
+
+CString HiveFile(int hive) {
+    bool has = false;
+    CString dir = fl::GetEnv("FERRYLIFT_REGISTRY_DIR", &has);
+    const char* file = hive == kHkcu ? "/HKCU.reg" : "/HKLM.reg";
+    if (has && !dir.IsEmpty()) return dir + file;
+    if (hive == kHklm) return CString("/etc/FerryLift") + file;
+    return HomeChild("XDG_CONFIG_HOME", "/.config") + "/FerryLift" + file;
+}
+
+fl::reg::Hive& Loaded(Store& s, int hive) {
+    HiveState& h = s.hives[hive];
+    if (!h.loaded) {
+        h.loaded = true;
+        h.hive = fl::reg::Hive();
+        std::string text;
+        if (CFile::ReadWholeFile(HiveFile(hive), text, kMaxHiveFileBytes)) fl::reg::ParseRegFile(text, kRootNames[hive], h.hive);
+        h.hive.Ensure("", false);
+        if (hive == kHkcu) h.hive.Ensure(kShellFolders, false);
+    }
+    return h.hive;
+}
+
+// Writes the hive file through a temporary file and a rename; keeps an existing mode.
+bool Save(int hive, const fl::reg::Hive& h) {
+    CString path = HiveFile(hive);
+    int slash = path.ReverseFind('/');
+    CString dir = slash > 0 ? path.Left(slash) : CString("/");
+    if (!PathIsDirectory(dir) && !CreateDirectoryTree(dir)) return false;
+    std::string tmpl = (dir + "/.reg-XXXXXX").Str();
+    int fd = mkostemp(tmpl.data(), O_CLOEXEC);   // mode 0600
+    if (fd < 0) return false;
+    std::string text = fl::reg::FormatRegFile(h, kRootNames[hive]);
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    struct stat st;
+    if (ok && stat(path, &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(tmpl.c_str(), path) == 0;
+    if (!ok) unlink(tmpl.c_str());
+    return ok;
+}
+
+// Applies a change to a copy and keeps it only when the file could be written.
+template <typename Change>
+LONG Mutate(Store& s, int hive, Change change) {
+    fl::reg::Hive& live = Loaded(s, hive);
+    fl::reg::Hive copy = live;
+    LONG rc = change(copy);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!Save(hive, copy)) return ERROR_ACCESS_DENIED;
+    live = std::move(copy);
+    return ERROR_SUCCESS;
+}
+
+// Splits at '\', dropping empty components.
+std::string Normalize(const char* sub) {
+    std::string out;
+    if (!sub) return out;
+    std::string_view s(sub);
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t j = s.find('\\', i);
+        if (j == std::string_view::npos) j = s.size();
+        if (j > i) {
+            if (!out.empty()) out += '\\';
+            out.append(s.substr(i, j - i));
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+std::string Join(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a + "\\" + b;
+}
+
+// The hive, path and rights of a handle (root or opened), checked.
+LONG Resolve(Store& s, HKEY key, int& hive, std::string& path, REGSAM& sam) {
+    if (!key) return ERROR_INVALID_HANDLE;
+    int root = RootHive(key);
+    if (root >= 0) {
+        hive = root;
+        path.clear();
+        sam = KEY_ALL_ACCESS;
+        return ERROR_SUCCESS;
+    }
+    if (IsRoot(key)) return ERROR_FILE_NOT_FOUND;   // roots this system never uses
+    if (!s.handles.count(key)) return ERROR_INVALID_HANDLE;
+    hive = key->hive;
+    path = key->path;
+    sam = key->sam;
+    if (!Loaded(s, hive).Find(path)) return ERROR_KEY_DELETED;
+    return ERROR_SUCCESS;
+}
+
+HKEY NewHandle(Store& s, int hive, const std::string& path, REGSAM sam) {
+    FlRegKey* k = new FlRegKey{hive, path, sam ? sam : KEY_ALL_ACCESS};
+    s.handles.insert(k);
+    return k;
+}
+
+// Copies bytes into a caller buffer with Win32's size protocol.
+LONG CopyData(const std::string& bytes, BYTE* data, DWORD* dataSize) {
+    if (!dataSize) return data ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    DWORD need = static_cast<DWORD>(bytes.size());
+    if (!data) {
+        *dataSize = need;
+        return ERROR_SUCCESS;
+    }
+    if (*dataSize < need) {
+        *dataSize = need;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes.data(), need);
+    *dataSize = need;
+    return ERROR_SUCCESS;
+}
+
+// Copies a name with its terminator; *size is in characters, without the terminator out.
+LONG CopyName(const std::string& name, char* buffer, DWORD* size) {
+    if (!buffer || !size) return ERROR_INVALID_PARAMETER;
+    if (*size <= name.size()) return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *size = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM sam, HKEY* result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM parentSam;
+    LONG rc = Resolve(s, key, hive, path, parentSam);
+    if (rc != ERROR_SUCCESS) return rc;
+    fl::reg::Key* k = Loaded(s, hive).Find(Join(path, Normalize(subKey)));
+    if (!k) return ERROR_FILE_NOT_FOUND;
+    *result = NewHandle(s, hive, Join(path, Normalize(subKey)), sam);
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKey(HKEY key, const char* subKey, HKEY* result) { return RegOpenKeyEx(key, subKey, 0, KEY_ALL_ACCESS, result); }
+
+LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM sam, void*, HKEY* result,
+                    DWORD* disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM parentSam;
+    LONG rc = Resolve(s, key, hive, path, parentSam);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::string full = Join(path, Normalize(subKey));
+    fl::reg::Key* existing = Loaded(s, hive).Find(full);
+    if (existing && existing->listed) {
+        if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+    } else {
+        if (!(parentSam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+        rc = Mutate(s, hive, [&](fl::reg::Hive& h) {
+            h.Ensure(full, true);
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
+        if (rc != ERROR_SUCCESS) return rc;
+        if (disposition) *disposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    }
+    *result = NewHandle(s, hive, full, sam);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKey(HKEY key, const char* subKey, HKEY* result) {
+    return RegCreateKeyEx(key, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (IsRoot(key)) return ERROR_SUCCESS;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.handles.erase(key)) return ERROR_INVALID_HANDLE;
+    delete key;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    fl::reg::Key* k = Loaded(s, hive).Find(path);
+    const fl::reg::Value* v = k ? k->Find(valueName ? valueName : "") : nullptr;
+    std::string appData;
+    fl::reg::Value synthesized;
+    if (!v && hive == kHkcu && fl::reg::UpperPath(path) == fl::reg::UpperPath(kShellFolders) && valueName &&
+        fl::CompareNoCase(valueName, "AppData") == 0) {
+        synthesized = fl::reg::Value{"AppData", REG_SZ, (HomeChild("XDG_DATA_HOME", "/.local/share")).Str() + '\0'};
+        v = &synthesized;
+    }
+    if (!v) return ERROR_FILE_NOT_FOUND;
+    if (type) *type = v->type;
+    return CopyData(v->data, data, dataSize);
+}
+
+LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+    if (!data && dataSize) return ERROR_INVALID_PARAMETER;
+    if (type == REG_DWORD && dataSize != 4) return ERROR_INVALID_PARAMETER;
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::string bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
+    std::string name = valueName ? valueName : "";
+    return Mutate(s, hive, [&](fl::reg::Hive& h) {
+        fl::reg::Key& k = h.Ensure(path, true);
+        if (fl::reg::Value* v = k.Find(name)) {
+            v->type = type;
+            v->data = bytes;
+        } else {
+            k.values.push_back(fl::reg::Value{name, type, bytes});
+        }
+        return static_cast<LONG>(ERROR_SUCCESS);
+    });
+}
+
+LONG RegDeleteValue(HKEY key, const char* valueName) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    std::string name = valueName ? valueName : "";
+    if (!Loaded(s, hive).Find(path)->Find(name)) return ERROR_FILE_NOT_FOUND;
+    return Mutate(s, hive, [&](fl::reg::Hive& h) {
+        fl::reg::Key* k = h.Find(path);
+        fl::reg::Value* v = k->Find(name);
+        k->values.erase(k->values.begin() + (v - k->values.data()));
+        return static_cast<LONG>(ERROR_SUCCESS);
+    });
+}
+
+LONG RegDeleteKey(HKEY key, const char* subKey) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::string sub = Normalize(subKey);
+    if (sub.empty()) return ERROR_INVALID_PARAMETER;
+    std::string full = Join(path, sub);
+    fl::reg::Hive& live = Loaded(s, hive);
+    if (!live.Find(full)) return ERROR_FILE_NOT_FOUND;
+    if (!live.Children(full).empty()) return ERROR_ACCESS_DENIED;
+    return Mutate(s, hive, [&](fl::reg::Hive& h) {
+        h.Remove(full);
+        return static_cast<LONG>(ERROR_SUCCESS);
+    });
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char*, DWORD*, void*) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!(sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+    std::vector<std::string> children = Loaded(s, hive).Children(path);
+    if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
+    return CopyName(children[index], name, nameSize);
+}
+
+LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD nameSize) {
+    return RegEnumKeyEx(key, index, name, &nameSize, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
+                  DWORD* dataSize) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    LONG rc = Resolve(s, key, hive, path, sam);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+    const fl::reg::Key* k = Loaded(s, hive).Find(path);
+    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
+    const fl::reg::Value& v = k->values[index];
+    rc = CopyName(v.name, name, nameSize);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (type) *type = v.type;
+    return CopyData(v.data, data, dataSize);
+}
+
+LONG RegFlushKey(HKEY key) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    int hive;
+    std::string path;
+    REGSAM sam;
+    return Resolve(s, key, hive, path, sam);   // every change is on disk already
+}
+
+namespace fl {
+
+void RegistryReload() {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (HiveState& h : s.hives) {
+        h.loaded = false;
+        h.hive = reg::Hive();
+    }
+}
+
+CString RegistryFilePath(HKEY root) {
+    int hive = RootHive(root);
+    return hive < 0 ? CString() : HiveFile(hive);
+}
+
+BOOL RegReadString(HKEY root, const char* subKey, const char* name, CString& value) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(root, subKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return FALSE;
+    DWORD type = 0, size = 0;
+    BOOL ok = FALSE;
+    if (RegQueryValueEx(k, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::string buf(size, '\0');
+        if (RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buf.data()), &size) == ERROR_SUCCESS) {
+            value = CString(buf.c_str());   // up to the first NUL
+            ok = TRUE;
+        }
+    }
+    RegCloseKey(k);
+    return ok;
+}
+
+BOOL RegReadDword(HKEY root, const char* subKey, const char* name, DWORD& value) {
+    HKEY k = nullptr;
+    if (RegOpenKeyEx(root, subKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return FALSE;
+    DWORD type = 0, v = 0, size = sizeof v;
+    BOOL ok = RegQueryValueEx(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS &&
+              type == REG_DWORD && size == 4;
+    if (ok) value = v;
+    RegCloseKey(k);
+    return ok;
+}
+
+LONG RegWriteString(HKEY root, const char* subKey, const char* name, const char* value) {
+    HKEY k = nullptr;
+    LONG rc = RegCreateKeyEx(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    std::string v = value ? value : "";
+    rc = RegSetValueEx(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), static_cast<DWORD>(v.size() + 1));
+    RegCloseKey(k);
+    return rc;
+}
+
+LONG RegWriteDword(HKEY root, const char* subKey, const char* name, DWORD value) {
+    HKEY k = nullptr;
+    LONG rc = RegCreateKeyEx(root, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (rc != ERROR_SUCCESS) return rc;
+    rc = RegSetValueEx(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(k);
+    return rc;
+}
+
+}  // namespace fl

@@ -1,0 +1,49 @@
+#include "platform/Settings.h"
+
+#include "platform/Registry.h"
+
+namespace fl {
+
+// One row per setting; keep README.md's list in step.
+const SettingInfo kSettings[] = {
+    {kSettingPackageDir, REG_SZ, "folder scanned for 9.x upgrade packages (default: the program folder's parent)"},
+    {kSettingPackageSignerExponent, REG_SZ, "public exponent of the package signer's RSA key, hexadecimal"},
+    {kSettingPackageSignerModulus, REG_SZ, "2048-bit modulus of the package signer's RSA key, hexadecimal"},
+    {kSettingPasswordEncodingKey, REG_SZ, "16-character key of the reversible \"crypt1:\" password encoding"},
+};
+const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
+
+const SettingInfo* FindSetting(const char* name) {
+    if (!name) return nullptr;
+    for (const SettingInfo& s : kSettings)
+        if (CompareNoCase(s.name, name) == 0) return &s;
+    return nullptr;
+}
+
+CString GetSettingString(const char* name, const char* defaultValue) {
+    CString value;
+    const SettingInfo* s = FindSetting(name);
+    if (s && s->type == REG_SZ && RegReadString(HKEY_CURRENT_USER, kSettingsKey, s->name, value)) return value;
+    return CString(defaultValue);
+}
+
+DWORD GetSettingDword(const char* name, DWORD defaultValue) {
+    DWORD value = 0;
+    const SettingInfo* s = FindSetting(name);
+    if (s && s->type == REG_DWORD && RegReadDword(HKEY_CURRENT_USER, kSettingsKey, s->name, value)) return value;
+    return defaultValue;
+}
+
+LONG SetSettingString(const char* name, const char* value) {
+    const SettingInfo* s = FindSetting(name);
+    if (!s || s->type != REG_SZ) return ERROR_INVALID_PARAMETER;
+    return RegWriteString(HKEY_CURRENT_USER, kSettingsKey, s->name, value);
+}
+
+LONG SetSettingDword(const char* name, DWORD value) {
+    const SettingInfo* s = FindSetting(name);
+    if (!s || s->type != REG_DWORD) return ERROR_INVALID_PARAMETER;
+    return RegWriteDword(HKEY_CURRENT_USER, kSettingsKey, s->name, value);
+}
+
+}  // namespace fl

@@ -1,0 +1,251 @@
+#include "platform/Registry.h"
+#include "platform/Process.h"
+#include "platform/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using fltest::ReadFile;
+using fltest::WriteFile;
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0xFFFF;
+}
+
+// Each test gets its own registry folder.
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        regDir = dir.file("reg");
+        setenv("FERRYLIFT_REGISTRY_DIR", regDir.c_str(), 1);
+        fl::RegistryReload();
+    }
+    void TearDown() override {
+        unsetenv("FERRYLIFT_REGISTRY_DIR");
+        fl::RegistryReload();
+    }
+    fltest::TempDir dir;
+    std::string regDir;
+};
+
+const char kKey[] = "Software\\Norvellen\\Pellmark\\Storage_Specifications";
+
+TEST_F(RegistryTest, ValuesSurviveARestartInRegFormat) {
+    HKEY k = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    const char name[] = "C:\\Data \"main\"";
+    EXPECT_EQ(RegSetValueEx(k, "Source_1_Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof name), ERROR_SUCCESS);
+    DWORD flags = 42;
+    EXPECT_EQ(RegSetValueEx(k, "Source_1_Flags", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4), ERROR_SUCCESS);
+    const char lines[] = "a\r\nb";
+    EXPECT_EQ(RegSetValueEx(k, "Multi", 0, REG_SZ, reinterpret_cast<const BYTE*>(lines), sizeof lines), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+
+    std::string file = regDir + "/HKCU.reg";
+    EXPECT_EQ(ReadFile(file),
+              "REGEDIT4\n\n"
+              "[HKEY_CURRENT_USER\\Software\\Norvellen\\Pellmark\\Storage_Specifications]\n"
+              "\"Source_1_Name\"=\"C:\\\\Data \\\"main\\\"\"\n"
+              "\"Source_1_Flags\"=dword:0000002a\n"
+              "\"Multi\"=hex(1):61,0d,0a,62,00\n");
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(ModeOf(regDir), 0700u);
+
+    fl::RegistryReload();
+    CString text;
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, kKey, "source_1_name", text));
+    EXPECT_EQ(text, name);
+    DWORD v = 0;
+    ASSERT_TRUE(fl::RegReadDword(HKEY_CURRENT_USER, "software\\norvellen\\PELLMARK\\Storage_Specifications", "Source_1_Flags", v));
+    EXPECT_EQ(v, 42u);
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, kKey, "Multi", text));
+    EXPECT_EQ(text, lines);
+    EXPECT_FALSE(fl::RegReadDword(HKEY_CURRENT_USER, kKey, "Source_1_Name", v));   // wrong type counts as missing
+
+    // A rewrite keeps the mode the user gave the file.
+    chmod(file.c_str(), 0640);
+    EXPECT_EQ(fl::RegWriteDword(HKEY_CURRENT_USER, kKey, "Source_1_Flags", 3), ERROR_SUCCESS);
+    EXPECT_EQ(ModeOf(file), 0640u);
+}
+
+TEST_F(RegistryTest, ReturnCodesOfOpenQueryEnumAndDelete) {
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(k, nullptr);
+    for (const char* sub : {"Zeta", "alpha", "Beta\\Inner", "_under"})
+        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, (std::string("Software\\T\\") + sub).c_str(), "v", "x"), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\T", 0, KEY_READ, &k), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    char name[64];
+    DWORD i = 0;
+    for (;; ++i) {
+        DWORD size = sizeof name;
+        LONG rc = RegEnumKeyEx(k, i, name, &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        EXPECT_EQ(size, std::strlen(name));
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Beta", "Zeta", "_under"}));
+    DWORD tiny = 3;
+    EXPECT_EQ(RegEnumKeyEx(k, 0, name, &tiny, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    // Read-only handle: reads work, writes are refused.
+    DWORD one = 1;
+    EXPECT_EQ(RegSetValueEx(k, "n", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegQueryValueEx(k, "none", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+
+    HKEY z = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(k, "Zeta", 0, KEY_ALL_ACCESS, &z), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    EXPECT_EQ(RegQueryValueEx(z, "V", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(size, 2u);
+    BYTE buf[8];
+    size = 1;
+    EXPECT_EQ(RegQueryValueEx(z, "v", nullptr, &type, buf, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 2u);
+    EXPECT_EQ(RegSetValueEx(z, "second", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(z, "bad", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 2), ERROR_INVALID_PARAMETER);
+    DWORD nameSize = sizeof name, dataSize = sizeof buf;
+    EXPECT_EQ(RegEnumValue(z, 1, name, &nameSize, nullptr, &type, buf, &dataSize), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "second");
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+    nameSize = sizeof name;
+    EXPECT_EQ(RegEnumValue(z, 2, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegDeleteValue(z, "SECOND"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(z, "second"), ERROR_FILE_NOT_FOUND);
+
+    HKEY t = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &t, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    EXPECT_EQ(RegDeleteKey(t, "Beta"), ERROR_ACCESS_DENIED);   // still has a subkey
+    EXPECT_EQ(RegDeleteKey(t, "Beta\\Inner"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(t, "Zeta"), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueEx(z, "v", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteKey(t, "Zeta"), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(RegCloseKey(z), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(z), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegQueryValueEx(z, "v", nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+    RegCloseKey(t);
+    RegCloseKey(k);
+}
+
+TEST_F(RegistryTest, ImportsAFileExportedOnWindows) {
+    // UTF-16LE with BOM and CR LF, as regedit writes it; hex data over continued lines.
+    std::string text =
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Norvellen\\Pellmark]\r\n"
+        "\"InstallDir\"=\"C:\\\\Program Files\\\\Pellmark\"\r\n"
+        "@=\"default\"\r\n"
+        "\"Blob\"=hex:01,02,\\\r\n  03,ff\r\n"
+        "; a comment\r\n"
+        "\"Gone\"=-\r\n"
+        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+        "\"NotHere\"=\"x\"\r\n"
+        "[HKEY_CURRENT_USER\\Software\\Norvellen\\Pellmark\\Directories]\r\n"
+        "\"FirmwareDir\"=\"D:\\\\fw\"\r\n"
+        "\"Broken\"=dword:xyz\r\n"
+        "\"Num\"=dword:0000FFFF\r\n";
+    std::string utf16 = "\xff\xfe";
+    for (char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    mkdir(regDir.c_str(), 0700);
+    WriteFile(regDir + "/HKCU.reg", utf16);
+    fl::RegistryReload();
+    CString s;
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark", "InstallDir", s));
+    EXPECT_EQ(s, "C:\\Program Files\\Pellmark");
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark", "", s));
+    EXPECT_EQ(s, "default");
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir", s));
+    EXPECT_EQ(s, "D:\\fw");
+    DWORD v = 0;
+    EXPECT_FALSE(fl::RegReadDword(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "Broken", v));
+    EXPECT_TRUE(fl::RegReadDword(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "Num", v));
+    EXPECT_EQ(v, 0xFFFFu);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark", 0, KEY_READ, &k), ERROR_SUCCESS);
+    BYTE blob[8];
+    DWORD type = 0, size = sizeof blob;
+    EXPECT_EQ(RegQueryValueEx(k, "Blob", nullptr, &type, blob, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_EQ(fltest::ToHex(blob, size), "010203ff");
+    EXPECT_EQ(RegQueryValueEx(k, "Gone", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(k);
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Other", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AppDataComesFromXdgDataHomeUnlessStored) {
+    const char shell[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    setenv("XDG_DATA_HOME", "/data/home", 1);
+    CString s;
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, shell, "AppData", s));
+    EXPECT_EQ(s, "/data/home");
+    unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, shell, "AppData", s));
+    EXPECT_EQ(s, fl::GetEnv("HOME") + "/.local/share");
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, shell, "AppData", "/stored"), ERROR_SUCCESS);
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, shell, "AppData", s));
+    EXPECT_EQ(s, "/stored");
+    EXPECT_FALSE(fl::RegReadString(HKEY_CURRENT_USER, shell, "Personal", s));
+}
+
+TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndone) {
+    WriteFile(dir.file("blocker"), "a file where the folder should be");
+    setenv("FERRYLIFT_REGISTRY_DIR", dir.file("blocker/reg").c_str(), 1);
+    fl::RegistryReload();
+    EXPECT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\X", "v", "x"), ERROR_ACCESS_DENIED);
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\X", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(RegistryLocation, FollowsTheEnvironment) {
+    unsetenv("FERRYLIFT_REGISTRY_DIR");
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(fl::RegistryFilePath(HKEY_CURRENT_USER), "/cfg/FerryLift/HKCU.reg");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(fl::RegistryFilePath(HKEY_CURRENT_USER), fl::GetEnv("HOME") + "/.config/FerryLift/HKCU.reg");
+    EXPECT_EQ(fl::RegistryFilePath(HKEY_LOCAL_MACHINE), "/etc/FerryLift/HKLM.reg");
+    setenv("FERRYLIFT_REGISTRY_DIR", "/r", 1);
+    EXPECT_EQ(fl::RegistryFilePath(HKEY_LOCAL_MACHINE), "/r/HKLM.reg");
+    unsetenv("FERRYLIFT_REGISTRY_DIR");
+}
+
+TEST_F(RegistryTest, SystemSettingsLiveUnderTheFerryLiftKey) {
+    EXPECT_EQ(fl::GetSettingString(fl::kSettingPasswordEncodingKey, "default-key-1234"), "default-key-1234");
+    EXPECT_EQ(fl::SetSettingString(fl::kSettingPackageDir, "/opt/packages"), ERROR_SUCCESS);
+    EXPECT_EQ(fl::GetSettingString(fl::kSettingPackageDir, "/x"), "/opt/packages");
+    CString raw;
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\FerryLift", "PackageDir", raw));
+    EXPECT_EQ(raw, "/opt/packages");
+    EXPECT_EQ(fl::SetSettingString("NoSuchSetting", "x"), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(fl::SetSettingDword(fl::kSettingPackageDir, 1), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(fl::GetSettingDword(fl::kSettingPackageDir, 7), 7u);
+    for (size_t i = 0; i < fl::kSettingCount; ++i) {
+        EXPECT_EQ(fl::FindSetting(fl::kSettings[i].name), &fl::kSettings[i]);
+        // Every setting is listed in the README.
+        std::string readme = ReadFile(fltest::SourceDir() + "/platform/README.md");
+        EXPECT_NE(readme.find(std::string("`") + fl::kSettings[i].name + "`"), std::string::npos) << fl::kSettings[i].name;
+    }
+}
+
+}  // namespace
