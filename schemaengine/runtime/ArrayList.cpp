@@ -68,5 +68,6 @@ void ArrayList::Clear() noexcept {
 int StringCollection::Add(String* item) { return ArrayList::Add(item); }
 
 String* StringCollection::get_Item(int index) const noexcept {
-    return static_cast<String*>(ArrayList::get_Item(index));
+    // Items added through the ArrayList base may be anything; only Strings are answered.
+    return ObjectCast<String>(ArrayList::get_Item(index));
 }

@@ -35,7 +35,7 @@ constexpr size_t kLargeHeaderSize = 2 * sizeof(size_t);
 // The usable size of a class is its nominal size minus the 32-bit layout's header word.
 constexpr uint32_t kNominalHeaderSize = 4;
 
-constexpr uint32_t kClassNominalSizes[kMemSizeClassCount] = {12, 16, 20, 24, 28, 36, 44, 52,
+constexpr uint32_t kClassNominalSizes[kMemSizeClassCount] = {12, 16, 20, 24, 28,  36,  44, 52,
                                                              60, 72, 84, 96, 112, 128, 152};
 
 Pool g_classes[kMemSizeClassCount];
@@ -296,7 +296,8 @@ int Mem_PrintStatistics() {
                       static_cast<unsigned long>(cls.liveItems),
                       static_cast<unsigned long>(cls.liveItems) * cls.requestedSize, "N/A",
                       static_cast<unsigned long>(cls.itemSize),
-                      static_cast<unsigned long>(Pool_MemoryUse(&cls)), Str_FormatTemp("%d%%", util));
+                      static_cast<unsigned long>(Pool_MemoryUse(&cls)),
+                      Str_FormatTemp("%d%%", util));
         total += Pool_MemoryUse(&cls);
         items += cls.liveItems;
     }

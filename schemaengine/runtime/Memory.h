@@ -20,7 +20,7 @@ struct Pool {
     uint32_t requestedSize;  // size the pool was set up for (0: not set up)
     uint32_t itemSize;       // requested size rounded up to the item alignment
     uint32_t itemsPerChunk;
-    uint32_t liveItems;      // handed out and not yet returned
+    uint32_t liveItems;  // handed out and not yet returned
     uint32_t chunkCount;
 };
 

@@ -41,18 +41,18 @@ inline constexpr int32_t StaticObjectMarker = static_cast<int32_t>(0x84000000u);
 template <class T, class U>
 T* ObjectCast(U* p) noexcept;
 
-#define ENGINE_OBJECT_AS(Class, Id)                                                           \
-public:                                                                                       \
-    static Type& StaticType() noexcept { return TypeOf(TypeId::Id); }                         \
-    const Type& GetType() const noexcept override { return StaticType(); }                    \
-    static Class* Cast(Object* object) noexcept { return ObjectCast<Class>(object); }         \
-    static void* operator new(std::size_t size) noexcept {                                    \
-        return StaticType().AllocInstance(size, sizeof(Class));                               \
-    }                                                                                         \
-    static void operator delete(void* memory, std::size_t size) noexcept {                    \
-        StaticType().FreeInstance(memory, size, sizeof(Class));                               \
-    }                                                                                         \
-                                                                                              \
+#define ENGINE_OBJECT_AS(Class, Id)                                                   \
+public:                                                                               \
+    static Type& StaticType() noexcept { return TypeOf(TypeId::Id); }                 \
+    const Type& GetType() const noexcept override { return StaticType(); }            \
+    static Class* Cast(Object* object) noexcept { return ObjectCast<Class>(object); } \
+    static void* operator new(std::size_t size) noexcept {                            \
+        return StaticType().AllocInstance(size, sizeof(Class));                       \
+    }                                                                                 \
+    static void operator delete(void* memory, std::size_t size) noexcept {            \
+        StaticType().FreeInstance(memory, size, sizeof(Class));                       \
+    }                                                                                 \
+                                                                                      \
 private:
 
 #define ENGINE_OBJECT(Class) ENGINE_OBJECT_AS(Class, Class)
@@ -120,21 +120,21 @@ protected:
 };
 
 // Opens the body of an engine interface bound to TypeId::Id.
-#define ENGINE_INTERFACE_AS(Class, Id)                                                        \
-public:                                                                                       \
-    static Type& StaticType() noexcept { return TypeOf(TypeId::Id); }                         \
-    const Type& GetInterfaceType() const noexcept override { return StaticType(); }           \
-    static Class* Cast(Object* object) noexcept { return ObjectCast<Class>(object); }         \
-                                                                                              \
+#define ENGINE_INTERFACE_AS(Class, Id)                                                \
+public:                                                                               \
+    static Type& StaticType() noexcept { return TypeOf(TypeId::Id); }                 \
+    const Type& GetInterfaceType() const noexcept override { return StaticType(); }   \
+    static Class* Cast(Object* object) noexcept { return ObjectCast<Class>(object); } \
+                                                                                      \
 private:
 
 #define ENGINE_INTERFACE(Class) ENGINE_INTERFACE_AS(Class, Class)
 
 // In a class that implements interfaces: the complete object behind every interface part.
-#define ENGINE_IMPLEMENTS_INTERFACES                                                          \
-public:                                                                                       \
-    Object* Self() noexcept override { return this; }                                         \
-                                                                                              \
+#define ENGINE_IMPLEMENTS_INTERFACES                  \
+public:                                               \
+    Object* Self() noexcept override { return this; } \
+                                                      \
 private:
 
 namespace engine_detail {

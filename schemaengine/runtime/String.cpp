@@ -108,7 +108,8 @@ bool String::Equals(const Object* other) const noexcept {
 int32_t String::GetHashCode() const noexcept {
     uint32_t hash = 0;
     for (int i = 0; i < m_length; ++i) {
-        hash = hash * 31 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(m_text[i])));
+        hash =
+            hash * 31 + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(m_text[i])));
     }
     return static_cast<int32_t>(hash);
 }
@@ -320,14 +321,12 @@ RefPtr<String> String::Concat(const Object* a, const Object* b, const Object* c)
     return ConcatObjects(3, objects);
 }
 
-RefPtr<String> String::Concat(const Object* a, const Object* b, const Object* c,
-                              const Object* d) {
+RefPtr<String> String::Concat(const Object* a, const Object* b, const Object* c, const Object* d) {
     const Object* objects[] = {a, b, c, d};
     return ConcatObjects(4, objects);
 }
 
-RefPtr<String> String::FormatObjects(const char* pattern, int count,
-                                     const Object* const* objects) {
+RefPtr<String> String::FormatObjects(const char* pattern, int count, const Object* const* objects) {
     RefPtr<String> held[7];
     const String* texts[7];
     for (int i = 0; i < count && i < 7; ++i) {

@@ -47,9 +47,8 @@ bool Type::UsesPool(size_t size, size_t classSize) const noexcept {
 }
 
 void* Type::AllocInstance(size_t size, size_t classSize) noexcept {
-    void* memory = UsesPool(size, classSize)
-                       ? Pool_Alloc(&m_pool, static_cast<uint32_t>(classSize))
-                       : Mem_Alloc(size);
+    void* memory = UsesPool(size, classSize) ? Pool_Alloc(&m_pool, static_cast<uint32_t>(classSize))
+                                             : Mem_Alloc(size);
     if (memory != nullptr) {
         if (m_instanceSize == 0) {
             m_instanceSize = static_cast<uint32_t>(classSize);
@@ -119,6 +118,14 @@ Type* TypeTable::GetAt(int index) noexcept {
         return nullptr;
     }
     return &TypeRegistry::g_records[index];
+}
+
+uint32_t TypeTable::get_LiveInstances() noexcept {
+    uint32_t live = 0;
+    for (const Type& type : TypeRegistry::g_records) {
+        live += type.m_live;
+    }
+    return live;
 }
 
 uint32_t TypeTable::ReleasePools() noexcept {

@@ -131,8 +131,9 @@ public:
 
     // Dotted name, for example "System.String".
     const char* get_FullName() const noexcept { return m_fullName; }
-    // The text behind the last '.' that is followed by at least one character; the full name
-    // when there is none ("System.Collections.Specialized.StringCollection" → "StringCollection").
+    // The text behind the last '.' that is followed by at least one character, the full name
+    // when there is none: "System.Collections.Specialized.StringCollection" gives
+    // "StringCollection".
     const char* get_Name() const noexcept;
     uint8_t get_Flags() const noexcept { return m_flags; }
     bool IsPooled() const noexcept { return (m_flags & kTypePooled) != 0; }
@@ -186,6 +187,8 @@ class TypeTable {
 public:
     static int get_Count() noexcept { return static_cast<int>(kTypeCount); }
     static Type* GetAt(int index) noexcept;
+    // Engine objects alive now, summed over every type.
+    static uint32_t get_LiveInstances() noexcept;
 
     // Sums the live instances of every type, then releases every type pool. After this no
     // engine object may be used.

@@ -11,9 +11,7 @@ bool Char::IsLetter(char c) noexcept { return Ascii_IsAlpha(static_cast<unsigned
 
 bool Char::IsDigit(char c) noexcept { return Ascii_IsDigit(static_cast<unsigned char>(c)); }
 
-bool Char::IsLetterOrDigit(char c) noexcept {
-    return Ascii_IsAlnum(static_cast<unsigned char>(c));
-}
+bool Char::IsLetterOrDigit(char c) noexcept { return Ascii_IsAlnum(static_cast<unsigned char>(c)); }
 
 bool Char::IsControl(char c) noexcept {
     unsigned char b = static_cast<unsigned char>(c);
@@ -45,7 +43,8 @@ bool Int32::TryParse(const String* text, int32_t* value) noexcept {
         return false;
     }
     // The reader negates the unsigned digits without a range check; the magnitude tells.
-    uint32_t magnitude = negative ? 0u - static_cast<uint32_t>(parsed) : static_cast<uint32_t>(parsed);
+    uint32_t magnitude =
+        negative ? 0u - static_cast<uint32_t>(parsed) : static_cast<uint32_t>(parsed);
     if (magnitude > (negative ? 0x80000000u : 0x7fffffffu)) {
         return false;
     }
@@ -81,9 +80,9 @@ struct BooleanWord {
 };
 
 constexpr BooleanWord kBooleanWords[] = {
-    {"1", true, true},    {"on", true, false},  {"yes", true, false},  {"y", true, false},
-    {"true", true, false}, {"0", false, true},  {"off", false, false}, {"no", false, false},
-    {"n", false, false},  {"false", false, false},
+    {"1", true, true},     {"on", true, false},     {"yes", true, false},  {"y", true, false},
+    {"true", true, false}, {"0", false, true},      {"off", false, false}, {"no", false, false},
+    {"n", false, false},   {"false", false, false},
 };
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "schemaengine/runtime/Memory.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "schemaengine/runtime/Memory.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 
 namespace {
@@ -16,8 +15,8 @@ TEST_F(EngineMemoryTest, RequestsGoToTheFirstClassThatHoldsThem) {
         size_t request;
         uint32_t nominalClass;  // 0: large block
     } cases[] = {
-        {0, 12}, {8, 12}, {9, 16}, {12, 16}, {13, 20}, {32, 36}, {33, 44},
-        {124, 128}, {125, 152}, {148, 152}, {149, 0}, {100000, 0},
+        {0, 12},  {8, 12},    {9, 16},    {12, 16},   {13, 20}, {32, 36},
+        {33, 44}, {124, 128}, {125, 152}, {148, 152}, {149, 0}, {100000, 0},
     };
     for (const auto& c : cases) {
         void* block = Mem_Alloc(c.request);
@@ -122,7 +121,7 @@ TEST_F(EngineMemoryTest, ClassAddsAChunkWhenItsItemsRunOut) {
 }
 
 TEST_F(EngineMemoryTest, SizeClassesFollowTheTable) {
-    const uint32_t nominal[kMemSizeClassCount] = {12, 16, 20, 24, 28, 36, 44, 52,
+    const uint32_t nominal[kMemSizeClassCount] = {12, 16, 20, 24, 28,  36,  44, 52,
                                                   60, 72, 84, 96, 112, 128, 152};
     const uint32_t perChunk[kMemSizeClassCount] = {170, 128, 102, 85, 73, 56, 46, 39,
                                                    34,  28,  24,  21, 18, 16, 13};
@@ -196,13 +195,15 @@ TEST_F(EngineMemoryTest, StatisticsReportOneLinePerClass) {
     snprintf(second, sizeof second, "%-7lu %-7lu %-7lu %-12s %-10lu %-10lu %-10s\r\n", 16ul, 0ul,
              0ul, "N/A", static_cast<unsigned long>(Mem_SizeClassPool(1)->itemSize), 0ul, "0%");
     const std::string& text = Messages();
-    EXPECT_EQ(text.find("SZ      USED    MEMUSED WASTED       ACTSZ      ACTMEMUSE  UTIL      \r\n"
-                        "--      ----    ------- ------       -----      ---------  ----      \r\n"),
-              0u);
+    EXPECT_EQ(
+        text.find("SZ      USED    MEMUSED WASTED       ACTSZ      ACTMEMUSE  UTIL      \r\n"
+                  "--      ----    ------- ------       -----      ---------  ----      \r\n"),
+        0u);
     EXPECT_NE(text.find(first), std::string::npos) << text;
     EXPECT_NE(text.find(second), std::string::npos) << text;
     char total[80];
-    snprintf(total, sizeof total, "\r\nTotal memory usage: %lu\r\nTotal number of chunk items: 1\r\n",
+    snprintf(total, sizeof total,
+             "\r\nTotal memory usage: %lu\r\nTotal number of chunk items: 1\r\n",
              static_cast<unsigned long>(Pool_MemoryUse(smallest)));
     EXPECT_EQ(text.substr(text.size() - strlen(total)), total);
     Mem_Free(block);

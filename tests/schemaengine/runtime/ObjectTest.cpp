@@ -1,9 +1,8 @@
-#include "schemaengine/runtime/Object.h"
-
 #include <gtest/gtest.h>
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Memory.h"
+#include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
@@ -179,6 +178,10 @@ TEST_F(EngineObjectTest, CheckedCastsFollowTheRegisteredTree) {
     EXPECT_EQ(String::Cast(nullptr), nullptr);
     EXPECT_EQ(Object::Cast(text), text.Get());
     EXPECT_EQ(ObjectCast<Object>(list), list.Get());
+    static_cast<ArrayList*>(strings.Get())->Add(text);
+    static_cast<ArrayList*>(strings.Get())->Add(list);
+    EXPECT_EQ(strings->get_Item(0), text.Get());
+    EXPECT_EQ(strings->get_Item(1), nullptr) << "a list of Strings answers only Strings";
 }
 
 TEST_F(EngineObjectTest, StaticEqualsComparesNullsAndDelegatesOtherwise) {

@@ -1,5 +1,3 @@
-#include "schemaengine/runtime/String.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Memory.h"
+#include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 
@@ -14,7 +13,9 @@ namespace {
 
 using EngineStringTest = RuntimeTest;
 
-std::string Text(const String* s) { return s == nullptr ? "<null>" : std::string(s->get_Text(), s->get_Length()); }
+std::string Text(const String* s) {
+    return s == nullptr ? "<null>" : std::string(s->get_Text(), s->get_Length());
+}
 
 RefPtr<String> S(const char* text) { return String::New(text); }
 
@@ -58,17 +59,17 @@ TEST_F(EngineStringTest, MalformedPlaceholderEmptiesTheWholeResult) {
         const char* pattern;
         const char* argument;
     } cases[] = {
-        {"x{2}y", "a"},         // index beyond the arguments
-        {"x{}y", "a"},          // no digits
-        {"x{a}y", "a"},         // no digits
-        {"x{0:d}y", "5"},       // another format letter
-        {"x{0:}y", "5"},        // format letter missing
-        {"x{0:X}y", "abc"},     // not a decimal number
-        {"x{0:X}y", "-1"},      // not an unsigned number
+        {"x{2}y", "a"},             // index beyond the arguments
+        {"x{}y", "a"},              // no digits
+        {"x{a}y", "a"},             // no digits
+        {"x{0:d}y", "5"},           // another format letter
+        {"x{0:}y", "5"},            // format letter missing
+        {"x{0:X}y", "abc"},         // not a decimal number
+        {"x{0:X}y", "-1"},          // not an unsigned number
         {"x{0:X}y", "4294967296"},  // beyond 32 bits
-        {"x{0", "a"},           // unterminated
-        {"x{0 }y", "a"},        // blank before the brace
-        {"x{0:", "a"},          // ':' at the end is no format
+        {"x{0", "a"},               // unterminated
+        {"x{0 }y", "a"},            // blank before the brace
+        {"x{0:", "a"},              // ':' at the end is no format
         {"x{4294967296}y", "a"},
     };
     for (const auto& c : cases) {
@@ -81,8 +82,8 @@ TEST_F(EngineStringTest, FormatUsesEachArgumentsText) {
     RefPtr<StringBuilder> builder = new StringBuilder("built");
     RefPtr<Object> plain = new Object();
     RefPtr<String> pattern = String::FromLiteral("{0}|{1}|{2}|{3}|{4}|{5}|{6}");
-    RefPtr<String> result = String::Format(pattern.Get(), builder, plain, S("2"), nullptr, S("4"),
-                                           S("5"), S("6"));
+    RefPtr<String> result =
+        String::Format(pattern.Get(), builder, plain, S("2"), nullptr, S("4"), S("5"), S("6"));
     EXPECT_EQ(Text(result), "built||2||4|5|6");
     EXPECT_EQ(String::Format(static_cast<const String*>(nullptr), S("a")).Get(), String::Empty);
 }
@@ -128,12 +129,8 @@ TEST_F(EngineStringTest, SplitKeepsEmptyPieces) {
         char separator;
         std::vector<std::string> pieces;
     } cases[] = {
-        {"a;b", ';', {"a", "b"}},
-        {";", ';', {"", ""}},
-        {"a,,b", ',', {"a", "", "b"}},
-        {"a,", ',', {"a", ""}},
-        {"", ',', {""}},
-        {"abc", ',', {"abc"}},
+        {"a;b", ';', {"a", "b"}}, {";", ';', {"", ""}}, {"a,,b", ',', {"a", "", "b"}},
+        {"a,", ',', {"a", ""}},   {"", ',', {""}},      {"abc", ',', {"abc"}},
     };
     for (const auto& c : cases) {
         RefPtr<StringCollection> pieces = S(c.text)->Split(c.separator);
@@ -164,7 +161,9 @@ TEST_F(EngineStringTest, HashMatchesTheSignedByteFormula) {
         {"a", 97},
         {"\xE9", -23},
         {"Norvellen.NodeEngine.Node", 347432487},
-        {"\xFF\xFE\x80" "abc", -34193087},
+        {"\xFF\xFE\x80"
+         "abc",
+         -34193087},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(S(c.text)->GetHashCode(), c.hash) << c.text;
@@ -283,8 +282,9 @@ TEST_F(EngineStringTest, BuilderGrowsByDoublingAndCopiesOnToString) {
     builder->Append("more");
     EXPECT_EQ(text->get_Length(), 204);
     EXPECT_EQ(RefPtr<StringBuilder>(new StringBuilder(1000))->get_Capacity(), 1000);
-    EXPECT_EQ(RefPtr<StringBuilder>(new StringBuilder(std::string(300, 'q').c_str()))->get_Capacity(),
-              301);
+    EXPECT_EQ(
+        RefPtr<StringBuilder>(new StringBuilder(std::string(300, 'q').c_str()))->get_Capacity(),
+        301);
 }
 
 TEST_F(EngineStringTest, BuilderKeepsItsTextWhenGrowthFails) {

@@ -1,5 +1,3 @@
-#include "schemaengine/runtime/ValueTypes.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -8,6 +6,7 @@
 
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 
 namespace {
@@ -80,12 +79,12 @@ TEST_F(EngineValueTypesTest, BooleanTryParseKnowsItsWords) {
         bool ok;
         bool value;
     } cases[] = {
-        {"1", true, true},     {"on", true, true},     {"On", true, true},
-        {"YES", true, true},   {"y", true, true},      {"True", true, true},
-        {"0", true, false},    {"off", true, false},   {"NO", true, false},
-        {"n", true, false},    {"false", true, false}, {"true ", false, false},
-        {" true", false, false}, {"01", false, false}, {"", false, false},
-        {"t", false, false},   {"yess", false, false}, {"2", false, false},
+        {"1", true, true},       {"on", true, true},     {"On", true, true},
+        {"YES", true, true},     {"y", true, true},      {"True", true, true},
+        {"0", true, false},      {"off", true, false},   {"NO", true, false},
+        {"n", true, false},      {"false", true, false}, {"true ", false, false},
+        {" true", false, false}, {"01", false, false},   {"", false, false},
+        {"t", false, false},     {"yess", false, false}, {"2", false, false},
     };
     for (const auto& c : cases) {
         bool value = !c.value;
