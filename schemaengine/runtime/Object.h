@@ -250,8 +250,9 @@ T* ObjectCast(const RefPtr<U>& p) noexcept {
 }
 
 // A process-wide engine object: bears StaticObjectMarker, so no release destroys it, and it is
-// never destroyed at exit either (the engine's memory may be gone by then). With a constexpr
-// constructor it is built before any dynamic initialisation (declare it constinit).
+// never destroyed at exit either. It must not own engine memory, which goes away at engine exit
+// while the object stays. With a constexpr constructor it is built before any dynamic
+// initialisation (declare it constinit).
 template <class T>
 class Immortal {
 public:

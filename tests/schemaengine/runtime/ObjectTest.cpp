@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/Memory.h"
 #include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/String.h"
@@ -117,6 +118,22 @@ TEST_F(EngineObjectTest, ImmortalsSurviveAnyNumberOfReleases) {
     EXPECT_EQ(String::Empty->get_Length(), 0);
     EXPECT_STREQ(String::Empty->get_Text(), "");
     EXPECT_EQ(String::StaticType().get_LiveInstances(), 0u) << "not counted as a pool object";
+}
+
+TEST_F(EngineObjectTest, DBNullIsOneImmortalValueDistinctFromNone) {
+    DBNull* value = DBNull::Value;
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->get_UseCount(), StaticObjectMarker);
+    { RefPtr<Object> held = value; }
+    value->Release();
+    EXPECT_TRUE(value->Equals(DBNull::Value));
+    EXPECT_FALSE(value->Equals(nullptr));
+    EXPECT_FALSE(value->Equals(String::Empty));
+    EXPECT_FALSE(Object::Equals(value, nullptr));
+    EXPECT_EQ(static_cast<uint32_t>(value->GetHashCode()), 0xdeadbeefu);
+    EXPECT_EQ(value->ToString().Get(), String::Empty);
+    EXPECT_EQ(DBNull::Cast(value), value);
+    EXPECT_STREQ(value->GetTypeName()->get_Text(), "System.DBNull");
 }
 
 TEST_F(EngineObjectTest, LocalObjectIsNeverDestroyedByCounting) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
@@ -276,7 +277,8 @@ TEST(EngineTypeRegistryTest, IsSubclassOfWalksTheRegisteredBases) {
 // C++ classes allow too. Add each new engine class here.
 template <class... Classes>
 struct BoundClasses {};
-using RuntimeClasses = BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection>;
+using RuntimeClasses =
+    BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull>;
 
 template <class A, class B>
 void ExpectRegisteredBaseIsCppBase() {
@@ -303,6 +305,7 @@ TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&StringBuilder::StaticType(), &TypeOf(TypeId::StringBuilder));
     EXPECT_EQ(&ArrayList::StaticType(), &TypeOf(TypeId::ArrayList));
     EXPECT_EQ(&StringCollection::StaticType(), &TypeOf(TypeId::StringCollection));
+    EXPECT_EQ(&DBNull::StaticType(), &TypeOf(TypeId::DBNull));
 }
 
 class EngineTypePoolTest : public RuntimeTest {};
