@@ -296,6 +296,10 @@ void ExpectRowAgrees(BoundClasses<Classes...>) {
 
 template <class... Classes>
 void ExpectCppTreeFollowsRegistrations(BoundClasses<Classes...> all) {
+    // Counting alone may destroy an engine object: none can be built in automatic storage
+    // except through Local<T>.
+    static_assert((!std::is_destructible_v<Classes> && ...));
+    static_assert((std::is_destructible_v<Local<StringBuilder>>));
     (ExpectRowAgrees<Classes>(all), ...);
 }
 
