@@ -93,12 +93,14 @@ TEST_F(EngineObjectTest, SelfAssignmentKeepsTheObject) {
     RefPtr<Probe> holder = new Probe();
     Probe* raw = holder;
     holder = raw;
-    holder = holder;
     RefPtr<Probe>& alias = holder;
+    holder = alias;
     holder = std::move(alias);
+    RefPtr<Object> sameObject = holder;
+    sameObject = holder;
     EXPECT_EQ(Probe::destroyed, 0);
     EXPECT_EQ(holder.Get(), raw);
-    EXPECT_EQ(raw->get_UseCount(), 1);
+    EXPECT_EQ(raw->get_UseCount(), 2) << "one count per holder";
 }
 
 TEST_F(EngineObjectTest, AssignmentReleasesTheOldObjectAfterCountingTheNewOne) {
