@@ -33,7 +33,6 @@ uint32_t RealTimeSeconds() { return uint32_t(time(nullptr)); }
 const RngTimeHooks kRealHooks = {RealHasTimestampCounter, RealReadTimestampCounter, RealTimeSeconds};
 const RngTimeHooks* g_hooks = &kRealHooks;
 
-// Not a rotation: the right shift is by 17.
 // Holds the generator's lock for a scope, when it could be taken.
 class LockGuard {
 public:
@@ -53,6 +52,7 @@ private:
     bool held_;
 };
 
+// Not a rotation: the right shift is by 17.
 inline uint32_t Stir(uint32_t x) { return ((x << 5) + (x >> 17)) ^ 0x9E3779B9u; }
 
 void CounterStep(RngContext* rng)
@@ -127,6 +127,23 @@ void Reseed(RngContext* rng, uint32_t rounds)
     Crypto_Wipe(c, sizeof c);
     Crypto_Wipe(rng->cache, sizeof rng->cache);
     rng->cacheLeft = 0;
+}
+
+// Adds input to a pool and the estimate to the source's count for it; reaching
+// the cap is counted once, later input finds the count full.
+void FeedPool(Sha1Context* pool, const uint8_t* bytes, size_t len, uint32_t estimate, uint8_t* count,
+              uint32_t cap, uint32_t* capped)
+{
+    Sha1_Update(pool, bytes, len);
+    if (*count < cap) {
+        const uint64_t sum = uint64_t(*count) + estimate;
+        if (sum >= cap) {
+            *count = uint8_t(cap);
+            ++*capped;
+        } else {
+            *count = uint8_t(sum);
+        }
+    }
 }
 
 }  // namespace
@@ -252,27 +269,9 @@ void Rng_AddEntropy(RngContext* rng, uint32_t source, const uint8_t* bytes, size
     }
     RngSource& s = rng->sources[source];
     if (s.toggle == 0) {
-        Sha1_Update(&rng->pool, bytes, len);
-        if (s.poolEstimate < RNG_POOL_CAP) {
-            const uint64_t sum = uint64_t(s.poolEstimate) + estimate;
-            if (sum >= RNG_POOL_CAP) {
-                s.poolEstimate = RNG_POOL_CAP;
-                ++rng->poolCapped;
-            } else {
-                s.poolEstimate = uint8_t(sum);
-            }
-        }
+        FeedPool(&rng->pool, bytes, len, estimate, &s.poolEstimate, RNG_POOL_CAP, &rng->poolCapped);
     } else {
-        Sha1_Update(&rng->reseedPool, bytes, len);
-        if (s.reseedEstimate < RNG_RESEED_CAP) {
-            const uint64_t sum = uint64_t(s.reseedEstimate) + estimate;
-            if (sum >= RNG_RESEED_CAP) {
-                s.reseedEstimate = RNG_RESEED_CAP;
-                ++rng->reseedCapped;
-            } else {
-                s.reseedEstimate = uint8_t(sum);
-            }
-        }
+        FeedPool(&rng->reseedPool, bytes, len, estimate, &s.reseedEstimate, RNG_RESEED_CAP, &rng->reseedCapped);
     }
     s.toggle ^= 1;
 }
