@@ -145,7 +145,9 @@ int Cast128_SetKey(Cast128Key* ks, const uint8_t* key, size_t keyLen)
         return 0;
     }
     uint8_t padded[CAST128_KEY_LEN] = {};
-    memcpy(padded, key, keyLen < CAST128_KEY_LEN ? keyLen : CAST128_KEY_LEN);
+    if (keyLen != 0) {
+        memcpy(padded, key, keyLen < CAST128_KEY_LEN ? keyLen : CAST128_KEY_LEN);
+    }
     uint32_t x[4], z[4];
     for (int i = 0; i < 4; ++i) {
         x[i] = Crypto_LoadBe32(padded + 4 * i);

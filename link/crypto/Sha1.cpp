@@ -119,6 +119,9 @@ int Sha1_Update(Sha1Context* ctx, const void* data, size_t len)
         Err_Set(ERR_BADARG);
         return 0;
     }
+    if (len == 0) {
+        return 1;
+    }
     const uint8_t* in = static_cast<const uint8_t*>(data);
     size_t used = ctx->countLow & (SHA1_BLOCK_LEN - 1);
 
