@@ -1,0 +1,250 @@
+#include "cfgmodel/CFWCfgItem.h"
+
+#include <unordered_set>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+
+static bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
+{
+    if (section)
+        section->AddItem(this);
+}
+
+CFWCfgItem::~CFWCfgItem()
+{
+    ReleaseReferrers();
+    // Normally DoDelete has taken the entry out already.
+    if (m_section)
+        m_section->RemoveItem(this);
+}
+
+int CFWCfgItem::Delete() { return DoDelete(); }
+CFWCfgObject* CFWCfgItem::GetOwner() const { return m_section; }
+
+const char* CFWCfgItem::GetNameSz() const
+{
+    // Kept in the entry so that the pointer outlives the call.
+    m_nameSz = GetName();
+    return m_nameSz;
+}
+
+bool CFWCfgItem::IsGroup() const { return false; }
+bool CFWCfgItem::Validate() { return true; }
+bool CFWCfgItem::IsItem() const { return true; }
+bool CFWCfgItem::IsAutoCreated() const { return m_autoCreated != 0; }
+bool CFWCfgItem::HasPendingError() const { return m_pendingError != 0; }
+CString CFWCfgItem::GetErrorText() const { return m_errorText; }
+
+CFWCfg* CFWCfgItem::GetDocument() const
+{
+    return m_section ? m_section->GetDocument() : nullptr;
+}
+
+bool CFWCfgItem::IsComment() const { return m_commentFlag != 0; }
+bool CFWCfgItem::IsDisabled() const { return m_disabled != 0; }
+void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
+CString CFWCfgItem::GetName() const { return CString(); }
+void CFWCfgItem::SetName(const CString&) {}
+CString CFWCfgItem::GetCfgText() const { return CString(); }
+
+CString CFWCfgItem::GetXml(int)
+{
+    CString sectionName = m_section ? m_section->GetName() : CString();
+    CString text = sectionName + "/" + GetName();
+    return CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
+}
+
+CString CFWCfgItem::GetDescription(int) const { return CString(); }
+bool CFWCfgItem::IsEditable() const { return !IsAutoCreated(); }
+void CFWCfgItem::OnModified() {}
+
+void CFWCfgItem::MarkModified(CFWCfgObject* object)
+{
+    if (object)
+        object->SetModified(1);
+}
+
+void CFWCfgItem::OnCommentFlag(int) {}
+
+void CFWCfgItem::SetModified(int value)
+{
+    if (!IsEditable())
+        return;
+    m_modified = static_cast<uint32_t>(value);
+    if (value == 0)
+        return;
+    PropagationScope scope;
+    if (!BeginModifiedVisit())
+        return;
+    OnModified();
+    if (m_section)
+        m_section->SetModified(1);
+    if (GetReferrerCount() == 0)
+        return;
+    for (const Registration& reg : GetRegistrations())
+        MarkModified(reg.referrer);
+}
+
+void CFWCfgItem::SetCommentFlag(int flag)
+{
+    OnCommentFlag(flag);
+    m_commentFlag = static_cast<uint32_t>(flag);
+}
+
+void CFWCfgItem::SetRawText(const CString& text)
+{
+    m_rawText = text;
+    m_rawTextFlag = 1;
+}
+
+void CFWCfgItem::StoreName(CString& field, const CString& name)
+{
+    field = name;
+    OnStringStored();
+}
+
+void CFWCfgItem::OnStringStored()
+{
+    if (m_section)
+        m_section->QueueReindex(this);
+}
+
+int CFWCfgItem::DoDelete()
+{
+    // Each referring entry is told once, in registration order.
+    std::vector<CFWCfgItem*> referrers;
+    std::unordered_set<const CFWCfgObject*> seen;
+    for (const Registration& reg : GetRegistrations()) {
+        if (reg.referrer->IsItem() && seen.insert(reg.referrer).second)
+            referrers.push_back(static_cast<CFWCfgItem*>(reg.referrer));
+    }
+    for (CFWCfgItem* referrer : referrers) {
+        // An earlier referrer's reaction may have removed this one.
+        if (IsReferrer(referrer))
+            referrer->OnReferencedObjectDeleted(this);
+    }
+    if (m_section)
+        m_section->RemoveItem(this);
+    delete this;
+    return 1;
+}
+
+int CFWCfgItem::Rename(CString& nameField, const CString& newName)
+{
+    if (!m_section)
+        return 0;
+    CString name = newName;
+    name.Trim();
+    m_section->OnItemRenaming(this, name);
+    CString oldName = nameField;
+    if (!SetString(nameField, name))
+        return 0;
+    m_section->OnItemRenamed(this, oldName);
+    return 1;
+}
+
+void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)
+{
+    if (!exception)
+        return;
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    m_pendingCode = exception->m_code;
+    m_pendingText = exception->m_text;
+    m_pendingOther = exception->m_other;
+    m_pendingError = 1;
+    document->SetHasErrors(1);
+}
+
+void CFWCfgItem::ClearPendingError()
+{
+    m_pendingError = 0;
+    m_pendingCode = 0;
+    m_pendingOther = nullptr;
+    m_pendingText.Empty();
+}
+
+bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const
+{
+    if (!other)
+        return false;
+    if (m_rawTextFlag != other->m_rawTextFlag)
+        return false;
+    if (m_rawTextFlag && m_rawText.CompareNoCase(other->m_rawText) != 0)
+        return false;
+    return IsComment() == other->IsComment() && IsDisabled() == other->IsDisabled() &&
+           IsGroup() == other->IsGroup();
+}
+
+void CFWCfgItem::MakeUniqueName()
+{
+    CString name = GetName();
+    if (name.IsEmpty() || !IsAsciiLetter(name[0]))
+        return;
+    m_savedName = name;
+    CString dotFree = name;
+    dotFree.Remove('.');
+    if (dotFree == name) {
+        m_savedName.Empty();
+        return;
+    }
+    CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
+    SetName(unique);
+    OnStringStored();
+}
+
+void CFWCfgItem::ReapplyName()
+{
+    if (m_savedName.IsEmpty())
+        return;
+    if (!GetName().IsEmpty()) {
+        SetName(m_savedName);
+        OnStringStored();
+    }
+    // Used once: a later pass that leaves the name alone must not bring it back.
+    m_savedName.Empty();
+}
+
+void CFWCfgItem::MergeComment(CFWCfgItem* previous)
+{
+    bool previousIsComment = previous && previous->IsComment();
+    long previousGroup = previous ? previous->m_commentGroup : 0;
+    if (!IsComment()) {
+        m_commentGroup = previousGroup;
+        return;
+    }
+    if (previousIsComment) {
+        AppendCommentLine(previous->m_mergedComment);
+        AppendCommentLine(XmlEscapeText(m_comment, this));
+        previous->m_commentGroup = 0;
+        m_commentGroup = previousGroup;
+    } else {
+        AppendCommentLine(XmlEscapeText(m_comment, this));
+        m_commentGroup = NextCommentGroupId();
+    }
+}
+
+void CFWCfgItem::AppendCommentLine(const CString& text)
+{
+    if (text.IsEmpty())
+        return;
+    if (!m_mergedComment.IsEmpty())
+        m_mergedComment += "&#13;&#10;";
+    m_mergedComment += text;
+}
+
+void CFWCfgItem::ClearComment()
+{
+    m_mergedComment.Empty();
+    m_commentGroup = 0;
+}

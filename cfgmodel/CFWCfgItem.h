@@ -1,0 +1,124 @@
+// Base of every entry of the configuration model: one object of the 8.x configuration
+// (an address, an interface, a rule, a comment line ...), owned by its section.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cfgmodel/CFWCfgObject.h"
+
+class CFWCfgSect;
+class CFWCfgItemException;
+
+class CFWCfgItem : public CFWCfgObject {
+public:
+    // Appends the entry to the section (which marks itself modified).
+    explicit CFWCfgItem(CFWCfgSect* section);
+    ~CFWCfgItem() override;
+
+    int Delete() override;
+    CFWCfgObject* GetOwner() const override;
+    const char* GetNameSz() const override;
+    bool IsGroup() const override;
+    bool Validate() override;
+    bool IsItem() const override;
+    bool IsAutoCreated() const override;
+    bool HasPendingError() const override;
+    CString GetErrorText() const override;
+    void SetModified(int value) override;
+    CFWCfg* GetDocument() const override;
+    bool IsComment() const override;
+    bool IsDisabled() const override;
+
+    // A referred object is being deleted; a class that holds references may react here
+    // (its holders are emptied afterwards in any case).
+    virtual void OnReferencedObjectDeleted(CFWCfgObject* object);
+    virtual CString GetName() const;
+    // Named classes store the name with StoreName (no notification, no modified mark).
+    virtual void SetName(const CString& name);
+    virtual CString GetCfgText() const;
+    virtual CString GetXml(int flags);
+    virtual CString GetDescription(int flags) const;
+    virtual bool IsEditable() const;
+    virtual void OnModified();
+    virtual void MarkModified(CFWCfgObject* object);
+    virtual void OnCommentFlag(int flag);
+
+    CFWCfgSect* GetSection() const { return m_section; }
+    // The merged comment of the XML pass.
+    CString GetComment() const { return m_mergedComment; }
+    // The comment attached from the 8.x text (a comment entry's own line).
+    const CString& GetOwnComment() const { return m_comment; }
+    int SetComment(const CString& text) { return SetString(m_comment, text); }
+    void SetCommentFlag(int flag);
+    int SetDisabled(int disabled) { return SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
+    bool IsModified() const { return m_modified != 0; }
+
+    int DoDelete();
+    // Renames through the section's rename notifications; 1 when the name changed.
+    int Rename(CString& nameField, const CString& newName);
+
+    void SetPendingError(const CFWCfgItemException* exception);
+    void ClearPendingError();
+    uint32_t GetPendingErrorCode() const { return m_pendingCode; }
+    const CString& GetPendingErrorText() const { return m_pendingText; }
+    CFWCfgObject* GetPendingErrorOther() const { return m_pendingOther; }
+
+    bool IsEqual(const CFWCfgItem* other) const;
+
+    // The XML pass: dot-free unique names, and back.
+    void MakeUniqueName();
+    void ReapplyName();
+    const CString& GetSavedName() const { return m_savedName; }
+
+    // Comment groups of the XML pass.
+    void MergeComment(CFWCfgItem* previous);
+    void AppendCommentLine(const CString& text);
+    void ClearComment();
+    long GetCommentGroup() const { return m_commentGroup; }
+
+    bool IsPresent() const { return m_present != 0; }
+    void SetPresent(int present) { m_present = present != 0; }
+    void SetAutoCreated(int autoCreated) { m_autoCreated = autoCreated != 0; }
+    bool HasRawText() const { return m_rawTextFlag != 0; }
+    const CString& GetRawText() const { return m_rawText; }
+    void SetRawText(const CString& text);
+
+protected:
+    void StoreName(CString& field, const CString& name);
+    void SetErrorText(const CString& text) { m_errorText = text; }
+    void OnStringStored() override;
+
+private:
+    friend class CFWCfgSect;
+
+    CString m_comment;
+    CString m_errorText;
+    CFWCfgSect* m_section = nullptr;
+    uint32_t m_pendingError = 0;
+    uint32_t m_pendingCode = 0;
+    CString m_pendingText;
+    CFWCfgObject* m_pendingOther = nullptr;
+    uint32_t m_modified = 1;
+    uint32_t m_commentFlag = 0;
+    uint32_t m_autoCreated = 0;
+    uint32_t m_disabled = 0;
+    uint32_t m_present = 0;
+    uint32_t m_rawTextFlag = 0;
+    CString m_rawText;
+    CString m_savedName;
+    CString m_mergedComment;
+    long m_commentGroup = 0;
+    mutable CString m_nameSz;  // backs GetNameSz
+
+    // Bookkeeping of the section's name index.
+    struct IndexState {
+        std::string key;       // lower-case name the entry is filed under
+        bool indexed = false;
+        size_t bucketPos = 0;
+        bool queued = false;   // name may have changed since it was filed
+        size_t queuePos = 0;
+        size_t position = 0;   // place in the entry list while the section's cache is valid
+    };
+    IndexState m_index;
+};

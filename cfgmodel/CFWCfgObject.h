@@ -1,0 +1,124 @@
+// Root of every object of the configuration model (sections and entries): the list
+// of objects that refer to it, each with the holder through which it refers, and the
+// property setters that store a changed value and mark the object modified.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/CString.h"
+
+class CFWCfg;
+class CFWCfgObject;
+
+// What a target needs of a reference holder (single reference or reference list):
+// redirect it to another object, or empty it because the target is going away.
+class CFWCfgRefHolder {
+public:
+    virtual ~CFWCfgRefHolder() = default;
+    // 1 when the holder pointed at oldTarget and now points at newTarget.
+    virtual int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) = 0;
+    // The target is being deleted: every slot that points at it is emptied, the
+    // owner unregistered from it and marked modified.
+    virtual void DropTarget(CFWCfgObject* target) = 0;
+};
+
+class CFWCfgObject {
+public:
+    CFWCfgObject();
+    CFWCfgObject(const CFWCfgObject&) = delete;
+    CFWCfgObject& operator=(const CFWCfgObject&) = delete;
+    virtual ~CFWCfgObject();
+
+    virtual int Delete();
+    virtual CFWCfgObject* GetOwner() const;
+    virtual const char* GetNameSz() const;
+    virtual bool IsGroup() const;
+    virtual bool Validate();
+    virtual bool IsItem() const;
+    virtual bool IsAutoCreated() const;
+    virtual bool HasPendingError() const;
+    virtual CString GetErrorText() const;
+    virtual void SetModified(int value);
+    virtual CFWCfg* GetDocument() const;
+    virtual bool IsComment() const;
+    virtual bool IsDisabled() const;
+
+    // Referrers. Two objects never refer to each other, and an object never to itself.
+    void AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    void RemoveReferrer(CFWCfgObject* referrer);
+    // Removes the registration made through that holder only (none: nothing).
+    void RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    CFWCfgObject* GetReferrer(int index) const;
+    int GetReferrerCount() const { return static_cast<int>(m_regLive); }
+    bool IsReferrer(const CFWCfgObject* object) const;
+    int NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replacement);
+
+    // Property setters: store only a changed value, then SetModified(1); 1 when stored.
+    int SetByte(uint8_t& field, uint8_t value);
+    int SetShort(uint16_t& field, uint16_t value);
+    int SetDword(uint32_t& field, uint32_t value);
+    int SetDword(int32_t& field, int32_t value);
+    int SetPair(uint32_t& first, uint32_t& second, uint32_t value1, uint32_t value2);
+    // Trims the text first; compared case-sensitively.
+    int SetString(CString& field, const CString& value);
+    // For passwords, keys and shared secrets: stored exactly as given, never trimmed.
+    int SetSecret(CString& field, const CString& value);
+
+    // Every holder slot that points at this object, registered or not (a registration
+    // refused because the two objects would refer to each other still leaves the
+    // pointer), so that deleting the object can empty them all.
+    void AttachHolder(CFWCfgRefHolder* holder);
+    void DetachHolder(CFWCfgRefHolder* holder);
+
+    // Chain link of the name index of large sections.
+    CFWCfgObject* m_nameIndexNext = nullptr;
+
+protected:
+    struct Registration {
+        CFWCfgObject* referrer;  // null: removed, awaiting compaction
+        CFWCfgRefHolder* holder;
+    };
+
+    // Snapshot of the live registrations, in registration order; callbacks may change
+    // the registrations while the caller walks it.
+    std::vector<Registration> GetRegistrations() const;
+
+    // Before an object goes away: empties every holder slot that points at it (the
+    // referrers stay), then deletes the referrers that registered without a holder.
+    void ReleaseReferrers();
+
+    // Hook for string setters on entries (the name index of the section follows names).
+    virtual void OnStringStored() {}
+
+    // A change propagates once per object and top-level change, so reference cycles
+    // and shared referrers cannot make it run forever or repeat.
+    bool BeginModifiedVisit();
+
+    class PropagationScope {
+    public:
+        PropagationScope();
+        ~PropagationScope();
+        PropagationScope(const PropagationScope&) = delete;
+        PropagationScope& operator=(const PropagationScope&) = delete;
+    };
+
+private:
+    size_t FindRegistration(const CFWCfgObject* referrer) const;
+    void EraseRegistration(size_t index);
+    void Compact() const;
+    void BuildIndex() const;
+
+    // Registrations in order. Removed ones leave a hole until the next compaction, so
+    // removing the referrers of a much-used object one by one stays linear.
+    mutable std::vector<Registration> m_regs;
+    size_t m_regLive = 0;
+    mutable size_t m_regHead = 0;
+    // Referrer -> its registration indexes in ascending order; built for objects with
+    // many referrers.
+    mutable std::unique_ptr<struct CFWCfgRegIndex> m_regIndex;
+    std::unique_ptr<struct CFWCfgHolderSet> m_holders;
+    uint64_t m_visitEpoch = 0;
+};

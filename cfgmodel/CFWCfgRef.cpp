@@ -1,0 +1,201 @@
+#include "cfgmodel/CFWCfgRef.h"
+
+#include "platform/CString.h"
+
+static void MarkOwnerModified(CFWCfgObject* owner)
+{
+    if (owner)
+        owner->SetModified(1);
+}
+
+// ---- CFWCfgRef ----
+
+CFWCfgRef::~CFWCfgRef()
+{
+    // The owner is going away with the holder: unregister only, nothing to mark.
+    if (m_target)
+        Unlink();
+}
+
+void CFWCfgRef::Unlink()
+{
+    m_target->RemoveReferrer(m_owner, this);
+    m_target->DetachHolder(this);
+    m_target = nullptr;
+}
+
+void CFWCfgRef::Link(CFWCfgObject* target)
+{
+    m_target = target;
+    target->AttachHolder(this);
+    target->AddReferrer(m_owner, this);
+}
+
+void CFWCfgRef::SetTarget(CFWCfgObject* target)
+{
+    if (target == m_target)
+        return;
+    if (m_target)
+        Unlink();
+    if (target)
+        Link(target);
+    MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRef::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
+{
+    if (!oldTarget || !newTarget || m_target != oldTarget)
+        return 0;
+    Unlink();
+    Link(newTarget);
+    MarkOwnerModified(m_owner);
+    return 1;
+}
+
+void CFWCfgRef::DropTarget(CFWCfgObject* target)
+{
+    if (!target || m_target != target)
+        return;
+    Unlink();
+    MarkOwnerModified(m_owner);
+}
+
+bool CFWCfgRef::IsNoneName(const char* name)
+{
+    if (!name)
+        return true;
+    while (*name == ' ' || *name == '\t')
+        ++name;
+    CString text(name);
+    return text.IsEmpty() || text.CompareNoCase("none") == 0 || text.CompareNoCase("(none)") == 0;
+}
+
+// ---- CFWCfgRefList ----
+
+CFWCfgRefList::~CFWCfgRefList()
+{
+    for (CFWCfgObject* target : m_targets)
+        Unlink(target);
+}
+
+void CFWCfgRefList::Unlink(CFWCfgObject* target)
+{
+    target->RemoveReferrer(m_owner, this);
+    target->DetachHolder(this);
+}
+
+void CFWCfgRefList::Link(CFWCfgObject* target)
+{
+    target->AttachHolder(this);
+    target->AddReferrer(m_owner, this);
+}
+
+int CFWCfgRefList::Find(const CFWCfgObject* target) const
+{
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        if (m_targets[i] == target)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CFWCfgObject* CFWCfgRefList::GetAt(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_targets[static_cast<size_t>(index)];
+}
+
+int CFWCfgRefList::Add(CFWCfgObject* target)
+{
+    if (!target || target == m_owner)
+        return 0;
+    if (!m_allowDuplicates && Contains(target))
+        return 0;
+    MarkOwnerModified(m_owner);
+    Link(target);
+    m_targets.push_back(target);
+    return 1;
+}
+
+void CFWCfgRefList::RemoveAt(int index)
+{
+    CFWCfgObject* target = GetAt(index);
+    if (!target)
+        return;
+    Unlink(target);
+    m_targets.erase(m_targets.begin() + index);
+    MarkOwnerModified(m_owner);
+}
+
+void CFWCfgRefList::RemoveAll()
+{
+    if (m_targets.empty())
+        return;
+    std::vector<CFWCfgObject*> targets;
+    targets.swap(m_targets);
+    for (CFWCfgObject* target : targets)
+        Unlink(target);
+    MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
+{
+    if (!oldTarget || !newTarget || m_targets.empty())
+        return 0;
+    int found = 0;
+    // The element after a removed one moves into its place, so the walk looks at the
+    // same index again; repeated copies of the old target are all replaced.
+    for (size_t i = 0; i < m_targets.size();) {
+        if (m_targets[i] != oldTarget) {
+            ++i;
+            continue;
+        }
+        found = 1;
+        Unlink(oldTarget);
+        m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+        MarkOwnerModified(m_owner);
+        if (newTarget == m_owner)
+            continue;
+        if (!m_allowDuplicates && Contains(newTarget))
+            continue;
+        MarkOwnerModified(m_owner);
+        Link(newTarget);
+        m_targets.push_back(newTarget);
+    }
+    return found;
+}
+
+void CFWCfgRefList::DropTarget(CFWCfgObject* target)
+{
+    if (!target || m_targets.empty())
+        return;
+    size_t count = m_targets.size();
+    int dropped = 0;
+    if (!m_allowDuplicates) {
+        // Targets are usually deleted in list order: look where the last one was.
+        size_t start = m_dropHint < count ? m_dropHint : 0;
+        for (size_t k = 0; k < count; ++k) {
+            size_t i = (start + k) % count;
+            if (m_targets[i] == target) {
+                Unlink(target);
+                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                m_dropHint = i;
+                dropped = 1;
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i < m_targets.size();) {
+            if (m_targets[i] == target) {
+                Unlink(target);
+                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                dropped = 1;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (dropped)
+        MarkOwnerModified(m_owner);
+}

@@ -1,0 +1,685 @@
+#include "cfgmodel/CFWCfgSect.h"
+
+#include <unordered_set>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgXml.h"
+
+namespace {
+
+constexpr int kWriteNoDescriptions = 0x2;
+constexpr int kWriteXml = 0x100;
+
+std::string NameKey(const char* name)
+{
+    std::string key = name ? name : "";
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+bool NamesEqual(const CString& a, const char* b)
+{
+    return a.CompareNoCase(b ? b : "") == 0;
+}
+
+}  // namespace
+
+CFWCfgSect::CFWCfgSect(CFWCfg* document, CFWCfgSect* parentSection)
+{
+    Init(document, parentSection);
+}
+
+CFWCfgSect::~CFWCfgSect()
+{
+    ReleaseReferrers();
+    DeleteAllSubSects();
+    // Entries go from the front. The list is taken over first, so that no removal
+    // has to search or shift it.
+    std::vector<CFWCfgItem*> items;
+    items.swap(m_items);
+    m_nameIndex.clear();
+    m_reindexQueue.clear();
+    for (CFWCfgItem* entry : items) {
+        entry->m_index = CFWCfgItem::IndexState();
+        entry->m_section = nullptr;
+    }
+    for (CFWCfgItem* entry : items)
+        entry->DoDelete();
+    if (m_ownerGroup)
+        m_ownerGroup->DetachSubSect(this);
+}
+
+void CFWCfgSect::Init(CFWCfg* document, CFWCfgSect* parentSection)
+{
+    m_document = document;
+    m_parent = parentSection;
+    m_sectionName.Empty();
+    ClearSubSectError();
+    m_description = nullptr;
+    m_modified = 0;
+    m_flags = kInitValue;
+}
+
+int CFWCfgSect::Delete() { return DoDelete(); }
+CFWCfgObject* CFWCfgSect::GetOwner() const { return GetParentObject(); }
+
+const char* CFWCfgSect::GetNameSz() const
+{
+    return IsNamedSubSect() ? static_cast<const char*>(m_subSectName) : nullptr;
+}
+
+bool CFWCfgSect::IsGroup() const { return false; }
+
+bool CFWCfgSect::Validate()
+{
+    m_errorText.Empty();
+    return true;
+}
+
+bool CFWCfgSect::IsItem() const { return false; }
+bool CFWCfgSect::IsAutoCreated() const { return false; }
+bool CFWCfgSect::HasPendingError() const { return false; }
+CString CFWCfgSect::GetErrorText() const { return m_errorText; }
+CFWCfg* CFWCfgSect::GetDocument() const { return m_document; }
+bool CFWCfgSect::IsComment() const { return false; }
+bool CFWCfgSect::IsDisabled() const { return false; }
+
+void CFWCfgSect::SetModified(int value)
+{
+    m_modified = static_cast<uint32_t>(value);
+    if (value == 1) {
+        PropagationScope scope;
+        if (!BeginModifiedVisit())
+            return;
+        if (GetReferrerCount() > 0) {
+            for (const Registration& reg : GetRegistrations())
+                reg.referrer->SetModified(1);
+        }
+    } else if (value == 0) {
+        for (CFWCfgSect* subSect : m_subSects)
+            subSect->SetModified(0);
+        for (CFWCfgItem* entry : m_items)
+            entry->SetModified(0);
+    }
+    if (m_document && m_modified) {
+        if (CFWCfgSect* owner = GetParentObject())
+            owner->SetModified(1);
+        else
+            m_document->SetModified(1);
+    }
+}
+
+CFWCfgSect* CFWCfgSect::GetParentObject() const { return m_ownerGroup; }
+void CFWCfgSect::OnSubSectRenamed(const CString&) {}
+
+CFWCfgSect* CFWCfgSect::FindByName(const char* name, bool withParents)
+{
+    if (NamesEqual(m_sectionName, name))
+        return this;
+    for (CFWCfgSect* subSect : m_subSects) {
+        if (CFWCfgSect* found = subSect->FindByName(name, false))
+            return found;
+    }
+    if (withParents && m_parent)
+        return m_parent->FindByName(name, true);
+    return nullptr;
+}
+
+bool CFWCfgSect::HasUsedObjects(bool withParents, CFWCfg* document)
+{
+    if (withParents && m_parent && m_parent->HasUsedObjects(true, document))
+        return true;
+    return HasUsedItems(document);
+}
+
+bool CFWCfgSect::HasUsedItems(CFWCfg* document)
+{
+    if (document && document != m_document) {
+        for (CFWCfgItem* entry : m_items) {
+            for (const Registration& reg : entry->GetRegistrations()) {
+                if (reg.referrer->IsItem() && reg.referrer->GetDocument() == document)
+                    return true;
+            }
+        }
+        return false;
+    }
+    for (CFWCfgItem* entry : m_items) {
+        if (!entry->IsAutoCreated())
+            return true;
+    }
+    return false;
+}
+
+bool CFWCfgSect::IsUsedByDocument(CFWCfg* document, CFWCfgObject* object)
+{
+    if (!document || !object)
+        return false;
+    // Referrer chains may form cycles: every object is looked at once.
+    std::unordered_set<CFWCfgObject*> seen;
+    std::vector<CFWCfgObject*> pending{object};
+    while (!pending.empty()) {
+        CFWCfgObject* current = pending.back();
+        pending.pop_back();
+        if (!seen.insert(current).second)
+            continue;
+        CFWCfgObject* owner = current->GetOwner();
+        if (owner && owner->GetDocument() == document)
+            return true;
+        for (int i = 0; i < current->GetReferrerCount(); ++i)
+            pending.push_back(current->GetReferrer(i));
+    }
+    return false;
+}
+
+bool CFWCfgSect::HasContent() { return true; }
+
+void CFWCfgSect::BeginWrite(int)
+{
+    PrepareItemNames();
+    MergeItemComments();
+}
+
+void CFWCfgSect::EndWrite(int)
+{
+    RestoreItemNames();
+    ClearItemComments();
+}
+
+bool CFWCfgSect::Parse() { return true; }
+int CFWCfgSect::Link() { return 0; }
+bool CFWCfgSect::IsItemUnique(CFWCfgItem*) { return false; }
+CFWCfgItem* CFWCfgSect::CreateItem() { return nullptr; }
+void CFWCfgSect::OnItemRenaming(CFWCfgItem*, const CString&) {}
+void CFWCfgSect::OnItemRenamed(CFWCfgItem*, const CString&) {}
+bool CFWCfgSect::WantsComments() { return true; }
+void CFWCfgSect::RebuildSectionName() {}
+
+CString CFWCfgSect::GetDescription(int flags) const
+{
+    if ((flags & kWriteNoDescriptions) || !m_description)
+        return CString();
+    if (flags & kWriteXml)
+        return CString("<!-- ") + XmlCommentText(CString(m_description)) + " -->";
+    return CString(m_description);
+}
+
+CString CFWCfgSect::GetHeader(int flags)
+{
+    CString header = GetDescription(flags) + "\r\n";
+    if (flags & kWriteXml)
+        header += CString("<!-- ") + XmlCommentText(m_sectionName) + " -->";
+    else
+        header += m_sectionName;
+    header += "\r\n";
+    return header;
+}
+
+CString CFWCfgSect::GetFooter(int flags)
+{
+    if (!(flags & kWriteXml))
+        return CString("END\r\n\r\n");
+    CString footer;
+    CString messages = FlushCfgMessages();
+    if (!messages.IsEmpty())
+        footer += CString("\r\n") + messages + "\r\n";
+    footer += "<!-- END -->\r\n\r\n";
+    return footer;
+}
+
+bool CFWCfgSect::CanWriteItem(CFWCfgItem* entry, CFWCfg*)
+{
+    return entry && !entry->IsAutoCreated();
+}
+
+bool CFWCfgSect::CollectDependentSections(CStringArray&) { return false; }
+void CFWCfgSect::OnItemRemoving(CFWCfgItem*) {}
+
+// ---- entries ----
+
+void CFWCfgSect::AddItem(CFWCfgItem* entry)
+{
+    if (!entry)
+        return;
+    entry->m_section = this;
+    entry->m_index.position = m_items.size();
+    m_items.push_back(entry);
+    QueueReindex(entry);
+    SetModified(1);
+}
+
+void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
+{
+    int index = IndexOfItem(entry);
+    if (index < 0)
+        return;
+    OnItemRemoving(entry);
+    // The reaction may have moved entries.
+    index = IndexOfItem(entry);
+    if (index < 0)
+        return;
+    m_items.erase(m_items.begin() + index);
+    if (static_cast<size_t>(index) != m_items.size())
+        m_positionsValid = false;
+    Unqueue(entry);
+    IndexRemove(entry);
+    m_nameHints.clear();
+    entry->m_section = nullptr;
+    SetModified(1);
+}
+
+CFWCfgItem* CFWCfgSect::GetItem(int index) const
+{
+    if (index < 0 || index >= GetItemCount())
+        return nullptr;
+    return m_items[static_cast<size_t>(index)];
+}
+
+void CFWCfgSect::EnsurePositions() const
+{
+    if (m_positionsValid)
+        return;
+    for (size_t i = 0; i < m_items.size(); ++i)
+        m_items[i]->m_index.position = i;
+    m_positionsValid = true;
+}
+
+int CFWCfgSect::IndexOfItem(const CFWCfgItem* entry) const
+{
+    if (!entry || entry->m_section != this)
+        return -1;
+    EnsurePositions();
+    size_t position = entry->m_index.position;
+    if (position < m_items.size() && m_items[position] == entry)
+        return static_cast<int>(position);
+    return -1;
+}
+
+bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
+{
+    if (!entry || entry->IsAutoCreated() || (next && next->IsAutoCreated()))
+        return false;
+    if (m_items.empty())
+        return false;
+    if (m_items.size() == 1)
+        return true;
+    if (next) {
+        if (next == entry)
+            return true;
+        int from = IndexOfItem(entry);
+        int before = IndexOfItem(next);
+        if (from < 0 || before < 0)
+            return false;
+        std::vector<CFWCfgItem*> copy = m_items;
+        copy.erase(copy.begin() + from);
+        if (before > from)
+            --before;
+        copy.insert(copy.begin() + before, entry);
+        m_items.swap(copy);
+    } else {
+        int from = IndexOfItem(entry);
+        if (from < 0)
+            return false;
+        RemoveItem(entry);
+        entry->m_section = this;
+        m_items.push_back(entry);
+        QueueReindex(entry);
+    }
+    m_positionsValid = false;
+    SetModified(1);
+    return true;
+}
+
+void CFWCfgSect::DeleteAllItems()
+{
+    // From the back, so that no removal shifts the list.
+    while (!m_items.empty())
+        m_items.back()->DoDelete();
+}
+
+// ---- name index ----
+
+void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
+{
+    CFWCfgItem::IndexState& state = entry->m_index;
+    if (state.queued)
+        return;
+    state.queued = true;
+    state.queuePos = m_reindexQueue.size();
+    m_reindexQueue.push_back(entry);
+}
+
+void CFWCfgSect::Unqueue(CFWCfgItem* entry)
+{
+    CFWCfgItem::IndexState& state = entry->m_index;
+    if (!state.queued)
+        return;
+    CFWCfgItem* last = m_reindexQueue.back();
+    m_reindexQueue[state.queuePos] = last;
+    last->m_index.queuePos = state.queuePos;
+    m_reindexQueue.pop_back();
+    state.queued = false;
+}
+
+void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
+{
+    CFWCfgItem::IndexState& state = entry->m_index;
+    if (!state.indexed)
+        return;
+    auto it = m_nameIndex.find(state.key);
+    if (it != m_nameIndex.end()) {
+        std::vector<CFWCfgItem*>& bucket = it->second;
+        CFWCfgItem* last = bucket.back();
+        bucket[state.bucketPos] = last;
+        last->m_index.bucketPos = state.bucketPos;
+        bucket.pop_back();
+        if (bucket.empty())
+            m_nameIndex.erase(it);
+    }
+    state.indexed = false;
+    state.key.clear();
+}
+
+void CFWCfgSect::RefreshIndex()
+{
+    for (CFWCfgItem* entry : m_reindexQueue) {
+        CFWCfgItem::IndexState& state = entry->m_index;
+        state.queued = false;
+        std::string key = NameKey(entry->GetName());
+        if (state.indexed && key == state.key)
+            continue;
+        if (state.indexed && !state.key.empty() && state.key.find('.') == std::string::npos)
+            m_nameHints.clear();  // a dot-free name came free
+        IndexRemove(entry);
+        if (key.empty())
+            continue;
+        std::vector<CFWCfgItem*>& bucket = m_nameIndex[key];
+        state.bucketPos = bucket.size();
+        bucket.push_back(entry);
+        state.key = std::move(key);
+        state.indexed = true;
+    }
+    m_reindexQueue.clear();
+}
+
+CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated)
+{
+    RefreshIndex();
+    std::string key = NameKey(name);
+    CFWCfgItem* best = nullptr;
+    if (key.empty()) {
+        // Unnamed entries are not filed.
+        for (CFWCfgItem* entry : m_items) {
+            if (entry != except && !(skipAutoCreated && entry->IsAutoCreated()) &&
+                entry->GetName().IsEmpty())
+                return entry;
+        }
+        return nullptr;
+    }
+    auto it = m_nameIndex.find(key);
+    if (it == m_nameIndex.end())
+        return nullptr;
+    EnsurePositions();
+    std::vector<CFWCfgItem*> stale;
+    for (CFWCfgItem* entry : it->second) {
+        if (!NamesEqual(entry->GetName(), name)) {
+            stale.push_back(entry);  // renamed without telling the section
+            continue;
+        }
+        if (entry == except || (skipAutoCreated && entry->IsAutoCreated()))
+            continue;
+        if (!best || entry->m_index.position < best->m_index.position)
+            best = entry;
+    }
+    for (CFWCfgItem* entry : stale)
+        QueueReindex(entry);
+    return best;
+}
+
+CFWCfgItem* CFWCfgSect::FindItem(const char* name)
+{
+    return FindIndexed(name, nullptr, false);
+}
+
+CFWCfgItem* CFWCfgSect::FindItemInherited(const char* name, bool withParents)
+{
+    if (!name || !*name)
+        return nullptr;
+    for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
+        if (CFWCfgItem* found = section->FindItem(name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool CFWCfgSect::IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except)
+{
+    CString trimmed(name ? name : "");
+    trimmed.Trim();
+    for (CFWCfgSect* section = this; section; section = withParents ? section->m_parent : nullptr) {
+        if (section->FindIndexed(trimmed, except, false))
+            return true;
+    }
+    return false;
+}
+
+CString CFWCfgSect::MakeFreeName(const CString& base)
+{
+    if (!FindItemInherited(base, true))
+        return base;
+    std::string hintKey = NameKey(base);
+    auto hint = m_nameHints.find(hintKey);
+    long next = hint != m_nameHints.end() ? hint->second : 1;
+    // Earlier candidates were all taken during this pass; names only come free
+    // through removals and renames, which forget the hints.
+    CString candidate;
+    for (;; ++next) {
+        candidate.Format("%s%ld", static_cast<const char*>(base), next);
+        if (!FindItemInherited(candidate, true))
+            break;
+    }
+    m_nameHints[hintKey] = next + 1;
+    return candidate;
+}
+
+bool CFWCfgSect::CheckUniqueName(CFWCfgItem* entry)
+{
+    if (!entry)
+        return true;
+    CString name = entry->GetName();
+    // Unnamed entries (rules, comment lines) never clash with each other.
+    if (name.IsEmpty())
+        return true;
+    if (CFWCfgItem* other = FindIndexed(name, entry, true))
+        ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, other, nullptr);
+    return true;
+}
+
+bool CFWCfgSect::ValidateItem(CFWCfgItem* entry)
+{
+    if (!entry)
+        return true;
+    entry->ClearPendingError();
+    if (!CheckUniqueName(entry))
+        return false;
+    CStringArray names;
+    if (CollectDependentSections(names) && m_document &&
+        !m_document->ValidateItemInSections(entry, names))
+        return false;
+    if (m_parent)
+        return m_parent->ValidateItem(entry);
+    return true;
+}
+
+// ---- named sub-sections ----
+
+void CFWCfgSect::RenameSubSect(const CString& newName)
+{
+    CString oldName = m_subSectName;
+    SetString(m_subSectName, newName);
+    OnSubSectRenamed(oldName);
+}
+
+void CFWCfgSect::SetSubSectError(const CFWCfgSubSectException* exception)
+{
+    if (!exception || !IsNamedSubSect() || !m_document)
+        return;
+    m_pendingCode = exception->m_code;
+    m_pendingText = exception->m_text;
+    m_pendingOther = exception->m_other;
+    m_pendingError = 1;
+    m_document->SetHasErrors(1);
+}
+
+void CFWCfgSect::ClearSubSectError()
+{
+    m_pendingError = 0;
+    m_pendingCode = 0;
+    m_pendingText.Empty();
+    m_pendingOther = nullptr;
+}
+
+void CFWCfgSect::AddSubSect(CFWCfgSect* subSect)
+{
+    if (!IsGroupSect() || !subSect || subSect == this)
+        return;
+    if (subSect->m_ownerGroup)
+        subSect->m_ownerGroup->DetachSubSect(subSect);
+    subSect->m_ownerGroup = this;
+    m_subSects.push_back(subSect);
+    SetModified(1);
+}
+
+void CFWCfgSect::DetachSubSect(CFWCfgSect* subSect)
+{
+    int index = IndexOfSubSect(subSect);
+    if (index < 0)
+        return;
+    m_subSects.erase(m_subSects.begin() + index);
+    subSect->m_ownerGroup = nullptr;
+    SetModified(1);
+}
+
+int CFWCfgSect::RemoveSubSect(CFWCfgSect* subSect)
+{
+    int index = IndexOfSubSect(subSect);
+    if (index < 0)
+        return 0;
+    subSect->DoDelete();
+    index = IndexOfSubSect(subSect);
+    if (index >= 0)
+        m_subSects.erase(m_subSects.begin() + index);
+    SetModified(1);
+    return 1;
+}
+
+void CFWCfgSect::DeleteAllSubSects()
+{
+    while (!m_subSects.empty()) {
+        CFWCfgSect* subSect = m_subSects.front();
+        subSect->DoDelete();
+        // DoDelete detaches through the owner; make sure it is gone in any case.
+        if (!m_subSects.empty() && m_subSects.front() == subSect)
+            m_subSects.erase(m_subSects.begin());
+    }
+}
+
+CFWCfgSect* CFWCfgSect::GetSubSect(int index) const
+{
+    if (!IsGroupSect() || index < 0 || index >= static_cast<int>(m_subSects.size()))
+        return nullptr;
+    return m_subSects[static_cast<size_t>(index)];
+}
+
+int CFWCfgSect::IndexOfSubSect(const CFWCfgSect* subSect) const
+{
+    if (!subSect)
+        return -1;
+    for (size_t i = 0; i < m_subSects.size(); ++i) {
+        if (m_subSects[i] == subSect)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CFWCfgSect::GetSubSectCount() const
+{
+    return IsGroupSect() ? static_cast<int>(m_subSects.size()) : 0;
+}
+
+CFWCfgSect* CFWCfgSect::FindSubSect(const char* name) const
+{
+    if (!IsGroupSect())
+        return nullptr;
+    for (CFWCfgSect* subSect : m_subSects) {
+        if (NamesEqual(subSect->m_subSectName, name))
+            return subSect;
+    }
+    return m_parent ? m_parent->FindSubSect(name) : nullptr;
+}
+
+bool CFWCfgSect::CheckUniqueSubSect(CFWCfgSect* subSect)
+{
+    if (!IsGroupSect() || !subSect || !subSect->IsNamedSubSect())
+        return false;
+    subSect->ClearSubSectError();
+    for (CFWCfgSect* other : m_subSects) {
+        if (other != subSect && NamesEqual(other->m_subSectName, subSect->m_subSectName))
+            ThrowCfgSubSectError(CFGERR_DUPLICATE_NAME, subSect, other, nullptr);
+    }
+    return m_parent ? m_parent->CheckUniqueSubSect(subSect) : true;
+}
+
+int CFWCfgSect::DoDelete()
+{
+    if (CFWCfgSect* owner = GetParentObject())
+        owner->DetachSubSect(this);
+    else if (m_document && !m_ownerGroup)
+        m_document->DetachSection(this);
+    delete this;
+    return 1;
+}
+
+// ---- the XML pass ----
+
+void CFWCfgSect::PrepareItemNames()
+{
+    m_nameHints.clear();
+    for (CFWCfgItem* entry : m_items)
+        entry->MakeUniqueName();
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->PrepareItemNames();
+}
+
+void CFWCfgSect::RestoreItemNames()
+{
+    for (CFWCfgItem* entry : m_items)
+        entry->ReapplyName();
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->RestoreItemNames();
+    m_nameHints.clear();
+}
+
+void CFWCfgSect::MergeItemComments()
+{
+    CFWCfgItem* previous = nullptr;
+    for (CFWCfgItem* entry : m_items) {
+        entry->MergeComment(previous);
+        previous = entry;
+    }
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->MergeItemComments();
+}
+
+void CFWCfgSect::ClearItemComments()
+{
+    for (CFWCfgItem* entry : m_items)
+        entry->ClearComment();
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->ClearItemComments();
+}

@@ -1,0 +1,165 @@
+// Base of every section of the configuration model: one section of the 8.x text and
+// one part of the 9.x XML. Owns its entries and, as a group, its named sub-sections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cfgmodel/CFWCfgObject.h"
+#include "platform/CArray.h"
+
+class CFWCfgItem;
+class CFWCfgSubSectException;
+
+class CFWCfgSect : public CFWCfgObject {
+public:
+    // Flag bits.
+    static constexpr uint32_t kNamedSubSect = 0x1;
+    static constexpr uint32_t kGroup = 0x2;
+    static constexpr uint32_t kInitValue = 0x4;
+
+    CFWCfgSect(CFWCfg* document, CFWCfgSect* parentSection);
+    ~CFWCfgSect() override;
+
+    int Delete() override;
+    CFWCfgObject* GetOwner() const override;
+    const char* GetNameSz() const override;
+    bool IsGroup() const override;
+    bool Validate() override;
+    bool IsItem() const override;
+    bool IsAutoCreated() const override;
+    bool HasPendingError() const override;
+    CString GetErrorText() const override;
+    void SetModified(int value) override;
+    CFWCfg* GetDocument() const override;
+    bool IsComment() const override;
+    bool IsDisabled() const override;
+
+    // A named sub-section answers the group that holds it.
+    virtual CFWCfgSect* GetParentObject() const;
+    virtual void OnSubSectRenamed(const CString& oldName);
+    virtual CFWCfgSect* FindByName(const char* name, bool withParents);
+    virtual bool HasUsedObjects(bool withParents, CFWCfg* document);
+    virtual bool HasContent();
+    virtual void BeginWrite(int flags);
+    virtual void EndWrite(int flags);
+    virtual bool Parse();
+    virtual int Link();
+    virtual bool IsItemUnique(CFWCfgItem* entry);
+    virtual CFWCfgItem* CreateItem();
+    virtual void OnItemRenaming(CFWCfgItem* entry, const CString& newName);
+    virtual void OnItemRenamed(CFWCfgItem* entry, const CString& oldName);
+    virtual bool WantsComments();
+    virtual void RebuildSectionName();
+    virtual CString GetHeader(int flags);
+    virtual CString GetFooter(int flags);
+    virtual bool CanWriteItem(CFWCfgItem* entry, CFWCfg* writtenDocument);
+    virtual bool CollectDependentSections(CStringArray& names);
+    virtual void OnItemRemoving(CFWCfgItem* entry);
+    // Raises the duplicate-name error (code 2) on a clash; true otherwise.
+    virtual bool CheckUniqueName(CFWCfgItem* entry);
+    virtual CFWCfgItem* FindItem(const char* name);
+
+    void Init(CFWCfg* document, CFWCfgSect* parentSection);
+    void SetName(const CString& name) { m_sectionName = name; }
+    CString GetName() const { return m_sectionName; }
+    const CString& GetSectionName() const { return m_sectionName; }
+    void SetDescription(const char* description) { m_description = description; }
+    const char* GetDescriptionText() const { return m_description; }
+    CString GetDescription(int flags) const;
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    CFWCfgSect* GetParentSection() const { return m_parent; }
+    bool IsModified() const { return m_modified != 0; }
+
+    // Entries.
+    void AddItem(CFWCfgItem* entry);
+    void RemoveItem(CFWCfgItem* entry);
+    CFWCfgItem* GetItem(int index) const;
+    int IndexOfItem(const CFWCfgItem* entry) const;
+    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
+    CFWCfgItem* FindItemInherited(const char* name, bool withParents);
+    bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
+    bool ValidateItem(CFWCfgItem* entry);
+    void DeleteAllItems();
+    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that names no
+    // entry here or in the parent sections.
+    CString MakeFreeName(const CString& base);
+
+    // Named sub-sections.
+    const CString& GetSubSectName() const { return m_subSectName; }
+    const CString& GetSubSectComment() const { return m_subSectComment; }
+    int SetSubSectComment(const CString& text) { return SetString(m_subSectComment, text); }
+    void RenameSubSect(const CString& newName);
+    void SetSubSectError(const CFWCfgSubSectException* exception);
+    void ClearSubSectError();
+    bool HasSubSectError() const { return m_pendingError != 0; }
+    uint32_t GetSubSectErrorCode() const { return m_pendingCode; }
+    const CString& GetSubSectErrorText() const { return m_pendingText; }
+    CFWCfgObject* GetSubSectErrorOther() const { return m_pendingOther; }
+    void AddSubSect(CFWCfgSect* subSect);
+    void DetachSubSect(CFWCfgSect* subSect);
+    int RemoveSubSect(CFWCfgSect* subSect);
+    void DeleteAllSubSects();
+    CFWCfgSect* GetSubSect(int index) const;
+    int IndexOfSubSect(const CFWCfgSect* subSect) const;
+    int GetSubSectCount() const;
+    CFWCfgSect* FindSubSect(const char* name) const;
+    // Raises the duplicate-name sub-section error (code 2) on a clash.
+    bool CheckUniqueSubSect(CFWCfgSect* subSect);
+
+    int DoDelete();
+
+    bool HasUsedItems(CFWCfg* document);
+    static bool IsUsedByDocument(CFWCfg* document, CFWCfgObject* object);
+
+    // The XML pass bracket.
+    void PrepareItemNames();
+    void RestoreItemNames();
+    void MergeItemComments();
+    void ClearItemComments();
+
+protected:
+    void SetErrorText(const CString& text) { m_errorText = text; }
+    bool IsNamedSubSect() const { return (m_flags & kNamedSubSect) != 0; }
+    bool IsGroupSect() const { return (m_flags & kGroup) != 0; }
+
+private:
+    friend class CFWCfgItem;
+
+    // Name index: every lookup by entry name goes through it, so that loading and
+    // checking tens of thousands of entries stays linear.
+    void QueueReindex(CFWCfgItem* entry);
+    void Unqueue(CFWCfgItem* entry);
+    void IndexRemove(CFWCfgItem* entry);
+    void RefreshIndex();
+    void EnsurePositions() const;
+    CFWCfgItem* FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated);
+    void OnNameStored(CFWCfgItem* entry, const CString& oldName);
+
+    uint32_t m_flags = kInitValue;
+    CString m_subSectName;
+    CString m_subSectComment;
+    uint32_t m_pendingError = 0;
+    uint32_t m_pendingCode = 0;
+    CString m_pendingText;
+    CFWCfgObject* m_pendingOther = nullptr;
+    std::vector<CFWCfgSect*> m_subSects;
+    CFWCfgSect* m_ownerGroup = nullptr;
+    CString m_sectionName;
+    const char* m_description = nullptr;
+    CString m_errorText;
+    CFWCfg* m_document = nullptr;
+    CFWCfgSect* m_parent = nullptr;
+    uint32_t m_modified = 0;
+    std::vector<CFWCfgItem*> m_items;
+
+    std::unordered_map<std::string, std::vector<CFWCfgItem*>> m_nameIndex;
+    std::vector<CFWCfgItem*> m_reindexQueue;
+    // Next suffix to try per lower-case base name, within one XML pass.
+    std::unordered_map<std::string, long> m_nameHints;
+    mutable bool m_positionsValid = true;
+};
