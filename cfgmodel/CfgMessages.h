@@ -1,0 +1,57 @@
+// Conversion messages: five process-wide lists filled while the model is written as
+// 9.x XML, flushed at the end of every section as XML comments and to the wizard.
+#pragma once
+
+#include "platform/CArray.h"
+#include "platform/CString.h"
+
+class CFWCfgItem;
+
+enum CfgMessageKind {
+    CFGMSG_ERROR,
+    CFGMSG_WARNING,
+    CFGMSG_INFO,
+    CFGMSG_TODO,
+    CFGMSG_IGNORED,
+    CFGMSG_KIND_COUNT
+};
+
+// The list of one kind (plain texts without the kind prefix, in filing order).
+const CStringArray& GetCfgMessages(CfgMessageKind kind);
+
+// Appends the text. IGNORED texts are filed only once (exact comparison); the other
+// kinds are always appended.
+void AddCfgMessage(CfgMessageKind kind, const CString& text);
+// Appends the text unless the list holds it already (for INFO texts reported once).
+void AddCfgMessageOnce(CfgMessageKind kind, const CString& text);
+// "%s: %s" of the entry's label and the reason.
+void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char* reason);
+
+// The entry's name; "cfgitem (position: %ld)" for an unnamed one; "<unnamed>" without.
+CString GetCfgItemName(const CFWCfgItem* entry);
+
+// The wizard side of the flush: receives each message as "ERROR: %s" and so on. The
+// application installs it while its main window is the wizard sheet.
+class ICfgMessageSink {
+public:
+    virtual ~ICfgMessageSink() = default;
+    virtual void OnConvertMessage(const char* text) = 0;
+};
+void SetCfgMessageSink(ICfgMessageSink* sink);
+
+// Every pending message as an XML comment line, in the order ERROR, WARNING, INFO,
+// TODO, IGNORED; each is handed to the sink as well. Empties the lists.
+CString FlushCfgMessages();
+
+// The entry being written: text escaped while it is in scope names it in warnings.
+class CfgWritingItemScope {
+public:
+    explicit CfgWritingItemScope(const CFWCfgItem* entry);
+    ~CfgWritingItemScope();
+    CfgWritingItemScope(const CfgWritingItemScope&) = delete;
+    CfgWritingItemScope& operator=(const CfgWritingItemScope&) = delete;
+
+private:
+    const CFWCfgItem* m_previous;
+};
+const CFWCfgItem* GetCfgWritingItem();

@@ -1,0 +1,23 @@
+// String-table ids of the configuration model core (texts in resources/strings/cfgmodel.txt).
+#pragma once
+
+enum : unsigned {
+    IDS_CFG_INTERNAL_ERROR = 29048,      // "Internal error."
+    IDS_CFG_ERROR_PREFIX = 29049,        // "Error: "
+    IDS_CFG_NAME_REQUIRED = 29051,
+    IDS_CFG_NAME_TOO_LONG = 29052,
+    IDS_CFG_NAME_BAD_CHARS = 29056,
+    IDS_CFG_NAME_RESERVED = 29057,
+    IDS_CFG_NAME_NOT_LETTER = 29058,
+    IDS_CFG_NO_TABLE = 29059,            // answered by the id-table lookups without a table
+    IDS_CFG_IP_ADDRESS = 29120,          // "IP Address"
+    IDS_CFG_NAME_IN_USE = 29134,
+    IDS_CFG_VALUE_REQUIRED = 29139,
+    IDS_CFG_VALUE_TOO_LONG = 29140,
+    IDS_CFG_VALUE_BAD_CHARS = 29141,
+    IDS_CFG_REF_MISSING = 29166,
+    IDS_CFG_REF_SINGLE_HOST = 29167,
+    IDS_CFG_REF_USER_AUTH = 29168,
+    IDS_CFG_REF_NETMASK = 29205,
+    IDS_CFG_LOCAL_USER = 29300,          // "local user"
+};

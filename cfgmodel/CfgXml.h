@@ -1,0 +1,30 @@
+// XML text of the converter: attribute values escaped with the converter's entity
+// table, and text made safe for XML comments.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/CString.h"
+
+class CFWCfgItem;
+
+// Copies the text into the buffer with every character of the entity table replaced by
+// its entity; an entity that does not fit is not started. C0 control characters other
+// than TAB, CR and LF are left out (XML has no form for them). The output is terminated
+// whenever the size is not 0. Answers 2 when text or buffer is missing, 1 when the size
+// is 0 or the output ran out of room, 0 when the whole text was written.
+int XmlEscape(char* output, size_t size, const char* text, size_t length);
+
+// The text escaped with the entity table, of any length. Left-out control characters
+// file one WARNING naming the entry (or the entry being written, see CfgMessages.h).
+CString XmlEscapeText(const CString& text, const CFWCfgItem* entry = nullptr);
+
+// The escaped text between double quotes.
+CString XmlQuote(const CString& text);
+// "\"%ld\"".
+CString XmlQuoteInt(int32_t value);
+
+// Text for an XML comment: no "--" inside ("- -" instead), no '-' at the end, no C0
+// control characters but TAB, CR and LF.
+CString XmlCommentText(const CString& text);

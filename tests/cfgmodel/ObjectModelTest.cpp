@@ -1,0 +1,273 @@
+// Entries, sections and the modified mark; referrers and reference holders.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ModelFixture.h"
+
+namespace {
+
+class ObjectModelTest : public ::testing::Test {
+protected:
+    void ClearMarks()
+    {
+        doc.SetModified(0);
+        rules->SetModified(0);
+        objects->SetModified(0);
+    }
+
+    CFWCfg doc;
+    TestSect* rules = new TestSect(&doc, "RULES");
+    TestSect* objects = new TestSect(&doc, "NETOBJECTS");
+};
+
+TEST_F(ObjectModelTest, SettersStoreOnlyChangedValuesAndMarkUpToTheDocument)
+{
+    TestItem* item = objects->Add("host");
+    struct Case {
+        const char* what;
+        std::function<int()> set;
+        int stored;
+    };
+    const Case cases[] = {
+        {"byte unchanged", [&] { return item->SetByte(item->byteField, 0); }, 0},
+        {"byte changed", [&] { return item->SetByte(item->byteField, 7); }, 1},
+        {"short changed", [&] { return item->SetShort(item->shortField, 0x1234); }, 1},
+        {"dword unchanged", [&] { return item->SetDword(item->dwordField, 0u); }, 0},
+        {"dword changed", [&] { return item->SetDword(item->dwordField, 5u); }, 1},
+        {"pair unchanged", [&] { return item->SetPair(item->pairA, item->pairB, 0, 0); }, 0},
+        {"pair second changed", [&] { return item->SetPair(item->pairA, item->pairB, 0, 9); }, 1},
+        {"string changed", [&] { return item->SetString(item->text, "  a b \t"); }, 1},
+        {"string same with blanks", [&] { return item->SetString(item->text, " a b  "); }, 0},
+        {"string differs in case", [&] { return item->SetString(item->text, "A B"); }, 1},
+    };
+    for (const Case& c : cases) {
+        ClearMarks();
+        item->SetModified(0);
+        EXPECT_EQ(c.stored, c.set()) << c.what;
+        EXPECT_EQ(c.stored != 0, item->IsModified()) << c.what;
+        EXPECT_EQ(c.stored != 0, objects->IsModified()) << c.what;
+        EXPECT_EQ(c.stored != 0, doc.IsModified()) << c.what;
+        EXPECT_FALSE(rules->IsModified()) << c.what;
+    }
+    EXPECT_STREQ("A B", item->text);
+}
+
+TEST_F(ObjectModelTest, SecretsAreStoredExactlyAsGiven)
+{
+    TestItem* item = objects->Add("vpn");
+    EXPECT_EQ(1, item->SetSecret(item->text, " pass word\t"));
+    EXPECT_STREQ(" pass word\t", item->text);
+    EXPECT_EQ(0, item->SetSecret(item->text, " pass word\t"));
+    EXPECT_EQ(1, item->SetSecret(item->text, " PASS word\t"));
+}
+
+TEST_F(ObjectModelTest, ModifiedMarkReachesReferrersAndSurvivesReferenceCycles)
+{
+    TestItem* a = objects->Add("a");
+    TestItem* b = objects->Add("b");
+    TestItem* c = rules->Add("");
+    a->m_ref.SetTarget(b);  // a refers to b
+    b->m_ref.SetTarget(c);
+    c->m_ref.SetTarget(a);  // a cycle of three
+    ClearMarks();
+    a->SetModified(0);
+    b->SetModified(0);
+    c->SetModified(0);
+    int before = a->modifiedCalls;
+
+    c->SetModified(1);
+    EXPECT_TRUE(b->IsModified());  // b refers to c
+    EXPECT_TRUE(a->IsModified());  // a refers to b
+    EXPECT_TRUE(rules->IsModified());
+    EXPECT_TRUE(objects->IsModified());
+    EXPECT_EQ(before + 1, a->modifiedCalls);
+
+    // Clearing a section clears its entries.
+    rules->SetModified(0);
+    EXPECT_FALSE(c->IsModified());
+}
+
+TEST_F(ObjectModelTest, AutoCreatedEntriesAreNotMarked)
+{
+    TestItem* item = objects->Add("auto");
+    item->SetAutoCreated(1);
+    item->SetModified(0);
+    ClearMarks();
+    item->SetDword(item->dwordField, 3u);
+    EXPECT_EQ(3u, item->dwordField);
+    EXPECT_FALSE(objects->IsModified());
+    EXPECT_FALSE(item->IsEditable());
+}
+
+TEST_F(ObjectModelTest, MutualRegistrationIsRefusedButThePointerIsKept)
+{
+    TestItem* a = objects->Add("a");
+    TestItem* b = objects->Add("b");
+    a->m_ref.SetTarget(b);
+    ASSERT_TRUE(b->IsReferrer(a));
+    b->m_ref.SetTarget(a);
+    EXPECT_EQ(a, b->m_ref.GetTarget());
+    EXPECT_FALSE(a->IsReferrer(b));
+    EXPECT_EQ(0, a->GetReferrerCount());
+
+    a->AddReferrer(a, nullptr);
+    a->AddReferrer(nullptr, nullptr);
+    EXPECT_EQ(0, a->GetReferrerCount());
+
+    // Deleting a empties b's holder although b never got registered.
+    a->DoDelete();
+    EXPECT_EQ(nullptr, b->m_ref.GetTarget());
+}
+
+TEST_F(ObjectModelTest, OneRegistrationPerHolderAndMovingOneLeavesTheOther)
+{
+    TestItem* net = objects->Add("net");
+    TestItem* other = objects->Add("other");
+    TestItem* rule = rules->Add("");
+    rule->m_ref.SetTarget(net);
+    rule->m_second.SetTarget(net);
+    EXPECT_EQ(2, net->GetReferrerCount());
+    rule->m_ref.SetTarget(other);
+    EXPECT_EQ(1, net->GetReferrerCount());
+    EXPECT_TRUE(net->IsReferrer(rule));
+    EXPECT_EQ(rule, other->GetReferrer(0));
+    EXPECT_EQ(nullptr, other->GetReferrer(1));
+    EXPECT_EQ(nullptr, other->GetReferrer(-1));
+
+    ClearMarks();
+    rule->SetModified(0);
+    rule->m_ref.SetTarget(other);  // unchanged
+    EXPECT_FALSE(rule->IsModified());
+    rule->m_ref.SetTarget(nullptr);
+    EXPECT_TRUE(rule->IsModified());
+    rule->SetModified(0);
+    rule->m_ref.SetTarget(nullptr);  // already empty
+    EXPECT_FALSE(rule->IsModified());
+}
+
+TEST_F(ObjectModelTest, DeletingATargetTellsEachReferrerOnceAndEmptiesItsHolders)
+{
+    TestItem* net = objects->Add("net");
+    TestItem* r1 = rules->Add("r1");
+    TestItem* r2 = rules->Add("r2");
+    TestItem* group = objects->Add("group");
+    r1->m_ref.SetTarget(net);
+    r1->m_second.SetTarget(net);
+    r2->m_list.Add(net);
+    group->m_list.Add(r1);
+    group->m_list.Add(net);
+    group->m_list.Add(r2);
+
+    net->DoDelete();
+    EXPECT_EQ(1, r1->toldDeleted);
+    EXPECT_EQ(1, r2->toldDeleted);
+    EXPECT_EQ(1, group->toldDeleted);
+    EXPECT_EQ(nullptr, r1->m_ref.GetTarget());
+    EXPECT_EQ(nullptr, r1->m_second.GetTarget());
+    EXPECT_EQ(0, r2->m_list.GetCount());
+    ASSERT_EQ(2, group->m_list.GetCount());
+    EXPECT_EQ(r1, group->m_list.GetAt(0));
+    EXPECT_EQ(r2, group->m_list.GetAt(1));
+    EXPECT_EQ(2, rules->GetItemCount());
+    EXPECT_EQ(1, objects->GetItemCount());
+}
+
+TEST_F(ObjectModelTest, AReferrerRegisteredWithoutHolderGoesWithItsTarget)
+{
+    TestItem* target = objects->Add("t");
+    TestItem* follower = rules->Add("f");
+    TestItem* bystander = rules->Add("b");
+    target->AddReferrer(follower, nullptr);
+    target->DoDelete();
+    ASSERT_EQ(1, rules->GetItemCount());
+    EXPECT_EQ(bystander, rules->GetItem(0));
+}
+
+TEST_F(ObjectModelTest, ReplacingTargetsThroughTheReferrers)
+{
+    TestItem* p1 = objects->Add("p1");
+    TestItem* p2 = objects->Add("p2");
+    TestItem* p3 = objects->Add("p3");
+    TestItem* p4 = objects->Add("p4");
+    TestItem* rule = rules->Add("");
+    rule->m_list.Add(p1);
+    rule->m_list.Add(p2);
+    rule->m_list.Add(p3);
+    rule->m_ref.SetTarget(p1);
+
+    EXPECT_EQ(0, p1->NotifyReferrer(rule, nullptr));  // null replacement refused
+    EXPECT_EQ(p1, rule->m_ref.GetTarget());
+    EXPECT_EQ(0, rule->m_ref.ReplaceTarget(p1, nullptr));
+
+    // The list answers first (registered first): p1 leaves, p4 goes to the end.
+    EXPECT_EQ(1, p1->NotifyReferrer(rule, p4));
+    ASSERT_EQ(3, rule->m_list.GetCount());
+    EXPECT_EQ(p2, rule->m_list.GetAt(0));
+    EXPECT_EQ(p3, rule->m_list.GetAt(1));
+    EXPECT_EQ(p4, rule->m_list.GetAt(2));
+    EXPECT_EQ(p1, rule->m_ref.GetTarget());
+    EXPECT_EQ(1, p1->NotifyReferrer(rule, p2));
+    EXPECT_EQ(p2, rule->m_ref.GetTarget());
+    EXPECT_EQ(0, p1->GetReferrerCount());
+
+    // A replacement already held is not added twice.
+    EXPECT_EQ(1, rule->m_list.ReplaceTarget(p3, p2));
+    EXPECT_EQ(2, rule->m_list.GetCount());
+}
+
+TEST_F(ObjectModelTest, ListIndexesOutOfRangeAndRepeats)
+{
+    TestItem* a = objects->Add("a");
+    TestItem* rule = rules->Add("");
+    EXPECT_EQ(0, rule->m_list.Add(nullptr));
+    EXPECT_EQ(0, rule->m_list.Add(rule));
+    EXPECT_EQ(1, rule->m_list.Add(a));
+    EXPECT_EQ(0, rule->m_list.Add(a));
+    EXPECT_EQ(nullptr, rule->m_list.GetAt(-1));
+    EXPECT_EQ(nullptr, rule->m_list.GetAt(1));
+    rule->m_list.RemoveAt(5);
+    rule->m_list.RemoveAt(-1);
+    EXPECT_EQ(1, rule->m_list.GetCount());
+
+    CFWCfgIfaceRefList repeats(rule, 1);
+    repeats.Add(a);
+    repeats.Add(a);
+    EXPECT_EQ(2, repeats.GetCount());
+    EXPECT_EQ(3, a->GetReferrerCount());
+    a->DoDelete();
+    EXPECT_EQ(0, repeats.GetCount());
+    EXPECT_EQ(0, rule->m_list.GetCount());
+}
+
+TEST(ReferenceNames, NoneNamesMeanNoObject)
+{
+    const struct {
+        const char* name;
+        bool none;
+    } cases[] = {
+        {nullptr, true}, {"", true},      {" \t", true},    {"none", true},  {"NoNe", true},
+        {"(NONE)", true}, {"\t(none)", true}, {"none1", false}, {"nonE ", false}, {"lan", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.none, CFWCfgRef::IsNoneName(c.name)) << (c.name ? c.name : "(null)");
+}
+
+TEST(DocumentTeardown, ManyEntriesReferringToOneTarget)
+{
+    // Either order of the sections: the target dies first, or its referrers do.
+    for (int targetFirst = 0; targetFirst < 2; ++targetFirst) {
+        auto* doc = new CFWCfg;
+        TestSect* first = new TestSect(doc, "A");
+        TestSect* second = new TestSect(doc, "B");
+        TestSect* targets = targetFirst ? first : second;
+        TestSect* rules = targetFirst ? second : first;
+        TestItem* target = targets->Add("t");
+        for (int i = 0; i < 20000; ++i)
+            rules->Add("")->m_ref.SetTarget(target);
+        EXPECT_EQ(20000, target->GetReferrerCount());
+        delete doc;
+    }
+}
+
+}  // namespace

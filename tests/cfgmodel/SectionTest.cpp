@@ -1,0 +1,306 @@
+// Sections: name lookups and uniqueness, duplicate names while loading, the XML pass
+// names and comment groups, moving entries, named sub-sections.
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgText.h"
+
+namespace {
+
+// What a section loader does with each row's name check.
+void LoadCheck(CFWCfgSect* section, CFWCfgItem* entry)
+{
+    try {
+        section->ValidateItem(entry);
+    } catch (CFWCfgItemException* e) {
+        HandleCfgItemException(e);
+    }
+}
+
+TEST(SectionNames, DuplicateNamesWhileLoadingKeepBothEntries)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    TestItem* first = sect->Add("LanNet");
+    LoadCheck(sect, first);
+    TestItem* second = sect->Add("lannet");
+    LoadCheck(sect, second);
+
+    ASSERT_EQ(2, sect->GetItemCount());
+    EXPECT_FALSE(first->HasPendingError());
+    ASSERT_TRUE(second->HasPendingError());
+    EXPECT_EQ(2u, second->GetPendingErrorCode());
+    EXPECT_STREQ("Error: \r\nThe name specified is already in use.", second->GetPendingErrorText());
+    EXPECT_EQ(first, second->GetPendingErrorOther());
+    EXPECT_TRUE(doc.HasErrors());
+
+    // Checking again after a rename clears the old error.
+    second->SetNameTracked("wan");
+    LoadCheck(sect, second);
+    EXPECT_FALSE(second->HasPendingError());
+}
+
+TEST(SectionNames, UnnamedAndAutoCreatedEntriesNeverClash)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "RULES");
+    TestItem* auto1 = sect->Add("x");
+    auto1->SetAutoCreated(1);
+    TestItem* named = sect->Add("X");
+    EXPECT_TRUE(sect->ValidateItem(named));
+    EXPECT_TRUE(sect->ValidateItem(sect->Add("")));
+    EXPECT_TRUE(sect->ValidateItem(sect->Add("")));
+}
+
+TEST(SectionNames, LookupsFollowRenamesAndParents)
+{
+    CFWCfg global;
+    CFWCfg gateway;
+    TestSect* parent = new TestSect(&global, "SERVICES");
+    TestSect* sect = new TestSect(&gateway, "SERVICES", parent);
+    TestItem* http = parent->Add("http");
+    TestItem* ssh = sect->Add("ssh");
+    TestItem* dup = sect->Add("ssh");
+
+    EXPECT_EQ(ssh, sect->FindItem("SSH"));  // the first of two
+    EXPECT_EQ(nullptr, sect->FindItem("http"));
+    EXPECT_EQ(http, sect->FindItemInherited("HTTP", true));
+    EXPECT_EQ(nullptr, sect->FindItemInherited("http", false));
+    EXPECT_EQ(nullptr, sect->FindItemInherited("", true));
+    EXPECT_TRUE(sect->IsNameUsed("  ssh ", false, ssh));
+    EXPECT_TRUE(sect->IsNameUsed("http", true, nullptr));
+    EXPECT_FALSE(sect->IsNameUsed("http", false, nullptr));
+
+    // Renamed through the setter, through SetName, through Rename.
+    ssh->SetNameTracked("secure");
+    EXPECT_EQ(dup, sect->FindItem("ssh"));
+    EXPECT_EQ(ssh, sect->FindItem("secure"));
+    dup->SetName("telnet");
+    EXPECT_EQ(nullptr, sect->FindItem("ssh"));
+    EXPECT_EQ(1, dup->RenameTo(" remote "));
+    EXPECT_STREQ("remote", sect->renamingTo);
+    EXPECT_STREQ("telnet", sect->renamedFrom);
+    EXPECT_EQ(dup, sect->FindItem("REMOTE"));
+    EXPECT_EQ(0, dup->RenameTo("remote"));
+
+    // A name used by an inherited entry is a duplicate too.
+    TestItem* again = sect->Add("Http");
+    LoadCheck(sect, again);
+    EXPECT_TRUE(again->HasPendingError());
+    EXPECT_EQ(http, again->GetPendingErrorOther());
+
+    // The first in list order wins, also after moves and removals.
+    TestItem* third = sect->Add("remote");
+    EXPECT_TRUE(sect->MoveItemBefore(third, ssh));
+    EXPECT_EQ(third, sect->FindItem("remote"));
+    third->DoDelete();
+    EXPECT_EQ(dup, sect->FindItem("remote"));
+}
+
+TEST(SectionNames, ErrorMessagesOfTheCodes)
+{
+    EXPECT_STREQ("why", FormatCfgErrorMessage(0, "why"));
+    EXPECT_STREQ("Internal error.", FormatCfgErrorMessage(0, ""));
+    EXPECT_STREQ("Error: why\r\nInternal error.", FormatCfgErrorMessage(1, "why"));
+    EXPECT_STREQ("Error: \r\nThe name specified is already in use.", FormatCfgErrorMessage(2, nullptr));
+    EXPECT_STREQ("Error: x\r\n", FormatCfgErrorMessage(7, "x"));
+
+    // Only a duplicate name is kept; any other error leaves the parser.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "S");
+    TestItem* entry = sect->Add("e");
+    EXPECT_THROW(
+        {
+            try {
+                ThrowCfgItemError(1, entry, nullptr, "bad");
+            } catch (CFWCfgItemException* e) {
+                HandleCfgItemException(e);
+            }
+        },
+        CFWCfgItemException*);
+    EXPECT_TRUE(entry->HasPendingError());
+    EXPECT_EQ(1u, entry->GetPendingErrorCode());
+}
+
+TEST(XmlPass, DottedNamesBecomeUniqueForThePassAndComeBack)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    sect->Add("netab");
+    TestItem* dotted = sect->Add("net.a.b");
+    TestItem* digit = sect->Add("1.2.3.4");
+    TestItem* plain = sect->Add("lan");
+    TestItem* other = sect->Add("n.et.ab");
+
+    sect->BeginWrite(0x100);
+    EXPECT_STREQ("netab1", dotted->GetName());
+    EXPECT_STREQ("netab2", other->GetName());
+    EXPECT_STREQ("1.2.3.4", digit->GetName());
+    EXPECT_STREQ("lan", plain->GetName());
+    EXPECT_TRUE(plain->GetSavedName().IsEmpty());
+    EXPECT_EQ(dotted, sect->FindItem("netab1"));
+    sect->EndWrite(0x100);
+    EXPECT_STREQ("net.a.b", dotted->GetName());
+    EXPECT_STREQ("n.et.ab", other->GetName());
+    EXPECT_EQ(dotted, sect->FindItem("NET.A.B"));
+
+    // A name changed by the user between two passes is not brought back.
+    dotted->SetName("1.1");
+    sect->BeginWrite(0x100);
+    sect->EndWrite(0x100);
+    EXPECT_STREQ("1.1", dotted->GetName());
+}
+
+TEST(XmlPass, CommentEntriesFormOneGroupPerBlock)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "RULES");
+    const char* lines[] = {"first <line>", "second", "third"};
+    std::vector<TestItem*> comments;
+    for (const char* line : lines) {
+        TestItem* c = sect->Add("");
+        c->SetComment(line);
+        c->SetCommentFlag(1);
+        comments.push_back(c);
+    }
+    TestItem* r1 = sect->Add("r1");
+    TestItem* r2 = sect->Add("r2");
+    TestItem* c4 = sect->Add("");
+    c4->SetComment("later");
+    c4->SetCommentFlag(1);
+    TestItem* r3 = sect->Add("r3");
+
+    ResetCommentGroupId();
+    sect->BeginWrite(0x100);
+    EXPECT_EQ(0, comments[0]->GetCommentGroup());
+    EXPECT_EQ(0, comments[1]->GetCommentGroup());
+    EXPECT_EQ(1, comments[2]->GetCommentGroup());
+    EXPECT_STREQ("first &lt;line&gt;&#13;&#10;second&#13;&#10;third", comments[2]->GetComment());
+    EXPECT_EQ(1, r1->GetCommentGroup());
+    EXPECT_EQ(1, r2->GetCommentGroup());
+    EXPECT_EQ(2, c4->GetCommentGroup());
+    EXPECT_EQ(2, r3->GetCommentGroup());
+    sect->EndWrite(0x100);
+    EXPECT_EQ(0, r1->GetCommentGroup());
+    EXPECT_TRUE(comments[2]->GetComment().IsEmpty());
+}
+
+TEST(XmlPass, FooterFlushesPendingMessages)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "ARP");
+    FlushCfgMessages();
+    EXPECT_STREQ("<!-- END -->\r\n\r\n", sect->GetFooter(0x100));
+    EXPECT_STREQ("END\r\n\r\n", sect->GetFooter(0));
+    AddCfgMessage(CFGMSG_WARNING, "w");
+    EXPECT_STREQ("\r\n<!-- WARNING: w -->\r\n\r\n<!-- END -->\r\n\r\n", sect->GetFooter(0x100));
+    sect->SetName("A--B");
+    EXPECT_STREQ("\r\n<!-- A- -B -->\r\n", sect->GetHeader(0x102));
+    EXPECT_STREQ("\r\nA--B\r\n", sect->GetHeader(0x2));
+}
+
+TEST(SectionEntries, MovingEntries)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "RULES");
+    EXPECT_FALSE(sect->MoveItemBefore(nullptr, nullptr));
+    TestItem* a = sect->Add("a");
+    EXPECT_TRUE(sect->MoveItemBefore(a, nullptr));
+    TestItem* b = sect->Add("b");
+    TestItem* c = sect->Add("c");
+    auto order = [&] {
+        std::string s;
+        for (int i = 0; i < sect->GetItemCount(); ++i)
+            s += static_cast<TestItem*>(sect->GetItem(i))->m_name.GetString();
+        return s;
+    };
+    EXPECT_TRUE(sect->MoveItemBefore(c, a));
+    EXPECT_EQ("cab", order());
+    EXPECT_TRUE(sect->MoveItemBefore(c, nullptr));
+    EXPECT_EQ("abc", order());
+    EXPECT_EQ(2, sect->IndexOfItem(c));
+    EXPECT_TRUE(sect->MoveItemBefore(a, c));
+    EXPECT_EQ("bac", order());
+    b->SetAutoCreated(1);
+    EXPECT_FALSE(sect->MoveItemBefore(b, nullptr));
+    EXPECT_FALSE(sect->MoveItemBefore(a, b));
+    EXPECT_EQ(-1, sect->IndexOfItem(nullptr));
+    EXPECT_EQ(nullptr, sect->GetItem(3));
+}
+
+TEST(SectionEntries, LabelsOfEntriesInMessages)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "RULES");
+    sect->Add("r1");
+    sect->Add("");
+    TestItem* third = sect->Add("");
+    EXPECT_STREQ("cfgitem (position: 2)", GetCfgItemName(third));
+    EXPECT_STREQ("r1", GetCfgItemName(sect->GetItem(0)));
+    EXPECT_STREQ("<unnamed>", GetCfgItemName(nullptr));
+    EXPECT_STREQ("<!-- TODO: XML for: RULES/r1 -->\r\n", sect->GetItem(0)->GetXml(0x100));
+}
+
+TEST(SubSections, RenamesAndUniqueNamesInAGroup)
+{
+    CFWCfg doc;
+    TestGroup* group = new TestGroup(&doc, "PBR_TABLES");
+    auto* main = new TestSubSect(&doc, "main");
+    group->AddSubSect(main);
+    EXPECT_EQ(group, main->GetParentObject());
+    EXPECT_STREQ("main", main->GetNameSz());
+
+    int before = main->subSectRenames;
+    main->RenameSubSect("main");
+    EXPECT_EQ(before + 1, main->subSectRenames);
+    EXPECT_STREQ("main", main->lastOldSubSectName);
+
+    auto* other = new TestSubSect(&doc, "MAIN");
+    group->AddSubSect(other);
+    try {
+        group->CheckUniqueSubSect(other);
+        ADD_FAILURE() << "a second MAIN must clash";
+    } catch (CFWCfgSubSectException* e) {
+        HandleCfgSubSectException(e);
+    }
+    EXPECT_TRUE(other->HasSubSectError());
+    EXPECT_EQ(2u, other->GetSubSectErrorCode());
+    EXPECT_EQ(main, other->GetSubSectErrorOther());
+    EXPECT_TRUE(doc.HasErrors());
+
+    EXPECT_EQ(main, group->FindSubSect("MaIn"));
+    EXPECT_EQ(main, doc.FindSection("table_MAIN"));
+    EXPECT_EQ(1, group->RemoveSubSect(main));
+    EXPECT_EQ(0, group->RemoveSubSect(main));
+    EXPECT_EQ(1, group->GetSubSectCount());
+    EXPECT_EQ(nullptr, group->GetSubSect(1));
+
+    // A plain section holds no sub-sections.
+    TestSect* plain = new TestSect(&doc, "ARP");
+    plain->AddSubSect(new TestSubSect(&doc, "x"));
+    EXPECT_EQ(0, plain->GetSubSectCount());
+}
+
+TEST(SubSections, UsedObjectsOfAParentDocument)
+{
+    CFWCfg global;
+    CFWCfg gateway;
+    TestSect* parent = new TestSect(&global, "SERVICES");
+    TestSect* sect = new TestSect(&gateway, "SERVICES", parent);
+    TestItem* http = parent->Add("http");
+    EXPECT_TRUE(parent->HasUsedObjects(false, nullptr));
+    EXPECT_FALSE(parent->HasUsedObjects(false, &gateway));
+    TestSect* rules = new TestSect(&gateway, "RULES");
+    TestItem* rule = rules->Add("");
+    rule->m_ref.SetTarget(http);
+    EXPECT_TRUE(parent->HasUsedObjects(false, &gateway));
+    EXPECT_TRUE(sect->HasUsedObjects(true, &gateway));
+    EXPECT_TRUE(CFWCfgSect::IsUsedByDocument(&gateway, http));
+    EXPECT_FALSE(CFWCfgSect::IsUsedByDocument(&global, rule));
+    rule->m_ref.SetTarget(nullptr);
+    EXPECT_FALSE(CFWCfgSect::IsUsedByDocument(&gateway, http));
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// Token splitting, 8.x quoting, tables, link speeds, base64 and the conversion
+// message lists.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cfgmodel/CfgBase64.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgText.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::vector<std::string> Split(const char* text, char separator, int quoteAware)
+{
+    CStringArray tokens;
+    int count = SplitTokens(text, tokens, separator, quoteAware);
+    std::vector<std::string> out;
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i)
+        out.push_back(tokens[i].Str());
+    EXPECT_EQ(static_cast<int>(out.size()), count);
+    return out;
+}
+
+using Tokens = std::vector<std::string>;
+
+TEST(TextHelpers, SplitTokens)
+{
+    EXPECT_EQ((Tokens{"lan", "dmz"}), Split(",lan,,, ,dmz,", ',', 0));
+    EXPECT_EQ((Tokens{}), Split("  , ,, ", ',', 0));
+    EXPECT_EQ((Tokens{}), Split(nullptr, ',', 0));
+    EXPECT_EQ((Tokens{"a", "b c"}), Split(" a ; b c ;", ';', 0));
+    EXPECT_EQ((Tokens{"NAME", "\"my host\"", "X"}), Split("NAME \"my host\"  X", ' ', 1));
+    EXPECT_EQ((Tokens{"a=\"x=y\"", "b"}), Split("a=\"x=y\" b", ' ', 1));
+    EXPECT_EQ((Tokens{"k", "\"v=w\""}), Split("k=\"v=w\"", '=', 1));
+    EXPECT_EQ((Tokens{"\"open a b"}), Split("\"open a b", ' ', 1));
+    EXPECT_EQ((Tokens{"one", "two"}), Split("one\ntwo\n", '\n', 0));
+}
+
+TEST(TextHelpers, QuotingOf8xStrings)
+{
+    EXPECT_STREQ("a\\\\b\\\"c", QuoteCfgString("a\\b\"c", 0));
+    EXPECT_STREQ("\"x\"", QuoteCfgString("x", 1));
+    CString text(" \t a b \r\n");
+    TrimString(text);
+    EXPECT_STREQ("a b", text);
+}
+
+TEST(TextHelpers, StringArrays)
+{
+    CStringArray a, b;
+    a.Add("Lan");
+    a.Add("DMZ");
+    b.Add("lan");
+    b.Add("dmz");
+    EXPECT_EQ(1, StringArrayFind(a, "  dmz "));
+    EXPECT_EQ(-1, StringArrayFind(a, "wan"));
+    EXPECT_EQ(1, StringArraysEqual(a, b));
+    b.Add("x");
+    EXPECT_EQ(0, StringArraysEqual(a, b));
+    EXPECT_EQ(1, StringArrayContains(a, "Lan"));
+    EXPECT_EQ(0, StringArrayContains(a, "lan"));
+}
+
+TEST(TextHelpers, Tables)
+{
+    CString text;
+    EXPECT_EQ(1, FindServiceTypeText(8, text, 1));
+    EXPECT_STREQ("Standard", text);
+    EXPECT_EQ(0, FindServiceTypeText(8, text, 0));
+    EXPECT_STREQ("", text);
+    EXPECT_EQ(1, FindServiceTypeText(6, text, 0));
+    EXPECT_STREQ("Group", text);
+    EXPECT_EQ(0, FindServiceTypeText(6, text, 1));
+    EXPECT_EQ(1, FindProtocolText(5, text));
+    EXPECT_STREQ("TCPUDP", text);
+    EXPECT_EQ(0, FindProtocolText(9, text));
+    EXPECT_EQ(0, FindTableText(nullptr, 1, text, 2));
+
+    static constexpr CfgIdText rows[] = {{3, "err"}, {4, "Warning"}, {-1, nullptr}};
+    static constexpr CfgIdTextTable table(rows);
+    EXPECT_EQ(4, FindItemId(&table, "WARNING"));
+    EXPECT_EQ(-1, FindItemId(&table, "info"));
+    EXPECT_EQ(29059, FindItemId(nullptr, "err"));
+    EXPECT_EQ(3, GetItemIdAt(&table, 0));
+    EXPECT_EQ(-1, GetItemIdAt(&table, 2));
+    EXPECT_EQ(29059, GetItemIdAt(nullptr, 0));
+    EXPECT_STREQ("err", FindItemText(&table, 3, "?"));
+    EXPECT_STREQ("?", FindItemText(&table, -1, "?"));
+    EXPECT_STREQ("?", FindItemText(nullptr, 3, "?"));
+
+    const struct {
+        int level;
+        const char* name;
+    } priorities[] = {{0, "Off"}, {1, "Low"}, {2, "Medium"}, {3, "High"}, {4, "Off"}, {-1, "Off"}};
+    for (const auto& p : priorities)
+        EXPECT_STREQ(p.name, GetPriorityName(p.level));
+}
+
+TEST(TextHelpers, TokensDriversAndInterfaceSections)
+{
+    const struct {
+        const char* text;
+        int plain;
+    } tokens[] = {{" lan ", 1}, {"10.0.0.1", 0}, {"a,b", 0}, {"lan*", 0}, {"a?", 0}, {"a b", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto& t : tokens)
+        EXPECT_EQ(t.plain, IsPlainToken(t.text)) << (t.text ? t.text : "(null)");
+
+    const struct {
+        const char* driver;
+        int multi;
+    } drivers[] = {{"E1000", 1}, {"ixp4npe", 1}, {"b5700", 1}, {"bne2", 1}, {"e100", 0},
+                   {"3c905", 0}, {"tulip", 0},   {"Null", 0},  {"mydriver", 1}};
+    for (const auto& d : drivers)
+        EXPECT_EQ(d.multi, IsMultiPortDriver(d.driver)) << d.driver;
+
+    CStringArray names;
+    EXPECT_EQ(2, GetIfaceSections(names, CFGIFSECT_PPP));
+    EXPECT_EQ(4, GetIfaceSections(names, CFGIFSECT_GROUPS | CFGIFSECT_VPN | CFGIFSECT_VLAN | CFGIFSECT_IFACES));
+    const char* expected[] = {"PPPOEIFACES", "PPTPL2TPIFACES", "IFACES", "VLAN", "VPNIFACES", "IFACEGROUPS"};
+    ASSERT_EQ(6, names.GetSize());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(expected[i], names[i]);
+}
+
+TEST(TextHelpers, LinkSpeeds)
+{
+    const struct {
+        uint64_t speed;
+        uint32_t value;
+        const char* unit;
+    } cases[] = {
+        {1500000000ull, 1500, "Mbps"}, {1000000000ull, 1, "Gbps"}, {999, 999, "bps"},
+        {5000000001ull, 5, "Gbps"},    {100000, 100, "Kbps"},      {1001, 1001, "bps"},
+        {0, 0, "bps"},                 {10000000ull, 10, "Mbps"},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 0;
+        CString unit;
+        EXPECT_EQ(1, FormatLinkSpeed(c.speed, value, unit));
+        EXPECT_EQ(c.value, value) << c.speed;
+        EXPECT_STREQ(c.unit, unit) << c.speed;
+    }
+}
+
+TEST(TextHelpers, Counters)
+{
+    ResetAutoObjectNumber();
+    EXPECT_EQ(0, NextAutoObjectNumber());
+    EXPECT_EQ(1, NextAutoObjectNumber());
+    ResetCommentGroupId();
+    EXPECT_EQ(1, NextCommentGroupId());
+    EXPECT_EQ(2, NextCommentGroupId());
+}
+
+TEST(Base64, EncodeAndDecodeEdges)
+{
+    char out[16];
+    EXPECT_EQ(4, Base64Encode(out, sizeof out, "A", 1));
+    EXPECT_EQ("QQ==", std::string(out, 4));
+    EXPECT_EQ(0, Base64Encode(out, sizeof out, "", 0));
+    EXPECT_EQ(8, Base64Encode(out, sizeof out, "hello", -1));
+    EXPECT_EQ("aGVsbG8=", std::string(out, 8));
+    EXPECT_EQ(-1, Base64Encode(out, 7, "hello", 5));
+
+    uint8_t bytes[16];
+    const struct {
+        const char* text;
+        long length;
+        size_t room;
+        int result;
+    } cases[] = {
+        {"QQ==QQ==", 8, 16, 1},     // the first padding ends decoding
+        {"aGVsbG8=", -1, 16, 5},    {"aGVsbG8", 7, 16, -1},     {"aGVs bG8=", -1, 16, 3},
+        {"aGVs!", 5, 16, -1},       {"aGVs", 4, 2, -2},         {"Q=Q=", 4, 16, -1},
+        {"QQ=", 3, 16, -1},         {"", -1, 16, 0},            {"QUJD", 4, 3, 3},
+        {"Q!==", 4, 16, -1},        {"QQ==", 4, 0, -2},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, Base64Decode(bytes, c.room, c.text, c.length)) << c.text;
+}
+
+TEST(Base64, AgreesWithPythonOnRandomData)
+{
+    std::mt19937 rng(64);
+    std::string input;
+    std::vector<std::string> blobs;
+    for (int i = 0; i < 200; ++i) {
+        std::string blob(static_cast<size_t>(i * 7 % 97), '\0');
+        for (char& c : blob)
+            c = static_cast<char>(rng());
+        blobs.push_back(blob);
+        input += fltest::ToHex(blob) + "\n";
+    }
+    auto result = fltest::RunPython(
+        "import sys, base64\n"
+        "for line in sys.stdin.read().split('\\n')[:-1]:\n"
+        "    print(base64.b64encode(bytes.fromhex(line)).decode())\n",
+        {}, input);
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::vector<std::string> expected;
+    size_t start = 0;
+    for (size_t nl; (nl = result.out.find('\n', start)) != std::string::npos; start = nl + 1)
+        expected.push_back(result.out.substr(start, nl - start));
+    ASSERT_EQ(blobs.size(), expected.size());
+    for (size_t i = 0; i < blobs.size(); ++i) {
+        std::vector<char> text(blobs[i].size() * 2 + 8);
+        int n = Base64Encode(text.data(), text.size(), blobs[i].data(), static_cast<long>(blobs[i].size()));
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(expected[i], std::string(text.data(), static_cast<size_t>(n)));
+        std::vector<uint8_t> back(blobs[i].size() + 3);
+        int m = Base64Decode(back.data(), back.size(), expected[i].c_str(), static_cast<long>(expected[i].size()));
+        ASSERT_EQ(static_cast<int>(blobs[i].size()), m);
+        EXPECT_EQ(0, memcmp(back.data(), blobs[i].data(), blobs[i].size()));
+    }
+}
+
+class RecordingSink : public ICfgMessageSink {
+public:
+    void OnConvertMessage(const char* text) override { seen.push_back(text); }
+    std::vector<std::string> seen;
+};
+
+TEST(ConversionMessages, FlushOrderDeDuplicationAndTheSheet)
+{
+    FlushCfgMessages();
+    EXPECT_STREQ("", FlushCfgMessages());
+    for (int i = 0; i < 10; ++i) {
+        AddCfgMessage(CFGMSG_IGNORED, "Log is not configurable in 8.x");
+        AddCfgMessage(CFGMSG_ERROR, "same");
+    }
+    AddCfgMessage(CFGMSG_WARNING, "w1 -- x");
+    AddCfgMessageOnce(CFGMSG_INFO, "i");
+    AddCfgMessageOnce(CFGMSG_INFO, "i");
+    AddCfgMessage(CFGMSG_TODO, "t");
+    AddCfgMessage(CFGMSG_WARNING, "w2\r\n");
+
+    RecordingSink sink;
+    SetCfgMessageSink(&sink);
+    CString flushed = FlushCfgMessages();
+    SetCfgMessageSink(nullptr);
+
+    std::string expected;
+    for (int i = 0; i < 10; ++i)
+        expected += "<!-- ERROR: same -->\r\n";
+    expected +=
+        "<!-- WARNING: w1 - - x -->\r\n<!-- WARNING: w2\r\n -->\r\n<!-- INFO: i -->\r\n"
+        "<!-- TODO: t -->\r\n<!-- IGNORED: Log is not configurable in 8.x -->\r\n";
+    EXPECT_EQ(expected, flushed.Str());
+    ASSERT_EQ(15u, sink.seen.size());
+    EXPECT_EQ("WARNING: w1 -- x", sink.seen[10]);
+    EXPECT_EQ("WARNING: w2", sink.seen[11]);
+    EXPECT_EQ("IGNORED: Log is not configurable in 8.x", sink.seen[14]);
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+        EXPECT_EQ(0, GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize());
+
+    // Once flushed, the same IGNORED text is reported again.
+    AddCfgMessage(CFGMSG_IGNORED, "Log is not configurable in 8.x");
+    EXPECT_STREQ("<!-- IGNORED: Log is not configurable in 8.x -->\r\n", FlushCfgMessages());
+    AddCfgItemMessage(CFGMSG_ERROR, nullptr, "Unkown logger type");
+    EXPECT_STREQ("<!-- ERROR: <unnamed>: Unkown logger type -->\r\n", FlushCfgMessages());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Attribute quoting with the converter's entity table, text for XML comments, and both
+// checked against xmllint.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "ModelFixture.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgXml.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(XmlText, QuoteUsesTheEntityTable)
+{
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"", "\"\""},
+        {"lan", "\"lan\""},
+        {"a&b<c>d'e\"f", "\"a&amp;b&lt;c&gt;d&apos;e&quot;f\""},
+        {"#1\n", "\"&num;1&#10;\""},
+        {"x\r\ny", "\"x&#13;&#10;y\""},
+        {"tab\there", "\"tab\there\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.quoted, XmlQuote(c.text)) << c.text;
+    EXPECT_STREQ("\"-5\"", XmlQuoteInt(-5));
+    EXPECT_STREQ("\"2147483647\"", XmlQuoteInt(2147483647));
+}
+
+TEST(XmlText, LongTextsAreAlwaysEscaped)
+{
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "&#";
+    CString quoted = XmlQuote(CString(text));
+    std::string expected = "\"";
+    for (int i = 0; i < 300; ++i)
+        expected += "&amp;&num;";
+    expected += "\"";
+    EXPECT_EQ(expected, quoted.Str());
+}
+
+TEST(XmlText, EscapeIntoAFixedBuffer)
+{
+    char out[16];
+    // Room for "ab" and three more characters: "&amp;" is not started.
+    EXPECT_EQ(1, XmlEscape(out, 6, "ab&c", 4));
+    EXPECT_STREQ("ab", out);
+    EXPECT_EQ(0, XmlEscape(out, sizeof out, "a<b", 3));
+    EXPECT_STREQ("a&lt;b", out);
+    EXPECT_EQ(0, XmlEscape(out, 7, "a<b", 3));
+    EXPECT_EQ(1, XmlEscape(out, 6, "a<b", 3));
+    EXPECT_STREQ("a&lt;", out);
+    EXPECT_EQ(1, XmlEscape(out, 0, "a", 1));
+    EXPECT_EQ(2, XmlEscape(nullptr, 4, "a", 1));
+    EXPECT_EQ(2, XmlEscape(out, 4, nullptr, 1));
+}
+
+TEST(XmlText, ControlCharactersAreLeftOutWithAWarningNamingTheEntry)
+{
+    FlushCfgMessages();
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    TestItem* entry = sect->Add("lan");
+    {
+        CfgWritingItemScope writing(entry);
+        EXPECT_STREQ("\"a\tbc&#10;\"", XmlQuote(CString("a\x01\tb\x1f" "c\n", 7)));
+        XmlQuote(CString("\x7", 1));
+    }
+    EXPECT_EQ(nullptr, GetCfgWritingItem());
+    const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
+    ASSERT_EQ(1, warnings.GetSize());
+    EXPECT_STREQ("lan: control characters were left out of the XML output", warnings[0]);
+    FlushCfgMessages();
+}
+
+TEST(XmlText, CommentTextNeverHoldsADoubleHyphen)
+{
+    const struct {
+        const char* text;
+        const char* comment;
+    } cases[] = {
+        {"plain", "plain"},   {"a--b", "a- -b"}, {"---", "- - - "}, {"ends-", "ends- "},
+        {"-", "- "},          {"a\x02z", "az"},  {"<&>", "<&>"},    {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.comment, XmlCommentText(c.text)) << c.text;
+}
+
+std::string RandomText(std::mt19937& rng, size_t maxLength)
+{
+    static const char* const pool[] = {"a", "b", "#", "&", "<", ">", "'", "\"", "\r", "\n", "\t", " ",
+                                       "-", ";", "\x01", "\x1f", "\x7f", "\xc3\xa9", "%", "]]>"};
+    std::uniform_int_distribution<size_t> length(0, maxLength);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1);
+    std::string s;
+    for (size_t n = length(rng); n > 0; --n)
+        s += pool[pick(rng)];
+    return s;
+}
+
+TEST(XmlText, QuotedValuesAndCommentsAreWellFormedForXmllint)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    FlushCfgMessages();
+    std::mt19937 rng(15);
+    std::string doc =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE cfg [ <!ENTITY num \"#\"> ]>\n<cfg>\n";
+    std::vector<std::string> texts = {"", "--", "-", "a--->b", "#\r\n", std::string(400, '&')};
+    for (int i = 0; i < 300; ++i)
+        texts.push_back(RandomText(rng, i < 250 ? 20 : 600));
+    for (const std::string& text : texts) {
+        CString value(text.data(), static_cast<int>(text.size()));
+        doc += "<e v=" + XmlQuote(value).Str() + "/>\n";
+        doc += "<!-- " + XmlCommentText(value).Str() + " -->\n";
+    }
+    doc += "</cfg>\n";
+    FlushCfgMessages();
+    fltest::TempDir dir;
+    fltest::WriteFile(dir.file("q.xml"), doc);
+    auto result = fltest::RunCommand({"xmllint", "--noout", "--noent", dir.file("q.xml")});
+    EXPECT_EQ(0, result.exitCode) << result.err;
+
+    // What the parser reads back is the text without its control characters.
+    auto echoed = fltest::RunCommand({"xmllint", "--noent", "--xpath", "string(/cfg/e[5]/@v)", dir.file("q.xml")});
+    EXPECT_EQ("#\r\n\n", echoed.out);  // xmllint ends its answer with a line feed
+}
+
+}  // namespace
