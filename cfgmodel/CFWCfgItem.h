@@ -115,7 +115,8 @@ private:
     struct IndexState {
         std::string key;       // lower-case name the entry is filed under
         bool indexed = false;
-        size_t bucketPos = 0;
+        CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key
+        CFWCfgItem* nextSameName = nullptr;
         bool queued = false;   // name may have changed since it was filed
         size_t queuePos = 0;
         size_t position = 0;   // place in the entry list while the section's cache is valid

@@ -3,11 +3,15 @@
 #include <unordered_map>
 
 struct CFWCfgRegIndex {
-    std::unordered_map<const CFWCfgObject*, std::vector<size_t>> slots;
+    struct Chain {
+        size_t first;
+        size_t last;
+    };
+    std::unordered_map<const CFWCfgObject*, Chain> chains;
 };
 
 struct CFWCfgHolderSet {
-    // Holder -> number of its slots that point at the object.
+    // Holder -> number of its slots that point at the object without a registration.
     std::unordered_map<CFWCfgRefHolder*, uint32_t> count;
 };
 
@@ -59,10 +63,21 @@ bool CFWCfgObject::IsDisabled() const { return false; }
 
 void CFWCfgObject::BuildIndex() const
 {
-    m_regIndex = std::make_unique<CFWCfgRegIndex>();
+    if (!m_regIndex)
+        m_regIndex = std::make_unique<CFWCfgRegIndex>();
+    auto& chains = m_regIndex->chains;
+    chains.clear();
+    chains.reserve(m_regLive);
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer)
-            m_regIndex->slots[m_regs[i].referrer].push_back(i);
+        Registration& reg = m_regs[i];
+        if (!reg.referrer)
+            continue;
+        reg.next = kNoRegistration;
+        auto [it, inserted] = chains.try_emplace(reg.referrer, CFWCfgRegIndex::Chain{i, i});
+        if (!inserted) {
+            m_regs[it->second.last].next = i;
+            it->second.last = i;
+        }
     }
 }
 
@@ -84,8 +99,8 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
     if (m_regIndex) {
-        auto it = m_regIndex->slots.find(referrer);
-        return it == m_regIndex->slots.end() ? kNoRegistration : it->second.front();
+        auto it = m_regIndex->chains.find(referrer);
+        return it == m_regIndex->chains.end() ? kNoRegistration : it->second.first;
     }
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
         if (m_regs[i].referrer == referrer)
@@ -96,24 +111,27 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 
 void CFWCfgObject::EraseRegistration(size_t index)
 {
-    CFWCfgObject* referrer = m_regs[index].referrer;
-    m_regs[index].referrer = nullptr;
-    m_regs[index].holder = nullptr;
-    --m_regLive;
+    Registration& reg = m_regs[index];
     if (m_regIndex) {
-        auto it = m_regIndex->slots.find(referrer);
-        if (it != m_regIndex->slots.end()) {
-            auto& slots = it->second;
-            for (size_t k = 0; k < slots.size(); ++k) {
-                if (slots[k] == index) {
-                    slots.erase(slots.begin() + static_cast<std::ptrdiff_t>(k));
-                    break;
-                }
-            }
-            if (slots.empty())
-                m_regIndex->slots.erase(it);
+        auto it = m_regIndex->chains.find(reg.referrer);
+        if (it != m_regIndex->chains.end()) {
+            CFWCfgRegIndex::Chain& chain = it->second;
+            size_t previous = kNoRegistration;
+            for (size_t i = chain.first; i != kNoRegistration && i != index; i = m_regs[i].next)
+                previous = i;
+            if (previous == kNoRegistration)
+                chain.first = reg.next;
+            else
+                m_regs[previous].next = reg.next;
+            if (chain.last == index)
+                chain.last = previous;
+            if (chain.first == kNoRegistration)
+                m_regIndex->chains.erase(it);
         }
     }
+    reg.referrer = nullptr;
+    reg.holder = nullptr;
+    --m_regLive;
     if (m_regLive == 0) {
         m_regs.clear();
         m_regHead = 0;
@@ -127,49 +145,60 @@ void CFWCfgObject::EraseRegistration(size_t index)
         Compact();
 }
 
-void CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
+int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
 {
     if (!referrer || referrer == this)
-        return;
+        return 0;
     if (referrer->IsReferrer(this))
-        return;
-    m_regs.push_back({referrer, holder});
+        return 0;
+    size_t index = m_regs.size();
+    m_regs.push_back({referrer, holder, kNoRegistration});
     ++m_regLive;
-    if (m_regIndex)
-        m_regIndex->slots[referrer].push_back(m_regs.size() - 1);
-    else if (m_regLive > kIndexThreshold)
+    if (m_regIndex) {
+        auto [it, inserted] = m_regIndex->chains.try_emplace(referrer, CFWCfgRegIndex::Chain{index, index});
+        if (!inserted) {
+            m_regs[it->second.last].next = index;
+            it->second.last = index;
+        }
+    } else if (m_regLive > kIndexThreshold) {
         BuildIndex();
+    }
+    return 1;
 }
 
 void CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer)
 {
     size_t index = FindRegistration(referrer);
-    if (index != kNoRegistration)
-        EraseRegistration(index);
+    if (index == kNoRegistration)
+        return;
+    // Its holder still points here; it must be emptied should this object go away.
+    if (CFWCfgRefHolder* holder = m_regs[index].holder)
+        AttachHolder(holder);
+    EraseRegistration(index);
 }
 
-void CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
+int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
 {
-    if (!referrer || m_regLive == 0)
-        return;
-    if (m_regIndex) {
-        auto it = m_regIndex->slots.find(referrer);
-        if (it == m_regIndex->slots.end())
-            return;
-        for (size_t slot : it->second) {
-            if (m_regs[slot].holder == holder) {
-                EraseRegistration(slot);
-                return;
+    size_t index = FindRegistration(referrer);
+    while (index != kNoRegistration) {
+        if (m_regs[index].holder == holder) {
+            EraseRegistration(index);
+            return 1;
+        }
+        if (m_regIndex) {
+            index = m_regs[index].next;
+            continue;
+        }
+        size_t next = kNoRegistration;
+        for (size_t i = index + 1; i < m_regs.size(); ++i) {
+            if (m_regs[i].referrer == referrer) {
+                next = i;
+                break;
             }
         }
-        return;
+        index = next;
     }
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer == referrer && m_regs[i].holder == holder) {
-            EraseRegistration(i);
-            return;
-        }
-    }
+    return 0;
 }
 
 void CFWCfgObject::AttachHolder(CFWCfgRefHolder* holder)
@@ -220,17 +249,9 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
     if (!referrer)
         return 0;
     std::vector<CFWCfgRefHolder*> holders;
-    if (m_regIndex) {
-        auto it = m_regIndex->slots.find(referrer);
-        if (it != m_regIndex->slots.end()) {
-            for (size_t slot : it->second)
-                holders.push_back(m_regs[slot].holder);
-        }
-    } else {
-        for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-            if (m_regs[i].referrer == referrer)
-                holders.push_back(m_regs[i].holder);
-        }
+    for (size_t i = FindRegistration(referrer); i != kNoRegistration && i < m_regs.size(); ++i) {
+        if (m_regs[i].referrer == referrer)
+            holders.push_back(m_regs[i].holder);
     }
     for (CFWCfgRefHolder* holder : holders) {
         if (holder && holder->ReplaceTarget(this, replacement))
@@ -241,23 +262,28 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
 
 void CFWCfgObject::ReleaseReferrers()
 {
-    if (m_holders) {
-        std::vector<CFWCfgRefHolder*> pointing;
-        pointing.reserve(m_holders->count.size());
-        for (const auto& entry : m_holders->count)
-            pointing.push_back(entry.first);
-        for (CFWCfgRefHolder* holder : pointing)
-            holder->DropTarget(this);
-        m_holders.reset();
-    }
-    // A registration naming a holder that no longer points here is stale.
+    if (m_regLive == 0 && !m_holders)
+        return;
+    std::vector<CFWCfgRefHolder*> holders;
     for (const Registration& reg : GetRegistrations()) {
         if (reg.holder)
-            RemoveReferrer(reg.referrer, reg.holder);
+            holders.push_back(reg.holder);
     }
+    if (m_holders) {
+        for (const auto& entry : m_holders->count)
+            holders.push_back(entry.first);
+    }
+    // Emptying is idempotent: a holder met twice finds nothing the second time.
+    for (CFWCfgRefHolder* holder : holders)
+        holder->DropTarget(this);
+    m_holders.reset();
     // What is left registered without a holder goes with this object.
     while (m_regLive > 0) {
         CFWCfgObject* referrer = m_regs[m_regHead].referrer;
+        if (m_regs[m_regHead].holder) {
+            EraseRegistration(m_regHead);  // stale: the holder no longer points here
+            continue;
+        }
         referrer->Delete();
         // A referrer that did not unregister must not be met again.
         for (size_t left = FindRegistration(referrer); left != kNoRegistration;

@@ -47,10 +47,11 @@ public:
     virtual bool IsDisabled() const;
 
     // Referrers. Two objects never refer to each other, and an object never to itself.
-    void AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    // 1 when registered, 0 when refused.
+    int AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
     void RemoveReferrer(CFWCfgObject* referrer);
-    // Removes the registration made through that holder only (none: nothing).
-    void RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    // Removes a registration made through that holder only; 1 when one was found.
+    int RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
     CFWCfgObject* GetReferrer(int index) const;
     int GetReferrerCount() const { return static_cast<int>(m_regLive); }
     bool IsReferrer(const CFWCfgObject* object) const;
@@ -67,9 +68,9 @@ public:
     // For passwords, keys and shared secrets: stored exactly as given, never trimmed.
     int SetSecret(CString& field, const CString& value);
 
-    // Every holder slot that points at this object, registered or not (a registration
-    // refused because the two objects would refer to each other still leaves the
-    // pointer), so that deleting the object can empty them all.
+    // A holder that points at this object without a registration (refused because the
+    // two objects would refer to each other, or removed by RemoveReferrer without the
+    // holder) is kept here, so that deleting the object can empty every holder.
     void AttachHolder(CFWCfgRefHolder* holder);
     void DetachHolder(CFWCfgRefHolder* holder);
 
@@ -80,6 +81,7 @@ protected:
     struct Registration {
         CFWCfgObject* referrer;  // null: removed, awaiting compaction
         CFWCfgRefHolder* holder;
+        size_t next;             // next registration of the same referrer (indexed objects)
     };
 
     // Snapshot of the live registrations, in registration order; callbacks may change
@@ -116,8 +118,8 @@ private:
     mutable std::vector<Registration> m_regs;
     size_t m_regLive = 0;
     mutable size_t m_regHead = 0;
-    // Referrer -> its registration indexes in ascending order; built for objects with
-    // many referrers.
+    // Referrer -> its first and last registration, the others chained through `next`;
+    // built for objects with many referrers.
     mutable std::unique_ptr<struct CFWCfgRegIndex> m_regIndex;
     std::unique_ptr<struct CFWCfgHolderSet> m_holders;
     uint64_t m_visitEpoch = 0;

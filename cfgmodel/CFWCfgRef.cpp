@@ -19,16 +19,16 @@ CFWCfgRef::~CFWCfgRef()
 
 void CFWCfgRef::Unlink()
 {
-    m_target->RemoveReferrer(m_owner, this);
-    m_target->DetachHolder(this);
+    if (!m_target->RemoveReferrer(m_owner, this))
+        m_target->DetachHolder(this);
     m_target = nullptr;
 }
 
 void CFWCfgRef::Link(CFWCfgObject* target)
 {
     m_target = target;
-    target->AttachHolder(this);
-    target->AddReferrer(m_owner, this);
+    if (!target->AddReferrer(m_owner, this))
+        target->AttachHolder(this);
 }
 
 void CFWCfgRef::SetTarget(CFWCfgObject* target)
@@ -80,14 +80,14 @@ CFWCfgRefList::~CFWCfgRefList()
 
 void CFWCfgRefList::Unlink(CFWCfgObject* target)
 {
-    target->RemoveReferrer(m_owner, this);
-    target->DetachHolder(this);
+    if (!target->RemoveReferrer(m_owner, this))
+        target->DetachHolder(this);
 }
 
 void CFWCfgRefList::Link(CFWCfgObject* target)
 {
-    target->AttachHolder(this);
-    target->AddReferrer(m_owner, this);
+    if (!target->AddReferrer(m_owner, this))
+        target->AttachHolder(this);
 }
 
 int CFWCfgRefList::Find(const CFWCfgObject* target) const

@@ -371,16 +371,21 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
     CFWCfgItem::IndexState& state = entry->m_index;
     if (!state.indexed)
         return;
-    auto it = m_nameIndex.find(state.key);
-    if (it != m_nameIndex.end()) {
-        std::vector<CFWCfgItem*>& bucket = it->second;
-        CFWCfgItem* last = bucket.back();
-        bucket[state.bucketPos] = last;
-        last->m_index.bucketPos = state.bucketPos;
-        bucket.pop_back();
-        if (bucket.empty())
-            m_nameIndex.erase(it);
+    if (state.nextSameName)
+        state.nextSameName->m_index.prevSameName = state.prevSameName;
+    if (state.prevSameName) {
+        state.prevSameName->m_index.nextSameName = state.nextSameName;
+    } else {
+        auto it = m_nameIndex.find(state.key);
+        if (it != m_nameIndex.end()) {
+            if (state.nextSameName)
+                it->second = state.nextSameName;
+            else
+                m_nameIndex.erase(it);
+        }
     }
+    state.prevSameName = nullptr;
+    state.nextSameName = nullptr;
     state.indexed = false;
     state.key.clear();
 }
@@ -398,9 +403,13 @@ void CFWCfgSect::RefreshIndex()
         IndexRemove(entry);
         if (key.empty())
             continue;
-        std::vector<CFWCfgItem*>& bucket = m_nameIndex[key];
-        state.bucketPos = bucket.size();
-        bucket.push_back(entry);
+        auto [it, inserted] = m_nameIndex.try_emplace(key, entry);
+        if (!inserted) {
+            CFWCfgItem* first = it->second;
+            state.nextSameName = first;
+            first->m_index.prevSameName = entry;
+            it->second = entry;
+        }
         state.key = std::move(key);
         state.indexed = true;
     }
@@ -426,7 +435,7 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         return nullptr;
     EnsurePositions();
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry : it->second) {
+    for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetName(), name)) {
             stale.push_back(entry);  // renamed without telling the section
             continue;

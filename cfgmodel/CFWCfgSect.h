@@ -157,7 +157,7 @@ private:
     uint32_t m_modified = 0;
     std::vector<CFWCfgItem*> m_items;
 
-    std::unordered_map<std::string, std::vector<CFWCfgItem*>> m_nameIndex;
+    std::unordered_map<std::string, CFWCfgItem*> m_nameIndex;  // key -> first of a chain
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.
     std::unordered_map<std::string, long> m_nameHints;
