@@ -111,15 +111,19 @@ TEST(SectionNames, ErrorMessagesOfTheCodes)
     CFWCfg doc;
     TestSect* sect = new TestSect(&doc, "S");
     TestItem* entry = sect->Add("e");
-    EXPECT_THROW(
-        {
-            try {
-                ThrowCfgItemError(1, entry, nullptr, "bad");
-            } catch (CFWCfgItemException* e) {
-                HandleCfgItemException(e);
-            }
-        },
-        CFWCfgItemException*);
+    CFWCfgItemException* passedOn = nullptr;
+    try {
+        try {
+            ThrowCfgItemError(1, entry, nullptr, "bad");
+        } catch (CFWCfgItemException* e) {
+            HandleCfgItemException(e);
+        }
+    } catch (CFWCfgItemException* e) {
+        passedOn = e;
+    }
+    ASSERT_NE(nullptr, passedOn);
+    EXPECT_STREQ("Error: bad\r\nInternal error.", passedOn->m_text);
+    delete passedOn;
     EXPECT_TRUE(entry->HasPendingError());
     EXPECT_EQ(1u, entry->GetPendingErrorCode());
 }
@@ -279,8 +283,11 @@ TEST(SubSections, RenamesAndUniqueNamesInAGroup)
 
     // A plain section holds no sub-sections.
     TestSect* plain = new TestSect(&doc, "ARP");
-    plain->AddSubSect(new TestSubSect(&doc, "x"));
+    auto* refused = new TestSubSect(&doc, "x");
+    plain->AddSubSect(refused);
     EXPECT_EQ(0, plain->GetSubSectCount());
+    EXPECT_EQ(nullptr, refused->GetParentObject());
+    delete refused;
 }
 
 TEST(SubSections, UsedObjectsOfAParentDocument)
