@@ -40,5 +40,7 @@ typedef HMODULE HINSTANCE;
 struct FlPosition;
 typedef FlPosition* POSITION;
 
-// Checks printf-like argument lists at compile time.
+// Checks printf-like argument lists at compile time (foundation/StrBuf.h has the same).
+#ifndef FL_PRINTF
 #define FL_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#endif
