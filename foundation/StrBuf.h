@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// platform/WinTypes.h defines the same attribute; code that includes both gets one.
+#ifndef FL_PRINTF
 #define FL_PRINTF(fmtIndex, firstArg) __attribute__((format(printf, fmtIndex, firstArg)))
+#endif
 
 // A text buffer that never allocates and never overflows: appends stop silently at
 // capacity - 1 characters and keep the text terminated (StrBuf_AppendChar excepted).
