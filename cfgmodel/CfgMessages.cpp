@@ -5,6 +5,7 @@
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgXml.h"
+#include "foundation/Format.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ constexpr MessageKindText kKindTexts[CFGMSG_KIND_COUNT] = {
     {"ERROR: ", "<!-- ERROR: "},   {"WARNING: ", "<!-- WARNING: "}, {"INFO: ", "<!-- INFO: "},
     {"TODO: ", "<!-- TODO: "},     {"IGNORED: ", "<!-- IGNORED: "},
 };
-
-// The sheet shows at most this much of one message (the format ring's limit).
-constexpr int kSheetTextMax = 4094;
 
 struct MessageList {
     CStringArray texts;
@@ -46,13 +44,10 @@ void Append(CfgMessageKind kind, const CString& text, bool once)
     list.texts.Add(text);
 }
 
-CString SheetText(CfgMessageKind kind, const CString& message)
+const char* SheetText(CfgMessageKind kind, const CString& message)
 {
-    CString text = CString(kKindTexts[kind].sheetPrefix) + message;
-    if (text.GetLength() > kSheetTextMax)
-        text = text.Left(kSheetTextMax);
-    text.TrimRight("\r\n");
-    return text;
+    // The format ring keeps at most 4094 characters and cuts trailing line ends.
+    return FormatTemp("%s%s", kKindTexts[kind].sheetPrefix, static_cast<const char*>(message));
 }
 
 }  // namespace

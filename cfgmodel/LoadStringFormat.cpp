@@ -2,10 +2,12 @@
 
 #include <cstdarg>
 
+#include "foundation/Format.h"
 #include "platform/Resources.h"
 
 namespace {
-constexpr int kFormatBufferSize = 4000;
+// The formatted text has at most this many characters, the last one always NUL.
+constexpr size_t kFormatBufferSize = 4000;
 }
 
 CString LoadStringFormat(UINT id, ...)
@@ -13,12 +15,11 @@ CString LoadStringFormat(UINT id, ...)
     const char* format = FindStringResource(id);
     if (!format)
         return CString();
+    char buffer[kFormatBufferSize];
     va_list args;
     va_start(args, id);
-    CString text;
-    text.FormatV(format, args);
+    Str_FormatV(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (text.GetLength() > kFormatBufferSize - 1)
-        text = text.Left(kFormatBufferSize - 1);
-    return text;
+    buffer[sizeof buffer - 1] = '\0';
+    return CString(buffer);
 }
