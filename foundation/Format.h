@@ -6,7 +6,8 @@
 // the "+" and blank flags put their sign in front of every conversion ('%+u' of 5 is "+5").
 // Differences from C: "%s" of null or of a pointer below 0x10000 prints "(null)"; "%p" is
 // plain hexadecimal without a fixed width ("%#p" adds "0x"); the zero flag pads texts and
-// characters too; floating conversions round half away from zero on the exact value and
+// characters too; a precision of 0 still prints a zero value as "0"; a negative "*"
+// precision counts as 0; floating conversions round half away from zero on the exact value and
 // carry at most 15 significant digits (further digits print as "0"), infinity prints "Inf"
 // and NaN "NaN". Floating text is written straight into the output, so no conversion has a
 // length bound beyond the buffer's ('%.60f' of 1e300 prints all 362 characters). An unknown

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <string>
+#include <type_traits>
 
 #include "foundation/IdTable.h"
 
@@ -89,6 +90,9 @@ constexpr IdTextTable kActions{0, {{1, "Drop"}, {2, "Allow"}}};
 TEST(IdTable, LooksUpBothWaysWithTheTerminatorAsTheMissAnswer) {
     static_assert(kSeverities.size() == 14);
     static_assert(kSeverities.rows()[14].text == nullptr && kSeverities.notFoundId() == -1);
+    // Only a table that carries its terminator reaches the lookups; a bare row array does not.
+    static_assert(!std::is_convertible_v<const IdTextRow*, IdTableRef>);
+    static_assert(!std::is_convertible_v<const IdTextRow (&)[2], IdTableRef>);
     EXPECT_STREQ(IdTable_GetText(kSeverities, 2, "?"), "crit");
     EXPECT_STREQ(IdTable_GetText(kSeverities, 100, "?"), "default");
     EXPECT_STREQ(IdTable_GetText(kSeverities, -1, "?"), "?");
