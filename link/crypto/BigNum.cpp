@@ -94,6 +94,29 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "limbs are read from wo
 
 using u128 = unsigned __int128;
 
+// The second half of a schoolbook square: r (2n limbs) holds the cross
+// products once; doubling them and adding each limb's square completes a^2.
+template <typename L, typename Wide>
+void DoubleAndAddSquares(L* r, const L* a, size_t n)
+{
+    constexpr unsigned kBits = 8 * sizeof(L);
+    L carry = 0;
+    for (size_t i = 0; i < 2 * n; i++) {
+        L w = r[i];
+        r[i] = static_cast<L>((w << 1) | carry);
+        carry = static_cast<L>(w >> (kBits - 1));
+    }
+    L c = 0;
+    for (size_t i = 0; i < n; i++) {
+        Wide sq = static_cast<Wide>(a[i]) * a[i];
+        Wide lo = static_cast<Wide>(r[2 * i]) + static_cast<L>(sq) + c;
+        r[2 * i] = static_cast<L>(lo);
+        Wide hi = static_cast<Wide>(r[2 * i + 1]) + static_cast<L>(sq >> kBits) + static_cast<L>(lo >> kBits);
+        r[2 * i + 1] = static_cast<L>(hi);
+        c = static_cast<L>(hi >> kBits);
+    }
+}
+
 u64 MulAdd64(u64* r, const u64* a, size_t n, u64 w)
 {
     u64 carry = 0;
@@ -126,21 +149,7 @@ void Sqr64(u64* r, const u64* a, size_t n)
 {
     memset(r, 0, 2 * n * sizeof(u64));
     for (size_t i = 0; i + 1 < n; i++) r[n + i] = MulAdd64(r + 2 * i + 1, a + i + 1, n - i - 1, a[i]);
-    u64 carry = 0;
-    for (size_t i = 0; i < 2 * n; i++) {
-        u64 w = r[i];
-        r[i] = (w << 1) | carry;
-        carry = w >> 63;
-    }
-    u64 c = 0;
-    for (size_t i = 0; i < n; i++) {
-        u128 sq = static_cast<u128>(a[i]) * a[i];
-        u128 lo = static_cast<u128>(r[2 * i]) + static_cast<u64>(sq) + c;
-        r[2 * i] = static_cast<u64>(lo);
-        u128 hi = static_cast<u128>(r[2 * i + 1]) + static_cast<u64>(sq >> 64) + static_cast<u64>(lo >> 64);
-        r[2 * i + 1] = static_cast<u64>(hi);
-        c = static_cast<u64>(hi >> 64);
-    }
+    DoubleAndAddSquares<u64, u128>(r, a, n);
 }
 
 inline uint32_t MulAddL(uint32_t* r, const uint32_t* a, size_t n, uint32_t w) { return Big_MulAddWords(r, a, n, w); }
@@ -395,23 +404,8 @@ void Big_SqrSchool(uint32_t* r, const uint32_t* a, size_t n)
     } else {
         r[1] = 0;
     }
-    // ...doubled...
-    uint32_t carry = 0;
-    for (size_t i = 0; i < 2 * n; i++) {
-        uint32_t w = r[i];
-        r[i] = (w << 1) | carry;
-        carry = w >> 31;
-    }
-    // ...then the squares of the words added.
-    u64 c = 0;
-    for (size_t i = 0; i < n; i++) {
-        u64 sq = static_cast<u64>(a[i]) * a[i];
-        u64 lo = static_cast<u64>(r[2 * i]) + static_cast<uint32_t>(sq) + c;
-        r[2 * i] = static_cast<uint32_t>(lo);
-        u64 hi = static_cast<u64>(r[2 * i + 1]) + (sq >> 32) + (lo >> 32);
-        r[2 * i + 1] = static_cast<uint32_t>(hi);
-        c = hi >> 32;
-    }
+    // ...doubled, with the squares of the words added.
+    DoubleAndAddSquares<uint32_t, u64>(r, a, n);
 }
 
 void Big_MulComba8(uint32_t r[16], const uint32_t a[8], const uint32_t b[8])

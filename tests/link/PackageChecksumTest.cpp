@@ -44,20 +44,14 @@ TEST(PackageChecksum, PiecesOfAnySizeGiveTheWholeInputsValueAndMatchPython)
     }
     EXPECT_EQ(crc, Checksum(data));
 
+    // The reference is the test package tool's own table-driven checksum.
     const char* reference = R"PY(
 import sys
-t = []
-for i in range(256):
-    v = i << 24
-    for _ in range(8):
-        v = ((v << 1) ^ 0x04C11DB7) & 0xFFFFFFFF if v & 0x80000000 else (v << 1) & 0xFFFFFFFF
-    t.append(v & 0xFF)
-c = 0
-for b in sys.stdin.buffer.read():
-    c = ((c << 8) & 0xFFFFFFFF) ^ t[(c >> 24) ^ b]
-print('%08X' % c)
+sys.path.insert(0, sys.argv[1])
+import fpkg
+print('%08X' % fpkg.crc_update(0, sys.stdin.buffer.read()))
 )PY";
-    fltest::CommandResult r = fltest::RunPython(reference, {}, data);
+    fltest::CommandResult r = fltest::RunPython(reference, {fltest::SourceDir() + "/tests/link"}, data);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     char mine[16];
     snprintf(mine, sizeof mine, "%08X\n", crc);
