@@ -7,9 +7,9 @@ namespace fl {
 // One row per setting; keep README.md's list in step.
 const SettingInfo kSettings[] = {
     {kSettingPackageDir, REG_SZ, "folder scanned for 9.x upgrade packages (default: the program folder's parent)"},
-    {kSettingPackageSignerExponent, REG_SZ, "public exponent of the package signer's RSA key, hexadecimal"},
-    {kSettingPackageSignerModulus, REG_SZ, "2048-bit modulus of the package signer's RSA key, hexadecimal"},
     {kSettingPasswordEncodingKey, REG_SZ, "16-character key of the reversible \"crypt1:\" password encoding"},
+    {kSettingPublisherKeyExponent, REG_SZ, "public exponent of the upgrade package signer's RSA key, hexadecimal"},
+    {kSettingPublisherKeyModulus, REG_SZ, "modulus of the upgrade package signer's RSA key, hexadecimal"},
 };
 const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 

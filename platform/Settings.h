@@ -15,8 +15,8 @@ inline constexpr const char kSettingsKey[] = "Software\\Norvellen\\FerryLift";
 
 // Names of the settings (value names under kSettingsKey).
 inline constexpr const char kSettingPackageDir[] = "PackageDir";
-inline constexpr const char kSettingPackageSignerExponent[] = "PackageSignerExponent";
-inline constexpr const char kSettingPackageSignerModulus[] = "PackageSignerModulus";
+inline constexpr const char kSettingPublisherKeyExponent[] = "PublisherKeyExponent";
+inline constexpr const char kSettingPublisherKeyModulus[] = "PublisherKeyModulus";
 inline constexpr const char kSettingPasswordEncodingKey[] = "PasswordEncodingKey";
 
 struct SettingInfo {

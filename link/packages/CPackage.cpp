@@ -7,6 +7,7 @@
 #include "link/crypto/Sha1.h"
 #include "link/packages/PackageFolder.h"
 #include "link/packages/PublisherKey.h"
+#include "platform/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,20 +61,11 @@ void MakeEntryHead(uint8_t head[kEntryHeadSize], uint8_t type, uint32_t dataLen,
     strncpy(reinterpret_cast<char*>(head + 12), name, kEntryNameSize - 1);
 }
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
-// One plain component of at most 12 characters: the only names a package may
-// place in a folder.
+// One plain component of at most 12 characters, without a drive colon: the
+// only names a package may place in a folder.
 bool IsPlainName(const char* name)
 {
-    size_t len = strlen(name);
-    if (len == 0 || len > kMaxFileName) return false;
-    if (!strcmp(name, ".") || !strcmp(name, "..")) return false;
-    for (size_t i = 0; i < len; i++) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c == '/' || c == '\\' || c == ':' || IsControl(c)) return false;
-    }
-    return true;
+    return fl::IsPlainFileName(name) && strlen(name) <= kMaxFileName && !strchr(name, ':');
 }
 
 // A name from a package as it may appear in a message.
@@ -81,7 +73,8 @@ CString Shown(const char* name)
 {
     CString s(name);
     for (int i = 0; i < s.GetLength(); i++) {
-        if (IsControl(static_cast<unsigned char>(s[i]))) s.SetAt(i, '?');
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) s.SetAt(i, '?');
     }
     return s;
 }

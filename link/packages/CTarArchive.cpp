@@ -1,6 +1,8 @@
 #include "link/packages/CTarArchive.h"
 
-#include <dirent.h>
+#include "platform/FileSystem.h"
+#include "platform/SafeFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,36 +46,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-// A folder's entries in the order the system lists them: ASCII letters
-// folded, ties by bytes.
-std::vector<std::string> SortedListing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(folder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        int c = fl::CompareNoCase(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return names;
-}
-
-bool IsFolder(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string LastComponent(std::string path)
 {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -113,9 +85,11 @@ int CTarArchive::AddDirectory(const char* archiveName, const char* folder)
     std::string archivePath = base + (archiveName ? archiveName : "");
     unlink(archivePath.c_str());
     bool added = false;
-    for (const std::string& name : SortedListing(base)) {
-        if (!IsFolder(base + name)) continue;
-        if (AddPageSet(archivePath.c_str(), (base + name).c_str()) == 0) return 0;
+    CFileFind find;
+    for (BOOL more = find.FindFile((base + "*").c_str()); more;) {
+        more = find.FindNextFile();
+        if (!find.IsDirectory()) continue;
+        if (AddPageSet(archivePath.c_str(), find.GetFilePath()) == 0) return 0;
         added = true;
     }
     if (!added) {
@@ -132,14 +106,15 @@ int CTarArchive::AddPages(const char* archivePath, const char* pageSetFolder, co
     std::string folder = pageSetFolder ? pageSetFolder : "";
     // The member names are in lower case whatever the folder's own case.
     std::string dirName = Lower(LastComponent(folder)) + "/";
-    std::vector<std::string> present = SortedListing(folder);
     int added = 0;
     for (size_t i = 0; i < count; i++) {
-        // Page names are matched ignoring case, as on the system they came from.
-        auto it = std::find_if(present.begin(), present.end(),
-                               [&](const std::string& n) { return fl::CompareNoCase(n, names[i]) == 0; });
-        if (it == present.end() || !IsRegularFile(folder + "/" + *it)) continue;
-        if (!AddFile(archivePath, dirName.c_str(), (folder + "/" + *it).c_str())) return 0;
+        // Page names are matched ignoring case, as on the system they came from;
+        // only regular files count.
+        CString path;
+        fl::SafeLookupOptions options;
+        options.ignoreCase = true;
+        if (fl::SafeLookup(folder.c_str(), names[i], &path, options) != fl::SafeResult::ok) continue;
+        if (!AddFile(archivePath, dirName.c_str(), path)) return 0;
         added++;
     }
     if (added == 0) status_ = TAR_STATUS_NO_PAGES;

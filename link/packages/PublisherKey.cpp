@@ -1,5 +1,7 @@
 #include "link/packages/PublisherKey.h"
 
+#include "platform/Settings.h"
+
 #include <atomic>
 
 const char* const kPublisherKeyMissingText =
@@ -10,9 +12,9 @@ namespace {
 
 BOOL FromSettings(CString& modulusHex, CString& exponentHex)
 {
-    modulusHex.Empty();
-    exponentHex.Empty();
-    return FALSE;
+    modulusHex = fl::GetSettingString(fl::kSettingPublisherKeyModulus, "");
+    exponentHex = fl::GetSettingString(fl::kSettingPublisherKeyExponent, "");
+    return !modulusHex.IsEmpty() && !exponentHex.IsEmpty();
 }
 
 std::atomic<PublisherKeyProvider> g_provider{nullptr};

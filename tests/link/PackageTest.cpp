@@ -18,6 +18,7 @@
 #include "link/crypto/Sha1.h"
 #include "link/packages/CPackage.h"
 #include "link/packages/PublisherKey.h"
+#include "platform/Registry.h"
 #include "tests/link/TestSigner.h"
 #include "tests/support/TestSupport.h"
 
@@ -107,7 +108,9 @@ protected:
         int platform, kind;
         DWORD extra;
         BOOL ok = pkg.Verify(models, platform, kind, extra);
-        EXPECT_EQ(models, "");
+        if (!ok) {
+            EXPECT_EQ(models, "");  // a failure empties the models text
+        }
         return ok ? std::string("(verified)") : pkg.GetErrorText().Str();
     }
 
@@ -336,6 +339,27 @@ TEST_F(PackageTest, VerificationWithoutThePublisherKeyNamesTheSettings)
         return TRUE;
     });
     EXPECT_NE(VerifyError(Build(kSigned)).find("do not hold"), std::string::npos);
+}
+
+TEST_F(PackageTest, PublisherKeyComesFromTheRegistrySettings)
+{
+    PublisherKey_SetProvider(nullptr);
+    std::string regDir = dir_.file("registry");
+    fs::create_directory(regDir);
+    setenv("FERRYLIFT_REGISTRY_DIR", regDir.c_str(), 1);
+    std::string path = Build(kSigned);
+    auto verifyWith = [&](const std::string& values) {
+        fltest::WriteFile(regDir + "/HKCU.reg",
+                          "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\r\n" + values);
+        fl::RegistryReload();
+        return VerifyError(path);
+    };
+    const fltest::TestSigner& signer = fltest::TestSigner::Get();
+    EXPECT_EQ(verifyWith("\"PublisherKeyModulus\"=\"" + signer.ModulusHex() + "\"\r\n\"PublisherKeyExponent\"=\"10001\"\r\n"),
+              "(verified)");
+    EXPECT_NE(verifyWith("\"PublisherKeyExponent\"=\"10001\"\r\n").find("PublisherKeyModulus"), std::string::npos);
+    unsetenv("FERRYLIFT_REGISTRY_DIR");
+    fl::RegistryReload();
 }
 
 TEST_F(PackageTest, VerifyNeedsACompletePackage)
