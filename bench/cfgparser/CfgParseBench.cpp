@@ -22,8 +22,13 @@ std::string GenerateConfig(int lines) {
         for (int i = 0; i < 30; ++i) {
             std::string n = std::to_string(cert++);
             text += "  # certificate " + n + "\r\n";
-            text += (i % 7 ? "  CERT c" : "  REM CERT c") + n + " { CERTFILE c" + n +
-                    ".cer PRIVKEYFILE c" + n + ".key" + (i % 3 ? " TRUSTED" : "") + " }\r\n";
+            text += i % 7 ? "  CERT c" : "  REM CERT c";
+            text += n;
+            text += " { CERTFILE c";
+            text += n;
+            text += ".cer PRIVKEYFILE c";
+            text += n;
+            text += i % 3 ? ".key TRUSTED }\r\n" : ".key }\r\n";
             ++i;
         }
         text += "END\r\n";
