@@ -32,9 +32,6 @@ struct Engine {
 };
 Engine s_engine;
 
-
-
-
 int32_t RowCount(const CfgSectionDef* table) {
     int32_t n = 0;
     while (table[n].handler) ++n;

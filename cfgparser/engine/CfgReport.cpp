@@ -25,7 +25,6 @@ constexpr int32_t kExcerptShown = 70;     // characters of an error's line excer
 constexpr int32_t kExcerptCutColumn = 30; // beyond this column the excerpt starts later
 constexpr int32_t kExcerptLead = 25;      // characters shown before the error when cut
 
-
 const char* SectionName(const CfgParseCtx* ctx) {
     return ctx->section && ctx->section->name ? ctx->section->name : "";
 }
@@ -34,7 +33,6 @@ const char* LineBreakUnlessEnded(const char* message) {
     size_t n = std::strlen(message);
     return n && message[n - 1] == '\n' ? "" : "\r\n";
 }
-
 
 }  // namespace
 

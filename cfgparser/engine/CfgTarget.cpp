@@ -37,7 +37,6 @@ static_assert(sizeof s_modules / sizeof s_modules[0] == 50, "the module table ha
 VChunk s_unknownSettings;
 CfgBuf s_settingsText;
 
-
 CfgModuleFlag* FindModule(const char* name) {
     if (name == nullptr) return nullptr;
     for (CfgModuleFlag& row : s_modules) {

@@ -14,7 +14,6 @@ char* SkipBlanks(char* p) {
     return p;
 }
 
-
 bool IsIdentStart(char c) { return Ascii_IsAlpha(c) || c == '_'; }
 bool IsIdentChar(char c) { return Ascii_IsAlpha(c) || Ascii_IsDigit(c) || c == '-' || c == '_'; }
 
