@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -143,6 +147,39 @@ TEST(CfgTokenizer, ParseDecimalGivesMantissaAndExponent) {
     int32_t m = 0, e = 0;
     EXPECT_EQ(Cfg_ParseDecimal(nullptr, &e, "1"), 0);
     EXPECT_EQ(Cfg_ParseDecimal(&m, &e, reinterpret_cast<const char*>(0x100)), 0);
+}
+
+TEST(CfgTokenizer, ParseDecimalAgreesWithPythonDecimal) {
+    // Non-zero values of up to nine digits with points and trailing zeros in many places.
+    std::mt19937 random(10);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 400; ++i) {
+        std::string digits = std::to_string(1 + random() % 999999);
+        digits += std::string(random() % 3, '0');
+        std::string text = random() % 2 ? "-" : "";
+        size_t point = random() % (digits.size() + 2);
+        text += point <= digits.size() ? digits.substr(0, point) + "." + digits.substr(point) : digits;
+        texts.push_back(text);
+    }
+    std::string input;
+    for (const std::string& t : texts) input += t + "\n";
+    auto result = fltest::RunPython(
+        "import sys\n"
+        "from decimal import Decimal\n"
+        "for line in sys.stdin.read().split():\n"
+        "    sign, digits, exponent = Decimal(line).normalize().as_tuple()\n"
+        "    m = int(''.join(map(str, digits)))\n"
+        "    print(-m if sign else m, exponent)\n",
+        {}, input);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    std::istringstream expected(result.out);
+    for (const std::string& t : texts) {
+        int32_t wantMantissa = 0, wantExponent = 0, mantissa = 0, exponent = 0;
+        expected >> wantMantissa >> wantExponent;
+        ASSERT_EQ(Cfg_ParseDecimal(&mantissa, &exponent, t.c_str()), 1) << t;
+        EXPECT_EQ(mantissa, wantMantissa) << t;
+        EXPECT_EQ(exponent, wantExponent) << t;
+    }
 }
 
 }  // namespace
