@@ -1,0 +1,153 @@
+#include "mgmtdb/CDataSourceList.h"
+
+#include <cstdio>
+
+#include "foundation/StrNumber.h"
+#include "mgmtdb/COVKDBException.h"
+
+namespace {
+
+IDataSourceMessages* g_messages = nullptr;
+
+void ShowMessage(const char* text, const char* caption, IDataSourceMessages::Icon icon) {
+    if (g_messages)
+        g_messages->Show(text, caption, icon);
+    else
+        fprintf(stderr, "%s%s%s\n", caption, *caption ? ": " : "", text);
+}
+
+CString ValueName(int index, const char* field) {
+    CString name;
+    name.Format("Source_%d_%s", index, field);
+    return name;
+}
+
+constexpr const char* kLoadFailed =
+    "Unable to load the datasource \"%s\":\r\n%s\r\n\r\nTo manage your datasources, use \"Specify\r\n"
+    "Management Datasources\" in the \"Tools\" menu.";
+
+}  // namespace
+
+IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink) {
+    IDataSourceMessages* old = g_messages;
+    g_messages = sink;
+    return old;
+}
+
+CDataSourceList::CDataSourceList() { m_key.SetProductPath(HKEY_CURRENT_USER, "Pellmark\\Storage_Specifications"); }
+
+CDataSourceList::~CDataSourceList() {
+    while (m_count > 0) Remove(m_count - 1);
+}
+
+CDataSource* CDataSourceList::GetAt(int index) const {
+    return index >= 0 && index < m_count ? m_items[index] : nullptr;
+}
+
+CDataSource* CDataSourceList::Find(const char* name) const {
+    for (int i = 0; i < m_count; ++i)
+        if (m_items[i]->GetName().CompareNoCase(name) == 0) return m_items[i];
+    return nullptr;
+}
+
+void CDataSourceList::Remove(int index) {
+    if (index < 0 || index >= m_count) return;
+    delete m_items[index];
+    for (int i = index + 1; i < m_count; ++i) m_items[i - 1] = m_items[i];
+    m_items[--m_count] = nullptr;
+}
+
+int CDataSourceList::Add(const char* name, const char* directory, uint32_t flags, const char* comments) {
+    if (m_count >= kMaxDataSources) return -1;
+    auto* ds = new CDataSource;
+    if (!ds->SetName(name) || !ds->SetDirectory(directory) || !ds->SetComments(comments)) {
+        delete ds;
+        RaiseDBErrorFormat(COVKDBException::truncation,
+                           "The name, directory or comments of the datasource \"%.63s\" are too long", name);
+    }
+    if (flags & kFlagOpen) {
+        try {
+            if (!ds->Open(flags)) RaiseDBError(COVKDBException::connectFailed, "Failed to connect\r\n");
+        } catch (COVKDBException*) {
+            ds->Disconnect();
+            delete ds;
+            throw;
+        } catch (const CException& e) {
+            ds->Disconnect();
+            delete ds;
+            RaiseDBError(COVKDBException::connectFailed, e.GetErrorMessage());
+        }
+    } else {
+        ds->Disconnect();
+    }
+    m_items[m_count] = ds;
+    return m_count++;
+}
+
+int CDataSourceList::Load(int flag) {
+    int added = 0;
+    for (int i = 1; i <= kMaxDataSources; ++i) {
+        CString name, directory, comments;
+        if (!m_key.ReadCString(ValueName(i, "Name"), name, "") || name.IsEmpty()) break;
+        if (Find(name)) continue;
+        DWORD flags = 0;
+        m_key.ReadDword(ValueName(i, "Flags"), flags, 0);
+        m_key.ReadCString(ValueName(i, "DSNString"), directory, "");
+        m_key.ReadCString(ValueName(i, "Comments"), comments, "");
+        uint32_t addFlags = flag == 1 ? flags & ~(kFlagOpen | kFlagCreate) : flags;
+        int index = -1;
+        CString message;
+        try {
+            index = Add(name, directory, addFlags, comments);
+        } catch (COVKDBException* e) {
+            char text[512] = "";
+            e->GetMessageText(text, sizeof(text));
+            message = text;
+            e->Delete();
+        } catch (const CException& e) {
+            message = e.GetErrorMessage();
+        }
+        if (!message.IsEmpty()) {
+            CString box;
+            box.Format(kLoadFailed, name.GetString(), message.GetString());
+            ShowMessage(box.Left(243), "Norvellen Pellmark", IDataSourceMessages::information);
+            // Listed closed, so that the user sees it and can fix it.
+            try {
+                index = Add(name, directory, 0, comments);
+            } catch (COVKDBException* e) {
+                e->Delete();
+                continue;
+            }
+        }
+        if (index < 0) break;   // the list is full
+        ++added;
+        if (flag == 1 && (flags & kFlagOpen)) m_items[index]->m_openRequested = true;
+    }
+    return added;
+}
+
+void CDataSourceList::Save(int flag) {
+    for (int i = 0; i <= kMaxDataSources; ++i)
+        for (const char* field : {"Name", "Flags", "DSNString", "Comments"}) m_key.DeleteValue(ValueName(i, field));
+    for (int i = 0; i < m_count; ++i) {
+        CDataSource* ds = m_items[i];
+        m_key.WriteString(ValueName(i + 1, "Name"), ds->GetName());
+        m_key.WriteString(ValueName(i + 1, "DSNString"), ds->GetDirectory());
+        m_key.WriteString(ValueName(i + 1, "Comments"), ds->GetComments());
+        m_key.WriteDword(ValueName(i + 1, "Flags"), ds->IsConnected() || ds->m_openRequested ? 1 : 0);
+    }
+    if (flag == 1)
+        while (m_count > 0) Remove(m_count - 1);
+}
+
+void CDataSourceList::ShowError(COVKDBException* error) {
+    if (!error) return;
+    char text[512] = "";
+    error->GetMessageText(text, sizeof(text));
+    ShowMessage(text, "", IDataSourceMessages::warning);
+}
+
+CDataSourceList& GetDataSourceList() {
+    static CDataSourceList list;
+    return list;
+}
