@@ -152,7 +152,7 @@ bool TimesEqual(const struct timespec& a, const struct timespec& b) {
 // Leading decimal number after blanks; false when there is none.
 bool ParseCounter(const std::string& text, uint64_t* value) {
     size_t p = 0;
-    while (p < text.size() && static_cast<unsigned char>(text[p]) >= 1 && static_cast<unsigned char>(text[p]) <= 32) ++p;
+    while (p < text.size() && IsBlankByte(text[p])) ++p;
     if (p >= text.size() || !Ascii_IsDigit(text[p])) return false;
     uint64_t v = 0;
     for (; p < text.size() && Ascii_IsDigit(text[p]); ++p) {
@@ -353,16 +353,10 @@ void CDataSource::ReadRecord(COVKCursor* cursor) {
     }
     if (revisioned && roles.configuration >= 0) {
         std::string data = ReadRecordFile(path);
-        long word = Ovk_FindConfigurationLine(data.data(), data.size());
-        if (roles.header && word > 10)
-            Ovk_ReadHeaderLines(data.data(), word, rows.data(), static_cast<int>(rows.size()));
-        size_t body = 0;
-        if (word >= 0) {
-            body = Ovk_BodyStart(data.data(), data.size(), word);
-        } else {
-            while (body < data.size() && static_cast<unsigned char>(data[body]) <= 32) ++body;
-        }
-        PutText(rows[roles.configuration], data.data() + body, data.size() - body);
+        OvkRevisionParts parts = Ovk_SplitRevision(data.data(), data.size());
+        if (roles.header && parts.hasLine && parts.headerLength > 10)
+            Ovk_ReadHeaderLines(data.data(), parts.headerLength, rows.data(), static_cast<int>(rows.size()));
+        PutText(rows[roles.configuration], data.data() + parts.bodyStart, data.size() - parts.bodyStart);
     }
 }
 
@@ -446,7 +440,8 @@ void CDataSource::MakeNewFileName(COVKCursor* cursor) {
     }
     fileName += ".";
     fileName += t->extension;
-    if (NameTakenByOther(fileName, nullptr)) RaiseDBErrorFormat(COVKDBException::updateFailed, kEntryExists, name.GetText());
+    if (NameTakenByOther(fileName, nullptr))
+        RaiseDBErrorFormat(COVKDBException::updateFailed, kEntryExists, name.GetText());
     cursor->m_fileName = fileName;
 }
 
@@ -509,17 +504,10 @@ void CDataSource::WriteRecord(COVKCursor* cursor, bool isNew) {
     std::string oldHeader = old, oldBody;
     bool haveBody = false;
     if (revisioned) {
-        long word = Ovk_FindConfigurationLine(old.data(), old.size());
-        size_t body = 0;
-        if (word >= 0) {
-            oldHeader = old.substr(0, word);
-            body = Ovk_BodyStart(old.data(), old.size(), word);
-        } else {
-            // Without the line the whole file is body, as reading takes it.
-            oldHeader.clear();
-            while (body < old.size() && static_cast<unsigned char>(old[body]) <= 32) ++body;
-        }
-        oldBody = old.substr(body);
+        // Without the line the whole file is body, as reading takes it.
+        OvkRevisionParts parts = Ovk_SplitRevision(old.data(), old.size());
+        oldHeader = old.substr(0, parts.headerLength);
+        oldBody = old.substr(parts.bodyStart);
         haveBody = !oldBody.empty();
     }
     std::string header;

@@ -4,12 +4,9 @@
 #include <cstring>
 #include <new>
 
-namespace {
+#include "mgmtdb/CSString.h"
 
-bool IsBlank(char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return b >= 1 && b <= 32;
-}
+namespace {
 
 char g_emptyText[1] = {'\0'};
 
@@ -55,10 +52,10 @@ void CParamStringParser::SetText(const char* text) {
     }
     Reserve(len);
     memcpy(m_buffer, text, len + 1);
-    while (len > 0 && IsBlank(m_buffer[len - 1])) m_buffer[--len] = '\0';
+    while (len > 0 && IsBlankByte(m_buffer[len - 1])) m_buffer[--len] = '\0';
     m_length = len;
     m_cursor = 0;
-    while (m_cursor < m_length && IsBlank(m_buffer[m_cursor])) ++m_cursor;
+    while (m_cursor < m_length && IsBlankByte(m_buffer[m_cursor])) ++m_cursor;
     m_start = m_cursor;
 }
 
@@ -82,7 +79,7 @@ const char* CParamStringParser::GetLine(bool allowEnd) {
     while (b && m_cursor < m_length) {
         m_start = m_cursor;
         size_t p = m_cursor;
-        while (p < m_length && IsBlank(b[p]) && b[p] != '\n') ++p;
+        while (p < m_length && IsBlankByte(b[p]) && b[p] != '\n') ++p;
         if (p >= m_length || b[p] == '\0') {
             m_cursor = m_length;   // a NUL ends the text
             break;
@@ -111,7 +108,7 @@ const char* CParamStringParser::GetToken(bool allowEnd, const char* separators, 
     char* b = m_buffer;
     if (!b || m_cursor >= m_length) return g_emptyText;
     size_t p = m_cursor;
-    while (p < m_length && IsBlank(b[p])) ++p;
+    while (p < m_length && IsBlankByte(b[p])) ++p;
     if (p >= m_length || b[p] == '\0') {
         m_cursor = p;
         if (allowEnd) return g_emptyText;
@@ -122,7 +119,7 @@ const char* CParamStringParser::GetToken(bool allowEnd, const char* separators, 
     if (separators && *separators) {
         while (e < m_length && b[e] != '\0' && !strchr(separators, b[e])) ++e;
     } else {
-        while (e < m_length && b[e] != '\0' && !IsBlank(b[e])) ++e;
+        while (e < m_length && b[e] != '\0' && !IsBlankByte(b[e])) ++e;
     }
     char end = e < m_length ? b[e] : '\0';
     if (terminator) *terminator = end;
@@ -137,7 +134,7 @@ const char* CParamStringParser::GetToken(bool allowEnd, const char* separators, 
 
 const char* CParamStringParser::GetRest() {
     if (!m_buffer) return g_emptyText;
-    while (m_cursor < m_length && IsBlank(m_buffer[m_cursor])) ++m_cursor;
+    while (m_cursor < m_length && IsBlankByte(m_buffer[m_cursor])) ++m_cursor;
     m_start = m_cursor;
     return m_buffer + m_cursor;
 }
@@ -147,7 +144,7 @@ void CParamStringParser::ThrowParamStringError(int32_t code) {
     bool textLeft = false;
     if (m_buffer && m_start < m_length) {
         for (size_t i = m_start; i < m_length && m_buffer[i] != '\0'; ++i)
-            if (!IsBlank(m_buffer[i])) {
+            if (!IsBlankByte(m_buffer[i])) {
                 textLeft = true;
                 break;
             }

@@ -9,7 +9,8 @@ BOOL RegQueryString(HKEY key, const char* name, CString& value) {
     DWORD type = 0, size = 0;
     if (RegQueryValueEx(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return FALSE;
     std::string data(size, '\0');
-    if (size && RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
+    if (size &&
+        RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
         return FALSE;
     data.resize(size);
     while (!data.empty() && data.back() == '\0') data.pop_back();

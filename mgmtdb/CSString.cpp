@@ -50,11 +50,6 @@ int32_t BlockBytes(int32_t n) {
     return ((n + 12) & ~255) + 256;
 }
 
-bool IsBlankByte(char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return b >= 1 && b <= 32;
-}
-
 }  // namespace
 
 void StrPool_Init() { (void)Pool(); }

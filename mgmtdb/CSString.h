@@ -100,6 +100,12 @@ private:
     StrBlock* block_;
 };
 
+// A blank of the database files: any character with code 1 to 32 (bytes from 0x80 are text).
+inline bool IsBlankByte(int c) {
+    unsigned char b = static_cast<unsigned char>(c);
+    return b >= 1 && b <= 32;
+}
+
 // Replaces every '/' and '\' by sep, then removes trailing separators.
 void NormalizePathSeparators(char* path, char sep);
 void NormalizePathSeparators(CSString& path, char sep);

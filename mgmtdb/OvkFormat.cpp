@@ -5,6 +5,7 @@
 #include "foundation/StrNumber.h"
 #include "mgmtdb/COVKDBException.h"
 #include "mgmtdb/CParamStringParser.h"
+#include "mgmtdb/CSString.h"
 #include "platform/SafeFile.h"
 
 namespace {
@@ -43,15 +44,13 @@ const FieldSize kFirewallCfgFields[] = {
     {"COMMENTS", 255},
 };
 
-bool IsBlank(unsigned char c) { return c >= 1 && c <= 32; }
-
 // May stand before the word on its line.
 bool MayPrecedeWord(unsigned char c) { return (c >= 1 && c <= 9) || c == 13 || c == 32 || c >= 0x80; }
 
 const char* Trimmed(const char* text, size_t* length) {
-    while (IsBlank(static_cast<unsigned char>(*text))) ++text;
+    while (IsBlankByte(*text)) ++text;
     size_t n = strlen(text);
-    while (n > 0 && IsBlank(static_cast<unsigned char>(text[n - 1]))) --n;
+    while (n > 0 && IsBlankByte(text[n - 1])) --n;
     *length = n;
     return text;
 }
@@ -165,6 +164,19 @@ size_t Ovk_BodyStart(const char* text, size_t length, size_t wordOffset) {
     size_t p = wordOffset + 13;
     while (p < length && (text[p] == '\r' || text[p] == '\n')) ++p;
     return p < length ? p : length;
+}
+
+OvkRevisionParts Ovk_SplitRevision(const char* text, size_t length) {
+    OvkRevisionParts parts{false, 0, 0};
+    long word = Ovk_FindConfigurationLine(text, length);
+    if (word >= 0) {
+        parts.hasLine = true;
+        parts.headerLength = static_cast<size_t>(word);
+        parts.bodyStart = Ovk_BodyStart(text, length, parts.headerLength);
+    } else {
+        while (parts.bodyStart < length && static_cast<unsigned char>(text[parts.bodyStart]) <= 32) ++parts.bodyStart;
+    }
+    return parts;
 }
 
 void Ovk_ReadHeaderLines(const char* text, size_t length, COVKBinding* rows, int count) {

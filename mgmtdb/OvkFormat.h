@@ -55,6 +55,15 @@ long Ovk_FindConfigurationLine(const char* text, size_t length);
 // Where the body starts: after the word and every CR and LF that follows it.
 size_t Ovk_BodyStart(const char* text, size_t length, size_t wordOffset);
 
+// A revision file's parts: the header before the "CONFIGURATION" line (none without that
+// line), and the body after the line or, without it, from the first character above code 32.
+struct OvkRevisionParts {
+    bool hasLine;
+    size_t headerLength;
+    size_t bodyStart;
+};
+OvkRevisionParts Ovk_SplitRevision(const char* text, size_t length);
+
 // Copies the values of the key/value lines into the bound header buffers (cut to size - 1).
 void Ovk_ReadHeaderLines(const char* text, size_t length, COVKBinding* rows, int count);
 

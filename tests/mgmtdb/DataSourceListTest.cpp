@@ -116,7 +116,8 @@ TEST_F(DataSourceListTest, AMissingDirectoryIsReportedAndListedClosed) {
 
 TEST_F(DataSourceListTest, TheListHoldsAt128AndRefusesOverlongTexts) {
     CDataSourceList list;
-    for (int i = 0; i < 128; ++i) ASSERT_EQ(list.Add(("ds" + std::to_string(i)).c_str(), data.path().c_str(), 0, ""), i);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(list.Add(("ds" + std::to_string(i)).c_str(), data.path().c_str(), 0, ""), i);
     EXPECT_EQ(list.Add("one more", data.path().c_str(), 0, ""), -1);
     list.Remove(0);
     EXPECT_STREQ(list.GetAt(0)->GetName(), "ds1");

@@ -25,6 +25,12 @@ public:
         buf.assign(size, '\0');
         ASSERT_EQ(q.BindField(name, buf.data(), size), 1);
     }
+    // Opens the query and binds the fields, each with its buffer size.
+    void Open(COVKQuery& q, const char* table, const char* pattern, int32_t revision,
+              std::initializer_list<std::pair<const char*, size_t>> fields) {
+        ASSERT_EQ(q.Open("ds", table, pattern, revision), 1);
+        for (const auto& field : fields) Bind(q, field.first, field.second);
+    }
     std::string Get(const char* name) const { return buffers_.at(name).data(); }
     void Set(const char* name, const std::string& value) {
         std::vector<char>& buf = buffers_.at(name);
@@ -94,13 +100,8 @@ TEST_F(DataSourceTest, ReadsTheWizardsManualDatasourceFiles) {
 
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("manual", "FIREWALL", "*"), 1);
-    f.Bind(q, "Name", 50);
-    f.Bind(q, "ENTRYTYPE", 50);
-    f.Bind(q, "PARENT", 50);
-    f.Bind(q, "FWEKEY", 65);
-    f.Bind(q, "MODULES", 1500);
-    f.Bind(q, "COMMENTS", 255);
+    f.Open(q, "FIREWALL", "*", -1,
+           {{"Name", 50}, {"ENTRYTYPE", 50}, {"PARENT", 50}, {"FWEKEY", 65}, {"MODULES", 1500}, {"COMMENTS", 255}});
     std::vector<std::string> seen;
     while (q.Fetch())
         seen.push_back(f.Get("Name") + "|" + f.Get("ENTRYTYPE") + "|" + f.Get("PARENT") + "|" + f.Get("FWEKEY") +
@@ -112,12 +113,8 @@ TEST_F(DataSourceTest, ReadsTheWizardsManualDatasourceFiles) {
 
     COVKQuery r(&ds);
     Fields g;
-    ASSERT_EQ(r.Open("manual", "FIREWALLCFG", "gw"), 1);
-    g.Bind(r, "Name", 50);
-    g.Bind(r, "RevisionCounter", 20);
-    g.Bind(r, "USER", 50);
-    g.Bind(r, "TOOL", 50);
-    g.Bind(r, "Configuration", 1000);
+    g.Open(r, "FIREWALLCFG", "gw", -1,
+           {{"Name", 50}, {"RevisionCounter", 20}, {"USER", 50}, {"TOOL", 50}, {"Configuration", 1000}});
     ASSERT_EQ(r.Fetch(), 1);
     EXPECT_EQ(g.Get("Name"), "gw");
     EXPECT_EQ(g.Get("RevisionCounter"), "00001");
@@ -133,11 +130,7 @@ TEST_F(DataSourceTest, NameComesFromTheFileNameAndValuesAreCutToTheirBuffers) {
     WriteFile(File("my.gw.ovk"), "TYPE x\n");
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALL", "*"), 1);
-    f.Bind(q, "Name", 50);
-    f.Bind(q, "HOSTNAME", 255);
-    f.Bind(q, "comments", 255);
-    f.Bind(q, "BOUND", 2);
+    f.Open(q, "FIREWALL", "*", -1, {{"Name", 50}, {"HOSTNAME", 255}, {"comments", 255}, {"BOUND", 2}});
     ASSERT_EQ(q.Fetch(), 1);
     EXPECT_EQ(f.Get("Name"), "GW1");
     EXPECT_EQ(f.Get("HOSTNAME"), host.substr(0, 254));
@@ -167,9 +160,7 @@ TEST_F(DataSourceTest, RevisionFileNamesAndWantedRevisions) {
     for (const Case& c : cases) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALLCFG", c.pattern, c.revision), 1);
-        f.Bind(q, "Name", 50);
-        f.Bind(q, "RevisionCounter", 20);
+        f.Open(q, "FIREWALLCFG", c.pattern, c.revision, {{"Name", 50}, {"RevisionCounter", 20}});
         std::vector<std::string> found;
         while (q.Fetch()) found.push_back(f.Get("Name") + "/" + f.Get("RevisionCounter"));
         EXPECT_EQ(found, c.found) << c.pattern << " " << c.revision;
@@ -195,8 +186,7 @@ TEST_F(DataSourceTest, RevisionBodiesAndHeaders) {
         for (bool withBody : {true, false}) {
             COVKQuery q(&ds);
             Fields f;
-            ASSERT_EQ(q.Open("ds", "FIREWALLCFG", "R"), 1);
-            f.Bind(q, "USER", 50);
+            f.Open(q, "FIREWALLCFG", "R", -1, {{"USER", 50}});
             if (withBody) f.Bind(q, "Configuration", 100);
             ASSERT_EQ(q.Fetch(), 1);
             if (withBody) {
@@ -227,8 +217,7 @@ TEST_F(DataSourceTest, UpdateReplacesOneLineInPlaceAndKeepsTheRest) {
     for (const char* name : {"GW1", "GW2"}) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALL", name), 1);
-        f.Bind(q, "FWCOREVERSION", 50);
+        f.Open(q, "FIREWALL", name, -1, {{"FWCOREVERSION", 50}});
         ASSERT_EQ(q.Fetch(), 1);
         ASSERT_EQ(q.Edit(), 1);
         f.Set("FWCOREVERSION", "9.00.01");
@@ -249,9 +238,7 @@ TEST_F(DataSourceTest, ShorterRewriteLeavesNoTailAndRenameMovesTheFile) {
     WriteFile(File("GW1.ovk"), "COMMENTS " + std::string(200, 'c') + "\r\nSTATUS ACTIVE\r\n");
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALL", "GW1"), 1);
-    f.Bind(q, "Name", 50);
-    f.Bind(q, "COMMENTS", 255);
+    f.Open(q, "FIREWALL", "GW1", -1, {{"Name", 50}, {"COMMENTS", 255}});
     ASSERT_EQ(q.Fetch(), 1);
     ASSERT_EQ(q.Edit(), 1);
     f.Set("Name", "  Renamed ");
@@ -265,10 +252,7 @@ TEST_F(DataSourceTest, ShorterRewriteLeavesNoTailAndRenameMovesTheFile) {
 TEST_F(DataSourceTest, AddNewCreatesPrivateFilesThePythonReaderReads) {
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALL", "*"), 1);
-    f.Bind(q, "Name", 50);
-    f.Bind(q, "ENTRYTYPE", 50);
-    f.Bind(q, "FWEKEY", 65);
+    f.Open(q, "FIREWALL", "*", -1, {{"Name", 50}, {"ENTRYTYPE", 50}, {"FWEKEY", 65}});
     ASSERT_EQ(q.AddNew(), 1);
     f.Set("Name", "New GW?");
     f.Set("ENTRYTYPE", "FIREWALL");
@@ -289,11 +273,7 @@ TEST_F(DataSourceTest, AddNewCreatesPrivateFilesThePythonReaderReads) {
 
     COVKQuery r(&ds);
     Fields g;
-    ASSERT_EQ(r.Open("ds", "FIREWALLCFG", "*"), 1);
-    g.Bind(r, "Name", 50);
-    g.Bind(r, "RevisionCounter", 20);
-    g.Bind(r, "USER", 50);
-    g.Bind(r, "Configuration", 4096);
+    g.Open(r, "FIREWALLCFG", "*", -1, {{"Name", 50}, {"RevisionCounter", 20}, {"USER", 50}, {"Configuration", 4096}});
     ASSERT_EQ(r.AddNew(), 1);
     g.Set("Name", "New GW?");
     g.Set("RevisionCounter", "12a");
@@ -311,9 +291,7 @@ TEST_F(DataSourceTest, RefusesNamesThatAreNotOnePlainComponent) {
     for (const std::string& name : names) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALL", "*"), 1);
-        f.Bind(q, "Name", 64);
-        f.Bind(q, "STATUS", 50);
+        f.Open(q, "FIREWALL", "*", -1, {{"Name", 64}, {"STATUS", 50}});
         q.AddNew();
         f.Set("Name", name);
         f.Set("STATUS", "ACTIVE");
@@ -331,8 +309,7 @@ TEST_F(DataSourceTest, RefusesLineBreaksInValuesAndOverlongTexts) {
     for (const char* bad : {"x\ry", "x\nINJECTED 1"}) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALL", "GW1"), 1);
-        f.Bind(q, "STATUS", 50);
+        f.Open(q, "FIREWALL", "GW1", -1, {{"STATUS", 50}});
         ASSERT_EQ(q.Fetch(), 1);
         ASSERT_EQ(q.Edit(), 1);
         f.Set("STATUS", bad);
@@ -359,9 +336,7 @@ TEST_F(DataSourceTest, RevisionNumbers) {
     for (const Case& c : cases) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALLCFG", "*"), 1);
-        f.Bind(q, "Name", 50);
-        f.Bind(q, "RevisionCounter", 20);
+        f.Open(q, "FIREWALLCFG", "*", -1, {{"Name", 50}, {"RevisionCounter", 20}});
         q.AddNew();
         f.Set("Name", "R");
         f.Set("RevisionCounter", c.value);
@@ -379,9 +354,7 @@ TEST_F(DataSourceTest, HeaderOnlyUpdateOfARevisionKeepsItsBody) {
     for (const char* name : {"GW1", "GW2"}) {
         COVKQuery q(&ds);
         Fields f;
-        ASSERT_EQ(q.Open("ds", "FIREWALLCFG", name), 1);
-        f.Bind(q, "USER", 50);
-        f.Bind(q, "COMMENTS", 255);
+        f.Open(q, "FIREWALLCFG", name, -1, {{"USER", 50}, {"COMMENTS", 255}});
         ASSERT_EQ(q.Fetch(), 1);
         ASSERT_EQ(q.Edit(), 1);
         f.Set("USER", "carl");
@@ -395,8 +368,7 @@ TEST_F(DataSourceTest, HeaderOnlyUpdateOfARevisionKeepsItsBody) {
     // A second header update neither grows the file nor touches the body.
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALLCFG", "GW1"), 1);
-    f.Bind(q, "USER", 50);
+    f.Open(q, "FIREWALLCFG", "GW1", -1, {{"USER", 50}});
     ASSERT_EQ(q.Fetch(), 1);
     ASSERT_EQ(q.Edit(), 1);
     ASSERT_EQ(q.Update(), 1);
@@ -430,8 +402,7 @@ TEST_F(DataSourceTest, ConfigurationUpdateMovesToTheNewRevisionAndKeepsTheHeader
     // Without RevisionCounter a configuration cannot be written.
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALLCFG", "GW1", 5), 1);
-    f.Bind(q, "Configuration", 100);
+    f.Open(q, "FIREWALLCFG", "GW1", 5, {{"Configuration", 100}});
     ASSERT_EQ(q.Fetch(), 1);
     ASSERT_EQ(q.Edit(), 1);
     EXPECT_EQ(DbError([&] { q.Update(); }), 6);
@@ -456,8 +427,7 @@ TEST_F(DataSourceTest, SecondCursorCannotEditARecordBeingEdited) {
     other.SetDirectory(dir.path().c_str());
     COVKQuery c(&other);
     Fields fc;
-    ASSERT_EQ(c.Open("ds", "FIREWALL", "GW1"), 1);
-    fc.Bind(c, "STATUS", 50);
+    fc.Open(c, "FIREWALL", "GW1", -1, {{"STATUS", 50}});
     ASSERT_EQ(c.Fetch(), 1);
     EXPECT_EQ(c.Edit(), 0);
 
@@ -489,8 +459,7 @@ TEST_F(DataSourceTest, DeleteRemovesTheRecordAndCounts) {
     WriteFile(File("GW1.ovk"), "STATUS ACTIVE\r\n");
     COVKQuery q(&ds);
     Fields f;
-    ASSERT_EQ(q.Open("ds", "FIREWALL", "GW1"), 1);
-    f.Bind(q, "STATUS", 50);
+    f.Open(q, "FIREWALL", "GW1", -1, {{"STATUS", 50}});
     ASSERT_EQ(q.Fetch(), 1);
     ASSERT_EQ(q.Edit(), 1);
     EXPECT_EQ(q.Delete(), 1);
