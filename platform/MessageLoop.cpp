@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <climits>
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -22,9 +23,9 @@ namespace {
 const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kTimerCheckEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-struct MessageEvent : QEvent {
-    MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l, std::promise<LRESULT>* r)
-        : QEvent(kMessageEvent), hwnd(h), msg(m), wParam(w), lParam(l), reply(r) {}
+// A posted message waits in the loop's own queue; Qt only carries a wake-up per message,
+// so the message data crosses threads under our lock.
+struct Pending {
     HWND hwnd;
     UINT msg;
     WPARAM wParam;
@@ -46,6 +47,7 @@ struct Loop {
     uintptr_t nextHandle = 0x10000;   // handles are never reused and never dereferenced
     HWND mainWindow = nullptr;
     std::map<std::pair<HWND, UINT_PTR>, Timer> timers;
+    std::deque<Pending> queue;
     UINT_PTR nextTimerId = 1;
     std::atomic<Dispatcher*> dispatcher{nullptr};
     std::atomic<bool> checkPending{false};
@@ -123,11 +125,24 @@ public:
 
 protected:
     void customEvent(QEvent* e) override {
-        if (e->type() == kMessageEvent) {
-            auto* m = static_cast<MessageEvent*>(e);
-            LRESULT r = Deliver(m->hwnd, m->msg, m->wParam, m->lParam);
-            if (m->reply) m->reply->set_value(r);
-        } else if (e->type() == kTimerCheckEvent) {
+        Loop& l = TheLoop();
+        Pending next{};
+        bool have = false;
+        QEvent::Type type;
+        {
+            // Taking the lock first orders this read after the poster's writes.
+            std::lock_guard<std::mutex> guard(l.lock);
+            type = e->type();
+            if (type == kMessageEvent && !l.queue.empty()) {
+                next = l.queue.front();
+                l.queue.pop_front();
+                have = true;
+            }
+        }
+        if (have) {
+            LRESULT r = Deliver(next.hwnd, next.msg, next.wParam, next.lParam);
+            if (next.reply) next.reply->set_value(r);
+        } else if (type == kTimerCheckEvent) {
             CheckTimers();
         }
     }
@@ -135,6 +150,13 @@ protected:
 private:
     QTimer* wakeup_;   // a child, so it follows the dispatcher's thread
 };
+
+void PostTimerCheck(Loop& l, Dispatcher* d) {
+    if (l.checkPending.exchange(true)) return;
+    auto* e = new QEvent(kTimerCheckEvent);
+    { std::lock_guard<std::mutex> guard(l.lock); }   // publishes the event to the UI thread's read
+    QCoreApplication::postEvent(d, e);
+}
 
 void RequestTimerCheck() {
     Loop& l = TheLoop();
@@ -144,13 +166,12 @@ void RequestTimerCheck() {
         d->Arm();
         return;
     }
-    if (!l.checkPending.exchange(true)) QCoreApplication::postEvent(d, new QEvent(kTimerCheckEvent));
+    PostTimerCheck(l, d);
 }
 
 void OnClockAdvanced(void*) {
     Loop& l = TheLoop();
-    Dispatcher* d = l.dispatcher.load();
-    if (d && !l.checkPending.exchange(true)) QCoreApplication::postEvent(d, new QEvent(kTimerCheckEvent));
+    if (Dispatcher* d = l.dispatcher.load()) PostTimerCheck(l, d);
 }
 
 }  // namespace
@@ -223,20 +244,38 @@ void PumpMessages() {
 
 }  // namespace fl
 
+namespace {
+
+// Queues the message and posts one wake-up for it.
+bool Enqueue(const Pending& p) {
+    Loop& l = TheLoop();
+    Dispatcher* d = l.dispatcher.load();
+    if (!d) return false;
+    auto* wake = new QEvent(kMessageEvent);
+    {
+        std::lock_guard<std::mutex> guard(l.lock);
+        if (!l.targets.count(p.hwnd)) {
+            delete wake;
+            return false;
+        }
+        l.queue.push_back(p);
+    }
+    QCoreApplication::postEvent(d, wake);
+    return true;
+}
+
+}  // namespace
+
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Dispatcher* d = TheLoop().dispatcher.load();
-    if (!d || !fl::IsMessageTarget(hwnd)) return FALSE;
-    QCoreApplication::postEvent(d, new MessageEvent(hwnd, msg, wParam, lParam, nullptr));
-    return TRUE;
+    return Enqueue(Pending{hwnd, msg, wParam, lParam, nullptr});
 }
 
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Dispatcher* d = TheLoop().dispatcher.load();
-    if (!fl::IsMessageTarget(hwnd)) return 0;
     if (!d || QThread::currentThread() == d->thread()) return Deliver(hwnd, msg, wParam, lParam);
     std::promise<LRESULT> reply;
     std::future<LRESULT> result = reply.get_future();
-    QCoreApplication::postEvent(d, new MessageEvent(hwnd, msg, wParam, lParam, &reply));
+    if (!Enqueue(Pending{hwnd, msg, wParam, lParam, &reply})) return 0;
     return result.get();
 }
 

@@ -148,6 +148,7 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads) {
 }
 
 TEST(CWorkerThread, IsAskedToStopAndJoined) {
+    std::atomic<bool> ran{false};   // outlives the worker, whose destructor joins
     CWorkerThread worker;
     HANDLE work = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     std::atomic<int> jobs{0};
@@ -168,7 +169,6 @@ TEST(CWorkerThread, IsAskedToStopAndJoined) {
     EXPECT_EQ(worker.GetThreadId(), tid.load());
     EXPECT_EQ(GetCurrentThreadId(), static_cast<DWORD>(syscall(SYS_gettid)));
     // A stopped worker can run again.
-    std::atomic<bool> ran{false};
     ASSERT_TRUE(worker.Start([&](CWorkerThread& self) {
         ran = true;
         while (!self.StopRequested()) WaitForSingleObject(self.StopEvent(), INFINITE);
