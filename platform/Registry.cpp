@@ -144,23 +144,37 @@ std::string Join(const std::string& a, const std::string& b) {
     return a + "\\" + b;
 }
 
-// The hive, path and rights of a handle (root or opened), checked.
-LONG Resolve(Store& s, HKEY key, int& hive, std::string& path, REGSAM& sam) {
+// What a handle (a root or an opened key) stands for.
+struct KeyRef {
+    int hive;
+    std::string path;
+    REGSAM sam;
+};
+
+LONG Resolve(Store& s, HKEY key, KeyRef& ref) {
     if (!key) return ERROR_INVALID_HANDLE;
     int root = RootHive(key);
     if (root >= 0) {
-        hive = root;
-        path.clear();
-        sam = KEY_ALL_ACCESS;
+        ref = KeyRef{root, std::string(), KEY_ALL_ACCESS};
         return ERROR_SUCCESS;
     }
     if (IsRoot(key)) return ERROR_FILE_NOT_FOUND;   // roots this system never uses
     if (!s.handles.count(key)) return ERROR_INVALID_HANDLE;
-    hive = key->hive;
-    path = key->path;
-    sam = key->sam;
-    if (!Loaded(s, hive).Find(path)) return ERROR_KEY_DELETED;
+    ref = KeyRef{key->hive, key->path, key->sam};
+    if (!Loaded(s, ref.hive).Find(ref.path)) return ERROR_KEY_DELETED;
     return ERROR_SUCCESS;
+}
+
+// Runs fn(store, key) under the store's lock once the handle is valid and holds the rights.
+template <typename Fn>
+LONG WithKey(HKEY key, REGSAM needed, Fn fn) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    KeyRef ref;
+    LONG rc = Resolve(s, key, ref);
+    if (rc != ERROR_SUCCESS) return rc;
+    if ((ref.sam & needed) != needed) return ERROR_ACCESS_DENIED;
+    return fn(s, ref);
 }
 
 HKEY NewHandle(Store& s, int hive, const std::string& path, REGSAM sam) {
@@ -195,22 +209,22 @@ LONG CopyName(const std::string& name, char* buffer, DWORD* size) {
     return ERROR_SUCCESS;
 }
 
+bool IsAppDataValue(const KeyRef& k, const char* valueName) {
+    return k.hive == kHkcu && valueName && fl::CompareNoCase(valueName, "AppData") == 0 &&
+           fl::reg::UpperPath(k.path) == fl::reg::UpperPath(kShellFolders);
+}
+
 }  // namespace
 
 LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM sam, HKEY* result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM parentSam;
-    LONG rc = Resolve(s, key, hive, path, parentSam);
-    if (rc != ERROR_SUCCESS) return rc;
-    fl::reg::Key* k = Loaded(s, hive).Find(Join(path, Normalize(subKey)));
-    if (!k) return ERROR_FILE_NOT_FOUND;
-    *result = NewHandle(s, hive, Join(path, Normalize(subKey)), sam);
-    return ERROR_SUCCESS;
+    return WithKey(key, 0, [&](Store& s, const KeyRef& k) -> LONG {
+        std::string full = Join(k.path, Normalize(subKey));
+        if (!Loaded(s, k.hive).Find(full)) return ERROR_FILE_NOT_FOUND;
+        *result = NewHandle(s, k.hive, full, sam);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegOpenKey(HKEY key, const char* subKey, HKEY* result) { return RegOpenKeyEx(key, subKey, 0, KEY_ALL_ACCESS, result); }
@@ -219,28 +233,21 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM sa
                     DWORD* disposition) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM parentSam;
-    LONG rc = Resolve(s, key, hive, path, parentSam);
-    if (rc != ERROR_SUCCESS) return rc;
-    std::string full = Join(path, Normalize(subKey));
-    fl::reg::Key* existing = Loaded(s, hive).Find(full);
-    if (existing && existing->listed) {
-        if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
-    } else {
-        if (!(parentSam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
-        rc = Mutate(s, hive, [&](fl::reg::Hive& h) {
-            h.Ensure(full, true);
-            return static_cast<LONG>(ERROR_SUCCESS);
-        });
-        if (rc != ERROR_SUCCESS) return rc;
+    return WithKey(key, 0, [&](Store& s, const KeyRef& k) -> LONG {
+        std::string full = Join(k.path, Normalize(subKey));
+        fl::reg::Key* existing = Loaded(s, k.hive).Find(full);
+        if (!existing || !existing->listed) {
+            if (!(k.sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
+            LONG rc = Mutate(s, k.hive, [&](fl::reg::Hive& h) {
+                h.Ensure(full, true);
+                return static_cast<LONG>(ERROR_SUCCESS);
+            });
+            if (rc != ERROR_SUCCESS) return rc;
+        }
         if (disposition) *disposition = existing ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    }
-    *result = NewHandle(s, hive, full, sam);
-    return ERROR_SUCCESS;
+        *result = NewHandle(s, k.hive, full, sam);
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCreateKey(HKEY key, const char* subKey, HKEY* result) {
@@ -257,104 +264,72 @@ LONG RegCloseKey(HKEY key) {
 }
 
 LONG RegQueryValueEx(HKEY key, const char* valueName, DWORD*, DWORD* type, BYTE* data, DWORD* dataSize) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    fl::reg::Key* k = Loaded(s, hive).Find(path);
-    const fl::reg::Value* v = k ? k->Find(valueName ? valueName : "") : nullptr;
-    std::string appData;
-    fl::reg::Value synthesized;
-    if (!v && hive == kHkcu && fl::reg::UpperPath(path) == fl::reg::UpperPath(kShellFolders) && valueName &&
-        fl::CompareNoCase(valueName, "AppData") == 0) {
-        synthesized = fl::reg::Value{"AppData", REG_SZ, (HomeChild("XDG_DATA_HOME", "/.local/share")).Str() + '\0'};
-        v = &synthesized;
-    }
-    if (!v) return ERROR_FILE_NOT_FOUND;
-    if (type) *type = v->type;
-    return CopyData(v->data, data, dataSize);
+    return WithKey(key, KEY_QUERY_VALUE, [&](Store& s, const KeyRef& k) -> LONG {
+        const fl::reg::Value* v = Loaded(s, k.hive).Find(k.path)->Find(valueName ? valueName : "");
+        fl::reg::Value appData;
+        if (!v && IsAppDataValue(k, valueName)) {
+            appData = fl::reg::Value{"AppData", REG_SZ, HomeChild("XDG_DATA_HOME", "/.local/share").Str() + '\0'};
+            v = &appData;
+        }
+        if (!v) return ERROR_FILE_NOT_FOUND;
+        if (type) *type = v->type;
+        return CopyData(v->data, data, dataSize);
+    });
 }
 
 LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
     if (!data && dataSize) return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && dataSize != 4) return ERROR_INVALID_PARAMETER;
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::string bytes(reinterpret_cast<const char*>(data), data ? dataSize : 0);
     std::string name = valueName ? valueName : "";
-    return Mutate(s, hive, [&](fl::reg::Hive& h) {
-        fl::reg::Key& k = h.Ensure(path, true);
-        if (fl::reg::Value* v = k.Find(name)) {
-            v->type = type;
-            v->data = bytes;
-        } else {
-            k.values.push_back(fl::reg::Value{name, type, bytes});
-        }
-        return static_cast<LONG>(ERROR_SUCCESS);
+    return WithKey(key, KEY_SET_VALUE, [&](Store& s, const KeyRef& k) {
+        return Mutate(s, k.hive, [&](fl::reg::Hive& h) {
+            fl::reg::Key& target = h.Ensure(k.path, true);
+            if (fl::reg::Value* v = target.Find(name)) {
+                v->type = type;
+                v->data = bytes;
+            } else {
+                target.values.push_back(fl::reg::Value{name, type, bytes});
+            }
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegDeleteValue(HKEY key, const char* valueName) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!(sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     std::string name = valueName ? valueName : "";
-    if (!Loaded(s, hive).Find(path)->Find(name)) return ERROR_FILE_NOT_FOUND;
-    return Mutate(s, hive, [&](fl::reg::Hive& h) {
-        fl::reg::Key* k = h.Find(path);
-        fl::reg::Value* v = k->Find(name);
-        k->values.erase(k->values.begin() + (v - k->values.data()));
-        return static_cast<LONG>(ERROR_SUCCESS);
+    return WithKey(key, KEY_SET_VALUE, [&](Store& s, const KeyRef& k) -> LONG {
+        if (!Loaded(s, k.hive).Find(k.path)->Find(name)) return ERROR_FILE_NOT_FOUND;
+        return Mutate(s, k.hive, [&](fl::reg::Hive& h) {
+            fl::reg::Key* target = h.Find(k.path);
+            fl::reg::Value* v = target->Find(name);
+            target->values.erase(target->values.begin() + (v - target->values.data()));
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegDeleteKey(HKEY key, const char* subKey) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
     std::string sub = Normalize(subKey);
     if (sub.empty()) return ERROR_INVALID_PARAMETER;
-    std::string full = Join(path, sub);
-    fl::reg::Hive& live = Loaded(s, hive);
-    if (!live.Find(full)) return ERROR_FILE_NOT_FOUND;
-    if (!live.Children(full).empty()) return ERROR_ACCESS_DENIED;
-    return Mutate(s, hive, [&](fl::reg::Hive& h) {
-        h.Remove(full);
-        return static_cast<LONG>(ERROR_SUCCESS);
+    return WithKey(key, 0, [&](Store& s, const KeyRef& k) -> LONG {
+        std::string full = Join(k.path, sub);
+        fl::reg::Hive& live = Loaded(s, k.hive);
+        if (!live.Find(full)) return ERROR_FILE_NOT_FOUND;
+        if (!live.Children(full).empty()) return ERROR_ACCESS_DENIED;
+        return Mutate(s, k.hive, [&](fl::reg::Hive& h) {
+            h.Remove(full);
+            return static_cast<LONG>(ERROR_SUCCESS);
+        });
     });
 }
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, char*, DWORD*, void*) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!(sam & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
-    std::vector<std::string> children = Loaded(s, hive).Children(path);
-    if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
-    return CopyName(children[index], name, nameSize);
+    return WithKey(key, KEY_ENUMERATE_SUB_KEYS, [&](Store& s, const KeyRef& k) -> LONG {
+        std::vector<std::string> children = Loaded(s, k.hive).Children(k.path);
+        if (index >= children.size()) return ERROR_NO_MORE_ITEMS;
+        return CopyName(children[index], name, nameSize);
+    });
 }
 
 LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD nameSize) {
@@ -363,30 +338,20 @@ LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD nameSize) {
 
 LONG RegEnumValue(HKEY key, DWORD index, char* name, DWORD* nameSize, DWORD*, DWORD* type, BYTE* data,
                   DWORD* dataSize) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    LONG rc = Resolve(s, key, hive, path, sam);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (!(sam & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
-    const fl::reg::Key* k = Loaded(s, hive).Find(path);
-    if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-    const fl::reg::Value& v = k->values[index];
-    rc = CopyName(v.name, name, nameSize);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (type) *type = v.type;
-    return CopyData(v.data, data, dataSize);
+    return WithKey(key, KEY_QUERY_VALUE, [&](Store& s, const KeyRef& k) -> LONG {
+        const fl::reg::Key* target = Loaded(s, k.hive).Find(k.path);
+        if (index >= target->values.size()) return ERROR_NO_MORE_ITEMS;
+        const fl::reg::Value& v = target->values[index];
+        LONG rc = CopyName(v.name, name, nameSize);
+        if (rc != ERROR_SUCCESS) return rc;
+        if (type) *type = v.type;
+        return CopyData(v.data, data, dataSize);
+    });
 }
 
+// Every change is on disk already; only the handle is checked.
 LONG RegFlushKey(HKEY key) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    int hive;
-    std::string path;
-    REGSAM sam;
-    return Resolve(s, key, hive, path, sam);   // every change is on disk already
+    return WithKey(key, 0, [](Store&, const KeyRef&) { return static_cast<LONG>(ERROR_SUCCESS); });
 }
 
 namespace fl {

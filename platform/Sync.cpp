@@ -73,7 +73,11 @@ HANDLE CreateEvent(void*, BOOL manualReset, BOOL initialState, const char*) {
     return e;
 }
 
-BOOL SetEvent(HANDLE h) {
+namespace {
+
+// Runs fn(table, event) under the table's lock; FALSE for a handle that is no live event.
+template <typename Fn>
+BOOL WithEvent(HANDLE h, Fn fn) {
     EventTable& t = Events();
     std::lock_guard<std::mutex> guard(t.lock);
     FlEvent* e = Live(t, h);
@@ -81,39 +85,33 @@ BOOL SetEvent(HANDLE h) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    e->signaled = true;
-    t.changed.notify_all();
+    fn(t, e);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL SetEvent(HANDLE h) {
+    return WithEvent(h, [](EventTable& t, FlEvent* e) {
+        e->signaled = true;
+        t.changed.notify_all();
+    });
 }
 
 BOOL ResetEvent(HANDLE h) {
-    EventTable& t = Events();
-    std::lock_guard<std::mutex> guard(t.lock);
-    FlEvent* e = Live(t, h);
-    if (!e) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    e->signaled = false;
-    return TRUE;
+    return WithEvent(h, [](EventTable&, FlEvent* e) { e->signaled = false; });
 }
 
 BOOL CloseHandle(HANDLE h) {
-    EventTable& t = Events();
-    std::lock_guard<std::mutex> guard(t.lock);
-    FlEvent* e = Live(t, h);
-    if (!e) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    e->closed = true;
-    if (e->waiters == 0) {
-        t.live.erase(e);
-        delete e;
-    } else {
-        t.changed.notify_all();   // waiters fail with WAIT_FAILED
-    }
-    return TRUE;
+    return WithEvent(h, [](EventTable& t, FlEvent* e) {
+        e->closed = true;
+        if (e->waiters == 0) {
+            t.live.erase(e);
+            delete e;
+        } else {
+            t.changed.notify_all();   // waiters fail with WAIT_FAILED
+        }
+    });
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) { return WaitForMultipleObjects(1, &handle, FALSE, timeoutMs); }
