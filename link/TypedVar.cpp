@@ -4,6 +4,7 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/ErrorCode.h"
+#include "foundation/ScaledNumber.h"
 #include "link/crypto/CryptoUtil.h"
 
 namespace {
@@ -113,33 +114,6 @@ const char* ParseDecl(const char* p, VarDecl* d)
 
 inline uint16_t LoadBe16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 
-// m x 2^e of the two-byte scaled number; 0 when it needs more than 32 bits.
-int DecodeScaled(uint32_t* out, const uint8_t* p)
-{
-    const uint32_t e = p[0] >> 2;
-    const uint32_t m = (uint32_t(p[0] & 3) << 8) | p[1];
-    if (m == 0) {
-        *out = 0;
-        return 1;
-    }
-    uint32_t bits = 0;
-    for (uint32_t v = m; v != 0; v >>= 1) {
-        ++bits;
-    }
-    if (e + bits > 32) {
-        return 0;
-    }
-    *out = m << e;
-    return 1;
-}
-
-double DecodeScaledToDouble(const uint8_t* p)
-{
-    const int e = p[0] >> 2;
-    const uint32_t m = (uint32_t(p[0] & 3) << 8) | p[1];
-    return double(m) * double(uint64_t(1) << e);
-}
-
 // A declared integer as a signed or unsigned 64-bit value.
 bool IntegerValue(uint16_t declared, const uint8_t* v, size_t len, int64_t* out)
 {
@@ -202,7 +176,7 @@ bool Store(const VarBinding& b, uint16_t declared, const uint8_t* v, size_t len)
     case VAR_U32:
         if (declared == VAR_SFLT) {
             uint32_t scaled = 0;
-            if (len < 2 || !DecodeScaled(&scaled, v)) return false;
+            if (len < 2 || !Num_DecodeScaled16(&scaled, v[0], v[1])) return false;
             Put(b.dest, scaled);
             return true;
         }
@@ -212,7 +186,9 @@ bool Store(const VarBinding& b, uint16_t declared, const uint8_t* v, size_t len)
     case VAR_FLOAT:
         if (declared == VAR_SFLT) {
             if (len < 2) return false;
-            Put(b.dest, float(DecodeScaledToDouble(v)));
+            double d = 0;
+            Num_DecodeScaled16ToDouble(&d, v[0], v[1]);
+            Put(b.dest, float(d));
             return true;
         }
         if (!IntegerValue(declared, v, len, &n)) return false;
