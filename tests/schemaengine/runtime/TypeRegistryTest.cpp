@@ -6,10 +6,16 @@
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/DateTime.h"
+#include "schemaengine/runtime/HashTable.h"
+#include "schemaengine/runtime/IComparer.h"
+#include "schemaengine/runtime/IEqualityComparer.h"
+#include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
 #include "schemaengine/runtime/Type.h"
+#include "schemaengine/runtime/ValueTypes.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 
 namespace {
@@ -278,7 +284,8 @@ TEST(EngineTypeRegistryTest, IsSubclassOfWalksTheRegisteredBases) {
 template <class... Classes>
 struct BoundClasses {};
 using RuntimeClasses =
-    BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull>;
+    BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull, HashTable,
+                 ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase>;
 
 template <class A, class B>
 void ExpectRegisteredBaseIsCppBase() {
@@ -310,6 +317,13 @@ TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&ArrayList::StaticType(), &TypeOf(TypeId::ArrayList));
     EXPECT_EQ(&StringCollection::StaticType(), &TypeOf(TypeId::StringCollection));
     EXPECT_EQ(&DBNull::StaticType(), &TypeOf(TypeId::DBNull));
+    EXPECT_EQ(&HashTable::StaticType(), &TypeOf(TypeId::HashTable));
+    EXPECT_EQ(&DateTime::StaticType(), &TypeOf(TypeId::DateTime));
+    EXPECT_EQ(&NoCase::StaticType(), &TypeOf(TypeId::NoCase));
+    EXPECT_EQ(&IEqualityComparer::StaticType(), &TypeOf(TypeId::IEqualityComparer));
+    EXPECT_EQ(&IComparer::StaticType(), &TypeOf(TypeId::IComparer));
+    // Interfaces are no engine objects, so the row check above cannot cover them.
+    EXPECT_TRUE((std::is_base_of_v<IEqualityComparer, NoCase>));
 }
 
 class EngineTypePoolTest : public RuntimeTest {};
