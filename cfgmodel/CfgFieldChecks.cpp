@@ -24,6 +24,24 @@ bool IsNameCharacter(char c, bool blanksAllowed)
            (blanksAllowed && c == ' ');
 }
 
+// The checks both start with: present unless empty is allowed, shorter than the limit.
+// 1 valid and empty, 0 failed, -1 go on.
+int CheckPresentAndShort(const CString& value, const CString& label, int maxLength, CString& errorText,
+                         bool emptyAllowed, UINT requiredId, UINT tooLongId)
+{
+    if (value.IsEmpty()) {
+        if (emptyAllowed)
+            return 1;
+        errorText = LoadStringFormat(requiredId, static_cast<const char*>(label));
+        return 0;
+    }
+    if (value.GetLength() >= maxLength) {
+        errorText = LoadStringFormat(tooLongId, static_cast<const char*>(label), maxLength - 1);
+        return 0;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int ValidateStringValue(const CString& value, const CString& label, int maxLength, CString& errorText,
@@ -31,16 +49,10 @@ int ValidateStringValue(const CString& value, const CString& label, int maxLengt
 {
     CString trimmed = value;
     trimmed.Trim(" \t\r\n");
-    if (trimmed.IsEmpty()) {
-        if (flags & CFGSTR_EMPTY_OK)
-            return 1;
-        errorText = LoadStringFormat(IDS_CFG_VALUE_REQUIRED, static_cast<const char*>(label));
-        return 0;
-    }
-    if (trimmed.GetLength() >= maxLength) {
-        errorText = LoadStringFormat(IDS_CFG_VALUE_TOO_LONG, static_cast<const char*>(label), maxLength - 1);
-        return 0;
-    }
+    int first = CheckPresentAndShort(trimmed, label, maxLength, errorText, (flags & CFGSTR_EMPTY_OK) != 0,
+                                     IDS_CFG_VALUE_REQUIRED, IDS_CFG_VALUE_TOO_LONG);
+    if (first >= 0)
+        return first;
     bool bad = (!(flags & CFGSTR_QUOTE_OK) && trimmed.Find('"') >= 0) ||
                (!(flags & CFGSTR_BACKSLASH_OK) && trimmed.Find('\\') >= 0) ||
                (!(flags & CFGSTR_BLANKS_OK) && trimmed.FindOneOf(" \t") >= 0);
@@ -55,16 +67,10 @@ int ValidateObjectName(CString& name, const CString& label, int maxLength, CStri
 {
     if (!(flags & CFGNAME_NO_TRIM))
         name.Trim(" \t\r\n");
-    if (name.IsEmpty()) {
-        if (flags & CFGNAME_EMPTY_OK)
-            return 1;
-        errorText = LoadStringFormat(IDS_CFG_NAME_REQUIRED, static_cast<const char*>(label));
-        return 0;
-    }
-    if (name.GetLength() >= maxLength) {
-        errorText = LoadStringFormat(IDS_CFG_NAME_TOO_LONG, static_cast<const char*>(label), maxLength - 1);
-        return 0;
-    }
+    int first = CheckPresentAndShort(name, label, maxLength, errorText, (flags & CFGNAME_EMPTY_OK) != 0,
+                                     IDS_CFG_NAME_REQUIRED, IDS_CFG_NAME_TOO_LONG);
+    if (first >= 0)
+        return first;
     if (!IsAsciiLetter(name[0])) {
         errorText = LoadStringFormat(IDS_CFG_NAME_NOT_LETTER, static_cast<const char*>(name));
         return 0;

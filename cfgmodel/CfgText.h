@@ -32,21 +32,24 @@ struct CfgTypedName {
     const char* keyword;
 };
 
-// A typed table is built from an array whose last row has no keyword, and only so.
-class CfgTypedNameTable {
+// A fixed table is built from a whole array, so its end is always known; scans also stop
+// at the table's own terminating row.
+template <class Row>
+class CfgFixedTable {
 public:
     template <size_t N>
-    constexpr CfgTypedNameTable(const CfgTypedName (&rows)[N]) : m_rows(rows), m_count(N)
+    constexpr CfgFixedTable(const Row (&rows)[N]) : m_rows(rows), m_count(N)
     {
-        static_assert(N > 0, "a table ends with a row without keyword");
     }
-    const CfgTypedName* Rows() const { return m_rows; }
+    const Row* Rows() const { return m_rows; }
     size_t Count() const { return m_count; }
 
 private:
-    const CfgTypedName* m_rows;
+    const Row* m_rows;
     size_t m_count;
 };
+
+using CfgTypedNameTable = CfgFixedTable<CfgTypedName>;
 
 int FindTableText(const CfgTypedNameTable* table, int id, CString& text, int kind);
 int FindServiceTypeText(int id, CString& text, int kind);
@@ -58,20 +61,7 @@ struct CfgIdText {
     const char* text;
 };
 
-class CfgIdTextTable {
-public:
-    template <size_t N>
-    constexpr CfgIdTextTable(const CfgIdText (&rows)[N]) : m_rows(rows), m_count(N)
-    {
-        static_assert(N > 0, "a table ends with a row without text");
-    }
-    const CfgIdText* Rows() const { return m_rows; }
-    size_t Count() const { return m_count; }
-
-private:
-    const CfgIdText* m_rows;
-    size_t m_count;
-};
+using CfgIdTextTable = CfgFixedTable<CfgIdText>;
 
 const char* FindItemText(const CfgIdTextTable* table, int32_t id, const char* defaultText);
 // -1 when absent; 29059 without a table.
