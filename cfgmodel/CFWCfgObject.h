@@ -12,6 +12,8 @@
 
 class CFWCfg;
 class CFWCfgObject;
+struct CFWCfgRegIndex;
+struct CFWCfgHolderSet;
 
 // What a target needs of a reference holder (single reference or reference list):
 // redirect it to another object, or empty it because the target is going away.
@@ -120,7 +122,7 @@ private:
     mutable size_t m_regHead = 0;
     // Referrer -> its first and last registration, the others chained through `next`;
     // built for objects with many referrers.
-    mutable std::unique_ptr<struct CFWCfgRegIndex> m_regIndex;
-    std::unique_ptr<struct CFWCfgHolderSet> m_holders;
+    mutable std::unique_ptr<CFWCfgRegIndex> m_regIndex;
+    std::unique_ptr<CFWCfgHolderSet> m_holders;
     uint64_t m_visitEpoch = 0;
 };
