@@ -4,6 +4,7 @@
 
 #include "foundation/StrNumber.h"
 #include "mgmtdb/COVKDBException.h"
+#include "mgmtdb/CSString.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ int COVKQuery::BindField(const char* name, char* buffer, size_t size) {
     if (m_count >= kMaxBindings || !name) return 0;
     COVKBinding& row = m_rows[m_count];
     if (strlcpy(row.m_name, name, sizeof(row.m_name)) >= sizeof(row.m_name)) return 0;
+    // A field name becomes the key of a line: one word, or the line would read back wrong.
+    CSString key(name);
+    key.Trim();
+    for (const char* p = key.GetText(); *p; ++p)
+        if (IsBlankByte(*p)) return 0;
+    if (key.IsEmpty()) return 0;
     row.m_kind = 0;
     row.m_buffer = buffer;
     row.m_size = size;

@@ -17,7 +17,8 @@ public:
 
     // Texts longer than their fields (63, 15 and 63 characters) are refused with code 5.
     int Open(const char* datasourceName, const char* table, const char* pattern, int32_t revision = -1);
-    // 0 when 32 fields are bound already or the name is longer than 63 characters.
+    // 0 when 32 fields are bound already, or the name is longer than 63 characters or is
+    // not one word.
     int BindField(const char* name, char* buffer, size_t size);
     // 1 when the next record was read into the bound buffers; 0 at the end (the cursor
     // is closed then).

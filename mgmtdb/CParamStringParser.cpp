@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "mgmtdb/CSString.h"
 
@@ -66,6 +67,13 @@ void CParamStringParser::SetBuffer(char* buffer, size_t length, int mode) {
         m_capacity = length;
         m_owned = mode == adoptBuffer;
     } else {
+        if (!buffer) length = 0;
+        if (m_buffer && buffer >= m_buffer && buffer < m_buffer + m_capacity) {
+            // Copying from our own buffer: take the bytes aside before it is replaced.
+            std::string copy(buffer, length);
+            SetBuffer(copy.data(), length, copyBuffer);
+            return;
+        }
         Reserve(length);
         if (length) memcpy(m_buffer, buffer, length);
         m_buffer[length] = '\0';

@@ -124,6 +124,19 @@ TEST_F(DataSourceTest, ReadsTheWizardsManualDatasourceFiles) {
     EXPECT_EQ(r.Fetch(), 0);
 }
 
+TEST_F(DataSourceTest, ReadsAnEntryThePythonPeerWrote) {
+    fltest::CommandResult r = fltest::RunCommand(
+        {fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py", "write-entry", File("Peer.ovk")},
+        "ENTRYTYPE\tCLUSTER_MEMBER\nMEMBER_TYPE\tHA_MS_SLAVE\nIPADDRESS\t10.0.0.1\nCOMMENTS\tsee \xc3\xa9 there\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    COVKQuery q(&ds);
+    Fields f;
+    f.Open(q, "FIREWALL", "peer", -1, {{"Name", 50}, {"member_type", 50}, {"IPADDRESS", 50}, {"COMMENTS", 255}});
+    ASSERT_EQ(q.Fetch(), 1);
+    EXPECT_EQ(f.Get("Name") + "|" + f.Get("member_type") + "|" + f.Get("IPADDRESS") + "|" + f.Get("COMMENTS"),
+              "Peer|HA_MS_SLAVE|10.0.0.1|see \xc3\xa9 there");
+}
+
 TEST_F(DataSourceTest, NameComesFromTheFileNameAndValuesAreCutToTheirBuffers) {
     std::string host(300, 'h');
     WriteFile(File("GW1.ovk"), "NAME Other\nHOSTNAME " + host + "\r\n  comments   spaced  text \t\r\nBOUND\n");
@@ -327,6 +340,9 @@ TEST_F(DataSourceTest, RefusesLineBreaksInValuesAndOverlongTexts) {
     EXPECT_EQ(q.BindField("F", buf, sizeof(buf)), 0);
     COVKQuery r(&ds);
     EXPECT_EQ(r.BindField(std::string(64, 'k').c_str(), buf, sizeof(buf)), 0);
+    EXPECT_EQ(r.BindField("TWO WORDS", buf, sizeof(buf)), 0);
+    EXPECT_EQ(r.BindField(" \t", buf, sizeof(buf)), 0);
+    EXPECT_EQ(r.BindField(" STATUS ", buf, sizeof(buf)), 1);
 }
 
 TEST_F(DataSourceTest, RevisionNumbers) {
