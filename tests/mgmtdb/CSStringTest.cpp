@@ -25,7 +25,8 @@ TEST(CSString, CopyThenAppendLeavesTheOriginalAndDropsOneReference) {
     c.Empty();
     EXPECT_EQ(a.GetExtraRefs(), 0);
     EXPECT_STREQ(a.GetText(), "gateway");
-    a = a;   // same block: nothing changes
+    const CSString& same = a;
+    a = same;   // same block: nothing changes
     EXPECT_STREQ(a.GetText(), "gateway");
 }
 
