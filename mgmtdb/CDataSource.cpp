@@ -620,6 +620,7 @@ CDataSource::CounterState CDataSource::ReadChangeCounter() {
 }
 
 int CDataSource::ScanForChanges(std::vector<OvkChange>& changes, bool force) {
+    if (m_directory.IsEmpty()) return 0;
     if (!force) {
         CounterState state = ReadChangeCounter();
         if (state == CounterState::unchanged) return 1;

@@ -17,6 +17,7 @@ CSDirectory::~CSDirectory() { Close(); }
 int CSDirectory::FindFirst(const char* pattern) {
     Close();
     if (pattern && *pattern) m_pattern.SetText(pattern);
+    if (m_directory.IsEmpty()) return 0;   // never the file system's root by accident
     CSString all(m_directory);
     all += "/*";
     m_find = std::make_unique<CFileFind>();

@@ -543,6 +543,8 @@ TEST_F(DataSourceTest, OpenChecksAndCreatesTheDirectory) {
 
     CDataSource none;
     EXPECT_EQ(DbError([&] { none.CreateCursor("FIREWALL", "*", -1); }), 3);
+    std::vector<OvkChange> changes;
+    EXPECT_EQ(none.ScanForChanges(changes, true), 0);
     EXPECT_FALSE(none.SetDirectory(std::string(256, 'd').c_str()));
     EXPECT_EQ(ds.CreateCursor("NOSUCH", "*", -1), nullptr);
     EXPECT_STREQ(ds.GetKind(), "DIR");
