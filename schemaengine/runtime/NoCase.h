@@ -22,6 +22,8 @@ public:
     // h = h * 31 + c from 0x12345678 over the bytes taken as signed, with "A" to "Z" folded
     // to lower case. A key that is not a String hashes as its own GetHashCode.
     int32_t GetHashCode(const Object* key) noexcept override;
+    using Object::Equals;
+    using Object::GetHashCode;
 
 protected:
     constexpr NoCase() noexcept = default;

@@ -29,7 +29,9 @@ public:
         lowestUseCount = std::min(lowestUseCount, get_UseCount());
         return Key(first) - Key(second);
     }
-    int Key(const Object* item) const { return static_cast<const Int32*>(item)->get_Value() / m_divisor; }
+    int Key(const Object* item) const {
+        return static_cast<const Int32*>(item)->get_Value() / m_divisor;
+    }
 
 protected:
     ~ByValue() override = default;

@@ -32,6 +32,8 @@ public:
     int32_t GetHashCode(const Object* key) noexcept override {
         return static_cast<const Int32*>(key)->get_Value() % 3;
     }
+    using Object::Equals;
+    using Object::GetHashCode;
 
 protected:
     ~FewChains() override = default;

@@ -9,6 +9,7 @@
 #include "schemaengine/runtime/DateTime.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/IComparer.h"
+#include "schemaengine/runtime/IEnumerable.h"
 #include "schemaengine/runtime/IEqualityComparer.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/Object.h"
@@ -322,6 +323,8 @@ TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&NoCase::StaticType(), &TypeOf(TypeId::NoCase));
     EXPECT_EQ(&IEqualityComparer::StaticType(), &TypeOf(TypeId::IEqualityComparer));
     EXPECT_EQ(&IComparer::StaticType(), &TypeOf(TypeId::IComparer));
+    EXPECT_EQ(&IEnumerable::StaticType(), &TypeOf(TypeId::IEnumerable));
+    EXPECT_EQ(&IEnumerator::StaticType(), &TypeOf(TypeId::IEnumerator));
     // Interfaces are no engine objects, so the row check above cannot cover them.
     EXPECT_TRUE((std::is_base_of_v<IEqualityComparer, NoCase>));
 }
