@@ -42,12 +42,7 @@ HashTable::HashTable(int capacity, IEqualityComparer* comparer) : m_comparer(com
 
 HashTable::~HashTable() {
     if (m_ownsReferences) {
-        for (uint32_t i = 0; i < m_count; ++i) {
-            m_entries[i].key->Release();
-            if (m_entries[i].value != nullptr) {
-                m_entries[i].value->Release();
-            }
-        }
+        ReleaseEntries(m_count);
     }
     Mem_Free(m_entries);
     Mem_Free(m_buckets);
@@ -299,11 +294,15 @@ void HashTable::Clear() {
         memset(m_buckets, 0xFF, static_cast<size_t>(get_BucketWidth()) << m_bits);
     }
     if (m_ownsReferences) {
-        for (uint32_t i = 0; i < count; ++i) {
-            m_entries[i].key->Release();
-            if (m_entries[i].value != nullptr) {
-                m_entries[i].value->Release();
-            }
+        ReleaseEntries(count);
+    }
+}
+
+void HashTable::ReleaseEntries(uint32_t count) noexcept {
+    for (uint32_t i = 0; i < count; ++i) {
+        m_entries[i].key->Release();
+        if (m_entries[i].value != nullptr) {
+            m_entries[i].value->Release();
         }
     }
 }

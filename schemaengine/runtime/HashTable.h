@@ -83,6 +83,8 @@ private:
     void Link(uint32_t index) noexcept;
     void Unlink(uint32_t index, int previous) noexcept;
     void RemoveEntry(uint32_t index, int previous);
+    // Releases the keys and values of entries 0 .. count - 1.
+    void ReleaseEntries(uint32_t count) noexcept;
 
     Entry* m_entries = nullptr;
     uint32_t m_count = 0;
