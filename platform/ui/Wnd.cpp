@@ -1,0 +1,459 @@
+#include "platform/ui/Wnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QVariant>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/WndInternal.h"
+
+namespace {
+
+const char kWndProperty[] = "flWnd";
+const char kIdProperty[] = "flId";
+const char kTextProperty[] = "flText";
+
+std::mutex& HandleLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::unordered_map<HWND, CWnd*>& Handles() {
+    static auto* handles = new std::unordered_map<HWND, CWnd*>;
+    return *handles;
+}
+
+}  // namespace
+
+namespace fl {
+
+void EnsureUiApplication() {
+    static int argc = 1;
+    static char name[] = "ferrylift";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        QApplication::setFont(DialogFont());
+    }
+    EnsureMessageLoop();
+}
+
+QString ToQt(const char* text) {
+    if (!text) return QString();
+    QByteArray bytes(text);
+    QString utf8 = QString::fromUtf8(bytes);
+    return utf8.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : utf8;
+}
+
+CString FromQt(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    return CString(bytes.constData(), static_cast<int>(bytes.size()));
+}
+
+QString WithoutMnemonics(const QString& text) {
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 >= text.size()) break;
+            ++i;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+QFont DialogFont() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(10);
+    return font;
+}
+
+// The layouts were drawn for an 8-point font whose average character is 6 pixels wide
+// and 13 high: a dialog unit is a quarter of the one and an eighth of the other.
+int DluToPixelsX(int dlu) { return (dlu * 6 + 2) / 4; }
+int DluToPixelsY(int dlu) { return (dlu * 13 + 4) / 8; }
+
+int ControlId(const QWidget* widget) {
+    QVariant v = widget ? widget->property(kIdProperty) : QVariant();
+    return v.isValid() ? v.toInt() : 0;
+}
+
+void SetControlId(QWidget* widget, int id) { widget->setProperty(kIdProperty, id); }
+
+}  // namespace fl
+
+void fl::TrackConnection(CWnd* wnd, QMetaObject::Connection connection) {
+    wnd->State()->tracked.push_back(connection);
+}
+
+CWnd::CWnd() : state_(new fl::WndState) {}
+
+CWnd::~CWnd() { Detach(); }
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    std::lock_guard<std::mutex> guard(HandleLock());
+    auto it = Handles().find(hwnd);
+    return it == Handles().end() ? nullptr : it->second;
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget) {
+    if (!widget) return nullptr;
+    QVariant v = widget->property(kWndProperty);
+    return v.isValid() ? reinterpret_cast<CWnd*>(v.value<quintptr>()) : nullptr;
+}
+
+QWidget* CWnd::Widget() const { return state_->widget.data(); }
+
+bool CWnd::Attach(QWidget* widget, DWORD style, int id) {
+    if (!widget || Widget()) return false;
+    if (CWnd* previous = FromWidget(widget)) previous->Detach();
+    state_->widget = widget;
+    m_style = style;
+    m_id = id;
+    widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    if (id) fl::SetControlId(widget, id);
+    // A widget destroyed with its parent takes the window with it.
+    state_->destroyed = QObject::connect(widget, &QObject::destroyed, [this] {
+        state_->widget = nullptr;
+        Detach();
+    });
+    m_hWnd = fl::CreateMessageTarget([this](HWND, UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
+    {
+        std::lock_guard<std::mutex> guard(HandleLock());
+        Handles()[m_hWnd] = this;
+    }
+    OnAttached();
+    return true;
+}
+
+void CWnd::Detach() {
+    QObject::disconnect(state_->destroyed);
+    for (const QMetaObject::Connection& c : state_->tracked) QObject::disconnect(c);
+    state_->tracked.clear();
+    if (QWidget* w = state_->widget.data()) {
+        if (FromWidget(w) == this) w->setProperty(kWndProperty, QVariant());
+    }
+    state_->widget = nullptr;
+    if (m_hWnd) {
+        fl::DestroyMessageTarget(m_hWnd);
+        std::lock_guard<std::mutex> guard(HandleLock());
+        Handles().erase(m_hWnd);
+        m_hWnd = nullptr;
+    }
+}
+
+BOOL CWnd::DestroyWindow() {
+    QWidget* w = Widget();
+    if (!w) return FALSE;
+    Detach();
+    delete w;
+    return TRUE;
+}
+
+CWnd* CWnd::GetParent() const {
+    QWidget* w = Widget();
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (CWnd* wnd = FromWidget(p)) return wnd;
+    return nullptr;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    QWidget* w = Widget();
+    if (!w || id == 0) return nullptr;
+    for (QWidget* child : w->findChildren<QWidget*>())
+        if (fl::ControlId(child) == id && FromWidget(child)) return FromWidget(child);
+    return nullptr;
+}
+
+int CWnd::GetDlgCtrlID() const { return m_id; }
+
+void fl::SetWidgetText(QWidget* w, const QString& t) {
+    w->setProperty(kTextProperty, t);
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (label->pixmap().isNull()) label->setText(fl::WithoutMnemonics(t));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        button->setText(t);
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->setText(t);
+        line->setCursorPosition(0);   // the platform showed the start of a long text
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        plain->setPlainText(QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        if (combo->isEditable()) combo->setEditText(t);
+    } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+        box->setTitle(fl::WithoutMnemonics(t));
+    } else {
+        w->setWindowTitle(t);
+    }
+}
+
+void CWnd::SetWindowText(const char* text) {
+    QWidget* w = Widget();
+    if (!w) return;
+    fl::SetWidgetText(w, fl::ToQt(text));
+    OnTextChanged();
+}
+
+void CWnd::GetWindowText(CString& text) const {
+    QWidget* w = Widget();
+    if (!w) {
+        text.Empty();
+        return;
+    }
+    QString t;
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        t = line->text();
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
+        // Edit controls of the platform give their lines ended by CR LF.
+        t = plain->toPlainText().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        t = combo->currentText();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        t = button->text();
+    } else if (w->property(kTextProperty).isValid()) {
+        t = w->property(kTextProperty).toString();
+    } else {
+        t = w->windowTitle();
+    }
+    text = fl::FromQt(t);
+}
+
+CString CWnd::GetWindowTextString() const {
+    CString text;
+    GetWindowText(text);
+    return text;
+}
+
+int CWnd::GetWindowTextLength() const { return GetWindowTextString().GetLength(); }
+
+void CWnd::SetDlgItemText(int id, const char* text) {
+    if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+void CWnd::GetDlgItemText(int id, CString& text) const {
+    CWnd* item = GetDlgItem(id);
+    if (item)
+        item->GetWindowText(text);
+    else
+        text.Empty();
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    QWidget* w = Widget();
+    if (!w) return FALSE;
+    BOOL wasDisabled = !w->isEnabled();
+    w->setEnabled(enable != FALSE);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+    QWidget* w = Widget();
+    return w && w->isEnabled();
+}
+
+BOOL CWnd::ShowWindow(int cmd) {
+    QWidget* w = Widget();
+    if (!w) return FALSE;
+    BOOL wasVisible = !w->isHidden();
+    w->setVisible(cmd != SW_HIDE);
+    return wasVisible;
+}
+
+// Visible means not hidden itself: a control of a page that is not on screen still counts.
+BOOL CWnd::IsWindowVisible() const {
+    QWidget* w = Widget();
+    return w && !w->isHidden();
+}
+
+CWnd* CWnd::SetFocus() {
+    CWnd* previous = GetFocus();
+    if (QWidget* w = Widget()) w->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+CWnd* CWnd::GetFocus() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (CWnd* wnd = FromWidget(w)) return wnd;
+    return nullptr;
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    QWidget* w = Widget();
+    if (!w || !font) return;
+    QFont f = fl::DialogFont();
+    f.setPixelSize(font->Height());
+    f.setBold(font->Weight() >= FW_BOLD);
+    w->setFont(f);
+    if (redraw) w->update();
+}
+
+void CWnd::Invalidate(BOOL) {
+    if (QWidget* w = Widget()) w->update();
+}
+
+void CWnd::InvalidateRect(LPCRECT rect, BOOL) {
+    QWidget* w = Widget();
+    if (!w) return;
+    if (rect)
+        w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    else
+        w->update();
+}
+
+void CWnd::UpdateWindow() {
+    if (QWidget* w = Widget()) w->repaint();
+}
+
+void CWnd::RedrawWindow() { UpdateWindow(); }
+
+void CWnd::GetClientRect(LPRECT rect) const {
+    QWidget* w = Widget();
+    *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const {
+    QWidget* w = Widget();
+    if (!w) {
+        *rect = RECT{0, 0, 0, 0};
+        return;
+    }
+    QPoint p = w->mapToGlobal(QPoint(0, 0));
+    *rect = RECT{p.x(), p.y(), p.x() + w->width(), p.y() + w->height()};
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const {
+    QWidget* w = Widget();
+    if (!w) return;
+    QPoint p = w->mapFromGlobal(QPoint(rect->left, rect->top));
+    int dx = p.x() - rect->left, dy = p.y() - rect->top;
+    rect->left += dx;
+    rect->right += dx;
+    rect->top += dy;
+    rect->bottom += dy;
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+    if (QWidget* w = Widget()) w->setGeometry(x, y, width, height);
+}
+
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
+    MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add) {
+    DWORD before = m_style;
+    m_style = (m_style & ~remove) | add;
+    if (QWidget* w = Widget()) {
+        if ((remove | add) & WS_VISIBLE) w->setVisible((m_style & WS_VISIBLE) != 0);
+        if ((remove | add) & WS_DISABLED) w->setEnabled((m_style & WS_DISABLED) == 0);
+    }
+    return before != m_style;
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapseMs, TIMERPROC proc) {
+    return m_hWnd ? ::SetTimer(m_hWnd, id, elapseMs, proc) : 0;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) { return m_hWnd ? ::KillTimer(m_hWnd, id) : FALSE; }
+
+BOOL CWnd::PostMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return ::PostMessage(m_hWnd, msg, wParam, lParam); }
+
+LRESULT CWnd::SendMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return ::SendMessage(m_hWnd, msg, wParam, lParam); }
+
+int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
+    return fl::ShowMessageBox(this, text, caption, type);
+}
+
+BOOL CWnd::SaveImage(const char* pngPath) {
+    QWidget* w = Widget();
+    return w && w->grab().save(fl::ToQt(pngPath), "PNG");
+}
+
+BOOL CWnd::PrintWindow(CDC* dc) {
+    QWidget* w = Widget();
+    if (!w || !dc || !dc->Painter()) return FALSE;
+    w->render(dc->Painter(), QPoint(0, 0), QRegion(), QWidget::DrawChildren);
+    return TRUE;
+}
+
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        return 0;
+    case WM_COMMAND:
+        return OnCommand(wParam, lParam);
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        OnNotify(wParam, lParam, &result);
+        return result;
+    }
+    default:
+        return 0;
+    }
+}
+
+void CWnd::OnTimer(UINT_PTR) {}
+
+BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM, LRESULT*) { return FALSE; }
+
+BOOL CWnd::OnEraseBkgnd(CDC*) { return FALSE; }
+
+BOOL CWnd::OnPaint(CDC*) { return FALSE; }
+
+LRESULT CWnd::NotifyParent(UINT code, NMHDR* header) {
+    NMHDR local{};
+    NMHDR* h = header ? header : &local;
+    h->hwndFrom = m_hWnd;
+    h->idFrom = static_cast<UINT_PTR>(m_id);
+    h->code = code;
+    CWnd* parent = GetParent();
+    LRESULT result = 0;
+    if (parent) parent->OnNotify(static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(h), &result);
+    return result;
+}
+
+void CWnd::CommandParent(UINT code) {
+    if (CWnd* parent = GetParent())
+        parent->OnCommand(MAKEWPARAM(m_id, code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+CFont::CFont() = default;
+CFont::~CFont() = default;
+
+BOOL CFont::CreateFont(int height, int, int, int, int weight, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE, BYTE,
+                       const char*) {
+    if (created_) return FALSE;
+    // The layouts' 8-point font is 11 pixels tall; ours is drawn a pixel smaller to fit.
+    int pixels = height < 0 ? -height : (height > 0 ? height * 3 / 4 : 11);
+    pixelHeight_ = pixels > 1 ? pixels - 1 : 1;
+    weight_ = weight ? weight : FW_NORMAL;
+    created_ = true;
+    return TRUE;
+}
+
+BOOL CFont::CreatePointFont(int pointSizeTenths, const char* faceName) {
+    return CreateFont(-(pointSizeTenths * 96 / 720), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, faceName);
+}
+
+BOOL CFont::DeleteObject() {
+    BOOL was = created_;
+    created_ = false;
+    return was;
+}

@@ -1,0 +1,78 @@
+// Shared inside the window layer only: how CWnd objects find their widgets and back.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/ui/UiTypes.h"
+
+class CWnd;
+
+namespace fl {
+
+struct WndState {
+    QPointer<QWidget> widget;
+    QMetaObject::Connection destroyed;
+    std::vector<QMetaObject::Connection> tracked;
+};
+
+// Text of the system (bytes, UTF-8 with a Latin-1 fallback) to Qt and back.
+QString ToQt(const char* text);
+CString FromQt(const QString& text);
+
+// The text shown for a label: "&x" marks a mnemonic, "&&" is one ampersand.
+QString WithoutMnemonics(const QString& text);
+
+// Sets the text a control shows, as SetWindowText does, without notifying anyone.
+void SetWidgetText(QWidget* widget, const QString& text);
+
+// The font every window uses: the system's sans family at the dialog size.
+QFont DialogFont();
+
+// The dialog-unit conversion of the layouts.
+int DluToPixelsX(int dlu);
+int DluToPixelsY(int dlu);
+
+// The widget's control id in its dialog (0 when none).
+int ControlId(const QWidget* widget);
+void SetControlId(QWidget* widget, int id);
+
+}  // namespace fl
+
+#include <QDialog>
+#include <memory>
+
+namespace fl {
+
+struct DialogControl;
+
+// The widget of a dialog or page: paints its background through the window's
+// OnEraseBkgnd and routes Escape and the close box to the window.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(QWidget* parent, std::function<void()> onReject);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override;
+
+private:
+    std::function<void()> onReject_;
+};
+
+// Makes the widget of one layout control inside the dialog widget, with the control object
+// of its class attached to it.
+std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& control, QWidget* parent);
+// Makes the list widget of a SysListView32 control.
+QWidget* CreateListWidget(QWidget* parent, DWORD style);
+
+// Connections that end when the window lets go of its widget.
+void TrackConnection(CWnd* wnd, QMetaObject::Connection connection);
+
+}  // namespace fl

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include "platform/MessageLoop.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinApp.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        uitest::RegisterTestLayouts();
+    }
+};
+
+// The form page with its members exchanged by control id.
+class FormPage : public CPropertyPage {
+public:
+    FormPage() : CPropertyPage(uitest::kFormPage) {}
+    CString name = "gw1";
+    UINT port = 443;
+    int check = 1;
+    int choice = 1;
+    CIPAddressCtrl address;
+    std::vector<int> clicks;
+
+    BOOL OnInitDialog() override {
+        MapCommand(1005, BN_CLICKED, [this] { clicks.push_back(1005); });
+        return CPropertyPage::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, 1000, name);
+        DDX_Text(pDX, 1001, port);
+        DDV_MinMaxUInt(pDX, port, 1, 65535);
+        DDX_Check(pDX, 1002, check);
+        DDX_Radio(pDX, 1003, choice);
+        DDX_Control(pDX, 1007, address);
+    }
+};
+
+struct FormFixture {
+    CPropertySheet sheet{"Form"};
+    FormPage page;
+    FormFixture() {
+        sheet.AddPage(&page);
+        sheet.Create();
+    }
+};
+
+TEST_F(DialogsTest, DataExchangeFillsControlsAndReadsThemBack) {
+    FormFixture f;
+    FormPage& page = f.page;
+    EXPECT_EQ(page.GetDlgItem(1000)->GetWindowTextString(), "gw1");
+    EXPECT_EQ(page.GetDlgItem(1001)->GetWindowTextString(), "443");
+    EXPECT_EQ(page.IsDlgButtonChecked(1002), 1u);
+    EXPECT_EQ(page.GetCheckedRadioButton(1003, 1004), 1004);
+    EXPECT_NE(page.address.Widget(), nullptr) << "bound by DDX_Control";
+    EXPECT_EQ(page.GetDlgItem(1007), &page.address);
+
+    page.SetDlgItemText(1000, "  edge-2 ");
+    page.SetDlgItemText(1001, "8443");
+    page.CheckDlgButton(1002, 0);
+    page.CheckRadioButton(1003, 1004, 1003);
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_EQ(page.name, "  edge-2 ");
+    EXPECT_EQ(page.port, 8443u);
+    EXPECT_EQ(page.check, 0);
+    EXPECT_EQ(page.choice, 0);
+
+    // No radio checked reads -1; -1 written clears the group.
+    page.CheckRadioButton(1003, 1004, 0);
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_EQ(page.choice, -1);
+}
+
+TEST_F(DialogsTest, RefusedNumbersShowTheirMessageAndKeepTheMember) {
+    // A number out of range is stored before the range check refuses it, as the class
+    // library did; text that is no number leaves the member alone.
+    struct Case {
+        const char* text;
+        const char* message;
+        UINT member;
+    };
+    const Case cases[] = {
+        {"0", "Please enter an integer between 1 and 65535.", 0},
+        {"65536", "Please enter an integer between 1 and 65535.", 65536},
+        {"80x", "Please enter a positive whole number.", 443},
+        {"-1", "Please enter a positive whole number.", 443},
+        {"", "Please enter a positive whole number.", 443},
+        {"99999999999", "Please enter a positive whole number.", 443},
+    };
+    FormFixture f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        fl::ScriptedDialogs script;
+        fl::ScopedDialogAnswers answers(&script);
+        f.page.port = 443;
+        f.page.SetDlgItemText(1001, c.text);
+        EXPECT_FALSE(f.page.UpdateData(TRUE));
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].text, c.message);
+        EXPECT_EQ(script.boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(f.page.port, c.member);
+    }
+}
+
+TEST_F(DialogsTest, KillActiveRefusesToLeaveAPageWithABadValue) {
+    FormFixture f;
+    uitest::RecordingPage next(uitest::kPlainPage);
+    f.sheet.AddPage(&next);
+    fl::ScriptedDialogs script;
+    fl::ScopedDialogAnswers answers(&script);
+    f.page.SetDlgItemText(1001, "70000");
+    f.sheet.OnButton(ID_WIZNEXT);
+    EXPECT_EQ(f.sheet.GetActivePage(), &f.page);
+    EXPECT_EQ(script.boxes.size(), 1u);
+}
+
+TEST_F(DialogsTest, ControlsNotifyTheirPage) {
+    FormFixture f;
+    std::vector<int> edits;
+    f.page.MapCommand(1000, EN_CHANGE, [&] { edits.push_back(1000); });
+    static_cast<CButton*>(f.page.GetDlgItem(1005))->Click();
+    EXPECT_EQ(f.page.clicks, (std::vector<int>{1005}));
+    // Radio buttons of one group exclude each other when clicked.
+    static_cast<CButton*>(f.page.GetDlgItem(1003))->Click();
+    EXPECT_EQ(f.page.GetCheckedRadioButton(1003, 1004), 1003);
+    EXPECT_EQ(f.page.IsDlgButtonChecked(1004), 0u);
+    f.page.SetDlgItemText(1000, "changed");
+    EXPECT_EQ(edits.size(), 1u);
+}
+
+TEST_F(DialogsTest, ShowEnableAndTextById) {
+    FormFixture f;
+    CWnd* edit = f.page.GetDlgItem(1000);
+    edit->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(edit->IsWindowVisible());
+    edit->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(edit->IsWindowVisible());
+    EXPECT_FALSE(edit->EnableWindow(FALSE)) << "it was enabled";
+    EXPECT_FALSE(edit->IsWindowEnabled());
+    CString label;
+    f.page.GetDlgItemText(1002, label);
+    EXPECT_EQ(label, "&Check") << "the text keeps its mnemonic mark";
+    EXPECT_EQ(f.page.GetDlgItem(4242), nullptr);
+}
+
+TEST_F(DialogsTest, IpAddressControlReadsBlankAsZero) {
+    FormFixture f;
+    CIPAddressCtrl& ip = f.page.address;
+    DWORD a = 1;
+    EXPECT_EQ(ip.GetAddress(a), 0);
+    EXPECT_EQ(a, 0u);
+    EXPECT_TRUE(ip.IsBlank());
+    ip.SetAddress(0xC0A80A01);
+    EXPECT_EQ(ip.GetAddress(a), 4);
+    EXPECT_EQ(a, 0xC0A80A01u);
+    BYTE b0, b1, b2, b3;
+    ip.GetAddress(b0, b1, b2, b3);
+    EXPECT_EQ((std::vector<int>{b0, b1, b2, b3}), (std::vector<int>{192, 168, 10, 1}));
+    ip.ClearAddress();
+    EXPECT_EQ(ip.GetAddress(a), 0);
+    EXPECT_EQ(a, 0u);
+}
+
+TEST_F(DialogsTest, MessageBoxAnswersAndRecordsItsRequest) {
+    fl::ScriptedDialogs script;
+    fl::ScopedDialogAnswers answers(&script);
+    script.boxAnswers = {IDYES};
+    EXPECT_EQ(AfxMessageBox("Continue?\r\nReally?", MB_ICONQUESTION | MB_YESNO), IDYES);
+    EXPECT_EQ(AfxMessageBox("Stop.", MB_ICONSTOP), IDOK) << "an OK box with no answer queued";
+    EXPECT_EQ(AfxMessageBox("Again?", MB_YESNO), IDNO) << "a Yes/No box with no answer queued";
+    ASSERT_EQ(script.boxes.size(), 3u);
+    EXPECT_EQ(script.boxes[0].text, "Continue?\r\nReally?");
+    EXPECT_EQ(script.boxes[0].type, static_cast<UINT>(MB_ICONQUESTION | MB_YESNO));
+}
+
+TEST_F(DialogsTest, WindowlessTimerFiresWhileAMessageBoxIsOpen) {
+    fl::ManualTimeSource clock(5000);
+    fl::ITimeSource* previous = fl::SetTimeSource(&clock);
+    static int ticks = 0;
+    static bool boxOpen = false;
+    static int ticksWhileOpen = 0;
+    ticks = ticksWhileOpen = 0;
+    UINT_PTR id = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {
+        ++ticks;
+        if (boxOpen) ++ticksWhileOpen;
+    });
+    ASSERT_NE(id, 0u);
+    fl::ScriptedDialogs script;
+    fl::ScopedDialogAnswers answers(&script);
+    script.whileOpen = [&] {
+        boxOpen = true;
+        for (int i = 0; i < 3; ++i) {
+            clock.Advance(10);
+            fl::PumpMessages();
+        }
+        boxOpen = false;
+    };
+    script.boxAnswers = {IDOK};
+    EXPECT_EQ(AfxMessageBox("Working", MB_ICONINFORMATION), IDOK);
+    EXPECT_EQ(ticksWhileOpen, 3);
+    ::KillTimer(nullptr, id);
+    fl::SetTimeSource(previous);
+}
+
+TEST_F(DialogsTest, OpenFileDialogGivesTheScriptedPathWithItsRequest) {
+    fltest::TempDir dir;
+    fl::ScriptedDialogs script;
+    fl::ScopedDialogAnswers answers(&script);
+    script.paths = {CString((dir.path() + "/gw1.pkg").c_str()), CString((dir.path() + "/typed").c_str()), CString()};
+    CFileDialog dialog(TRUE, ".pkg", "gw1.pkg", OFN_HIDEREADONLY, "Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||");
+    dialog.SetInitialFolder(dir.path().c_str());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetFileName(), "gw1.pkg");
+    EXPECT_EQ(dialog.GetFileTitle(), "gw1");
+    EXPECT_EQ(dialog.GetFileExt(), "pkg");
+    ASSERT_EQ(script.fileDialogs.size(), 1u);
+    EXPECT_EQ(script.fileDialogs[0].defaultExtension, "pkg");
+    EXPECT_EQ(script.fileDialogs[0].initialName, "gw1.pkg");
+    EXPECT_EQ(script.fileDialogs[0].initialFolder, dir.path().c_str());
+
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetFileName(), "typed.pkg") << "a name without extension gets the default one";
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+
+    script.paths = {CString(dir.path().c_str())};
+    CString folder;
+    EXPECT_TRUE(fl::BrowseForFolderDialog(nullptr, "Select Path", "", &folder));
+    EXPECT_EQ(folder, dir.path().c_str());
+    EXPECT_TRUE(script.fileDialogs.back().folder);
+    EXPECT_FALSE(fl::BrowseForFolderDialog(nullptr, "Select Path", "", &folder)) << "an empty queue cancels";
+}
+
+TEST_F(DialogsTest, FilterStringsBecomeQtNameFilters) {
+    struct Case {
+        const char* filter;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||",
+         "Backup Packages (*.pkg) (*.pkg);;All Files (*.*) (*)"},
+        {"Configs|*.cfg;*.txt||", "Configs (*.cfg *.txt)"},
+        {"", ""},
+        {"Dangling|", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fl::FilterToQt(c.filter), c.qt) << c.filter;
+}
+
+TEST_F(DialogsTest, ShellOpenHandsTheTargetOverAsOneArgument) {
+    std::vector<CString> opened;
+    fl::ShellOpener previous = fl::SetShellOpener([&](const CString& target) {
+        opened.push_back(target);
+        return true;
+    });
+    EXPECT_GT(ShellExecute(nullptr, "open", "/tmp/a b; rm -rf x.log", nullptr, nullptr, SW_SHOWNORMAL), 32);
+    EXPECT_LE(ShellExecute(nullptr, "open", "", nullptr, nullptr, SW_SHOWNORMAL), 32);
+    fl::SetShellOpener(previous);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], "/tmp/a b; rm -rf x.log");
+}
+
+class TestApp : public CWinApp {
+public:
+    TestApp() : CWinApp("Ferry Test") {}
+    int exitCalls = 0;
+    BOOL InitInstance() override {
+        Enable3dControls();
+        return FALSE;
+    }
+    int ExitInstance() override {
+        ++exitCalls;
+        return 7;
+    }
+};
+
+TEST_F(DialogsTest, ApplicationThatReturnsFalseGoesStraightToExit) {
+    TestApp app;
+    EXPECT_EQ(AfxGetApp(), &app);
+    EXPECT_EQ(fl::RunApplication(), 7);
+    EXPECT_EQ(app.exitCalls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include "platform/MessageLoop.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DC.h"
+#include "platform/ui/ListCtrl.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+// A task list as the pages draw it: column 1 is a bar of 50 three-pixel segments, four
+// pixels apart, the first percent / 2 of them filled with the highlight colour.
+class ProgressList : public CListCtrl {
+public:
+    int percent = 0;
+    int draws = 0;
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        ++draws;
+        CDC* dc = item->pDC;
+        bool selected = item->itemState & ODS_SELECTED;
+        COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
+        dc->FillSolidRect(&item->rcItem, back);
+        CRect label;
+        GetSubItemRect(static_cast<int>(item->itemID), 0, LVIR_LABEL, label);
+        dc->SaveDC();
+        dc->IntersectClipRect(&label);
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+        dc->DrawText(GetItemText(static_cast<int>(item->itemID), 0), &label,
+                     DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        dc->RestoreDC(-1);
+        CRect cell;
+        GetSubItemRect(static_cast<int>(item->itemID), 1, LVIR_BOUNDS, cell);
+        cell.DeflateRect(2, 2);
+        CPen separator(PS_SOLID, 3, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        CPen* old = dc->SelectObject(&separator);
+        for (int i = 0; i < 50; ++i) {
+            int x = cell.left + i * 4;
+            dc->MoveTo(x, cell.top);
+            dc->LineTo(x, cell.bottom);
+            dc->FillSolidRect(x + 1, cell.top + 1, 3, cell.Height() - 2,
+                              GetSysColor(i < percent / 2 ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
+        }
+        dc->SelectObject(old);
+        CString text;
+        text.Format("%d%%", percent);
+        CRect textRect(cell.left + 206, cell.top, cell.right, cell.bottom);
+        dc->SetTextColor(GetSysColor(COLOR_WINDOWTEXT));
+        dc->DrawText(text, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+    }
+};
+
+class ListCtrlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        uitest::RegisterTestLayouts();
+        sheet.AddPage(&page);
+        sheet.Create();
+        CDataExchange dx(&page, FALSE);
+        DDX_Control(&dx, 1006, list);
+        list.InsertColumn(0, "Backup Object", LVCFMT_LEFT, 160);
+        list.InsertColumn(1, "Progress", LVCFMT_LEFT, 300);
+    }
+    CPropertySheet sheet{"List"};
+    uitest::RecordingPage page{uitest::kFormPage};
+    ProgressList list;
+};
+
+TEST_F(ListCtrlTest, ProgressCellDrawsExpectedPixels) {
+    list.InsertItem(0, "core.cfg");
+    list.SetItemText(0, 1, "x");
+    list.percent = 30;   // 15 segments filled
+    CRect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImage(row.right + 10, row.bottom + 10, RGB(1, 2, 3)));
+    list.PaintRow(&dc, 0, row);
+    int y = (cell.top + cell.bottom) / 2;
+    int left = cell.left + 2;
+    EXPECT_EQ(dc.GetPixel(left + 0 * 4 + 2, y), GetSysColor(COLOR_HIGHLIGHT)) << "first segment filled";
+    EXPECT_EQ(dc.GetPixel(left + 14 * 4 + 2, y), GetSysColor(COLOR_HIGHLIGHT)) << "15th segment filled";
+    EXPECT_EQ(dc.GetPixel(left + 15 * 4 + 2, y), GetSysColor(COLOR_BTNFACE)) << "16th segment empty";
+    EXPECT_EQ(dc.GetPixel(left + 49 * 4 + 2, y), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(dc.GetPixel(left + 5 * 4, y), GetSysColor(COLOR_HIGHLIGHTTEXT)) << "separator line";
+    EXPECT_EQ(dc.GetPixel(left + 202, y), GetSysColor(COLOR_WINDOW)) << "gap after the bar";
+    EXPECT_EQ(dc.GetPixel(row.right + 5, y), RGB(1, 2, 3)) << "nothing drawn outside the row";
+    // Dark text pixels stand right of the bar: "30%".
+    bool text = false;
+    for (int x = left + 206; x < left + 240; ++x)
+        for (int yy = cell.top; yy < cell.bottom; ++yy)
+            if (GetRValue(dc.GetPixel(x, yy)) < 100) text = true;
+    EXPECT_TRUE(text);
+
+    // The widget itself draws its rows through DrawItem.
+    fl::PumpMessages();
+    list.draws = 0;
+    CRect client;
+    list.GetClientRect(&client);
+    CDC window;
+    window.CreateImage(client.Width(), client.Height());
+    list.PrintWindow(&window);
+    EXPECT_GT(list.draws, 0);
+}
+
+TEST_F(ListCtrlTest, FocusRectangleAndSelectedRowColours) {
+    list.InsertItem(0, "a");
+    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    CRect row;
+    list.GetItemRect(0, &row, LVIR_BOUNDS);
+    CDC dc;
+    dc.CreateImage(row.right, row.bottom + 1);
+    list.PaintRow(&dc, 0, row);
+    EXPECT_EQ(dc.GetPixel(row.right - 1, row.top), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+int CompareByName(LPARAM a, LPARAM b, LPARAM descending) {
+    int r = strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b));
+    return descending ? -r : r;
+}
+
+TEST_F(ListCtrlTest, SortingKeepsItemDataWithItsRow) {
+    static const char* const names[] = {"delta", "alpha", "charlie", "bravo"};
+    for (int i = 0; i < 4; ++i) {
+        list.InsertItem(i, names[i]);
+        list.SetItemData(i, reinterpret_cast<DWORD_PTR>(names[i]));
+    }
+    // A value above 32 bits survives unchanged.
+    list.InsertItem(4, "zulu");
+    const DWORD_PTR wide = static_cast<DWORD_PTR>(0x7FEDCBA987654321ull);
+    list.SetItemData(4, wide);
+    EXPECT_EQ(list.GetItemData(4), wide);
+    list.DeleteItem(4);
+
+    list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(list.SortItems(CompareByName, 0));
+    std::vector<CString> order;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        order.push_back(list.GetItemText(i, 0));
+        EXPECT_STREQ(reinterpret_cast<const char*>(list.GetItemData(i)), list.GetItemText(i, 0).GetString());
+    }
+    EXPECT_EQ(order, (std::vector<CString>{"alpha", "bravo", "charlie", "delta"}));
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 2) << "the selection stays with charlie";
+    list.SortItems(CompareByName, 1);
+    EXPECT_EQ(list.GetItemText(0, 0), "delta");
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+}
+
+TEST_F(ListCtrlTest, OutOfRangeRowsAndColumnsAreRefused) {
+    list.InsertItem(0, "a");
+    EXPECT_FALSE(list.SetItemText(1, 0, "x"));
+    EXPECT_FALSE(list.SetItemText(0, 2, "x"));
+    EXPECT_FALSE(list.SetItemData(1, 5));
+    EXPECT_EQ(list.GetItemData(7), 0u);
+    EXPECT_EQ(list.InsertItem(-1, "neg"), -1);
+    EXPECT_EQ(list.InsertItem(99, "end"), 1) << "a large index appends";
+    CRect r;
+    EXPECT_FALSE(list.GetSubItemRect(0, 2, LVIR_BOUNDS, r));
+    // Counting columns the platform's way: ask until the answer is no.
+    int columns = 0;
+    LVCOLUMN info{};
+    info.mask = LVCF_FMT | LVCF_WIDTH;
+    while (list.GetColumn(columns, &info)) ++columns;
+    EXPECT_EQ(columns, 2);
+}
+
+// The parent page hears of selection changes with the old and new state bits.
+class NotifiedPage : public uitest::RecordingPage {
+public:
+    NotifiedPage() : RecordingPage(uitest::kFormPage) {}
+    std::vector<std::pair<int, UINT>> changes;
+    std::vector<int> columnClicks;
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+        auto* h = reinterpret_cast<NMHDR*>(lParam);
+        if (h->code == LVN_ITEMCHANGED) {
+            auto* lv = reinterpret_cast<NMLISTVIEW*>(h);
+            changes.push_back({lv->iItem, lv->uNewState});
+        } else if (h->code == LVN_COLUMNCLICK) {
+            columnClicks.push_back(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem);
+        }
+        *result = 0;
+        return TRUE;
+    }
+};
+
+TEST(ListCtrlNotifyTest, StateBitsAndChangeNotifications) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Notify");
+    NotifiedPage page;
+    sheet.AddPage(&page);
+    sheet.Create();
+    CListCtrl list;
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, 1006, list);
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+    list.InsertItem(0, "a");
+    list.InsertItem(1, "b");
+
+    list.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_EQ(page.changes.size(), 1u);
+    EXPECT_EQ(page.changes[0], (std::pair<int, UINT>{1, LVIS_SELECTED | LVIS_FOCUSED}));
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+
+    list.SetItemState(0, INDEXTOOVERLAYMASK(2), LVIS_OVERLAYMASK);
+    EXPECT_EQ(list.GetItemState(0, LVIS_OVERLAYMASK), INDEXTOOVERLAYMASK(2));
+    EXPECT_EQ(page.changes.size(), 1u) << "an overlay is no selection change";
+
+    list.SetItemState(-1, 0, LVIS_SELECTED);
+    EXPECT_EQ(list.GetSelectedCount(), 0);
+    EXPECT_EQ(page.changes.back(), (std::pair<int, UINT>{1, LVIS_FOCUSED}));
+}
+
+TEST(ImageListTest, OverlayImageIsDrawnOverTheImageAndMaskIsTransparent) {
+    fl::EnsureUiApplication();
+    // A strip of three 4x4 images: red, green with a teal (mask) corner, blue dot overlay.
+    CBitmap strip;
+    ASSERT_TRUE(strip.CreateBitmap(12, 4, RGB(0, 128, 128)));
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&strip);
+        dc.FillSolidRect(0, 0, 4, 4, RGB(255, 0, 0));
+        dc.FillSolidRect(4, 0, 4, 4, RGB(0, 255, 0));
+        dc.FillSolidRect(4, 0, 1, 1, RGB(0, 128, 128));
+        dc.FillSolidRect(9, 1, 1, 1, RGB(0, 0, 255));
+        dc.SelectObject(static_cast<CBitmap*>(nullptr));
+    }
+    CImageList images;
+    ASSERT_TRUE(images.Create(4, 4, ILC_COLOR24 | ILC_MASK, 3, 1));
+    EXPECT_EQ(images.Add(&strip, RGB(0, 128, 128)), 0);
+    EXPECT_EQ(images.GetImageCount(), 3);
+    ASSERT_TRUE(images.SetOverlayImage(2, 1));
+    EXPECT_FALSE(images.SetOverlayImage(2, 5));
+
+    CDC dc;
+    dc.CreateImage(10, 10, RGB(255, 255, 255));
+    images.Draw(&dc, 1, POINT{0, 0}, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(1));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(255, 255, 255)) << "the mask colour lets the background through";
+    EXPECT_EQ(dc.GetPixel(2, 2), RGB(0, 255, 0));
+    EXPECT_EQ(dc.GetPixel(1, 1), RGB(0, 0, 255)) << "the overlay's dot";
+    EXPECT_FALSE(images.Draw(&dc, 3, POINT{0, 0}, ILD_NORMAL));
+
+    CImageList copy;
+    ASSERT_TRUE(copy.Copy(images));
+    EXPECT_EQ(copy.GetImageCount(), 3);
+}
+
+TEST(ComboBoxTest, ExactAndPrefixSearchIgnoreCase) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Combo");
+    uitest::RecordingPage page(uitest::kFormPage);
+    sheet.AddPage(&page);
+    sheet.Create();
+    CComboBox combo;
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, 1008, combo);
+    DWORD_PTR data = 100;
+    for (const char* s : {"Lan1", "lan", "DMZ"}) {
+        int index = combo.AddString(s);
+        combo.SetItemData(index, ++data);
+    }
+    EXPECT_EQ(combo.GetCurSel(), -1) << "adding selects nothing";
+    EXPECT_EQ(combo.FindStringExact(-1, "LAN"), 1);
+    EXPECT_EQ(combo.FindString(-1, "LAN"), 0);
+    EXPECT_EQ(combo.FindStringExact(-1, "wan"), CB_ERR);
+    EXPECT_EQ(combo.SelectString(-1, "dm"), 2);
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    EXPECT_EQ(combo.GetItemData(1), 102u);
+    CString text;
+    combo.GetLBText(0, text);
+    EXPECT_EQ(text, "Lan1");
+    EXPECT_EQ(combo.DeleteString(3), CB_ERR);
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+    EXPECT_EQ(combo.GetCurSel(), -1);
+}
+
+TEST(DeviceContextTest, TextFlagsAndLines) {
+    fl::EnsureUiApplication();
+    CDC dc;
+    dc.CreateImage(200, 40, RGB(255, 255, 255));
+    CRect measure(0, 0, 0, 0);
+    dc.DrawText("A fairly long text", &measure, DT_CALCRECT | DT_SINGLELINE);
+    ASSERT_GT(measure.Width(), 40);
+    // End ellipsis keeps the text inside its rectangle.
+    CRect narrow(0, 0, 40, 20);
+    dc.SetBkMode(TRANSPARENT);
+    dc.DrawText("A fairly long text", &narrow, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    for (int x = 41; x < 200; ++x)
+        for (int y = 0; y < 20; ++y) ASSERT_EQ(dc.GetPixel(x, y), RGB(255, 255, 255)) << x << "," << y;
+    // A one-pixel line leaves out its end point.
+    CPen pen(PS_SOLID, 1, RGB(192, 192, 192));
+    dc.SelectObject(&pen);
+    dc.MoveTo(100, 25);
+    dc.LineTo(100, 30);
+    EXPECT_EQ(dc.GetPixel(100, 25), RGB(192, 192, 192));
+    EXPECT_EQ(dc.GetPixel(100, 29), RGB(192, 192, 192));
+    EXPECT_EQ(dc.GetPixel(100, 30), RGB(255, 255, 255));
+    // Clipping keeps a fill inside.
+    CRect clip(150, 25, 160, 35);
+    dc.IntersectClipRect(&clip);
+    dc.FillSolidRect(140, 20, 40, 20, RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(155, 30), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(145, 30), RGB(255, 255, 255));
+}
+
+}  // namespace
