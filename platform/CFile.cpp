@@ -110,7 +110,9 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     if (openFlags & modeCreate) {
         flags |= O_CREAT;
         if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
+        if (openFlags & modeCreateNew) flags |= O_EXCL;
     }
+    if (openFlags & modeAppend) flags |= O_APPEND;
     int fd = -1;
     if (fileName && *fileName) {
         do {

@@ -87,6 +87,10 @@ public:
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
         typeBinary = 0x8000,
+        // Our own additions: fail when the file exists (O_EXCL), and write at the end
+        // whatever else wrote meanwhile (O_APPEND).
+        modeCreateNew = 0x10000,
+        modeAppend = 0x20000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

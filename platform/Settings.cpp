@@ -6,6 +6,10 @@ namespace fl {
 
 // One row per setting; keep README.md's list in step.
 const SettingInfo kSettings[] = {
+    {kSettingDefaultFwEKey, REG_SZ, "management encryption key of gateways entered by hand, 32 hexadecimal digits"},
+    {kSettingDefaultFwHKey, REG_SZ, "management MAC key of gateways entered by hand, 32 hexadecimal digits"},
+    {kSettingDefaultPingEKey, REG_SZ, "ping encryption key of gateways entered by hand, 32 hexadecimal digits"},
+    {kSettingDefaultPingHKey, REG_SZ, "ping MAC key of gateways entered by hand, 32 hexadecimal digits"},
     {kSettingPackageDir, REG_SZ, "folder scanned for 9.x upgrade packages (default: the program folder's parent)"},
     {kSettingPasswordEncodingKey, REG_SZ, "16-character key of the reversible \"crypt1:\" password encoding"},
     {kSettingPublisherKeyExponent, REG_SZ, "public exponent of the upgrade package signer's RSA key, hexadecimal"},

@@ -18,6 +18,10 @@ inline constexpr const char kSettingPackageDir[] = "PackageDir";
 inline constexpr const char kSettingPublisherKeyExponent[] = "PublisherKeyExponent";
 inline constexpr const char kSettingPublisherKeyModulus[] = "PublisherKeyModulus";
 inline constexpr const char kSettingPasswordEncodingKey[] = "PasswordEncodingKey";
+inline constexpr const char kSettingDefaultFwEKey[] = "DefaultFwEKey";
+inline constexpr const char kSettingDefaultFwHKey[] = "DefaultFwHKey";
+inline constexpr const char kSettingDefaultPingEKey[] = "DefaultPingEKey";
+inline constexpr const char kSettingDefaultPingHKey[] = "DefaultPingHKey";
 
 struct SettingInfo {
     const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -103,6 +104,28 @@ TEST(CFile, CreatesPrivateFilesAndARewriteKeepsTheMode) {
     ASSERT_TRUE(CreateDirectory(dir.file("d").c_str()));
     EXPECT_EQ(ModeOf(dir.file("d")), 0700u);
     umask(old);
+}
+
+TEST(CFile, CreateNewRefusesAnExistingFileAndAppendWritesAtTheEnd) {
+    TempDir dir;
+    std::string path = dir.file("keys");
+    {
+        CFile f(path.c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite);
+        f.Write("ab", 2);
+    }
+    CFile again;
+    CFileException error;
+    EXPECT_FALSE(again.Open(path.c_str(), CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite, &error));
+    EXPECT_EQ(error.m_lOsError, EEXIST);
+    EXPECT_EQ(ReadFile(path), "ab");   // left untouched, not truncated
+    // Two appending writers both land at the end, whatever the other wrote meanwhile.
+    CStdioFile a(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeAppend);
+    CStdioFile b(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::modeAppend);
+    a.WriteString("1\n");
+    a.Flush();
+    b.WriteString("2\n");
+    b.Flush();
+    EXPECT_EQ(ReadFile(path), "ab1\r\n2\r\n");
 }
 
 TEST(CFileException, OpenFailuresCarryCauseAndReadableText) {
