@@ -1,0 +1,148 @@
+// The day's log: its bytes on disk (banners, records, continuation lines, the cut), the
+// record format, and the application texts it and the pages use.
+#include "app/CLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cfgmodel/LoadStringFormat.h"
+#include "platform/Process.h"
+#include "platform/Resources.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using fltest::ReadFile;
+using fltest::TempDir;
+using fltest::WriteFile;
+
+const std::string kStartBanner = "\r\n=============== APPLICATION STARTED ================\r\n\r\n";
+const std::string kCloseBanner = "\r\n=============== APPLICATION CLOSED ================\r\n\r\n";
+
+SYSTEMTIME When() {
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 3;
+    t.wDay = 7;
+    t.wHour = 9;
+    t.wMinute = 5;
+    t.wSecond = 2;
+    return t;
+}
+
+// Writes one text the way the application does: the record handed on as data.
+void LogText(CLogFile& log, const char* text) {
+    CString record;
+    if (CLogFile::FormatRecord(text, When(), &record)) log.Printf("%s", record.GetString());
+}
+
+TEST(LogFile, WritesBannersAndRecordsInTextModeBytes) {
+    TempDir dir;
+    const std::string path = dir.file("2026-03-07.log");
+    WriteFile(path, "earlier run\r\n");
+    CLogFile log;
+    ASSERT_EQ(log.Open(path.c_str(), 1), 1);
+    LogText(log, "Entered First Page");
+    LogText(log, "  first line\nsecond line\r\n");   // trimmed, second line indented
+    LogText(log, "50% done, %s and %d stay");
+    LogText(log, " \r\n \n");                        // blank: no record at all
+    log.Close();
+
+    const std::string indent(22, ' ');
+    EXPECT_EQ(ReadFile(path), "earlier run\r\n" + kStartBanner +
+                                  "[2026-03-07 09:05:02] Entered First Page\r\r\n"
+                                  "[2026-03-07 09:05:02] first line\r\n" + indent + "second line\r\r\n"
+                                  "[2026-03-07 09:05:02] 50% done, %s and %d stay\r\r\n" + kCloseBanner);
+}
+
+TEST(LogFile, CutsARecordAtTheLineBufferSoItLosesItsLineEnd) {
+    TempDir dir;
+    const std::string path = dir.file("long.log");
+    CLogFile log;
+    ASSERT_EQ(log.Open(path.c_str(), 0), 1);
+    LogText(log, std::string(12000, 'x').c_str());
+    const std::string bytes = ReadFile(path);
+    ASSERT_EQ(bytes.size(), kStartBanner.size() + CLogFile::kLineMax - 1);
+    EXPECT_EQ(bytes.substr(kStartBanner.size(), 22), "[2026-03-07 09:05:02] ");
+    EXPECT_EQ(bytes.back(), 'x');
+}
+
+TEST(LogFile, WithoutAppendEmptiesTheFileFirst) {
+    TempDir dir;
+    const std::string path = dir.file("w.log");
+    WriteFile(path, "old");
+    CLogFile log;
+    ASSERT_EQ(log.Open(path.c_str(), 0), 1);
+    log.Close();
+    EXPECT_EQ(ReadFile(path), kStartBanner + kCloseBanner);
+}
+
+TEST(LogFile, AfterAnOpenFailureNothingIsEverWritten) {
+    TempDir dir;
+    const std::string path = dir.file("missing/x.log");
+    CLogFile log;
+    EXPECT_EQ(log.Open(path.c_str(), 1), 0);
+    LogText(log, "lost");
+    log.Close();
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(ReadFile(path), "");
+}
+
+TEST(LogFile, PlacesAShortRelativeNameBesideTheProgram) {
+    const std::string name = "ferrylift-logfile-test.log";
+    const std::string beside = std::string(fl::ProgramFolder().GetString()) + "/" + name;
+    std::remove(beside.c_str());
+    {
+        CLogFile log;
+        ASSERT_EQ(log.Open(name.c_str(), 0), 1);
+        log.Close();
+    }
+    EXPECT_EQ(ReadFile(beside), kStartBanner + kCloseBanner);
+    std::remove(beside.c_str());
+}
+
+TEST(ApplicationTexts, HoldTheWizardsMessagesExactly) {
+    struct Row {
+        UINT id;
+        const char* text;
+    } rows[] = {
+        {1, "Could not add administration via web user interface or SSH for this Wardhollow."},
+        {24, "Please enter a valid name.\nValid letters are alpanumerical characters + underscore and dash ('_' and '-')"},
+        {26, "Expected to find the package \\\"%s.pkg\\\" in the directory \\\"%s\\\".\r\nThis wizard will use/create "
+             "files in the directory \\\"%s\\\" and its subdirectories"},
+        {38, "The backup package was initially stored here: <backup_path>\\backup\\<name>\\<name>.pkg.\nThis wizard "
+             "will use/create some temporary files in <backup_path> and in its subfolders."},
+        {53, " Tarnwick Executable"},
+        {82, "Congratulations, the upgrade procedure was sucessfull and you can start using the new firmware."},
+        {83, "Welcome to Wardhollow Ferry Lift"},
+        {84, "This wizard will help you in upgrading/restoring the Tarnwick firmware to/from 9.00"},
+        {85, "Could not find the path to your 'ApplicationData' directory\r\nThis path will be used to write logs "
+             "from this application\r\n\r\nClick OK to specify the log directory..."},
+        {87, "FerryLift failed to create timers.\r\nFerryLift will terminate."},
+        {90, "Failed to Initialize Tolvex connections to Wardhollows"},
+    };
+    for (const Row& r : rows) {
+        const char* text = FindStringResource(r.id);
+        ASSERT_NE(text, nullptr) << r.id;
+        EXPECT_STREQ(text, r.text) << r.id;
+    }
+    // Ids the wizard never had stay empty.
+    for (UINT id : {62u, 71u, 89u}) EXPECT_EQ(FindStringResource(id), nullptr) << id;
+}
+
+TEST(LoadStringFormat, FormatsTheTextOfAnIdAndGivesNothingForAMissingId) {
+    EXPECT_STREQ(LoadStringFormat(88, "Norvellen"),
+                 "FerryLift failed to collect initial entropy for tolvex connections to Norvellen Wardhollows.\r\n"
+                 "FerryLift will terminate.");
+    EXPECT_STREQ(LoadStringFormat(10, 3, "web"),
+                 "HTTP Authentication (User Authentication rule 3: 'web') will collide with WebUI port 80\r\n"
+                 "Please select another port for HTTP");
+    // A missing id is empty, not its number, and its arguments are never read.
+    EXPECT_STREQ(LoadStringFormat(62, static_cast<const char*>(nullptr)), "");
+    // The expansion stops at 3999 characters.
+    const std::string big(5000, 'y');
+    EXPECT_EQ(LoadStringFormat(86, big.c_str()).GetLength(), 3999);
+}
+
+}  // namespace
