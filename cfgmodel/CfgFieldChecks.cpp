@@ -3,7 +3,7 @@
 #include "cfgmodel/CFWCfgObject.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/LoadStringFormat.h"
-#include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/CfgAccessors.h"
 
 namespace {
 

@@ -24,3 +24,7 @@ struct CfgCertRec {
 
 uint32_t Cfg_GetCertCount();
 int32_t Cfg_GetCert(CfgOrigin* origin, CfgCertRec* record, uint32_t index);
+
+// 1 when the word is one of the parser's reserved words (compared ignoring case), else 0;
+// the model refuses such words as object names.
+int32_t Cfg_IsReservedWord(const char* word);

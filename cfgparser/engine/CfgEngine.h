@@ -2,6 +2,8 @@
 // error recording, warnings, secret values and the name checks.
 #pragma once
 
+#include "cfgparser/CfgAccessors.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -85,8 +87,7 @@ const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word);
 // cursor behind the range, or 0 with the cursor unchanged.
 int32_t Cfg_NextAddrRange(char** cursor, IpRange* range);
 
-// Name rules of the parser's objects.
-int32_t Cfg_IsReservedWord(const char* word);
+// Name rules of the parser's objects (Cfg_IsReservedWord is public, in CfgAccessors.h).
 int32_t Cfg_CheckName(const char* name, CfgParseCtx* ctx);
 int32_t Cfg_CheckNewName(const char* name, const char* unused, CfgParseCtx* ctx);
 // Kind text of the object of the shared name space that uses the name, or null.
