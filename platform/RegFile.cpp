@@ -187,10 +187,15 @@ Key* Hive::Find(std::string_view path) {
 }
 
 Key& Hive::Ensure(std::string_view path, bool listed) {
-    for (size_t i = 0; i < path.size(); ++i)
-        if (path[i] == '\\') Ensure(path.substr(0, i), false);
+    // The root and every ancestor exist (unlisted) once a key does.
+    keys[std::string()];
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != '\\') continue;
+        Key& ancestor = keys[UpperPath(path.substr(0, i))];
+        if (ancestor.path.empty()) ancestor.path = std::string(path.substr(0, i));
+    }
     Key& k = keys[UpperPath(path)];
-    if (k.path.empty() && !path.empty()) k.path = std::string(path);
+    if (k.path.empty()) k.path = std::string(path);
     k.listed = k.listed || listed;
     return k;
 }
@@ -255,6 +260,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
             } else {
                 continue;   // another hive
             }
+            if (sub.size() > kMaxKeyPath) continue;
             if (remove)
                 hive.Remove(sub);
             else

@@ -39,6 +39,9 @@ struct Hive {
     std::vector<std::string> Children(std::string_view path) const;
 };
 
+// Longest key path (below the root) the store keeps; a longer one is refused.
+inline constexpr size_t kMaxKeyPath = 4096;
+
 std::string UpperPath(std::string_view path);
 
 // Reads a ".reg" text (REGEDIT4, or the UTF-16 "Windows Registry Editor Version 5.00"

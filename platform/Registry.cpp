@@ -235,6 +235,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM sa
     *result = nullptr;
     return WithKey(key, 0, [&](Store& s, const KeyRef& k) -> LONG {
         std::string full = Join(k.path, Normalize(subKey));
+        if (full.size() > fl::reg::kMaxKeyPath) return ERROR_INVALID_PARAMETER;
         fl::reg::Key* existing = Loaded(s, k.hive).Find(full);
         if (!existing || !existing->listed) {
             if (!(k.sam & KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;

@@ -1,3 +1,4 @@
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Process.h"
 #include "platform/Settings.h"
@@ -192,6 +193,21 @@ TEST_F(RegistryTest, ImportsAFileExportedOnWindows) {
     EXPECT_EQ(RegQueryValueEx(k, "Gone", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
     RegCloseKey(k);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Other", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, DeepKeysLoadQuicklyAndOverlongPathsAreRefused) {
+    std::string deep = "Software";
+    for (int i = 0; i < 300; ++i) deep += "\\k";
+    std::string tooLong = "Software\\" + std::string(fl::reg::kMaxKeyPath, 'x');
+    mkdir(regDir.c_str(), 0700);
+    WriteFile(regDir + "/HKCU.reg", "REGEDIT4\n[HKEY_CURRENT_USER\\" + deep + "]\n\"v\"=\"deep\"\n"
+                                    "[HKEY_CURRENT_USER\\" + tooLong + "]\n\"v\"=\"long\"\n");
+    fl::RegistryReload();
+    CString s;
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, deep.c_str(), "v", s));
+    EXPECT_EQ(s, "deep");
+    EXPECT_FALSE(fl::RegReadString(HKEY_CURRENT_USER, tooLong.c_str(), "v", s));
+    EXPECT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, tooLong.c_str(), "v", "x"), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(RegistryTest, AppDataComesFromXdgDataHomeUnlessStored) {
