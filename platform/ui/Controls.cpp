@@ -90,8 +90,18 @@ private:
 
 class ComboWidget : public QComboBox {
 public:
-    ComboWidget(QWidget* parent, bool ownerDraw) : QComboBox(parent), ownerDraw_(ownerDraw) {}
+    ComboWidget(QWidget* parent, bool ownerDraw) : QComboBox(parent) { SetOwnerDraw(ownerDraw); }
     int droppedWidth = 0;
+
+    void SetOwnerDraw(bool ownerDraw) {
+        if (ownerDraw == ownerDraw_) return;
+        ownerDraw_ = ownerDraw;
+        QAbstractItemDelegate* old = itemDelegate();
+        if (ownerDraw) setItemDelegate(new ComboDelegate(this));
+        else setItemDelegate(new QStyledItemDelegate(this));
+        if (old && old->parent() == this) old->deleteLater();
+        update();
+    }
 
     void showPopup() override {
         if (droppedWidth > width()) view()->setMinimumWidth(droppedWidth);
@@ -136,7 +146,7 @@ private:
             if (CWnd* parent = wnd->GetParent())
                 parent->OnCommand(MAKEWPARAM(wnd->GetDlgCtrlID(), code), reinterpret_cast<LPARAM>(wnd->m_hWnd));
     }
-    bool ownerDraw_;
+    bool ownerDraw_ = false;
 };
 
 // Four fields of 0-255 with dots between them.
@@ -184,8 +194,8 @@ QWidget* CreateStatic(const fl::DialogControl& c, QWidget* parent, QRect* geomet
         auto* line = new QFrame(parent);
         line->setFrameShape(type == SS_ETCHEDHORZ ? QFrame::HLine : QFrame::VLine);
         line->setFrameShadow(QFrame::Sunken);
-        if (type == SS_ETCHEDHORZ) geometry->setHeight(2);
-        else geometry->setWidth(2);
+        if (geometry && type == SS_ETCHEDHORZ) geometry->setHeight(2);
+        else if (geometry) geometry->setWidth(2);
         return line;
     }
     auto* label = new QLabel(parent);
@@ -193,7 +203,7 @@ QWidget* CreateStatic(const fl::DialogControl& c, QWidget* parent, QRect* geomet
     if (type == SS_ICON || type == SS_BITMAP) {
         QPixmap pixmap = IconPixmap(c.text, label);
         label->setPixmap(pixmap);
-        if (geometry->width() == 0 || geometry->height() == 0) geometry->setSize(pixmap.size());
+        if (geometry && (geometry->width() == 0 || geometry->height() == 0)) geometry->setSize(pixmap.size());
         return label;
     }
     label->setWordWrap(true);
@@ -277,7 +287,6 @@ std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& c, QWidget* paren
         combo->setEditable(editable);
         if (editable) combo->setLineEdit(new LineEdit(combo));
         combo->setInsertPolicy(QComboBox::NoInsert);
-        if (c.style & CBS_OWNERDRAWFIXED) combo->setItemDelegate(new ComboDelegate(combo));
         // The layout's height includes the open list; the closed box is one line.
         geometry.setHeight(combo->sizeHint().height());
         widget = combo;
@@ -308,6 +317,20 @@ std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& c, QWidget* paren
 }
 
 }  // namespace fl
+
+// Statics.
+
+BOOL CStatic::Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (Widget() || !parent || !parent->Widget()) return FALSE;
+    fl::DialogControl c;
+    c.controlClass = "STATIC";
+    c.style = style;
+    QWidget* widget = CreateStatic(c, parent->Widget(), nullptr);
+    fl::SetWidgetText(widget, fl::ToQt(text));
+    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    widget->setVisible((style & WS_VISIBLE) != 0);
+    return Attach(widget, style, static_cast<int>(id));
+}
 
 // Buttons.
 
@@ -479,6 +502,10 @@ void CComboBox::OnAttached() {
 }
 
 BOOL CComboBox::OnUserSelChange(int) { return FALSE; }
+
+void CComboBox::OnStyleChanged(DWORD) {
+    if (auto* combo = dynamic_cast<ComboWidget*>(Widget())) combo->SetOwnerDraw((m_style & CBS_OWNERDRAWFIXED) != 0);
+}
 
 int CComboBox::GetCount() const {
     QComboBox* c = ComboOf(this);

@@ -7,7 +7,12 @@
 
 #include "platform/ui/Wnd.h"
 
-class CStatic : public CWnd {};
+class CStatic : public CWnd {
+public:
+    // A static made at run time (pages make their header texts so); the rectangle in pixels
+    // of the parent's client area.
+    BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+};
 
 enum : UINT { BST_UNCHECKED = 0, BST_CHECKED = 1 };
 
@@ -89,6 +94,7 @@ public:
 
 protected:
     void OnAttached() override;
+    void OnStyleChanged(DWORD before) override;
 
 private:
     std::unique_ptr<CWnd> editField_;

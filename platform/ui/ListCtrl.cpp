@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,37 +23,82 @@ constexpr int kImageRole = Qt::UserRole + 1;     // image index, -1 none
 constexpr int kOverlayRole = Qt::UserRole + 2;   // overlay bits of the state
 constexpr int kNotifiedRole = Qt::UserRole + 3;  // the state last reported to the parent
 
+// Asks the list before the user changes its selection (LVN_ITEMCHANGING); the list or its
+// parent may refuse. Changes made by the program are not asked about, as on the platform.
+class ListSelectionModel : public QItemSelectionModel {
+public:
+    ListSelectionModel(QAbstractItemModel* model, QWidget* list) : QItemSelectionModel(model, list), list_(list) {}
+    bool userAction = false;
+
+    void setCurrentIndex(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+        if (!Allowed(index)) return;
+        deciding_ = true;
+        QItemSelectionModel::setCurrentIndex(index, command);
+        deciding_ = false;
+    }
+    void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override {
+        if (deciding_ || Allowed(index)) QItemSelectionModel::select(index, command);
+    }
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override {
+        QModelIndex first = selection.isEmpty() ? QModelIndex() : QModelIndex(selection.first().topLeft());
+        if (deciding_ || Allowed(first)) QItemSelectionModel::select(selection, command);
+    }
+
+private:
+    bool Allowed(const QModelIndex& index) {
+        if (!userAction) return true;
+        auto* wnd = dynamic_cast<CListCtrl*>(CWnd::FromWidget(list_));
+        if (!wnd) return true;
+        NMLISTVIEW info{};
+        info.iItem = index.isValid() ? index.row() : -1;
+        info.uChanged = LVIF_STATE;
+        info.uNewState = index.isValid() ? LVIS_SELECTED | LVIS_FOCUSED : 0;
+        return wnd->RaiseNotify(LVN_ITEMCHANGING, &info.hdr) == 0;
+    }
+    QWidget* list_;
+    bool deciding_ = false;
+};
+
 // The widget of a report-view list.
 class ListWidget : public QTreeWidget {
 public:
-    ListWidget(QWidget* parent, DWORD style) : QTreeWidget(parent), style_(style) {
+    ListWidget(QWidget* parent, DWORD style) : QTreeWidget(parent) {
+        setSelectionModel(new ListSelectionModel(model(), this));
         setRootIsDecorated(false);
         setUniformRowHeights(true);
         setAllColumnsShowFocus(true);
         setItemsExpandable(false);
         setSelectionBehavior(QAbstractItemView::SelectRows);
-        setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
-                                                 : QAbstractItemView::ExtendedSelection);
-        setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
-        header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
         header()->setSectionsMovable(false);
         header()->setStretchLastSection(false);
         setColumnCount(1);
         headerItem()->setText(0, QString());
-        if (style & LVS_SHOWSELALWAYS) {
-            QPalette p = palette();
-            p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-            p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
-            setPalette(p);
-        }
-        if (style & WS_VSCROLL) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         // A bar that is always there is disabled while every row fits.
         connect(verticalScrollBar(), &QScrollBar::rangeChanged, this,
                 [this](int min, int max) { verticalScrollBar()->setEnabled(max > min); });
         verticalScrollBar()->setEnabled(false);
+        ApplyStyle(style);
+    }
+
+    void ApplyStyle(DWORD style) {
+        style_ = style;
+        setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                 : QAbstractItemView::ExtendedSelection);
+        setHeaderHidden((style & LVS_NOCOLUMNHEADER) != 0);
+        header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+        QPalette p = parentWidget() ? parentWidget()->palette() : QApplication::palette();
+        if (style & LVS_SHOWSELALWAYS) {
+            p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+            p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+        }
+        setPalette(p);
+        setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        viewport()->update();
     }
 
     std::vector<UINT> formats;   // one per column; empty: no column yet
+    // Asked of the selection model: the items' own flags do not follow a model of ours.
+    bool IsItemSelected(QTreeWidgetItem* item) const { return selectionModel()->isSelected(indexFromItem(item)); }
     bool ownerDraw() const { return style_ & LVS_OWNERDRAWFIXED; }
 
 protected:
@@ -65,14 +112,29 @@ protected:
         painter->restore();
     }
 
+    // The list's window hears of the mouse first (WM_LBUTTONDOWN ...), then the selection
+    // changes, then the parent hears of the click.
     void mousePressEvent(QMouseEvent* event) override {
-        QTreeWidget::mousePressEvent(event);
-        Click(event, event->button() == Qt::RightButton ? NM_RCLICK : NM_CLICK);
+        bool right = event->button() == Qt::RightButton;
+        Mouse(event, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN);
+        AsUser([&] { QTreeWidget::mousePressEvent(event); });
+        Click(event, right ? NM_RCLICK : NM_CLICK);
     }
-
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        AsUser([&] { QTreeWidget::mouseReleaseEvent(event); });
+        Mouse(event, event->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        AsUser([&] { QTreeWidget::mouseMoveEvent(event); });
+    }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
-        QTreeWidget::mouseDoubleClickEvent(event);
-        Click(event, event->button() == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK);
+        bool right = event->button() == Qt::RightButton;
+        Mouse(event, right ? WM_RBUTTONDBLCLK : WM_LBUTTONDBLCLK);
+        AsUser([&] { QTreeWidget::mouseDoubleClickEvent(event); });
+        Click(event, right ? NM_RDBLCLK : NM_DBLCLK);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        AsUser([&] { QTreeWidget::keyPressEvent(event); });
     }
 
     bool viewportEvent(QEvent* event) override {
@@ -90,17 +152,28 @@ protected:
     }
 
 private:
+    template <typename F>
+    void AsUser(F f) {
+        auto* model = static_cast<ListSelectionModel*>(selectionModel());
+        model->userAction = true;
+        f();
+        model->userAction = false;
+    }
+    void Mouse(QMouseEvent* event, UINT msg) {
+        if (CWnd* wnd = CWnd::FromWidget(this))
+            wnd->WindowProc(msg, 0, MAKELPARAM(event->position().toPoint().x(), event->position().toPoint().y()));
+    }
     void Click(QMouseEvent* event, UINT code) {
         auto* wnd = dynamic_cast<CListCtrl*>(CWnd::FromWidget(this));
         if (!wnd) return;
-        QModelIndex index = indexAt(event->pos());
+        QModelIndex index = indexAt(event->position().toPoint());
         NMITEMACTIVATE info{};
         info.iItem = index.isValid() ? index.row() : -1;
         info.iSubItem = index.isValid() ? index.column() : 0;
         wnd->RaiseNotify(code, &info.hdr);
     }
 
-    DWORD style_;
+    DWORD style_ = 0;
 };
 
 ListWidget* ListOf(const CWnd* wnd) { return dynamic_cast<ListWidget*>(wnd->Widget()); }
@@ -112,7 +185,7 @@ QTreeWidgetItem* ItemOf(const CWnd* wnd, int index) {
 
 UINT StateOf(ListWidget* list, QTreeWidgetItem* item) {
     UINT state = item->data(0, kOverlayRole).toUInt() & LVIS_OVERLAYMASK;
-    if (item->isSelected()) state |= LVIS_SELECTED;
+    if (list->IsItemSelected(item)) state |= LVIS_SELECTED;
     if (list->currentItem() == item) state |= LVIS_FOCUSED;
     return state;
 }
@@ -244,12 +317,17 @@ void CListCtrl::ReportStateChanges() {
     notifying_ = false;
 }
 
-void CListCtrl::RaiseNotify(UINT code, NMHDR* header) {
+LRESULT CListCtrl::RaiseNotify(UINT code, NMHDR* header) {
     header->hwndFrom = m_hWnd;
     header->idFrom = static_cast<UINT_PTR>(m_id);
     header->code = code;
     LRESULT result = 0;
-    if (!OnReflectNotify(header, &result)) NotifyParent(code, header);
+    if (OnReflectNotify(header, &result)) return result;
+    return NotifyParent(code, header);
+}
+
+void CListCtrl::OnStyleChanged(DWORD) {
+    if (ListWidget* list = ListOf(this)) list->ApplyStyle(m_style);
 }
 
 BOOL CListCtrl::OnReflectNotify(NMHDR*, LRESULT*) { return FALSE; }
@@ -467,7 +545,7 @@ int CListCtrl::GetNextItem(int start, UINT flags) const {
 
 int CListCtrl::GetSelectedCount() const {
     ListWidget* list = ListOf(this);
-    return list ? static_cast<int>(list->selectedItems().size()) : 0;
+    return list ? static_cast<int>(list->selectionModel()->selectedRows().size()) : 0;
 }
 
 BOOL CListCtrl::EnsureVisible(int index, BOOL) {

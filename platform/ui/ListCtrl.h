@@ -147,18 +147,21 @@ public:
 
     // Owner drawing (LVS_OWNERDRAWFIXED): each row is drawn here.
     virtual void DrawItem(LPDRAWITEMSTRUCT item);
-    // A notification of this list before its parent hears of it; TRUE: handled here
-    // (the parent is still told of clicks and column clicks, as the platform did).
+    // A notification of this list before its parent hears of it; TRUE: handled here and
+    // the parent is not told (*result is the answer, e.g. 1 refuses LVN_ITEMCHANGING).
+    // Mouse presses reach WindowProc (WM_LBUTTONDOWN ...) before the selection changes.
     virtual BOOL OnReflectNotify(NMHDR* header, LRESULT* result);
 
-    // Used by the widget.
-    void RaiseNotify(UINT code, NMHDR* header);
+    // Used by the widget: this list's OnReflectNotify, then (unless it handled it) the
+    // parent's OnNotify; the result of whichever answered.
+    LRESULT RaiseNotify(UINT code, NMHDR* header);
     // Tells the parent of every row whose selected or focused state changed (LVN_ITEMCHANGED).
     void ReportStateChanges();
     void PaintRow(CDC* dc, int row, const RECT& rect);
 
 protected:
     void OnAttached() override;
+    void OnStyleChanged(DWORD before) override;
 
 private:
     CImageList* smallImages_ = nullptr;

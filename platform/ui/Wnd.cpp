@@ -1,6 +1,8 @@
 #include "platform/ui/Wnd.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -301,12 +303,20 @@ void CWnd::SetFont(CFont* font, BOOL redraw) {
     if (redraw) w->update();
 }
 
+namespace {
+// What a list or a multi-line edit paints on is its viewport, whose coordinates its items use.
+QWidget* PaintTarget(QWidget* w) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    return area ? area->viewport() : w;
+}
+}  // namespace
+
 void CWnd::Invalidate(BOOL) {
-    if (QWidget* w = Widget()) w->update();
+    if (QWidget* w = Widget()) PaintTarget(w)->update();
 }
 
 void CWnd::InvalidateRect(LPCRECT rect, BOOL) {
-    QWidget* w = Widget();
+    QWidget* w = Widget() ? PaintTarget(Widget()) : nullptr;
     if (!w) return;
     if (rect)
         w->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
@@ -315,13 +325,13 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL) {
 }
 
 void CWnd::UpdateWindow() {
-    if (QWidget* w = Widget()) w->repaint();
+    if (QWidget* w = Widget()) PaintTarget(w)->repaint();
 }
 
 void CWnd::RedrawWindow() { UpdateWindow(); }
 
 void CWnd::GetClientRect(LPRECT rect) const {
-    QWidget* w = Widget();
+    QWidget* w = Widget() ? PaintTarget(Widget()) : nullptr;
     *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
 }
 
@@ -361,6 +371,7 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add) {
         if ((remove | add) & WS_VISIBLE) w->setVisible((m_style & WS_VISIBLE) != 0);
         if ((remove | add) & WS_DISABLED) w->setEnabled((m_style & WS_DISABLED) == 0);
     }
+    if (before != m_style) OnStyleChanged(before);
     return before != m_style;
 }
 
@@ -381,6 +392,23 @@ int CWnd::MessageBox(const char* text, const char* caption, UINT type) {
 BOOL CWnd::SaveImage(const char* pngPath) {
     QWidget* w = Widget();
     return w && w->grab().save(fl::ToQt(pngPath), "PNG");
+}
+
+void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
+    QWidget* w = wnd && wnd->Widget() ? PaintTarget(wnd->Widget()) : nullptr;
+    if (!w) return;
+    QPoint at(point.x, point.y);
+    Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    };
+    send(QEvent::MouseButtonPress, button);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (doubleClick) {
+        send(QEvent::MouseButtonDblClick, button);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
 }
 
 BOOL CWnd::PrintWindow(CDC* dc) {

@@ -10,12 +10,15 @@
 class QWidget;
 class CDC;
 class CFont;
+class CWnd;
 
 namespace fl {
 // Makes the Qt GUI application (before anything else makes a headless one) and starts the
 // message loop on it. Call once on the UI thread before the first window.
 void EnsureUiApplication();
 struct WndState;
+// Clicks the window at a point of its client area as the user would (tests of pages).
+void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false);
 }  // namespace fl
 
 class CWnd {
@@ -100,6 +103,8 @@ protected:
     virtual void OnAttached() {}
     // Called after SetWindowText changed the text.
     virtual void OnTextChanged() {}
+    // Called after ModifyStyle changed the style bits.
+    virtual void OnStyleChanged(DWORD) {}
     // Sends a notification to the parent's OnNotify; the parent's result.
     LRESULT NotifyParent(UINT code, NMHDR* header = nullptr);
     void CommandParent(UINT code);

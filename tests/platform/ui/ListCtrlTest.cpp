@@ -309,3 +309,83 @@ TEST(DeviceContextTest, TextFlagsAndLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list that keeps its selection when the user clicks below the rows, the way the
+// gateway list does: the press tells where it hit, the change that follows is refused.
+class KeepSelectionList : public CListCtrl {
+public:
+    bool outsideClick = false;
+    int refusals = 0;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN)
+            outsideClick = HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}) < 0;
+        return CListCtrl::WindowProc(msg, wParam, lParam);
+    }
+    BOOL OnReflectNotify(NMHDR* header, LRESULT* result) override {
+        if (header->code != LVN_ITEMCHANGING || !outsideClick) return FALSE;
+        ++refusals;
+        *result = 1;
+        return TRUE;
+    }
+};
+
+TEST(ListCtrlClickTest, UserClicksSelectRowsAndCanBeRefused) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Click");
+    NotifiedPage page;
+    sheet.AddPage(&page);
+    sheet.Create();
+    KeepSelectionList list;
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, 1006, list);
+    list.ModifyStyle(LVS_OWNERDRAWFIXED, 0);
+    list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
+    list.InsertItem(0, "a");
+    list.InsertItem(1, "b");
+    fl::PumpMessages();
+    CRect row;
+    ASSERT_TRUE(list.GetItemRect(1, &row, LVIR_BOUNDS));
+    fl::ClickAt(&list, POINT{row.left + 5, (row.top + row.bottom) / 2});
+    fl::PumpMessages();
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+    ASSERT_FALSE(page.changes.empty());
+    EXPECT_EQ(page.changes.back(), (std::pair<int, UINT>{1, LVIS_SELECTED | LVIS_FOCUSED})) << "one change, state 3";
+
+    size_t heard = page.changes.size();
+    CRect client;
+    list.GetClientRect(&client);
+    fl::ClickAt(&list, POINT{5, client.bottom - 3});
+    fl::PumpMessages();
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1) << "a click below the rows keeps the selection";
+    EXPECT_EQ(page.changes.size(), heard);
+
+    list.outsideClick = false;
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), static_cast<UINT>(LVIS_SELECTED)) << "the program is never refused";
+}
+
+TEST(StaticCreateTest, HeaderTextsMadeAtRunTime) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Statics");
+    uitest::RecordingPage page(uitest::kPlainPage);
+    sheet.AddPage(&page);
+    sheet.Create();
+    CStatic title;
+    ASSERT_TRUE(title.Create("Title", WS_CHILD | WS_VISIBLE, CRect(21, 7, 300, 34), &page));
+    EXPECT_FALSE(title.Create("again", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), &page));
+    EXPECT_EQ(page.GetDlgItem(0xFFFF), &title);
+    EXPECT_EQ(title.GetWindowTextString(), "Title");
+    title.SetWindowText("Step 3 of 9");
+    EXPECT_EQ(title.GetWindowTextString(), "Step 3 of 9");
+    CFont bold;
+    ASSERT_TRUE(bold.CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif"));
+    EXPECT_FALSE(bold.CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "MS Sans Serif"))
+        << "a font is made once";
+    title.SetFont(&bold);
+}
+
+}  // namespace
