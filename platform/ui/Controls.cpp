@@ -48,6 +48,16 @@ protected:
         }
         QLineEdit::paintEvent(event);
     }
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        if (CWnd* wnd = CWnd::FromWidget(this)) wnd->WindowProc(WM_SETFOCUS, 0, 0);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (CWnd* wnd = CWnd::FromWidget(this)) wnd->WindowProc(WM_KILLFOCUS, 0, 0);
+        update();
+    }
 };
 
 // Draws the items of an owner-drawn combo box through its window.
@@ -104,6 +114,7 @@ public:
     }
 
     void showPopup() override {
+        if (auto* wnd = dynamic_cast<CComboBox*>(CWnd::FromWidget(this))) wnd->OnDropDown();
         if (droppedWidth > width()) view()->setMinimumWidth(droppedWidth);
         QComboBox::showPopup();
         Notify(CBN_DROPDOWN);
@@ -664,3 +675,5 @@ void CComboBox::DrawItem(LPDRAWITEMSTRUCT item) {
 }
 
 void CComboBox::MeasureItem(LPMEASUREITEMSTRUCT) {}
+
+void CComboBox::OnDropDown() {}

@@ -27,6 +27,8 @@ protected:
     void OnAttached() override;
 };
 
+// A single-line edit hears WM_SETFOCUS and WM_KILLFOCUS in WindowProc, and may paint itself
+// through OnPaint while it has no focus.
 class CEdit : public CWnd {
 public:
     BOOL SetReadOnly(BOOL readOnly = TRUE);
@@ -91,6 +93,8 @@ public:
     virtual void MeasureItem(LPMEASUREITEMSTRUCT item);
     // A selection change from the user; returning TRUE swallows it (nobody else learns of it).
     virtual BOOL OnUserSelChange(int newIndex);
+    // The drop-down list is about to open (before the parent hears CBN_DROPDOWN).
+    virtual void OnDropDown();
 
 protected:
     void OnAttached() override;

@@ -156,11 +156,8 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value) {
 
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
     if (control.Widget()) return;   // bound already
-    CWnd* existing = pDX->PrepareCtrl(id);
-    if (!existing) return;
-    QWidget* widget = existing->Widget();
-    DWORD style = existing->GetStyle();
-    control.Attach(widget, style, id);
+    pDX->PrepareCtrl(id);
+    control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
 }
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {}

@@ -142,8 +142,8 @@ public:
     BOOL ShowScrollBar(UINT bar, BOOL show = TRUE);
     // Tooltips with the whole text of a cell too narrow for it (not column 0).
     void EnableToolTips(BOOL enable = TRUE);
-    // The tooltip text for the point; empty when the cell's text fits.
-    CString ToolTipTextAt(POINT point) const;
+    // The tooltip text for the point; empty when the cell's text fits (or in column 0).
+    virtual CString ToolTipTextAt(POINT point) const;
 
     // Owner drawing (LVS_OWNERDRAWFIXED): each row is drawn here.
     virtual void DrawItem(LPDRAWITEMSTRUCT item);

@@ -114,6 +114,8 @@ enum : UINT {
 
 // Window messages beyond those of the message loop.
 enum : UINT {
+    WM_SETFOCUS = 0x0007,
+    WM_KILLFOCUS = 0x0008,
     WM_SETTEXT = 0x000C,
     WM_PAINT = 0x000F,
     WM_ERASEBKGND = 0x0014,

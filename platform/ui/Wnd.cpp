@@ -142,6 +142,16 @@ bool CWnd::Attach(QWidget* widget, DWORD style, int id) {
     return true;
 }
 
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    CWnd* item = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+    return item && item != this && Attach(item->Widget(), item->GetStyle(), static_cast<int>(id));
+}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    CWnd* existing = FromHandle(hwnd);
+    return existing && existing != this && Attach(existing->Widget(), existing->GetStyle(), existing->GetDlgCtrlID());
+}
+
 void CWnd::Detach() {
     QObject::disconnect(state_->destroyed);
     for (const QMetaObject::Connection& c : state_->tracked) QObject::disconnect(c);

@@ -95,6 +95,9 @@ public:
     // Binds this object to an existing widget (dialog controls); false when it is bound already.
     bool Attach(QWidget* widget, DWORD style, int id);
     void Detach();
+    // The class library's names for binding to a dialog's control.
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    BOOL SubclassWindow(HWND hwnd);
     static CWnd* FromWidget(const QWidget* widget);
     fl::WndState* State() const { return state_.get(); }
 

@@ -279,6 +279,91 @@ TEST(ComboBoxTest, ExactAndPrefixSearchIgnoreCase) {
     EXPECT_EQ(combo.GetCurSel(), -1);
 }
 
+// The edit field of a drop-down combo paints itself while it has no focus, as the combo
+// of the gateway pages does to show an item's image beside its name.
+class PaintingEdit : public CEdit {
+public:
+    int paints = 0;
+    std::vector<UINT> focusMessages;
+    BOOL OnPaint(CDC* dc) override {
+        ++paints;
+        CRect client;
+        GetClientRect(&client);
+        dc->FillSolidRect(&client, GetSysColor(IsReadOnly() ? COLOR_BTNFACE : COLOR_WINDOW));
+        return TRUE;
+    }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_SETFOCUS || msg == WM_KILLFOCUS) focusMessages.push_back(msg);
+        return CEdit::WindowProc(msg, wParam, lParam);
+    }
+};
+
+class DrawnCombo : public CComboBox {
+public:
+    std::vector<UINT> drawn;
+    void DrawItem(LPDRAWITEMSTRUCT item) override {
+        drawn.push_back(item->itemID);
+        CComboBox::DrawItem(item);
+    }
+};
+
+TEST(ComboBoxTest, EditFieldCanBeTakenOverAndPaintsItself) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Combo edit");
+    uitest::RecordingPage page(uitest::kFormPage);
+    sheet.AddPage(&page);
+    sheet.Create();
+    CComboBox combo;
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, 1009, combo);
+    CWnd* field = combo.GetEditField();
+    ASSERT_NE(field, nullptr);
+    PaintingEdit edit;
+    ASSERT_TRUE(edit.SubclassWindow(field->m_hWnd));
+    EXPECT_EQ(combo.GetEditField(), &edit);
+    combo.AddString("LAN");
+    combo.SetCurSel(0);
+    CRect client;
+    combo.GetClientRect(&client);
+    CDC dc;
+    dc.CreateImage(client.Width(), client.Height());
+    combo.PrintWindow(&dc);
+    EXPECT_GT(edit.paints, 0);
+    edit.SetFocus();
+    fl::PumpMessages();
+    page.GetDlgItem(1000)->SetFocus();
+    fl::PumpMessages();
+    // Offscreen windows may not take the focus; when they do, the edit hears of both.
+    if (!edit.focusMessages.empty()) {
+        EXPECT_EQ(edit.focusMessages, (std::vector<UINT>{WM_SETFOCUS, WM_KILLFOCUS}));
+    }
+}
+
+TEST(ComboBoxTest, OwnerDrawnFieldIsDrawnByTheCombo) {
+    fl::EnsureUiApplication();
+    uitest::RegisterTestLayouts();
+    CPropertySheet sheet("Combo draw");
+    uitest::RecordingPage page(uitest::kFormPage);
+    sheet.AddPage(&page);
+    sheet.Create();
+    DrawnCombo combo;
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, 1008, combo);
+    // Made owner-drawn when bound, as the pages' combo does.
+    combo.ModifyStyle(CBS_SORT, CBS_OWNERDRAWFIXED);
+    combo.AddString("DMZ");
+    combo.AddString("LAN");
+    combo.SetCurSel(1);
+    CRect client;
+    combo.GetClientRect(&client);
+    CDC dc;
+    dc.CreateImage(client.Width(), client.Height());
+    combo.PrintWindow(&dc);
+    ASSERT_FALSE(combo.drawn.empty());
+    EXPECT_EQ(combo.drawn.back(), 1u);
+}
+
 TEST(DeviceContextTest, TextFlagsAndLines) {
     fl::EnsureUiApplication();
     CDC dc;

@@ -31,7 +31,8 @@ inline void RegisterTestLayouts() {
                    "BUTTON 1005 \"Go\" BS_PUSHBUTTON|WS_GROUP|WS_TABSTOP 100 70 40 14\n"
                    "SysListView32 1006 \"\" LVS_REPORT|LVS_SINGLESEL|LVS_OWNERDRAWFIXED|WS_BORDER|WS_VSCROLL 10 100 300 80\n"
                    "SysIPAddress32 1007 \"\" WS_TABSTOP 10 190 100 14\n"
-                   "COMBOBOX 1008 \"\" CBS_DROPDOWNLIST|WS_VSCROLL|WS_TABSTOP 120 190 100 60\n");
+                   "COMBOBOX 1008 \"\" CBS_DROPDOWNLIST|WS_VSCROLL|WS_TABSTOP 120 190 100 60\n"
+                   "COMBOBOX 1009 \"\" CBS_DROPDOWN|CBS_OWNERDRAWFIXED|WS_TABSTOP 230 190 100 60\n");
     RegisterLayout(kPlainPage,
                    "DIALOG 902 \"Plain\" 340 223\n"
                    "STATIC -1 \"A plain page.\" SS_LEFT 10 10 100 8\n");
