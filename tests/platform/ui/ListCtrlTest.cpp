@@ -53,12 +53,8 @@ public:
 class ListCtrlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        uitest::RegisterTestLayouts();
-        sheet.AddPage(&page);
-        sheet.Create();
-        CDataExchange dx(&page, FALSE);
-        DDX_Control(&dx, 1006, list);
+        uitest::ShowPage(sheet, page);
+        uitest::Bind(page, 1006, list);
         list.InsertColumn(0, "Backup Object", LVCFMT_LEFT, 160);
         list.InsertColumn(1, "Progress", LVCFMT_LEFT, 300);
     }
@@ -171,14 +167,11 @@ class NotifiedPage : public uitest::RecordingPage {
 public:
     NotifiedPage() : RecordingPage(uitest::kFormPage) {}
     std::vector<std::pair<int, UINT>> changes;
-    std::vector<int> columnClicks;
     BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
         auto* h = reinterpret_cast<NMHDR*>(lParam);
         if (h->code == LVN_ITEMCHANGED) {
             auto* lv = reinterpret_cast<NMLISTVIEW*>(h);
             changes.push_back({lv->iItem, lv->uNewState});
-        } else if (h->code == LVN_COLUMNCLICK) {
-            columnClicks.push_back(reinterpret_cast<NMLISTVIEW*>(h)->iSubItem);
         }
         *result = 0;
         return TRUE;
@@ -186,15 +179,11 @@ public:
 };
 
 TEST(ListCtrlNotifyTest, StateBitsAndChangeNotifications) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Notify");
     NotifiedPage page;
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     CListCtrl list;
-    CDataExchange dx(&page, FALSE);
-    DDX_Control(&dx, 1006, list);
+    uitest::Bind(page, 1006, list);
     list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
     list.InsertItem(0, "a");
     list.InsertItem(1, "b");
@@ -249,15 +238,11 @@ TEST(ImageListTest, OverlayImageIsDrawnOverTheImageAndMaskIsTransparent) {
 }
 
 TEST(ComboBoxTest, ExactAndPrefixSearchIgnoreCase) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Combo");
     uitest::RecordingPage page(uitest::kFormPage);
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     CComboBox combo;
-    CDataExchange dx(&page, FALSE);
-    DDX_Control(&dx, 1008, combo);
+    uitest::Bind(page, 1008, combo);
     DWORD_PTR data = 100;
     for (const char* s : {"Lan1", "lan", "DMZ"}) {
         int index = combo.AddString(s);
@@ -308,15 +293,11 @@ public:
 };
 
 TEST(ComboBoxTest, EditFieldCanBeTakenOverAndPaintsItself) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Combo edit");
     uitest::RecordingPage page(uitest::kFormPage);
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     CComboBox combo;
-    CDataExchange dx(&page, FALSE);
-    DDX_Control(&dx, 1009, combo);
+    uitest::Bind(page, 1009, combo);
     CWnd* field = combo.GetEditField();
     ASSERT_NE(field, nullptr);
     PaintingEdit edit;
@@ -341,15 +322,11 @@ TEST(ComboBoxTest, EditFieldCanBeTakenOverAndPaintsItself) {
 }
 
 TEST(ComboBoxTest, OwnerDrawnFieldIsDrawnByTheCombo) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Combo draw");
     uitest::RecordingPage page(uitest::kFormPage);
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     DrawnCombo combo;
-    CDataExchange dx(&page, FALSE);
-    DDX_Control(&dx, 1008, combo);
+    uitest::Bind(page, 1008, combo);
     // Made owner-drawn when bound, as the pages' combo does.
     combo.ModifyStyle(CBS_SORT, CBS_OWNERDRAWFIXED);
     combo.AddString("DMZ");
@@ -417,15 +394,11 @@ public:
 };
 
 TEST(ListCtrlClickTest, UserClicksSelectRowsAndCanBeRefused) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Click");
     NotifiedPage page;
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     KeepSelectionList list;
-    CDataExchange dx(&page, FALSE);
-    DDX_Control(&dx, 1006, list);
+    uitest::Bind(page, 1006, list);
     list.ModifyStyle(LVS_OWNERDRAWFIXED, 0);
     list.InsertColumn(0, "Name", LVCFMT_LEFT, 100);
     list.InsertItem(0, "a");
@@ -453,12 +426,9 @@ TEST(ListCtrlClickTest, UserClicksSelectRowsAndCanBeRefused) {
 }
 
 TEST(StaticCreateTest, HeaderTextsMadeAtRunTime) {
-    fl::EnsureUiApplication();
-    uitest::RegisterTestLayouts();
     CPropertySheet sheet("Statics");
     uitest::RecordingPage page(uitest::kPlainPage);
-    sheet.AddPage(&page);
-    sheet.Create();
+    uitest::ShowPage(sheet, page);
     CStatic title;
     ASSERT_TRUE(title.Create("Title", WS_CHILD | WS_VISIBLE, CRect(21, 7, 300, 34), &page));
     EXPECT_FALSE(title.Create("again", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), &page));

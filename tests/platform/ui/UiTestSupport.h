@@ -38,6 +38,20 @@ inline void RegisterTestLayouts() {
                    "STATIC -1 \"A plain page.\" SS_LEFT 10 10 100 8\n");
 }
 
+// Shows the page in the sheet (the Qt application and the test layouts made first).
+inline void ShowPage(CPropertySheet& sheet, CPropertyPage& page) {
+    fl::EnsureUiApplication();
+    RegisterTestLayouts();
+    sheet.AddPage(&page);
+    sheet.Create();
+}
+
+// Binds the control object to the page's control of that id, as DoDataExchange does.
+inline void Bind(CPropertyPage& page, int id, CWnd& control) {
+    CDataExchange dx(&page, FALSE);
+    DDX_Control(&dx, id, control);
+}
+
 // A page that records what the sheet asked of it.
 class RecordingPage : public CPropertyPage {
 public:

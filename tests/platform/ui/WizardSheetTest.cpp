@@ -144,10 +144,7 @@ TEST_F(WizardSheetTest, RemovedAndReaddedPageIsInitialisedAgain) {
     Pump();
     ASSERT_EQ(second.initCount, 1);
     CListCtrl bound;
-    {
-        CDataExchange dx(&second, FALSE);
-        DDX_Control(&dx, 1006, bound);
-    }
+    uitest::Bind(second, 1006, bound);
     ASSERT_NE(bound.Widget(), nullptr);
 
     sheet.OnButton(ID_WIZBACK);
