@@ -64,6 +64,25 @@ TEST(CStdioFile, CrLfSplitAcrossReadBuffersIsStillOneLineEnd) {
     EXPECT_FALSE(f.ReadString(line));
 }
 
+TEST(CStdioFile, WritingAfterReadingContinuesAtTheFilePosition) {
+    TempDir dir;
+    std::string path = dir.file("rw.txt");
+    WriteFile(path, "ab\r\ncd\r\nef");
+    CStdioFile f(path.c_str(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate);
+    CString line;
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "ab");
+    EXPECT_EQ(f.GetPosition(), 4u);   // bytes on disk, not characters handed out
+    f.WriteString("X\n");
+    EXPECT_EQ(f.GetPosition(), 7u);
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "");               // the LF left of "cd\r\n"
+    ASSERT_TRUE(f.ReadString(line));
+    EXPECT_EQ(line, "ef");
+    f.Close();
+    EXPECT_EQ(ReadFile(path), "ab\r\nX\r\n\nef");
+}
+
 TEST(CStdioFile, BinaryModeKeepsBytes) {
     TempDir dir;
     std::string path = dir.file("b.bin");
