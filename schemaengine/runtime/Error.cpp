@@ -1,6 +1,5 @@
 #include "schemaengine/runtime/Error.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "schemaengine/runtime/ArrayList.h"
@@ -8,6 +7,7 @@
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
+#include "schemaengine/runtime/ValueTypes.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void Error::AddArgument(const Object* argument) {
         IsOfType(argument, TypeId::String)) {
         text = const_cast<String*>(static_cast<const String*>(argument));
     }
-    // Numbers (declared "UInt32") and anything else print as their own text.
+    // A UInt32 box prints its decimal text; anything else its own text too.
     if (text.Get() == nullptr) {
         text = argument->ToString();
     }
@@ -407,19 +407,17 @@ void DefaultErrorFormat::EndInner(StringBuilder*, const Error* error) {
 
 namespace {
 
-// A factory argument as an object: a number becomes its decimal text, held for the call.
+// A factory argument as an object: a number is boxed, held for the call.
 struct FactoryArgument {
-    RefPtr<String> number;
+    RefPtr<UInt32> box;
     const Object* object;
 };
 
 FactoryArgument Arg(const Object* object) { return {nullptr, object}; }
 
 FactoryArgument Arg(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%u", value);
-    FactoryArgument argument{String::New(text), nullptr};
-    argument.object = argument.number.Get();
+    FactoryArgument argument{new UInt32(value), nullptr};
+    argument.object = argument.box.Get();
     return argument;
 }
 

@@ -7,12 +7,14 @@
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/DateTime.h"
+#include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/IComparer.h"
 #include "schemaengine/runtime/IEnumerable.h"
 #include "schemaengine/runtime/IEqualityComparer.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/Object.h"
+#include "schemaengine/runtime/ResParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/StringBuilder.h"
 #include "schemaengine/runtime/Type.h"
@@ -286,7 +288,9 @@ template <class... Classes>
 struct BoundClasses {};
 using RuntimeClasses =
     BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull, HashTable,
-                 ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase>;
+                 ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase,
+                 ErrorCategory, ErrorCode, Error, ErrorCollection, DefaultErrorFormat, ResParser,
+                 ResParserEnumerator>;
 
 template <class A, class B>
 void ExpectRegisteredBaseIsCppBase() {
