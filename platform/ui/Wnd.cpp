@@ -39,6 +39,13 @@ std::unordered_map<HWND, CWnd*>& Handles() {
 
 }  // namespace
 
+// The layouts were drawn for an 8-point font whose average character is 6 pixels wide
+// and 13 high: a dialog unit is a quarter of the one and an eighth of the other.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+LONG GetDialogBaseUnits() { return static_cast<LONG>((kBaseUnitY << 16) | kBaseUnitX); }
+
 namespace fl {
 
 void EnsureUiApplication() {
@@ -84,10 +91,8 @@ QFont DialogFont() {
     return font;
 }
 
-// The layouts were drawn for an 8-point font whose average character is 6 pixels wide
-// and 13 high: a dialog unit is a quarter of the one and an eighth of the other.
-int DluToPixelsX(int dlu) { return (dlu * 6 + 2) / 4; }
-int DluToPixelsY(int dlu) { return (dlu * 13 + 4) / 8; }
+int DluToPixelsX(int dlu) { return (dlu * kBaseUnitX + 2) / 4; }
+int DluToPixelsY(int dlu) { return (dlu * kBaseUnitY + 4) / 8; }
 
 int ControlId(const QWidget* widget) {
     QVariant v = widget ? widget->property(kIdProperty) : QVariant();

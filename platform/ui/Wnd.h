@@ -121,6 +121,10 @@ private:
 
 // A font of the system's sans family with the given height (negative: character height in
 // pixels, as the platform took it) and weight (400 normal, 700 bold).
+// The dialog base units of the layouts' font: average character width (low word) and
+// height (high word) in pixels.
+LONG GetDialogBaseUnits();
+
 class CFont {
 public:
     CFont();
