@@ -1,0 +1,192 @@
+#include "app/CWizardApp.h"
+
+#include "app/ServiceStubs.h"
+#include "app/WizSheet.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgParser.h"
+#include "foundation/ErrorCode.h"
+#include "foundation/Timer.h"
+#include "link/LinkLog.h"
+#include "link/crypto/SeedFile.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "platform/Clock.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/ui/CommonDialogs.h"
+
+namespace {
+
+const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kAppTitle[] = "Ferry Lift";
+
+enum : UINT {
+    IDS_NO_APPDATA = 85,
+    IDS_LOG_OPEN_FAILED = 86,
+    IDS_NO_TIMERS = 87,
+    IDS_NO_ENTROPY = 88,
+    IDS_NO_NETWORK = 90,
+};
+
+INT_PTR RunSheetModal(WizSheet& sheet) { return sheet.DoModal(); }
+
+// Database messages of the datasource list as the application's message boxes.
+class DataSourceMessageBoxes : public IDataSourceMessages {
+public:
+    void Show(const char* text, const char* caption, Icon icon) override {
+        fl::ShowMessageBox(AfxGetMainWnd(), text, caption, MB_OK | (icon == warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
+    }
+};
+DataSourceMessageBoxes g_dataSourceMessages;
+
+uint32_t AppTick() { return GetTickCount(); }
+
+}  // namespace
+
+const AppServices& DefaultAppServices() {
+    static const AppServices services = {InitNodeEngine, ::SetTimer, Seed_Init, Net_Init, RunSheetModal};
+    return services;
+}
+
+void PumpTimersProc(HWND, UINT, UINT_PTR, DWORD) { Timer_Pump(); }
+
+CWizardApp::CWizardApp() : CWinApp(kAppTitle), m_services(DefaultAppServices()) {}
+
+CWizardApp::~CWizardApp() = default;
+
+CWizardApp* CWizardApp::Current() { return dynamic_cast<CWizardApp*>(AfxGetApp()); }
+
+void CWizardApp::Log(const char* text) {
+    CWizardApp* app = Current();
+    if (!app || !app->m_logFile) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    CString record;
+    if (!CLogFile::FormatRecord(text, now, &record)) return;
+    // The record is data: its percent signs are written as they stand.
+    app->m_logFile->Printf("%s", record.GetString());
+}
+
+BOOL CWizardApp::EndStartup() {
+    m_pMainWnd = nullptr;
+    return FALSE;
+}
+
+bool CWizardApp::OpenLog(WizSheet& sheet) {
+    CString directory;
+    if (fl::RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, "AppData", directory)) {
+        // Existing folders are the normal case: the results do not matter here.
+        directory += "/Norvellen";
+        CreateDirectory(directory);
+        directory += "/FerryLift";
+        CreateDirectory(directory);
+    } else {
+        directory.Empty();
+        AfxMessageBox(IDS_NO_APPDATA, MB_OK | MB_ICONINFORMATION);
+        if (!fl::BrowseForFolderDialog(AfxGetMainWnd(), "Specify Log Directory", "", &directory)) return false;
+    }
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    CString fileName;
+    fileName.Format("%s/%04d-%02d-%02d.log", directory.GetString(), int(today.wYear), int(today.wMonth), int(today.wDay));
+
+    auto log = std::make_unique<CLogFile>();
+    if (log->Open(fileName, 1)) {
+        m_logFile = std::move(log);
+    } else {
+        CString question = LoadStringFormat(IDS_LOG_OPEN_FAILED, fileName.GetString());
+        if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    }
+    sheet.SetLogFileName(fileName);
+    return true;
+}
+
+BOOL CWizardApp::InitInstance() {
+    WizSheet sheet;
+    m_pMainWnd = &sheet;
+    if (!OpenLog(sheet)) return EndStartup();
+    LinkLog_SetSink(&CWizardApp::Log);
+    if (!m_services.initNodeEngine()) {
+        Log("The schema engine could not be started; Ferry Lift ends.");
+        return EndStartup();
+    }
+    Enable3dControls();
+    Util_Init();
+    Timer_Init(TIMER_APP_MAX_BLOCKS, TIMER_APP_PER_BLOCK, TIMER_APP_TICKS_PER_SECOND, AppTick);
+    m_timerId = m_services.setTimer(nullptr, 0, 10, PumpTimersProc);
+    if (m_timerId == 0) {
+        AfxMessageBox(IDS_NO_TIMERS, MB_OK | MB_ICONSTOP);
+        return EndStartup();
+    }
+    if (!m_services.seedInit()) {
+        AfxMessageBox(LoadStringFormat(IDS_NO_ENTROPY, "Norvellen"), MB_OK | MB_ICONSTOP);
+        return EndStartup();
+    }
+    if (!Cfg_GlobalInit()) {
+        // Start-up goes on; the parser's report is worth keeping.
+        Log(Cfg_TakeOutput());
+    }
+    if (!m_services.netInit()) {
+        AfxMessageBox(IDS_NO_NETWORK, MB_OK | MB_ICONSTOP);
+        return EndStartup();
+    }
+    SetDataSourceMessages(&g_dataSourceMessages);
+    CDataSourceList& dataSources = GetDataSourceList();
+    dataSources.Load(0);
+    for (int i = 0; i < dataSources.GetCount(); ++i) LoadDatasourceEntries(dataSources.GetAt(i));
+    Ping_Next();
+
+    m_services.runSheet(sheet);
+    return EndStartup();
+}
+
+int CWizardApp::ExitInstance() {
+    // Every step runs, also for services that never started.
+    Cfg_GlobalShutdown();
+    ExitNodeEngine();
+    Net_Exit();
+    if (Seed_Generator()) Seed_Release();
+    Timer_Exit();
+    if (m_timerId != 0) {
+        ::KillTimer(nullptr, m_timerId);
+        m_timerId = 0;
+    }
+    Util_Exit();
+    SetDataSourceMessages(nullptr);
+    LinkLog_SetSink(nullptr);
+    if (m_logFile) {
+        m_logFile->Close();
+        m_logFile.reset();
+    }
+    return CWinApp::ExitInstance();
+}
+
+int CWizardApp::LoadDatasourceEntries(CDataSource* dataSource) {
+    // The entries of a datasource's rows come with the gateway entries; until then no
+    // datasource has a root entry.
+    (void)dataSource;
+    return 0;
+}
+
+CGatewayEntry* CWizardApp::TakeGlobalEntry(std::vector<CGatewayEntry*>& entries) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if ((*it)->m_name.CompareNoCase("GLOBAL") != 0) continue;
+        CGatewayEntry* global = *it;
+        entries.erase(it);
+        AttachChildEntries(entries, global);
+        return global;
+    }
+    return nullptr;
+}
+
+void CWizardApp::AttachChildEntries(std::vector<CGatewayEntry*>& entries, CGatewayEntry* parent) {
+    for (size_t i = 0; i < entries.size();) {
+        if (entries[i]->m_parentName.CompareNoCase(parent->m_name) == 0) {
+            parent->AddMember(entries[i]);
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    for (size_t m = 0; m < parent->m_members.size() && !entries.empty(); ++m)
+        AttachChildEntries(entries, parent->m_members[m]);
+}

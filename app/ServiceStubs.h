@@ -1,0 +1,53 @@
+// Stand-ins for services that later subsystems provide: the schema engine host, the
+// network and ping, the link's event queue and the gateway entries. Each has the name and
+// signature of the real one and keeps the program running until that one replaces it.
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+
+class CDataSource;
+class CFWCfg;
+
+// Schema engine host: starts (true) and stops the engine.
+bool InitNodeEngine();
+int ExitNodeEngine();
+
+// Networking: sockets, sessions, resolver and the ping of gateways.
+int Net_Init();
+void Net_Exit();
+void Ping_Next();
+
+// Hands the management link's queued events to their links and channels.
+void Link_DrainEvents();
+// How often the stand-in was called (tests of the sheet's link message).
+int LinkStub_DrainCount();
+
+// One gateway, cluster or namespace entry of a datasource, with the fields the wizard
+// sets on the entries it builds by hand.
+class CGatewayEntry {
+public:
+    CGatewayEntry() = default;
+    CGatewayEntry(const CGatewayEntry&) = delete;
+    CGatewayEntry& operator=(const CGatewayEntry&) = delete;
+
+    // Releases the entry and its members.
+    void Release();
+    void AddMember(CGatewayEntry* member);
+    CFWCfg* GetCfg() const { return m_cfg; }
+    void SetCfg(CFWCfg* cfg) { m_cfg = cfg; }
+
+    CString m_name;
+    CString m_modules;
+    CString m_entryType;
+    CString m_parentName;
+    CString m_dbConfigVersion;
+    CString m_lastModified;
+    CGatewayEntry* m_parent = nullptr;
+    std::vector<CGatewayEntry*> m_members;
+
+private:
+    ~CGatewayEntry() = default;
+    CFWCfg* m_cfg = nullptr;   // not owned by the stand-in
+};

@@ -1,0 +1,217 @@
+#include "app/WizSheet.h"
+
+#include "app/ManualDatasource.h"
+#include "app/ServiceStubs.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/COVKDBException.h"
+
+namespace {
+
+const char kManualModules[] =
+    "HA;HWM_SENSORS;FTPALG;H323ALG;HTTPALG;SMTPALG;TFTPALG;SIPALG;TLSALG;POP3ALG;USERAUTH;WEBAUTH;XAUTH;SWEBAUTH;"
+    "RADIUS;DYNROUTING;MULTICAST";
+const char kManualLastModified[] = "2008-03-01 03:01";
+
+// Where each created item lives: an entry of AUTOCREATED_XMLOBJECTS, or a setting of the
+// RemoteAdmin group of SETTINGS. One row per cache slot, in slot order.
+enum class ItemKind { automatic, setting };
+const ItemKind kCreatedItemKinds[WizSheet::kCreatedItemCount] = {
+    ItemKind::automatic,  // local user database of the administrator account
+    ItemKind::automatic,  // web-interface remote management
+    ItemKind::setting,    // WebUIBeforeRules
+    ItemKind::setting,    // HTTPSCertificate
+    ItemKind::automatic,  // HTTPS certificate
+    ItemKind::setting,    // WWWSrv_HTTPPort
+    ItemKind::setting,    // WWWSrv_HTTPSPort
+    ItemKind::automatic,  // SSH remote management
+    ItemKind::setting,    // SSHBeforeRules
+    ItemKind::automatic,  // memory log receiver
+    ItemKind::automatic,  // console port device
+    ItemKind::automatic,  // IKE and IPsec algorithm lists
+};
+
+CGatewayEntry* NewEntry(const char* name, const char* entryType, const char* parentName) {
+    auto* entry = new CGatewayEntry;
+    entry->m_name = name;
+    entry->m_modules = kManualModules;
+    entry->m_entryType = entryType;
+    entry->m_parentName = parentName;
+    entry->m_dbConfigVersion = "1";
+    entry->m_lastModified = kManualLastModified;
+    return entry;
+}
+
+}  // namespace
+
+WizSheet::WizSheet()
+    : CPropertySheet("Ferry Lift", nullptr, 0),
+      m_gatewayPage(1, "", 40, 41, 42),
+      m_manualGatewayPage(1, "(b)", 33, 34, 39),
+      m_backupPage(2, "", 65, 65, 66),
+      m_additionalPage1(3, "", 14, 14, 15),
+      m_additionalPage2(4, "", 5, 5, 6),
+      m_additionalPage3(5, "", 7, 7, 8),
+      m_convertPage(6, "", 46, 46, 47),
+      m_firmwarePage(7, "", 19, 19, 20),
+      m_uploadPage(8, "", 75, 75, 76),
+      m_verifyPage(9, "", 81, 81, 82),
+      m_restorePage(2, "", 68, 68, 69) {
+    ClearCreatedItems();
+    m_psh.dwFlags &= ~PSH_HASHELP;
+    AddWizPage(&m_firstPage);
+    AddWizPage(&m_welcomePage);
+    m_manual = 0;
+    m_mode = MODE_RESTORE;   // differs from the start mode, so SetMode builds the list
+    SetMode(MODE_UPGRADE, 0);
+    SetWizardMode();
+}
+
+WizSheet::~WizSheet() { ReleaseManualEntries(); }
+
+void WizSheet::AddWizPage(CPropertyPage* page) {
+    page->m_psp.dwFlags &= ~PSP_HASHELP;
+    AddPage(page);
+}
+
+void WizSheet::SetMode(int mode, int manual) {
+    if (mode == m_mode && manual == m_manual) return;
+    m_manual = manual;
+    while (GetPageCount() > 2) RemovePage(2);
+    AddWizPage(manual ? &m_manualGatewayPage : &m_gatewayPage);
+    if (mode == MODE_UPGRADE) {
+        CPropertyPage* const upgradePages[] = {&m_backupPage,  &m_additionalPage1, &m_additionalPage2,
+                                               &m_additionalPage3, &m_convertPage, &m_firmwarePage,
+                                               &m_uploadPage,  &m_verifyPage};
+        for (CPropertyPage* page : upgradePages) AddWizPage(page);
+    } else {
+        AddWizPage(&m_restorePage);
+    }
+    m_mode = mode;
+}
+
+CGatewayEntry* WizSheet::GetCurrentEntry() const { return m_manual ? m_manualEntry : m_chosenEntry; }
+
+void WizSheet::ReleaseManualEntries() {
+    // Releasing the root releases its members, the cluster and the gateway.
+    if (m_manualGlobalEntry) m_manualGlobalEntry->Release();
+    m_manualGlobalEntry = nullptr;
+    m_manualClusterEntry = nullptr;
+    m_manualEntry = nullptr;
+}
+
+CGatewayEntry* WizSheet::CreateManualEntry(const char* dataSourceName, const char* directory,
+                                           const char* gatewayName, int cluster, int slave) {
+    ReleaseManualEntries();
+    CDataSourceList& dataSources = GetDataSourceList();
+    if (dataSources.Find(dataSourceName)) return nullptr;
+    if (WriteManualDatasource(directory, gatewayName, cluster, slave) != MANUAL_DS_OK) return nullptr;
+    try {
+        if (dataSources.Add(dataSourceName, directory, CDataSourceList::kFlagOpen, "") < 0) return nullptr;
+    } catch (COVKDBException* error) {
+        dataSources.ShowError(error);
+        delete error;
+        return nullptr;
+    }
+
+    m_manualGlobalEntry = NewEntry("GLOBAL", "NAMESPACE", "");
+    CGatewayEntry* parent = m_manualGlobalEntry;
+    if (cluster) {
+        CString clusterName;
+        clusterName.Format("%s_cluster", gatewayName);
+        m_manualClusterEntry = NewEntry(clusterName, "CLUSTER", "GLOBAL");
+        m_manualGlobalEntry->AddMember(m_manualClusterEntry);
+        parent = m_manualClusterEntry;
+    }
+    // The manual gateway page fills in the rest of the gateway's fields.
+    m_manualEntry = new CGatewayEntry;
+    m_manualEntry->m_name = gatewayName;
+    parent->AddMember(m_manualEntry);
+    return m_manualEntry;
+}
+
+template <typename Fn>
+int WizSheet::ForEachCreatedWizPage(Fn fn) {
+    const int count = GetPageCount();
+    for (int i = 0; i < count; ++i) {
+        auto* page = dynamic_cast<CWizPage*>(GetPage(i));
+        // Pages get their window the first time they are shown.
+        if (page && page->IsCreated()) fn(page);
+    }
+    return count;
+}
+
+int WizSheet::NotifyEntryChanged(CGatewayEntry* entry) {
+    return ForEachCreatedWizPage([entry](CWizPage* page) { page->OnEntryChanged(entry); });
+}
+
+int WizSheet::NotifyEntryReleased(CGatewayEntry* entry) {
+    return ForEachCreatedWizPage([entry](CWizPage* page) { page->OnEntryReleased(entry); });
+}
+
+int WizSheet::NotifyConvertMessage(const char* message) {
+    return ForEachCreatedWizPage([message](CWizPage* page) { page->OnConvertMessage(message); });
+}
+
+void WizSheet::OnTransferEvent(int kind, XferEntryStatus* record) {
+    if (kind != XFER_EVENT_PROGRESS) return;
+    CWizPage* page = nullptr;
+    switch (m_workingPage) {
+        case WORKING_BACKUP: page = &m_backupPage; break;
+        case WORKING_UPLOAD: page = &m_uploadPage; break;
+        case WORKING_RESTORE: page = &m_restorePage; break;
+        default: return;
+    }
+    page->OnTransferEvent(record);
+}
+
+LRESULT WizSheet::OnUserMessage(WPARAM wParam, LPARAM lParam) {
+    if (wParam == LINK_EVENTS_QUEUED || static_cast<WPARAM>(lParam) == LINK_EVENTS_QUEUED) Link_DrainEvents();
+    return 0;
+}
+
+LRESULT WizSheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_USER) return OnUserMessage(wParam, lParam);
+    return CPropertySheet::WindowProc(msg, wParam, lParam);
+}
+
+BOOL WizSheet::OnInitDialog() {
+    // Our sheet has no tab frame or margins to take back: the base layout stands.
+    CPropertySheet::OnInitDialog();
+    return TRUE;
+}
+
+void WizSheet::ClearCreatedItems() {
+    for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+}
+
+CFWCfgItem* WizSheet::GetCreatedItem(int slot) {
+    CGatewayEntry* entry = GetCurrentEntry();
+    CFWCfg* cfg = entry ? entry->GetCfg() : nullptr;
+    if (!cfg) return nullptr;
+    if (m_createdItems[slot]) return m_createdItems[slot];
+    CFWCfgSect* section = nullptr;
+    if (kCreatedItemKinds[slot] == ItemKind::automatic) {
+        section = cfg->FindSection("AUTOCREATED_XMLOBJECTS");
+    } else if (CFWCfgSect* settings = cfg->FindSection("SETTINGS")) {
+        section = settings->FindSubSect("RemoteAdmin");
+    }
+    if (!section) return nullptr;
+    m_createdItems[slot] = section->CreateItem();
+    return m_createdItems[slot];
+}
+
+CFWCfgItem* WizSheet::GetAutoUserDatabase() { return GetCreatedItem(0); }
+CFWCfgItem* WizSheet::GetAutoRemoteMgmtHttp() { return GetCreatedItem(1); }
+CFWCfgItem* WizSheet::GetWebUIBeforeRulesSetting() { return GetCreatedItem(2); }
+CFWCfgItem* WizSheet::GetHttpsCertificateSetting() { return GetCreatedItem(3); }
+CFWCfgItem* WizSheet::GetAutoHttpsCertificate() { return GetCreatedItem(4); }
+CFWCfgItem* WizSheet::GetHttpPortSetting() { return GetCreatedItem(5); }
+CFWCfgItem* WizSheet::GetHttpsPortSetting() { return GetCreatedItem(6); }
+CFWCfgItem* WizSheet::GetAutoRemoteMgmtSsh() { return GetCreatedItem(7); }
+CFWCfgItem* WizSheet::GetSshBeforeRulesSetting() { return GetCreatedItem(8); }
+CFWCfgItem* WizSheet::GetAutoMemoryLogReceiver() { return GetCreatedItem(9); }
+CFWCfgItem* WizSheet::GetAutoComPortDevice() { return GetCreatedItem(10); }
+CFWCfgItem* WizSheet::GetAutoAlgorithmLists() { return GetCreatedItem(11); }

@@ -1,0 +1,140 @@
+// The wizard: our property sheet in wizard mode with every page as a member. It chooses
+// the page list of the mode (upgrade or restore, gateway from a datasource or entered by
+// hand), and is where the pages meet the rest of the system: the chosen entry, the
+// entries of the manual mode, notifications to the pages, transfer progress to the
+// working page, the link's event queue and the configuration items the settings pages
+// create.
+#pragma once
+
+#include "app/pages/CFirstPage.h"
+#include "app/pages/CStandInPage.h"
+#include "app/pages/WelcomePage.h"
+#include "platform/ui/PropertySheet.h"
+
+class CGatewayEntry;
+class CFWCfgItem;
+struct XferEntryStatus;
+
+// Who receives transfer progress.
+enum WorkingPage : int { WORKING_NONE = 0, WORKING_BACKUP = 1, WORKING_UPLOAD = 2, WORKING_RESTORE = 3 };
+enum WizMode : int { MODE_UPGRADE = 0, MODE_RESTORE = 1 };
+
+// The transfer document's event that carries the progress of one operation.
+constexpr int XFER_EVENT_PROGRESS = 35;
+// wParam or lParam of the WM_USER the link posts when it has queued events.
+constexpr WPARAM LINK_EVENTS_QUEUED = 1025;
+
+class WizSheet : public CPropertySheet {
+public:
+    WizSheet();
+    ~WizSheet() override;
+
+    // Rebuilds the pages after the welcome page, only when mode or manual flag change.
+    void SetMode(int mode, int manual);
+    int GetMode() const { return m_mode; }
+    int IsManual() const { return m_manual; }
+
+    // The manual gateway entry in manual mode, else the chosen entry; either may be null.
+    CGatewayEntry* GetCurrentEntry() const;
+    void SetChosenEntry(CGatewayEntry* entry) { m_chosenEntry = entry; }
+    CGatewayEntry* GetManualEntry() const { return m_manualEntry; }
+    // Writes the throw-away datasource and builds its entries; null on failure.
+    CGatewayEntry* CreateManualEntry(const char* dataSourceName, const char* directory, const char* gatewayName,
+                                     int cluster, int slave);
+    void ReleaseManualEntries();
+
+    // Page notifications; each answers the number of pages in the list.
+    int NotifyEntryChanged(CGatewayEntry* entry);
+    int NotifyEntryReleased(CGatewayEntry* entry);
+    int NotifyConvertMessage(const char* message);
+    // Listener of the transfer document.
+    void OnTransferEvent(int kind, XferEntryStatus* record);
+    LRESULT OnUserMessage(WPARAM wParam, LPARAM lParam);
+
+    void SetWorkingPage(int page) { m_workingPage = page; }
+    int GetWorkingPage() const { return m_workingPage; }
+    void SetBackupPackagePath(const char* path) { m_backupPackagePath = path; }
+    const CString& GetBackupPackagePath() const { return m_backupPackagePath; }
+    void SetUpgradePackagePath(const char* path) { m_upgradePackagePath = path; }
+    const CString& GetUpgradePackagePath() const { return m_upgradePackagePath; }
+    void SetLogFileName(const char* name) { m_logFileName = name; }
+    const CString& GetLogFileName() const { return m_logFileName; }
+
+    // Items created in the current entry's configuration on first request and kept
+    // until the backup page is entered again; the sections own them.
+    CFWCfgItem* GetAutoUserDatabase();
+    CFWCfgItem* GetAutoRemoteMgmtHttp();
+    CFWCfgItem* GetWebUIBeforeRulesSetting();
+    CFWCfgItem* GetHttpsCertificateSetting();
+    CFWCfgItem* GetAutoHttpsCertificate();
+    CFWCfgItem* GetHttpPortSetting();
+    CFWCfgItem* GetHttpsPortSetting();
+    CFWCfgItem* GetAutoRemoteMgmtSsh();
+    CFWCfgItem* GetSshBeforeRulesSetting();
+    CFWCfgItem* GetAutoMemoryLogReceiver();
+    CFWCfgItem* GetAutoComPortDevice();
+    CFWCfgItem* GetAutoAlgorithmLists();
+    void ClearCreatedItems();
+
+    // Values of the additional-settings pages, for the pages after them. Until those
+    // pages stand, the values are held here and set through the setters.
+    bool IsWebAdminRequested() const { return m_webAdminRequested; }
+    bool IsSshAdminRequested() const { return m_sshAdminRequested; }
+    CFWCfgItem* GetWebAdminObject1() const { return m_adminObjects[0]; }
+    CFWCfgItem* GetWebAdminObject2() const { return m_adminObjects[1]; }
+    CFWCfgItem* GetSshAdminObject1() const { return m_adminObjects[2]; }
+    CFWCfgItem* GetSshAdminObject2() const { return m_adminObjects[3]; }
+    bool UseDefaultAdvancedSettings() const { return m_useDefaultAdvanced; }
+    void SetAdminRequests(bool web, bool ssh) {
+        m_webAdminRequested = web;
+        m_sshAdminRequested = ssh;
+    }
+    void SetAdminObjects(CFWCfgItem* web1, CFWCfgItem* web2, CFWCfgItem* ssh1, CFWCfgItem* ssh2) {
+        m_adminObjects[0] = web1;
+        m_adminObjects[1] = web2;
+        m_adminObjects[2] = ssh1;
+        m_adminObjects[3] = ssh2;
+    }
+    void SetUseDefaultAdvancedSettings(bool use) { m_useDefaultAdvanced = use; }
+
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+    static constexpr int kCreatedItemCount = 12;
+
+private:
+    void AddWizPage(CPropertyPage* page);
+    CFWCfgItem* GetCreatedItem(int slot);
+    template <typename Fn>
+    int ForEachCreatedWizPage(Fn fn);
+
+    CFirstPage m_firstPage;
+    WelcomePage m_welcomePage;
+    CStandInPage m_gatewayPage;
+    CStandInPage m_manualGatewayPage;
+    CStandInPage m_backupPage;
+    CStandInPage m_additionalPage1;
+    CStandInPage m_additionalPage2;
+    CStandInPage m_additionalPage3;
+    CStandInPage m_convertPage;
+    CStandInPage m_firmwarePage;
+    CStandInPage m_uploadPage;
+    CStandInPage m_verifyPage;
+    CStandInPage m_restorePage;
+    CGatewayEntry* m_chosenEntry = nullptr;
+    int m_mode = MODE_UPGRADE;
+    int m_manual = 0;
+    CString m_backupPackagePath;
+    CString m_upgradePackagePath;
+    int m_workingPage = WORKING_NONE;
+    CString m_logFileName;
+    CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
+    CGatewayEntry* m_manualEntry = nullptr;
+    CGatewayEntry* m_manualClusterEntry = nullptr;
+    CGatewayEntry* m_manualGlobalEntry = nullptr;
+
+    bool m_webAdminRequested = false;
+    bool m_sshAdminRequested = false;
+    CFWCfgItem* m_adminObjects[4] = {};
+    bool m_useDefaultAdvanced = true;
+};

@@ -1,0 +1,48 @@
+#include "app/pages/WelcomePage.h"
+
+#include "app/CWizardApp.h"
+#include "app/WizSheet.h"
+#include "platform/Resources.h"
+#include "platform/ui/WinApp.h"
+
+namespace {
+enum : UINT { IDS_WELCOME_TITLE = 83, IDS_WELCOME_SUBTITLE = 84 };
+}
+
+WelcomePage::WelcomePage() : CWizPage(IDD_WELCOME_PAGE) {}
+
+BOOL WelcomePage::OnInitDialog() {
+    CWizPage::OnInitDialog();
+    MapCommand(IDC_OPEN_LOG, BN_CLICKED, [this] { OnOpenLog(); });
+    return TRUE;
+}
+
+void WelcomePage::DoDataExchange(CDataExchange* pDX) {
+    CWizPage::DoDataExchange(pDX);
+    DDX_Radio(pDX, IDC_UPGRADE, m_modeChoice);
+    DDX_Text(pDX, IDC_LOGFILE, m_logFileName);
+    DDX_Check(pDX, IDC_NO_DATASOURCE, m_manual);
+}
+
+BOOL WelcomePage::OnSetActive() {
+    CString title, subtitle;
+    LoadString(IDS_WELCOME_TITLE, title);
+    LoadString(IDS_WELCOME_SUBTITLE, subtitle);
+    if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    SetHeaderText(title, subtitle);
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) m_logFileName = sheet->GetLogFileName();
+    UpdateData(FALSE);
+    CWizardApp::Log("Entered Selection Page");
+    return CWizPage::OnSetActive();
+}
+
+LRESULT WelcomePage::OnWizardNext() {
+    UpdateData(TRUE);
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) sheet->SetMode(m_modeChoice, m_manual);
+    return CWizPage::OnWizardNext();
+}
+
+void WelcomePage::OnOpenLog() {
+    // Whether the desktop could open it is not reported: nothing shows when it fails.
+    ShellExecute(nullptr, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL);
+}
