@@ -9,6 +9,7 @@
 #include "link/LinkLog.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CRegistryKey.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
@@ -39,6 +40,18 @@ public:
 DataSourceMessageBoxes g_dataSourceMessages;
 
 uint32_t AppTick() { return GetTickCount(); }
+
+// The seed file lives in the management product's installation folder.
+class AppSeedEnvironment : public SystemSeedEnvironment {
+public:
+    std::string InstallDir() override {
+        CPellmarkRegistry product;
+        CString folder;
+        if (!product.ReadCString("InstallDir", folder)) return std::string();
+        return folder.GetString();
+    }
+};
+AppSeedEnvironment g_seedEnvironment;
 
 }  // namespace
 
@@ -74,11 +87,10 @@ BOOL CWizardApp::EndStartup() {
 bool CWizardApp::OpenLog(WizSheet& sheet) {
     CString directory;
     if (fl::RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, "AppData", directory)) {
-        // Existing folders are the normal case: the results do not matter here.
-        directory += "/Norvellen";
-        CreateDirectory(directory);
-        directory += "/FerryLift";
-        CreateDirectory(directory);
+        // Existing folders are the normal case: the results do not matter here. A fresh
+        // account may lack the data folder itself, so the whole path is made.
+        directory += "/Norvellen/FerryLift";
+        CreateDirectoryTree(directory);
     } else {
         directory.Empty();
         AfxMessageBox(IDS_NO_APPDATA, MB_OK | MB_ICONINFORMATION);
@@ -117,6 +129,7 @@ BOOL CWizardApp::InitInstance() {
         AfxMessageBox(IDS_NO_TIMERS, MB_OK | MB_ICONSTOP);
         return EndStartup();
     }
+    Seed_SetEnvironment(&g_seedEnvironment);
     if (!m_services.seedInit()) {
         AfxMessageBox(LoadStringFormat(IDS_NO_ENTROPY, "Norvellen"), MB_OK | MB_ICONSTOP);
         return EndStartup();
@@ -145,6 +158,7 @@ int CWizardApp::ExitInstance() {
     ExitNodeEngine();
     Net_Exit();
     if (Seed_Generator()) Seed_Release();
+    Seed_SetEnvironment(nullptr);
     Timer_Exit();
     if (m_timerId != 0) {
         ::KillTimer(nullptr, m_timerId);

@@ -1,5 +1,7 @@
 #include "app/ManualDatasource.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <vector>
 
@@ -57,7 +59,10 @@ int WriteNewFile(const CString& path, const CString& content) {
     CStdioFile file;
     CFileException error;
     if (!file.Open(path, CFile::modeCreate | CFile::modeCreateNew | CFile::modeWrite, &error)) {
-        if (error.m_lOsError == EEXIST) return MANUAL_DS_OK;
+        // An entry file that is there already stays; a folder or a link in its place is
+        // no entry file.
+        struct stat st;
+        if (error.m_lOsError == EEXIST && lstat(path, &st) == 0 && S_ISREG(st.st_mode)) return MANUAL_DS_OK;
         CString text;
         text.Format("Could not open file: %s", path.GetString());
         ShowStop(text);

@@ -14,6 +14,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WinApp.h"
+#include "tests/app/PrivateRegistry.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

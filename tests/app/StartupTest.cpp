@@ -1,0 +1,236 @@
+// Start-up and shutdown of the application: the failure table, the log folder and the
+// day's log around a run of the wizard.
+#include "app/CWizardApp.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ServiceStubs.h"
+#include "app/WizSheet.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "link/crypto/SeedFile.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/Resources.h"
+#include "platform/ui/CommonDialogs.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using fltest::ReadFile;
+using fltest::TempDir;
+
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const std::string kStart = "\r\n=============== APPLICATION STARTED ================\r\n\r\n";
+const std::string kClose = "\r\n=============== APPLICATION CLOSED ================\r\n\r\n";
+const std::string kDay = "2026-12-14.log";
+constexpr time_t kNoon = 1797249600;   // 2026-12-14 12:00:00 UTC
+
+// What the fake services answer, and what the run saw.
+struct Script {
+    bool engine = true, timer = true, seed = true, net = true;
+    bool sheetRan = false;
+    std::string sheetLogName;
+};
+Script g_script;
+
+bool FakeEngine() { return g_script.engine; }
+UINT_PTR FakeSetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
+    return g_script.timer ? ::SetTimer(hwnd, id, ms, proc) : 0;
+}
+int FakeSeed() { return g_script.seed ? 1 : 0; }
+int FakeNet() { return g_script.net ? 1 : 0; }
+INT_PTR FakeRunSheet(WizSheet& sheet) {
+    g_script.sheetRan = true;
+    g_script.sheetLogName = sheet.GetLogFileName().GetString();
+    // Shown for a moment: the first page writes its line.
+    if (sheet.Create()) fl::PumpMessages();
+    return IDCANCEL;
+}
+
+std::string Text(UINT id) {
+    CString text;
+    LoadString(id, text);
+    return text.GetString();
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        previousClock_ = fl::SetTimeSource(&clock_);
+        clock_.SetWallClock(kNoon);
+        g_script = Script();
+        SetAppData(data_.path());
+    }
+    void TearDown() override { fl::SetTimeSource(previousClock_); }
+
+    static void SetAppData(const std::string& folder) {
+        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", folder.c_str()), ERROR_SUCCESS);
+    }
+
+    // Start-up and shutdown as the program runs them.
+    void Run() {
+        CWizardApp app;
+        app.SetServices({FakeEngine, FakeSetTimer, FakeSeed, FakeNet, FakeRunSheet});
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.m_pMainWnd, nullptr);
+        app.ExitInstance();
+    }
+    std::string DefaultLog() const { return data_.path() + "/Norvellen/FerryLift/" + kDay; }
+
+    fl::ManualTimeSource clock_;
+    fl::ITimeSource* previousClock_ = nullptr;
+    TempDir data_;
+    fl::ScriptedDialogs dialogs_;
+    fl::ScopedDialogAnswers answers_{&dialogs_};
+};
+
+TEST_F(StartupTest, RunsTheWizardBetweenTheTwoBannersOfTheDaysLog) {
+    Run();
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_TRUE(g_script.sheetRan);
+    EXPECT_EQ(g_script.sheetLogName, DefaultLog());
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose);
+
+    // A second run on the same day appends.
+    Run();
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose + kStart +
+                                          "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose);
+}
+
+TEST_F(StartupTest, KeepsTheRandomSeedInTheManagementProductsFolder) {
+    TempDir install;
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark", "InstallDir", install.path().c_str()),
+              ERROR_SUCCESS);
+    {
+        CWizardApp app;
+        app.SetServices({FakeEngine, FakeSetTimer, Seed_Init, FakeNet, FakeRunSheet});
+        app.InitInstance();
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(g_script.sheetRan);
+    EXPECT_EQ(ReadFile(install.file("OVKSeed.bin")).size(), 32u) << "fresh seed bytes written at shutdown";
+}
+
+TEST_F(StartupTest, WithoutAppDataAskedFolderHoldsTheLogAndCancelEndsWithoutOne) {
+    // A value of the wrong type cannot be read as the folder.
+    ASSERT_EQ(fl::RegWriteDword(HKEY_CURRENT_USER, kShellFolders, "AppData", 7), ERROR_SUCCESS);
+    Run();
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), Text(85));
+    EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONINFORMATION));
+    ASSERT_EQ(dialogs_.fileDialogs.size(), 1u);
+    EXPECT_TRUE(dialogs_.fileDialogs[0].folder);
+    EXPECT_STREQ(dialogs_.fileDialogs[0].title, "Specify Log Directory");
+    EXPECT_FALSE(g_script.sheetRan);
+    EXPECT_FALSE(Exists(data_.path() + "/Norvellen"));
+
+    // A chosen folder is used as it is, without the program's sub-folders.
+    TempDir chosen;
+    dialogs_.paths.push_back(chosen.path().c_str());
+    Run();
+    EXPECT_TRUE(g_script.sheetRan);
+    EXPECT_EQ(g_script.sheetLogName, chosen.file(kDay));
+    EXPECT_EQ(ReadFile(chosen.file(kDay)).substr(0, kStart.size()), kStart);
+}
+
+TEST_F(StartupTest, ALogThatCannotBeOpenedAsksWhetherToGoOnWithoutOne) {
+    TempDir base;
+    const std::string blocked = base.file("file-not-folder");
+    fltest::WriteFile(blocked, "x");   // the sub-folders cannot be made below a file
+    SetAppData(blocked);
+    const std::string name = blocked + "/Norvellen/FerryLift/" + kDay;
+
+    Run();   // the script answers No
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_STREQ(dialogs_.boxes[0].text, LoadStringFormat(86, name.c_str()));
+    EXPECT_EQ(dialogs_.boxes[0].type, UINT(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_FALSE(g_script.sheetRan);
+
+    dialogs_.boxes.clear();
+    dialogs_.boxAnswers.push_back(IDYES);
+    Run();
+    EXPECT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(g_script.sheetRan);
+    EXPECT_EQ(g_script.sheetLogName, name) << "the welcome page shows the name that failed";
+    EXPECT_FALSE(Exists(name));
+}
+
+TEST_F(StartupTest, EachFailingServiceEndsTheRunWithItsMessage) {
+    struct Row {
+        const char* what;
+        bool Script::*service;
+        std::string message;   // empty: none
+        UINT icon;
+        std::string logLine;
+    } rows[] = {
+        {"engine", &Script::engine, "", 0,
+         "[2026-12-14 12:00:00] The schema engine could not be started; Ferry Lift ends.\r\r\n"},
+        {"timer", &Script::timer, Text(87), MB_ICONSTOP, ""},
+        {"seed", &Script::seed,
+         "FerryLift failed to collect initial entropy for tolvex connections to Norvellen Wardhollows.\r\n"
+         "FerryLift will terminate.",
+         MB_ICONSTOP, ""},
+        {"network", &Script::net, Text(90), MB_ICONSTOP, ""},
+    };
+    for (const Row& r : rows) {
+        TempDir data;
+        SetAppData(data.path());
+        g_script = Script();
+        g_script.*(r.service) = false;
+        dialogs_.boxes.clear();
+        Run();
+        EXPECT_FALSE(g_script.sheetRan) << r.what;
+        if (r.message.empty()) {
+            EXPECT_TRUE(dialogs_.boxes.empty()) << r.what;
+        } else {
+            ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.what;
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), r.message) << r.what;
+            EXPECT_EQ(dialogs_.boxes[0].type, UINT(MB_OK) | r.icon) << r.what;
+        }
+        // Shutdown ran in full: the log has its closing banner.
+        EXPECT_EQ(ReadFile(data.path() + "/Norvellen/FerryLift/" + kDay), kStart + r.logLine + kClose) << r.what;
+    }
+}
+
+TEST(EntryTree, AttachesDescendantsUnderGlobalWhateverTheRowOrder) {
+    CWizardApp app;
+    auto entry = [](const char* name, const char* parent) {
+        auto* e = new CGatewayEntry;
+        e->m_name = name;
+        e->m_parentName = parent;
+        return e;
+    };
+    // A member listed before its cluster, and one whose parent is unknown.
+    std::vector<CGatewayEntry*> rows = {entry("m1", "c1"), entry("gw", "global"), entry("c1", "GLOBAL"),
+                                        entry("global", ""), entry("lost", "nobody")};
+    CGatewayEntry* root = app.TakeGlobalEntry(rows);
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->m_name, "global");
+    ASSERT_EQ(root->m_members.size(), 2u);
+    EXPECT_STREQ(root->m_members[0]->m_name, "gw");
+    EXPECT_STREQ(root->m_members[1]->m_name, "c1");
+    ASSERT_EQ(root->m_members[1]->m_members.size(), 1u);
+    EXPECT_EQ(root->m_members[1]->m_members[0]->m_parent, root->m_members[1]);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_STREQ(rows[0]->m_name, "lost");
+    rows[0]->Release();
+    root->Release();
+
+    std::vector<CGatewayEntry*> none = {entry("gw", "GLOBAL")};
+    EXPECT_EQ(app.TakeGlobalEntry(none), nullptr);
+    none[0]->Release();
+}
+
+}  // namespace
