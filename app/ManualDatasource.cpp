@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kModules[] =
-    "HA;HWM_SENSORS;FTPALG;H323ALG;HTTPALG;SMTPALG;TFTPALG;SIPALG;TLSALG;POP3ALG;USERAUTH;WEBAUTH;XAUTH;SWEBAUTH;"
-    "RADIUS;DYNROUTING;MULTICAST;IDSDB=0";
 const char kGlobalEntry[] =
     "ENTRYTYPE NAMESPACE\r\nPARENT \r\nLASTMODIFIED 2007-07-03 07:03\r\nCOMMENTS \r\nDBCONFIGVERSION 1\r\n"
     "AUTOINHERITANCE ON\r\n";
@@ -40,7 +37,7 @@ CString EntryText(const char* type, const char* parent, const char* thirdLine, c
         "FWCONFIGVERSION 1",
         "LASTMODIFIED 2007-07-03 07:03",
         "STATUS ACTIVE",
-        CString("MODULES ") + kModules,
+        CString("MODULES ") + kManualEntryModules + ";IDSDB=0",
         "BOUND N",
         "FWTYPE CUSTOM",
         "IDSDBDATE 0",

@@ -5,6 +5,11 @@
 
 #include "platform/CString.h"
 
+// Feature modules of the entries built for a hand-entered gateway.
+inline constexpr char kManualEntryModules[] =
+    "HA;HWM_SENSORS;FTPALG;H323ALG;HTTPALG;SMTPALG;TFTPALG;SIPALG;TLSALG;POP3ALG;USERAUTH;WEBAUTH;XAUTH;SWEBAUTH;"
+    "RADIUS;DYNROUTING;MULTICAST";
+
 // Result codes of WriteManualDatasource.
 enum : int {
     MANUAL_DS_OK = 0,

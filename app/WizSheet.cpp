@@ -10,9 +10,6 @@
 
 namespace {
 
-const char kManualModules[] =
-    "HA;HWM_SENSORS;FTPALG;H323ALG;HTTPALG;SMTPALG;TFTPALG;SIPALG;TLSALG;POP3ALG;USERAUTH;WEBAUTH;XAUTH;SWEBAUTH;"
-    "RADIUS;DYNROUTING;MULTICAST";
 const char kManualLastModified[] = "2008-03-01 03:01";
 
 // Where each created item lives: an entry of AUTOCREATED_XMLOBJECTS, or a setting of the
@@ -36,7 +33,7 @@ const ItemKind kCreatedItemKinds[WizSheet::kCreatedItemCount] = {
 CGatewayEntry* NewEntry(const char* name, const char* entryType, const char* parentName) {
     auto* entry = new CGatewayEntry;
     entry->m_name = name;
-    entry->m_modules = kManualModules;
+    entry->m_modules = kManualEntryModules;
     entry->m_entryType = entryType;
     entry->m_parentName = parentName;
     entry->m_dbConfigVersion = "1";
