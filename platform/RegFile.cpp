@@ -305,7 +305,9 @@ std::string FormatRegFile(const Hive& hive, const char* rootName) {
         out += "]\n";
         for (const Value& v : k.values) {
             out += v.name.empty() ? std::string("@") : Quote(v.name);
-            out += "=" + FormatData(v) + "\n";
+            out += '=';
+            out += FormatData(v);
+            out += '\n';
         }
     }
     return out;

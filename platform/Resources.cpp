@@ -28,15 +28,21 @@ StringTableState& Strings() {
     return state;
 }
 
+std::string NumberKey(uintptr_t n) {
+    std::string key(1, '#');
+    key += std::to_string(n);
+    return key;
+}
+
 // "#147" and MAKEINTRESOURCE(147) name the same thing; texts ignore ASCII case.
 std::string ResourceKey(const char* id) {
     if (!id) return std::string();
-    if (IS_INTRESOURCE(id)) return "#" + std::to_string(reinterpret_cast<uintptr_t>(id));
+    if (IS_INTRESOURCE(id)) return NumberKey(reinterpret_cast<uintptr_t>(id));
     std::string key(id);
     if (key.size() > 1 && key[0] == '#') {
         char* end = nullptr;
         unsigned long n = std::strtoul(key.c_str() + 1, &end, 10);
-        if (*end == '\0' && n <= 0xFFFF) return "#" + std::to_string(n);
+        if (*end == '\0' && n <= 0xFFFF) return NumberKey(n);
     }
     for (char& c : key) c = fl::AsciiUpper(c);
     return key;
