@@ -12,6 +12,7 @@
 #include "app/ServiceStubs.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "foundation/Timer.h"
 #include "link/crypto/SeedFile.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
@@ -107,6 +108,35 @@ TEST_F(StartupTest, RunsTheWizardBetweenTheTwoBannersOfTheDaysLog) {
     Run();
     EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose + kStart +
                                           "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose);
+}
+
+int g_timerFired = 0;
+void CountTimer(void*) { ++g_timerFired; }
+fl::ManualTimeSource* g_clock = nullptr;
+
+// While the wizard runs, the application timer pumps the timer service every 10 ms.
+INT_PTR RunSheetWithTimer(WizSheet&) {
+    g_script.sheetRan = true;
+    Timer_Set(0, 5000, 1, CountTimer, nullptr);
+    fl::PumpMessages();
+    const int before = g_timerFired;
+    g_clock->Advance(10);
+    fl::PumpMessages();
+    EXPECT_EQ(before, 0);
+    return IDCANCEL;
+}
+
+TEST_F(StartupTest, TheApplicationTimerPumpsTheTimerService) {
+    g_timerFired = 0;
+    g_clock = &clock_;
+    {
+        CWizardApp app;
+        app.SetServices({FakeEngine, FakeSetTimer, FakeSeed, FakeNet, RunSheetWithTimer});
+        app.InitInstance();
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(g_script.sheetRan);
+    EXPECT_EQ(g_timerFired, 1);
 }
 
 TEST_F(StartupTest, KeepsTheRandomSeedInTheManagementProductsFolder) {
