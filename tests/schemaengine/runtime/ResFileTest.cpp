@@ -197,6 +197,14 @@ TEST_F(ResContainerTest, GrowsForManyNamesAndFindsEveryOne) {
     EXPECT_EQ(Walk().front().first, "*S.Class0.*N");
 }
 
+// Values worked out with python3 from the hash's definition: capitals fold, bytes are signed.
+TEST(ResFileHash, FoldsCapitalsAndTakesBytesAsSigned) {
+    EXPECT_EQ(ResFile_Hash("Wardhol.xml"), 0x2fabfb7au);
+    EXPECT_EQ(ResFile_Hash("WARDHOL.XML"), 0x2fabfb7au);
+    EXPECT_EQ(ResFile_Hash("\xe9" "A"), 0x56789610u);
+    EXPECT_EQ(ResFile_Hash(""), 0x12345678u);
+}
+
 TEST_F(ResContainerTest, LoadsAContainerFile) {
     fltest::TempDir dir;
     fltest::WriteFile(dir.file("c.res"), Container({{"a", "1"}}));
