@@ -80,15 +80,28 @@ TEST(Rsa, PublicOperationUndoesOpenSslsRawPrivateOperation)
     }
 }
 
-// A generator from a fixed seed, for the options that need one.
+// A generator from a fixed seed and a fixed clock, for the options that need one: its
+// output is the same on every run (a small textbook modulus refuses blinding factors
+// that share one of its primes, so a drawn factor must not change from run to run).
 struct Generator {
     RngContext* rng;
     Generator()
     {
+        static const RngTimeHooks fixedTime = {
+            [] { return 0; },
+            [] { return uint32_t{0}; },
+            [] { return uint32_t{1000000}; },
+        };
+        Rng_SetTimeHooks(&fixedTime);
+        Rng_Startup();
         uint8_t seed[32] = {1, 2, 3};
         rng = Rng_Create(seed, sizeof seed, nullptr, nullptr);
     }
-    ~Generator() { Rng_Destroy(rng); }
+    ~Generator()
+    {
+        Rng_Destroy(rng);
+        Rng_SetTimeHooks(nullptr);
+    }
 };
 
 TEST(Rsa, BlindedPrivateOperationGivesTheUnblindedResult)
