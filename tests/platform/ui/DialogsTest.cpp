@@ -264,6 +264,42 @@ TEST_F(DialogsTest, ShellOpenHandsTheTargetOverAsOneArgument) {
     EXPECT_EQ(opened[0], "/tmp/a b; rm -rf x.log");
 }
 
+// A modal dialog whose buttons are pressed from its own message loop.
+class AnsweringDialog : public CDialog {
+public:
+    explicit AnsweringDialog(int button) : CDialog(uitest::kOkDialog), button_(button) {}
+    CString text = "before";
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(WM_USER);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Text(pDX, 1000, text); }
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_USER) {
+            SetDlgItemText(1000, "typed");
+            static_cast<CButton*>(GetDlgItem(button_))->Click();
+            return 0;
+        }
+        return CDialog::WindowProc(msg, wParam, lParam);
+    }
+
+private:
+    int button_;
+};
+
+TEST_F(DialogsTest, ModalDialogEndsWithItsButtonAndSavesOnOk) {
+    AnsweringDialog ok(IDOK);
+    EXPECT_EQ(ok.DoModal(), IDOK);
+    EXPECT_EQ(ok.text, "typed");
+    EXPECT_EQ(ok.Widget(), nullptr) << "the window is gone after the loop";
+    AnsweringDialog cancel(IDCANCEL);
+    EXPECT_EQ(cancel.DoModal(), IDCANCEL);
+    EXPECT_EQ(cancel.text, "before");
+    CDialog missing(4711);
+    EXPECT_EQ(missing.DoModal(), -1) << "no layout, no dialog";
+}
+
 class TestApp : public CWinApp {
 public:
     TestApp() : CWinApp("Ferry Test") {}

@@ -101,6 +101,24 @@ TEST_F(ListCtrlTest, ProgressCellDrawsExpectedPixels) {
     EXPECT_GT(list.draws, 0);
 }
 
+TEST_F(ListCtrlTest, TooltipShowsTheWholeTextOfANarrowCellOnly) {
+    list.InsertItem(0, "a rather long first column text");
+    list.SetItemText(0, 1, "Working on the upload of the firmware");
+    list.EnableToolTips(TRUE);
+    fl::PumpMessages();
+    CRect cell0, cell1;
+    list.GetSubItemRect(0, 0, LVIR_BOUNDS, cell0);
+    list.GetSubItemRect(0, 1, LVIR_BOUNDS, cell1);
+    POINT in1{cell1.left + 5, (cell1.top + cell1.bottom) / 2};
+    EXPECT_EQ(list.ToolTipTextAt(in1), "") << "the text fits";
+    list.SetColumnWidth(1, 40);
+    EXPECT_EQ(list.ToolTipTextAt(in1), "Working on the upload of the firmware");
+    list.SetColumnWidth(0, 20);
+    list.GetSubItemRect(0, 0, LVIR_BOUNDS, cell0);
+    EXPECT_EQ(list.ToolTipTextAt(POINT{cell0.left + 2, in1.y}), "") << "never for column 0";
+    EXPECT_EQ(list.ToolTipTextAt(POINT{in1.x, cell1.bottom + 40}), "") << "no row there";
+}
+
 TEST_F(ListCtrlTest, FocusRectangleAndSelectedRowColours) {
     list.InsertItem(0, "a");
     list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -19,6 +19,7 @@ inline void RegisterLayout(int id, const char* text) {
 // Page 901: an edit, a number edit, a check box, a radio group of two, a list.
 constexpr int kFormPage = 901;
 constexpr int kPlainPage = 902;
+constexpr int kOkDialog = 903;
 inline void RegisterTestLayouts() {
     RegisterLayout(kFormPage,
                    "DIALOG 901 \"Form\" 340 223\n"
@@ -36,6 +37,11 @@ inline void RegisterTestLayouts() {
     RegisterLayout(kPlainPage,
                    "DIALOG 902 \"Plain\" 340 223\n"
                    "STATIC -1 \"A plain page.\" SS_LEFT 10 10 100 8\n");
+    RegisterLayout(kOkDialog,
+                   "DIALOG 903 \"Question\" 200 80\n"
+                   "EDIT 1000 \"\" ES_AUTOHSCROLL|WS_BORDER|WS_TABSTOP 10 10 100 14\n"
+                   "BUTTON 1 \"OK\" BS_DEFPUSHBUTTON|WS_TABSTOP 90 60 50 14\n"
+                   "BUTTON 2 \"Cancel\" BS_PUSHBUTTON|WS_TABSTOP 145 60 50 14\n");
 }
 
 // Shows the page in the sheet (the Qt application and the test layouts made first).
