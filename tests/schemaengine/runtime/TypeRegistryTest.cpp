@@ -13,6 +13,7 @@
 #include "schemaengine/runtime/IEnumerable.h"
 #include "schemaengine/runtime/IEqualityComparer.h"
 #include "schemaengine/runtime/NoCase.h"
+#include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/ResParser.h"
 #include "schemaengine/runtime/String.h"
@@ -290,7 +291,7 @@ using RuntimeClasses =
     BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull, HashTable,
                  ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase,
                  ErrorCategory, ErrorCode, Error, ErrorCollection, DefaultErrorFormat, ResParser,
-                 ResParserEnumerator>;
+                 ResParserEnumerator, IndexItem, NodeParser, XmlNodeParser>;
 
 template <class A, class B>
 void ExpectRegisteredBaseIsCppBase() {
@@ -325,6 +326,8 @@ TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&HashTable::StaticType(), &TypeOf(TypeId::HashTable));
     EXPECT_EQ(&DateTime::StaticType(), &TypeOf(TypeId::DateTime));
     EXPECT_EQ(&NoCase::StaticType(), &TypeOf(TypeId::NoCase));
+    EXPECT_EQ(&IndexItem::StaticType(), &TypeOf(TypeId::IndexItem));
+    EXPECT_EQ(&XmlNodeParser::StaticType(), &TypeOf(TypeId::NodeParser)) << "reports its base";
     EXPECT_EQ(&IEqualityComparer::StaticType(), &TypeOf(TypeId::IEqualityComparer));
     EXPECT_EQ(&IComparer::StaticType(), &TypeOf(TypeId::IComparer));
     EXPECT_EQ(&IEnumerable::StaticType(), &TypeOf(TypeId::IEnumerable));
