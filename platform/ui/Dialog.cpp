@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cstdlib>
@@ -53,7 +54,23 @@ void DialogWidget::paintEvent(QPaintEvent*) {
     if (!wnd || !wnd->OnEraseBkgnd(&dc)) painter.fillRect(rect(), palette().window());
 }
 
+// Enter in a page presses the sheet's default button (Next or Finish).
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+    bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && window() != this) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void DialogWidget::reject() {
+    // Escape in a page is meant for the sheet around it.
+    auto* top = qobject_cast<QDialog*>(window());
+    if (top && top != this) {
+        top->reject();
+        return;
+    }
     if (onReject_)
         onReject_();
     else

@@ -201,6 +201,9 @@ enum : DWORD {
     LVS_NOSORTHEADER = 0x8000,
 };
 
+// Virtual keys.
+enum : UINT { VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_UP = 0x26, VK_DOWN = 0x28 };
+
 // ShowWindow.
 enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5 };
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QComboBox>
@@ -191,7 +192,8 @@ CWnd* CWnd::GetParent() const {
 CWnd* CWnd::GetDlgItem(int id) const {
     QWidget* w = Widget();
     if (!w || id == 0) return nullptr;
-    for (QWidget* child : w->findChildren<QWidget*>())
+    // Like the platform, only the window's own children: the sheet's buttons, not a page's.
+    for (QWidget* child : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (fl::ControlId(child) == id && FromWidget(child)) return FromWidget(child);
     return nullptr;
 }
@@ -423,6 +425,23 @@ void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
     if (doubleClick) {
         send(QEvent::MouseButtonDblClick, button);
         send(QEvent::MouseButtonRelease, Qt::NoButton);
+    }
+}
+
+void fl::PressKey(CWnd* wnd, UINT virtualKey) {
+    static const struct {
+        UINT vk;
+        int key;
+    } kKeys[] = {{VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+                 {VK_SPACE, Qt::Key_Space}, {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}};
+    QWidget* w = wnd ? wnd->Widget() : nullptr;
+    if (!w) return;
+    for (const auto& k : kKeys) {
+        if (k.vk != virtualKey) continue;
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
     }
 }
 

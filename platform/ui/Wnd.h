@@ -19,6 +19,8 @@ void EnsureUiApplication();
 struct WndState;
 // Clicks the window at a point of its client area as the user would (tests of pages).
 void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false);
+// Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_UP, VK_DOWN) in the window.
+void PressKey(CWnd* wnd, UINT virtualKey);
 }  // namespace fl
 
 class CWnd {

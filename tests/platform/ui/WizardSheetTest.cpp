@@ -50,6 +50,9 @@ TEST_F(WizardSheetTest, StepsForwardAndBackThroughTwoPages) {
     EXPECT_EQ(first.activeCount, 2);
     EXPECT_EQ(first.initCount, 1) << "a page shown again is not initialised again";
     EXPECT_EQ(second.initCount, 1);
+
+    fl::PressKey(&first, VK_RETURN);   // Enter is the sheet's default button, Next
+    EXPECT_EQ(sheet.GetActivePage(), &second);
 }
 
 TEST_F(WizardSheetTest, PageAnsweringMinusOneStays) {
@@ -192,6 +195,17 @@ TEST_F(WizardSheetTest, DoModalEndsWithFinishOrCancel) {
     }
 }
 
+TEST_F(WizardSheetTest, SheetButtonsAreFoundByIdBeforeAPagesControls) {
+    CPropertySheet sheet("Ids");
+    RecordingPage page(uitest::kOkDialog);   // has its own controls 1 and 2
+    sheet.AddPage(&page);
+    sheet.Create();
+    EXPECT_EQ(sheet.GetDlgItem(IDCANCEL), sheet.GetButton(IDCANCEL));
+    EXPECT_NE(page.GetDlgItem(IDCANCEL), sheet.GetButton(IDCANCEL));
+    EXPECT_NE(page.GetDlgItem(IDCANCEL), nullptr);
+    EXPECT_EQ(sheet.GetDlgItem(1000), nullptr) << "a page's control is not the sheet's";
+}
+
 TEST_F(WizardSheetTest, DisabledCancelRefusesToEnd) {
     CPropertySheet sheet("Cancel");
     RecordingPage page(uitest::kPlainPage);
@@ -199,9 +213,10 @@ TEST_F(WizardSheetTest, DisabledCancelRefusesToEnd) {
     sheet.Create();
     sheet.EnableCancel(FALSE);
     sheet.OnButton(IDCANCEL);
+    fl::PressKey(&page, VK_ESCAPE);
     EXPECT_TRUE(sheet.IsWindowVisible());
     sheet.GetButton(IDCANCEL)->EnableWindow(TRUE);
-    sheet.OnButton(IDCANCEL);
+    fl::PressKey(&page, VK_ESCAPE);   // Escape in a page cancels the wizard
     EXPECT_FALSE(sheet.IsWindowVisible());
 }
 
