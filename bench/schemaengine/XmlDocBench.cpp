@@ -15,21 +15,23 @@ namespace {
 
 const std::string& Document() {
     static const std::string text = [] {
-        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configData version=\"9.0\">\n";
+        std::string out =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configData version=\"9.0\">\n";
         out += "  <include schema=\"wardroot\"/>\n  <include schema=\"wardhol\"/>\n";
         char line[1024];
         for (int i = 0; out.size() < (size_t{20} << 20); ++i) {
-            snprintf(line, sizeof line,
-                     "  <addressObject name=\"host_%d\" comment=\"Host %d &amp; friends &lt;lab&gt;\" "
-                     "ip=\"10.%d.%d.%d\" mask=\"255.255.255.0\" zone=\"LAN\" type=\"host\" "
-                     "color=\"%d\" disabled=\"no\" id=\"%d\" group=\"grp_%d\" owner=\"admin\" "
-                     "created=\"2020-01-02 03:04:05\" flags=\"0x%x\" ref=\"obj#%d\">\n"
-                     "    <member ref=\"host_%d\" order=\"%d\"/>\n"
-                     "    <member ref=\"host_%d\" order=\"%d\"/>\n"
-                     "    <note>Entry %d, reviewed</note>\n"
-                     "  </addressObject>\n",
-                     i, i, (i >> 16) & 255, (i >> 8) & 255, i & 255, i % 16, i, i % 97, i, i,
-                     i + 1, 1, i + 2, 2, i);
+            snprintf(
+                line, sizeof line,
+                "  <addressObject name=\"host_%d\" comment=\"Host %d &amp; friends &lt;lab&gt;\" "
+                "ip=\"10.%d.%d.%d\" mask=\"255.255.255.0\" zone=\"LAN\" type=\"host\" "
+                "color=\"%d\" disabled=\"no\" id=\"%d\" group=\"grp_%d\" owner=\"admin\" "
+                "created=\"2020-01-02 03:04:05\" flags=\"0x%x\" ref=\"obj#%d\">\n"
+                "    <member ref=\"host_%d\" order=\"%d\"/>\n"
+                "    <member ref=\"host_%d\" order=\"%d\"/>\n"
+                "    <note>Entry %d, reviewed</note>\n"
+                "  </addressObject>\n",
+                i, i, (i >> 16) & 255, (i >> 8) & 255, i & 255, i % 16, i, i % 97, i, i, i + 1, 1,
+                i + 2, 2, i);
             out += line;
             if (i % 5000 == 0) {
                 out += "  <bannerPage name=\"banner_" + std::to_string(i) + "\" html=\"";
@@ -93,8 +95,9 @@ BENCHMARK(BM_Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
 void BM_Libxml2TextReader(benchmark::State& state) {
     const std::string& text = Document();
     for (auto _ : state) {
-        xmlTextReader* reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()),
-                                                   "bench", nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+        xmlTextReader* reader =
+            xmlReaderForMemory(text.data(), static_cast<int>(text.size()), "bench", nullptr,
+                               XML_PARSE_NONET | XML_PARSE_HUGE);
         int result = 0;
         size_t seen = 0;
         while ((result = xmlTextReaderRead(reader)) == 1) {

@@ -85,8 +85,7 @@ bool NodeParser::CheckUnreadAttributes() {
     if (m_unread == nullptr || m_unread->get_Count() == 0) {
         return true;
     }
-    SetPendingError(
-        ErrorUnknownXmlAttrInElem(m_unread->GetKeyByIndex(0), get_ElementName().Get()));
+    SetPendingError(ErrorUnknownXmlAttrInElem(m_unread->GetKeyByIndex(0), get_ElementName().Get()));
     return false;
 }
 
@@ -124,8 +123,8 @@ RefPtr<String> NodeParser::GetAttribute(const String* name, bool required,
 }
 
 template <class T, class Parse>
-T NodeParser::GetTyped(const String* name, bool required, T defaultValue, bool* found,
-                       Parse parse, RefPtr<Error> (*invalid)(const Object*)) {
+T NodeParser::GetTyped(const String* name, bool required, T defaultValue, bool* found, Parse parse,
+                       RefPtr<Error> (*invalid)(const Object*)) {
     bool present = false;
     RefPtr<String> text = FindAttribute(name, required, &present);
     T value = defaultValue;
@@ -180,8 +179,8 @@ float NodeParser::GetAttributeFloat(const String* name, bool required, float def
     return GetTyped(name, required, defaultValue, found, parse, &ErrorInvalidFloat);
 }
 
-uint32_t NodeParser::GetAttributeDateTime(const String* name, bool required,
-                                          uint32_t defaultValue, bool* found) {
+uint32_t NodeParser::GetAttributeDateTime(const String* name, bool required, uint32_t defaultValue,
+                                          bool* found) {
     return GetTyped(name, required, defaultValue, found, &DateTime::TryParse, &ErrorInvalidDate);
 }
 
@@ -239,9 +238,9 @@ RefPtr<String> XmlNodeParser::GetAttributeValueAt(int32_t index) {
 }
 
 RefPtr<String> XmlNodeParser::GetAttributeByName(const String* name) {
-    const XmlAttribute* attribute =
-        m_doc != nullptr && name != nullptr ? XmlDoc_FindAttribute(m_doc, 0, name->get_Text())
-                                            : nullptr;
+    const XmlAttribute* attribute = m_doc != nullptr && name != nullptr
+                                        ? XmlDoc_FindAttribute(m_doc, 0, name->get_Text())
+                                        : nullptr;
     return attribute != nullptr ? String::New(attribute->value) : nullptr;
 }
 
@@ -271,8 +270,8 @@ int32_t XmlNodeParser::get_AttributeCount() {
 
 Error* XmlNodeParser::GetPendingError() {
     if (m_doc != nullptr && XmlDoc_HasError(m_doc)) {
-        const char* report = m_reportContext ? XmlDoc_GetErrorText(m_doc)
-                                             : XmlDoc_GetErrorSummary(m_doc);
+        const char* report =
+            m_reportContext ? XmlDoc_GetErrorText(m_doc) : XmlDoc_GetErrorSummary(m_doc);
         SetPendingError(ErrorCustom(String::New(report).Get()).Get());
     }
     return NodeParser::GetPendingError();

@@ -22,8 +22,14 @@ constexpr int kContextReach = 29;
 // A file is read whole into memory; positions and lines are 32-bit.
 constexpr int64_t kMaxFileSize = int64_t{1} << 30;
 
-enum Token { kTokenError = 0, kTokenEnd = 1, kTokenEndTag = 2, kTokenStartTag = 3, kTokenText = 4,
-             kTokenCData = 5 };
+enum Token {
+    kTokenError = 0,
+    kTokenEnd = 1,
+    kTokenEndTag = 2,
+    kTokenStartTag = 3,
+    kTokenText = 4,
+    kTokenCData = 5
+};
 
 enum class Decoded { Done, UnknownEntity, Full };
 
@@ -35,9 +41,9 @@ struct Entity {
 
 // Tried in this order, each over its own length.
 constexpr Entity kEntities[] = {
-    {"&amp;", 5, '&'},   {"&lt;", 4, '<'},    {"&gt;", 4, '>'},   {"&apos;", 6, '\''},
-    {"&quot;", 6, '"'},  {"&#39;", 5, '\''},  {"&#13;", 5, '\r'}, {"&#xD;", 5, '\r'},
-    {"&#10;", 5, '\n'},  {"&#xA;", 5, '\n'},  {"&num;", 5, '#'},
+    {"&amp;", 5, '&'},  {"&lt;", 4, '<'},   {"&gt;", 4, '>'},   {"&apos;", 6, '\''},
+    {"&quot;", 6, '"'}, {"&#39;", 5, '\''}, {"&#13;", 5, '\r'}, {"&#xD;", 5, '\r'},
+    {"&#10;", 5, '\n'}, {"&#xA;", 5, '\n'}, {"&num;", 5, '#'},
 };
 
 enum : uint8_t { kNameStart = 1, kNameChar = 2, kSpace = 4 };
@@ -56,7 +62,9 @@ constexpr struct CharClasses {
     }
 } kClasses;
 
-inline bool Is(char c, uint8_t cls) { return (kClasses.bits[static_cast<unsigned char>(c)] & cls) != 0; }
+inline bool Is(char c, uint8_t cls) {
+    return (kClasses.bits[static_cast<unsigned char>(c)] & cls) != 0;
+}
 
 }  // namespace
 
@@ -86,17 +94,6 @@ struct XmlDoc {
 };
 
 namespace {
-
-int ReportV(XmlDoc* doc, bool withContext, const char* format, va_list args);
-
-__attribute__((format(printf, 3, 4))) int Report(XmlDoc* doc, bool withContext,
-                                                 const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    const int result = ReportV(doc, withContext, format, args);
-    va_end(args);
-    return result;
-}
 
 void AppendStackText(const XmlDoc* doc, StrBuf* out) {
     for (uint32_t i = 0; i < doc->depth; ++i) {
@@ -131,6 +128,8 @@ void AppendContext(const XmlDoc* doc, StrBuf* out) {
     StrBuf_Append(out, "^\r\n");
 }
 
+// Leaves the report (the summary is its part before the context), prints it unless the
+// document is quiet, and stops the document for good. Answers 0, the failure of every caller.
 int ReportV(XmlDoc* doc, bool withContext, const char* format, va_list args) {
     char message[200];
     StrBuf text = StrBuf_Make(message, static_cast<int>(sizeof message));
@@ -152,6 +151,15 @@ int ReportV(XmlDoc* doc, bool withContext, const char* format, va_list args) {
     }
     doc->error = true;
     return 0;
+}
+
+__attribute__((format(printf, 3, 4))) int Report(XmlDoc* doc, bool withContext, const char* format,
+                                                 ...) {
+    va_list args;
+    va_start(args, format);
+    const int result = ReportV(doc, withContext, format, args);
+    va_end(args);
+    return result;
 }
 
 inline void Advance(XmlDoc* doc) {
@@ -228,7 +236,8 @@ Decoded Unescape(XmlDoc* doc, const char* raw, size_t length) {
     const char* const end = raw + length;
     Decoded result = Decoded::Done;
     while (raw < end) {
-        const char* amp = static_cast<const char*>(memchr(raw, '&', static_cast<size_t>(end - raw)));
+        const char* amp =
+            static_cast<const char*>(memchr(raw, '&', static_cast<size_t>(end - raw)));
         const char* runEnd = amp != nullptr ? amp : end;
         size_t run = static_cast<size_t>(runEnd - raw);
         if (run > static_cast<size_t>(limit - out)) {
@@ -431,8 +440,7 @@ bool ParseEndTag(XmlDoc* doc) {
     XmlElementEntry& top = Top(doc);
     top.kind = kXmlKindEnded;
     if (strcmp(top.name, name) != 0) {
-        return Report(doc, false,
-                      "End tag does not match begin tag, expected '</%s>', got '</%s>'",
+        return Report(doc, false, "End tag does not match begin tag, expected '</%s>', got '</%s>'",
                       top.name, name) != 0;
     }
     return true;

@@ -1,5 +1,3 @@
-#include "schemaengine/runtime/NodeParser.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/ErrorCode.h"
+#include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 #include "tests/support/TestSupport.h"
@@ -96,9 +95,11 @@ TEST_F(NodeParserTest, AttributeBookkeeping) {
         {"all read", "<e a='1' b='2'/>", {"a", "b"}, true, "<none>"},
         {"duplicated", "<e a='1' a='2'/>", {"a"}, false, "0x10005(a,e)"},
         {"one unknown", "<e a='1' z='2'/>", {"a"}, false, "0x10003(z,e)"},
-        {"two unknown, the first reported", "<e y='0' a='1' z='2'/>", {"a"}, false,
-         "0x10003(y,e)"},
-        {"first read, the last loaded reported", "<e a='0' y='1' z='2'/>", {"a"}, false,
+        {"two unknown, the first reported", "<e y='0' a='1' z='2'/>", {"a"}, false, "0x10003(y,e)"},
+        {"first read, the last loaded reported",
+         "<e a='0' y='1' z='2'/>",
+         {"a"},
+         false,
          "0x10003(z,e)"},
         {"missing optional", "<e a='1'/>", {"a", "b"}, true, "<none>"},
         {"case counts", "<e A='1'/>", {"a"}, false, "0x10003(A,e)"},
@@ -140,8 +141,9 @@ TEST_F(NodeParserTest, MissingRequiredAttributeIsPending) {
 }
 
 TEST_F(NodeParserTest, TypedGettersParseOrKeepTheDefault) {
-    Open("<e u='unbounded' m='-1' n='42' big='3000000000' b='yes' bad='maybe' i='-7' "
-         "f='1.5' d='2020-01-02' dx='2020-13-01' s='' t=' 5'/>");
+    Open(
+        "<e u='unbounded' m='-1' n='42' big='3000000000' b='yes' bad='maybe' i='-7' "
+        "f='1.5' d='2020-01-02' dx='2020-13-01' s='' t=' 5'/>");
     NodeParser* p = m_parser.Get();
     bool found = false;
     struct Row {

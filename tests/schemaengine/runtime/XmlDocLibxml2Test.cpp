@@ -118,8 +118,8 @@ private:
     }
 
     std::string Chars(int length, bool inValue) {
-        static const char* const kEntities[] = {"&amp;",  "&lt;",  "&gt;",  "&apos;", "&quot;",
-                                                "&#39;",  "&#13;", "&#xD;", "&#10;",  "&#xA;"};
+        static const char* const kEntities[] = {"&amp;", "&lt;",  "&gt;",  "&apos;", "&quot;",
+                                                "&#39;", "&#13;", "&#xD;", "&#10;",  "&#xA;"};
         std::string out;
         for (int i = 0; i < length; ++i) {
             const int kind = Pick(20);
@@ -132,7 +132,8 @@ private:
                 if (c == '<' || c == '&' || (inValue && (c == '"' || c == '\''))) {
                     c = 'x';
                 }
-                if (!inValue && c == '>' && out.size() >= 2 && out.compare(out.size() - 2, 2, "]]") == 0) {
+                if (!inValue && c == '>' && out.size() >= 2 &&
+                    out.compare(out.size() - 2, 2, "]]") == 0) {
                     c = 'y';
                 }
                 out += c;
@@ -170,7 +171,8 @@ private:
                     *out += "t" + Chars(Pick(40), false);
                     break;
                 case 1:
-                    *out += "<![CDATA[" + std::string("cdata ") + std::to_string(Pick(100)) + " <x> ]]>";
+                    *out += "<![CDATA[" + std::string("cdata ") + std::to_string(Pick(100)) +
+                            " <x> ]]>";
                     break;
                 case 2:
                     *out += "<!-- c " + std::to_string(Pick(100)) + " -->";

@@ -1,5 +1,3 @@
-#include "schemaengine/runtime/XmlDoc.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 
 #include "foundation/File.h"
 #include "schemaengine/runtime/Memory.h"
+#include "schemaengine/runtime/XmlDoc.h"
 #include "tests/schemaengine/runtime/RuntimeFixture.h"
 #include "tests/schemaengine/runtime/XmlDocWalk.h"
 #include "tests/support/TestSupport.h"
@@ -48,7 +47,8 @@ TEST_F(XmlDocTest, WalksElementsAttributesAndTextsInDocumentOrder) {
         const char* walk;
     } cases[] = {
         {"<a><b/></a>", "a(b)"},
-        {"<?xml version=\"1.0\" encoding='UTF-8'?>\n<a x=\"1\" y='2'>hi</a>", "a{x=1 y=2}(#text[hi])"},
+        {"<?xml version=\"1.0\" encoding='UTF-8'?>\n<a x=\"1\" y='2'>hi</a>",
+         "a{x=1 y=2}(#text[hi])"},
         {"<r>\n  <a>\n  text &amp; more\n</a>\n  <b/>\n</r>", "r(a(#text[\n  text & more\n]))(b)"},
         {"<!----><b/>", "b"},
         {"<a><!-- note --><b/><!--x--></a>", "a(b)"},
@@ -147,8 +147,7 @@ TEST_F(XmlDocTest, LargeValuesOfConvertedBannerPagesAreRead) {
     // Far beyond the 32,768 characters a fixed buffer would hold; several in one tag.
     const std::string page(200000, 'p');
     const std::string text = "<banner a='" + page + "&lt;' b='" + page + "'>" + page + "</banner>";
-    EXPECT_EQ(WalkText(text),
-              "banner{a=" + page + "< b=" + page + "}(#text[" + page + "])");
+    EXPECT_EQ(WalkText(text), "banner{a=" + page + "< b=" + page + "}(#text[" + page + "])");
     EXPECT_FALSE(XmlDoc_HasError(m_doc)) << XmlDoc_GetErrorText(m_doc);
 }
 
@@ -189,9 +188,9 @@ TEST_F(XmlDocTest, ContextReachesTwentyNineCharactersEachWay) {
     const std::string report = XmlDoc_GetErrorText(m_doc);
     // The failing place is the 'x' after "<!".
     const std::string context = std::string(27, 'b') + "<!" + "x" + std::string(28, 'a');
-    EXPECT_NE(report.find("Context    :" + context + "\r\nFailed here:" + std::string(29, ' ') +
-                          "^\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        report.find("Context    :" + context + "\r\nFailed here:" + std::string(29, ' ') + "^\r\n"),
+        std::string::npos)
         << report;
     EXPECT_NE(report.find("Stack: r\r\n"), std::string::npos) << "a text entry was popped";
 }
