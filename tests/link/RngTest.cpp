@@ -74,11 +74,7 @@ protected:
                                          {fltest::ToHex(seed.data(), seed.size()), std::to_string(x),
                                           std::to_string(n)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::string hex = r.out;
-        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) {
-            hex.pop_back();
-        }
-        const std::string raw = fltest::FromHex(hex);
+        const std::string raw = fltest::FromHex(r.out);  // the line end is not a digit
         return Bytes(raw.begin(), raw.end());
     }
 };

@@ -90,11 +90,7 @@ sys.argv = [sys.argv[0], record.hex(), sys.argv[3], sys.argv[4]]
         const auto r = fltest::RunPython(code + model, {fltest::ToHex(seedFile), std::to_string(env.randomByte),
                                                         std::to_string(g_seconds), std::to_string(n)});
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        std::string hex = r.out;
-        while (!hex.empty() && (hex.back() == '\n' || hex.back() == '\r')) {
-            hex.pop_back();
-        }
-        const std::string raw = fltest::FromHex(hex);
+        const std::string raw = fltest::FromHex(r.out);  // the line end is not a digit
         return Bytes(raw.begin(), raw.end());
     }
 };
