@@ -7,6 +7,7 @@
 #include "platform/CString.h"
 
 class CFWCfgItem;
+class CFWCfgObject;
 class CFWCfgSect;
 
 // Codes of both exceptions.
@@ -38,6 +39,24 @@ public:
     uint32_t m_code;
     CString m_text;
     CFWCfgSect* m_other;
+};
+
+// The error an entry or a named sub-section keeps after its exception was handled, so
+// that the sheet and the XML writer can still report it.
+struct CfgPendingError {
+    uint32_t active = 0;
+    uint32_t code = 0;
+    CString text;
+    CFWCfgObject* other = nullptr;
+
+    void Record(uint32_t errorCode, const CString& errorText, CFWCfgObject* otherObject)
+    {
+        code = errorCode;
+        text = errorText;
+        other = otherObject;
+        active = 1;
+    }
+    void Clear() { *this = CfgPendingError(); }
 };
 
 // "Error: " + reason + CR LF, then the text of the code.

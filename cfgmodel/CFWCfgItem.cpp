@@ -41,7 +41,7 @@ bool CFWCfgItem::IsGroup() const { return false; }
 bool CFWCfgItem::Validate() { return true; }
 bool CFWCfgItem::IsItem() const { return true; }
 bool CFWCfgItem::IsAutoCreated() const { return m_autoCreated != 0; }
-bool CFWCfgItem::HasPendingError() const { return m_pendingError != 0; }
+bool CFWCfgItem::HasPendingError() const { return m_pending.active != 0; }
 CString CFWCfgItem::GetErrorText() const { return m_errorText; }
 
 CFWCfg* CFWCfgItem::GetDocument() const
@@ -159,19 +159,13 @@ void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)
     CFWCfg* document = GetDocument();
     if (!document)
         return;
-    m_pendingCode = exception->m_code;
-    m_pendingText = exception->m_text;
-    m_pendingOther = exception->m_other;
-    m_pendingError = 1;
+    m_pending.Record(exception->m_code, exception->m_text, exception->m_other);
     document->SetHasErrors(1);
 }
 
 void CFWCfgItem::ClearPendingError()
 {
-    m_pendingError = 0;
-    m_pendingCode = 0;
-    m_pendingOther = nullptr;
-    m_pendingText.Empty();
+    m_pending.Clear();
 }
 
 bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const

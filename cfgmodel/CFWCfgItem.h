@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cfgmodel/CFWCfgException.h"
 #include "cfgmodel/CFWCfgObject.h"
 
 class CFWCfgSect;
@@ -60,9 +61,9 @@ public:
 
     void SetPendingError(const CFWCfgItemException* exception);
     void ClearPendingError();
-    uint32_t GetPendingErrorCode() const { return m_pendingCode; }
-    const CString& GetPendingErrorText() const { return m_pendingText; }
-    CFWCfgObject* GetPendingErrorOther() const { return m_pendingOther; }
+    uint32_t GetPendingErrorCode() const { return m_pending.code; }
+    const CString& GetPendingErrorText() const { return m_pending.text; }
+    CFWCfgObject* GetPendingErrorOther() const { return m_pending.other; }
 
     bool IsEqual(const CFWCfgItem* other) const;
 
@@ -95,10 +96,7 @@ private:
     CString m_comment;
     CString m_errorText;
     CFWCfgSect* m_section = nullptr;
-    uint32_t m_pendingError = 0;
-    uint32_t m_pendingCode = 0;
-    CString m_pendingText;
-    CFWCfgObject* m_pendingOther = nullptr;
+    CfgPendingError m_pending;
     uint32_t m_modified = 1;
     uint32_t m_commentFlag = 0;
     uint32_t m_autoCreated = 0;

@@ -538,19 +538,13 @@ void CFWCfgSect::SetSubSectError(const CFWCfgSubSectException* exception)
 {
     if (!exception || !IsNamedSubSect() || !m_document)
         return;
-    m_pendingCode = exception->m_code;
-    m_pendingText = exception->m_text;
-    m_pendingOther = exception->m_other;
-    m_pendingError = 1;
+    m_pending.Record(exception->m_code, exception->m_text, exception->m_other);
     m_document->SetHasErrors(1);
 }
 
 void CFWCfgSect::ClearSubSectError()
 {
-    m_pendingError = 0;
-    m_pendingCode = 0;
-    m_pendingText.Empty();
-    m_pendingOther = nullptr;
+    m_pending.Clear();
 }
 
 void CFWCfgSect::AddSubSect(CFWCfgSect* subSect)

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cfgmodel/CFWCfgException.h"
 #include "cfgmodel/CFWCfgObject.h"
 #include "platform/CArray.h"
 
@@ -96,10 +97,10 @@ public:
     void RenameSubSect(const CString& newName);
     void SetSubSectError(const CFWCfgSubSectException* exception);
     void ClearSubSectError();
-    bool HasSubSectError() const { return m_pendingError != 0; }
-    uint32_t GetSubSectErrorCode() const { return m_pendingCode; }
-    const CString& GetSubSectErrorText() const { return m_pendingText; }
-    CFWCfgObject* GetSubSectErrorOther() const { return m_pendingOther; }
+    bool HasSubSectError() const { return m_pending.active != 0; }
+    uint32_t GetSubSectErrorCode() const { return m_pending.code; }
+    const CString& GetSubSectErrorText() const { return m_pending.text; }
+    CFWCfgObject* GetSubSectErrorOther() const { return m_pending.other; }
     void AddSubSect(CFWCfgSect* subSect);
     void DetachSubSect(CFWCfgSect* subSect);
     int RemoveSubSect(CFWCfgSect* subSect);
@@ -143,10 +144,7 @@ private:
     uint32_t m_flags = kInitValue;
     CString m_subSectName;
     CString m_subSectComment;
-    uint32_t m_pendingError = 0;
-    uint32_t m_pendingCode = 0;
-    CString m_pendingText;
-    CFWCfgObject* m_pendingOther = nullptr;
+    CfgPendingError m_pending;
     std::vector<CFWCfgSect*> m_subSects;
     CFWCfgSect* m_ownerGroup = nullptr;
     CString m_sectionName;
