@@ -17,7 +17,9 @@ public:
     };
 
     CSThread();
-    // Joins a thread that is still running (after asking it to stop).
+    // Joins a thread that is still running (after asking it to stop). A subclass whose
+    // Run uses the subclass's own members calls Close in its own destructor, so the
+    // thread has ended before those members go.
     virtual ~CSThread();
     CSThread(const CSThread&) = delete;
     CSThread& operator=(const CSThread&) = delete;

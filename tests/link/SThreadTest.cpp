@@ -34,6 +34,7 @@ private:
 // Runs until asked to stop, counting its turns.
 class Polite : public CSThread {
 public:
+    ~Polite() override { Close(); }
     std::atomic<int> turns{0};
     std::atomic<bool> began{false};
 
@@ -51,6 +52,7 @@ protected:
 // Ignores the stop until the test lets it go.
 class Stubborn : public CSThread {
 public:
+    ~Stubborn() override { Close(); }
     std::atomic<bool> release{false};
 
 protected:
@@ -63,6 +65,7 @@ protected:
 class Thrower : public CSThread {
 public:
     explicit Thrower(std::string text) : text_(std::move(text)) {}
+    ~Thrower() override { Close(); }
 
 protected:
     int Run() override { throw TextException(text_); }
