@@ -5,6 +5,7 @@
 // out-parameters must then not be read).
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -275,150 +276,226 @@ struct CfgNatPoolRec {
 uint32_t Cfg_GetNatPoolCount();
 int32_t Cfg_GetNatPool(CfgOrigin* origin, CfgNatPoolRec* record, uint32_t index);
 
-// ---- settings catalogue ----
+// 1 when the word is one of the parser's reserved words (compared ignoring case), else 0;
+// the model refuses such words as object names.
+int32_t Cfg_IsReservedWord(const char* word);
 
-// The settings groups present for the target version and modules, in catalogue order:
-// pointers to their short and long names, at most `capacity` of each; answers how many
-// groups there are (which may exceed the capacity).
-uint32_t Cfg_GetSettingsGroups(const char** shortNames, const char** longNames, uint32_t capacity);
-uint32_t Cfg_GetSettingsGroupCount();
+// ---- The settings catalogue ----------------------------------------------------------------
+// After a parse (before Cfg_Cleanup) the SETTINGS values are read group by group: the groups
+// present for the target version and modules, then one packed list per group. A list is built
+// from the store at the time of the call and belongs to the caller; the names of the group
+// "Unknown" point into the parse's unknown-settings text and die with Cfg_Cleanup.
 
-// A group's settings as packed entries, one after the other, each `size` bytes long. The
-// caller owns the list and frees it with Cfg_FreeSettingsList; null for a group that is not
-// present (and for an empty "Unknown" group).
+enum : uint16_t {
+    CfgSettingType_Number = 1,  // signed 32-bit with a range
+    CfgSettingType_Bool = 2,
+    CfgSettingType_Short = 3,   // unsigned 16-bit with a range
+    CfgSettingType_Text = 4,
+    CfgSettingType_Enum = 5,    // one keyword of a list
+};
+
+// The entries are packed back to back without alignment; `size` steps from one to the next.
 struct CfgSettingsList {
     uint32_t count;
     uint8_t* entries;
 };
-CfgSettingsList* Cfg_GetSettingsList(const char* groupShortName);
-void Cfg_FreeSettingsList(CfgSettingsList* list);
 
-// One packed entry: a header {isSet u32, dynamic u32, name pointer, description pointer,
-// type u16, spare u16, size u32}, then the type's payload, then its trailing data. Integers
-// little-endian, no padding, no alignment: fields are read and written only through the
-// functions below.
-enum CfgSettingType : uint16_t {
-    CfgSettingType_Number = 1,  // i32 min, i32 max, i32 value
-    CfgSettingType_Bool = 2,    // u32 value
-    CfgSettingType_Short = 3,   // u16 min, u16 max, u16 value
-    CfgSettingType_Text = 4,    // i32 value offset, i32 default offset (from the payload), i32 max length
-    CfgSettingType_Enum = 5,    // i32 default, i32 value, u32 count, then count keyword records
-};
-
-// A keyword of an enumerated setting: {keyword pointer, i32 number, description pointer}.
 struct CfgSettingKeyword {
     const char* keyword;
     int32_t number;
     const char* description;
 };
 
-namespace CfgSettingLayout {
-constexpr size_t kPointer = sizeof(const char*);
-constexpr size_t kOffIsSet = 0;
-constexpr size_t kOffDynamic = 4;
-constexpr size_t kOffName = 8;
-constexpr size_t kOffDescription = 8 + kPointer;
-constexpr size_t kOffType = 8 + 2 * kPointer;
-constexpr size_t kOffSpare = kOffType + 2;
-constexpr size_t kOffSize = kOffType + 4;
-constexpr size_t kHeader = kOffSize + 4;
-constexpr size_t kKeyword = 2 * kPointer + 4;
-constexpr size_t kNumberPayload = 12;
-constexpr size_t kBoolPayload = 4;
-constexpr size_t kShortPayload = 6;
-constexpr size_t kTextPayload = 12;
-constexpr size_t kEnumPayload = 12;
+// The groups present now: at most `capacity` short and long names are written, in table
+// order; the answer is the number of groups present (it may exceed what was written).
+uint32_t Cfg_GetSettingsGroups(const char** shortNames, const char** longNames, uint32_t capacity);
+uint32_t Cfg_GetSettingsGroupCount();
+// One entry per present setting of the group (short name in any case), or null when the group
+// is not present, the group "Unknown" is empty, or memory ran out.
+CfgSettingsList* Cfg_GetSettingsList(const char* group);
+// Frees a list; null does nothing.
+void Cfg_FreeSettingsList(CfgSettingsList* list);
 
-inline uint32_t GetU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline void PutU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-inline void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline const char* GetText(const uint8_t* p)
-{
-    const char* text;
-    std::memcpy(&text, p, kPointer);
-    return text;
-}
-inline void PutText(uint8_t* p, const char* text) { std::memcpy(p, &text, kPointer); }
-}  // namespace CfgSettingLayout
+// The layout of one packed entry (`CfgSettingDesc`): a header, the type's payload, then its
+// trailing data (texts, or keyword records). Integers are little-endian, pointers 8 bytes.
+// Every field is read and written through the functions below, with memcpy, never through a
+// misaligned pointer; no caller computes an offset.
+namespace cfgdesc {
 
-// Readers. `entry` is the start of an entry.
-inline uint32_t CfgSetting_IsSet(const uint8_t* entry) { return CfgSettingLayout::GetU32(entry + CfgSettingLayout::kOffIsSet); }
-inline uint32_t CfgSetting_Dynamic(const uint8_t* entry) { return CfgSettingLayout::GetU32(entry + CfgSettingLayout::kOffDynamic); }
-inline const char* CfgSetting_Name(const uint8_t* entry) { return CfgSettingLayout::GetText(entry + CfgSettingLayout::kOffName); }
-inline const char* CfgSetting_Description(const uint8_t* entry) { return CfgSettingLayout::GetText(entry + CfgSettingLayout::kOffDescription); }
-inline uint16_t CfgSetting_Type(const uint8_t* entry) { return CfgSettingLayout::GetU16(entry + CfgSettingLayout::kOffType); }
-inline uint32_t CfgSetting_Size(const uint8_t* entry) { return CfgSettingLayout::GetU32(entry + CfgSettingLayout::kOffSize); }
-inline const uint8_t* CfgSetting_Payload(const uint8_t* entry) { return entry + CfgSettingLayout::kHeader; }
-// Payload field `index` as a 32-bit (types 1, 2, 4, 5) or 16-bit (type 3) number.
-inline int32_t CfgSetting_I32(const uint8_t* entry, unsigned index)
-{
-    return int32_t(CfgSettingLayout::GetU32(CfgSetting_Payload(entry) + 4 * index));
+static_assert(std::endian::native == std::endian::little, "entries are little-endian");
+static_assert(sizeof(void*) == 8, "the entry layout is the one for 8-byte pointers");
+
+enum : uint32_t {
+    kIsSet = 0,
+    kDynamic = 4,
+    kName = 8,
+    kDescription = 16,
+    kType = 24,
+    kSpare = 26,
+    kSize = 28,
+    kHeaderSize = 32,
+    kPayload = kHeaderSize,
+    // Number: min, max, value (signed 32-bit each).
+    kNumberSize = kPayload + 12,
+    // Bool: value (32-bit).
+    kBoolSize = kPayload + 4,
+    // Short: min, max, value (unsigned 16-bit each).
+    kShortSize = kPayload + 6,
+    // Text: valueOffset, defaultOffset (both from the payload's start; 0: none), maxLength
+    // (-1: no limit), then the texts with their terminators.
+    kTextFixedSize = kPayload + 12,
+    kTextFirstOffset = 12,
+    // Enum: defaultValue, value, keywordCount, then the keyword records.
+    kEnumFixedSize = kPayload + 12,
+    kKeywordSize = 20,  // keyword pointer, number, description pointer
+};
+
+template <typename T>
+inline T Get(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
-inline uint16_t CfgSetting_U16(const uint8_t* entry, unsigned index)
-{
-    return CfgSettingLayout::GetU16(CfgSetting_Payload(entry) + 2 * index);
-}
-// Type 4: a text at an offset from the payload (null for offset 0).
-inline const char* CfgSetting_TextAt(const uint8_t* entry, int32_t offset)
-{
-    return offset ? reinterpret_cast<const char*>(CfgSetting_Payload(entry) + offset) : nullptr;
-}
-// Type 5: keyword record `index`.
-inline CfgSettingKeyword CfgSetting_Keyword(const uint8_t* entry, uint32_t index)
-{
-    const uint8_t* p = CfgSetting_Payload(entry) + CfgSettingLayout::kEnumPayload +
-                       size_t(index) * CfgSettingLayout::kKeyword;
-    CfgSettingKeyword keyword;
-    keyword.keyword = CfgSettingLayout::GetText(p);
-    keyword.number = int32_t(CfgSettingLayout::GetU32(p + CfgSettingLayout::kPointer));
-    keyword.description = CfgSettingLayout::GetText(p + CfgSettingLayout::kPointer + 4);
-    return keyword;
+template <typename T>
+inline void Put(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof value);
 }
 
-// Writers, for whoever builds entries. The caller provides room for the entry's size.
-inline void CfgSetting_PutHeader(uint8_t* entry, uint32_t isSet, uint32_t dynamic, const char* name,
-                                 const char* description, uint16_t type, uint32_t size)
-{
-    using namespace CfgSettingLayout;
-    PutU32(entry + kOffIsSet, isSet);
-    PutU32(entry + kOffDynamic, dynamic);
-    PutText(entry + kOffName, name);
-    PutText(entry + kOffDescription, description);
-    PutU16(entry + kOffType, type);
-    PutU16(entry + kOffSpare, 0);
-    PutU32(entry + kOffSize, size);
-}
-inline void CfgSetting_PutI32(uint8_t* entry, unsigned index, int32_t value)
-{
-    CfgSettingLayout::PutU32(entry + CfgSettingLayout::kHeader + 4 * index, uint32_t(value));
-}
-inline void CfgSetting_PutU16(uint8_t* entry, unsigned index, uint16_t value)
-{
-    CfgSettingLayout::PutU16(entry + CfgSettingLayout::kHeader + 2 * index, value);
-}
-inline void CfgSetting_PutKeyword(uint8_t* entry, uint32_t index, const CfgSettingKeyword& keyword)
-{
-    using namespace CfgSettingLayout;
-    uint8_t* p = entry + kHeader + kEnumPayload + size_t(index) * kKeyword;
-    PutText(p, keyword.keyword);
-    PutU32(p + kPointer, uint32_t(keyword.number));
-    PutText(p + kPointer + 4, keyword.description);
+}  // namespace cfgdesc
+
+// An entry's fields, unpacked. Which payload fields mean something depends on `type`.
+struct CfgSettingView {
+    uint32_t isSet;
+    uint32_t dynamic;
+    const char* name;
+    const char* description;
+    uint16_t type;
+    uint32_t size;
+    int32_t min;           // number, short
+    int32_t max;
+    int32_t value;         // number, bool, short, enum
+    int32_t defaultValue;  // enum
+    uint32_t keywordCount; // enum
+    const char* text;      // text: the value, or null when valueOffset is 0
+    const char* defaultText;  // text: null when defaultOffset is 0
+    int32_t maxLength;     // text
+};
+
+inline CfgSettingView CfgSettingDesc_Read(const uint8_t* e) {
+    using namespace cfgdesc;
+    CfgSettingView v{};
+    v.isSet = Get<uint32_t>(e + kIsSet);
+    v.dynamic = Get<uint32_t>(e + kDynamic);
+    v.name = Get<const char*>(e + kName);
+    v.description = Get<const char*>(e + kDescription);
+    v.type = Get<uint16_t>(e + kType);
+    v.size = Get<uint32_t>(e + kSize);
+    const uint8_t* p = e + kPayload;
+    switch (v.type) {
+    case CfgSettingType_Number:
+        v.min = Get<int32_t>(p);
+        v.max = Get<int32_t>(p + 4);
+        v.value = Get<int32_t>(p + 8);
+        break;
+    case CfgSettingType_Bool:
+        v.value = Get<int32_t>(p);
+        break;
+    case CfgSettingType_Short:
+        v.min = Get<uint16_t>(p);
+        v.max = Get<uint16_t>(p + 2);
+        v.value = Get<uint16_t>(p + 4);
+        break;
+    case CfgSettingType_Text: {
+        uint32_t valueOffset = Get<uint32_t>(p);
+        uint32_t defaultOffset = Get<uint32_t>(p + 4);
+        v.text = valueOffset ? reinterpret_cast<const char*>(p + valueOffset) : nullptr;
+        v.defaultText = defaultOffset ? reinterpret_cast<const char*>(p + defaultOffset) : nullptr;
+        v.maxLength = Get<int32_t>(p + 8);
+        break;
+    }
+    case CfgSettingType_Enum:
+        v.defaultValue = Get<int32_t>(p);
+        v.value = Get<int32_t>(p + 4);
+        v.keywordCount = Get<uint32_t>(p + 8);
+        break;
+    default:
+        break;
+    }
+    return v;
 }
 
-// 1 when the word is one of the parser's reserved words (compared ignoring case), else 0;
-// the model refuses such words as object names.
-int32_t Cfg_IsReservedWord(const char* word);
+// The index-th keyword record of an enum entry (index below its keywordCount).
+inline CfgSettingKeyword CfgSettingDesc_Keyword(const uint8_t* e, uint32_t index) {
+    using namespace cfgdesc;
+    const uint8_t* k = e + kEnumFixedSize + size_t(index) * kKeywordSize;
+    return {Get<const char*>(k), Get<int32_t>(k + 8), Get<const char*>(k + 12)};
+}
+
+// Writers, for whoever builds entries (the catalogue, and test stand-ins of the parser). The
+// header goes first; `size` is the whole entry, written by the header writer.
+inline void CfgSettingDesc_WriteHeader(uint8_t* e, uint32_t isSet, uint32_t dynamic,
+                                       const char* name, const char* description, uint16_t type,
+                                       uint32_t size) {
+    using namespace cfgdesc;
+    Put<uint32_t>(e + kIsSet, isSet);
+    Put<uint32_t>(e + kDynamic, dynamic);
+    Put<const char*>(e + kName, name);
+    Put<const char*>(e + kDescription, description);
+    Put<uint16_t>(e + kType, type);
+    Put<uint16_t>(e + kSpare, 0);
+    Put<uint32_t>(e + kSize, size);
+}
+inline void CfgSettingDesc_WriteNumber(uint8_t* e, int32_t min, int32_t max, int32_t value) {
+    using namespace cfgdesc;
+    Put<int32_t>(e + kPayload, min);
+    Put<int32_t>(e + kPayload + 4, max);
+    Put<int32_t>(e + kPayload + 8, value);
+}
+inline void CfgSettingDesc_WriteBool(uint8_t* e, int32_t value) {
+    cfgdesc::Put<int32_t>(e + cfgdesc::kPayload, value);
+}
+inline void CfgSettingDesc_WriteShort(uint8_t* e, uint16_t min, uint16_t max, uint16_t value) {
+    using namespace cfgdesc;
+    Put<uint16_t>(e + kPayload, min);
+    Put<uint16_t>(e + kPayload + 2, max);
+    Put<uint16_t>(e + kPayload + 4, value);
+}
+// Bytes of a text entry: the value and, when there is one, the default text, with terminators.
+inline size_t CfgSettingDesc_TextSize(size_t valueLength, bool hasDefault, size_t defaultLength) {
+    return cfgdesc::kTextFixedSize + valueLength + 1 + (hasDefault ? defaultLength + 1 : 0);
+}
+// Writes the payload and both texts (defaultText null: none); the entry must have the room
+// CfgSettingDesc_TextSize gives.
+inline void CfgSettingDesc_WriteText(uint8_t* e, const char* value, size_t valueLength,
+                                     const char* defaultText, size_t defaultLength,
+                                     int32_t maxLength) {
+    using namespace cfgdesc;
+    uint8_t* p = e + kPayload;
+    uint32_t defaultOffset = defaultText ? uint32_t(kTextFirstOffset + valueLength + 1) : 0;
+    Put<uint32_t>(p, kTextFirstOffset);
+    Put<uint32_t>(p + 4, defaultOffset);
+    Put<int32_t>(p + 8, maxLength);
+    std::memcpy(p + kTextFirstOffset, value, valueLength);
+    p[kTextFirstOffset + valueLength] = 0;
+    if (defaultText) {
+        std::memcpy(p + defaultOffset, defaultText, defaultLength);
+        p[defaultOffset + defaultLength] = 0;
+    }
+}
+inline size_t CfgSettingDesc_EnumSize(uint32_t keywordCount) {
+    return cfgdesc::kEnumFixedSize + size_t(keywordCount) * cfgdesc::kKeywordSize;
+}
+inline void CfgSettingDesc_WriteEnum(uint8_t* e, int32_t defaultValue, int32_t value,
+                                     uint32_t keywordCount) {
+    using namespace cfgdesc;
+    Put<int32_t>(e + kPayload, defaultValue);
+    Put<int32_t>(e + kPayload + 4, value);
+    Put<uint32_t>(e + kPayload + 8, keywordCount);
+}
+inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSettingKeyword& k) {
+    using namespace cfgdesc;
+    uint8_t* at = e + kEnumFixedSize + size_t(index) * kKeywordSize;
+    Put<const char*>(at, k.keyword);
+    Put<int32_t>(at + 8, k.number);
+    Put<const char*>(at + 12, k.description);
+}

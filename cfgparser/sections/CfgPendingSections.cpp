@@ -46,7 +46,3 @@ uint32_t Cfg_GetIpPoolCount() { return 0; }
 int32_t Cfg_GetIpPool(CfgOrigin*, CfgIpPoolRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetNatPoolCount() { return 0; }
 int32_t Cfg_GetNatPool(CfgOrigin*, CfgNatPoolRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetSettingsGroups(const char**, const char**, uint32_t) { return 0; }
-uint32_t Cfg_GetSettingsGroupCount() { return 0; }
-CfgSettingsList* Cfg_GetSettingsList(const char*) { return nullptr; }
-void Cfg_FreeSettingsList(CfgSettingsList*) {}

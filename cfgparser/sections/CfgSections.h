@@ -8,3 +8,5 @@
 int32_t CfgSect_NotSupported(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Certificates(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+
+int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

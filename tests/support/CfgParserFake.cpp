@@ -133,56 +133,42 @@ uint8_t* SettingsBuilder::Start(size_t size)
 SettingsBuilder& SettingsBuilder::Number(const char* name, const char* description, int32_t min,
                                          int32_t max, int32_t value, uint32_t isSet, uint32_t dynamic)
 {
-    size_t size = CfgSettingLayout::kHeader + CfgSettingLayout::kNumberPayload;
-    uint8_t* e = Start(size);
-    CfgSetting_PutHeader(e, isSet, dynamic, Keep(name), Keep(description), CfgSettingType_Number,
-                         static_cast<uint32_t>(size));
-    CfgSetting_PutI32(e, 0, min);
-    CfgSetting_PutI32(e, 1, max);
-    CfgSetting_PutI32(e, 2, value);
+    uint8_t* e = Start(cfgdesc::kNumberSize);
+    CfgSettingDesc_WriteHeader(e, isSet, dynamic, Keep(name), Keep(description), CfgSettingType_Number,
+                               cfgdesc::kNumberSize);
+    CfgSettingDesc_WriteNumber(e, min, max, value);
     return *this;
 }
 
 SettingsBuilder& SettingsBuilder::Bool(const char* name, const char* description, uint32_t value, uint32_t isSet)
 {
-    size_t size = CfgSettingLayout::kHeader + CfgSettingLayout::kBoolPayload;
-    uint8_t* e = Start(size);
-    CfgSetting_PutHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Bool,
-                         static_cast<uint32_t>(size));
-    CfgSetting_PutI32(e, 0, static_cast<int32_t>(value));
+    uint8_t* e = Start(cfgdesc::kBoolSize);
+    CfgSettingDesc_WriteHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Bool,
+                               cfgdesc::kBoolSize);
+    CfgSettingDesc_WriteBool(e, static_cast<int32_t>(value));
     return *this;
 }
 
 SettingsBuilder& SettingsBuilder::Short(const char* name, const char* description, uint16_t min,
                                         uint16_t max, uint16_t value, uint32_t isSet)
 {
-    size_t size = CfgSettingLayout::kHeader + CfgSettingLayout::kShortPayload;
-    uint8_t* e = Start(size);
-    CfgSetting_PutHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Short,
-                         static_cast<uint32_t>(size));
-    CfgSetting_PutU16(e, 0, min);
-    CfgSetting_PutU16(e, 1, max);
-    CfgSetting_PutU16(e, 2, value);
+    uint8_t* e = Start(cfgdesc::kShortSize);
+    CfgSettingDesc_WriteHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Short,
+                               cfgdesc::kShortSize);
+    CfgSettingDesc_WriteShort(e, min, max, value);
     return *this;
 }
 
 SettingsBuilder& SettingsBuilder::Text(const char* name, const char* description, const char* value,
                                        const char* defaultText, int32_t maxLength, uint32_t isSet)
 {
-    size_t valueLength = std::strlen(value) + 1;
-    size_t defaultLength = defaultText ? std::strlen(defaultText) + 1 : 0;
-    size_t size = CfgSettingLayout::kHeader + CfgSettingLayout::kTextPayload + valueLength + defaultLength;
+    size_t valueLength = std::strlen(value);
+    size_t defaultLength = defaultText ? std::strlen(defaultText) : 0;
+    size_t size = CfgSettingDesc_TextSize(valueLength, defaultText != nullptr, defaultLength);
     uint8_t* e = Start(size);
-    CfgSetting_PutHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Text,
-                         static_cast<uint32_t>(size));
-    int32_t valueOffset = static_cast<int32_t>(CfgSettingLayout::kTextPayload);
-    CfgSetting_PutI32(e, 0, valueOffset);
-    CfgSetting_PutI32(e, 1, defaultText ? valueOffset + static_cast<int32_t>(valueLength) : 0);
-    CfgSetting_PutI32(e, 2, maxLength);
-    uint8_t* payload = e + CfgSettingLayout::kHeader;
-    std::memcpy(payload + valueOffset, value, valueLength);
-    if (defaultText)
-        std::memcpy(payload + valueOffset + valueLength, defaultText, defaultLength);
+    CfgSettingDesc_WriteHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Text,
+                               static_cast<uint32_t>(size));
+    CfgSettingDesc_WriteText(e, value, valueLength, defaultText, defaultLength, maxLength);
     return *this;
 }
 
@@ -190,19 +176,16 @@ SettingsBuilder& SettingsBuilder::Enum(const char* name, const char* description
                                        int32_t value, const std::vector<CfgSettingKeyword>& keywords,
                                        uint32_t isSet)
 {
-    size_t size = CfgSettingLayout::kHeader + CfgSettingLayout::kEnumPayload +
-                  keywords.size() * CfgSettingLayout::kKeyword;
+    size_t size = CfgSettingDesc_EnumSize(static_cast<uint32_t>(keywords.size()));
     uint8_t* e = Start(size);
-    CfgSetting_PutHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Enum,
-                         static_cast<uint32_t>(size));
-    CfgSetting_PutI32(e, 0, defaultValue);
-    CfgSetting_PutI32(e, 1, value);
-    CfgSetting_PutI32(e, 2, static_cast<int32_t>(keywords.size()));
+    CfgSettingDesc_WriteHeader(e, isSet, 0, Keep(name), Keep(description), CfgSettingType_Enum,
+                               static_cast<uint32_t>(size));
+    CfgSettingDesc_WriteEnum(e, defaultValue, value, static_cast<uint32_t>(keywords.size()));
     for (size_t i = 0; i < keywords.size(); ++i) {
         CfgSettingKeyword k = keywords[i];
         k.keyword = Keep(k.keyword ? k.keyword : "");
         k.description = Keep(k.description ? k.description : "");
-        CfgSetting_PutKeyword(e, static_cast<uint32_t>(i), k);
+        CfgSettingDesc_WriteKeyword(e, static_cast<uint32_t>(i), k);
     }
     return *this;
 }
