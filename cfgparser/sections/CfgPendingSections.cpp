@@ -22,3 +22,27 @@ int Cfg_ResolveAddrName(AddrResolveResult* result, const char*) {
     result->kind = ADDR_UNKNOWN;
     return ADDR_UNKNOWN;
 }
+
+// Accessors of sections whose stores are not built yet: nothing to hand out.
+#include "cfgparser/CfgAccessors.h"
+
+uint32_t Cfg_GetIfaceCount() { return 0; }
+int32_t Cfg_GetIface(CfgOrigin*, CfgIfaceRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetVlanCount() { return 0; }
+int32_t Cfg_GetVlan(CfgOrigin*, CfgVlanRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetNetObjectCount() { return 0; }
+int32_t Cfg_GetNetObject(CfgOrigin*, CfgNetObjectRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetIfaceGroupCount() { return 0; }
+int32_t Cfg_GetIfaceGroup(CfgOrigin*, CfgIfaceGroupRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetArpCount() { return 0; }
+int32_t Cfg_GetArp(CfgOrigin*, CfgArpRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetRouteTableCount() { return 0; }
+int32_t Cfg_GetRouteTable(CfgOrigin*, CfgRouteTableRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetDhcpRelayCount() { return 0; }
+int32_t Cfg_GetDhcpRelay(CfgOrigin*, CfgDhcpRelayRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetDhcpServerCount() { return 0; }
+int32_t Cfg_GetDhcpServer(CfgOrigin*, CfgDhcpServerRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetIpPoolCount() { return 0; }
+int32_t Cfg_GetIpPool(CfgOrigin*, CfgIpPoolRec*, uint32_t) { return 0; }
+uint32_t Cfg_GetNatPoolCount() { return 0; }
+int32_t Cfg_GetNatPool(CfgOrigin*, CfgNatPoolRec*, uint32_t) { return 0; }
