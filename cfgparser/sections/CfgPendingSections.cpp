@@ -12,13 +12,15 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
                                     Cfg_CurrentSectionName(ctx)));
 }
 
-const char* Cfg_NetObjectNameOwner(const char*) { return nullptr; }
 const char* Cfg_IfaceNameOwner(const char*) { return nullptr; }
 const char* Cfg_IfaceGroupNameOwner(const char*) { return nullptr; }
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
-const char* Cfg_LogReceiverNameOwner(const char*) { return nullptr; }
 
-int Cfg_ResolveAddrName(AddrResolveResult* result, const char*) {
-    result->kind = ADDR_UNKNOWN;
-    return ADDR_UNKNOWN;
-}
+// The routing-table store comes with the ROUTES section: until then no table is known, so a
+// PBRTABLE other than "main" fails.
+CfgRoutingTable* Cfg_FindRouteTable(const char*) { return nullptr; }
+CfgRoutingTable* Cfg_MainRouteTable() { return nullptr; }
+
+// TEMPORARY, until the settings store lands: the setting's default, which no SETTINGS line
+// can change (its line is only accepted with a module that does not exist).
+int32_t Cfg_SettingNetobjWildcardMisses() { return 1; }
