@@ -562,7 +562,23 @@ int32_t ResolveRoutingTables(CfgParseCtx* ctx) {
     return 1;
 }
 
+// Puts the filters of every receiver in ascending id order (ids are unique per receiver).
+void SortFilters() {
+    for (uint32_t i = 0; i < s_receivers.count; ++i) {
+        auto* r = VChunk_At<CfgLogReceiver>(s_receivers, i);
+        if (!r->filtersUnsorted) continue;
+        uint32_t count = r->filterIndex->count;
+        CfgLogIdFilter** order = r->filterOrder;
+        std::sort(order, order + count, [](const CfgLogIdFilter* a, const CfgLogIdFilter* b) { return a->id < b->id; });
+        for (uint32_t k = 0; k + 1 < count; ++k) order[k]->next = order[k + 1];
+        order[count - 1]->next = nullptr;
+        r->filters = order[0];
+        r->filtersUnsorted = 0;
+    }
+}
+
 int32_t BuildGroups(CfgParseCtx* ctx) {
+    SortFilters();
     ResetBuiltins();
     // Stored names are unique, so the built-in groups need no member check.
     for (uint32_t i = 0; i < s_receivers.count; ++i) {
@@ -767,29 +783,24 @@ int32_t Cfg_AddLogIdFilter(CfgParseCtx* ctx, CfgLogReceiver* r, int32_t include,
     node->severity = include ? severity : -1;
     Str_CopyN(node->comment, sizeof node->comment, comment ? comment : "", kCfgLogCommentMax);
 
-    // The id order: appending is the usual case; otherwise a binary search finds the place.
+    // Filters come in id order as a rule and are simply appended; one that does not marks the
+    // list for a single sort when the lines are read (no walk per line).
     uint32_t count = index->count;
     if (count == r->filterCapacity) {
+        if (count > 0x3FFFFFFFu / sizeof(CfgLogIdFilter*)) return Cfg_ErrorNoLine(ctx, 2687, kOutOfMemory);
         uint32_t grown = count ? count * 2 : 16;
         auto* order = static_cast<CfgLogIdFilter**>(std::realloc(r->filterOrder, grown * sizeof(CfgLogIdFilter*)));
         if (order == nullptr) return Cfg_ErrorNoLine(ctx, 2687, kOutOfMemory);
         r->filterOrder = order;
         r->filterCapacity = grown;
     }
-    CfgLogIdFilter** order = r->filterOrder;
-    uint32_t at = count;
-    if (count && order[count - 1]->id > id) {
-        at = uint32_t(std::lower_bound(order, order + count, id,
-                                       [](const CfgLogIdFilter* f, uint32_t key) { return f->id < key; }) -
-                      order);
-        std::memmove(order + at + 1, order + at, (count - at) * sizeof *order);
-    }
-    order[at] = node;
-    node->next = at + 1 <= count ? order[at + 1] : nullptr;
-    if (at == 0) {
+    r->filterOrder[count] = node;
+    if (count == 0) {
         r->filters = node;
     } else {
-        order[at - 1]->next = node;
+        CfgLogIdFilter* last = r->filterOrder[count - 1];
+        if (last->id > id) r->filtersUnsorted = 1;
+        last->next = node;
     }
 
     ++index->count;

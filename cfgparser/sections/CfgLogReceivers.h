@@ -38,8 +38,9 @@ struct CfgLogReceiver {
     int32_t defaultFilter;       // the severities were not chosen by SEVERITYFILTER
     CfgLogIdFilter* filters;     // ascending id order
     CfgHash* filterIndex;        // the filters by id, made with the first filter
-    CfgLogIdFilter** filterOrder;  // the filters in id order, for inserting without a walk
+    CfgLogIdFilter** filterOrder;  // every filter; sorted by id once the section's lines are read
     uint32_t filterCapacity;
+    int32_t filtersUnsorted;     // a filter came after a higher id: sort and relink at Finish
     uint32_t severityMask;       // bit n: level n is sent
     char routingTableName[32];
     const CfgRoutingTable* routingTable;  // resolved at Resolve
