@@ -15,6 +15,8 @@ enum : unsigned {
     IDS_CFG_VALUE_REQUIRED = 29139,
     IDS_CFG_VALUE_TOO_LONG = 29140,
     IDS_CFG_VALUE_BAD_CHARS = 29141,
+    IDS_CFG_FILE_BANNER = 29149,         // comment lines of the 8.x file header
+    IDS_CFG_TEXT_MODE_ONLY = 29165,      // parser output after an unconvertible row
     IDS_CFG_REF_MISSING = 29166,
     IDS_CFG_REF_SINGLE_HOST = 29167,
     IDS_CFG_REF_USER_AUTH = 29168,

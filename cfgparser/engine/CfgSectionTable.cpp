@@ -16,7 +16,7 @@ const char* const kOspfSecrets[] = {"KEY", nullptr};
 
 constexpr CfgSectionDef kSections[] = {
     {CfgSect_Root, "{ROOT}", nullptr},
-    {CfgSect_NotSupported, "SETTINGS", nullptr},
+    {CfgSect_Settings, "SETTINGS", nullptr},
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
     {CfgSect_NotSupported, "{High availability}", nullptr},
     {CfgSect_NotSupported, "SCHEDULES", nullptr},

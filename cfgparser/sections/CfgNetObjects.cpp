@@ -12,6 +12,7 @@
 #include "cfgparser/engine/CfgNameSpace.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/settings/CfgSettings.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
 #include "foundation/StrNumber.h"
@@ -331,7 +332,7 @@ int32_t ReadNameOperand(CfgParseCtx* ctx, char** cursor, bool exclude, bool* war
         return AddSubValue(ctx, value, 485, "Too many subobjects; limit is %u.", start);
     }
     if (value->mode == CfgNet_List) {
-        if (value->a == 0 && wildcard && !*warnedMiss && Cfg_SettingNetobjWildcardMisses()) {
+        if (value->a == 0 && wildcard && !*warnedMiss && Cfg_SettingValue(CfgSetting_CfgWarn_NetobjWildcardMisses)) {
             *warnedMiss = true;
             Cfg_Warn(ctx, 511, "One or more netobject wildcard matches returned no hits.");
         }

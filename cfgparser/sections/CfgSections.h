@@ -9,6 +9,8 @@ int32_t CfgSect_NotSupported(int32_t phase, char* rest, char* token, CfgParseCtx
 
 int32_t CfgSect_Certificates(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
+int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
@@ -20,5 +22,3 @@ struct CfgRoutingTable;
 CfgRoutingTable* Cfg_FindRouteTable(const char* name);
 // The main (first) routing table, or null while there is none.
 CfgRoutingTable* Cfg_MainRouteTable();
-// The setting "Warn about netobject wildcard expressions matching no objects" (1: on).
-int32_t Cfg_SettingNetobjWildcardMisses();

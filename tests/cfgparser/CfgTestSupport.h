@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cfgparser/CfgParser.h"
@@ -23,6 +24,35 @@ inline Parsed Parse(const std::string& text) {
     int32_t ok = Cfg_ParseBuffer(text.c_str(), text.size());
     return {ok, Cfg_TakeOutput()};
 }
+
+// The target a test parses for: sets the version and enables the modules for the life of the
+// object, then puts the version 8000000 back and switches those modules off again (the
+// parser keeps both between parses).
+class TargetPreset {
+public:
+    TargetPreset(uint32_t version, std::vector<const char*> modules)
+        : modules_(std::move(modules)) {
+        Cfg_SetVersion(version);
+        for (const char* m : modules_) Cfg_SetModule(m, 1);
+    }
+    ~TargetPreset() {
+        for (const char* m : modules_) Cfg_SetModule(m, 0);
+        Cfg_SetVersion(kDefaultVersion);
+    }
+    TargetPreset(const TargetPreset&) = delete;
+    TargetPreset& operator=(const TargetPreset&) = delete;
+
+    static constexpr uint32_t kDefaultVersion = 8000000;
+
+private:
+    std::vector<const char*> modules_;
+};
+
+// The preset of the shared fixture data/sample.cfg.
+inline constexpr uint32_t kSampleVersion = 8600000;
+inline const std::vector<const char*> kSampleModules = {
+    "USERAUTH", "USERDB", "XAUTH", "CFGMODE", "IPSEC", "VLAN", "SNMP", "DHCP", "DHCPRELAY",
+    "DHCPSERVER"};
 
 // The planted-secret check of a parse whose secret-bearing lines also draw errors and
 // warnings: no secret appears anywhere in the capture, and when `caretWord` is given, the
