@@ -499,3 +499,8 @@ inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSet
     Put<int32_t>(at + 8, k.number);
     Put<const char*>(at + 12, k.description);
 }
+
+// ---- Section descriptions ------------------------------------------------------------------
+// The 8.x comment block written before a section (lines ending CR LF, the last one "#"), by
+// the name its first line carries, compared ignoring ASCII case; null for any other name.
+const char* Cfg_GetSectionDescription(const char* name);
