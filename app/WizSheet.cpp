@@ -45,17 +45,17 @@ CGatewayEntry* NewEntry(const char* name, const char* entryType, const char* par
 
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_gatewayPage(1, "", 40, 41, 42),
-      m_manualGatewayPage(1, "(b)", 33, 34, 39),
-      m_backupPage(2, "", 65, 65, 66),
-      m_additionalPage1(3, "", 14, 14, 15),
-      m_additionalPage2(4, "", 5, 5, 6),
-      m_additionalPage3(5, "", 7, 7, 8),
-      m_convertPage(6, "", 46, 46, 47),
-      m_firmwarePage(7, "", 19, 19, 20),
-      m_uploadPage(8, "", 75, 75, 76),
-      m_verifyPage(9, "", 81, 81, 82),
-      m_restorePage(2, "", 68, 68, 69) {
+      m_gatewayPage(1, "", 40, 41),
+      m_manualGatewayPage(1, "(b)", 33, 34),
+      m_backupPage(2, "", 65, 65),
+      m_additionalPage1(3, "", 14, 14),
+      m_additionalPage2(4, "", 5, 5),
+      m_additionalPage3(5, "", 7, 7),
+      m_convertPage(6, "", 46, 46),
+      m_firmwarePage(7, "", 19, 19),
+      m_uploadPage(8, "", 75, 75),
+      m_verifyPage(9, "", 81, 81),
+      m_restorePage(2, "", 68, 68) {
     ClearCreatedItems();
     m_psh.dwFlags &= ~PSH_HASHELP;
     AddWizPage(&m_firstPage);

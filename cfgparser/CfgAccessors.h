@@ -5,7 +5,10 @@
 // out-parameters must then not be read).
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Where an object came from: its definition line began with REM (disabled), and its number.
 struct CfgOrigin {
@@ -25,6 +28,521 @@ struct CfgCertRec {
 uint32_t Cfg_GetCertCount();
 int32_t Cfg_GetCert(CfgOrigin* origin, CfgCertRec* record, uint32_t index);
 
+// Log options of an object: the severity's name ("emerg" ... "debug", "default"; "ERROR"
+// for a number without a name) and the receiver's name (empty: none).
+struct CfgLogOptionsRec {
+    char severity[32];
+    char receiver[32];
+};
+
+// The parser's stored log options, which the get functions of many kinds export.
+struct CfgLogOptions;
+// Writes the severity's name and, when the options name a receiver, its name (at most 31
+// characters) into the block, which the caller has zeroed.
+void Cfg_ExportLogOptions(CfgLogOptionsRec* block, const CfgLogOptions* options);
+
+// ---- interfaces ----
+
+// The kind block of an interface; each model section reads the fields of its kind.
+struct CfgIfaceKindRec {
+    int32_t type;  // 1 null, 2 loopback, 4 builtin, 5 shim adapter, 7 PPPoE, 8 GRE, 9 PPTP, 10 L2TP
+    int32_t busType;
+    uint16_t irq;
+    uint16_t port;
+    uint16_t slot;
+    uint16_t bus;
+    char kindName[16];  // "null", "loopback", "pppoe", "gre", "pptp", "pptpserver", "l2tp",
+                        // "l2tpserver", or a card's driver name
+    char media[32];
+    char duplex[32];
+    char physIface[32];  // PPPoE PHYSIFACE, or the interface a loopback loops to
+    int32_t recvMcast;   // 0 auto, 1 off, 2 on
+    char greRemoteIp[32];
+    char greLocalIp[32];
+    int32_t greChecksum;
+    int32_t greKeySet;
+    uint32_t greKey;
+    char greOuterPbr[32];
+    char userName[64];
+    char password[64];
+    int32_t autoNames;
+    int32_t demandDial;
+    uint8_t activitySensing;  // 1 send, 2 receive, 3 both
+    uint16_t idleTimeout;
+    char ipName[32];
+    char dnsName1[32];
+    char dnsName2[32];
+    char nbnsName1[32];
+    char nbnsName2[32];
+    uint32_t authTypes;  // 1 none, 2 PAP, 4 CHAP, 8 MS-CHAP, 16 MS-CHAPv2
+    uint8_t mppe;        // 1 none, 2 RC4-40, 4 RC4-56, 8 RC4-128
+    int32_t noReconf;
+    char srcIp[32];
+    char remoteGw[32];
+    char remoteGwDns[64];
+    int32_t remoteGwByName;
+    const char* ipPool;
+    char poolDns1[32];
+    char poolDns2[32];
+    char poolNbns1[32];
+    char poolNbns2[32];
+    int32_t useUserAuth;
+    uint8_t serverMppe;
+    char serviceName[64];
+    int32_t server;  // 1 for PPTP and L2TP servers
+    char serverLocalIp[32];
+    const char* srcIface;
+    const char* proxyArp;
+    const char* allowedRoutes;
+};
+
+// The DHCPCLIENT block of an interface.
+struct CfgDhcpClientRec {
+    int32_t enabled;
+    int32_t autoNames;
+    int32_t autoGwName;
+    char ipName[32];
+    char netName[32];
+    char brName[32];
+    char gwName[32];
+    char dnsName1[32];
+    char dnsName2[32];
+    char prefIp[32];
+    int32_t prefLeaseTime;  // minutes
+    int32_t allowStaticRoutes;
+    int32_t refuseIpConflicts;
+    int32_t refuseNetConflicts;
+    const char* leaseFilter;
+    const char* serverFilter;
+};
+
+// One interface of the IFACES section, the built-in "core" (line 0) first.
+struct CfgIfaceRec {
+    char name[32];
+    char ip[32];
+    char broadcast[32];
+    char slaveIp[32];
+    char sharedIp[32];
+    uint32_t mtu;
+    const char* routingTable;
+    uint16_t flags;  // bit 0: NOCHB
+    CfgIfaceKindRec kind;
+    CfgIfaceKindRec slaveKind;
+    CfgDhcpClientRec dhcpClient;
+    CfgLogOptionsRec logOptions;
+    int32_t log;
+};
+
+uint32_t Cfg_GetIfaceCount();
+int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* record, uint32_t index);
+
+// One VLAN interface; the address texts are empty where the line gave "0.0.0.0".
+struct CfgVlanRec {
+    char name[32];
+    char parent[32];
+    uint16_t vlanId;
+    char ip[32];
+    char broadcast[32];
+    char slaveIp[32];
+    char sharedIp[32];
+    uint32_t mtu;
+    const char* routingTable;
+};
+
+uint32_t Cfg_GetVlanCount();
+int32_t Cfg_GetVlan(CfgOrigin* origin, CfgVlanRec* record, uint32_t index);
+
+// ---- objects ----
+
+// A network object of NETOBJECTS (and of the HOSTS and NETS forms). Both texts are never
+// null (empty when absent).
+struct CfgNetObjectRec {
+    char name[32];
+    const char* address;
+    const char* userAuth;
+};
+
+uint32_t Cfg_GetNetObjectCount();
+int32_t Cfg_GetNetObject(CfgOrigin* origin, CfgNetObjectRec* record, uint32_t index);
+
+// One INCLUDE or EXCLUDE filter of a log receiver, in a list in ascending id order.
+struct CfgLogIdFilter {
+    CfgLogIdFilter* indexNext;  // the receiver's id index
+    CfgLogIdFilter* next;       // next filter in id order
+    int32_t include;            // 1 INCLUDE, 0 EXCLUDE
+    uint32_t id;                // category x 100000 + message number (0: the whole category)
+    int32_t severity;           // INCLUDE: 0 to 7 or 100; EXCLUDE: -1
+    char comment[512];
+};
+
+// A log receiver of LOGHOSTS. A group record holds only kind, name and members; the member
+// array belongs to the record until Cfg_FreeLogReceiver.
+struct CfgLogReceiverRec {
+    int32_t kind;  // 1 FWLOG, 2 SYSLOG, 4 SNMP2C, 8 group; 0 an SNMPTRAP line
+    char name[32];
+    uint16_t port;
+    char address[32];
+    char routingTable[32];       // PBRTABLE; empty when none
+    char facility[32];           // SYSLOG: "local0" ...; "ERROR" for a code without a name
+    uint32_t facilityOrPort;     // SYSLOG facility code, FWLOG port, 0 for SNMP2C
+    uint32_t portOrAlarmLevel;   // SYSLOG port, SNMP2C ALARMTRIGGER level (-1 NONE)
+    char community[128];
+    uint32_t repeat;
+    int32_t defaultFilter;
+    uint32_t severityFilter;     // bit n: severity n is sent
+    const CfgLogIdFilter* messageFilters;  // null when none
+    uint32_t memberCount;
+    char (*members)[32];         // groups: the members' names, allocated
+};
+
+uint32_t Cfg_GetLogReceiverCount();
+// 0 also when the member array of a group cannot be allocated.
+int32_t Cfg_GetLogReceiver(CfgOrigin* origin, CfgLogReceiverRec* record, uint32_t index);
+// Frees the member array of a filled record and nulls it; the member count stays.
+void Cfg_FreeLogReceiver(CfgLogReceiverRec* record);
+
+struct CfgIfaceGroupRec {
+    char name[32];
+    uint8_t flags;  // bit 0: EQUIVALENT
+    const char* members;
+};
+
+uint32_t Cfg_GetIfaceGroupCount();
+int32_t Cfg_GetIfaceGroup(CfgOrigin* origin, CfgIfaceGroupRec* record, uint32_t index);
+
+struct CfgArpRec {
+    char address[32];
+    char iface[32];
+    char type[32];  // "Reslvng", "Unknown", "Dynamic", "STATIC ", "PUBLISH", "XPUBLSH", "UNKNOWN"
+    char mac[32];   // "xx-xx-xx-xx-xx-xx", empty when none was given
+};
+
+uint32_t Cfg_GetArpCount();
+int32_t Cfg_GetArp(CfgOrigin* origin, CfgArpRec* record, uint32_t index);
+
+// ---- routing tables ----
+
+// A routing table: index 0 is the main table, with the empty name.
+struct CfgRouteTableRec {
+    char name[32];
+    int32_t ordering;  // 0 default, 1 first, 2 only
+    int32_t noIfaceRoutes;
+};
+
+uint32_t Cfg_GetRouteTableCount();
+int32_t Cfg_GetRouteTable(CfgOrigin* origin, CfgRouteTableRec* record, uint32_t index);
+
+// ---- DHCP ----
+
+// Stored records of the DHCP server section, read in place by the model.
+struct CfgDhcpCustomOption;
+struct CfgDhcpServerPool;
+
+struct CfgDhcpRelayRec {
+    char name[32];
+    int32_t action;  // 0 IGNORE, 1 RELAY, 2 BOOTPFWD
+    const char* srcIface;
+    const char* offerFilter;
+    const char* servers;
+    CfgLogOptionsRec logOptions;
+    int32_t addRoute;
+    char localIp[32];
+    char gateway[32];
+    const char* proxyArp;
+    const char* routingTable;  // null: the main table
+    uint32_t maxPerIface;
+    int32_t agentIp;  // 0 RECV, 1 SEND
+    int32_t allowNullOffers;
+};
+
+uint32_t Cfg_GetDhcpRelayCount();
+int32_t Cfg_GetDhcpRelay(CfgOrigin* origin, CfgDhcpRelayRec* record, uint32_t index);
+
+struct CfgDhcpServerRec {
+    char name[32];
+    const char* iface;
+    const char* network;
+    char netmask[32];
+    CfgLogOptionsRec logOptions;
+    char gateway[32];
+    char dns1[32];
+    char dns2[32];
+    char nbns1[32];
+    char nbns2[32];
+    char nextServer[32];
+    uint32_t leaseTime;
+    char domain[256];
+    char tftpServer[256];
+    char bootFile[256];
+    const CfgDhcpCustomOption* customOptions;  // newest first
+    const CfgDhcpServerPool* pool;
+};
+
+uint32_t Cfg_GetDhcpServerCount();
+int32_t Cfg_GetDhcpServer(CfgOrigin* origin, CfgDhcpServerRec* record, uint32_t index);
+
+// ---- pools ----
+
+struct CfgIpPoolRec {
+    char name[32];
+    int32_t hasIface;
+    char iface[32];
+    const char* serverFilter;
+    const char* server;
+    const char* routingTable;  // the table's name; null when not given
+    char recvIface[32];
+    char senderIp[32];
+    uint32_t prefetch;
+    uint32_t maxFree;
+    uint32_t maxClients;
+    const char* ipFilter;
+    char macLow[32];
+    char macHigh[32];
+};
+
+uint32_t Cfg_GetIpPoolCount();
+int32_t Cfg_GetIpPool(CfgOrigin* origin, CfgIpPoolRec* record, uint32_t index);
+
+struct CfgNatPoolRec {
+    char name[32];
+    char ipPoolName[32];
+    const char* addressRange;
+    uint16_t count;
+    uint16_t flags;  // 0x02 FIXED, 0x04 STATELESS, 0x08 STATEFUL, 0x40 always, 0x80 IPPOOL
+    uint16_t expire;
+    uint16_t unused;
+    uint32_t maxStates;
+    const char* proxyArp;
+};
+
+uint32_t Cfg_GetNatPoolCount();
+int32_t Cfg_GetNatPool(CfgOrigin* origin, CfgNatPoolRec* record, uint32_t index);
+
 // 1 when the word is one of the parser's reserved words (compared ignoring case), else 0;
 // the model refuses such words as object names.
 int32_t Cfg_IsReservedWord(const char* word);
+
+// ---- The settings catalogue ----------------------------------------------------------------
+// After a parse (before Cfg_Cleanup) the SETTINGS values are read group by group: the groups
+// present for the target version and modules, then one packed list per group. A list is built
+// from the store at the time of the call and belongs to the caller; the names of the group
+// "Unknown" point into the parse's unknown-settings text and die with Cfg_Cleanup.
+
+enum : uint16_t {
+    CfgSettingType_Number = 1,  // signed 32-bit with a range
+    CfgSettingType_Bool = 2,
+    CfgSettingType_Short = 3,   // unsigned 16-bit with a range
+    CfgSettingType_Text = 4,
+    CfgSettingType_Enum = 5,    // one keyword of a list
+};
+
+// The entries are packed back to back without alignment; `size` steps from one to the next.
+struct CfgSettingsList {
+    uint32_t count;
+    uint8_t* entries;
+};
+
+struct CfgSettingKeyword {
+    const char* keyword;
+    int32_t number;
+    const char* description;
+};
+
+// The groups present now: at most `capacity` short and long names are written, in table
+// order; the answer is the number of groups present (it may exceed what was written).
+uint32_t Cfg_GetSettingsGroups(const char** shortNames, const char** longNames, uint32_t capacity);
+uint32_t Cfg_GetSettingsGroupCount();
+// One entry per present setting of the group (short name in any case), or null when the group
+// is not present, the group "Unknown" is empty, or memory ran out.
+CfgSettingsList* Cfg_GetSettingsList(const char* group);
+// Frees a list; null does nothing.
+void Cfg_FreeSettingsList(CfgSettingsList* list);
+
+// The layout of one packed entry (`CfgSettingDesc`): a header, the type's payload, then its
+// trailing data (texts, or keyword records). Integers are little-endian, pointers 8 bytes.
+// Every field is read and written through the functions below, with memcpy, never through a
+// misaligned pointer; no caller computes an offset.
+namespace cfgdesc {
+
+static_assert(std::endian::native == std::endian::little, "entries are little-endian");
+static_assert(sizeof(void*) == 8, "the entry layout is the one for 8-byte pointers");
+
+enum : uint32_t {
+    kIsSet = 0,
+    kDynamic = 4,
+    kName = 8,
+    kDescription = 16,
+    kType = 24,
+    kSpare = 26,
+    kSize = 28,
+    kHeaderSize = 32,
+    kPayload = kHeaderSize,
+    // Number: min, max, value (signed 32-bit each).
+    kNumberSize = kPayload + 12,
+    // Bool: value (32-bit).
+    kBoolSize = kPayload + 4,
+    // Short: min, max, value (unsigned 16-bit each).
+    kShortSize = kPayload + 6,
+    // Text: valueOffset, defaultOffset (both from the payload's start; 0: none), maxLength
+    // (-1: no limit), then the texts with their terminators.
+    kTextFixedSize = kPayload + 12,
+    kTextFirstOffset = 12,
+    // Enum: defaultValue, value, keywordCount, then the keyword records.
+    kEnumFixedSize = kPayload + 12,
+    kKeywordSize = 20,  // keyword pointer, number, description pointer
+};
+
+template <typename T>
+inline T Get(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+template <typename T>
+inline void Put(uint8_t* at, T value) {
+    std::memcpy(at, &value, sizeof value);
+}
+
+}  // namespace cfgdesc
+
+// An entry's fields, unpacked. Which payload fields mean something depends on `type`.
+struct CfgSettingView {
+    uint32_t isSet;
+    uint32_t dynamic;
+    const char* name;
+    const char* description;
+    uint16_t type;
+    uint32_t size;
+    int32_t min;           // number, short
+    int32_t max;
+    int32_t value;         // number, bool, short, enum
+    int32_t defaultValue;  // enum
+    uint32_t keywordCount; // enum
+    const char* text;      // text: the value, or null when valueOffset is 0
+    const char* defaultText;  // text: null when defaultOffset is 0
+    int32_t maxLength;     // text
+};
+
+inline CfgSettingView CfgSettingDesc_Read(const uint8_t* e) {
+    using namespace cfgdesc;
+    CfgSettingView v{};
+    v.isSet = Get<uint32_t>(e + kIsSet);
+    v.dynamic = Get<uint32_t>(e + kDynamic);
+    v.name = Get<const char*>(e + kName);
+    v.description = Get<const char*>(e + kDescription);
+    v.type = Get<uint16_t>(e + kType);
+    v.size = Get<uint32_t>(e + kSize);
+    const uint8_t* p = e + kPayload;
+    switch (v.type) {
+    case CfgSettingType_Number:
+        v.min = Get<int32_t>(p);
+        v.max = Get<int32_t>(p + 4);
+        v.value = Get<int32_t>(p + 8);
+        break;
+    case CfgSettingType_Bool:
+        v.value = Get<int32_t>(p);
+        break;
+    case CfgSettingType_Short:
+        v.min = Get<uint16_t>(p);
+        v.max = Get<uint16_t>(p + 2);
+        v.value = Get<uint16_t>(p + 4);
+        break;
+    case CfgSettingType_Text: {
+        uint32_t valueOffset = Get<uint32_t>(p);
+        uint32_t defaultOffset = Get<uint32_t>(p + 4);
+        v.text = valueOffset ? reinterpret_cast<const char*>(p + valueOffset) : nullptr;
+        v.defaultText = defaultOffset ? reinterpret_cast<const char*>(p + defaultOffset) : nullptr;
+        v.maxLength = Get<int32_t>(p + 8);
+        break;
+    }
+    case CfgSettingType_Enum:
+        v.defaultValue = Get<int32_t>(p);
+        v.value = Get<int32_t>(p + 4);
+        v.keywordCount = Get<uint32_t>(p + 8);
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
+// The index-th keyword record of an enum entry (index below its keywordCount).
+inline CfgSettingKeyword CfgSettingDesc_Keyword(const uint8_t* e, uint32_t index) {
+    using namespace cfgdesc;
+    const uint8_t* k = e + kEnumFixedSize + size_t(index) * kKeywordSize;
+    return {Get<const char*>(k), Get<int32_t>(k + 8), Get<const char*>(k + 12)};
+}
+
+// Writers, for whoever builds entries (the catalogue, and test stand-ins of the parser). The
+// header goes first; `size` is the whole entry, written by the header writer.
+inline void CfgSettingDesc_WriteHeader(uint8_t* e, uint32_t isSet, uint32_t dynamic,
+                                       const char* name, const char* description, uint16_t type,
+                                       uint32_t size) {
+    using namespace cfgdesc;
+    Put<uint32_t>(e + kIsSet, isSet);
+    Put<uint32_t>(e + kDynamic, dynamic);
+    Put<const char*>(e + kName, name);
+    Put<const char*>(e + kDescription, description);
+    Put<uint16_t>(e + kType, type);
+    Put<uint16_t>(e + kSpare, 0);
+    Put<uint32_t>(e + kSize, size);
+}
+inline void CfgSettingDesc_WriteNumber(uint8_t* e, int32_t min, int32_t max, int32_t value) {
+    using namespace cfgdesc;
+    Put<int32_t>(e + kPayload, min);
+    Put<int32_t>(e + kPayload + 4, max);
+    Put<int32_t>(e + kPayload + 8, value);
+}
+inline void CfgSettingDesc_WriteBool(uint8_t* e, int32_t value) {
+    cfgdesc::Put<int32_t>(e + cfgdesc::kPayload, value);
+}
+inline void CfgSettingDesc_WriteShort(uint8_t* e, uint16_t min, uint16_t max, uint16_t value) {
+    using namespace cfgdesc;
+    Put<uint16_t>(e + kPayload, min);
+    Put<uint16_t>(e + kPayload + 2, max);
+    Put<uint16_t>(e + kPayload + 4, value);
+}
+// Bytes of a text entry: the value and, when there is one, the default text, with terminators.
+inline size_t CfgSettingDesc_TextSize(size_t valueLength, bool hasDefault, size_t defaultLength) {
+    return cfgdesc::kTextFixedSize + valueLength + 1 + (hasDefault ? defaultLength + 1 : 0);
+}
+// Writes the payload and both texts (defaultText null: none); the entry must have the room
+// CfgSettingDesc_TextSize gives.
+inline void CfgSettingDesc_WriteText(uint8_t* e, const char* value, size_t valueLength,
+                                     const char* defaultText, size_t defaultLength,
+                                     int32_t maxLength) {
+    using namespace cfgdesc;
+    uint8_t* p = e + kPayload;
+    uint32_t defaultOffset = defaultText ? uint32_t(kTextFirstOffset + valueLength + 1) : 0;
+    Put<uint32_t>(p, kTextFirstOffset);
+    Put<uint32_t>(p + 4, defaultOffset);
+    Put<int32_t>(p + 8, maxLength);
+    std::memcpy(p + kTextFirstOffset, value, valueLength);
+    p[kTextFirstOffset + valueLength] = 0;
+    if (defaultText) {
+        std::memcpy(p + defaultOffset, defaultText, defaultLength);
+        p[defaultOffset + defaultLength] = 0;
+    }
+}
+inline size_t CfgSettingDesc_EnumSize(uint32_t keywordCount) {
+    return cfgdesc::kEnumFixedSize + size_t(keywordCount) * cfgdesc::kKeywordSize;
+}
+inline void CfgSettingDesc_WriteEnum(uint8_t* e, int32_t defaultValue, int32_t value,
+                                     uint32_t keywordCount) {
+    using namespace cfgdesc;
+    Put<int32_t>(e + kPayload, defaultValue);
+    Put<int32_t>(e + kPayload + 4, value);
+    Put<uint32_t>(e + kPayload + 8, keywordCount);
+}
+inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSettingKeyword& k) {
+    using namespace cfgdesc;
+    uint8_t* at = e + kEnumFixedSize + size_t(index) * kKeywordSize;
+    Put<const char*>(at, k.keyword);
+    Put<int32_t>(at + 8, k.number);
+    Put<const char*>(at + 12, k.description);
+}
+
+// ---- Section descriptions ------------------------------------------------------------------
+// The 8.x comment block written before a section (lines ending CR LF, the last one "#"), by
+// the name its first line carries, compared ignoring ASCII case; null for any other name.
+const char* Cfg_GetSectionDescription(const char* name);

@@ -9,8 +9,6 @@ namespace fl::reg {
 
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) { return fl::CompareNoCase(a, b) == 0; }
-
 // UTF-16LE (after its byte-order mark) to UTF-8.
 std::string FromUtf16(const std::string& in) {
     std::string out;
@@ -169,16 +167,53 @@ std::string FormatData(const Value& v) {
 
 }  // namespace
 
-Value* Key::Find(std::string_view name) {
-    for (Value& v : values)
-        if (SameName(v.name, name)) return &v;
-    return nullptr;
-}
-
 std::string UpperPath(std::string_view path) {
     std::string out(path);
     for (char& c : out) c = fl::AsciiUpper(c);
     return out;
+}
+
+namespace {
+
+// FNV-1a over the upper-cased bytes.
+size_t FoldedHash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(fl::AsciiUpper(c))) * 1099511628211ull;
+    return static_cast<size_t>(h);
+}
+
+}  // namespace
+
+Value* Key::Find(std::string_view name) {
+    auto range = index_.equal_range(FoldedHash(name));
+    for (auto it = range.first; it != range.second; ++it)
+        if (fl::CompareNoCase(values[it->second].name, name) == 0) return &values[it->second];
+    return nullptr;
+}
+
+Value& Key::Set(std::string_view name, DWORD type, std::string data) {
+    if (Value* v = Find(name)) {
+        v->type = type;
+        v->data = std::move(data);
+        return *v;
+    }
+    index_.emplace(FoldedHash(name), values.size());
+    values.push_back(Value{std::string(name), type, std::move(data)});
+    return values.back();
+}
+
+bool Key::Erase(std::string_view name) {
+    auto range = index_.equal_range(FoldedHash(name));
+    for (auto it = range.first; it != range.second; ++it) {
+        if (fl::CompareNoCase(values[it->second].name, name) != 0) continue;
+        const size_t at = it->second;
+        index_.erase(it);
+        values.erase(values.begin() + static_cast<std::ptrdiff_t>(at));
+        for (auto& entry : index_)
+            if (entry.second > at) --entry.second;
+        return true;
+    }
+    return false;
 }
 
 Key* Hive::Find(std::string_view path) {
@@ -230,12 +265,14 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         size_t eol = text.find('\n', pos);
         std::string line(text, pos, eol == std::string::npos ? std::string::npos : eol - pos);
         pos = eol == std::string::npos ? text.size() : eol + 1;
-        // Hex data may go on over lines ending in '\'.
-        while (!line.empty() && Trim(line).size() && Trim(line).back() == '\\' && pos < text.size()) {
-            std::string_view t = Trim(line);
-            line = std::string(t.substr(0, t.size() - 1));
+        // Hex data may go on over lines ending in '\'; each piece is appended once, so a
+        // long value reads in time linear in its length.
+        for (;;) {
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+            if (line.empty() || line.back() != '\\' || pos >= text.size()) break;
+            line.pop_back();
             eol = text.find('\n', pos);
-            line += std::string(Trim(std::string_view(text).substr(pos, eol == std::string::npos ? std::string::npos : eol - pos)));
+            line += Trim(std::string_view(text).substr(pos, eol == std::string::npos ? std::string::npos : eol - pos));
             pos = eol == std::string::npos ? text.size() : eol + 1;
         }
         std::string_view s = Trim(line);
@@ -281,15 +318,10 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         std::string data;
         bool remove = false;
         if (!ParseData(Trim(rest.substr(1)), type, data, remove)) continue;
-        Value* v = current->Find(name);
-        if (remove) {
-            if (v) current->values.erase(current->values.begin() + (v - current->values.data()));
-        } else if (v) {
-            v->type = type;
-            v->data = data;
-        } else {
-            current->values.push_back(Value{name, type, data});
-        }
+        if (remove)
+            current->Erase(name);
+        else
+            current->Set(name, type, std::move(data));
     }
     return header;
 }

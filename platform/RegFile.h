@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -21,9 +22,18 @@ struct Value {
 struct Key {
     std::string path;    // relative to the hive's root, components joined by '\'
     bool listed = false; // created or read from the file, not only implied by a subkey
-    std::vector<Value> values;
+    std::vector<Value> values;   // in the order they were set; changed only through Set and Erase
 
     Value* Find(std::string_view name);
+    // Replaces the value of that name (ignoring ASCII case) or adds it at the end.
+    Value& Set(std::string_view name, DWORD type, std::string data);
+    // False when there is no such value.
+    bool Erase(std::string_view name);
+
+private:
+    // Positions in `values` by a hash of the name ignoring ASCII case, so a key with many
+    // values stays linear to read.
+    std::unordered_multimap<size_t, size_t> index_;
 };
 
 // Keys by their upper-cased path: the map order is the enumeration order.

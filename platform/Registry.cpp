@@ -285,13 +285,7 @@ LONG RegSetValueEx(HKEY key, const char* valueName, DWORD, DWORD type, const BYT
     std::string name = valueName ? valueName : "";
     return WithKey(key, KEY_SET_VALUE, [&](Store& s, const KeyRef& k) {
         return Mutate(s, k.hive, [&](fl::reg::Hive& h) {
-            fl::reg::Key& target = h.Ensure(k.path, true);
-            if (fl::reg::Value* v = target.Find(name)) {
-                v->type = type;
-                v->data = bytes;
-            } else {
-                target.values.push_back(fl::reg::Value{name, type, bytes});
-            }
+            h.Ensure(k.path, true).Set(name, type, bytes);
             return static_cast<LONG>(ERROR_SUCCESS);
         });
     });
@@ -302,9 +296,7 @@ LONG RegDeleteValue(HKEY key, const char* valueName) {
     return WithKey(key, KEY_SET_VALUE, [&](Store& s, const KeyRef& k) -> LONG {
         if (!Loaded(s, k.hive).Find(k.path)->Find(name)) return ERROR_FILE_NOT_FOUND;
         return Mutate(s, k.hive, [&](fl::reg::Hive& h) {
-            fl::reg::Key* target = h.Find(k.path);
-            fl::reg::Value* v = target->Find(name);
-            target->values.erase(target->values.begin() + (v - target->values.data()));
+            h.Find(k.path)->Erase(name);
             return static_cast<LONG>(ERROR_SUCCESS);
         });
     });

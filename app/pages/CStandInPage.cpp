@@ -1,15 +1,17 @@
 #include "app/pages/CStandInPage.h"
 
+#include "app/CWizardApp.h"
 #include "app/WizSheet.h"
 #include "platform/Resources.h"
 
-CStandInPage::CStandInPage(int step, const char* suffix, UINT upgradeTitleId, UINT restoreTitleId, UINT subtitleId)
+const char kStepNotAvailable[] = "This step is not available in this build of Ferry Lift.";
+
+CStandInPage::CStandInPage(int step, const char* suffix, UINT upgradeTitleId, UINT restoreTitleId)
     : CWizPage(IDD_STAND_IN_PAGE),
       m_step(step),
       m_suffix(suffix),
       m_upgradeTitleId(upgradeTitleId),
-      m_restoreTitleId(restoreTitleId),
-      m_subtitleId(subtitleId) {}
+      m_restoreTitleId(restoreTitleId) {}
 
 CString CStandInPage::EntryLogLine() const {
     const auto* sheet = dynamic_cast<const WizSheet*>(GetSheet());
@@ -20,12 +22,10 @@ CString CStandInPage::EntryLogLine() const {
 }
 
 BOOL CStandInPage::OnSetActive() {
-    CPropertySheet* sheet = GetSheet();
-    const bool last = sheet && sheet->GetPageIndex(this) == sheet->GetPageCount() - 1;
-    const auto* wizard = dynamic_cast<const WizSheet*>(sheet);
-    CString title, subtitle;
+    const auto* wizard = dynamic_cast<const WizSheet*>(GetSheet());
+    CString title;
     LoadString(wizard && wizard->GetMode() == MODE_RESTORE ? m_restoreTitleId : m_upgradeTitleId, title);
-    LoadString(m_subtitleId, subtitle);
-    ActivatePage(last ? PSWIZB_BACK | PSWIZB_FINISH : PSWIZB_BACK | PSWIZB_NEXT, title, subtitle, EntryLogLine());
+    ActivatePage(PSWIZB_BACK, title, kStepNotAvailable, EntryLogLine());
+    CWizardApp::Log(kStepNotAvailable);
     return CWizPage::OnSetActive();
 }

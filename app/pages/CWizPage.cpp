@@ -82,6 +82,10 @@ BOOL CWizPage::PaintBitmap(CDC* dc, UINT bitmapId, COLORREF rest) {
     const int width = std::min<int>(client.right - client.left, info.bmWidth);
     const int height = std::min<int>(client.bottom - client.top, info.bmHeight);
     dc->BitBlt(0, 0, width, height, &memory, 0, 0, SRCCOPY);
+    // A page area wider than the picture: its last column goes on to the right edge, so a
+    // band across the top (the header's) spans the whole page.
+    for (int x = width; x < client.right - client.left && width > 0; ++x)
+        dc->BitBlt(x, 0, 1, height, &memory, width - 1, 0, SRCCOPY);
     return TRUE;
 }
 

@@ -41,7 +41,8 @@ public:
 protected:
     // The activation every page shares: buttons, header texts, the log line.
     void ActivatePage(DWORD wizardButtons, const char* title, const char* subtitle, const char* logLine);
-    // Paints the bitmap at the top-left corner and the rest of the page in the colour.
+    // Paints the bitmap at the top-left corner, its last column continued to the right edge,
+    // and the rest of the page in the colour.
     BOOL PaintBitmap(CDC* dc, UINT bitmapId, COLORREF rest);
 
 private:

@@ -3,6 +3,7 @@
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
 #include "platform/Resources.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WinApp.h"
 
 namespace {
@@ -43,6 +44,11 @@ LRESULT WelcomePage::OnWizardNext() {
 }
 
 void WelcomePage::OnOpenLog() {
-    // Whether the desktop could open it is not reported: nothing shows when it fails.
-    ShellExecute(nullptr, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL);
+    if (ShellExecute(nullptr, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
+    // Without a desktop program to open it, the user still learns where the log is.
+    CString text;
+    text.Format("The log file could not be opened with the desktop's viewer (xdg-open).\r\n"
+                "It is here:\r\n%s",
+                m_logFileName.GetString());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }

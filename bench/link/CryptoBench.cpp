@@ -14,6 +14,21 @@ namespace {
 
 constexpr size_t kBlock = 16 * 1024;
 
+// A peer call that fails would be timed as if it worked: the figure stops there.
+bool PeerOk(benchmark::State& state, bool ok, const char* what)
+{
+    if (!ok) state.SkipWithError(what);
+    return ok;
+}
+
+// The CAST-128 peer needs the legacy provider, and loading any provider by hand stops
+// OpenSSL from loading the default one by itself: both stay loaded for the whole run.
+bool LoadProviders()
+{
+    static const bool loaded = OSSL_PROVIDER_load(nullptr, "default") && OSSL_PROVIDER_load(nullptr, "legacy");
+    return loaded;
+}
+
 std::vector<uint8_t> Data()
 {
     std::vector<uint8_t> v(kBlock);
@@ -41,7 +56,9 @@ void BM_Sha1_OpenSsl(benchmark::State& state)
     uint8_t d[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     for (auto _ : state) {
-        EVP_Digest(data.data(), data.size(), d, &len, EVP_sha1(), nullptr);
+        if (!PeerOk(state, EVP_Digest(data.data(), data.size(), d, &len, EVP_sha1(), nullptr) == 1 && len == 20,
+                    "EVP_Digest failed"))
+            break;
         benchmark::DoNotOptimize(d);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBlock));
@@ -78,29 +95,30 @@ BENCHMARK(BM_Cast128Cbc_Ours);
 
 void BM_Cast128Cbc_OpenSsl(benchmark::State& state)
 {
-    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
-    OSSL_PROVIDER* deflt = OSSL_PROVIDER_load(nullptr, "default");
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "CAST5-CBC", nullptr);
-    if (!legacy || !cipher) {
+    if (!LoadProviders()) {
         state.SkipWithError("OpenSSL legacy provider missing");
         return;
     }
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "CAST5-CBC", nullptr);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     auto data = Data();
     const uint8_t key[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     const uint8_t iv[8] = {};
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, cipher, nullptr, key, iv);
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    int n = 0;
-    for (auto _ : state) {
-        EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), int(data.size()));
-        benchmark::ClobberMemory();
+    if (PeerOk(state, cipher && ctx, "CAST5-CBC not available") &&
+        PeerOk(state, EVP_EncryptInit_ex(ctx, cipher, nullptr, key, iv) == 1 && EVP_CIPHER_CTX_set_padding(ctx, 0) == 1,
+               "EVP_EncryptInit_ex failed")) {
+        int n = 0;
+        for (auto _ : state) {
+            if (!PeerOk(state, EVP_EncryptUpdate(ctx, data.data(), &n, data.data(), int(data.size())) == 1 &&
+                                   n == int(data.size()),
+                        "EVP_EncryptUpdate failed"))
+                break;
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBlock));
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBlock));
     EVP_CIPHER_CTX_free(ctx);
     EVP_CIPHER_free(cipher);
-    OSSL_PROVIDER_unload(deflt);
-    OSSL_PROVIDER_unload(legacy);
 }
 BENCHMARK(BM_Cast128Cbc_OpenSsl);
 

@@ -26,8 +26,8 @@ struct Fixture {
         pkey = EVP_RSA_gen(2048);
         if (!pkey) throw std::runtime_error("EVP_RSA_gen failed");
         BIGNUM* n = nullptr;
-        EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_N, &n);
-        char* hex = BN_bn2hex(n);
+        char* hex = EVP_PKEY_get_bn_param(pkey, OSSL_PKEY_PARAM_RSA_N, &n) == 1 ? BN_bn2hex(n) : nullptr;
+        if (!hex) throw std::runtime_error("reading the modulus failed");
         modulusHex = hex;
         OPENSSL_free(hex);
         BN_free(n);
@@ -47,8 +47,10 @@ void BM_RsaPublic2048_Ours(benchmark::State& state)
 {
     Fixture& f = Keys();
     BigNumShort n, e;
-    Big_FromHex(&n, f.modulusHex.c_str());
-    Big_FromHex(&e, "10001");
+    if (!Big_FromHex(&n, f.modulusHex.c_str()) || !Big_FromHex(&e, "10001")) {
+        state.SkipWithError("Big_FromHex failed");
+        return;
+    }
     RsaKey key;
     Rsa_KeyClear(&key);
     Rsa_KeySetNumber(&key, &n, RSA_SLOT_MODULUS);
@@ -56,7 +58,10 @@ void BM_RsaPublic2048_Ours(benchmark::State& state)
     uint8_t out[1024];
     for (auto _ : state) {
         size_t len = Rsa_Compute(f.input.data(), f.input.size(), &key, out, sizeof out);
-        if (len != 256) state.SkipWithError("Rsa_Compute failed");
+        if (len != 256) {
+            state.SkipWithError("Rsa_Compute failed");
+            break;
+        }
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations());
@@ -66,13 +71,18 @@ void BM_RsaPublic2048_OpenSsl(benchmark::State& state)
 {
     Fixture& f = Keys();
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(f.pkey, nullptr);
-    EVP_PKEY_encrypt_init(ctx);
-    EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING);
+    if (!ctx || EVP_PKEY_encrypt_init(ctx) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_NO_PADDING) != 1) {
+        state.SkipWithError("EVP_PKEY_encrypt_init failed");
+        EVP_PKEY_CTX_free(ctx);
+        return;
+    }
     uint8_t out[512];
     for (auto _ : state) {
         size_t len = sizeof out;
-        if (EVP_PKEY_encrypt(ctx, out, &len, f.input.data(), f.input.size()) != 1)
+        if (EVP_PKEY_encrypt(ctx, out, &len, f.input.data(), f.input.size()) != 1 || len != 256) {
             state.SkipWithError("EVP_PKEY_encrypt failed");
+            break;
+        }
         benchmark::DoNotOptimize(out);
     }
     state.SetItemsProcessed(state.iterations());

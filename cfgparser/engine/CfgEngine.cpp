@@ -21,6 +21,7 @@ constexpr int32_t kEchoRing = 8;
 constexpr int32_t kEchoMax = 63;
 
 const CfgSectionDef* s_table = nullptr;
+uint32_t s_storeGeneration = 0;
 
 // The engine's per-parse state; one parse at a time.
 struct Engine {
@@ -83,17 +84,18 @@ bool IsListed(const char* const* list, const char* word, size_t length) {
 }
 
 // Masks the values behind the section's secret keywords before any handler sees the line,
-// so that an excerpt never shows them, whichever check fails first. A word the row does not
-// list (a misspelt keyword such as PASWORD, a positional value) may stand before a secret as
-// well, so in such a row a word is shown only when it is a listed keyword, the first word of
-// the line, or the word right behind a listed keyword; every other word is masked.
+// so that an excerpt never shows them, whichever check fails first. A misspelt keyword (such
+// as PASWORD) may stand before a secret too, so in such a row words are read as keywords and
+// values: a word the row lists is a keyword and the one word behind it its value, shown. Any
+// other word in a keyword's place is shown, and every word behind it is masked up to the
+// next listed keyword or quoted text.
 void MaskSecretWords(CfgParseCtx* ctx) {
     const char* const* secrets = ctx->section ? ctx->section->secretWords : nullptr;
     if (secrets == nullptr) return;
     const char* const* keywords = ctx->section->keywords;
+    enum { kKeyword, kListedValue, kUnlistedValue } expect = kKeyword;
     char* p = ctx->text;
     bool first = true;
-    bool afterKeyword = false;  // the word before was a listed keyword that is not secret
     while (*p) {
         while (Ascii_IsBlank(*p) || *p == '{' || *p == '}') ++p;
         if (*p == '\0') break;
@@ -101,7 +103,8 @@ void MaskSecretWords(CfgParseCtx* ctx) {
             // Quoted texts are hidden already (MaskQuotedTexts).
             char* close = ClosingQuote(p + 1);
             p = *close ? close + 1 : close;
-            first = afterKeyword = false;
+            expect = kKeyword;
+            first = false;
             continue;
         }
         char* word = p;
@@ -109,18 +112,22 @@ void MaskSecretWords(CfgParseCtx* ctx) {
         size_t n = size_t(p - word);
         if (*p == '=') ++p;
         if (first && n == 3 && Str_CompareNoCaseN(word, "REM", 3) == 0) continue;
-        bool secret = IsListed(secrets, word, n);
-        bool listed = !secret && IsListed(keywords, word, n);
-        if (!secret && !listed && !first && !afterKeyword) Cfg_MarkSecret(ctx, word, n);
         first = false;
-        afterKeyword = listed;
-        if (!secret) continue;
-        // The value behind a secret keyword, up to the next blank when it is not quoted.
-        while (Ascii_IsBlank(*p)) ++p;
-        if (*p == '"') continue;
-        char* value = p;
-        while (*p && !Ascii_IsBlank(*p)) ++p;
-        Cfg_MarkSecret(ctx, value, size_t(p - value));
+        if (IsListed(secrets, word, n)) {
+            expect = kKeyword;
+            // The value behind a secret keyword, up to the next blank when it is not quoted.
+            while (Ascii_IsBlank(*p)) ++p;
+            if (*p == '"') continue;
+            char* value = p;
+            while (*p && !Ascii_IsBlank(*p)) ++p;
+            Cfg_MarkSecret(ctx, value, size_t(p - value));
+        } else if (IsListed(keywords, word, n)) {
+            expect = kListedValue;
+        } else if (expect == kUnlistedValue) {
+            Cfg_MarkSecret(ctx, word, n);
+        } else {
+            expect = expect == kListedValue ? kKeyword : kUnlistedValue;
+        }
     }
 }
 
@@ -357,7 +364,10 @@ void Cfg_Cleanup() {
         }
     }
     s_engine.parsed = false;
+    ++s_storeGeneration;
 }
+
+uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.

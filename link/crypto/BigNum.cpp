@@ -29,6 +29,12 @@ void ClearNum(BigNumOf<N>* n)
     n->sign = 0;
 }
 
+size_t Trimmed(const uint32_t* w, size_t n)
+{
+    while (n && !w[n - 1]) n--;
+    return n;
+}
+
 template <size_t N>
 int HexToNum(BigNumOf<N>* n, const char* text, size_t maxWords)
 {
@@ -55,15 +61,9 @@ int HexToNum(BigNumOf<N>* n, const char* text, size_t maxWords)
         }
         n->words[w] = v;
     }
-    // Leading zero words count, except that a lone zero word is the value zero.
-    n->count = static_cast<uint16_t>(count == 1 && n->words[0] == 0 ? 0 : count);
+    // Comparison and division take `count` as the top significant word: leading zeros go.
+    n->count = static_cast<uint16_t>(Trimmed(n->words, count));
     return 1;
-}
-
-size_t Trimmed(const uint32_t* w, size_t n)
-{
-    while (n && !w[n - 1]) n--;
-    return n;
 }
 
 // Magnitude comparison of word arrays of the same length.

@@ -43,7 +43,8 @@ int Mac_Compute(MacState* mac, uint8_t* field, size_t macLen, const uint8_t* cov
         Err_Set(ERR_BADARG);
         return 0;
     }
-    if (macLen > mac->digestLen || macLen > SHA1_DIGEST_LEN) {
+    // An empty field would verify whatever the bytes hold.
+    if (macLen == 0 || macLen > mac->digestLen || macLen > SHA1_DIGEST_LEN) {
         return 0;
     }
     // Where the field lies relative to the covered bytes, by address.

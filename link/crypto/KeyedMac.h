@@ -36,7 +36,7 @@ int Mac_SetKey(MacState* mac, const uint8_t* key, size_t keyLen, const MacDesc* 
 // followed by the bytes after it). verify 0: writes the first macLen bytes into
 // the field and answers 1. verify 1: answers 1 when the field holds them (a
 // constant-time comparison), else 0. Answers 0 when the field straddles an end
-// of the covered bytes or macLen exceeds the digest.
+// of the covered bytes, or macLen is 0 or exceeds the digest.
 int Mac_Compute(MacState* mac, uint8_t* field, size_t macLen, const uint8_t* covered, size_t coveredLen,
                 int verify);
 

@@ -79,12 +79,36 @@ CString Shown(const char* name)
     return s;
 }
 
-bool HasName(const std::vector<CString>& names, const char* name)
+// Names are compared ignoring ASCII case: the key is the upper-cased name.
+std::string FoldedName(const char* name)
 {
-    for (const CString& n : names) {
-        if (n.CompareNoCase(name) == 0) return true;
+    std::string folded(name);
+    for (char& c : folded) c = fl::AsciiUpper(c);
+    return folded;
+}
+
+// Counts the entries by their heads alone, skipping their data, and answers whether
+// there are more than the limit. A package whose layout breaks off is left to the
+// full walk, which reports where; the file is rewound either way.
+bool TooManyEntries(FILE* f, uint64_t size)
+{
+    bool tooMany = false;
+    uint8_t header[kFileHeaderSize];
+    if (fread(header, 1, sizeof header, f) == sizeof header && GetBe32(header + 8) <= size &&
+        fseeko(f, static_cast<off_t>(GetBe32(header + 8)), SEEK_SET) == 0) {
+        size_t entries = 0;
+        uint8_t head[kEntryHeadSize];
+        while (!tooMany && fread(head, 1, sizeof head, f) == sizeof head) {
+            const uint32_t headLen = GetBe32(head);
+            if (headLen > kMaxHeadSize) break;
+            const uint64_t skip = uint64_t{headLen > kEntryHeadSize ? headLen - kEntryHeadSize : 0} + GetBe32(head + 8);
+            tooMany = ++entries > PKG_MAX_ENTRIES;
+            if (fseeko(f, static_cast<off_t>(skip), SEEK_CUR) != 0) break;
+        }
     }
-    return false;
+    clearerr(f);
+    rewind(f);
+    return tooMany;
 }
 
 const char* SystemText(int err) { return strerror(err); }
@@ -299,8 +323,13 @@ BOOL CPackage::AddFile(const char* sourcePath, const char* name, BYTE type)
         Fail("Error: %s is not a correct 8.3 filename\r\n", Shown(name).GetString());
         return FALSE;
     }
+    // The checksum entry counts too: a package the reader would refuse is never written.
+    if (names_.size() + 1 >= PKG_MAX_ENTRIES) {
+        Fail("Error: A package holds at most %lu files\r\n", static_cast<unsigned long>(PKG_MAX_ENTRIES - 1));
+        return FALSE;
+    }
     // The unpacking refuses two names that differ only in case.
-    if (HasName(names_, name)) {
+    if (names_.count(FoldedName(name))) {
         Fail("Error: %s is already in the package\r\n", name);
         return FALSE;
     }
@@ -343,7 +372,7 @@ BOOL CPackage::AddFile(const char* sourcePath, const char* name, BYTE type)
         left -= static_cast<uint32_t>(got);
     }
     fclose(src);
-    names_.push_back(CString(name));
+    names_.insert(FoldedName(name));
     LinkLog_Write("The file: %s succesfully added to package as: %s", sourcePath, name);
     return TRUE;
 }
@@ -443,6 +472,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
     uint64_t size = fstat(fileno(file_), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     Walker w(file_, size, error_);
     bool ok = [&]() -> bool {
+        if (TooManyEntries(file_, size)) return w.Fail("Error: Invalid package file!\r\n");
         uint8_t header[kFileHeaderSize];
         if (w.Read(header, sizeof header) != sizeof header)
             return w.Fail("Error: Failed to read %lu bytes\r\n", static_cast<unsigned long>(kFileHeaderSize));
@@ -502,8 +532,8 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
         }
 
         bool sawSignature = false, signatureOk = false, checksumLast = false;
-        std::vector<CString> names;
-        for (;;) {
+        std::unordered_set<std::string> names;
+        for (size_t entries = 0;; entries++) {
             uint8_t head[kEntryHeadSize];
             if (w.Read(head, sizeof head) != sizeof head) {
                 // A tail shorter than a head ends the package; a read error does not.
@@ -512,6 +542,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
                                   static_cast<unsigned long>(kEntryHeadSize));
                 break;
             }
+            if (entries >= PKG_MAX_ENTRIES) return w.Fail("Error: Invalid package file!\r\n");
             const uint32_t headLen = GetBe32(head);
             const uint8_t type = head[5];
             const uint32_t dataLen = GetBe32(head + 8);
@@ -538,9 +569,8 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
                         return w.Fail("Error: Invalid file name '%.16s' in package archive!\r\n", Shown(name).GetString());
                     return w.Fail("%-12.12s: Invalid file name!\r\n", Shown(name).GetString());
                 }
-                if (HasName(names, name))
+                if (!names.insert(FoldedName(name)).second)
                     return w.Fail("Error: Duplicate file name '%.16s' in package archive!\r\n", name);
-                names.push_back(CString(name));
                 auto truncated = [&](size_t piece) {
                     if (extracting) return w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(piece));
                     return w.Fail("%-12.12s: Truncated!\r\n", name);

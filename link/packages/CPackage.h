@@ -6,7 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <string>
+#include <unordered_set>
 
 enum : uint8_t {
     PKG_ENTRY_FILE = 0,
@@ -39,6 +40,10 @@ enum : int {
 // carry a correct checksum entry as their last entry; upgrade packages a
 // signature that verifies with the publisher's key.
 enum class PackageTrust { Backup, Signed };
+
+// More entries than any real package holds: a package beyond it is refused before
+// anything of it is written.
+constexpr size_t PKG_MAX_ENTRIES = 4096;
 
 class CPackage {
 public:
@@ -79,5 +84,5 @@ private:
     CString path_;
     CString version_;
     uint32_t crc_ = 0;             // running checksum of what was written
-    std::vector<CString> names_;   // names added so far
+    std::unordered_set<std::string> names_;   // names added so far, upper-cased
 };

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -160,7 +164,10 @@ private:
     bool ownerDraw_ = false;
 };
 
-// Four fields of 0-255 with dots between them.
+// Four fields of 0-255 with dots between them, typed as one address: '.' or a third digit
+// that completes a byte moves on to the next field, Backspace at the start of a field and
+// the arrow keys at its edges move back and forth, and a pasted dotted address fills all
+// four fields. A field above 255 is left as typed (it reads as 255).
 class IpAddressWidget : public QFrame {
 public:
     explicit IpAddressWidget(QWidget* parent) : QFrame(parent) {
@@ -177,11 +184,80 @@ public:
             fields[i]->setAlignment(Qt::AlignCenter);
             fields[i]->setMaxLength(3);
             fields[i]->setValidator(new QIntValidator(0, 255, fields[i]));
+            fields[i]->installEventFilter(this);
+            QObject::connect(fields[i], &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
             row->addWidget(fields[i], 1);
         }
         setFocusProxy(fields[0]);
     }
     QLineEdit* fields[4]{};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QFrame::eventFilter(watched, event);
+        int i = 0;
+        while (i < 4 && fields[i] != watched) ++i;
+        if (i == 4) return QFrame::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        QLineEdit* field = fields[i];
+        if (key->matches(QKeySequence::Paste)) {
+            const QString text = QGuiApplication::clipboard()->text().trimmed();
+            if (!text.contains(QLatin1Char('.'))) return false;   // one byte: the field's own paste
+            FillFrom(text);
+            return true;
+        }
+        const bool atStart = field->cursorPosition() == 0 && !field->hasSelectedText();
+        const bool atEnd = field->cursorPosition() == field->text().size() && !field->hasSelectedText();
+        switch (key->key()) {
+        case Qt::Key_Period:
+            // An empty field keeps the focus, so "192." after the third digit moved on
+            // does not skip a field.
+            if (!field->text().isEmpty() && i < 3) MoveTo(i + 1, true);
+            return true;
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+            if (atStart && i > 0) {
+                MoveTo(i - 1, false);
+                return true;
+            }
+            return false;
+        case Qt::Key_Right:
+            if (atEnd && i < 3) {
+                MoveTo(i + 1, false);
+                fields[i + 1]->setCursorPosition(0);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void OnEdited(int i) {
+        QLineEdit* field = fields[i];
+        bool ok = false;
+        const int value = field->text().toInt(&ok);
+        if (i < 3 && field->text().size() == 3 && ok && value <= 255 && field->cursorPosition() == 3) MoveTo(i + 1, true);
+    }
+    void MoveTo(int i, bool selectAll) {
+        fields[i]->setFocus(Qt::TabFocusReason);
+        if (selectAll) fields[i]->selectAll();
+        else fields[i]->setCursorPosition(fields[i]->text().size());
+    }
+    // A dotted address of up to four parts of at most three digits each; anything else is
+    // not an address and changes nothing.
+    void FillFrom(const QString& text) {
+        const QStringList parts = text.split(QLatin1Char('.'));
+        if (parts.size() > 4) return;
+        for (const QString& part : parts) {
+            if (part.size() > 3) return;
+            for (QChar c : part)
+                if (c < QLatin1Char('0') || c > QLatin1Char('9')) return;
+        }
+        for (int i = 0; i < 4; ++i) fields[i]->setText(i < parts.size() ? parts[i] : QString());
+        MoveTo(static_cast<int>(parts.size()) - 1, false);
+    }
 };
 
 QRect DluRect(const RECT& r) {

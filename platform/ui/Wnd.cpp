@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -443,6 +444,50 @@ void fl::PressKey(CWnd* wnd, UINT virtualKey) {
         QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
         QApplication::sendEvent(w, &release);
     }
+}
+
+namespace {
+// The widget of the window (or inside it) that keys reach.
+QWidget* KeyTarget(CWnd* wnd) {
+    QWidget* w = wnd ? wnd->Widget() : nullptr;
+    if (!w) return nullptr;
+    QWidget* focus = w->focusWidget();
+    if (!focus || (focus != w && !w->isAncestorOf(focus))) {
+        w->setFocus(Qt::OtherFocusReason);
+        focus = w->focusWidget();
+    }
+    return focus && (focus == w || w->isAncestorOf(focus)) ? focus : w;
+}
+
+void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(target, &release);
+}
+}  // namespace
+
+void fl::TypeText(CWnd* wnd, const char* text) {
+    for (const char* p = text; p && *p; ++p) {
+        // The focus may move while typing (an address field moves on by itself).
+        QWidget* target = KeyTarget(wnd);
+        if (!target) return;
+        const char c = *p;
+        if (c == '\b') {
+            SendKey(target, Qt::Key_Backspace, Qt::NoModifier, QString());
+            continue;
+        }
+        int key = static_cast<unsigned char>(c);
+        if (c >= 'a' && c <= 'z') key = c - 'a' + Qt::Key_A;
+        SendKey(target, key, Qt::NoModifier, QString(QLatin1Char(c)));
+    }
+}
+
+void fl::PasteText(CWnd* wnd, const char* text) {
+    QWidget* target = KeyTarget(wnd);
+    if (!target) return;
+    QGuiApplication::clipboard()->setText(ToQt(text));
+    SendKey(target, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
 }
 
 BOOL CWnd::PrintWindow(CDC* dc) {

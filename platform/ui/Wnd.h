@@ -21,6 +21,11 @@ struct WndState;
 void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false);
 // Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_UP, VK_DOWN) in the window.
 void PressKey(CWnd* wnd, UINT virtualKey);
+// Types the text into the control of the window that has the focus (the window's own
+// focus control when none has), one key per character; '\b' is Backspace.
+void TypeText(CWnd* wnd, const char* text);
+// Pastes the text there as the user would: onto the clipboard, then Ctrl+V.
+void PasteText(CWnd* wnd, const char* text);
 }  // namespace fl
 
 class CWnd {

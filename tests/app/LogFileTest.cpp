@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "cfgmodel/LoadStringFormat.h"
@@ -102,33 +104,47 @@ TEST(LogFile, PlacesAShortRelativeNameBesideTheProgram) {
     std::remove(beside.c_str());
 }
 
-TEST(ApplicationTexts, HoldTheWizardsMessagesExactly) {
-    struct Row {
-        UINT id;
-        const char* text;
-    } rows[] = {
-        {1, "Could not add administration via web user interface or SSH for this Wardhollow."},
-        {24, "Please enter a valid name.\nValid letters are alpanumerical characters + underscore and dash ('_' and '-')"},
-        {26, "Expected to find the package \\\"%s.pkg\\\" in the directory \\\"%s\\\".\r\nThis wizard will use/create "
-             "files in the directory \\\"%s\\\" and its subdirectories"},
-        {38, "The backup package was initially stored here: <backup_path>\\backup\\<name>\\<name>.pkg.\nThis wizard "
-             "will use/create some temporary files in <backup_path> and in its subfolders."},
-        {53, " Tarnwick Executable"},
-        {82, "Congratulations, the upgrade procedure was sucessfull and you can start using the new firmware."},
-        {83, "Welcome to Wardhollow Ferry Lift"},
-        {84, "This wizard will help you in upgrading/restoring the Tarnwick firmware to/from 9.00"},
-        {85, "Could not find the path to your 'ApplicationData' directory\r\nThis path will be used to write logs "
-             "from this application\r\n\r\nClick OK to specify the log directory..."},
-        {87, "FerryLift failed to create timers.\r\nFerryLift will terminate."},
-        {90, "Failed to Initialize Tolvex connections to Wardhollows"},
-    };
-    for (const Row& r : rows) {
-        const char* text = FindStringResource(r.id);
-        ASSERT_NE(text, nullptr) << r.id;
-        EXPECT_STREQ(text, r.text) << r.id;
+// The expected texts: tests/app/data/app-strings.txt, one "id  \"C-escaped text\"" a line.
+std::map<UINT, std::string> ExpectedApplicationTexts() {
+    std::map<UINT, std::string> texts;
+    std::istringstream lines(ReadFile(fltest::SourceDir() + "/tests/app/data/app-strings.txt"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t open = line.find('"');
+        const size_t close = line.rfind('"');
+        if (open == std::string::npos || close <= open) {
+            ADD_FAILURE() << "bad line in the expected texts: " << line;
+            continue;
+        }
+        std::string text;
+        for (size_t i = open + 1; i < close; ++i) {
+            char c = line[i];
+            if (c == '\\' && i + 1 < close) {
+                c = line[++i];
+                c = c == 'r' ? '\r' : c == 'n' ? '\n' : c == 't' ? '\t' : c;
+            }
+            text += c;
+        }
+        texts[static_cast<UINT>(std::stoul(line))] = text;
     }
-    // Ids the wizard never had stay empty.
-    for (UINT id : {62u, 71u, 89u}) EXPECT_EQ(FindStringResource(id), nullptr) << id;
+    return texts;
+}
+
+TEST(ApplicationTexts, EveryIdHoldsExactlyTheExpectedText) {
+    const std::map<UINT, std::string> expected = ExpectedApplicationTexts();
+    ASSERT_GT(expected.size(), 80u) << "the expected texts were not found under FL_SOURCE_DIR";
+    EXPECT_EQ(expected.at(71), " License File");
+    for (UINT id = 1; id <= 90; ++id) {
+        const char* text = FindStringResource(id);
+        auto it = expected.find(id);
+        if (it == expected.end()) {
+            EXPECT_EQ(text, nullptr) << "id " << id << " the wizard never had";
+        } else {
+            ASSERT_NE(text, nullptr) << "id " << id << " is missing";
+            EXPECT_EQ(std::string(text), it->second) << "id " << id;
+        }
+    }
 }
 
 TEST(LoadStringFormat, FormatsTheTextOfAnIdAndGivesNothingForAMissingId) {

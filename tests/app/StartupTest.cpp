@@ -139,6 +139,45 @@ TEST_F(StartupTest, TheApplicationTimerPumpsTheTimerService) {
     EXPECT_EQ(g_timerFired, 1);
 }
 
+UINT_PTR g_appTimerId = 0;
+UINT_PTR RecordingSetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
+    g_appTimerId = ::SetTimer(hwnd, id, ms, proc);
+    return g_appTimerId;
+}
+
+// The user walks on from the welcome page: the first page that is not built stops the walk.
+INT_PTR WalkToTheFirstMissingStep(WizSheet& sheet) {
+    g_script.sheetRan = true;
+    if (!sheet.Create()) return IDCANCEL;
+    for (int i = 0; i < 3; ++i) {
+        fl::PumpMessages();
+        sheet.OnButton(ID_WIZNEXT);
+    }
+    fl::PumpMessages();
+    EXPECT_EQ(sheet.GetActiveIndex(), 2);
+    return IDCANCEL;
+}
+
+TEST_F(StartupTest, AStepThatIsNotBuiltSaysSoInTheLogAndShutdownStopsBothTimers) {
+    g_appTimerId = 0;
+    {
+        CWizardApp app;
+        app.SetServices({FakeEngine, RecordingSetTimer, FakeSeed, FakeNet, WalkToTheFirstMissingStep});
+        app.InitInstance();
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(g_script.sheetRan);
+    const std::string stamp = "[2026-12-14 12:00:00] ";
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + stamp + "Entered First Page\r\r\n" + stamp + "Entered Selection Page\r\r\n" +
+                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp +
+                                          "This step is not available in this build of Ferry Lift.\r\r\n" + kClose);
+
+    // Shutdown killed the application timer and stopped the timer service.
+    ASSERT_NE(g_appTimerId, 0u);
+    EXPECT_FALSE(::KillTimer(nullptr, g_appTimerId)) << "the application timer is still set";
+    EXPECT_EQ(Timer_Set(0, 1000, 1, CountTimer, nullptr), 0) << "the timer service still runs";
+}
+
 TEST_F(StartupTest, KeepsTheRandomSeedInTheManagementProductsFolder) {
     TempDir install;
     ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark", "InstallDir", install.path().c_str()),

@@ -9,12 +9,17 @@
 #include <vector>
 
 #include "app/ServiceStubs.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/WinApp.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/cfgmodel/ModelFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -121,6 +126,45 @@ TEST_F(WizSheetTest, WelcomePageNextHandsTheChoiceToTheSheet) {
     EXPECT_TRUE(manual->IsCreated());
 }
 
+TEST_F(WizSheetTest, EveryStandInSaysItsStepIsMissingAndLetsNobodyPastIt) {
+    for (int mode : {MODE_UPGRADE, MODE_RESTORE}) {
+        WizSheet sheet;
+        sheet.SetMode(mode, 0);
+        ASSERT_TRUE(sheet.Create());
+        for (int i = 2; i < sheet.GetPageCount(); ++i) {
+            sheet.SetActivePage(i);
+            Pump();
+            auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+            ASSERT_NE(page, nullptr);
+            EXPECT_STREQ(page->GetSubtitle(), kStepNotAvailable) << mode << "/" << i;
+            EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled()) << mode << "/" << i;
+            EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled()) << mode << "/" << i;
+            EXPECT_FALSE(sheet.GetButton(ID_WIZFINISH)->IsWindowVisible()) << "no success through a stand-in";
+            EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+            sheet.OnButton(ID_WIZNEXT);
+            Pump();
+            EXPECT_EQ(sheet.GetActiveIndex(), i);
+            EXPECT_EQ(page->OnWizardNext(), -1) << "Next stays even when pressed by a message";
+        }
+    }
+
+    // The user's road: welcome, Next, then the first stand-in holds; Back returns.
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.OnButton(ID_WIZNEXT);
+    Pump();
+    sheet.OnButton(ID_WIZNEXT);
+    Pump();
+    EXPECT_EQ(sheet.GetActiveIndex(), 2);
+    EXPECT_STREQ(static_cast<CWizPage*>(sheet.GetPage(2))->GetTitle(), "Select Wardhollow. Step 1 of 9");
+    sheet.OnButton(ID_WIZNEXT);
+    Pump();
+    EXPECT_EQ(sheet.GetActiveIndex(), 2);
+    sheet.OnButton(ID_WIZBACK);
+    Pump();
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+}
+
 TEST_F(WizSheetTest, FirstPageOffersOnlyNextAndWelcomeOpensTheLogWithTheDesktop) {
     std::vector<std::string> opened;
     fl::ShellOpener previous = fl::SetShellOpener([&opened](const CString& target) {
@@ -140,6 +184,47 @@ TEST_F(WizSheetTest, FirstPageOffersOnlyNextAndWelcomeOpensTheLogWithTheDesktop)
     Pump();
     fl::SetShellOpener(previous);
     EXPECT_EQ(opened, (std::vector<std::string>{"/var/tmp/log with blanks; $(x).log"}));
+}
+
+TEST_F(WizSheetTest, OpeningTheLogWithoutADesktopViewerNamesTheLogsPath) {
+    fl::ScriptedDialogs dialogs;
+    fl::ScopedDialogAnswers answers(&dialogs);
+    fl::ShellOpener previous = fl::SetShellOpener([](const CString&) { return false; });
+    WizSheet sheet;
+    sheet.SetLogFileName("/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log");
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    Pump();
+    static_cast<CButton*>(sheet.GetPage(1)->GetDlgItem(IDC_OPEN_LOG))->Click();
+    Pump();
+    fl::SetShellOpener(previous);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_NE(std::string(dialogs.boxes[0].text.GetString()).find("/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log"),
+              std::string::npos)
+        << dialogs.boxes[0].text.GetString();
+}
+
+TEST_F(WizSheetTest, TheHeaderBandSpansThePageAreasWholeWidth) {
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(2);
+    Pump();
+    CPropertyPage* page = sheet.GetPage(2);
+    RECT client;
+    page->GetClientRect(&client);
+    CBitmap header;
+    ASSERT_TRUE(header.LoadBitmap(IDB_HEADER));
+    BITMAP info;
+    header.GetBitmap(&info);
+    ASSERT_GT(client.right, info.bmWidth) << "the page area is wider than the picture";
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImage(client.right, client.bottom));
+    ASSERT_TRUE(page->PrintWindow(&dc));
+    for (int y : {4, 30, 45}) {
+        const COLORREF edge = dc.GetPixel(client.right - 1, y);
+        EXPECT_EQ(edge, dc.GetPixel(info.bmWidth - 1, y)) << "row " << y;
+        EXPECT_NE(edge, GetSysColor(COLOR_3DFACE)) << "row " << y;
+    }
 }
 
 // A page of the base class alone, to watch its header.
@@ -207,6 +292,120 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     EXPECT_EQ(sheet.CreateManualEntry("manualsheettesta", second.path().c_str(), "gw2", 0, 0), nullptr);
     EXPECT_EQ(sheet.GetManualEntry(), nullptr);
     EXPECT_EQ(fltest::ReadFile(second.file("GLOBAL.ovk")), "");
+}
+
+TEST_F(WizSheetTest, PageNotificationsReachOnlyPagesThatHaveAWindow) {
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(2);   // the gateway page gets its window; the backup page has none
+    Pump();
+    auto* made = dynamic_cast<CStandInPage*>(sheet.GetPage(2));
+    auto* notMade = dynamic_cast<CStandInPage*>(sheet.GetPage(3));
+    ASSERT_TRUE(made && notMade);
+    ASSERT_TRUE(made->IsCreated());
+    ASSERT_FALSE(notMade->IsCreated());
+
+    CGatewayEntry* entry = reinterpret_cast<CGatewayEntry*>(uintptr_t{0x10000});
+    EXPECT_EQ(sheet.NotifyEntryChanged(entry), 11);
+    EXPECT_EQ(sheet.NotifyEntryReleased(entry), 11);
+    EXPECT_EQ(sheet.NotifyConvertMessage("note"), 11);
+    EXPECT_EQ(sheet.NotifyConvertMessage("another"), 11);
+    for (CStandInPage* page : {made, notMade}) {
+        const bool heard = page == made;
+        EXPECT_EQ(page->GetHeard().entryChanged, heard ? 1 : 0);
+        EXPECT_EQ(page->GetHeard().entryReleased, heard ? 1 : 0);
+        EXPECT_EQ(page->GetHeard().convertMessages, heard ? 2 : 0);
+    }
+}
+
+TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
+    // Pages by their index in each mode's list: backup 3 and upload 9 (upgrade), restore 3.
+    struct Row {
+        int mode;
+        int working;
+        int kind;
+        int receiver;   // page index, -1 for nobody
+    } rows[] = {
+        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PROGRESS, 3},
+        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_PROGRESS, 9},
+        {MODE_RESTORE, WORKING_RESTORE, XFER_EVENT_PROGRESS, 3},
+        {MODE_UPGRADE, WORKING_NONE, XFER_EVENT_PROGRESS, -1},
+        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PROGRESS - 1, -1},
+        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_PROGRESS + 1, -1},
+    };
+    auto* record = reinterpret_cast<XferEntryStatus*>(uintptr_t{0x20000});
+    for (const Row& r : rows) {
+        WizSheet sheet;
+        sheet.SetMode(r.mode, 0);
+        sheet.SetWorkingPage(r.working);
+        sheet.OnTransferEvent(r.kind, record);
+        for (int i = 2; i < sheet.GetPageCount(); ++i) {
+            const auto& heard = dynamic_cast<CStandInPage*>(sheet.GetPage(i))->GetHeard();
+            EXPECT_EQ(heard.transfers, i == r.receiver ? 1 : 0) << r.mode << "/" << r.working << "/" << r.kind << " page " << i;
+            if (i == r.receiver) EXPECT_EQ(heard.lastTransfer, record);
+        }
+    }
+}
+
+// A configuration with the two places the sheet creates items in.
+struct CreatedItemsDocument {
+    CFWCfg doc;
+    TestSect* automatic = new TestSect(&doc, "AUTOCREATED_XMLOBJECTS");
+    TestGroup* settings = new TestGroup(&doc, "SETTINGS");
+    TestSubSect* remoteAdmin = new TestSubSect(&doc, "RemoteAdmin");
+    CreatedItemsDocument() {
+        new TestSect(&doc, "REMOTES");
+        settings->AddSubSect(remoteAdmin);
+    }
+};
+
+TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
+    using Getter = CFWCfgItem* (WizSheet::*)();
+    // Slot order, with where each item lives: true the automatic objects, false RemoteAdmin.
+    const struct {
+        Getter get;
+        bool automatic;
+    } slots[WizSheet::kCreatedItemCount] = {
+        {&WizSheet::GetAutoUserDatabase, true},       {&WizSheet::GetAutoRemoteMgmtHttp, true},
+        {&WizSheet::GetWebUIBeforeRulesSetting, false}, {&WizSheet::GetHttpsCertificateSetting, false},
+        {&WizSheet::GetAutoHttpsCertificate, true},   {&WizSheet::GetHttpPortSetting, false},
+        {&WizSheet::GetHttpsPortSetting, false},      {&WizSheet::GetAutoRemoteMgmtSsh, true},
+        {&WizSheet::GetSshBeforeRulesSetting, false}, {&WizSheet::GetAutoMemoryLogReceiver, true},
+        {&WizSheet::GetAutoComPortDevice, true},      {&WizSheet::GetAutoAlgorithmLists, true},
+    };
+    CreatedItemsDocument d;
+    CGatewayEntry* entry = new CGatewayEntry;
+    entry->SetCfg(&d.doc);
+    WizSheet sheet;
+    for (const auto& slot : slots) EXPECT_EQ((sheet.*slot.get)(), nullptr) << "no entry, no item";
+    sheet.SetChosenEntry(entry);
+
+    std::vector<CFWCfgItem*> first;
+    for (const auto& slot : slots) {
+        CFWCfgItem* item = (sheet.*slot.get)();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetSection(), slot.automatic ? static_cast<CFWCfgSect*>(d.automatic) : d.remoteAdmin)
+            << "slot " << first.size();
+        for (CFWCfgItem* earlier : first) EXPECT_NE(item, earlier);
+        first.push_back(item);
+    }
+    EXPECT_EQ(d.automatic->GetItemCount(), 7);
+    EXPECT_EQ(d.remoteAdmin->GetItemCount(), 5);
+    // Back and forth: each getter answers its own item again, and nothing new is made.
+    for (int i = WizSheet::kCreatedItemCount - 1; i >= 0; --i) EXPECT_EQ((sheet.*slots[i].get)(), first[size_t(i)]);
+    EXPECT_EQ(d.automatic->GetItemCount() + d.remoteAdmin->GetItemCount(), 12);
+
+    sheet.ClearCreatedItems();
+    EXPECT_NE((sheet.*slots[0].get)(), first[0]);
+    EXPECT_EQ(d.automatic->GetItemCount(), 8);
+
+    // Without the RemoteAdmin group the settings have nowhere to go.
+    d.settings->DetachSubSect(d.remoteAdmin);
+    sheet.ClearCreatedItems();
+    EXPECT_EQ(sheet.GetHttpPortSetting(), nullptr);
+    EXPECT_NE(sheet.GetAutoComPortDevice(), nullptr);
+    delete d.remoteAdmin;
+    entry->Release();
 }
 
 TEST_F(WizSheetTest, SettingsPageValuesAnswerWhatWasSet) {

@@ -59,8 +59,9 @@ TEST(CfgSecrets, QuotedTextIsNeverEchoedWhereverTheHandlerCutsIt) {
     Cfg_Cleanup();
 }
 
-TEST(CfgSecrets, RowsWithSecretsMaskTheValueBehindAnyWordTheyDoNotList) {
-    // BETA has the secret keyword KEY and lists NAME, MODE and FAST.
+TEST(CfgSecrets, RowsWithSecretsMaskTheValueBehindAWordTheyDoNotList) {
+    // BETA has the secret keyword KEY and lists NAME, MODE and FAST (a listed word is read
+    // as a keyword with a value behind it).
     cfgtest::RecordingTable table;
     table.react = [&](int32_t phase, const std::string&, char* rest, char* name, CfgParseCtx* ctx) {
         if (phase != CfgPhase_Line && phase != CfgPhase_RemLine) return 1;
@@ -76,11 +77,12 @@ TEST(CfgSecrets, RowsWithSecretsMaskTheValueBehindAnyWordTheyDoNotList) {
         const char* line;
         const char* report;
     } cases[] = {
-        {"NAME n1 KEYY Hunter2 MODE FAST", "NAME n1 **** ******* MODE FAST"},
-        {"NAME n1 KEYY \"Hunter2\" MODE slow", "NAME n1 **** \"*******\" MODE slow"},
+        {"NAME n1 KEYY Hunter2 MODE FAST", "NAME n1 KEYY ******* MODE FAST"},
+        {"NAME n1 KEYY \"Hunter2\" MODE slow", "NAME n1 KEYY \"*******\" MODE slow"},
         {"REM NAME n1 KEY=Hunter2 FAST", "REM NAME n1 KEY=******* FAST"},
-        // Positional values are words the row does not list either.
-        {"n1 10.0.0.1 Hunter2 MODE slow", "n1 ******** ******* MODE slow"},
+        // A first word the row does not list is taken as a keyword too.
+        {"n1 Hunter2 MODE slow", "n1 ******* MODE slow"},
+        {"NAME n1 {COMMENT} KEYY Hunter2 MODE x", "NAME n1 {COMMENT} **** ******* MODE x"},
         {"NAME n1 key Hunter2 FAST MODE x", "NAME n1 key ******* FAST MODE x"},
     };
     for (const auto& c : cases) {

@@ -72,6 +72,7 @@ for line in lines:
     elif op == 'inv':
         try: ok = pow(v[0], -1, v[1]) == v[2]
         except ValueError: ok = False
+    elif op == 'cmp': ok = v[2] == (0 if v[0] == v[1] else 1 if v[0] > v[1] else 2)
     elif op == 'noinv':
         try: pow(v[0], -1, v[1]); ok = False
         except ValueError: ok = True
@@ -97,7 +98,9 @@ TEST(BigNumText, ReadsHexDigitsIntoWordsFromTheTop)
     } cases[] = {
         {"123456789", 2, 0x1},
         {"0", 0, 0},
-        {"000000000", 2, 0},
+        {"000000000", 0, 0},
+        {"0000000005", 1, 5},
+        {"000000000000000b", 1, 0xb},
         {"abcdefAB", 1, 0xABCDEFAB},
         {"100000000", 2, 1},
     };
@@ -227,6 +230,21 @@ TEST(BigNumArithmetic, AddSubMulModAndShiftAgreeWithPython)
         Big_Clear(&r);
         ASSERT_EQ(Big_Mod(&a, &m, &r), 1);
         emit("mod " + Hex(a) + " " + Hex(m) + " " + Hex(r));
+    }
+    // Texts with leading zeros, as settings and files may hold them, read as the same numbers.
+    const char* const texts[] = {"0000000005", "7", "000000000000000b", "123456789abcdef0123", "0",
+                                 "00000000000000000000000000000123456789abcdef0123", "00000000"};
+    for (const char* x : texts) {
+        for (const char* y : texts) {
+            BigNum a, b, r;
+            ASSERT_EQ(Big_FromHexLong(&a, x), 1) << x;
+            ASSERT_EQ(Big_FromHexLong(&b, y), 1) << y;
+            emit(std::string("cmp ") + x + " " + y + " " + std::to_string(Big_Compare(&a, &b)));
+            if (b.count == 0) continue;
+            Big_Clear(&r);
+            ASSERT_EQ(Big_Mod(&a, &b, &r), 1) << x << " mod " << y;
+            emit(std::string("mod ") + x + " " + y + " " + Hex(r));
+        }
     }
     ExpectPythonAgrees(lines, n);
 }

@@ -136,6 +136,9 @@ TEST(KeyedMac, FieldOutsideCoversEverythingAndAStraddlingFieldIsRefused)
     EXPECT_EQ(Mac_Compute(&mac, buf.data() + 4, 16, buf.data() + 10, 32, 0), 0);  // over the start
     EXPECT_EQ(Mac_Compute(&mac, buf.data(), 21, buf.data() + 32, 32, 0), 0);    // longer than the digest
     EXPECT_EQ(buf, before);
+    // An empty field proves nothing, in either mode.
+    EXPECT_EQ(Mac_Compute(&mac, buf.data() + 40, 0, buf.data(), 32, 1), 0);
+    EXPECT_EQ(Mac_Compute(&mac, buf.data() + 40, 0, buf.data(), 32, 0), 0);
 }
 
 }  // namespace

@@ -431,6 +431,35 @@ TEST_F(PackageTest, FailedExtractionLeavesNothingOfThePackage)
     EXPECT_FALSE(fs::exists(dir_.file("evil")));
 }
 
+TEST_F(PackageTest, EntriesBeyondTheLimitAreRefusedBeforeAnythingIsPlaced)
+{
+    auto files = [](size_t count) {
+        std::string spec;
+        for (size_t i = 0; i < count; i++) spec += "entry 0 f" + std::to_string(i) + " 00\n";
+        return spec + "checksum\n";
+    };
+    // The limit counts the checksum entry: 4,095 files and it still read.
+    std::string out = dir_.file("out");
+    EXPECT_EQ(ExtractError(Build(files(PKG_MAX_ENTRIES - 1)), out, PackageTrust::Backup), "(extracted)");
+    EXPECT_EQ(Listing(out).size(), PKG_MAX_ENTRIES - 1);
+    fs::remove_all(out);
+    fs::create_directory(out);
+    EXPECT_EQ(ExtractError(Build(files(PKG_MAX_ENTRIES)), out, PackageTrust::Backup),
+              "Error: Invalid package file!\r\n");
+    EXPECT_TRUE(Listing(out).empty());
+
+    // The writer never makes a package the reader would refuse.
+    CPackage pkg;
+    ASSERT_TRUE(pkg.Create(dir_.file("big.pkg").c_str(), TRUE, 0));
+    std::string src = Source("one", "1");
+    for (size_t i = 0; i + 1 < PKG_MAX_ENTRIES; i++)
+        ASSERT_TRUE(pkg.AddFile(src.c_str(), ("f" + std::to_string(i)).c_str(), 0)) << i;
+    EXPECT_FALSE(pkg.AddFile(src.c_str(), "last", 0));
+    EXPECT_EQ(pkg.GetErrorText().Str(), "Error: A package holds at most 4095 files\r\n");
+    ASSERT_TRUE(pkg.AddChecksum());
+    EXPECT_EQ(VerifyError(dir_.file("big.pkg")), "Signature: Invalid!\r\n");   // read to its end
+}
+
 TEST_F(PackageTest, ExtractionReplacesLinksAndCaseVariantsWithoutFollowingThem)
 {
     std::string out = dir_.file("out");

@@ -1,12 +1,18 @@
 #include "platform/CString.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 
 #include <clocale>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -134,36 +140,101 @@ TEST(CString, ReplaceRemoveInsertDelete) {
     EXPECT_EQ(u, "hl");
 }
 
+// Locales the tests switch to. A default Debian has none but C and C.UTF-8 installed, so
+// a missing one is generated with localedef (from the locales package's sources) into a
+// folder of this process named by LOCPATH. Empty when neither is possible.
+class TestLocales {
+public:
+    // The name to hand to setlocale, or empty (the reason in *why).
+    std::string Get(const std::string& source, const std::string& charmap, std::string* why) {
+        const std::string name = source + "." + charmap;
+        if (Works(name)) return name;
+        // The C library remembers a failed look-up for the folders it searched: each new
+        // locale goes into a folder of its own, which makes the search path a new one.
+        const std::string folder = folder_.file(std::to_string(folders_.size()));
+        mkdir(folder.c_str(), 0700);
+        fltest::CommandResult made =
+            fltest::RunCommand({"localedef", "-c", "-i", source, "-f", charmap, folder + "/" + name});
+        folders_ += (folders_.empty() ? "" : ":") + folder;
+        setenv("LOCPATH", folders_.c_str(), 1);
+        if (Works(name)) return name;
+        *why = "locale " + name + " is not installed and localedef could not make it (exit " +
+               std::to_string(made.exitCode) + "): " + made.err.substr(0, 200);
+        return std::string();
+    }
+
+private:
+    static bool Works(const std::string& name) {
+        const std::string saved = std::setlocale(LC_ALL, nullptr);
+        const bool ok = std::setlocale(LC_ALL, name.c_str()) != nullptr;
+        std::setlocale(LC_ALL, saved.c_str());
+        return ok;
+    }
+    fltest::TempDir folder_;
+    std::string folders_;
+};
+
+TestLocales& Locales() {
+    static TestLocales locales;
+    return locales;
+}
+
+// Restores the process locale when the test ends.
+struct SavedLocale {
+    std::string saved = std::setlocale(LC_ALL, nullptr);
+    ~SavedLocale() { std::setlocale(LC_ALL, saved.c_str()); }
+};
+
 TEST(CString, CaseFoldingIsAsciiWhateverTheLocale) {
-    // A Latin-1 locale would fold 0xC4/0xE4; we must not, with or without it.
-    const char* old = std::setlocale(LC_ALL, nullptr);
-    std::string saved = old ? old : "C";
-    for (const char* loc : {"C.UTF-8", "de_DE.ISO-8859-1", "tr_TR.UTF-8"}) std::setlocale(LC_ALL, loc);
-    CString s("Ab\xe4\xc4Iiz09");
-    s.MakeUpper();
-    EXPECT_EQ(s, "AB\xe4\xc4IIZ09");
-    s.MakeLower();
-    EXPECT_EQ(s, "ab\xe4\xc4iiz09");
-    EXPECT_EQ(CString("GATEWAY").CompareNoCase("gateway"), 0);
-    EXPECT_NE(CString("\xe4").CompareNoCase("\xc4"), 0);
-    EXPECT_LT(CString("abc").CompareNoCase("ABD"), 0);
-    EXPECT_GT(CString("b").CompareNoCase("A"), 0);
-    EXPECT_LT(CString("ab").CompareNoCase("ABC"), 0);
-    // Unsigned bytes: 0xE4 sorts after 'z'.
-    EXPECT_GT(CString("\xe4").Compare("z"), 0);
-    EXPECT_GT(CString("\xe4").CompareNoCase("Z"), 0);
-    std::setlocale(LC_ALL, saved.c_str());
+    SavedLocale restore;
+    // Locales whose own case tables fold more than ASCII: Latin-1 folds 0xE4/0xC4, Turkish
+    // turns 'i' into a dotted capital I (0xDD) and 'I' into a dotless i (0xFD).
+    const struct {
+        const char* source;
+        const char* charmap;
+        int lower, upper;   // a pair the locale's toupper folds and ours must not
+    } locales[] = {{"de_DE", "ISO-8859-1", 0xE4, 0xC4}, {"tr_TR", "ISO-8859-9", 'i', 0xDD}};
+    for (const auto& l : locales) {
+        std::string why;
+        const std::string name = Locales().Get(l.source, l.charmap, &why);
+        if (name.empty()) GTEST_SKIP() << why;
+        ASSERT_NE(std::setlocale(LC_ALL, name.c_str()), nullptr);
+        // The locale does what makes the test worth running.
+        ASSERT_EQ(toupper(l.lower), l.upper) << name;
+
+        CString s("Ab\xe4\xc4Iiz09");
+        s.MakeUpper();
+        EXPECT_EQ(s, "AB\xe4\xc4IIZ09") << name;
+        s.MakeLower();
+        EXPECT_EQ(s, "ab\xe4\xc4iiz09") << name;
+        EXPECT_EQ(CString("GATEWAY").CompareNoCase("gateway"), 0) << name;
+        EXPECT_EQ(CString("iI").CompareNoCase("Ii"), 0) << name;
+        EXPECT_NE(CString("\xe4").CompareNoCase("\xc4"), 0) << name;
+        EXPECT_LT(CString("abc").CompareNoCase("ABD"), 0) << name;
+        EXPECT_GT(CString("b").CompareNoCase("A"), 0) << name;
+        EXPECT_LT(CString("ab").CompareNoCase("ABC"), 0) << name;
+        // Unsigned bytes: 0xE4 sorts after 'z'.
+        EXPECT_GT(CString("\xe4").Compare("z"), 0) << name;
+        EXPECT_GT(CString("\xe4").CompareNoCase("Z"), 0) << name;
+    }
 }
 
 TEST(CString, FormatUsesTheCLocaleAndAnyLength) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");   // comma decimal point where installed
-    CString s;
-    s.Format("%s=%d %lu %.2f %05x", "n", -7, 42UL, 1.5, 0xab);
-    EXPECT_EQ(s, "n=-7 42 1.50 000ab");
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    {
+        SavedLocale restore;
+        std::string why;
+        const std::string german = Locales().Get("de_DE", "UTF-8", &why);
+        if (german.empty()) GTEST_SKIP() << why;
+        ASSERT_NE(std::setlocale(LC_NUMERIC, german.c_str()), nullptr);
+        char probe[16];
+        snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5") << "the locale writes a decimal comma";
+        CString s;
+        s.Format("%s=%d %lu %.2f %05x", "n", -7, 42UL, 1.5, 0xab);
+        EXPECT_EQ(s, "n=-7 42 1.50 000ab");
+    }
 
+    CString s;
     std::string big(5000, 'q');
     s.Format("<%s>", big.c_str());
     EXPECT_EQ(s.GetLength(), 5002);

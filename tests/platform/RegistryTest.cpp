@@ -265,3 +265,60 @@ TEST_F(RegistryTest, SystemSettingsLiveUnderTheFerryLiftKey) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value continued over many lines, as exports wrap hex data, and many values in one key.
+TEST(RegFileFormat, LongContinuedValueReadsBackByteForByte) {
+    std::string bytes;
+    std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Blob]\r\n\"Big\"=hex:";
+    for (int line = 0; line < 3000; ++line) {
+        if (line) text += ",\\\r\n  ";
+        for (int i = 0; i < 25; ++i) {
+            unsigned char b = static_cast<unsigned char>((line * 25 + i) * 7 + 3);
+            bytes += static_cast<char>(b);
+            text += fl::Format(i ? ",%02x" : "%02x", b);
+        }
+    }
+    text += "\r\n\"After\"=\"x\"\r\n";
+    fl::reg::Hive hive;
+    ASSERT_TRUE(fl::reg::ParseRegFile(text, "HKEY_CURRENT_USER", hive));
+    fl::reg::Key* key = hive.Find("software\\blob");
+    ASSERT_NE(key, nullptr);
+    fl::reg::Value* big = key->Find("big");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->type, static_cast<DWORD>(REG_BINARY));
+    EXPECT_TRUE(big->data == bytes) << big->data.size() << " bytes instead of " << bytes.size();
+    ASSERT_NE(key->Find("After"), nullptr);
+
+    // Written back (on one line) and read again, the value is the same.
+    fl::reg::Hive again;
+    ASSERT_TRUE(fl::reg::ParseRegFile(fl::reg::FormatRegFile(hive, "HKEY_CURRENT_USER"), "HKEY_CURRENT_USER", again));
+    ASSERT_NE(again.Find("Software\\Blob"), nullptr);
+    EXPECT_TRUE(again.Find("Software\\Blob")->Find("Big")->data == bytes);
+}
+
+TEST(RegFileFormat, ValuesKeepTheirOrderThroughReplaceAndRemove) {
+    std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n";
+    for (int i = 0; i < 5000; ++i) text += fl::Format("\"v%d\"=dword:%08x\n", i, i);
+    text += "\"V10\"=\"replaced\"\n\"v3\"=-\n\"v4999\"=-\n\"missing\"=-\n\"new\"=\"last\"\n";
+    fl::reg::Hive hive;
+    ASSERT_TRUE(fl::reg::ParseRegFile(text, "HKEY_CURRENT_USER", hive));
+    fl::reg::Key* key = hive.Find("K");
+    ASSERT_NE(key, nullptr);
+    ASSERT_EQ(key->values.size(), 4999u);
+    struct Expect {
+        size_t at;
+        const char* name;
+    } order[] = {{0, "v0"}, {3, "v4"}, {9, "v10"}, {4997, "v4998"}, {4998, "new"}};
+    for (const Expect& e : order) EXPECT_EQ(key->values[e.at].name, e.name) << e.at;
+    EXPECT_EQ(key->Find("v10")->data, std::string("replaced", 9));   // the first spelling of the name stays
+    EXPECT_EQ(key->Find("v3"), nullptr);
+    EXPECT_EQ(key->Find("V4998"), &key->values[4997]);
+    EXPECT_TRUE(key->Erase("V0"));
+    EXPECT_FALSE(key->Erase("v0"));
+    EXPECT_EQ(key->Find("new"), &key->values.back());
+    EXPECT_EQ(key->Find("v1"), &key->values.front());
+}
+
+}  // namespace

@@ -63,7 +63,9 @@ TEST(DialogLayoutTest, RefusesMalformedLayoutsNamingTheLine) {
 
 // Every layout of the program parses, and its id is the one in its file name.
 TEST(DialogLayoutTest, EveryShippedLayoutIsWellFormed) {
-    std::string folder = std::string(getenv("FL_SOURCE_DIR")) + "/resources/dialogs";
+    const char* source = getenv("FL_SOURCE_DIR");
+    ASSERT_TRUE(source && *source) << "FL_SOURCE_DIR must name the source tree (ctest sets it)";
+    std::string folder = std::string(source) + "/resources/dialogs";
     DIR* dir = opendir(folder.c_str());
     ASSERT_NE(dir, nullptr);
     int checked = 0;

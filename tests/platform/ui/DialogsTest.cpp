@@ -167,6 +167,37 @@ TEST_F(DialogsTest, IpAddressControlReadsBlankAsZero) {
     EXPECT_EQ(a, 0u);
 }
 
+TEST_F(DialogsTest, IpAddressControlTakesAnAddressTypedOrPastedInOneGo) {
+    struct Row {
+        const char* typed;     // keys typed from a blank control ('\b' Backspace)
+        const char* pasted;    // then pasted, when not null
+        DWORD address;
+        int filled;
+    } rows[] = {
+        {"192.168.1.20", nullptr, 0xC0A80114, 4},
+        {"10.0.0.1", nullptr, 0x0A000001, 4},
+        {"10..1", nullptr, 0x0A010000, 2},             // a dot in an empty field stays there
+        {"255255255255", nullptr, 0xFFFFFFFF, 4},      // a third digit completing a byte moves on
+        {"300.1", nullptr, 0xFF010000, 2},             // above 255 reads 255, as before
+        {"1.2\b\b\b3.4", nullptr, 0x03040000, 2},   // Backspace at a field's start goes back
+        {"", "1.2.3.4", 0x01020304, 4},
+        {"9.9.9.9", " 172.16.0.254 ", 0xAC1000FE, 4},   // a paste replaces the whole address
+        {"9", "1.2.3.4.5", 0x09000000, 1},             // not an address: nothing changes
+        {"9", "a.b", 0x09000000, 1},
+        {"", nullptr, 0, 0},
+    };
+    for (const Row& r : rows) {
+        FormFixture f;
+        CIPAddressCtrl& ip = f.page.address;
+        ip.SetFocus();
+        fl::TypeText(&ip, r.typed);
+        if (r.pasted) fl::PasteText(&ip, r.pasted);
+        DWORD a = 1;
+        EXPECT_EQ(ip.GetAddress(a), r.filled) << r.typed << " / " << (r.pasted ? r.pasted : "");
+        EXPECT_EQ(a, r.address) << std::hex << r.typed << " / " << (r.pasted ? r.pasted : "");
+    }
+}
+
 TEST_F(DialogsTest, MessageBoxAnswersAndRecordsItsRequest) {
     fl::ScriptedDialogs script;
     fl::ScopedDialogAnswers answers(&script);
