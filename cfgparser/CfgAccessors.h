@@ -504,3 +504,14 @@ inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSet
 // The 8.x comment block written before a section (lines ending CR LF, the last one "#"), by
 // the name its first line carries, compared ignoring ASCII case; null for any other name.
 const char* Cfg_GetSectionDescription(const char* name);
+
+// ---- ALG definitions -----------------------------------------------------------------------
+struct CfgAlgRec {
+    char name[32];         // empty when the section had no name line
+    char type[32];         // the type word as written
+    const char* settings;  // the setting lines, each ended by CR LF; valid until Cfg_Cleanup
+};
+
+// Definitions in the order of their ALG sections; the origin is the name line's (0 without).
+uint32_t Cfg_GetAlgCount();
+int32_t Cfg_GetAlg(CfgOrigin* origin, CfgAlgRec* record, uint32_t index);

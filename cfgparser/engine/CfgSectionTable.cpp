@@ -39,7 +39,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},
     {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
     {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
-    {CfgSect_NotSupported, "ALG", nullptr},
+    {CfgSect_Alg, "ALG", nullptr},
     {CfgSect_NotSupported, "SERVICES", nullptr},
     {CfgSect_NotSupported, "RULES", nullptr},
     {CfgSect_NotSupported, "PBRRULES", nullptr},
