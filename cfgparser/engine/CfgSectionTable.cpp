@@ -19,7 +19,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Settings, "SETTINGS", nullptr},
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
     {CfgSect_NotSupported, "{High availability}", nullptr},
-    {CfgSect_NotSupported, "SCHEDULES", nullptr},
+    {CfgSect_Schedules, "SCHEDULES", nullptr},
     {CfgSect_NotSupported, "HOSTS", nullptr},
     {CfgSect_NotSupported, "NETS", nullptr},
     {CfgSect_NotSupported, "NETOBJECTS", nullptr},

@@ -4,6 +4,7 @@
 // keywords and settings behind a version or a module are reached.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "cfgparser/CfgAccessors.h"
@@ -79,6 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CfgLineIndex* index = Cfg_GetLineIndex();
         for (uint32_t i = 0; i < index->count; ++i) Cfg_CommentText(index->entries[i].text);
         ReadTheCatalogue();
+        CfgScheduleRec schedule;
+        for (uint32_t i = 0; Cfg_GetSchedule(&origin, &schedule, i); ++i) {
+        }
+        CfgAlgRec alg;
+        for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
         Cfg_Cleanup();
     }
