@@ -2,6 +2,7 @@
 // order, with the gateway's name, address, versions and capabilities.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "platform/CString.h"
 
 class CFWCfgItem;
+class CFWCfgObject;
+class CFWCfgPlainTextSect;
 class CFWCfgSect;
 
 class CFWCfg {
@@ -28,13 +31,58 @@ public:
     // Destroys a document (null allowed); answers 1.
     static int Delete(CFWCfg* document);
 
+    // Capabilities: a name of the capability table answers the word masked with its bit
+    // (non-zero: present); any other name 1 when it is an extra capability name, else 0.
+    uint32_t HasCapability(const char* name) const;
+    int HasExtraCapability(const char* name) const;
+
+    // The file header and the 47 sections (46 without VPN) in writing order; 0 when the
+    // document has sections already.
+    int CreateDefaultSections();
+
     // The document owns its sections.
     void AddSection(CFWCfgSect* section);
+    // Places a PLAINTEXT block after the section its AFTER clause names (after the blocks
+    // already placed there), or at the end.
+    void InsertSection(CFWCfgPlainTextSect* section);
     void DetachSection(CFWCfgSect* section);
     int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
     CFWCfgSect* GetSection(int index) const;
     // The first section, or named sub-section of a group, with that name.
     CFWCfgSect* FindSection(const char* name) const;
+
+    CFWCfgSect* FindSubSect(const char* sectionName, const char* subSectName, bool parentFirst);
+
+    // Object lookups; null when the section or the object is missing.
+    CFWCfgItem* FindNetObject(const char* text, int* status);
+    CFWCfgItem* ResolveAddress(const char* text);
+    CFWCfgItem* FindEthernetIface(const char* name);
+    CFWCfgItem* FindInterface(const char* name);
+    CFWCfgObject* FindInterfaceOrGroup(const char* name);
+    CFWCfgItem* FindPipe(const char* name);
+    CFWCfgItem* FindNetObjectByName(const char* name, bool withParents);
+    CFWCfgItem* FindService(const char* name, bool withParents);
+    CFWCfgItem* FindLogHost(const char* name, bool withParents);
+    CFWCfgItem* FindAlg(const char* name, bool withParents);
+    CFWCfgItem* FindPsk(const char* name, bool withParents);
+    CFWCfgItem* FindCertificate(const char* name, bool withParents);
+    CFWCfgSect* FindPbrTable(const char* name);
+    CFWCfgItem* FindSchedule(const char* name);
+
+    // Loading the 8.x text: the parser's module switches and version for this gateway, then
+    // the parse and every section's Parse and Link. 1 when all of it succeeded.
+    void SetParserSwitches();
+    int Load(const char* text);
+    int Load(const char* text, size_t length);
+    int CollectErrorLines();
+    int CollectWarningLines();
+    // A section that fails to load gives the 8.x line it failed at (when it knows one)
+    // before it answers; the document names it in its parser output and error lines.
+    void SetFailedLine(uint32_t line) { m_failedLine = line; }
+
+    // The 9.x XML (flag 0x100) or the 8.x text. 1, or 0 when it failed or the re-parse of
+    // the 8.x text (when recheck is given) failed.
+    int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck);
 
     void SetParentDocument(CFWCfg* parent) { m_parent = parent; }
     CFWCfg* GetParentDocument() const { return m_parent; }
@@ -110,5 +158,11 @@ protected:
     CString m_idsGroupFile;
 
 private:
+    void RebuildHeaderText(bool withIdentity);
+    void ReportSectionFailure(CFWCfgSect* section, bool linking);
+    int WriteXml(CString& out, int flags);
+    void WriteText(CString& out, int flags);
+
     bool m_destroying = false;
+    uint32_t m_failedLine = 0;
 };

@@ -76,6 +76,9 @@ public:
     // Raises the duplicate-name error (code 2) on a clash; true otherwise.
     virtual bool CheckUniqueName(CFWCfgItem* entry);
     virtual CFWCfgItem* FindItem(const char* name);
+    // Step 2 of every writer: the section's document joins the list (at the front) when
+    // missing. Answers the document being written.
+    CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
     // Appends the section (header, entries, footer) to the text; false without a document.
     virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
 
@@ -150,9 +153,6 @@ public:
     void ClearItemComments();
 
 protected:
-    // Step 2 of every writer: the section's document joins the list (at the front) when
-    // missing. Answers the document being written.
-    CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
     // True when one of the (at most 20) documents after this section's document in the
     // list is served by the object.
     bool IsUsedByLaterDocument(const CFWCfgDocList& documents, CFWCfgObject* object) const;

@@ -22,4 +22,7 @@ enum : unsigned {
     IDS_CFG_REF_USER_AUTH = 29168,
     IDS_CFG_REF_NETMASK = 29205,
     IDS_CFG_LOCAL_USER = 29300,          // "local user"
+    // The converter's own texts.
+    IDS_CFG_SECTION_FAILED = 30100,      // a section could not be loaded
+    IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
 };

@@ -57,3 +57,27 @@ TEST(ParserLoad, CertificateRowsTakeTheirCommentsAndPlainTextBlocksComeBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParserLoad, AWrittenDocumentOfCommentsAndPlainTextParsesAgain)
+{
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    const std::string text =
+        "# a comment\r\n"
+        "notes PLAINTEXT AFTER ROUTES\r\n"
+        "  anything <at> all & more\r\n"
+        "END\r\n"
+        "last PLAINTEXT\r\n"
+        "END\r\n";
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    CString out;
+    int recheck = -1;
+    EXPECT_EQ(1, doc.Write(out, 0, 4, "2024-05-06 07:08", &recheck)) << doc.GetParserOutput() << "\n" << out;
+    EXPECT_EQ(1, recheck);
+    EXPECT_NE(std::string::npos, out.Str().find("notes PLAINTEXT AFTER ROUTES\r\n  anything <at> all & more\r\nEND\r\n"));
+    EXPECT_NE(std::string::npos, out.Str().find("last PLAINTEXT\r\nEND\r\n"));
+}
+
+}  // namespace
