@@ -36,6 +36,7 @@ public:
     void Show(const char* text, const char* caption, Icon icon) override {
         fl::ShowMessageBox(AfxGetMainWnd(), text, caption, MB_OK | (icon == warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     }
+    void Log(const char* text) override { CWizardApp::Log(text); }
 };
 DataSourceMessageBoxes g_dataSourceMessages;
 

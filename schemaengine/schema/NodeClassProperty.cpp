@@ -1,6 +1,9 @@
 #include "schemaengine/schema/NodeClassProperty.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/DBNull.h"
@@ -13,7 +16,11 @@
 #include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/ErrorCell.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/nodes/NodePropertyValueCollection.h"
+#include "schemaengine/schema/NodeClassPropertyAddress.h"
 #include "schemaengine/schema/NodeClassPropertyBase64Binary.h"
+#include "schemaengine/schema/NodeClassPropertyInteger.h"
+#include "schemaengine/schema/NodeClassPropertySimple.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "schemaengine/schema/NodeClassPropertyString.h"
 #include "schemaengine/schema/Schema.h"
@@ -36,6 +43,13 @@ struct PropertyType {
 // The property types by the name a schema gives them (exact match).
 constexpr PropertyType kPropertyTypes[] = {
     {"string", &Make<NodeClassPropertyString>},
+    {"integer", &Make<NodeClassPropertyInteger>},
+    {"integerRange", &Make<NodeClassPropertyIntegerRange>},
+    {"boolean", &Make<NodeClassPropertyBoolean>},
+    {"float", &Make<NodeClassPropertyFloat>},
+    {"dateTime", &Make<NodeClassPropertyDateTime>},
+    {"ip4", &Make<NodeClassPropertyIP4>},
+    {"ethernet", &Make<NodeClassPropertyEthernet>},
     {"base64binary", &Make<NodeClassPropertyBase64Binary>},
 };
 
@@ -115,6 +129,26 @@ RefPtr<Object> NodeClassProperty::CopyValue(Object* value) const {
         return value;
     }
     return nullptr;
+}
+
+RefPtr<Object> NodeClassProperty::CreateValue(const Object*) const { return nullptr; }
+
+bool NodeClassProperty::CheckLimits(const Object* value, const Object* min, const Object* max,
+                                    RefPtr<Error>* error) const {
+    // Items of a list are checked one by one, so the single-value comparison applies.
+    if (min != nullptr && CompareValue(value, min) < 0) {
+        return Fail(error, [&] {
+            return ErrorMustBeGreaterThanOrEqual(ValueTextForMessage(value).Get(),
+                                                 min->ToString().Get());
+        });
+    }
+    if (max != nullptr && CompareValue(value, max) > 0) {
+        return Fail(error, [&] {
+            return ErrorMustBeLesserThanOrEqual(ValueTextForMessage(value).Get(),
+                                                max->ToString().Get());
+        });
+    }
+    return true;
 }
 
 RefPtr<String> NodeClassProperty::ValueTextForMessage(const Object* value) const {
@@ -347,6 +381,16 @@ bool NodeClassProperty::FinishLoad(RefPtr<Error>* error) {
     }
     RefPtr<Object> min = GetMin();
     RefPtr<Object> max = GetMax();
+    if (min != nullptr && max != nullptr && IsMultiValued()) {
+        RefPtr<NodePropertyValueCollection> minList = new NodePropertyValueCollection();
+        RefPtr<NodePropertyValueCollection> maxList = new NodePropertyValueCollection();
+        if (minList != nullptr && maxList != nullptr) {
+            minList->Add(min);
+            maxList->Add(max);
+        }
+        min = minList.Get();
+        max = maxList.Get();
+    }
     if (min != nullptr && max != nullptr && CompareValues(min, max) > 0) {
         return Fail(error, [] { return ErrorCustom(Lit("Min value cannot exceed max value")); });
     }
@@ -404,7 +448,17 @@ RefPtr<Object> NodeClassProperty::GetDefault() {
 
 RefPtr<Object> NodeClassProperty::GetDefaultValue() {
     RefPtr<Object> value = GetDefault();
-    return value != nullptr ? value : RefPtr<Object>(DBNull::Value);
+    if (!IsMultiValued()) {
+        return value != nullptr ? value : RefPtr<Object>(DBNull::Value);
+    }
+    if (const auto* list = NodePropertyValueCollection::Cast(value)) {
+        RefPtr<NodePropertyValueCollection> copy = list->Clone();
+        if (copy != nullptr) {
+            copy->set_Frozen(true);
+        }
+        return copy;
+    }
+    return NodePropertyValueCollection::Empty();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -425,7 +479,59 @@ bool NodeClassProperty::ParseValueList(const String* text, NodeSet* document,
         }
         return ParseSingle(text, document, property, out, instance, error);
     }
-    return Fail(error, [] { return ErrorCustom(Lit("Value lists are not supported")); });
+    if (text->get_Length() == 0) {
+        if (out != nullptr) {
+            *out = NodePropertyValueCollection::Empty();
+        }
+        return true;
+    }
+    RefPtr<NodePropertyValueCollection> list =
+        get_AllowExclude() ? RefPtr<NodePropertyValueCollection>(new NodePropertyValueCollectionExclude())
+                           : RefPtr<NodePropertyValueCollection>(new NodePropertyValueCollection());
+    if (list == nullptr) {
+        return Fail(error, [] { return ErrorUnknownError(); });
+    }
+    // Items are separated by ","; "\," is a comma inside an item (the backslash goes).
+    const char* bytes = text->get_Text();
+    const int length = text->get_Length();
+    std::string piece;
+    uint32_t position = 0;
+    for (int i = 0; i <= length; ++i) {
+        if (i < length && bytes[i] == '\\' && i + 1 < length && bytes[i + 1] == ',') {
+            piece.push_back(',');
+            ++i;
+            continue;
+        }
+        if (i < length && bytes[i] != ',') {
+            piece.push_back(bytes[i]);
+            continue;
+        }
+        RefPtr<String> raw = String::New(piece.data(), 0, static_cast<int>(piece.size()));
+        RefPtr<String> item = raw != nullptr ? raw->Trim() : nullptr;
+        if (item == nullptr) {
+            return Fail(error, [] { return ErrorUnknownError(); });
+        }
+        bool excluded = false;
+        if (get_AllowExclude() && item->StartsWith("-")) {
+            item = item->Substring(1);
+            excluded = true;
+        }
+        RefPtr<Object> value;
+        if (!ParseSingle(item, document, property, &value, 0, error)) {
+            if (WantsError(error)) {
+                RefPtr<Error> cause = *error;
+                *error = Error::AddInner(ErrorInCollectionItem(position).Get(), cause.Get());
+            }
+            return false;
+        }
+        list->AddWithFlag(value, excluded);
+        piece.clear();
+        ++position;
+    }
+    if (out != nullptr) {
+        *out = list.Get();
+    }
+    return true;
 }
 
 bool NodeClassProperty::ParseValueText(const String* text, RefPtr<Object>* out,
@@ -464,7 +570,57 @@ bool NodeClassProperty::CheckValue(const Object* value, NodeSet* document, NodeP
         return CheckOne(value, document, property, error) &&
                CheckUnique(value, document, property, error);
     }
-    return Fail(error, [] { return ErrorCustom(Lit("Value lists are not supported")); });
+    if (value == DBNull::Value) {
+        return get_AllowNull() || Fail(error, [] { return ErrorNullNotAllowed(); });
+    }
+    const auto* list = NodePropertyValueCollection::Cast(const_cast<Object*>(value));
+    if (list == nullptr) {
+        return Fail(error, [] { return ErrorInvalidValue(String::Empty); });
+    }
+    const uint32_t count = static_cast<uint32_t>(list->get_Count());
+    if (count < m_minOccurs) {
+        return Fail(error, [&] { return ErrorCollectionToFewValues(count, m_minOccurs); });
+    }
+    if (count > m_maxOccurs) {
+        return Fail(error, [&] { return ErrorCollectionToManyValues(count, m_maxOccurs); });
+    }
+    // Which items have an equal elsewhere in the list, found through the hash codes.
+    std::vector<bool> repeated(count, false);
+    if (!get_AllowDuplicates()) {
+        std::unordered_multimap<int32_t, uint32_t> seen;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Object* item = list->get_Item(static_cast<int>(i));
+            if (item == nullptr || item == DBNull::Value) {
+                continue;
+            }
+            auto [begin, end] = seen.equal_range(item->GetHashCode());
+            for (auto it = begin; it != end; ++it) {
+                if (item->Equals(list->get_Item(static_cast<int>(it->second)))) {
+                    repeated[i] = true;
+                    repeated[it->second] = true;
+                }
+            }
+            seen.emplace(item->GetHashCode(), i);
+        }
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const Object* item = list->get_Item(static_cast<int>(i));
+        if (item == nullptr || item == DBNull::Value) {
+            return Fail(error, [] { return ErrorNullNotAllowed(); });
+        }
+        if (!CheckOne(item, document, property, error)) {
+            if (WantsError(error)) {
+                RefPtr<Error> cause = *error;
+                *error = Error::AddInner(ErrorInCollectionItem(i).Get(), cause.Get());
+            }
+            return false;
+        }
+        if (repeated[i]) {
+            return Fail(error,
+                        [&] { return ErrorCollectionDuplicateValues(ValueTextForMessage(item)); });
+        }
+    }
+    return CheckUnique(value, document, property, error);
 }
 
 bool NodeClassProperty::CheckOne(const Object* value, NodeSet* document, NodeProperty* property,
@@ -495,19 +651,69 @@ int32_t NodeClassProperty::CompareValues(const Object* a, const Object* b) const
     if (a == b) {
         return 0;
     }
-    const bool aEmpty = a == nullptr || a == DBNull::Value;
-    const bool bEmpty = b == nullptr || b == DBNull::Value;
+    bool aEmpty = a == nullptr || a == DBNull::Value;
+    bool bEmpty = b == nullptr || b == DBNull::Value;
+    if (!IsMultiValued() && !aEmpty && !bEmpty) {
+        return CompareValue(a, b);
+    }
+    const auto* la = aEmpty ? nullptr : NodePropertyValueCollection::Cast(const_cast<Object*>(a));
+    const auto* lb = bEmpty ? nullptr : NodePropertyValueCollection::Cast(const_cast<Object*>(b));
+    if (IsMultiValued()) {
+        aEmpty = la == nullptr;
+        bEmpty = lb == nullptr;
+    }
     if (aEmpty || bEmpty) {
         return aEmpty && bEmpty ? 0 : (aEmpty ? -1 : 1);
     }
-    return CompareValue(a, b);
+    const int count = la->get_Count() < lb->get_Count() ? la->get_Count() : lb->get_Count();
+    for (int i = 0; i < count; ++i) {
+        const Object* x = la->get_Item(i);
+        const Object* y = lb->get_Item(i);
+        if (x == y) {
+            continue;
+        }
+        const int32_t result = CompareValue(x, y);
+        if (result != 0) {
+            return result;
+        }
+    }
+    return la->get_Count() - lb->get_Count();
 }
 
 RefPtr<String> NodeClassProperty::ValueToString(const Object* value) const {
     if (value == nullptr || value == DBNull::Value) {
         return String::Empty;
     }
-    return SingleValueToString(value);
+    if (!IsMultiValued()) {
+        return SingleValueToString(value);
+    }
+    const auto* list = NodePropertyValueCollection::Cast(const_cast<Object*>(value));
+    if (list == nullptr) {
+        return SingleValueToString(value);
+    }
+    std::string text;
+    for (int i = 0; i < list->get_Count(); ++i) {
+        if (i > 0) {
+            text += ", ";
+        }
+        if (list->IsExcluded(i)) {
+            text += '-';
+        }
+        RefPtr<String> item = SingleValueToString(list->get_Item(i));
+        const char* bytes = item != nullptr ? item->get_Text() : "";
+        const int length = item != nullptr ? item->get_Length() : 0;
+        const bool leadingBlank = length > 0 && bytes[0] == ' ';
+        for (int k = 0; k < length; ++k) {
+            if (bytes[k] == ',') {
+                text += "\\,";
+            } else if (bytes[k] == ' ' && leadingBlank) {
+                text += "\\ ";
+            } else {
+                text += bytes[k];
+            }
+        }
+    }
+    return String::New(text.data(), 0, static_cast<int>(text.size()));
 }
 
 RefPtr<String> NodeClassProperty::SingleValueToString(const Object* value) const {
@@ -520,7 +726,14 @@ RefPtr<String> NodeClassProperty::SingleValueToString(const Object* value) const
 }
 
 bool NodeClassProperty::HasValue(const Object* value) const {
-    return value != nullptr && value != DBNull::Value;
+    if (value == nullptr || value == DBNull::Value) {
+        return false;
+    }
+    if (!IsMultiValued()) {
+        return true;
+    }
+    const auto* list = NodePropertyValueCollection::Cast(const_cast<Object*>(value));
+    return list != nullptr && list->get_Count() > 0;
 }
 
 // ---------------------------------------------------------------------------------------------

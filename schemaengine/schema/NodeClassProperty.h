@@ -104,6 +104,9 @@ public:
     virtual void PrepareValue(RefPtr<Object>* out, Object* value, NodeProperty* target) const;
     // Boxes are shared as they are (they never change); any other object gives none.
     virtual RefPtr<Object> CopyValue(Object* value) const;
+    // A fresh copy of a value object of the type's own class (ranges and addresses); none for
+    // the other types.
+    virtual RefPtr<Object> CreateValue(const Object* value) const;
     // The text of a value as messages quote it. Secret values (passwords, keys) read as
     // kMaskedValue, so no message ever carries them.
     virtual RefPtr<String> ValueTextForMessage(const Object* value) const;
@@ -197,6 +200,10 @@ protected:
     // The tail shared by every ReadTypeAttributes: the unread-attribute check (when asked)
     // and each child element through ReadPropertyChild.
     bool ReadTypeTail(NodeParser* parser, bool checkUnread, RefPtr<Error>* error);
+    // The value against GetMin and GetMax: MustBeGreaterThanOrEqual or MustBeLesserThanOrEqual
+    // with the texts of the value and the limit.
+    bool CheckLimits(const Object* value, const Object* min, const Object* max,
+                     RefPtr<Error>* error) const;
 
 private:
     Schema* GetOwnerSchema() const noexcept;
