@@ -90,8 +90,12 @@ bool PumpSend(LinkSession* s, bool dataRecord) {
         s->sendDone += n;
     }
     if (s->sendDone == s->sendLen) {
-        s->sending = false;
-        if (dataRecord) s->readyDue = true;
+        // A data record stays in flight until the slot's next drain tells the owner it
+        // may send again: one record per turn.
+        if (dataRecord)
+            s->readyDue = true;
+        else
+            s->sending = false;
     }
     return true;
 }
@@ -228,8 +232,9 @@ bool OnEstablished(LinkSession* s, int event) {
             TellOwner(s, SESS_EVENT_CLOSED);
             return true;
         case EV_DRAINED:
-            if (s->sending && !PumpSend(s, true)) return false;
-            if (!s->sending && s->readyDue) {
+            if (s->sending && s->sendDone < s->sendLen && !PumpSend(s, true)) return false;
+            if (s->sending && s->sendDone == s->sendLen && s->readyDue) {
+                s->sending = false;
                 s->readyDue = false;
                 TellOwner(s, SESS_EVENT_READY);
                 if (!Alive(s, generation)) return true;

@@ -134,6 +134,7 @@ TEST_F(SessionTest, MaximumPayloadFollowsThePeersHeader) {
         ASSERT_TRUE(PumpUntil([&] { return Sess_CanSend(owner.handle) == 1; }));
         EXPECT_EQ(Sess_Send(owner.handle, big.data(), c.max + 1), 0);
         ASSERT_EQ(Sess_Send(owner.handle, big.data(), c.max), 1);
+        EXPECT_EQ(Sess_Send(owner.handle, "y", 1), 0);   // one record at a time
         ASSERT_TRUE(PumpUntil([&] { return owner.Count(SESS_EVENT_RECORD) == 1; }));
         EXPECT_EQ(owner.records[0], big.substr(0, c.max));
         Sess_Close(owner.handle, 1);
