@@ -14,11 +14,11 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
 
 namespace {
 
-const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kAppTitle[] = "Ferry Lift";
 
 enum : UINT {
@@ -37,6 +37,7 @@ public:
     void Show(const char* text, const char* caption, Icon icon) override {
         fl::ShowMessageBox(AfxGetMainWnd(), text, caption, MB_OK | (icon == warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     }
+    void Log(const char* text) override { CWizardApp::Log(text); }
 };
 DataSourceMessageBoxes g_dataSourceMessages;
 
@@ -100,10 +101,9 @@ BOOL CWizardApp::EndStartup() {
 
 bool CWizardApp::OpenLog(WizSheet& sheet) {
     CString directory;
-    if (fl::RegReadString(HKEY_CURRENT_USER, kShellFoldersKey, "AppData", directory)) {
+    if (fl::ProgramDataFolder(directory)) {
         // Existing folders are the normal case: the results do not matter here. A fresh
         // account may lack the data folder itself, so the whole path is made.
-        directory += "/Norvellen/FerryLift";
         CreateDirectoryTree(directory);
     } else {
         directory.Empty();

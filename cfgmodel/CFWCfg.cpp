@@ -1,14 +1,168 @@
 #include "cfgmodel/CFWCfg.h"
 
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+
+namespace {
+
+// Overwrites the text's bytes before it is released (secrets).
+void WipeText(CString& text)
+{
+    int length = text.GetLength();
+    if (length > 0) {
+        volatile char* p = text.GetBuffer(length);
+        for (int i = 0; i < length; ++i)
+            p[i] = 0;
+    }
+    text.Empty();
+}
+
+struct CapabilityBit {
+    const char* name;
+    uint32_t bit;
+};
+
+constexpr CapabilityBit kCapabilities[] = {
+    {"VPN", 0x1},          {"HA", 0x2},           {"FTPALG", 0x4},      {"HTTPALG", 0x8},
+    {"USERAUTH", 0x10},    {"WEBAUTH", 0x20},     {"XAUTH", 0x40},      {"RADIUS", 0x80},
+    {"SWEBAUTH", 0x100},   {"H323ALG", 0x200},    {"DYNROUTING", 0x400}, {"IXP", 0x800},
+    {"IKEV2", 0x1000},     {"MULTICAST", 0x2000}, {"HWM_SENSORS", 0x4000}, {"SMTPALG", 0x8000},
+    {"TFTPALG", 0x10000},  {"SIPALG", 0x20000},   {"POP3ALG", 0x80000}, {"X86", 0x100000},
+};
+
+// How each default section is made.
+enum class SectKind { Stub, IPsec, PbrTables, AutoObjects };
+
+struct DefaultSection {
+    const char* name;
+    bool inherits;
+    SectKind kind;
+};
+
+// In the order they are parsed, linked and written.
+constexpr DefaultSection kDefaultSections[] = {
+    {"SETTINGS", false, SectKind::Stub},
+    {"NETOBJECTS", true, SectKind::Stub},
+    {"USERDBLIST", true, SectKind::Stub},
+    {"ALGS", true, SectKind::Stub},
+    {"SERVICES", true, SectKind::Stub},
+    {"LOGHOSTS", true, SectKind::Stub},
+    {"PIPES", false, SectKind::Stub},
+    {"IFACES", false, SectKind::Stub},
+    {"PPPOEIFACES", false, SectKind::Stub},
+    {"GREIFACES", false, SectKind::Stub},
+    {"PPTPL2TPIFACES", false, SectKind::Stub},
+    {"LOOPBACKIFACES", false, SectKind::Stub},
+    {"IPPOOL", false, SectKind::Stub},
+    {"CERTIFICATES", true, SectKind::Stub},
+    {"IPSEC", true, SectKind::IPsec},
+    {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
+    {"VLAN", false, SectKind::Stub},
+    {"HWM", false, SectKind::Stub},
+    {"DEVICEMONITOR", false, SectKind::Stub},
+    {"IFACEGROUPS", false, SectKind::Stub},
+    {"NATPOOL", false, SectKind::Stub},
+    {"ARP", false, SectKind::Stub},
+    {"ROUTES", false, SectKind::Stub},
+    {"PBR_TABLES", false, SectKind::PbrTables},
+    {"SCHEDULES", true, SectKind::Stub},
+    {"BLACKLIST", false, SectKind::Stub},
+    {"WHITELIST", false, SectKind::Stub},
+    {"IDSGROUPS", false, SectKind::Stub},
+    {"DYNROUTINGPOLICY", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Stub},
+    {"ACCOUNTINGSERVERS", false, SectKind::Stub},
+    {"USERAUTHSERVERS", false, SectKind::Stub},
+    {"USERAUTHRULES", false, SectKind::Stub},
+    {"ACCESS", false, SectKind::Stub},
+    {"RULES", false, SectKind::Stub},
+    {"RULE_TABLES", false, SectKind::Stub},
+    {"PBRRULES", false, SectKind::Stub},
+    {"PIPERULES", false, SectKind::Stub},
+    {"IDRULES", false, SectKind::Stub},
+    {"THRESHRULES", false, SectKind::Stub},
+    {"IGMPSETTINGS", false, SectKind::Stub},
+    {"IGMPRULES", false, SectKind::Stub},
+    {"REMOTES", false, SectKind::Stub},
+    {"DHCPRELAY", false, SectKind::Stub},
+    {"DHCPSERVER", false, SectKind::Stub},
+    {"LINKMON", false, SectKind::Stub},
+    {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
+};
+
+CString Trimmed(const char* text)
+{
+    CString trimmed(text);
+    trimmed.Trim();
+    return trimmed;
+}
+
+}  // namespace
+
+CFWCfg::CFWCfg()
+{
+    Init("", "", 0, "", 0, 0, 0, nullptr, "", nullptr);
+}
+
+CFWCfg::CFWCfg(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+               int domain, uint32_t capabilities, uint32_t firmwareVersion,
+               const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent)
+{
+    Init(name, address, configVersion, lastModified, domain, capabilities, firmwareVersion,
+         extraCapabilities, folder, parent);
+}
 
 CFWCfg::~CFWCfg()
 {
     m_destroying = true;
+    // Sections go from the front, each through its own delete; the list is taken over
+    // first so that no removal searches or shifts it.
     std::vector<CFWCfgSect*> sections;
     sections.swap(m_sections);
     for (CFWCfgSect* section : sections)
         delete section;
+    WipeText(m_remoteKey);
+}
+
+void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+                  int domain, uint32_t capabilities, uint32_t firmwareVersion,
+                  const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent)
+{
+    m_headerText.Empty();
+    m_parserOutput.Empty();
+    m_modified = 0;
+    m_parserActive = 0;
+    m_textModeOnly = 0;
+    m_hasErrors = 0;
+    m_noText = 1;
+    m_name = name;
+    m_address = address;
+    m_configVersion = configVersion;
+    m_lastModified = lastModified;
+    m_domain = domain != 0;
+    m_capabilities = capabilities;
+    m_firmwareVersion = firmwareVersion;
+    m_folder = folder;
+    m_parent = parent;
+    if (extraCapabilities) {
+        for (INT_PTR i = 0; i < extraCapabilities->GetSize(); ++i) {
+            CString extra = (*extraCapabilities)[i];
+            extra.Trim();
+            if (!extra.IsEmpty() && StringArrayFind(m_extraCapabilities, extra) < 0)
+                m_extraCapabilities.Add(extra);
+        }
+    }
+}
+
+int CFWCfg::Delete(CFWCfg* document)
+{
+    delete document;
+    return 1;
 }
 
 void CFWCfg::AddSection(CFWCfgSect* section)
@@ -43,11 +197,29 @@ CFWCfgSect* CFWCfg::FindSection(const char* name) const
     return nullptr;
 }
 
+bool CFWCfg::IsAncestorOf(const CFWCfg* document) const
+{
+    if (!document)
+        return false;
+    // A parent chain that loops back is not followed forever.
+    int steps = 0;
+    for (const CFWCfg* p = document->m_parent; p && steps < 1000; p = p->m_parent, ++steps) {
+        if (p == this)
+            return true;
+    }
+    return false;
+}
+
 void CFWCfg::SetModified(int modified)
 {
     // Sections and entries going away with the document change nothing any more.
-    if (!m_destroying)
-        m_modified = modified != 0;
+    if (m_destroying)
+        return;
+    m_modified = modified != 0;
+    if (modified == 0) {
+        for (CFWCfgSect* section : m_sections)
+            section->SetModified(0);
+    }
 }
 
 bool CFWCfg::ValidateItemInSections(CFWCfgItem* entry, const CStringArray& sectionNames)
@@ -59,3 +231,191 @@ bool CFWCfg::ValidateItemInSections(CFWCfgItem* entry, const CStringArray& secti
     }
     return true;
 }
+
+void CFWCfg::AddUnconvertedLine(uint32_t line)
+{
+    m_textModeOnly = 1;
+    if (m_parserActive) {
+        CString text;
+        text.LoadString(IDS_CFG_TEXT_MODE_ONLY);
+        m_parserOutput = text;
+    }
+    m_errorLines.push_back(line);
+}
+
+void CFWCfg::SetRemoteKey(const CString& hexKey)
+{
+    WipeText(m_remoteKey);
+    m_remoteKey = hexKey;
+}
+
+uint32_t CFWCfg::HasCapability(const char* name) const
+{
+    CString trimmed = Trimmed(name);
+    for (const CapabilityBit& capability : kCapabilities) {
+        if (trimmed.CompareNoCase(capability.name) == 0)
+            return m_capabilities & capability.bit;
+    }
+    return HasExtraCapability(trimmed) ? 1 : 0;
+}
+
+int CFWCfg::HasExtraCapability(const char* name) const
+{
+    CString wanted(name);
+    for (INT_PTR i = 0; i < m_extraCapabilities.GetSize(); ++i) {
+        if (m_extraCapabilities[i].CompareNoCase(wanted) == 0)
+            return 1;
+    }
+    return 0;
+}
+
+void CFWCfg::RebuildHeaderText(bool withIdentity)
+{
+    CString banner;
+    banner.LoadString(IDS_CFG_FILE_BANNER);
+    m_headerText.Format("#{ver=%u}\r\n", m_configVersion);
+    m_headerText += banner;
+    m_headerText.AppendFormat("#\r\n#{Last modified:%s}\r\n", static_cast<const char*>(m_lastModified));
+    if (withIdentity) {
+        m_headerText += "\r\n\r\n#";
+        m_headerText += m_name + " " + (m_domain ? CString("NAMESPACE") : m_address);
+    }
+}
+
+int CFWCfg::CreateDefaultSections()
+{
+    if (!m_sections.empty())
+        return 0;
+    RebuildHeaderText(false);
+    bool vpn = HasCapability("VPN") != 0;
+    for (const DefaultSection& row : kDefaultSections) {
+        CFWCfgSect* parent = row.inherits && m_parent ? m_parent->FindSection(row.name) : nullptr;
+        CFWCfgSect* section = nullptr;
+        switch (row.kind) {
+        case SectKind::Stub:
+            section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::IPsec:
+            if (!vpn)
+                continue;
+            section = new CFWCfgIPsecStubSect(this, parent);
+            break;
+        case SectKind::PbrTables:
+            section = new CFWCfgPBRTablesStubSect(this);
+            break;
+        case SectKind::AutoObjects:
+            section = new CFWCfgAutoObjectsSect(this);
+            break;
+        }
+        AddSection(section);
+    }
+    return 1;
+}
+
+void CFWCfg::InsertSection(CFWCfgPlainTextSect* section)
+{
+    if (!section)
+        return;
+    CString after = section->GetAfter();
+    after.Trim();
+    size_t position = m_sections.size();
+    if (!after.IsEmpty()) {
+        for (size_t i = 0; i < m_sections.size(); ++i) {
+            if (dynamic_cast<CFWCfgPlainTextSect*>(m_sections[i]) ||
+                m_sections[i]->GetSectionName().CompareNoCase(after) != 0)
+                continue;
+            // Behind the blocks placed after that section already, so that blocks keep
+            // their file order over any number of round trips.
+            position = i + 1;
+            while (position < m_sections.size()) {
+                auto* placed = dynamic_cast<CFWCfgPlainTextSect*>(m_sections[position]);
+                if (!placed || placed->GetAfter().CompareNoCase(after) != 0)
+                    break;
+                ++position;
+            }
+            break;
+        }
+    }
+    m_sections.insert(m_sections.begin() + static_cast<std::ptrdiff_t>(position), section);
+}
+
+CFWCfgSect* CFWCfg::FindSubSect(const char* sectionName, const char* subSectName, bool parentFirst)
+{
+    if (parentFirst && m_parent) {
+        if (CFWCfgSect* found = m_parent->FindSubSect(sectionName, subSectName, true))
+            return found;
+    }
+    CFWCfgSect* section = FindSection(sectionName);
+    return section ? section->FindSubSect(subSectName) : nullptr;
+}
+
+// ---- object lookups ----
+
+namespace {
+
+CFWCfgItem* FindIn(const CFWCfg* document, const char* section, const char* name, bool withParents)
+{
+    CFWCfgSect* found = document->FindSection(section);
+    return found ? found->FindItemInherited(name, withParents) : nullptr;
+}
+
+}  // namespace
+
+// Network objects resolve address expressions in their own section, which is still to come.
+CFWCfgItem* CFWCfg::FindNetObject(const char*, int* status)
+{
+    if (status)
+        *status = 1;
+    return nullptr;
+}
+
+CFWCfgItem* CFWCfg::ResolveAddress(const char*) { return nullptr; }
+
+CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "IFACES", name, false); }
+
+CFWCfgItem* CFWCfg::FindInterface(const char* name)
+{
+    CStringArray sections;
+    GetIfaceSections(sections, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
+                                   CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
+                                   CFGIFSECT_GROUPS);
+    for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
+        if (CFWCfgItem* found = FindIn(this, sections[i], name, false))
+            return found;
+    }
+    return nullptr;
+}
+
+CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name) { return FindInterface(name); }
+CFWCfgItem* CFWCfg::FindPipe(const char* name) { return FindIn(this, "PIPES", name, false); }
+
+CFWCfgItem* CFWCfg::FindNetObjectByName(const char* name, bool withParents)
+{
+    return FindIn(this, "NETOBJECTS", name, withParents);
+}
+
+CFWCfgItem* CFWCfg::FindService(const char* name, bool withParents)
+{
+    return FindIn(this, "SERVICES", name, withParents);
+}
+
+CFWCfgItem* CFWCfg::FindLogHost(const char* name, bool withParents)
+{
+    return FindIn(this, "LOGHOSTS", name, withParents);
+}
+
+CFWCfgItem* CFWCfg::FindAlg(const char* name, bool withParents) { return FindIn(this, "ALGS", name, withParents); }
+CFWCfgItem* CFWCfg::FindPsk(const char* name, bool withParents) { return FindIn(this, "PSK", name, withParents); }
+
+CFWCfgItem* CFWCfg::FindCertificate(const char* name, bool withParents)
+{
+    return FindIn(this, "CERTIFICATES", name, withParents);
+}
+
+CFWCfgSect* CFWCfg::FindPbrTable(const char* name)
+{
+    auto* tables = dynamic_cast<CFWCfgPBRTablesStubSect*>(FindSection("PBR_TABLES"));
+    return tables ? tables->FindTable(name) : nullptr;
+}
+
+CFWCfgItem* CFWCfg::FindSchedule(const char* name) { return FindIn(this, "SCHEDULES", name, true); }

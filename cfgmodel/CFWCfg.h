@@ -1,33 +1,92 @@
-// The configuration document: the sections of one gateway's configuration, in writing
-// order. This holds what the sections and entries need of it; loading and writing
-// build on it.
+// The configuration document: one gateway's configuration as its sections in writing
+// order, with the gateway's name, address, versions and capabilities.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
-#include "platform/CString.h"
 #include "platform/CArray.h"
+#include "platform/CString.h"
 
 class CFWCfgItem;
+class CFWCfgObject;
+class CFWCfgPlainTextSect;
 class CFWCfgSect;
 
 class CFWCfg {
 public:
-    CFWCfg() = default;
+    CFWCfg();
+    CFWCfg(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+           int domain, uint32_t capabilities, uint32_t firmwareVersion, const CStringArray* extraCapabilities,
+           const char* folder, CFWCfg* parent);
     CFWCfg(const CFWCfg&) = delete;
     CFWCfg& operator=(const CFWCfg&) = delete;
+    // Deletes every section, then wipes the remote-management key.
     virtual ~CFWCfg();
+
+    void Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+              int domain, uint32_t capabilities, uint32_t firmwareVersion,
+              const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent);
+    // Destroys a document (null allowed); answers 1.
+    static int Delete(CFWCfg* document);
+
+    // Capabilities: a name of the capability table answers the word masked with its bit
+    // (non-zero: present); any other name 1 when it is an extra capability name, else 0.
+    uint32_t HasCapability(const char* name) const;
+    int HasExtraCapability(const char* name) const;
+
+    // The file header and the 47 sections (46 without VPN) in writing order; 0 when the
+    // document has sections already.
+    int CreateDefaultSections();
 
     // The document owns its sections.
     void AddSection(CFWCfgSect* section);
+    // Places a PLAINTEXT block after the section its AFTER clause names (after the blocks
+    // already placed there), or at the end.
+    void InsertSection(CFWCfgPlainTextSect* section);
     void DetachSection(CFWCfgSect* section);
     int GetSectionCount() const { return static_cast<int>(m_sections.size()); }
     CFWCfgSect* GetSection(int index) const;
     // The first section, or named sub-section of a group, with that name.
     CFWCfgSect* FindSection(const char* name) const;
 
+    CFWCfgSect* FindSubSect(const char* sectionName, const char* subSectName, bool parentFirst);
+
+    // Object lookups; null when the section or the object is missing.
+    CFWCfgItem* FindNetObject(const char* text, int* status);
+    CFWCfgItem* ResolveAddress(const char* text);
+    CFWCfgItem* FindEthernetIface(const char* name);
+    CFWCfgItem* FindInterface(const char* name);
+    CFWCfgObject* FindInterfaceOrGroup(const char* name);
+    CFWCfgItem* FindPipe(const char* name);
+    CFWCfgItem* FindNetObjectByName(const char* name, bool withParents);
+    CFWCfgItem* FindService(const char* name, bool withParents);
+    CFWCfgItem* FindLogHost(const char* name, bool withParents);
+    CFWCfgItem* FindAlg(const char* name, bool withParents);
+    CFWCfgItem* FindPsk(const char* name, bool withParents);
+    CFWCfgItem* FindCertificate(const char* name, bool withParents);
+    CFWCfgSect* FindPbrTable(const char* name);
+    CFWCfgItem* FindSchedule(const char* name);
+
+    // Loading the 8.x text: the parser's module switches and version for this gateway, then
+    // the parse and every section's Parse and Link. 1 when all of it succeeded.
+    void SetParserSwitches();
+    int Load(const char* text);
+    int Load(const char* text, size_t length);
+    int CollectErrorLines();
+    int CollectWarningLines();
+    // A section that fails to load gives the 8.x line it failed at (when it knows one)
+    // before it answers; the document names it in its parser output and error lines.
+    void SetFailedLine(uint32_t line) { m_failedLine = line; }
+
+    // The 9.x XML (flag 0x100) or the 8.x text. 1, or 0 when it failed or the re-parse of
+    // the 8.x text (when recheck is given) failed.
+    int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck);
+
     void SetParentDocument(CFWCfg* parent) { m_parent = parent; }
     CFWCfg* GetParentDocument() const { return m_parent; }
+    bool IsAncestorOf(const CFWCfg* document) const;
 
     void SetModified(int modified);
     bool IsModified() const { return m_modified != 0; }
@@ -37,10 +96,73 @@ public:
     // Each named section checks the entry with its own ValidateItem.
     bool ValidateItemInSections(CFWCfgItem* entry, const CStringArray& sectionNames);
 
-private:
-    std::vector<CFWCfgSect*> m_sections;
+    // A row of the 8.x text that the model cannot represent: the document can then only be
+    // edited as text, and the line goes onto the error lines.
+    void AddUnconvertedLine(uint32_t line);
+
+    const CString& GetName() const { return m_name; }
+    const CString& GetAddress() const { return m_address; }
+    uint32_t GetConfigVersion() const { return m_configVersion; }
+    const CString& GetLastModified() const { return m_lastModified; }
+    // The datasource directory of the gateway.
+    const CString& GetFolder() const { return m_folder; }
+    uint32_t GetCapabilities() const { return m_capabilities; }
+    const CStringArray& GetExtraCapabilities() const { return m_extraCapabilities; }
+    uint32_t GetFirmwareVersion() const { return m_firmwareVersion; }
+    bool IsDomain() const { return m_domain != 0; }
+    bool IsTextModeOnly() const { return m_textModeOnly != 0; }
+    bool HasNoText() const { return m_noText != 0; }
+    bool IsParserActive() const { return m_parserActive != 0; }
+    const CString& GetHeaderText() const { return m_headerText; }
+    const CString& GetParserOutput() const { return m_parserOutput; }
+    const std::vector<uint32_t>& GetErrorLines() const { return m_errorLines; }
+    const std::vector<uint32_t>& GetWarningLines() const { return m_warningLines; }
+
+    // Set by the gateway entry after creation.
+    void SetRemoteKey(const CString& hexKey);
+    const CString& GetRemoteKey() const { return m_remoteKey; }
+    const CString& GetRemoteKeyName() const { return m_remoteKeyName; }
+    void SetHttpAlgHtmlRoot(const CString& folder) { m_httpAlgHtmlRoot = folder; }
+    const CString& GetHttpAlgHtmlRoot() const { return m_httpAlgHtmlRoot; }
+    void SetUserAuthHtmlRoot(const CString& folder) { m_userAuthHtmlRoot = folder; }
+    const CString& GetUserAuthHtmlRoot() const { return m_userAuthHtmlRoot; }
+    // The intrusion-detection group file read while writing; empty unless a caller sets it.
+    void SetIdsGroupFile(const CString& path) { m_idsGroupFile = path; }
+    const CString& GetIdsGroupFile() const { return m_idsGroupFile; }
+
+protected:
+    CString m_headerText;
+    CString m_parserOutput;
+    CString m_name;
+    CString m_address;
+    uint32_t m_configVersion = 0;
+    CString m_lastModified;
+    CString m_folder;
     CFWCfg* m_parent = nullptr;
+    uint32_t m_capabilities = 0;
+    CStringArray m_extraCapabilities;
+    uint32_t m_firmwareVersion = 0;
+    std::vector<CFWCfgSect*> m_sections;
     int m_modified = 0;
+    int m_parserActive = 0;
+    int m_noText = 1;
+    int m_domain = 0;
+    int m_textModeOnly = 0;
     int m_hasErrors = 0;
+    std::vector<uint32_t> m_errorLines;
+    std::vector<uint32_t> m_warningLines;
+    CString m_remoteKey;
+    CString m_remoteKeyName;
+    CString m_httpAlgHtmlRoot;
+    CString m_userAuthHtmlRoot;
+    CString m_idsGroupFile;
+
+private:
+    void RebuildHeaderText(bool withIdentity);
+    void ReportSectionFailure(CFWCfgSect* section, bool linking);
+    int WriteXml(CString& out, int flags);
+    void WriteText(CString& out, int flags);
+
     bool m_destroying = false;
+    uint32_t m_failedLine = 0;
 };

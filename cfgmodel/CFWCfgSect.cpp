@@ -1,5 +1,6 @@
 #include "cfgmodel/CFWCfgSect.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
@@ -7,11 +8,17 @@
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgXml.h"
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgparser/CfgParser.h"
 
 namespace {
 
-constexpr int kWriteNoDescriptions = 0x2;
-constexpr int kWriteXml = 0x100;
+constexpr int kWriteNoDescriptions = CFGWRITE_NO_DESCRIPTIONS;
+constexpr int kWriteXml = CFGWRITE_XML;
+// A guard against a runaway block of comment lines.
+constexpr size_t kMaxCommentItems = 100;
+// How many inheriting documents a parent's entry is checked against.
+constexpr size_t kMaxLaterDocuments = 20;
 
 std::string NameKey(const char* name)
 {
@@ -340,6 +347,36 @@ void CFWCfgSect::DeleteAllItems()
     // From the back, so that no removal shifts the list.
     while (!m_items.empty())
         m_items.back()->DoDelete();
+}
+
+void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
+{
+    if (entries.empty())
+        return;
+    std::unordered_set<CFWCfgItem*> doomed;
+    for (CFWCfgItem* entry : entries) {
+        if (entry && entry->m_section == this)
+            doomed.insert(entry);
+    }
+    // Out of the list and the name index first, so that deleting them searches nothing.
+    m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
+                                 [&](CFWCfgItem* entry) { return doomed.count(entry) != 0; }),
+                  m_items.end());
+    m_positionsValid = false;
+    m_nameHints.clear();
+    for (CFWCfgItem* entry : entries) {
+        if (!doomed.count(entry))
+            continue;
+        OnItemRemoving(entry);
+        Unqueue(entry);
+        IndexRemove(entry);
+        entry->m_section = nullptr;
+    }
+    SetModified(1);
+    for (CFWCfgItem* entry : entries) {
+        if (doomed.erase(entry))
+            entry->DoDelete();
+    }
 }
 
 // ---- name index ----
@@ -685,4 +722,224 @@ void CFWCfgSect::ClearItemComments()
         entry->ClearComment();
     for (CFWCfgSect* subSect : m_subSects)
         subSect->ClearItemComments();
+}
+
+// ---- comment lines of the 8.x text ----
+
+int CFWCfgSect::GetCommentLines(int32_t line, CString& text, int startIndex)
+{
+    text.Empty();
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    if (!index || !index->entries || startIndex < 0 || static_cast<uint32_t>(startIndex) >= index->count)
+        return -1;
+    const CfgLineIndexEntry* entries = index->entries;
+    if (line >= entries[index->count - 1].line)
+        return -1;
+    if (line == 0)
+        return startIndex;
+    // The records are in ascending line order: search after the start.
+    const CfgLineIndexEntry* first = entries + startIndex + 1;
+    const CfgLineIndexEntry* last = entries + index->count;
+    const CfgLineIndexEntry* row = std::lower_bound(
+        first, last, line, [](const CfgLineIndexEntry& e, int32_t wanted) { return e.line < wanted; });
+    if (row == last || row->line != line)
+        return -1;
+    int rowIndex = static_cast<int>(row - entries);
+    if (rowIndex > 0 && entries[rowIndex - 1].text)
+        text = Cfg_CommentText(entries[rowIndex - 1].text);
+    return rowIndex;
+}
+
+int CFWCfgSect::AttachComments(CFWCfgItem* entry, int32_t line, CString& text, int startIndex)
+{
+    int rowIndex = GetCommentLines(line, text, startIndex);
+    if (entry)
+        entry->SetComment(text);
+    if (rowIndex == -1)
+        return 0;
+    // An object the parser made itself has no line and no comments; the comment lines
+    // before the start record belong to the row before.
+    if (line != 0 && entry)
+        AddCommentItems(entry, rowIndex, true);
+    return rowIndex;
+}
+
+int CFWCfgSect::AttachTrailingComments(CFWCfgItem* lastEntry, int index)
+{
+    if (!lastEntry || index == 0)
+        return 0;
+    return AddCommentItems(lastEntry, index, false) ? 1 : 0;
+}
+
+bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
+{
+    if (rowIndex <= 0 || !m_document)
+        return false;
+    if (!WantsComments())
+        return true;
+    if (!anchor)
+        return false;
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    if (!index || static_cast<uint32_t>(rowIndex) >= index->count)
+        return false;
+    const CfgLineIndexEntry* entries = index->entries;
+    std::vector<const char*> lines;  // nearest to the row first
+    if (before) {
+        if (!entries[rowIndex - 1].text)
+            return false;  // the row has no comment: nothing before it either
+        for (int i = rowIndex - 2; i >= 0 && entries[i].text && lines.size() < kMaxCommentItems; --i)
+            lines.push_back(entries[i].text);
+    } else {
+        for (uint32_t i = static_cast<uint32_t>(rowIndex) + 1;
+             i < index->count && entries[i].text && lines.size() < kMaxCommentItems; ++i)
+            lines.push_back(entries[i].text);
+    }
+    if (lines.empty())
+        return true;
+    size_t firstNew = m_items.size();
+    for (const char* raw : lines) {
+        CFWCfgItem* entry = CreateItem();
+        if (!entry)
+            return false;
+        entry->SetComment(CString(Cfg_CommentText(raw)));
+        entry->SetCommentFlag(1);
+    }
+    if (!before)
+        return m_items.size() == firstNew + lines.size();
+    // The new entries stand at the end, nearest line first. Put them in file order in front
+    // of the anchor; when the anchor is the entry just before them (as while loading) that
+    // is one rotation of the tail, otherwise one move each.
+    int anchorIndex = IndexOfItem(anchor);
+    if (anchorIndex < 0 || m_items.size() != firstNew + lines.size())
+        return false;
+    if (static_cast<size_t>(anchorIndex) + 1 == firstNew) {
+        std::reverse(m_items.begin() + static_cast<std::ptrdiff_t>(firstNew), m_items.end());
+        std::rotate(m_items.begin() + anchorIndex, m_items.begin() + anchorIndex + 1, m_items.end());
+        if (m_positionsValid) {
+            for (size_t i = static_cast<size_t>(anchorIndex); i < m_items.size(); ++i)
+                m_items[i]->m_index.position = i;
+        }
+        SetModified(1);
+        return true;
+    }
+    std::vector<CFWCfgItem*> made(m_items.begin() + static_cast<std::ptrdiff_t>(firstNew), m_items.end());
+    CFWCfgItem* next = anchor;
+    for (CFWCfgItem* entry : made) {
+        if (!MoveItemBefore(entry, next))
+            return false;
+        next = entry;
+    }
+    return true;
+}
+
+int CFWCfgSect::AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex)
+{
+    if (!IsGroupSect())
+        return 0;
+    int rowIndex = GetCommentLines(line, text, startIndex);
+    if (rowIndex == -1)
+        return 0;
+    if (subSect)
+        subSect->SetSubSectComment(text);
+    return rowIndex;
+}
+
+// ---- writing ----
+
+CFWCfg* CFWCfgSect::JoinWrittenDocuments(CFWCfgDocList& documents) const
+{
+    if (std::find(documents.begin(), documents.end(), m_document) == documents.end())
+        documents.insert(documents.begin(), m_document);
+    return documents.back();
+}
+
+bool CFWCfgSect::IsUsedByLaterDocument(const CFWCfgDocList& documents, CFWCfgObject* object) const
+{
+    auto own = std::find(documents.begin(), documents.end(), m_document);
+    if (own == documents.end())
+        return false;
+    size_t looked = 0;
+    for (auto it = own + 1; it != documents.end() && looked < kMaxLaterDocuments; ++it, ++looked) {
+        if (IsUsedByDocument(*it, object))
+            return true;
+    }
+    return false;
+}
+
+bool CFWCfgSect::IsLaterDocument(const CFWCfgDocList& documents, const CFWCfg* document) const
+{
+    auto own = std::find(documents.begin(), documents.end(), m_document);
+    if (own == documents.end() || !document)
+        return false;
+    size_t looked = 0;
+    for (auto it = own + 1; it != documents.end() && looked < kMaxLaterDocuments; ++it, ++looked) {
+        if (*it == document)
+            return true;
+    }
+    return false;
+}
+
+bool CFWCfgSect::WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags)
+{
+    if (!entry)
+        return false;
+    CString line;
+    bool isComment = entry->IsComment();
+    if (isComment) {
+        if (WantsComments())
+            line = CString("  # ") + entry->GetOwnComment();
+        commentState = 1;
+    } else if (!entry->GetOwnComment().IsEmpty() || commentState == 1) {
+        commentState = 0;
+        line = CString("  # ") + entry->GetOwnComment();
+    }
+    if (!(flags & kWriteXml)) {
+        if (!line.IsEmpty())
+            out += line + "\r\n";
+        return isComment;
+    }
+    long group = entry->GetCommentGroup();
+    if (isComment && group != 0 && m_document) {
+        CString object;
+        object.Format("<CommentGroup Description=\"%s\" %s />\r\n", static_cast<const char*>(entry->GetComment()),
+                      group % 2 == 0 ? "Color=\"B3B3B3\"" : "");
+        AddAutoXmlObject(m_document, object);
+    }
+    return isComment;
+}
+
+bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (!m_document)
+        return false;
+    CFWCfg* written = JoinWrittenDocuments(documents);
+    bool own = m_document == written;
+    if (own)
+        out += GetHeader(flags);
+    if (m_parent)
+        m_parent->Write(out, documents, flags);
+    int commentState = 0;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        CFWCfgItem* entry = m_items[i];
+        if (!CanWriteItem(entry, written))
+            continue;
+        if (!own && (entry->GetReferrerCount() == 0 || !IsUsedByLaterDocument(documents, entry)))
+            continue;
+        if (WriteCommentGroup(entry, out, commentState, flags))
+            continue;
+        CString text;
+        {
+            CfgWritingItemScope writing(entry);
+            text = (flags & kWriteXml) ? entry->GetXml(flags) : entry->GetCfgText();
+        }
+        if (text.IsEmpty())
+            continue;
+        out += "  ";
+        if (entry->IsDisabled() && !(flags & kWriteXml))
+            out += "REM ";
+        out += text;
+    }
+    if (own)
+        out += GetFooter(flags);
+    return true;
 }

@@ -14,6 +14,20 @@
 class CFWCfgItem;
 class CFWCfgSubSectException;
 
+// The documents of one write: the document being written is the first one added (the
+// last element); documents whose sections are inherited are added at the front.
+using CFWCfgDocList = std::vector<CFWCfg*>;
+
+// Write flags, passed unchanged to every section and entry writer.
+enum : int {
+    CFGWRITE_NO_DESCRIPTIONS = 0x2,
+    CFGWRITE_DEFAULT_ADVANCED = 0x4,
+    CFGWRITE_XML = 0x100,
+    CFGWRITE_CLUSTER_MASTER = 0x1000,
+    CFGWRITE_CLUSTER_SLAVE = 0x2000,
+    CFGWRITE_CLUSTER_MEMBER = 0x4000,
+};
+
 class CFWCfgSect : public CFWCfgObject {
 public:
     // Flag bits.
@@ -62,6 +76,11 @@ public:
     // Raises the duplicate-name error (code 2) on a clash; true otherwise.
     virtual bool CheckUniqueName(CFWCfgItem* entry);
     virtual CFWCfgItem* FindItem(const char* name);
+    // Step 2 of every writer: the section's document joins the list (at the front) when
+    // missing. Answers the document being written.
+    CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
+    // Appends the section (header, entries, footer) to the text; false without a document.
+    virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
 
     void Init(CFWCfg* document, CFWCfgSect* parentSection);
     void SetName(const CString& name) { m_sectionName = name; }
@@ -117,6 +136,16 @@ public:
     bool HasUsedItems(CFWCfg* document);
     static bool IsUsedByDocument(CFWCfg* document, CFWCfgObject* object);
 
+    // Comment lines of the parsed 8.x text (see the definitions for the answers).
+    int GetCommentLines(int32_t line, CString& text, int startIndex);
+    int AttachComments(CFWCfgItem* entry, int32_t line, CString& text, int startIndex);
+    int AttachTrailingComments(CFWCfgItem* lastEntry, int index);
+    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before);
+    int AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex);
+    // Writes the comment line of an entry (8.x) or hands its comment group to the
+    // auto-created objects (XML); true for a comment entry, which writes nothing else.
+    bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
+
     // The XML pass bracket.
     void PrepareItemNames();
     void RestoreItemNames();
@@ -124,6 +153,23 @@ public:
     void ClearItemComments();
 
 protected:
+    // True when one of the (at most 20) documents after this section's document in the
+    // list is served by the object.
+    bool IsUsedByLaterDocument(const CFWCfgDocList& documents, CFWCfgObject* object) const;
+    // True when the document is one of the (at most 20) after this section's document.
+    bool IsLaterDocument(const CFWCfgDocList& documents, const CFWCfg* document) const;
+    // Deletes every entry the predicate picks, in one pass over the list.
+    template <class Pred>
+    void DeleteItemsIf(Pred pick)
+    {
+        std::vector<CFWCfgItem*> picked;
+        for (CFWCfgItem* entry : m_items) {
+            if (pick(entry))
+                picked.push_back(entry);
+        }
+        DeleteItems(picked);
+    }
+    void DeleteItems(const std::vector<CFWCfgItem*>& entries);
     void SetErrorText(const CString& text) { m_errorText = text; }
     bool IsNamedSubSect() const { return (m_flags & kNamedSubSect) != 0; }
     bool IsGroupSect() const { return (m_flags & kGroup) != 0; }

@@ -9,6 +9,9 @@ public:
 
     bool HasUsedObjects(bool withParents, CFWCfg* document) override;
     bool WantsComments() override;
+    // The sub-sections in order; a group of another document writes only those that one of
+    // the documents after it uses.
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
     virtual bool IsSubSectUnique(CFWCfgSect* subSect);
 
     int32_t GetGroupValue() const { return m_value; }

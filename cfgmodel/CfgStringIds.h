@@ -15,9 +15,14 @@ enum : unsigned {
     IDS_CFG_VALUE_REQUIRED = 29139,
     IDS_CFG_VALUE_TOO_LONG = 29140,
     IDS_CFG_VALUE_BAD_CHARS = 29141,
+    IDS_CFG_FILE_BANNER = 29149,         // comment lines of the 8.x file header
+    IDS_CFG_TEXT_MODE_ONLY = 29165,      // parser output after an unconvertible row
     IDS_CFG_REF_MISSING = 29166,
     IDS_CFG_REF_SINGLE_HOST = 29167,
     IDS_CFG_REF_USER_AUTH = 29168,
     IDS_CFG_REF_NETMASK = 29205,
     IDS_CFG_LOCAL_USER = 29300,          // "local user"
+    // The converter's own texts.
+    IDS_CFG_SECTION_FAILED = 30100,      // a section could not be loaded
+    IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
 };

@@ -4,37 +4,7 @@
 #include <string>
 
 #include "cfgmodel/CfgMessages.h"
-
-namespace {
-
-struct XmlEntity {
-    char character;
-    const char* text;
-};
-
-// The first row whose character matches wins.
-constexpr XmlEntity kEntities[] = {
-    {'&', "&amp;"}, {'<', "&lt;"},   {'>', "&gt;"},   {'\'', "&apos;"},
-    {'"', "&quot;"}, {'\r', "&#13;"}, {'\n', "&#10;"}, {'#', "&num;"},
-};
-
-const char* EntityFor(char c)
-{
-    for (const XmlEntity& entity : kEntities) {
-        if (entity.character == c)
-            return entity.text;
-    }
-    return nullptr;
-}
-
-// Characters XML 1.0 cannot carry at all, not even as references.
-bool IsForbiddenControl(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return u < 0x20 && c != '\t' && c != '\r' && c != '\n';
-}
-
-}  // namespace
+#include "foundation/XmlText.h"
 
 int XmlEscape(char* output, size_t size, const char* text, size_t length)
 {
@@ -42,22 +12,30 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
         return 2;
     if (size == 0)
         return 1;
+    const std::string utf8 = XmlText_ToUtf8(std::string_view(text, length));
     size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (IsForbiddenControl(c))
+    for (size_t i = 0; i < utf8.size();) {
+        char c = utf8[i];
+        if (XmlText_IsForbiddenControl(c)) {
+            ++i;
             continue;
-        const char* entity = EntityFor(c);
-        size_t pieceLength = entity ? std::strlen(entity) : 1;
+        }
+        const char* entity = XmlText_Entity(c);
+        // A multi-byte character is written whole or not at all.
+        size_t pieceLength = 1;
+        if (entity) {
+            pieceLength = std::strlen(entity);
+        } else {
+            unsigned char lead = static_cast<unsigned char>(c);
+            pieceLength = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        }
         if (used + pieceLength + 1 > size) {
             output[used] = '\0';
             return 1;
         }
-        if (entity)
-            std::memcpy(output + used, entity, pieceLength);
-        else
-            output[used] = c;
+        std::memcpy(output + used, entity ? entity : utf8.data() + i, pieceLength);
         used += pieceLength;
+        i += entity ? 1 : pieceLength;
     }
     output[used] = '\0';
     return 0;
@@ -66,18 +44,8 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
 CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
 {
     std::string out;
-    out.reserve(static_cast<size_t>(text.GetLength()) + 16);
     bool dropped = false;
-    for (char c : text.View()) {
-        if (IsForbiddenControl(c)) {
-            dropped = true;
-            continue;
-        }
-        if (const char* entity = EntityFor(c))
-            out += entity;
-        else
-            out += c;
-    }
+    XmlText_AppendEscaped(out, text.View(), &dropped);
     if (dropped) {
         const CFWCfgItem* named = entry ? entry : GetCfgWritingItem();
         AddCfgMessageOnce(CFGMSG_WARNING, GetCfgItemName(named) +
@@ -100,16 +68,5 @@ CString XmlQuoteInt(int32_t value)
 
 CString XmlCommentText(const CString& text)
 {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.GetLength()) + 4);
-    for (char c : text.View()) {
-        if (IsForbiddenControl(c))
-            continue;
-        if (c == '-' && !out.empty() && out.back() == '-')
-            out += ' ';
-        out += c;
-    }
-    if (!out.empty() && out.back() == '-')
-        out += ' ';
-    return CString(std::string_view(out));
+    return CString(std::string_view(XmlText_Comment(text.View())));
 }

@@ -28,6 +28,296 @@ struct CfgCertRec {
 uint32_t Cfg_GetCertCount();
 int32_t Cfg_GetCert(CfgOrigin* origin, CfgCertRec* record, uint32_t index);
 
+// Log options of an object: the severity's name ("emerg" ... "debug", "default"; "ERROR"
+// for a number without a name) and the receiver's name (empty: none).
+struct CfgLogOptionsRec {
+    char severity[32];
+    char receiver[32];
+};
+
+// The parser's stored log options, which the get functions of many kinds export.
+struct CfgLogOptions;
+// Writes the severity's name and, when the options name a receiver, its name (at most 31
+// characters) into the block, which the caller has zeroed.
+void Cfg_ExportLogOptions(CfgLogOptionsRec* block, const CfgLogOptions* options);
+
+// ---- interfaces ----
+
+// The kind block of an interface; each model section reads the fields of its kind.
+struct CfgIfaceKindRec {
+    int32_t type;  // 1 null, 2 loopback, 4 builtin, 5 shim adapter, 7 PPPoE, 8 GRE, 9 PPTP, 10 L2TP
+    int32_t busType;
+    uint16_t irq;
+    uint16_t port;
+    uint16_t slot;
+    uint16_t bus;
+    char kindName[16];  // "null", "loopback", "pppoe", "gre", "pptp", "pptpserver", "l2tp",
+                        // "l2tpserver", or a card's driver name
+    char media[32];
+    char duplex[32];
+    char physIface[32];  // PPPoE PHYSIFACE, or the interface a loopback loops to
+    int32_t recvMcast;   // 0 auto, 1 off, 2 on
+    char greRemoteIp[32];
+    char greLocalIp[32];
+    int32_t greChecksum;
+    int32_t greKeySet;
+    uint32_t greKey;
+    char greOuterPbr[32];
+    char userName[64];
+    char password[64];
+    int32_t autoNames;
+    int32_t demandDial;
+    uint8_t activitySensing;  // 1 send, 2 receive, 3 both
+    uint16_t idleTimeout;
+    char ipName[32];
+    char dnsName1[32];
+    char dnsName2[32];
+    char nbnsName1[32];
+    char nbnsName2[32];
+    uint32_t authTypes;  // 1 none, 2 PAP, 4 CHAP, 8 MS-CHAP, 16 MS-CHAPv2
+    uint8_t mppe;        // 1 none, 2 RC4-40, 4 RC4-56, 8 RC4-128
+    int32_t noReconf;
+    char srcIp[32];
+    char remoteGw[32];
+    char remoteGwDns[64];
+    int32_t remoteGwByName;
+    const char* ipPool;
+    char poolDns1[32];
+    char poolDns2[32];
+    char poolNbns1[32];
+    char poolNbns2[32];
+    int32_t useUserAuth;
+    uint8_t serverMppe;
+    char serviceName[64];
+    int32_t server;  // 1 for PPTP and L2TP servers
+    char serverLocalIp[32];
+    const char* srcIface;
+    const char* proxyArp;
+    const char* allowedRoutes;
+};
+
+// The DHCPCLIENT block of an interface.
+struct CfgDhcpClientRec {
+    int32_t enabled;
+    int32_t autoNames;
+    int32_t autoGwName;
+    char ipName[32];
+    char netName[32];
+    char brName[32];
+    char gwName[32];
+    char dnsName1[32];
+    char dnsName2[32];
+    char prefIp[32];
+    int32_t prefLeaseTime;  // minutes
+    int32_t allowStaticRoutes;
+    int32_t refuseIpConflicts;
+    int32_t refuseNetConflicts;
+    const char* leaseFilter;
+    const char* serverFilter;
+};
+
+// One interface of the IFACES section, the built-in "core" (line 0) first.
+struct CfgIfaceRec {
+    char name[32];
+    char ip[32];
+    char broadcast[32];
+    char slaveIp[32];
+    char sharedIp[32];
+    uint32_t mtu;
+    const char* routingTable;
+    uint16_t flags;  // bit 0: NOCHB
+    CfgIfaceKindRec kind;
+    CfgIfaceKindRec slaveKind;
+    CfgDhcpClientRec dhcpClient;
+    CfgLogOptionsRec logOptions;
+    int32_t log;
+};
+
+uint32_t Cfg_GetIfaceCount();
+int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* record, uint32_t index);
+
+// One VLAN interface; the address texts are empty where the line gave "0.0.0.0".
+struct CfgVlanRec {
+    char name[32];
+    char parent[32];
+    uint16_t vlanId;
+    char ip[32];
+    char broadcast[32];
+    char slaveIp[32];
+    char sharedIp[32];
+    uint32_t mtu;
+    const char* routingTable;
+};
+
+uint32_t Cfg_GetVlanCount();
+int32_t Cfg_GetVlan(CfgOrigin* origin, CfgVlanRec* record, uint32_t index);
+
+// ---- objects ----
+
+// A network object of NETOBJECTS (and of the HOSTS and NETS forms). Both texts are never
+// null (empty when absent).
+struct CfgNetObjectRec {
+    char name[32];
+    const char* address;
+    const char* userAuth;
+};
+
+uint32_t Cfg_GetNetObjectCount();
+int32_t Cfg_GetNetObject(CfgOrigin* origin, CfgNetObjectRec* record, uint32_t index);
+
+// One INCLUDE or EXCLUDE filter of a log receiver, in a list in ascending id order.
+struct CfgLogIdFilter {
+    CfgLogIdFilter* indexNext;  // the receiver's id index
+    CfgLogIdFilter* next;       // next filter in id order
+    int32_t include;            // 1 INCLUDE, 0 EXCLUDE
+    uint32_t id;                // category x 100000 + message number (0: the whole category)
+    int32_t severity;           // INCLUDE: 0 to 7 or 100; EXCLUDE: -1
+    char comment[512];
+};
+
+// A log receiver of LOGHOSTS. A group record holds only kind, name and members; the member
+// array belongs to the record until Cfg_FreeLogReceiver.
+struct CfgLogReceiverRec {
+    int32_t kind;  // 1 FWLOG, 2 SYSLOG, 4 SNMP2C, 8 group; 0 an SNMPTRAP line
+    char name[32];
+    uint16_t port;
+    char address[32];
+    char routingTable[32];       // PBRTABLE; empty when none
+    char facility[32];           // SYSLOG: "local0" ...; "ERROR" for a code without a name
+    uint32_t facilityOrPort;     // SYSLOG facility code, FWLOG port, 0 for SNMP2C
+    uint32_t portOrAlarmLevel;   // SYSLOG port, SNMP2C ALARMTRIGGER level (-1 NONE)
+    char community[128];
+    uint32_t repeat;
+    int32_t defaultFilter;
+    uint32_t severityFilter;     // bit n: severity n is sent
+    const CfgLogIdFilter* messageFilters;  // null when none
+    uint32_t memberCount;
+    char (*members)[32];         // groups: the members' names, allocated
+};
+
+uint32_t Cfg_GetLogReceiverCount();
+// 0 also when the member array of a group cannot be allocated.
+int32_t Cfg_GetLogReceiver(CfgOrigin* origin, CfgLogReceiverRec* record, uint32_t index);
+// Frees the member array of a filled record and nulls it; the member count stays.
+void Cfg_FreeLogReceiver(CfgLogReceiverRec* record);
+
+struct CfgIfaceGroupRec {
+    char name[32];
+    uint8_t flags;  // bit 0: EQUIVALENT
+    const char* members;
+};
+
+uint32_t Cfg_GetIfaceGroupCount();
+int32_t Cfg_GetIfaceGroup(CfgOrigin* origin, CfgIfaceGroupRec* record, uint32_t index);
+
+struct CfgArpRec {
+    char address[32];
+    char iface[32];
+    char type[32];  // "Reslvng", "Unknown", "Dynamic", "STATIC ", "PUBLISH", "XPUBLSH", "UNKNOWN"
+    char mac[32];   // "xx-xx-xx-xx-xx-xx", empty when none was given
+};
+
+uint32_t Cfg_GetArpCount();
+int32_t Cfg_GetArp(CfgOrigin* origin, CfgArpRec* record, uint32_t index);
+
+// ---- routing tables ----
+
+// A routing table: index 0 is the main table, with the empty name.
+struct CfgRouteTableRec {
+    char name[32];
+    int32_t ordering;  // 0 default, 1 first, 2 only
+    int32_t noIfaceRoutes;
+};
+
+uint32_t Cfg_GetRouteTableCount();
+int32_t Cfg_GetRouteTable(CfgOrigin* origin, CfgRouteTableRec* record, uint32_t index);
+
+// ---- DHCP ----
+
+// Stored records of the DHCP server section, read in place by the model.
+struct CfgDhcpCustomOption;
+struct CfgDhcpServerPool;
+
+struct CfgDhcpRelayRec {
+    char name[32];
+    int32_t action;  // 0 IGNORE, 1 RELAY, 2 BOOTPFWD
+    const char* srcIface;
+    const char* offerFilter;
+    const char* servers;
+    CfgLogOptionsRec logOptions;
+    int32_t addRoute;
+    char localIp[32];
+    char gateway[32];
+    const char* proxyArp;
+    const char* routingTable;  // null: the main table
+    uint32_t maxPerIface;
+    int32_t agentIp;  // 0 RECV, 1 SEND
+    int32_t allowNullOffers;
+};
+
+uint32_t Cfg_GetDhcpRelayCount();
+int32_t Cfg_GetDhcpRelay(CfgOrigin* origin, CfgDhcpRelayRec* record, uint32_t index);
+
+struct CfgDhcpServerRec {
+    char name[32];
+    const char* iface;
+    const char* network;
+    char netmask[32];
+    CfgLogOptionsRec logOptions;
+    char gateway[32];
+    char dns1[32];
+    char dns2[32];
+    char nbns1[32];
+    char nbns2[32];
+    char nextServer[32];
+    uint32_t leaseTime;
+    char domain[256];
+    char tftpServer[256];
+    char bootFile[256];
+    const CfgDhcpCustomOption* customOptions;  // newest first
+    const CfgDhcpServerPool* pool;
+};
+
+uint32_t Cfg_GetDhcpServerCount();
+int32_t Cfg_GetDhcpServer(CfgOrigin* origin, CfgDhcpServerRec* record, uint32_t index);
+
+// ---- pools ----
+
+struct CfgIpPoolRec {
+    char name[32];
+    int32_t hasIface;
+    char iface[32];
+    const char* serverFilter;
+    const char* server;
+    const char* routingTable;  // the table's name; null when not given
+    char recvIface[32];
+    char senderIp[32];
+    uint32_t prefetch;
+    uint32_t maxFree;
+    uint32_t maxClients;
+    const char* ipFilter;
+    char macLow[32];
+    char macHigh[32];
+};
+
+uint32_t Cfg_GetIpPoolCount();
+int32_t Cfg_GetIpPool(CfgOrigin* origin, CfgIpPoolRec* record, uint32_t index);
+
+struct CfgNatPoolRec {
+    char name[32];
+    char ipPoolName[32];
+    const char* addressRange;
+    uint16_t count;
+    uint16_t flags;  // 0x02 FIXED, 0x04 STATELESS, 0x08 STATEFUL, 0x40 always, 0x80 IPPOOL
+    uint16_t expire;
+    uint16_t unused;
+    uint32_t maxStates;
+    const char* proxyArp;
+};
+
+uint32_t Cfg_GetNatPoolCount();
+int32_t Cfg_GetNatPool(CfgOrigin* origin, CfgNatPoolRec* record, uint32_t index);
+
 // 1 when the word is one of the parser's reserved words (compared ignoring case), else 0;
 // the model refuses such words as object names.
 int32_t Cfg_IsReservedWord(const char* word);
@@ -251,3 +541,8 @@ inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSet
     Put<int32_t>(at + 8, k.number);
     Put<const char*>(at + 12, k.description);
 }
+
+// ---- Section descriptions ------------------------------------------------------------------
+// The 8.x comment block written before a section (lines ending CR LF, the last one "#"), by
+// the name its first line carries, compared ignoring ASCII case; null for any other name.
+const char* Cfg_GetSectionDescription(const char* name);

@@ -1,5 +1,6 @@
 #include "mgmtdb/CDataSource.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -7,9 +8,11 @@
 #include <cstring>
 
 #include "foundation/StrNumber.h"
+#include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeFile.h"
 #include "platform/WinError.h"
 
 namespace {
@@ -72,6 +75,11 @@ CSString FormatRevision(int32_t revision) {
     return CSString(text);
 }
 
+// A name cut to the buffer would rename the file on the next update.
+bool NameFits(const CSString& name, const COVKBinding& row) {
+    return !name.IsEmpty() && static_cast<size_t>(name.GetLength()) < row.m_size;
+}
+
 void PutText(const COVKBinding& row, const char* text, size_t length) {
     if (!row.m_buffer || row.m_size == 0) return;
     size_t n = length < row.m_size - 1 ? length : row.m_size - 1;
@@ -80,20 +88,18 @@ void PutText(const COVKBinding& row, const char* text, size_t length) {
 }
 
 // Reads a whole file for its fields.
-std::string ReadRecordFile(const char* path) {
+std::string ReadRecordFile(CFile& file) {
     std::string data;
     CFileException error;
-    if (CFile::ReadWholeFile(path, data, kOvkMaxReadSize, &error)) return data;
+    if (file.ReadToEnd(data, kOvkMaxReadSize, &error)) return data;
     if (error.m_lOsError == EFBIG) RaiseDBError(COVKDBException::updateFailed, "File size of data entry exceeds 16Mb");
     if (error.m_lOsError == ENOMEM) RaiseDBError(COVKDBException::allocFailed, "Out of memory!");
-    RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, path);
+    RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, file.GetFilePath().GetString());
 }
 
 // Reads a revision file only as far as its header goes.
-std::string ReadRevisionHeader(const char* path) {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::typeBinary))
-        RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, path);
+std::string ReadRevisionHeader(CFile& file) {
+    const char* path = file.GetFilePath().GetString();
     std::string data;
     size_t chunk = 4096;
     for (;;) {
@@ -145,6 +151,18 @@ bool SplitRevisionName(const CSString& fileName, CSString* name, CSString* revis
     return true;
 }
 
+// The entry name a file stands for: the name before the extension, and for a revision
+// file before the revision too. Empty when there is none.
+CSString EntryNameOf(const CSString& fileName, bool revisioned) {
+    int dot = fileName.ReverseFind('.');
+    CSString name = dot >= 0 ? fileName.Left(dot) : fileName;
+    if (revisioned) {
+        dot = name.ReverseFind('.');
+        name = dot > 0 ? name.Left(dot) : CSString();
+    }
+    return name;
+}
+
 bool TimesEqual(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -192,6 +210,12 @@ CSString CDataSource::PathOf(const char* fileName) const {
 void CDataSource::CheckDirectory() const {
     if (!PathIsDirectory(m_directory))
         RaiseDBError(COVKDBException::connectFailed, "The specified directory does not exist.");
+    // Every file of the datasource is opened without following links, the folder included.
+    CSString folder(m_directory);
+    while (folder.GetLength() > 1 && folder[folder.GetLength() - 1] == '/') folder = folder.Left(folder.GetLength() - 1);
+    struct stat st;
+    if (lstat(folder, &st) == 0 && S_ISLNK(st.st_mode))
+        RaiseDBError(COVKDBException::connectFailed, "The specified directory is a symbolic link.");
     if (access(m_directory, W_OK) != 0) RaiseDBError(COVKDBException::readOnly, "The datasource is readonly.");
     if (access(m_directory, R_OK | X_OK) != 0)
         RaiseDBError(COVKDBException::writeOnly, "The datasource is writeonly.");
@@ -258,15 +282,50 @@ void CDataSource::ReleaseHeld(COVKCursor* cursor) {
     cursor->m_held.reset();
 }
 
+std::unique_ptr<CFile> CDataSource::OpenFile(const char* fileName, int access, fl::SafeResult* result) const {
+    int fd = -1;
+    fl::SafeResult r = fl::SafeOpenExisting(m_directory, fileName, access, &fd);
+    if (result) *result = r;
+    if (r != fl::SafeResult::ok) return nullptr;
+    auto file = std::make_unique<CFile>();
+    file->Attach(fd, PathOf(fileName));
+    return file;
+}
+
+std::unique_ptr<CFile> CDataSource::OpenForReading(const char* fileName) const {
+    std::unique_ptr<CFile> file = OpenFile(fileName, O_RDONLY);
+    if (!file) RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, PathOf(fileName).GetText());
+    return file;
+}
+
 void CDataSource::HoldFile(COVKCursor* cursor, bool create) {
     if (cursor->m_held) return;
     CSString path = PathOf(cursor->m_fileName);
-    auto file = std::make_unique<CFile>();
-    UINT flags = CFile::modeReadWrite | CFile::typeBinary;
-    if (create) flags |= CFile::modeCreate | CFile::modeNoTruncate;
-    if (!file->Open(path, flags) || flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0)
+    std::unique_ptr<CFile> file;
+    if (create) {
+        // A new record never takes over a name, not even that of a link leading nowhere.
+        int fd = -1;
+        fl::SafeResult r = fl::SafeCreateNew(m_directory, cursor->m_fileName, &fd);
+        if (r == fl::SafeResult::exists)
+            RaiseDBErrorFormat(COVKDBException::updateFailed, kEntryExists,
+                               EntryNameOf(cursor->m_fileName, cursor->m_table->revisioned).GetText());
+        if (r == fl::SafeResult::ok) {
+            file = std::make_unique<CFile>();
+            file->Attach(fd, path);
+        }
+    } else {
+        file = OpenFile(cursor->m_fileName, O_RDWR);
+    }
+    if (!file || flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0)
         RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, path.GetText());
     cursor->m_held = std::move(file);
+}
+
+void CDataSource::ReportForeignFile(const char* fileName, const char* why) {
+    if (!m_reportedForeign.insert(fileName).second) return;
+    CString text;
+    text.Format("The file '%s' in the datasource folder '%s' is passed over: %s.", fileName, m_directory.GetText(), why);
+    DataSourceLog(text.GetString());
 }
 
 int CDataSource::FetchNext(COVKCursor* cursor) {
@@ -298,14 +357,27 @@ int CDataSource::FetchNext(COVKCursor* cursor) {
     } else {
         found = cursor->m_scan.FindNext();
     }
+    const int nameRow = RolesOf(cursor->m_rows).name;
     for (; found; found = cursor->m_scan.FindNext()) {
-        if (S_ISDIR(cursor->m_scan.GetStatus().st_mode)) continue;
-        if (!t->revisioned) break;
-        // The search's own '*' before the revision must not let "GW1" find "GW1.x".
-        CSString name, revision;
-        if (!SplitRevisionName(cursor->m_scan.GetFileName(), &name, &revision)) continue;
-        if (!MatchEntryPattern(cursor->m_pattern, name)) continue;
-        if (cursor->m_revision != -1 && revision.Compare(FormatRevision(cursor->m_revision)) != 0) continue;
+        const mode_t mode = cursor->m_scan.GetStatus().st_mode;
+        const CSString& fileName = cursor->m_scan.GetFileName();
+        if (S_ISDIR(mode)) continue;
+        if (t->revisioned) {
+            // The search's own '*' before the revision must not let "GW1" find "GW1.x".
+            CSString name, revision;
+            if (!SplitRevisionName(fileName, &name, &revision)) continue;
+            if (!MatchEntryPattern(cursor->m_pattern, name)) continue;
+            if (cursor->m_revision != -1 && revision.Compare(FormatRevision(cursor->m_revision)) != 0) continue;
+        }
+        // One stray file must not hide the records listed after it.
+        if (!S_ISREG(mode)) {
+            ReportForeignFile(fileName, "it is not a regular file");
+            continue;
+        }
+        if (nameRow >= 0 && !NameFits(EntryNameOf(fileName, t->revisioned), cursor->m_rows[nameRow])) {
+            ReportForeignFile(fileName, "its name does not fit the NAME field");
+            continue;
+        }
         break;
     }
     if (!found) {
@@ -322,24 +394,15 @@ void CDataSource::ReadRecord(COVKCursor* cursor) {
     Roles roles = RolesOf(rows);
     const bool revisioned = cursor->m_table->revisioned;
     const CSString& fileName = cursor->m_fileName;
-    CSString path = PathOf(fileName);
 
     if (!revisioned && roles.header) {
-        std::string data = ReadRecordFile(path);
+        std::string data = ReadRecordFile(*OpenForReading(fileName));
         Ovk_ReadHeaderLines(data.data(), data.size(), rows.data(), static_cast<int>(rows.size()));
     }
     if (roles.name >= 0) {
-        int dot = fileName.ReverseFind('.');
-        CSString name = dot >= 0 ? fileName.Left(dot) : fileName;
-        if (revisioned) {
-            dot = name.ReverseFind('.');
-            if (dot <= 0) RaiseDBErrorFormat(COVKDBException::corruptFileName, kCorruptName, fileName.GetText());
-            name = name.Left(dot);
-        }
-        // A name cut to the buffer would rename the file on the next update.
+        CSString name = EntryNameOf(fileName, revisioned);
         const COVKBinding& row = rows[roles.name];
-        if (name.IsEmpty() || static_cast<size_t>(name.GetLength()) >= row.m_size)
-            RaiseDBErrorFormat(COVKDBException::corruptFileName, kCorruptName, fileName.GetText());
+        if (!NameFits(name, row)) RaiseDBErrorFormat(COVKDBException::corruptFileName, kCorruptName, fileName.GetText());
         PutText(row, name, name.GetLength());
     }
     if (revisioned && roles.revision >= 0) {
@@ -348,11 +411,11 @@ void CDataSource::ReadRecord(COVKCursor* cursor) {
         PutText(rows[roles.revision], revision, revision.GetLength());
     }
     if (revisioned && roles.header && roles.configuration < 0) {
-        std::string header = ReadRevisionHeader(path);
+        std::string header = ReadRevisionHeader(*OpenForReading(fileName));
         Ovk_ReadHeaderLines(header.data(), header.size(), rows.data(), static_cast<int>(rows.size()));
     }
     if (revisioned && roles.configuration >= 0) {
-        std::string data = ReadRecordFile(path);
+        std::string data = ReadRecordFile(*OpenForReading(fileName));
         OvkRevisionParts parts = Ovk_SplitRevision(data.data(), data.size());
         if (roles.header && parts.hasLine && parts.headerLength > 10)
             Ovk_ReadHeaderLines(data.data(), parts.headerLength, rows.data(), static_cast<int>(rows.size()));
@@ -362,9 +425,8 @@ void CDataSource::ReadRecord(COVKCursor* cursor) {
 
 int CDataSource::IsLocked(COVKCursor* cursor) {
     if (!cursor) return 1;
-    CFile file;
-    if (!file.Open(PathOf(cursor->m_fileName), CFile::modeWrite | CFile::typeBinary)) return 1;
-    if (flock(file.GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 1;
+    std::unique_ptr<CFile> file = OpenFile(cursor->m_fileName, O_WRONLY);
+    if (!file || flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 1;
     return 0;   // closing the file drops the test lock
 }
 
@@ -373,12 +435,13 @@ int CDataSource::Edit(COVKCursor* cursor) {
     if (cursor->m_edit) return 1;
     for (COVKCursor* other = m_cursors; other; other = other->m_next)
         if (other != cursor && other->m_edit && other->m_fileName.CompareNoCase(cursor->m_fileName) == 0) return 0;
-    if (IsLocked(cursor)) return 0;
-    CSString path = PathOf(cursor->m_fileName);
-    auto file = std::make_unique<CFile>();
-    if (!file->Open(path, CFile::modeReadWrite | CFile::typeBinary))
-        RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, path.GetText());
-    if (flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 0;   // taken since the test
+    fl::SafeResult result;
+    std::unique_ptr<CFile> file = OpenFile(cursor->m_fileName, O_RDWR, &result);
+    // A link or device in the record's place is an error; a file that cannot be opened
+    // for writing counts as locked, as a foreign lock does.
+    if (result == fl::SafeResult::linkRefused || result == fl::SafeResult::notRegular)
+        RaiseDBErrorFormat(COVKDBException::connectFailed, kFailedToOpen, PathOf(cursor->m_fileName).GetText());
+    if (!file || flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 0;
     cursor->m_held = std::move(file);
     cursor->m_edit = true;
     return 1;
@@ -452,12 +515,12 @@ void CDataSource::MoveRecord(COVKCursor* cursor, const CSString& newName, bool v
     CSString entry = newName.Left(newName.ReverseFind('.'));
     ReleaseHeld(cursor);
     bool taken = NameTakenByOther(newName, cursor->m_fileName);
-    if (!taken && !MoveFile(from, to)) {
-        DWORD err = GetLastError();
-        if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS && err != ERROR_ACCESS_DENIED)
+    if (!taken) {
+        fl::SafeResult r = fl::SafeRename(m_directory, cursor->m_fileName, newName);
+        if (r != fl::SafeResult::ok && r != fl::SafeResult::exists && !(r == fl::SafeResult::ioError && errno == EACCES))
             RaiseDBErrorFormat(COVKDBException::updateFailed, "Failed to rename database entry '%s' to '%s'",
                                from.GetText(), to.GetText());
-        taken = true;
+        taken = r != fl::SafeResult::ok;
     }
     if (taken) {
         if (versionConflict) RaiseDBError(COVKDBException::updateFailed, "Version conflict");
@@ -586,22 +649,30 @@ void CDataSource::WriteRecord(COVKCursor* cursor, bool isNew) {
 
 int CDataSource::RaiseChangeCounter() {
     if (m_directory.IsEmpty()) return 0;
-    CSString path = PathOf(kOvkCounterFile);
-    CFile file;
-    if (!file.Open(path, CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::typeBinary))
-        return 1;
+    // The counter is a hint for other readers: a link or anything odd in its place is
+    // left alone and the change stands.
+    fl::SafeResult result;
+    std::unique_ptr<CFile> file = OpenFile(kOvkCounterFile, O_RDWR, &result);
+    if (!file && result == fl::SafeResult::notFound) {
+        int fd = -1;
+        if (fl::SafeCreateNew(m_directory, kOvkCounterFile, &fd) == fl::SafeResult::ok) {
+            file = std::make_unique<CFile>();
+            file->Attach(fd, PathOf(kOvkCounterFile));
+        }
+    }
+    if (!file) return 1;
     // Another writer holds it: like a sharing violation, nothing is written.
-    if (flock(file.GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 1;
+    if (flock(file->GetDescriptor(), LOCK_EX | LOCK_NB) != 0) return 1;
     try {
         char text[32];
-        UINT got = file.Read(text, sizeof(text));
+        UINT got = file->Read(text, sizeof(text));
         uint64_t value = 0;
         ParseCounter(std::string(text, got), &value);
         uint32_t next = value >= 4294967293ull ? 1 : static_cast<uint32_t>(value) + 1;
         int n = snprintf(text, sizeof(text), "%u", next);
-        file.SeekToBegin();
-        file.Write(text, static_cast<UINT>(n));
-        file.SetLength(static_cast<ULONGLONG>(n));
+        file->SeekToBegin();
+        file->Write(text, static_cast<UINT>(n));
+        file->SetLength(static_cast<ULONGLONG>(n));
         m_lastCounter = next;
     } catch (const CFileException&) {
         // The counter is a hint for other readers; a failed write does not undo the change.
@@ -611,7 +682,8 @@ int CDataSource::RaiseChangeCounter() {
 
 CDataSource::CounterState CDataSource::ReadChangeCounter() {
     std::string text;
-    if (!CFile::ReadWholeFile(PathOf(kOvkCounterFile), text, 64)) return CounterState::none;
+    std::unique_ptr<CFile> file = OpenFile(kOvkCounterFile, O_RDONLY);
+    if (!file || !file->ReadToEnd(text, 64)) return CounterState::none;
     uint64_t value = 0;
     if (!ParseCounter(text, &value)) return CounterState::none;
     if (static_cast<int64_t>(value) == m_lastCounter) return CounterState::unchanged;
@@ -637,7 +709,7 @@ int CDataSource::ScanForChanges(std::vector<OvkChange>& changes, bool force) {
     CSDirectory scan(m_directory);
     for (int found = scan.FindFirst("*.ovk"); found; found = scan.FindNext()) {
         const struct stat& st = scan.GetStatus();
-        if (S_ISDIR(st.st_mode)) continue;
+        if (!S_ISREG(st.st_mode)) continue;   // folders, and links, which are never read
         std::string name(scan.GetFileName().GetText());
         auto known = m_known.find(name);
         int kind = -1;

@@ -3,7 +3,10 @@
 // throw COVKDBException by pointer.
 //
 // Entry names become file names: a name written through the layer must be one plain
-// component shorter than the NAME field, else code 13. A name used as a query pattern
+// component shorter than the NAME field, else code 13. Listing passes over a file whose
+// name would not fit the bound NAME buffer, and anything that is not a regular file (a
+// symbolic link included), naming each once in the day's log. No file of the folder is
+// opened, created or renamed through a link, and a folder that is a link is refused. A name used as a query pattern
 // matches literally except for '*'. Files the layer creates get mode 0600; a rewritten
 // file keeps its mode. A record being edited is held open under an exclusive advisory
 // lock, which IsLocked tests.
@@ -14,10 +17,12 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "mgmtdb/COVKDatabase.h"
 #include "mgmtdb/CSDirectory.h"
+#include "platform/SafeFile.h"
 
 class CFile;
 
@@ -84,7 +89,13 @@ private:
     void WriteRecord(COVKCursor* cursor, bool isNew);
     void MakeNewFileName(COVKCursor* cursor);
     void MoveRecord(COVKCursor* cursor, const CSString& newName, bool versionConflict);
+    // Files of the folder open only through the safe-file module: no link is followed and
+    // only regular files open. OpenFile answers null (and why); OpenForReading throws.
+    std::unique_ptr<CFile> OpenFile(const char* fileName, int access, fl::SafeResult* result = nullptr) const;
+    std::unique_ptr<CFile> OpenForReading(const char* fileName) const;
     void HoldFile(COVKCursor* cursor, bool create);
+    // Names a file that listing passes over in the day's log, once per datasource.
+    void ReportForeignFile(const char* fileName, const char* why);
     void ReleaseHeld(COVKCursor* cursor);
     bool NameTakenByOther(const char* fileName, const char* except) const;
     static void ReportChange(std::vector<OvkChange>& changes, int kind, const std::string& fileName);
@@ -96,4 +107,5 @@ private:
     bool m_scanned = false;              // the first scan records, later ones report
     struct timespec m_dirTime {};
     int64_t m_lastCounter = -1;
+    std::set<std::string> m_reportedForeign;
 };

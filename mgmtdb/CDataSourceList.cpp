@@ -28,6 +28,15 @@ constexpr const char* kLoadFailed =
 
 }  // namespace
 
+void IDataSourceMessages::Log(const char* text) { fprintf(stderr, "%s\n", text); }
+
+void DataSourceLog(const char* text) {
+    if (g_messages)
+        g_messages->Log(text);
+    else
+        fprintf(stderr, "%s\n", text);
+}
+
 IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink) {
     IDataSourceMessages* old = g_messages;
     g_messages = sink;

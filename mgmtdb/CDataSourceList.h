@@ -10,15 +10,20 @@
 
 class COVKDBException;
 
-// How the list shows its messages; the application installs message boxes.
+// How the database shows its messages: the application installs message boxes and the
+// day's log.
 class IDataSourceMessages {
 public:
     enum Icon { warning, information };
     virtual ~IDataSourceMessages() = default;
     virtual void Show(const char* text, const char* caption, Icon icon) = 0;
+    // A line for the day's log; the default writes it to standard error.
+    virtual void Log(const char* text);
 };
 // Installs the sink (null: messages go to standard error). Answers the previous one.
 IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink);
+// Writes a line through the installed sink's Log.
+void DataSourceLog(const char* text);
 
 class CDataSourceListBase {
 public:

@@ -41,8 +41,9 @@ int CSDirectory::NextMatch() {
         CSString path(m_directory);
         path += "/";
         path += m_name;
-        // A file that went away since the listing is passed over.
-        if (stat(path, &m_status) == 0) return 1;
+        // A file that went away since the listing is passed over. A link is reported as a
+        // link: it takes its name, but is never followed.
+        if (lstat(path, &m_status) == 0) return 1;
     }
     return 0;
 }

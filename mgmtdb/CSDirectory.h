@@ -1,5 +1,5 @@
 // A scan of one directory for the files whose names match a pattern, each with its file
-// status. In the pattern only '*' is a wildcard (any run of characters); every other
+// status as lstat(2) gives it (a link is not followed). In the pattern only '*' is a wildcard (any run of characters); every other
 // character, '?' included, stands for itself, compared ignoring ASCII case. Matches come
 // in the platform's listing order (case-insensitive, ties by bytes).
 #pragma once

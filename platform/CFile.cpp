@@ -137,6 +137,12 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     return TRUE;
 }
 
+void CFile::Attach(int fd, const char* fileName) {
+    Abort();
+    m_strFileName = fileName;
+    m_fd = fd;
+}
+
 void CFile::Close() {
     if (m_fd < 0) return;
     int fd = m_fd;
@@ -228,16 +234,20 @@ void CFile::Remove(const char* fileName) {
 
 BOOL CFile::ReadWholeFile(const char* fileName, std::string& out, size_t maxBytes, CFileException* error) {
     out.clear();
+    CFile f;
+    return f.Open(fileName, modeRead | shareDenyNone, error) && f.ReadToEnd(out, maxBytes, error);
+}
+
+BOOL CFile::ReadToEnd(std::string& out, size_t maxBytes, CFileException* error) {
+    out.clear();
     try {
-        CFile f;
-        if (!f.Open(fileName, modeRead | shareDenyNone, error)) return FALSE;
         char chunk[kIoChunk];
         for (;;) {
-            UINT n = f.Read(chunk, sizeof chunk);
+            UINT n = Read(chunk, sizeof chunk);
             if (n == 0) break;
             if (out.size() + n > maxBytes) {
                 out.clear();
-                if (error) *error = CFileException(CFileException::genericException, EFBIG, fileName);
+                if (error) *error = CFileException(CFileException::genericException, EFBIG, m_strFileName);
                 return FALSE;
             }
             out.append(chunk, n);

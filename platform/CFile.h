@@ -102,6 +102,9 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     virtual BOOL Open(const char* fileName, UINT openFlags, CFileException* error = nullptr);
+    // Takes over a descriptor opened elsewhere (for example by SafeFile.h), closing any
+    // file held; binary, like every CFile.
+    void Attach(int fd, const char* fileName);
     virtual void Close();            // throws when a buffered write fails
     virtual void Abort();            // closes without throwing
     virtual void Flush();
@@ -128,6 +131,8 @@ public:
     // in when it cannot be read or is larger than the cap (cause genericException,
     // m_lOsError EFBIG).
     static BOOL ReadWholeFile(const char* fileName, std::string& out, size_t maxBytes, CFileException* error = nullptr);
+    // The same for the rest of an open file, from its position.
+    BOOL ReadToEnd(std::string& out, size_t maxBytes, CFileException* error = nullptr);
 
 protected:
     [[noreturn]] void ThrowErrno(int err) const;

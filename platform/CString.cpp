@@ -428,6 +428,10 @@ BOOL CString::LoadString(UINT nId) {
     return text != nullptr;
 }
 
+void CString::Preallocate(int nLength) {
+    if (nLength > 0) Own().reserve(static_cast<size_t>(nLength));
+}
+
 char* CString::GetBuffer(int nMinBufLength) {
     std::string& t = Own();
     if (nMinBufLength > 0 && t.size() < static_cast<size_t>(nMinBufLength))

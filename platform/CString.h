@@ -108,6 +108,8 @@ public:
     BOOL LoadString(UINT nId);
 
     // Writable buffer of at least nMinBufLength bytes plus a terminator, text kept.
+    // Room for at least nLength characters without reallocating; the text is unchanged.
+    void Preallocate(int nLength);
     char* GetBuffer(int nMinBufLength = 0);
     char* GetBufferSetLength(int nNewLength);
     // nNewLength -1 measures up to the first NUL within the buffer.

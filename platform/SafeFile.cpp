@@ -92,13 +92,28 @@ SafeResult OpenFolder(int dir, const std::string& name, int* out) {
     return SafeResult::ok;
 }
 
+// Opens the base folder itself, refusing a link (also one written with a trailing
+// slash, which would make the kernel follow it).
+SafeResult OpenBase(const char* base, Fd& dir) {
+    if (!base || !*base) return SafeResult::badName;
+    std::string path(base);
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    dir.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.Get() >= 0) return SafeResult::ok;
+    int err = errno;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+    errno = err;
+    return err == ENOENT || err == ENOTDIR ? SafeResult::notFound : SafeResult::ioError;
+}
+
 // Walks base + all components but the last; `dir` receives the last folder.
 SafeResult WalkFolders(const char* base, const std::vector<std::string>& parts, bool ignoreCase, bool create,
                        Fd& dir, CString& path) {
-    if (!base || !*base) return SafeResult::badName;
-    dir.Reset(open(base, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    SafeResult r = OpenBase(base, dir);
+    if (r != SafeResult::ok) return r;
     path = base;
+    while (path.GetLength() > 1 && path[path.GetLength() - 1] == '/') path = path.Left(path.GetLength() - 1);
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string actual = FindEntry(dir.Get(), parts[i], ignoreCase);
         if (actual.empty()) {
@@ -114,6 +129,19 @@ SafeResult WalkFolders(const char* base, const std::vector<std::string>& parts, 
         path += actual.c_str();
     }
     return SafeResult::ok;
+}
+
+// Splits the name and walks to the folder that holds its last component.
+SafeResult WalkToParent(const char* base, const char* relName, bool ignoreCase, bool create, Fd& dir,
+                        std::vector<std::string>& parts, CString& path) {
+    if (!SplitName(relName, parts)) return SafeResult::badName;
+    return WalkFolders(base, parts, ignoreCase, create, dir, path);
+}
+
+// Drops O_NONBLOCK again once the open has shown the file is regular.
+void MakeBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 bool WipeAt(int dirFd) {
@@ -157,12 +185,12 @@ bool IsPlainFileName(const char* name) {
     return true;
 }
 
-SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path, SafeLookupOptions options) {
+SafeResult SafeOpenExisting(const char* base, const char* relName, int access, int* fd, CString* path,
+                            SafeLookupOptions options) {
     std::vector<std::string> parts;
-    if (!SplitName(relName, parts)) return SafeResult::badName;
     Fd dir;
     CString found;
-    SafeResult r = WalkFolders(base, parts, options.ignoreCase, false, dir, found);
+    SafeResult r = WalkToParent(base, relName, options.ignoreCase, false, dir, parts, found);
     if (r != SafeResult::ok) return r;
     std::string actual = FindEntry(dir.Get(), parts.back(), options.ignoreCase);
     if (actual.empty()) return SafeResult::notFound;
@@ -171,16 +199,19 @@ SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CStri
         return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
     if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
     if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
-    Fd file(openat(dir.Get(), actual.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    access &= O_ACCMODE;
+    Fd file(openat(dir.Get(), actual.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
     // The entry may have been swapped between the check and the open.
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
-    int flags = fcntl(file.Get(), F_GETFL);
-    if (flags >= 0) fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    MakeBlocking(file.Get());
     if (path) *path = found + "/" + actual.c_str();
-    if (fd)
-        *fd = file.Release();
+    if (fd) *fd = file.Release();
     return SafeResult::ok;
+}
+
+SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path, SafeLookupOptions options) {
+    return SafeOpenExisting(base, relName, O_RDONLY, fd, path, options);
 }
 
 SafeResult SafeLookup(const char* base, const char* relName, CString* path, SafeLookupOptions options) {
@@ -189,10 +220,9 @@ SafeResult SafeLookup(const char* base, const char* relName, CString* path, Safe
 
 SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bool createFolders, CString* path) {
     std::vector<std::string> parts;
-    if (!SplitName(relName, parts)) return SafeResult::badName;
     Fd dir;
     CString found;
-    SafeResult r = WalkFolders(base, parts, false, createFolders, dir, found);
+    SafeResult r = WalkToParent(base, relName, false, createFolders, dir, parts, found);
     if (r != SafeResult::ok) return r;
     const char* name = parts.back().c_str();
     struct stat st;
@@ -204,10 +234,44 @@ SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bo
     if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
     if (ftruncate(file.Get(), 0) != 0) return SafeResult::ioError;
-    int flags = fcntl(file.Get(), F_GETFL);
-    if (flags >= 0) fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    MakeBlocking(file.Get());
     if (path) *path = found + "/" + name;
     if (fd) *fd = file.Release();
+    return SafeResult::ok;
+}
+
+SafeResult SafeCreateNew(const char* base, const char* relName, int* fd) {
+    std::vector<std::string> parts;
+    Fd dir;
+    CString found;
+    SafeResult r = WalkToParent(base, relName, false, false, dir, parts, found);
+    if (r != SafeResult::ok) return r;
+    // O_EXCL fails on any existing name, a dangling link included, and never follows one.
+    Fd file(openat(dir.Get(), parts.back().c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.Get() < 0) return errno == EEXIST ? SafeResult::exists : SafeResult::ioError;
+    if (fd) *fd = file.Release();
+    return SafeResult::ok;
+}
+
+SafeResult SafeRename(const char* base, const char* fromName, const char* toName) {
+    std::vector<std::string> from, to;
+    Fd fromDir, toDir;
+    CString path;
+    SafeResult r = WalkToParent(base, fromName, false, false, fromDir, from, path);
+    if (r == SafeResult::ok) r = WalkToParent(base, toName, false, false, toDir, to, path);
+    if (r != SafeResult::ok) return r;
+    struct stat st;
+    if (fstatat(fromDir.Get(), from.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+    if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    if (renameat2(fromDir.Get(), from.back().c_str(), toDir.Get(), to.back().c_str(), RENAME_NOREPLACE) == 0)
+        return SafeResult::ok;
+    if (errno == EEXIST) return SafeResult::exists;
+    if (errno != EINVAL && errno != ENOSYS) return SafeResult::ioError;
+    // A file system without the no-replace rename: check, then rename.
+    if (fstatat(toDir.Get(), to.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return SafeResult::exists;
+    if (renameat(fromDir.Get(), from.back().c_str(), toDir.Get(), to.back().c_str()) != 0) return SafeResult::ioError;
     return SafeResult::ok;
 }
 
@@ -216,9 +280,10 @@ bool SafeWipeFolder(const char* folder) {
         errno = EINVAL;
         return false;
     }
-    Fd dir(open(folder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.Get() < 0) return false;   // ELOOP or ENOTDIR for a link
-    return WipeAt(dir.Get());
+    Fd dir;
+    SafeResult r = OpenBase(folder, dir);
+    if (r == SafeResult::linkRefused) errno = ELOOP;
+    return r == SafeResult::ok && WipeAt(dir.Get());
 }
 
 const char* SafeResultText(SafeResult r) {
@@ -228,6 +293,7 @@ const char* SafeResultText(SafeResult r) {
         case SafeResult::notFound: return "the file was not found";
         case SafeResult::notRegular: return "the name is not a regular file";
         case SafeResult::linkRefused: return "the path contains a symbolic link";
+        case SafeResult::exists: return "the name is already taken";
         case SafeResult::ioError: return "the file could not be opened";
     }
     return "unknown";

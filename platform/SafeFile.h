@@ -22,6 +22,7 @@ enum class SafeResult {
     notFound,       // a component does not exist
     notRegular,     // the target is not a regular file (folder, link, device...)
     linkRefused,    // a folder on the way, or the base, is a symbolic link
+    exists,         // a new name is taken (a link counts, even one that leads nowhere)
     ioError,        // anything else; errno tells
 };
 
@@ -33,6 +34,18 @@ struct SafeLookupOptions {
 // On success `path` (when given) is the file's path with the names as found on disk.
 SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path = nullptr,
                            SafeLookupOptions options = {});
+
+// The same with the access mode O_RDONLY, O_WRONLY or O_RDWR; the file is not truncated.
+SafeResult SafeOpenExisting(const char* base, const char* relName, int access, int* fd, CString* path = nullptr,
+                            SafeLookupOptions options = {});
+
+// Creates a new regular file (0600) for reading and writing; `exists` when anything has
+// the name already. The folders on the way must exist.
+SafeResult SafeCreateNew(const char* base, const char* relName, int* fd);
+
+// Renames a regular file inside the base folder (both names relative to it) without
+// replacing anything: `exists` when the new name is taken.
+SafeResult SafeRename(const char* base, const char* fromName, const char* toName);
 
 // Resolves the name to the path of an existing regular file without opening it.
 SafeResult SafeLookup(const char* base, const char* relName, CString* path, SafeLookupOptions options = {});

@@ -17,6 +17,16 @@ const SettingInfo kSettings[] = {
 };
 const size_t kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
+bool ProgramDataFolder(CString& folder) {
+    static const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    if (!RegReadString(HKEY_CURRENT_USER, kShellFolders, "AppData", folder) || folder.IsEmpty()) {
+        folder.Empty();
+        return false;
+    }
+    folder += "/Norvellen/FerryLift";
+    return true;
+}
+
 const SettingInfo* FindSetting(const char* name) {
     if (!name) return nullptr;
     for (const SettingInfo& s : kSettings)

@@ -13,6 +13,11 @@ namespace fl {
 
 inline constexpr const char kSettingsKey[] = "Software\\Norvellen\\FerryLift";
 
+// The program's own data folder (day logs, the seed file without the management
+// product): the "AppData" shell folder (see Registry.h) and "/Norvellen/FerryLift".
+// False, leaving `folder` empty, when the store answers no "AppData".
+bool ProgramDataFolder(CString& folder);
+
 // Names of the settings (value names under kSettingsKey).
 inline constexpr const char kSettingPackageDir[] = "PackageDir";
 inline constexpr const char kSettingPublisherKeyExponent[] = "PublisherKeyExponent";

@@ -21,6 +21,7 @@ constexpr int32_t kEchoRing = 8;
 constexpr int32_t kEchoMax = 63;
 
 const CfgSectionDef* s_table = nullptr;
+uint32_t s_storeGeneration = 0;
 
 // The engine's per-parse state; one parse at a time.
 struct Engine {
@@ -309,7 +310,10 @@ void Cfg_Cleanup() {
         }
     }
     s_engine.parsed = false;
+    ++s_storeGeneration;
 }
+
+uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.

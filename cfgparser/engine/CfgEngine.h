@@ -60,6 +60,10 @@ const CfgSectionDef* Cfg_SectionTable();
 // The first row whose name equals the given one in any case, or null.
 const CfgSectionDef* Cfg_FindSection(const char* name);
 
+// Changes whenever the stores are released, so that what an accessor remembers of them can
+// tell it is stale.
+uint32_t Cfg_StoreGeneration();
+
 // Name of the context's section row, or an empty text.
 const char* Cfg_CurrentSectionName(const CfgParseCtx* ctx);
 

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
-constexpr size_t kCommentMax = 255;
 
 CfgPlaintextSection* s_sections = nullptr;
 uint32_t s_sectionCount = 0;
@@ -125,16 +124,3 @@ uint32_t Cfg_AddLineIndex(const char* text, int32_t line) {
 
 const CfgLineIndex* Cfg_GetLineIndex() { return &s_index; }
 
-const char* Cfg_CommentText(const char* text) {
-    static char buffer[kCommentMax + 1];
-    if (text == nullptr) return "";
-    size_t n = 0;
-    while (n < kCommentMax && text[n] && text[n] != '\r' && text[n] != '\n') {
-        buffer[n] = text[n];
-        ++n;
-    }
-    buffer[n] = '\0';
-    const char* p = buffer;
-    while (*p == ' ' || *p == '\t' || *p == '#' || *p == ';' || *p == '\'') ++p;
-    return p;
-}

@@ -1,6 +1,7 @@
-// Random and mutated 8.x configurations through the whole parser, and the cursor functions
-// over the same bytes. The first byte picks the target version, so PLAINTEXT blocks are
-// reachable.
+// Random and mutated 8.x configurations through the whole parser, the settings catalogue, and
+// the cursor functions over the same bytes. The first eight bytes choose the target: byte 0
+// the version, bytes 1 to 7 one bit per module of the module table, so that sections,
+// keywords and settings behind a version or a module are reached.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,55 @@
 #include "cfgparser/CfgTokenizer.h"
 
 namespace {
+
+constexpr size_t kTargetBytes = 8;
+
+// Versions at which something of the parser changes.
+const uint32_t kVersions[] = {7990000, 8000000, 8000600, 8100000, 8300000, 8300200, 8400000,
+                              8500000, 8600000, 8600300, 8650800, 8670000, 8700000, 8700100,
+                              8800300, 8810200};
+
+const char* const kModules[] = {
+    "HA", "HA_RECONF_FAILOVER_TIME", "IPSEC", "VLAN", "LOCALFRAGREASS", "SNMP", "DHCP",
+    "DHCPRELAY", "DHCPSERVER", "TIMESYNC", "DNS", "FTPALG", "HTTPALG", "H323ALG", "PIPES",
+    "USERAUTH", "WEBAUTH", "XAUTH", "USERDB", "RADIUS", "SSL", "HTTPPOSTER", "ROUTEFAILOVER",
+    "DYNROUTING", "PPP_SERVER", "L2TP_SERVER", "PPTP_SERVER", "CFGMODE", "TRANSPARENCY",
+    "TCPSEQNOTRACKING", "IXP", "X86", "IKEV2", "MULTICAST", "ALARMCENTER", "HWM", "HWM_SENSORS",
+    "DEEPINSPECTION", "IDSUPDATES", "BLACKLIST", "PSEUDOREASS", "SMTPALG", "AVSE",
+    "MPLS_PASSTHROUGH", "MSS_SYNRELAY", "TFTPALG", "SIPALG", "POP3ALG", "NIC_NITROX2",
+    "IPSEC_HWACCEL_NITROX2"};
+static_assert(sizeof kModules / sizeof kModules[0] <= (kTargetBytes - 1) * 8);
+
+void ChooseTarget(const uint8_t* data) {
+    Cfg_SetVersion(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
+    size_t bit = 0;
+    for (const char* module : kModules) {
+        Cfg_SetModule(module, (data[1 + bit / 8] >> (bit % 8)) & 1);
+        ++bit;
+    }
+}
+
+volatile size_t s_sink;  // keeps the entry reads from being optimised away
+
+void ReadTheCatalogue() {
+    const char* groups[64];
+    uint32_t count = Cfg_GetSettingsGroups(groups, nullptr, 64);
+    for (uint32_t g = 0; g < count && g < 64; ++g) {
+        CfgSettingsList* list = Cfg_GetSettingsList(groups[g]);
+        if (list == nullptr) continue;
+        const uint8_t* e = list->entries;
+        for (uint32_t i = 0; i < list->count; ++i) {
+            CfgSettingView v = CfgSettingDesc_Read(e);
+            s_sink = s_sink + size_t(v.name[0]);
+            if (v.text) s_sink = s_sink + size_t(v.text[0]);
+            for (uint32_t k = 0; v.type == CfgSettingType_Enum && k < v.keywordCount; ++k) {
+                s_sink = s_sink + size_t(CfgSettingDesc_Keyword(e, k).keyword[0]);
+            }
+            e += v.size;
+        }
+        Cfg_FreeSettingsList(list);
+    }
+}
 
 void CutWithTheTokenizer(const uint8_t* data, size_t size) {
     std::string copy(reinterpret_cast<const char*>(data), size);
@@ -31,19 +81,29 @@ void CutWithTheTokenizer(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    Cfg_SetVersion(data[0] & 1 ? 8400000 : 8000000);
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (size < kTargetBytes) return 0;
+    ChooseTarget(data);
+    const std::string text(reinterpret_cast<const char*>(data + kTargetBytes), size - kTargetBytes);
     if (Cfg_ParseBuffer(text.c_str(), text.size())) {
         CfgOrigin origin;
         CfgCertRec cert;
         for (uint32_t i = 0; i < Cfg_GetCertCount(); ++i) Cfg_GetCert(&origin, &cert, i);
+        CfgNetObjectRec object;
+        for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) Cfg_GetNetObject(&origin, &object, i);
+        CfgLogReceiverRec receiver;
+        for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
+            if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;
+            for (const CfgLogIdFilter* f = receiver.messageFilters; f; f = f->next) (void)f->id;
+            Cfg_FreeLogReceiver(&receiver);
+        }
         const CfgLineIndex* index = Cfg_GetLineIndex();
         for (uint32_t i = 0; i < index->count; ++i) Cfg_CommentText(index->entries[i].text);
+        ReadTheCatalogue();
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
         Cfg_Cleanup();
     }
     Cfg_TakeOutput();
-    CutWithTheTokenizer(data, size);
+    Cfg_GetSectionDescription(text.c_str());
+    CutWithTheTokenizer(data + kTargetBytes, size - kTargetBytes);
     return 0;
 }

@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "foundation/Tick.h"
 #include "link/crypto/CryptoUtil.h"
+#include "platform/FileSystem.h"
+#include "platform/Settings.h"
 
 namespace {
 
@@ -29,7 +34,29 @@ void PutName(uint8_t* field, const std::string& name)
 
 void SaveCallback(const uint8_t* bytes, uint32_t count, void*) { Seed_Save(bytes, count); }
 
+bool WriteAll(int fd, const uint8_t* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += size_t(n);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string SeedEnvironment::DataDir()
+{
+    CString folder;
+    return fl::ProgramDataFolder(folder) ? folder.Str() : std::string();
+}
 
 std::string SystemSeedEnvironment::InstallDir() { return std::string(); }
 
@@ -82,22 +109,36 @@ int Seed_GetPath(char* buf, size_t size)
     if (Util_IsBadPtr(buf) || size == 0) {
         return 0;
     }
-    const std::string dir = g_env->InstallDir();
-    const std::string path = dir.empty() ? std::string(kSeedFileName) : dir + "/" + kSeedFileName;
+    buf[0] = 0;
+    std::string dir = g_env->InstallDir();
+    const bool ownFolder = dir.empty();
+    if (ownFolder) {
+        dir = g_env->DataDir();
+        if (dir.empty()) {
+            return 0;
+        }
+    }
+    const std::string path = dir + "/" + kSeedFileName;
     // A cut path would name another file: refuse instead.
     if (path.size() >= size || path.size() >= SEED_PATH_MAX) {
-        buf[0] = 0;
+        return 0;
+    }
+    // The program's own folder is made private when missing; the install folder is not ours.
+    if (ownFolder && !CreateDirectoryTree(dir.c_str())) {
         return 0;
     }
     memcpy(buf, path.c_str(), path.size() + 1);
-    if (access(buf, F_OK) == 0) {
+    struct stat st;
+    if (lstat(buf, &st) == 0) {
         return 1;
     }
-    const int fd = open(buf, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    const int fd = open(buf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) {
         return 0;
     }
-    close(fd);
+    if (fd >= 0) {
+        close(fd);
+    }
     return 1;
 }
 
@@ -108,22 +149,17 @@ void Seed_Save(const uint8_t* bytes, uint32_t count)
     if (!havePath || Util_IsBadPtr(bytes)) {
         return;
     }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string temp = std::string(path) + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         return;
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = write(fd, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        done += size_t(n);
+    bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, bytes, count);
+    ok = close(fd) == 0 && ok;
+    // rename() replaces whatever has the name, a link included, without following it.
+    if (!ok || rename(temp.c_str(), path) != 0) {
+        unlink(temp.c_str());
     }
-    close(fd);
 }
 
 int Seed_Init(void)
@@ -134,8 +170,12 @@ int Seed_Init(void)
     uint8_t seed[SEED_RECORD_LEN + SEED_SYSTEM_RANDOM] = {};
     char path[SEED_PATH_MAX];
     if (Seed_GetPath(path, sizeof path)) {
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
+        // Only a regular file is read, and never through a link.
+        const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd);
+        } else if (fd >= 0) {
             size_t got = 0;
             while (got < SEED_FILE_BYTES) {
                 const ssize_t n = read(fd, seed + got, SEED_FILE_BYTES - got);

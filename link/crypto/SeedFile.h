@@ -17,12 +17,15 @@ enum : size_t {
 
 // What the seed needs of the system. The application installs one that reads
 // the management product's registry; the default knows no install folder, so
-// the seed file lives in the current folder.
+// the seed file lives in the program's own data folder.
 class SeedEnvironment {
 public:
     virtual ~SeedEnvironment() = default;
     // The management product's "InstallDir"; empty when missing.
     virtual std::string InstallDir() = 0;
+    // The folder of the seed file without an install folder: the program's own data
+    // folder (platform/Settings.h); empty when there is none. Never the current folder.
+    virtual std::string DataDir();
     virtual std::string UserName() = 0;
     virtual std::string ComputerName() = 0;
     virtual uint32_t ThreadId() = 0;
@@ -50,10 +53,14 @@ void Seed_SetEnvironment(SeedEnvironment* env);
 // Builds the seed record (with 32 bytes of system randomness after it) and
 // creates the process's generator; 1 when it exists.
 int Seed_Init(void);
-// Writes the bytes as the new seed file (mode 0600); failures go unreported.
+// Writes the bytes to a new file (mode 0600) beside the seed file and renames it
+// over the seed file: a symbolic link in its place is replaced, never written
+// through. Failures go unreported.
 void Seed_Save(const uint8_t* bytes, uint32_t count);
-// The seed file's path; creates the file empty when none exists. 0 when that
-// fails or the path does not fit the buffer.
+// The seed file's path: in the install folder, else in the data folder (made,
+// 0700, when missing). Creates the file empty when nothing has its name (a link
+// counts as taken and is not followed). 0 when that fails, there is no folder,
+// or the path does not fit the buffer.
 int Seed_GetPath(char* buf, size_t size);
 
 // The process's generator, or null before Seed_Init.

@@ -88,7 +88,8 @@ int CTarArchive::AddDirectory(const char* archiveName, const char* folder)
     CFileFind find;
     for (BOOL more = find.FindFile((base + "*").c_str()); more;) {
         more = find.FindNextFile();
-        if (!find.IsDirectory()) continue;
+        struct stat st;
+        if (lstat(find.GetFilePath(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (AddPageSet(archivePath.c_str(), find.GetFilePath()) == 0) return 0;
         added = true;
     }
@@ -111,10 +112,12 @@ int CTarArchive::AddPages(const char* archivePath, const char* pageSetFolder, co
         // Page names are matched ignoring case, as on the system they came from;
         // only regular files count.
         CString path;
+        int fd = -1;
         fl::SafeLookupOptions options;
         options.ignoreCase = true;
-        if (fl::SafeLookup(folder.c_str(), names[i], &path, options) != fl::SafeResult::ok) continue;
-        if (!AddFile(archivePath, dirName.c_str(), path)) return 0;
+        if (fl::SafeOpenForRead(folder.c_str(), names[i], &fd, &path, options) != fl::SafeResult::ok) continue;
+        // The page is read through the descriptor the lookup checked, never opened again.
+        if (!AddOpenFile(archivePath, dirName.c_str(), LastComponent(path.Str()).c_str(), fd)) return 0;
         added++;
     }
     if (added == 0) status_ = TAR_STATUS_NO_PAGES;
@@ -124,19 +127,28 @@ int CTarArchive::AddPages(const char* archivePath, const char* pageSetFolder, co
 
 BOOL CTarArchive::AddFile(const char* archivePath, const char* dirName, const char* filePath)
 {
+    const int fd = filePath ? open(filePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    return AddOpenFile(archivePath, dirName, LastComponent(filePath ? filePath : "").c_str(), fd);
+}
+
+BOOL CTarArchive::AddOpenFile(const char* archivePath, const char* dirName, const char* pageName, int pageFd)
+{
+    FilePtr page(pageFd >= 0 ? fdopen(pageFd, "rb") : nullptr);
+    if (!page) {
+        if (pageFd >= 0) close(pageFd);
+        return Fail(TAR_STATUS_NO_FILE);
+    }
     std::string dir = dirName ? dirName : "";
     std::replace(dir.begin(), dir.end(), '\\', '/');
-    std::string member = Lower(dir + LastComponent(filePath ? filePath : ""));
+    std::string member = Lower(dir + pageName);
     if (member.size() >= TAR_NAME_FIELD) return Fail(TAR_STATUS_NAME_TOO_LONG);
 
-    FilePtr page(fopen(filePath, "rb"));
-    if (!page) return Fail(TAR_STATUS_NO_FILE);
     struct stat st;
     if (fstat(fileno(page.get()), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(TAR_STATUS_NO_FILE);
     if (st.st_size > static_cast<off_t>(TAR_MAX_PAGE)) return Fail(TAR_STATUS_TOO_BIG);
     const size_t length = static_cast<size_t>(st.st_size);
 
-    int fd = open(archivePath, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(archivePath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     FilePtr archive(fd >= 0 ? fdopen(fd, "r+b") : nullptr);
     if (!archive) {
         if (fd >= 0) close(fd);

@@ -31,13 +31,14 @@ public:
     virtual ~CTarArchive() = default;
 
     // Packs every page-set sub-folder of `folder` into a new archive
-    // `folder`/`archiveName`; TAR_STATUS_DONE on success, 0 on failure.
+    // `folder`/`archiveName`; TAR_STATUS_DONE on success, 0 on failure. A
+    // sub-folder that is a symbolic link is passed over, as linked pages are.
     int AddDirectory(const char* archiveName, const char* folder);
     // Adds the pages of this class's list found in the page-set folder; answers
     // how many were added (0 on failure or when none was present).
     virtual int AddPageSet(const char* archivePath, const char* pageSetFolder) = 0;
     // Appends one member, preceded by the directory header when that is not
-    // yet written; 1 or 0.
+    // yet written; 1 or 0. A page that is a symbolic link is not read.
     BOOL AddFile(const char* archivePath, const char* dirName, const char* filePath);
     CString GetStatusText() const;
     int GetStatus() const { return status_; }
@@ -47,6 +48,8 @@ protected:
 
 private:
     BOOL Fail(int status);
+    // AddFile for a page already open; takes over the descriptor.
+    BOOL AddOpenFile(const char* archivePath, const char* dirName, const char* pageName, int pageFd);
 
     BOOL dirWritten_ = FALSE;
     int status_ = TAR_STATUS_DONE;

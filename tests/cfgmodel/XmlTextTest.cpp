@@ -134,3 +134,16 @@ TEST(XmlText, QuotedValuesAndCommentsAreWellFormedForXmllint)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(XmlText, OutsideBytesBecomeUtf8)
+{
+    EXPECT_STREQ("\"caf\xC3\xA9 &amp; \xE2\x82\xAC\"", XmlQuote("caf\xE9 & \x80"));
+    EXPECT_STREQ("\"caf\xC3\xA9\"", XmlQuote("caf\xC3\xA9"));
+    char buffer[8];
+    EXPECT_EQ(1, XmlEscape(buffer, sizeof buffer, "abcde\x80", 6));
+    EXPECT_STREQ("abcde", buffer);  // a character is written whole or not at all
+}
+
+}  // namespace

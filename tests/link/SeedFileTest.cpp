@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "link/crypto/SeedFile.h"
+#include "platform/Registry.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -122,19 +124,61 @@ TEST_F(SeedFileTest, FirstRunCreatesAnEmptyPrivateFileAndShutdownWritesThirtyTwo
     EXPECT_EQ(Mode(SeedPath()), 0600);
 }
 
-TEST_F(SeedFileTest, WithoutAnInstallFolderTheFileIsInTheCurrentFolder)
+TEST_F(SeedFileTest, WithoutAnInstallFolderTheFileIsInTheProgramsDataFolderNeverTheCurrentOne)
 {
     env.installDir.clear();
+    setenv("FERRYLIFT_REGISTRY_DIR", dir.file("reg").c_str(), 1);
+    setenv("XDG_DATA_HOME", dir.file("data").c_str(), 1);
+    fl::RegistryReload();
+    ASSERT_EQ(mkdir(dir.file("cwd").c_str(), 0700), 0);
     char old[4096];
     ASSERT_NE(getcwd(old, sizeof old), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ASSERT_EQ(chdir(dir.file("cwd").c_str()), 0);
     char path[SEED_PATH_MAX];
     const int ok = Seed_GetPath(path, sizeof path);
-    const bool exists = access("OVKSeed.bin", F_OK) == 0;
+    ASSERT_EQ(Seed_Init(), 1);
+    Seed_Release();
+    const bool inCurrent = access("OVKSeed.bin", F_OK) == 0;
     ASSERT_EQ(chdir(old), 0);
+    unsetenv("FERRYLIFT_REGISTRY_DIR");
+    unsetenv("XDG_DATA_HOME");
+    fl::RegistryReload();
+
+    const std::string folder = dir.file("data/Norvellen/FerryLift");
     EXPECT_EQ(ok, 1);
-    EXPECT_STREQ(path, "OVKSeed.bin");
-    EXPECT_TRUE(exists);
+    EXPECT_EQ(std::string(path), folder + "/OVKSeed.bin");
+    EXPECT_EQ(Mode(folder), 0700);
+    EXPECT_EQ(fltest::ReadFile(folder + "/OVKSeed.bin").size(), 32u);
+    EXPECT_FALSE(inCurrent);
+}
+
+TEST_F(SeedFileTest, ALinkInTheSeedFilesPlaceIsReplacedNeverWrittenThrough)
+{
+    fltest::TempDir elsewhere;
+    const std::string precious = elsewhere.file("precious");
+    fltest::WriteFile(precious, "keep me");
+    chmod(precious.c_str(), 0644);
+    const std::string target = elsewhere.file("never-made");
+    for (const std::string& linkTo : {precious, target}) {
+        unlink(SeedPath().c_str());
+        ASSERT_EQ(symlink(linkTo.c_str(), SeedPath().c_str()), 0);
+        char path[SEED_PATH_MAX];
+        ASSERT_EQ(Seed_GetPath(path, sizeof path), 1);
+        ASSERT_EQ(Seed_Init(), 1);
+        Seed_Release();
+        struct stat st;
+        ASSERT_EQ(lstat(SeedPath().c_str(), &st), 0) << linkTo;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << linkTo;
+        EXPECT_EQ(Mode(SeedPath()), 0600) << linkTo;
+        EXPECT_EQ(fltest::ReadFile(SeedPath()).size(), 32u) << linkTo;
+    }
+    EXPECT_EQ(fltest::ReadFile(precious), "keep me");
+    EXPECT_EQ(Mode(precious), 0644);
+    EXPECT_NE(access(target.c_str(), F_OK), 0);
+    // Nothing but the seed file is left in its folder.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"OVKSeed.bin"});
 }
 
 TEST_F(SeedFileTest, SystemRandomnessMakesAFirstRunUnpredictable)

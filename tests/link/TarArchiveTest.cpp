@@ -195,4 +195,29 @@ TEST_F(TarArchiveTest, RefusesAPageSetAlreadyInTheArchiveAndStartsEachRunAfresh)
     EXPECT_EQ(Archive().size(), 3u * 512);
 }
 
+TEST_F(TarArchiveTest, LinkedPageSetsAndPagesStayOutOfTheArchive)
+{
+    fltest::TempDir outside;
+    fs::create_directories(outside.file("pages"));
+    fltest::WriteFile(outside.file("pages/formlogin.html"), "secret");
+    fltest::WriteFile(outside.file("loginfailure.html"), "secret");
+    PageSet("webauth");
+    Page("webauth", "formlogin.html", 5);
+    fs::create_directory_symlink(outside.file("pages"), dir_.file("linked"));
+    fs::create_symlink(outside.file("loginfailure.html"), dir_.file("webauth/loginfailure.html"));
+
+    CWebAuthPagesTar tar;
+    ASSERT_EQ(tar.AddDirectory("webauth.tar", dir_.path().c_str()), TAR_STATUS_DONE) << tar.GetStatusText();
+    std::string a = Archive();
+    ASSERT_EQ(a.size(), 3u * 512);   // the folder, formlogin.html and its data
+    EXPECT_EQ(std::string(a.c_str()), "webauth/");
+    EXPECT_EQ(std::string(a.c_str() + 512), "webauth/formlogin.html");
+    EXPECT_EQ(a.find("secret"), std::string::npos);
+
+    EXPECT_EQ(tar.AddFile(dir_.file("webauth.tar").c_str(), "other/", dir_.file("webauth/loginfailure.html").c_str()),
+              FALSE);
+    EXPECT_EQ(tar.GetStatusText(), "Could not open HTML file.");
+    EXPECT_EQ(Archive().size(), 3u * 512);
+}
+
 }  // namespace

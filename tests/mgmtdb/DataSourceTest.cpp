@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
 #include "mgmtdb/COVKQuery.h"
 #include "tests/support/TestSupport.h"
@@ -548,6 +550,157 @@ TEST_F(DataSourceTest, OpenChecksAndCreatesTheDirectory) {
     EXPECT_FALSE(none.SetDirectory(std::string(256, 'd').c_str()));
     EXPECT_EQ(ds.CreateCursor("NOSUCH", "*", -1), nullptr);
     EXPECT_STREQ(ds.GetKind(), "DIR");
+}
+
+// Lines the database writes to the day's log.
+class LogRecorder : public IDataSourceMessages {
+public:
+    LogRecorder() { previous_ = SetDataSourceMessages(this); }
+    ~LogRecorder() override { SetDataSourceMessages(previous_); }
+    void Show(const char*, const char*, Icon) override {}
+    void Log(const char* text) override { lines.push_back(text); }
+    std::vector<std::string> lines;
+
+private:
+    IDataSourceMessages* previous_ = nullptr;
+};
+
+// Files outside the datasource folder that planted links point at.
+class PlantedLinkTest : public DataSourceTest {
+protected:
+    void SetUp() override {
+        DataSourceTest::SetUp();
+        WriteFile(outside.file("victim"), "STATUS untouched\r\n");
+    }
+    void Link(const std::string& target, const std::string& name) {
+        ASSERT_EQ(symlink(target.c_str(), File(name).c_str()), 0) << name;
+    }
+    // Every file outside is as it was, and nothing new appeared there.
+    void ExpectOutsideUntouched() {
+        EXPECT_EQ(ReadFile(outside.file("victim")), "STATUS untouched\r\n");
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(outside.path())) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"victim"});
+    }
+    fltest::TempDir outside;
+};
+
+TEST_F(PlantedLinkTest, ListingPassesOverLinksAndForeignNamesAndNamesEachOnce) {
+    LogRecorder log;
+    WriteFile(File("A.ovk"), "STATUS a\r\n");
+    WriteFile(File(std::string(60, 'L') + ".ovk"), "STATUS long\r\n");
+    Link(outside.file("victim"), "B.ovk");
+    Link(outside.file("missing"), "C.00001.ovc");
+    WriteFile(File("Z.ovk"), "STATUS z\r\n");
+    WriteFile(File("Z.00001.ovc"), "USER u\r\nCONFIGURATION\r\nbody\r\n");
+    for (int round = 0; round < 2; ++round) {
+        COVKQuery q(&ds);
+        Fields f;
+        f.Open(q, "FIREWALL", "*", -1, {{"Name", 50}, {"STATUS", 50}});
+        std::vector<std::string> listed;
+        while (q.Fetch() == 1) listed.push_back(f.Get("Name") + "=" + f.Get("STATUS"));
+        EXPECT_EQ(listed, (std::vector<std::string>{"A=a", "Z=z"}));
+        COVKQuery r(&ds);
+        Fields g;
+        g.Open(r, "FIREWALLCFG", "*", -1, {{"Name", 50}, {"Configuration", 64}});
+        listed.clear();
+        while (r.Fetch() == 1) listed.push_back(g.Get("Name") + "=" + g.Get("Configuration"));
+        EXPECT_EQ(listed, (std::vector<std::string>{"Z=body\r\n"}));
+    }
+    ASSERT_EQ(log.lines.size(), 3u);   // once each, not once per listing
+    EXPECT_NE(log.lines[0].find("'B.ovk'"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("not a regular file"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[1].find("'" + std::string(60, 'L') + ".ovk'"), std::string::npos) << log.lines[1];
+    EXPECT_NE(log.lines[1].find("does not fit the NAME field"), std::string::npos) << log.lines[1];
+    EXPECT_NE(log.lines[2].find("'C.00001.ovc'"), std::string::npos) << log.lines[2];
+
+    // A link is no foreign change either.
+    std::vector<OvkChange> changes;
+    ds.ScanForChanges(changes, true);
+    Link(outside.file("victim"), "D.ovk");
+    ds.ScanForChanges(changes, true);
+    EXPECT_TRUE(changes.empty());
+    ExpectOutsideUntouched();
+}
+
+TEST_F(PlantedLinkTest, ARecordSwappedForALinkIsAnErrorAndNothingOutsideChanges) {
+    WriteFile(File("LNK.ovk"), "STATUS inside\r\n");
+    COVKQuery q(&ds);
+    Fields f;
+    f.Open(q, "FIREWALL", "LNK", -1, {{"Name", 50}, {"STATUS", 50}});
+    ASSERT_EQ(q.Fetch(), 1);
+    ASSERT_EQ(unlink(File("LNK.ovk").c_str()), 0);
+    Link(outside.file("victim"), "LNK.ovk");
+    EXPECT_EQ(ds.IsLocked(nullptr), 1);
+    std::string text;
+    EXPECT_EQ(DbError([&] { q.Edit(); }, &text), 2);
+    EXPECT_EQ(text, "Failed to open file '" + File("LNK.ovk") + "'");
+    f.Set("STATUS", "written");
+    EXPECT_EQ(q.Update(), 0);   // not editing
+
+    // Held since Edit, the record is written where it was, even if swapped meanwhile.
+    WriteFile(File("GW1.ovk"), "STATUS inside\r\n");
+    COVKQuery r(&ds);
+    Fields g;
+    g.Open(r, "FIREWALL", "GW1", -1, {{"STATUS", 50}});
+    ASSERT_EQ(r.Fetch(), 1);
+    ASSERT_EQ(r.Edit(), 1);
+    ASSERT_EQ(rename(File("GW1.ovk").c_str(), File("GW1.old").c_str()), 0);
+    Link(outside.file("victim"), "GW1.ovk");
+    g.Set("STATUS", "written");
+    EXPECT_EQ(r.Update(), 1);
+    EXPECT_EQ(ReadFile(File("GW1.old")), "STATUS written\r\n");
+    ExpectOutsideUntouched();
+}
+
+TEST_F(PlantedLinkTest, NewAndRenamedRecordsNeverTakeALinksName) {
+    Link(outside.file("made-by-link"), "New.ovk");
+    Link(outside.file("made-by-rename"), "Moved.ovk");
+    Link(outside.file("victim"), "__ovkdb");
+    COVKQuery q(&ds);
+    Fields f;
+    f.Open(q, "FIREWALL", "*", -1, {{"Name", 50}, {"FWEKEY", 65}});
+    ASSERT_EQ(q.AddNew(), 1);
+    f.Set("Name", "new");
+    f.Set("FWEKEY", "00112233445566778899AABBCCDDEEFF");
+    std::string text;
+    EXPECT_EQ(DbError([&] { q.Update(); }, &text), 4);
+    EXPECT_EQ(text, "A entry with the name 'new' already exists in the database");
+
+    // A real record, renamed onto the link's name, stays where it is.
+    ASSERT_EQ(q.AddNew(), 1);
+    f.Set("Name", "Old");
+    EXPECT_EQ(q.Update(), 1);   // the counter is a link: left alone, the change stands
+    COVKQuery r(&ds);
+    Fields g;
+    g.Open(r, "FIREWALL", "Old", -1, {{"Name", 50}, {"FWEKEY", 65}});
+    ASSERT_EQ(r.Fetch(), 1);
+    ASSERT_EQ(r.Edit(), 1);
+    g.Set("Name", "Moved");
+    EXPECT_EQ(DbError([&] { r.Update(); }, &text), 4);
+    EXPECT_EQ(text, "A entry with the name 'Moved' already exists in the database");
+    EXPECT_EQ(ReadFile(File("Old.ovk")), "FWEKEY 00112233445566778899AABBCCDDEEFF\r\n");
+    ExpectOutsideUntouched();
+}
+
+TEST_F(PlantedLinkTest, AFolderThatIsALinkIsRefused) {
+    fltest::TempDir real;
+    WriteFile(real.file("GW1.ovk"), "STATUS real\r\n");
+    const std::string linked = outside.file("linked");
+    ASSERT_EQ(symlink(real.path().c_str(), linked.c_str()), 0);
+    for (const std::string& path : {linked, linked + "/"}) {
+        CDataSource viaLink;
+        viaLink.SetDirectory(path.c_str());
+        std::string text;
+        EXPECT_EQ(DbError([&] { viaLink.Open(0); }, &text), 2) << path;
+        EXPECT_EQ(text, "The specified directory is a symbolic link.");
+        EXPECT_EQ(DbError([&] { viaLink.Connect(); }), 2) << path;
+        COVKQuery q(&viaLink);
+        Fields f;
+        f.Open(q, "FIREWALL", "*", -1, {{"STATUS", 50}});
+        EXPECT_EQ(DbError([&] { q.Fetch(); }), 2) << path;   // its files do not open either
+    }
+    EXPECT_EQ(ReadFile(real.file("GW1.ovk")), "STATUS real\r\n");
 }
 
 }  // namespace

@@ -361,6 +361,79 @@ TEST_F(SafeFileTest, WipeRemovesContentsButNothingOutside) {
     EXPECT_EQ(ReadFile(base + "/keep"), "k");
 }
 
+TEST_F(SafeFileTest, ABaseThatIsALinkIsRefused) {
+    using fl::SafeResult;
+    std::string linkToBase = dir.file("baselink");
+    ASSERT_EQ(symlink(base.c_str(), linkToBase.c_str()), 0);
+    for (const std::string& viaLink : {linkToBase, linkToBase + "/", linkToBase + "//"}) {
+        int fd = -1;
+        EXPECT_EQ(fl::SafeOpenForRead(viaLink.c_str(), "Sub/File.TXT", &fd), SafeResult::linkRefused) << viaLink;
+        EXPECT_EQ(fl::SafeCreateForWrite(viaLink.c_str(), "made.txt", &fd, false), SafeResult::linkRefused) << viaLink;
+        EXPECT_EQ(fl::SafeCreateNew(viaLink.c_str(), "made.txt", &fd), SafeResult::linkRefused) << viaLink;
+        EXPECT_EQ(fl::SafeRename(viaLink.c_str(), "Sub/File.TXT", "moved.txt"), SafeResult::linkRefused) << viaLink;
+        EXPECT_FALSE(fl::SafeWipeFolder(viaLink.c_str())) << viaLink;
+        EXPECT_EQ(fd, -1);
+    }
+    EXPECT_FALSE(PathFileExists((base + "/made.txt").c_str()));
+    EXPECT_EQ(ReadFile(base + "/Sub/File.TXT"), "inside");
+    // The base itself, with or without a trailing slash, is fine.
+    int fd = -1;
+    EXPECT_EQ(fl::SafeOpenForRead((base + "/").c_str(), "Sub/File.TXT", &fd), SafeResult::ok);
+    close(fd);
+}
+
+TEST_F(SafeFileTest, NewNamesAndRenamesNeverReplaceOrFollowAnything) {
+    using fl::SafeResult;
+    std::string dangling = base + "/dangling";
+    ASSERT_EQ(symlink(dir.file("created-outside").c_str(), dangling.c_str()), 0);
+    struct Case {
+        const char* name;
+        SafeResult want;
+    } creates[] = {
+        {"fresh.txt", SafeResult::ok},
+        {"fresh.txt", SafeResult::exists},
+        {"dangling", SafeResult::exists},
+        {"link.txt", SafeResult::exists},
+        {"Sub", SafeResult::exists},
+        {"up/new.txt", SafeResult::linkRefused},
+        {"none/new.txt", SafeResult::notFound},
+        {"../new.txt", SafeResult::badName},
+    };
+    for (const Case& c : creates) {
+        int fd = -1;
+        EXPECT_EQ(fl::SafeCreateNew(base.c_str(), c.name, &fd), c.want) << c.name;
+        if (fd >= 0) {
+            EXPECT_EQ(ModeOf(base + "/" + c.name), 0600u);
+            close(fd);
+        }
+    }
+    struct Rename {
+        const char* from;
+        const char* to;
+        SafeResult want;
+    } renames[] = {
+        {"fresh.txt", "Sub/File.TXT", SafeResult::exists},
+        {"fresh.txt", "dangling", SafeResult::exists},
+        {"link.txt", "moved.txt", SafeResult::linkRefused},
+        {"Sub", "moved", SafeResult::notRegular},
+        {"fresh.txt", "up/moved.txt", SafeResult::linkRefused},
+        {"none.txt", "moved.txt", SafeResult::notFound},
+        {"fresh.txt", "Sub/moved.txt", SafeResult::ok},
+    };
+    for (const Rename& r : renames) EXPECT_EQ(fl::SafeRename(base.c_str(), r.from, r.to), r.want) << r.from << " " << r.to;
+    EXPECT_TRUE(PathFileExists((base + "/Sub/moved.txt").c_str()));
+    EXPECT_FALSE(PathFileExists(dir.file("created-outside").c_str()));
+    EXPECT_EQ(ReadFile(dir.file("outside.txt")), "outside");
+
+    // An existing file opens for writing without being cut; a link does not open at all.
+    int fd = -1;
+    ASSERT_EQ(fl::SafeOpenExisting(base.c_str(), "Sub/File.TXT", O_RDWR, &fd), SafeResult::ok);
+    EXPECT_EQ(pwrite(fd, "I", 1, 0), 1);
+    close(fd);
+    EXPECT_EQ(ReadFile(base + "/Sub/File.TXT"), "Inside");
+    EXPECT_EQ(fl::SafeOpenExisting(base.c_str(), "link.txt", O_RDWR, &fd), SafeResult::linkRefused);
+}
+
 TEST(SafeFileNames, PlainComponents) {
     for (const char* ok : {"a", "a.b", "..a", "a b", "\xe4"}) EXPECT_TRUE(fl::IsPlainFileName(ok)) << ok;
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a\tb", "\x7f"}) EXPECT_FALSE(fl::IsPlainFileName(bad)) << bad;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,44 @@ bool HaveTool(const std::string& name) {
     while (std::getline(ss, dir, ':'))
         if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
     return false;
+}
+
+std::string XmlProblems(const std::string& xml) {
+    std::string doc;
+    const std::string dtdTail = " [ <!ENTITY num \"#\"> ]>\n";
+    if (xml.compare(0, 5, "<?xml") == 0) {
+        size_t declEnd = xml.find("?>");
+        if (declEnd == std::string::npos) return "no end of the XML declaration";
+        declEnd += 2;
+        // The root element: the first tag that is not a comment.
+        size_t at = declEnd;
+        std::string root;
+        while ((at = xml.find('<', at)) != std::string::npos) {
+            if (xml.compare(at, 4, "<!--") == 0) {
+                at = xml.find("-->", at);
+                if (at == std::string::npos) break;
+                continue;
+            }
+            size_t end = at + 1;
+            while (end < xml.size() && (isalnum(static_cast<unsigned char>(xml[end])) || xml[end] == '_')) ++end;
+            root = xml.substr(at + 1, end - at - 1);
+            break;
+        }
+        if (root.empty()) return "no root element";
+        doc = xml.substr(0, declEnd) + "\n<!DOCTYPE " + root + dtdTail + xml.substr(declEnd);
+    } else {
+        doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE fragment" + dtdTail + "<fragment>" +
+              xml + "</fragment>\n";
+    }
+    std::string problems;
+    TempDir dir;
+    WriteFile(dir.file("doc.xml"), doc);
+    CommandResult lint = RunCommand({"xmllint", "--noout", dir.file("doc.xml")});
+    if (lint.exitCode != 0) problems += "xmllint: " + lint.err;
+    CommandResult utf8 = RunPython(
+        "import sys\nsys.stdin.buffer.read().decode('utf-8', 'strict')\n", {}, xml);
+    if (utf8.exitCode != 0) problems += "not strict UTF-8: " + utf8.err;
+    return problems;
 }
 
 }  // namespace fltest

@@ -53,4 +53,10 @@ std::string FromHex(const std::string& hex);
 // True when an outside tool can be found on PATH (tests skip with a message otherwise).
 bool HaveTool(const std::string& name);
 
+// What is wrong with an XML text that we wrote: xmllint's complaints (a DTD declaring the
+// converter's &num; is put in front; a fragment without declaration is wrapped in one root
+// element) and whether python3 decodes it as strict UTF-8. Empty when it is sound. Callers
+// skip with a message when xmllint is missing.
+std::string XmlProblems(const std::string& xml);
+
 }  // namespace fltest

@@ -1,0 +1,48 @@
+// AUTOCREATED_XMLOBJECTS: finished XML elements written after every other section, made
+// by the converter during an XML write (generated) or by the wizard pages.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+class CFWCfgAutoObject : public CFWCfgItem {
+public:
+    explicit CFWCfgAutoObject(CFWCfgSect* section) : CFWCfgItem(section) {}
+    ~CFWCfgAutoObject() override;
+
+    bool Validate() override;
+    CString GetXml(int flags) override;
+
+    void SetXml(const CString& text) { m_text = text; }
+    const CString& GetXmlText() const { return m_text; }
+    bool IsGenerated() const { return m_generated != 0; }
+    void SetGenerated(int generated) { m_generated = generated != 0; }
+
+private:
+    CString m_text;
+    uint32_t m_generated = 0;
+};
+
+class CFWCfgAutoObjectsSect : public CFWCfgSect {
+public:
+    explicit CFWCfgAutoObjectsSect(CFWCfg* document);
+    ~CFWCfgAutoObjectsSect() override;
+
+    void BeginWrite(int flags) override;
+    void EndWrite(int flags) override;
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+
+protected:
+    uint32_t m_hasSensorSwitch = 0;
+    uint32_t m_sensorSwitch = 0;
+    uint32_t m_hasPollInterval = 0;
+    uint32_t m_pollInterval = 500;
+};
+
+// Adds a generated element to the document's AUTOCREATED_XMLOBJECTS section; nothing
+// without a document or section. Answers the new entry or null.
+CFWCfgAutoObject* AddAutoXmlObject(CFWCfg* document, const CString& text);

@@ -1,0 +1,147 @@
+// Writing the document: the 9.x XML frame around every section's part, or the 8.x text with
+// an optional re-parse.
+#include <cstdio>
+#include <new>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgparser/CfgParser.h"
+
+namespace {
+
+constexpr int kReserve = 1050000;
+constexpr uint32_t kVersion9 = 9000000;
+
+// The date must be "YYYY-MM-DD HH:MM" at its start (the form only, not the values).
+bool IsDateForm(const char* text)
+{
+    int consumed = -1;
+    std::sscanf(text, "%*04u-%*02u-%*02u %*02u:%*02u%n", &consumed);
+    return consumed == 16;
+}
+
+// Ends the sections' write pass for those that began it, whatever happens in between.
+class EndWriteGuard {
+public:
+    EndWriteGuard(CFWCfg& document, int flags) : m_document(document), m_flags(flags) {}
+    ~EndWriteGuard()
+    {
+        for (int i = 0; i < m_begun; ++i) {
+            if (CFWCfgSect* section = m_document.GetSection(i))
+                section->EndWrite(m_flags);
+        }
+    }
+    void Begin(int index)
+    {
+        m_document.GetSection(index)->BeginWrite(m_flags);
+        m_begun = index + 1;
+    }
+
+private:
+    CFWCfg& m_document;
+    int m_flags;
+    int m_begun = 0;
+};
+
+}  // namespace
+
+int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck)
+{
+    try {
+        out.Empty();
+        out.Preallocate(kReserve);
+        m_configVersion = configVersion;
+        m_lastModified = date ? date : "";
+        if (!IsDateForm(m_lastModified))
+            m_lastModified = "2001-07-03 15:57";
+        RebuildHeaderText(true);
+        if (flags & CFGWRITE_XML)
+            return WriteXml(out, flags);
+        WriteText(out, flags);
+    } catch (const std::bad_alloc&) {
+        out.Empty();
+        m_noText = 1;
+        if (recheck)
+            *recheck = 0;
+        return 0;
+    }
+    if (!recheck)
+        return 1;
+    m_parserOutput.Empty();
+    SetParserSwitches();
+    if (Cfg_ParseBuffer(out, static_cast<size_t>(out.GetLength()))) {
+        *recheck = 1;
+        m_parserOutput = Cfg_TakeOutput();
+        Cfg_Cleanup();
+        m_parserActive = 1;
+    } else {
+        m_parserOutput = Cfg_TakeOutput();
+        *recheck = 0;
+        m_parserActive = 0;
+    }
+    return *recheck;
+}
+
+int CFWCfg::WriteXml(CString& out, int flags)
+{
+    ResetAutoObjectNumber();
+    ResetCommentGroupId();
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
+    // Name, address and date come from the management database: escaped like any value.
+    if (m_domain) {
+        out.AppendFormat("<Domain SchemaVersion=\"1.00.00\" Name=\"%s\" ",
+                         m_name.CompareNoCase("GLOBAL") == 0 ? static_cast<const char*>(XmlEscapeText(m_name))
+                                                            : "GlobalDomain");
+    } else {
+        out.AppendFormat("<Wardhollow SchemaVersion=\"9.15.00\" Name=\"%s\" ",
+                         static_cast<const char*>(XmlEscapeText(m_name)));
+    }
+    out.AppendFormat("LocalCfgVersion=\"%ld\" ConfigUser=\"Converter\" ConfigSession=\"Unknown\" ",
+                     static_cast<long>(static_cast<int32_t>(m_configVersion)));
+    out.AppendFormat("ConfigIP=\"%s\" ConfigDate=\"%s:00\" ", static_cast<const char*>(XmlEscapeText(m_address)),
+                     static_cast<const char*>(XmlEscapeText(m_lastModified)));
+    out += " >\r\n\r\n";
+
+    CFWCfgSect* psk = m_domain ? nullptr : FindSection("PSK");
+    if (psk && !m_remoteKey.IsEmpty()) {
+        CString name = "RemoteTolvexKey";
+        for (uint32_t n = 0; psk->FindItemInherited(name, true); ++n)
+            name.Format("%s_%lu", "RemoteTolvexKey", static_cast<unsigned long>(n));
+        m_remoteKeyName = name;
+        CString element;
+        element.Format("  <PSK Name=\"%s\" Type=\"HEX\" PSKHex=\"%s\" />",
+                       static_cast<const char*>(XmlEscapeText(name)),
+                       static_cast<const char*>(XmlEscapeText(m_remoteKey)));
+        out += element + "\r\n\r\n";
+        // The element held the key in the clear: wipe the copy.
+        volatile char* p = element.GetBuffer(element.GetLength());
+        for (int i = 0; i < element.GetLength(); ++i)
+            p[i] = 0;
+    }
+
+    {
+        EndWriteGuard guard(*this, flags);
+        for (int i = 0; i < GetSectionCount(); ++i)
+            guard.Begin(i);
+        CFWCfgDocList documents;
+        for (int i = 0; i < GetSectionCount(); ++i)
+            GetSection(i)->Write(out, documents, flags);
+        out += m_domain ? "\r\n</Domain>\r\n" : "\r\n</Wardhollow>\r\n";
+    }
+    return 1;
+}
+
+void CFWCfg::WriteText(CString& out, int flags)
+{
+    if (m_firmwareVersion < kVersion9)
+        out += m_headerText.View();  // appended, so the reserved room stays
+    out += "\r\n\r\n";
+    CFWCfgDocList documents;
+    for (int i = 0; i < GetSectionCount(); ++i) {
+        CFWCfgSect* section = GetSection(i);
+        if (section->HasContent())
+            section->Write(out, documents, flags);
+    }
+}

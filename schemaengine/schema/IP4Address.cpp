@@ -1,0 +1,200 @@
+#include "schemaengine/schema/IP4Address.h"
+
+#include <cstdio>
+
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
+
+namespace {
+
+// Prefix length of a contiguous mask (leading one bits only); -1 otherwise.
+int MaskPrefix(uint32_t mask) noexcept {
+    const uint32_t inverted = ~mask;
+    if ((inverted & (inverted + 1)) != 0) {
+        return -1;
+    }
+    int prefix = 0;
+    for (uint32_t bit = 0x80000000u; bit != 0 && (mask & bit) != 0; bit >>= 1) {
+        ++prefix;
+    }
+    return prefix;
+}
+
+// The first two pieces of the text split at the separator, trimmed; false for one piece.
+bool TwoPieces(const String* text, char separator, RefPtr<String>* first, RefPtr<String>* second) {
+    RefPtr<StringCollection> pieces = text->Split(separator);
+    if (pieces == nullptr || pieces->get_Count() < 2) {
+        return false;
+    }
+    *first = pieces->get_Item(0)->Trim();
+    *second = pieces->get_Item(1)->Trim();
+    return *first != nullptr && *second != nullptr;
+}
+
+}  // namespace
+
+bool IP4Bytes::TryParse(const String* text, IP4Bytes* out) {
+    if (text == nullptr) {
+        return false;
+    }
+    RefPtr<StringCollection> pieces = text->Split('.');
+    if (pieces == nullptr || pieces->get_Count() != 4) {
+        return false;
+    }
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        int32_t part = 0;
+        if (!Int32::TryParse(pieces->get_Item(i), &part) || part < 0 || part > 255) {
+            return false;
+        }
+        value = (value << 8) | static_cast<uint32_t>(part);
+    }
+    out->value = value;
+    return true;
+}
+
+RefPtr<String> IP4Bytes::ToString() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (value >> 24) & 0xff, (value >> 16) & 0xff,
+                  (value >> 8) & 0xff, value & 0xff);
+    return String::New(text);
+}
+
+IP4Address::IP4Address(IP4Bytes a, IP4Bytes b) noexcept
+    : m_low(a.value <= b.value ? a : b), m_high(a.value <= b.value ? b : a) {}
+
+IP4Address::IP4Address(const IP4Address& other)
+    : Object(), m_low(other.m_low), m_high(other.m_high), m_name(other.m_name) {}
+
+IP4Address::~IP4Address() = default;
+
+bool IP4Address::TryParse(const String* text, RefPtr<IP4Address>* out) {
+    if (text == nullptr) {
+        return false;
+    }
+    RefPtr<String> trimmed = text->Trim();
+    if (trimmed == nullptr) {
+        return false;
+    }
+    RefPtr<IP4Address> value;
+    RefPtr<String> first;
+    RefPtr<String> second;
+    IP4Bytes low;
+    IP4Bytes high;
+    if (TwoPieces(trimmed, '/', &first, &second) && IP4Bytes::TryParse(first, &low)) {
+        int prefix = -1;
+        IP4Bytes mask;
+        int32_t number = 0;
+        if (IP4Bytes::TryParse(second, &mask)) {
+            prefix = MaskPrefix(mask.value);
+        } else if (Int32::TryParse(second, &number) && static_cast<uint32_t>(number) <= 32) {
+            prefix = number;
+        }
+        if (prefix == 32) {
+            value = new IP4Address(low);
+        } else if (prefix >= 0) {
+            const uint32_t hostBits = prefix == 0 ? 0xffffffffu : (1u << (32 - prefix)) - 1;
+            if ((low.value & hostBits) == 0) {
+                value = new IP4Address(low, IP4Bytes{low.value | hostBits});
+            }
+        }
+    }
+    if (value == nullptr && TwoPieces(trimmed, '-', &first, &second) &&
+        IP4Bytes::TryParse(first, &low) && IP4Bytes::TryParse(second, &high) &&
+        low.value <= high.value) {
+        value = new IP4Address(low, high);
+    }
+    if (value == nullptr && trimmed->StartsWith("dns:")) {
+        value = new IP4Address();
+        if (value != nullptr) {
+            value->m_name = trimmed;
+        }
+    }
+    if (value == nullptr && !trimmed->StartsWith("dns:") && IP4Bytes::TryParse(trimmed, &low)) {
+        value = new IP4Address(low);
+    }
+    if (value == nullptr) {
+        return false;
+    }
+    if (out != nullptr) {
+        *out = value;
+    }
+    return true;
+}
+
+bool IP4Address::IsNetwork(int* prefix) const noexcept {
+    if (m_name != nullptr) {
+        return false;
+    }
+    const uint64_t size = uint64_t{m_high.value} - m_low.value + 1;
+    if (size < 2 || (size & (size - 1)) != 0 || (m_low.value & (size - 1)) != 0) {
+        return false;
+    }
+    int bits = 0;
+    while ((uint64_t{1} << bits) < size) {
+        ++bits;
+    }
+    if (prefix != nullptr) {
+        *prefix = 32 - bits;
+    }
+    return true;
+}
+
+uint32_t IP4Address::GetKind() const noexcept {
+    if (m_name != nullptr) {
+        return kIP4DnsName;
+    }
+    if (m_low.value == m_high.value) {
+        return kIP4Host;
+    }
+    return IsNetwork(nullptr) ? kIP4Network : kIP4Range;
+}
+
+bool IP4Address::ContainsHost(IP4Bytes address) const noexcept {
+    return m_name == nullptr && m_low.value <= address.value && address.value <= m_high.value;
+}
+
+int32_t IP4Address::Compare(const IP4Address* other) const noexcept {
+    if (other == nullptr) {
+        return 1;
+    }
+    const uint32_t kind = GetKind();
+    const uint32_t otherKind = other->GetKind();
+    if (kind != otherKind) {
+        return static_cast<int32_t>(kind) - static_cast<int32_t>(otherKind);
+    }
+    if (kind == kIP4DnsName) {
+        return m_name->CompareTo(other->m_name);
+    }
+    const int byLow = m_low.Compare(other->m_low);
+    return byLow != 0 ? byLow : m_high.Compare(other->m_high);
+}
+
+bool IP4Address::Equals(const Object* other) const noexcept {
+    const IP4Address* address = IP4Address::Cast(const_cast<Object*>(other));
+    return address != nullptr && Compare(address) == 0;
+}
+
+int32_t IP4Address::GetHashCode() const noexcept {
+    if (m_name != nullptr) {
+        return m_name->GetHashCode();
+    }
+    return static_cast<int32_t>(m_low.value | m_high.value);
+}
+
+RefPtr<String> IP4Address::ToString() const {
+    switch (GetKind()) {
+        case kIP4DnsName:
+            return m_name;
+        case kIP4Host:
+            return m_low.ToString();
+        case kIP4Network: {
+            int prefix = 0;
+            IsNetwork(&prefix);
+            return String::Format("{0}/{1}", m_low.ToString(), Int32::ToString(prefix));
+        }
+        default:
+            return String::Format("{0}-{1}", m_low.ToString(), m_high.ToString());
+    }
+}

@@ -1,0 +1,460 @@
+// The configuration document: capabilities, default sections and lookups, the parser's
+// switches, loading through the parser and the XML and 8.x frames.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "IoFixture.h"
+#include "cfgmodel/CFWCfgPlainTextSect.h"
+#include "cfgmodel/CFWCfgStubSect.h"
+#include "tests/support/CfgParserFake.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr uint32_t kVpn = 0x1;
+constexpr uint32_t kHa = 0x2;
+
+const char* const kSectionNames[] = {
+    "SETTINGS", "NETOBJECTS", "USERDBLIST", "ALGS", "SERVICES", "LOGHOSTS", "PIPES", "IFACES",
+    "PPPOEIFACES", "GREIFACES", "PPTPL2TPIFACES", "LOOPBACKIFACES", "IPPOOL", "CERTIFICATES", "IPSEC",
+    "PPTPL2TPSERVERIFACES", "VLAN", "HWM", "DEVICEMONITOR", "IFACEGROUPS", "NATPOOL", "ARP", "ROUTES",
+    "PBR_TABLES", "SCHEDULES", "BLACKLIST", "WHITELIST", "IDSGROUPS", "DYNROUTINGPOLICY", "OSPF",
+    "ACCOUNTINGSERVERS", "USERAUTHSERVERS", "USERAUTHRULES", "ACCESS", "RULES", "RULE_TABLES",
+    "PBRRULES", "PIPERULES", "IDRULES", "THRESHRULES", "IGMPSETTINGS", "IGMPRULES", "REMOTES",
+    "DHCPRELAY", "DHCPSERVER", "LINKMON", "AUTOCREATED_XMLOBJECTS",
+};
+
+std::vector<std::string> Names(const CFWCfg& doc)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < doc.GetSectionCount(); ++i)
+        names.push_back(doc.GetSection(i)->GetSectionName().Str());
+    return names;
+}
+
+class Document : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfgfake::Reset();
+        FlushCfgMessages();
+    }
+    void TearDown() override
+    {
+        cfgfake::Reset();
+        FlushCfgMessages();
+    }
+
+    static std::unique_ptr<CFWCfg> Make(uint32_t capabilities = kVpn, uint32_t version = 8700000, int domain = 0,
+                                        const char* name = "gw-1")
+    {
+        auto doc = std::make_unique<CFWCfg>(name, "192.0.2.1", 41, "2024-05-06 07:08", domain, capabilities,
+                                            version, nullptr, "/data/ds1", nullptr);
+        return doc;
+    }
+};
+
+TEST_F(Document, Capabilities)
+{
+    CStringArray extras;
+    for (const char* name : {" A", "a", "", "  ", "Zeta"})
+        extras.Add(name);
+    CFWCfg doc("gw", "", 0, "", 0, kVpn | 0x20000, 8700000, &extras, "", nullptr);
+    EXPECT_EQ(0x1u, doc.HasCapability(" vpn "));
+    EXPECT_EQ(0x20000u, doc.HasCapability("SIPALG"));
+    EXPECT_EQ(0u, doc.HasCapability("HA"));
+    EXPECT_EQ(0u, doc.HasCapability("FOO"));
+    EXPECT_EQ(1u, doc.HasCapability("zeta"));
+    EXPECT_EQ(1u, doc.HasCapability(" a "));
+    ASSERT_EQ(2, doc.GetExtraCapabilities().GetSize());
+    EXPECT_STREQ("A", doc.GetExtraCapabilities()[0]);
+    EXPECT_STREQ("/data/ds1", CFWCfg("", "", 0, "", 0, 0, 0, nullptr, "/data/ds1", nullptr).GetFolder());
+    EXPECT_EQ(1, CFWCfg::Delete(nullptr));
+}
+
+TEST_F(Document, DefaultSectionsInWritingOrder)
+{
+    auto doc = Make();
+    ASSERT_EQ(1, doc->CreateDefaultSections());
+    EXPECT_EQ(std::vector<std::string>(std::begin(kSectionNames), std::end(kSectionNames)), Names(*doc));
+    EXPECT_EQ(0, doc->CreateDefaultSections());
+    EXPECT_NE(nullptr, doc->FindSection("PSK"));
+    EXPECT_NE(nullptr, doc->FindSection("VPNIFACES"));
+
+    auto noVpn = Make(kHa);
+    noVpn->CreateDefaultSections();
+    std::vector<std::string> names = Names(*noVpn);
+    ASSERT_EQ(46u, names.size());
+    auto cert = std::find(names.begin(), names.end(), "CERTIFICATES");
+    ASSERT_NE(names.end(), cert);
+    EXPECT_EQ("PPTPL2TPSERVERIFACES", *(cert + 1));
+    EXPECT_EQ(nullptr, noVpn->FindSection("PSK"));
+    EXPECT_EQ(nullptr, noVpn->FindInterface("lan"));
+    CFWCfgItem* lan = noVpn->FindSection("IFACEGROUPS")->CreateItem();
+    lan->SetName("lan");
+    EXPECT_EQ(lan, noVpn->FindInterface("LAN"));
+    EXPECT_EQ(nullptr, noVpn->FindPsk("x", true));
+
+    // The header text: version, banner, last-modified line.
+    std::string header = doc->GetHeaderText().Str();
+    EXPECT_EQ(0u, header.find("#{ver=41}\r\n#"));
+    EXPECT_NE(std::string::npos, header.find("#\r\n#{Last modified:2024-05-06 07:08}\r\n"));
+}
+
+TEST_F(Document, PlainTextBlocksFindTheirPlace)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    auto* first = new CFWCfgPlainTextSect(doc.get(), "one", " routes ", "1\r\n");
+    auto* second = new CFWCfgPlainTextSect(doc.get(), "two", "ROUTES", "2\r\n");
+    auto* lost = new CFWCfgPlainTextSect(doc.get(), "three", "NOSUCH", "3\r\n");
+    doc->InsertSection(first);
+    doc->InsertSection(second);
+    doc->InsertSection(lost);
+    doc->InsertSection(nullptr);
+    std::vector<std::string> names = Names(*doc);
+    auto routes = std::find(names.begin(), names.end(), "ROUTES");
+    ASSERT_NE(names.end(), routes);
+    EXPECT_EQ("one", *(routes + 1));
+    EXPECT_EQ("two", *(routes + 2));
+    EXPECT_EQ("PBR_TABLES", *(routes + 3));
+    EXPECT_EQ("three", names.back());
+}
+
+// One row per switch and version boundary: the switch's value for a document.
+TEST_F(Document, ParserSwitches)
+{
+    struct Case {
+        uint32_t capabilities;
+        uint32_t version;
+        int domain;
+        const char* module;
+        int expected;
+    } cases[] = {
+        {kVpn, 8000000, 0, "IPSEC", 1},         {0, 8000000, 0, "IPSEC", 0},
+        {kHa, 8000000, 0, "HA", 1},             {kHa, 8000000, 0, "DHCP", 0},
+        {0, 8000000, 0, "DHCP", 1},             {0, 8000000, 0, "HTTPPOSTER", 1},
+        {0, 8000000, 0, "DHCPRELAY", 1},        {0, 8000000, 0, "LOCALFRAGREASS", 1},
+        {kHa, 8600300, 0, "HA_RECONF_FAILOVER_TIME", 1},
+        {kHa, 8600299, 0, "HA_RECONF_FAILOVER_TIME", 0},
+        {kHa | 0x1000, 8700000, 0, "HA_RECONF_FAILOVER_TIME", 0},
+        {0, 8499999, 0, "ROUTEFAILOVER", 0},    {0, 8500000, 0, "ROUTEFAILOVER", 1},
+        {0, 8499999, 0, "PPTP_SERVER", 0},      {0, 8499999, 1, "PPTP_SERVER", 1},
+        {0, 8500000, 0, "USERDB", 1},           {0, 8509999, 0, "CFGMODE", 0},
+        {0, 8510000, 0, "CFGMODE", 1},          {0, 8599999, 0, "TRANSPARENCY", 0},
+        {0, 8600000, 0, "TRANSPARENCY", 1},     {0, 8649999, 0, "HWM", 0},
+        {0, 8650000, 0, "ALARMCENTER", 1},      {0, 8699999, 0, "DEEPINSPECTION", 0},
+        {0, 8700000, 0, "PSEUDOREASS", 1},      {0, 8799999, 0, "AVSE", 0},
+        {0, 8800000, 0, "AVSE", 1},             {0, 8899999, 0, "MPLS_PASSTHROUGH", 0},
+        {0, 8900000, 0, "MPLS_PASSTHROUGH", 1}, {0, 8000000, 1, "MPLS_PASSTHROUGH", 1},
+        {0, 8599999, 0, "MSS_SYNRELAY", 0},     {0, 8600000, 0, "MSS_SYNRELAY", 1},
+        {0, 8669999, 0, "MSS_SYNRELAY", 1},     {0, 8670000, 0, "MSS_SYNRELAY", 0},
+        {0, 8809999, 0, "MSS_SYNRELAY", 1},     {0, 8810000, 0, "MSS_SYNRELAY", 0},
+        {0, 8000000, 1, "MSS_SYNRELAY", 0},
+        {0, 8600500, 0, "TCPSEQNOTRACKING", 0}, {0, 8600501, 0, "TCPSEQNOTRACKING", 1},
+        {0, 8700000, 0, "TCPSEQNOTRACKING", 0}, {0, 8700301, 0, "TCPSEQNOTRACKING", 1},
+        {0, 8800200, 0, "TCPSEQNOTRACKING", 0}, {0, 8800201, 0, "TCPSEQNOTRACKING", 1},
+        {0, 8810000, 0, "TCPSEQNOTRACKING", 0}, {0, 8810001, 0, "TCPSEQNOTRACKING", 1},
+        {0, 8000000, 1, "TCPSEQNOTRACKING", 1},
+        {0, 8670299, 0, "NIC_NITROX2", 0},      {0, 8670300, 0, "NIC_NITROX2", 1},
+        {0, 8670300, 0, "IPSEC_HWACCEL_NITROX2", 1}, {0, 8699999, 0, "IPSEC_HWACCEL_NITROX2", 1},
+        {0, 8700000, 0, "NIC_NITROX2", 0},      {0, 8700000, 0, "IPSEC_HWACCEL_NITROX2", 0},
+        {0x100, 8000000, 0, "SSL", 1},          {0x10, 8000000, 0, "SSL", 0},
+        {0x10, 8000000, 0, "USERAUTH", 1},      {0x100000, 8000000, 0, "X86", 1},
+        {0x80000, 8000000, 0, "POP3ALG", 1},    {0x4000, 8000000, 0, "HWM_SENSORS", 1},
+    };
+    for (const Case& c : cases) {
+        cfgfake::Reset();
+        auto doc = Make(c.capabilities, c.version, c.domain);
+        doc->SetParserSwitches();
+        EXPECT_EQ(c.expected, Cfg_HasModule(c.module))
+            << c.module << " at " << c.version << " caps " << c.capabilities << " domain " << c.domain;
+        EXPECT_EQ("version " + std::to_string(c.version), cfgfake::Recorded().order.back());
+    }
+    // An extra capability name does not switch a module.
+    cfgfake::Reset();
+    CStringArray extras;
+    extras.Add("SIPALG");
+    CFWCfg doc("gw", "", 0, "", 0, 0, 8700000, &extras, "", nullptr);
+    doc.SetParserSwitches();
+    EXPECT_EQ(0, Cfg_HasModule("SIPALG"));
+    EXPECT_EQ(0u, cfgfake::Recorded().modules.count("PIPES"));
+    EXPECT_EQ("module IPSEC 0", cfgfake::Recorded().order.front());
+}
+
+TEST_F(Document, RoutingTablesOfTheStandIn)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    CfgRouteTableRec main = {};
+    CfgRouteTableRec isp = {};
+    std::snprintf(isp.name, sizeof isp.name, "isp");
+    cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    ASSERT_EQ(1, doc->Load("PBRTABLE isp\r\n"));
+    CFWCfgSect* mainTable = doc->FindPbrTable("main");
+    ASSERT_NE(nullptr, mainTable);
+    EXPECT_STREQ("PBR_TABLE_main", mainTable->GetSectionName());
+    CFWCfgSect* ispTable = doc->FindPbrTable("ISP");
+    ASSERT_NE(nullptr, ispTable);
+    EXPECT_STREQ("isp", ispTable->GetSubSectName());
+    EXPECT_EQ(nullptr, doc->FindPbrTable("other"));
+    CString out;
+    doc->Write(out, 0, 1, "2024-05-06 07:08", nullptr);
+    EXPECT_EQ(std::string::npos, out.Str().find("PBR_TABLE_"));
+}
+
+TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    EXPECT_EQ(1, doc->Load(nullptr));
+    EXPECT_TRUE(doc->HasNoText());
+    EXPECT_EQ(0, cfgfake::Recorded().parses);
+
+    EXPECT_EQ(1, doc->Load(""));
+    EXPECT_TRUE(doc->HasNoText());
+    EXPECT_EQ(1, cfgfake::Recorded().parses);
+    EXPECT_EQ(1, cfgfake::Recorded().cleanups);
+
+    auto nine = Make(kVpn, 9000000);
+    nine->CreateDefaultSections();
+    EXPECT_EQ(1, nine->Load("IFACES\r\nEND\r\n"));
+    EXPECT_EQ("", cfgfake::Recorded().lastText);  // a 9.x text is not read
+    EXPECT_FALSE(nine->HasNoText());
+}
+
+TEST_F(Document, ErrorAndWarningLines)
+{
+    struct Case {
+        const char* output;
+        std::vector<uint32_t> errors;
+    } errorCases[] = {
+        {"\r\nCFG ERROR (S3) line 12 section 'ARP'", {12}},
+        {"CFG ERROR: Line 7 (section IFACES) was too long (more than 2047 characters)\r\n", {7}},
+        {"CFG ERROR (S3) line", {}},
+        {"CFG ERROR (S3) line x", {}},
+        {"CFG ERROR (S3) line 99999999999 section", {}},
+        {"no error here", {}},
+    };
+    for (const Case& c : errorCases) {
+        cfgfake::Reset();
+        auto doc = Make();
+        doc->CreateDefaultSections();
+        doc->FindSection("PSK")->CreateItem();
+        cfgfake::Next().answer = 0;
+        cfgfake::Next().output = c.output;
+        EXPECT_EQ(0, doc->Load("x"));
+        EXPECT_EQ(c.errors, doc->GetErrorLines()) << c.output;
+        EXPECT_STREQ(c.output, doc->GetParserOutput());
+        EXPECT_EQ(0, cfgfake::Recorded().cleanups);
+    }
+
+    struct Warn {
+        const char* output;
+        std::vector<uint32_t> lines;
+    } warnCases[] = {
+        {"Cfg Warning (S1) line 5 x\r\nCfg Warning (S2) line 9 y\r\nCfg Warning (S3) line 40 z\r\n", {5, 9, 40}},
+        {"Cfg Warning (S1) line 5 x\r\nCfg Warning (S1) line", {5}},
+        {"Cfg Warning (S1) line 5", {}},  // no blank after the number
+        {"Cfg Warning (S1) Line 8 x", {8}},
+    };
+    for (const Warn& c : warnCases) {
+        cfgfake::Reset();
+        auto doc = Make();
+        doc->CreateDefaultSections();
+        cfgfake::Next().output = c.output;
+        EXPECT_EQ(1, doc->Load("x"));
+        EXPECT_EQ(c.lines, doc->GetWarningLines()) << c.output;
+    }
+}
+
+// A section that fails to load at a known line.
+class FailingSect : public IoSect {
+public:
+    using IoSect::IoSect;
+    bool Parse() override
+    {
+        GetDocument()->SetFailedLine(17);
+        return false;
+    }
+};
+
+class FailingLink : public IoSect {
+public:
+    using IoSect::IoSect;
+    int Link() override { return -1; }
+};
+
+TEST_F(Document, AFailedSectionIsNamedInTheParserOutput)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    new FailingSect(doc.get(), "BROKEN");
+    new FailingLink(doc.get(), "UNLINKED");
+    auto* certs = new IoSect(doc.get(), "CERTS");
+    CfgCertRec record = {};
+    std::snprintf(record.name, sizeof record.name, "gw");
+    cfgfake::Next().certs = {{CfgOrigin{0, 2}, record}};
+    cfgfake::Next().output = "Cfg Warning (S1) line 2 x\r\n";
+    EXPECT_EQ(0, doc->Load("CERTIFICATES\r\nCERT gw\r\nEND\r\n"));
+    std::string output = doc->GetParserOutput().Str();
+    EXPECT_NE(std::string::npos, output.find("Cfg Warning (S1) line 2 x\r\nSection BROKEN could not be loaded (line 17).\r\n"));
+    EXPECT_NE(std::string::npos, output.find("Section UNLINKED could not be loaded.\r\n"));
+    EXPECT_EQ(std::vector<uint32_t>{17}, doc->GetErrorLines());
+    EXPECT_EQ(1, certs->GetItemCount());  // the other sections load all the same
+    EXPECT_EQ(1, cfgfake::Recorded().cleanups);
+    EXPECT_FALSE(cfgfake::Live());
+    EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(Document, UnconvertedLines)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    doc->AddUnconvertedLine(4);  // outside a load: the output stays
+    EXPECT_TRUE(doc->IsTextModeOnly());
+    EXPECT_EQ(std::vector<uint32_t>{4}, doc->GetErrorLines());
+    EXPECT_STREQ("", doc->GetParserOutput());
+}
+
+// ---- writing ----
+
+std::string Golden(const char* name)
+{
+    return fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name);
+}
+
+TEST_F(Document, XmlFrame)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    doc->SetRemoteKey(CString(std::string(128, 'a').c_str()));
+    CString out;
+    ASSERT_EQ(1, doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(Golden("frame.xml"), out.Str());
+    EXPECT_EQ(42u, doc->GetConfigVersion());
+    EXPECT_STREQ("RemoteTolvexKey", doc->GetRemoteKeyName());
+    CString again;
+    doc->Write(again, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
+    EXPECT_EQ(out.Str(), again.Str());
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ("", fltest::XmlProblems(out.Str()));
+}
+
+TEST_F(Document, XmlRootEscapesTheIdentity)
+{
+    CFWCfg doc("a&b<\"c\"", "10.0.0.1\"", 1, "", 0, 0, 8700000, nullptr, "", nullptr);
+    CString out;
+    doc.Write(out, CFGWRITE_XML, 7, "2024-05-06 07:08", nullptr);
+    EXPECT_NE(std::string::npos,
+              out.Str().find("<Wardhollow SchemaVersion=\"9.15.00\" Name=\"a&amp;b&lt;&quot;c&quot;\" "
+                             "LocalCfgVersion=\"7\" ConfigUser=\"Converter\" ConfigSession=\"Unknown\" "
+                             "ConfigIP=\"10.0.0.1&quot;\" ConfigDate=\"2024-05-06 07:08:00\"  >\r\n\r\n"));
+    EXPECT_EQ("\r\n</Wardhollow>\r\n", out.Str().substr(out.GetLength() - 17));
+    EXPECT_EQ(std::string::npos, out.Str().find("<PSK"));  // no sections, no key
+
+    CFWCfg domain("global", "", 1, "", 1, 0, 8700000, nullptr, "", nullptr);
+    domain.Write(out, CFGWRITE_XML, 7, "2024-05-06 07:08", nullptr);
+    EXPECT_NE(std::string::npos, out.Str().find("<Domain SchemaVersion=\"1.00.00\" Name=\"global\" "));
+    EXPECT_NE(std::string::npos, out.Str().find("\r\n</Domain>\r\n"));
+}
+
+TEST_F(Document, RemoteKeyNamesAndVpn)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    doc->SetRemoteKey("00ff");
+    CFWCfgSect* psk = doc->FindSection("PSK");
+    psk->CreateItem()->SetName("RemoteTolvexKey");
+    CString out;
+    doc->Write(out, CFGWRITE_XML, 1, "2024-05-06 07:08", nullptr);
+    EXPECT_NE(std::string::npos,
+              out.Str().find("  <PSK Name=\"RemoteTolvexKey_0\" Type=\"HEX\" PSKHex=\"00ff\" />\r\n\r\n"));
+    psk->CreateItem()->SetName("RemoteTolvexKey_0");
+    doc->Write(out, CFGWRITE_XML, 1, "2024-05-06 07:08", nullptr);
+    EXPECT_STREQ("RemoteTolvexKey_1", doc->GetRemoteKeyName());
+    EXPECT_EQ(psk->GetItem(0), doc->FindPsk("remotetolvexkey", true));
+
+    auto noVpn = Make(0);
+    noVpn->CreateDefaultSections();
+    noVpn->SetRemoteKey("00ff");
+    noVpn->Write(out, CFGWRITE_XML, 1, "2024-05-06 07:08", nullptr);
+    EXPECT_EQ(std::string::npos, out.Str().find("<PSK"));
+}
+
+TEST_F(Document, DateText)
+{
+    struct Case {
+        const char* date;
+        const char* configDate;
+    } cases[] = {
+        {"2024-02-30 10:11", "2024-02-30 10:11:00"},
+        {"2024-2-3 10:11", "2001-07-03 15:57:00"},
+        {" 2024-02-03 10:11", "2001-07-03 15:57:00"},
+        {nullptr, "2001-07-03 15:57:00"},
+        {"2024-02-03 10:11:12", "2024-02-03 10:11:12:00"},
+    };
+    for (const Case& c : cases) {
+        CFWCfg doc("gw", "", 1, "", 0, 0, 8700000, nullptr, "", nullptr);
+        CString out;
+        doc.Write(out, CFGWRITE_XML, 1, c.date, nullptr);
+        EXPECT_NE(std::string::npos, out.Str().find(std::string("ConfigDate=\"") + c.configDate + "\""))
+            << (c.date ? c.date : "(null)") << "\n" << out.Str();
+    }
+}
+
+TEST_F(Document, AFailingWriteRestoresNamesAndAnswersZero)
+{
+    auto doc = Make();
+    auto* sect = new IoSect(doc.get(), "CERTIFICATES");
+    auto* entry = static_cast<IoItem*>(sect->CreateItem());
+    entry->SetNameTracked("a.b");
+    entry->m_file = "x";
+    CString out;
+    ASSERT_EQ(1, doc->Write(out, CFGWRITE_XML, 1, "2024-05-06 07:08", nullptr));
+    EXPECT_NE(std::string::npos, out.Str().find("Name=\"ab\""));  // dot-free while writing
+    entry->m_throwOnWrite = true;
+    int recheck = 5;
+    EXPECT_EQ(0, doc->Write(out, CFGWRITE_XML, 1, "2024-05-06 07:08", &recheck));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_TRUE(doc->HasNoText());
+    EXPECT_EQ(0, recheck);
+    EXPECT_STREQ("a.b", entry->GetName());
+}
+
+TEST_F(Document, TextFrameAndRecheck)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    auto* certs = new IoSect(doc.get(), "CERTIFICATES");
+    auto* gw = static_cast<IoItem*>(certs->CreateItem());
+    gw->SetNameTracked("gw");
+    gw->m_file = "gw.cer";
+    gw->SetComment("own");
+    gw->SetDisabled(1);
+    CString out;
+    ASSERT_EQ(1, doc->Write(out, 0, 43, "2024-05-06 07:08", nullptr));
+    std::string golden = Golden("frame.cfg");
+    CString banner;
+    banner.LoadString(29149);
+    golden.replace(golden.find("@BANNER@"), 8, banner.Str());
+    EXPECT_EQ(golden, out.Str());
+
+    int recheck = -1;
+    EXPECT_EQ(1, doc->Write(out, 0, 43, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck);
+    EXPECT_EQ(out.Str(), cfgfake::Recorded().lastText);
+    EXPECT_EQ("version 8700000", cfgfake::Recorded().order[cfgfake::Recorded().order.size() - 3]);
+    EXPECT_TRUE(doc->IsParserActive());
+    cfgfake::Next().answer = 0;
+    cfgfake::Next().output = "CFG ERROR (S1) line 3 section 'X'";
+    EXPECT_EQ(0, doc->Write(out, 0, 43, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(0, recheck);
+    EXPECT_STREQ("CFG ERROR (S1) line 3 section 'X'", doc->GetParserOutput());
+    EXPECT_FALSE(doc->IsParserActive());
+}
+
+}  // namespace

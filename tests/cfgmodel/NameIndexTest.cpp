@@ -1,0 +1,143 @@
+// The name index of large sections: growth, lookups by lower-case name, removal, and a
+// model-based run against std::unordered_multimap.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ModelFixture.h"
+#include "cfgmodel/CFWCfgNameIndex.h"
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
+}
+
+class NameIndexTest : public ::testing::Test {
+protected:
+    TestItem* Make(const std::string& name) { return m_sect->Add(name.c_str()); }
+
+    CFWCfg m_doc;
+    TestSect* m_sect = new TestSect(&m_doc, "NETOBJECTS");
+};
+
+TEST_F(NameIndexTest, GrowsAtTheFifthAndThe129thEntry)
+{
+    CFWCfgNameIndex index;
+    std::vector<TestItem*> entries;
+    for (int i = 0; i < 200; ++i) {
+        entries.push_back(Make("Net" + std::to_string(i)));
+        index.Add(Lower(entries.back()->m_name.Str()).c_str(), entries.back());
+        uint32_t n = static_cast<uint32_t>(i + 1);
+        if (n <= 4) {
+            EXPECT_TRUE(index.UsesInlineBuckets());
+            EXPECT_EQ(4u, index.GetBucketCount());
+        } else if (n <= 128) {
+            EXPECT_EQ(256u, index.GetBucketCount()) << n;
+        } else {
+            EXPECT_EQ(512u, index.GetBucketCount()) << n;
+        }
+        if (n == 5 || n == 129 || n == 200) {
+            for (TestItem* entry : entries)
+                EXPECT_EQ(entry, index.Find(Lower(entry->m_name.Str()).c_str()));
+        }
+    }
+    EXPECT_EQ(200u, index.GetCount());
+}
+
+TEST_F(NameIndexTest, NamesDifferingInCaseAndEdgeCases)
+{
+    CFWCfgNameIndex index;
+    TestItem* upper = Make("LAN");
+    TestItem* lower = Make("lan");
+    index.Add("lan", upper);
+    index.Add("lan", lower);
+    EXPECT_EQ(2u, index.GetCount());
+    EXPECT_EQ(lower, index.Find("lan"));  // the head of the chain
+    EXPECT_EQ(0, index.Remove("wan"));
+    EXPECT_EQ(2u, index.GetCount());
+    EXPECT_EQ(nullptr, index.Find(""));
+    EXPECT_EQ(nullptr, index.Find(nullptr));
+    index.Add("", Make("x"));
+    index.Add("x", nullptr);
+    index.Add("lan", lower);  // already indexed
+    EXPECT_EQ(2u, index.GetCount());
+    EXPECT_EQ(1, index.Remove("lan"));
+    EXPECT_EQ(upper, index.Find("lan"));
+    EXPECT_EQ(1, index.Remove("lan"));
+    EXPECT_EQ(1, index.IsEmpty());
+    EXPECT_EQ(nullptr, index.Find("lan"));
+}
+
+TEST_F(NameIndexTest, HashTakesBytesAsSigned)
+{
+    // h = h * 31 + c with c read as a signed byte.
+    EXPECT_EQ(uint32_t{'a'} * 31u + uint32_t{'b'}, CFWCfgNameIndex::HashName("ab"));
+    EXPECT_EQ(static_cast<uint32_t>(-23), CFWCfgNameIndex::HashName("\xE9"));
+}
+
+TEST_F(NameIndexTest, RandomOperationsAgreeWithAMultimap)
+{
+    std::mt19937 rng(40);
+    CFWCfgNameIndex index;
+    std::unordered_multimap<std::string, TestItem*> model;
+    std::vector<TestItem*> live;
+    const char* stems[] = {"Net", "net", "Host", "GW", "a"};
+    for (int step = 0; step < 20000; ++step) {
+        int op = static_cast<int>(rng() % 10);
+        if (op < 5 || live.empty()) {
+            std::string name = std::string(stems[rng() % 5]) + std::to_string(rng() % 300);
+            TestItem* entry = Make(name);
+            index.Add(Lower(name).c_str(), entry);
+            model.emplace(Lower(name), entry);
+            live.push_back(entry);
+        } else if (op < 8) {
+            std::string key = Lower(std::string(stems[rng() % 5]) + std::to_string(rng() % 300));
+            CFWCfgObject* found = index.Find(key.c_str());
+            auto range = model.equal_range(key);
+            if (range.first == range.second) {
+                ASSERT_EQ(nullptr, found) << key;
+            } else {
+                bool known = false;
+                for (auto it = range.first; it != range.second; ++it)
+                    known = known || it->second == found;
+                ASSERT_TRUE(known) << key;
+            }
+        } else {
+            std::string key = Lower(live[rng() % live.size()]->m_name.Str());
+            CFWCfgObject* found = index.Find(key.c_str());
+            ASSERT_EQ(1, index.Remove(key.c_str()));
+            auto range = model.equal_range(key);
+            bool erased = false;
+            for (auto it = range.first; it != range.second; ++it) {
+                if (it->second == found) {
+                    model.erase(it);
+                    erased = true;
+                    break;
+                }
+            }
+            ASSERT_TRUE(erased);
+            for (size_t i = 0; i < live.size(); ++i) {
+                if (live[i] == found) {
+                    live[i] = live.back();
+                    live.pop_back();
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(model.size(), index.GetCount());
+    }
+    for (TestItem* entry : live)
+        ASSERT_NE(nullptr, index.Find(Lower(entry->m_name.Str()).c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Sections loaded from the real 8.x parser: comment lines attach as with the fake, and the
+// PLAINTEXT blocks of the text become plain-text sections that write back their lines.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "IoFixture.h"
+#include "cfgmodel/CFWCfgPlainTextSect.h"
+#include "cfgparser/CfgParser.h"
+
+namespace {
+
+TEST(ParserLoad, CertificateRowsTakeTheirCommentsAndPlainTextBlocksComeBack)
+{
+    Cfg_SetVersion(8400000);
+    const std::string text =
+        "CERTIFICATES\r\n"
+        "  # A\r\n"
+        "  # B\r\n"
+        "  # C\r\n"
+        "  CERT R { CERTFILE r.cer }\r\n"
+        "REM CERT old { CERTFILE o.cer }\r\n"
+        "  # T\r\n"
+        "END\r\n"
+        "notes PLAINTEXT AFTER CERTIFICATES\r\n"
+        "  first <line> & more\r\n"
+        "# kept as it is\r\n"
+        "END\r\n";
+    ASSERT_EQ(1, Cfg_ParseBuffer(text.c_str(), text.size())) << Cfg_TakeOutput();
+
+    CFWCfg doc;
+    auto* sect = new IoSect(&doc, "CERTIFICATES");
+    ASSERT_TRUE(sect->Parse());
+    CfgPlaintextSection* blocks = Cfg_TakePlaintextSections();
+    ASSERT_NE(nullptr, blocks);
+    for (CfgPlaintextSection* block = blocks; block->name[0]; ++block)
+        doc.AddSection(new CFWCfgPlainTextSect(&doc, block->name, block->after, block->text.data));
+    Cfg_FreePlaintextSections(blocks);
+    Cfg_Cleanup();
+    Cfg_SetVersion(8000000);
+
+    ASSERT_EQ(5, sect->GetItemCount());
+    EXPECT_EQ("A", sect->GetItem(0)->GetOwnComment().Str());
+    EXPECT_EQ("B", sect->GetItem(1)->GetOwnComment().Str());
+    EXPECT_EQ("C", sect->GetItem(2)->GetOwnComment().Str());
+    EXPECT_FALSE(sect->GetItem(2)->IsDisabled());
+    EXPECT_TRUE(sect->GetItem(3)->IsDisabled());
+    EXPECT_TRUE(sect->GetItem(4)->IsComment());
+
+    EXPECT_EQ("\r\nCERTIFICATES\r\n"
+              "  # A\r\n  # B\r\n  # C\r\n  CERT R { CERTFILE r.cer }\r\n"
+              "  REM CERT old { CERTFILE o.cer }\r\n"
+              "  # T\r\nEND\r\n\r\n"
+              "notes PLAINTEXT AFTER CERTIFICATES\r\n"
+              "  first <line> & more\r\n# kept as it is\r\nEND\r\n\r\n",
+              WriteSections(doc, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParserLoad, AWrittenDocumentOfCommentsAndPlainTextParsesAgain)
+{
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    const std::string text =
+        "# a comment\r\n"
+        "notes PLAINTEXT AFTER ROUTES\r\n"
+        "  anything <at> all & more\r\n"
+        "END\r\n"
+        "last PLAINTEXT\r\n"
+        "END\r\n";
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    CString out;
+    int recheck = -1;
+    EXPECT_EQ(1, doc.Write(out, 0, 4, "2024-05-06 07:08", &recheck)) << doc.GetParserOutput() << "\n" << out;
+    EXPECT_EQ(1, recheck);
+    EXPECT_NE(std::string::npos, out.Str().find("notes PLAINTEXT AFTER ROUTES\r\n  anything <at> all & more\r\nEND\r\n"));
+    EXPECT_NE(std::string::npos, out.Str().find("last PLAINTEXT\r\nEND\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The encoding step of XML text: strict UTF-8 kept, anything else read as Windows-1252.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/TestSupport.h"
+#include "foundation/XmlText.h"
+
+namespace {
+
+TEST(XmlTextEncoding, Table)
+{
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xE9", "caf\xC3\xA9"},
+        {"\x80", "\xE2\x82\xAC"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                // already UTF-8
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},      // four-byte form kept
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong: not UTF-8
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},  // surrogate: not UTF-8
+        {"\xC3", "\xC3\x83"},                          // truncated sequence
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // above U+10FFFF
+        {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},  // mixed: the whole value is converted
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.out, XmlText_ToUtf8(c.in)) << fltest::ToHex(c.in);
+        EXPECT_TRUE(XmlText_IsUtf8(XmlText_ToUtf8(c.in))) << fltest::ToHex(c.in);
+    }
+}
+
+TEST(XmlTextEncoding, EveryHighByteAgreesWithPythonsCp1252)
+{
+    auto result = fltest::RunPython(
+        "import sys\n"
+        "for b in range(0x80, 0x100):\n"
+        "    try:\n"
+        "        sys.stdout.write('%02x %s\\n' % (b, bytes([b]).decode('cp1252').encode('utf-8').hex()))\n"
+        "    except UnicodeDecodeError:\n"
+        "        pass\n");
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    int checked = 0;
+    size_t at = 0;
+    while (at < result.out.size()) {
+        size_t end = result.out.find('\n', at);
+        std::string line = result.out.substr(at, end - at);
+        at = end + 1;
+        unsigned byte = std::stoul(line.substr(0, 2), nullptr, 16);
+        std::string expected = fltest::FromHex(line.substr(3));
+        EXPECT_EQ(expected, XmlText_ToUtf8(std::string(1, static_cast<char>(byte)))) << line;
+        ++checked;
+    }
+    EXPECT_EQ(123, checked);  // the assigned bytes of the code page
+}
+
+TEST(XmlTextEncoding, EscapeAndCommentConvertFirst)
+{
+    std::string out;
+    bool dropped = false;
+    XmlText_AppendEscaped(out, "a<\xE9>#\x01", &dropped);
+    EXPECT_EQ("a&lt;\xC3\xA9&gt;&num;", out);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ("x- -\xE2\x82\xAC- ", XmlText_Comment("x--\x80-"));
+}
+
+}  // namespace

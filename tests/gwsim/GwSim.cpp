@@ -1,0 +1,371 @@
+#include "GwSim.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace gwsim {
+
+struct Simulator::Conn {
+    int fd = -1;
+    int id = 0;
+    std::string address;
+    std::string out;            // bytes waiting to be sent
+    size_t received = 0;
+    bool peerFinished = false;
+    bool finishAfterOut = false;   // finish our side once `out` is empty
+    bool finished = false;
+    bool silent = false;
+};
+
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+void AbortiveClose(int fd) {
+    linger lg{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+    close(fd);
+}
+
+}  // namespace
+
+Simulator::Simulator(Config config) : config_(std::move(config)) {}
+
+Simulator::~Simulator() { Stop(); }
+
+bool Simulator::Start(std::string* error) {
+    auto fail = [&](const std::string& why) {
+        for (auto& l : listeners_) close(l.first);
+        listeners_.clear();
+        if (error) *error = why;
+        return false;
+    };
+    Config cfg = GetConfig();
+    uint16_t port = cfg.port;
+    for (const std::string& address : cfg.addresses) {
+        int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return fail(std::string("socket: ") + strerror(errno));
+        int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+            close(fd);
+            return fail("not an IPv4 address: " + address);
+        }
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            std::string why = "bind " + address + ": " + strerror(errno);
+            close(fd);
+            return fail(why);
+        }
+        if (port == 0) {
+            socklen_t len = sizeof a;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            port = ntohs(a.sin_port);
+        }
+        // A bound socket that does not listen answers every connection with a reset.
+        if (cfg.listen != ListenMode::Refuse && listen(fd, 128) != 0) {
+            std::string why = "listen " + address + ": " + strerror(errno);
+            close(fd);
+            return fail(why);
+        }
+        SetNonBlocking(fd);
+        listeners_.emplace_back(fd, address);
+    }
+    port_ = port;
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) return fail(std::string("eventfd: ") + strerror(errno));
+    stop_ = false;
+    thread_ = std::thread([this] { Loop(); });
+    return true;
+}
+
+void Simulator::Stop() {
+    if (thread_.joinable()) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            stop_ = true;
+        }
+        Wake();
+        thread_.join();
+    }
+    for (auto& c : conns_) close(c.second->fd);
+    conns_.clear();
+    for (auto& l : listeners_) close(l.first);
+    listeners_.clear();
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
+}
+
+Config Simulator::GetConfig() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return config_;
+}
+
+void Simulator::Configure(const std::function<void(Config&)>& change) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        change(config_);
+    }
+    Wake();
+}
+
+void Simulator::Send(int connection, std::string bytes) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        commands_.push_back(Command{Command::SendBytes, connection, std::move(bytes)});
+    }
+    Wake();
+}
+
+void Simulator::Finish(int connection) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        commands_.push_back(Command{Command::FinishSide, connection, {}});
+    }
+    Wake();
+}
+
+void Simulator::Reset(int connection) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        commands_.push_back(Command{Command::ResetConn, connection, {}});
+    }
+    Wake();
+}
+
+std::vector<Event> Simulator::Events() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return events_;
+}
+
+size_t Simulator::Count(EventKind kind) const {
+    std::lock_guard<std::mutex> g(lock_);
+    size_t n = 0;
+    for (const auto& e : events_) n += e.kind == kind;
+    return n;
+}
+
+uint64_t Simulator::BytesReceived() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return bytesReceived_;
+}
+
+std::string Simulator::Received(int connection) const {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = received_.find(connection);
+    return it == received_.end() ? std::string() : it->second;
+}
+
+bool Simulator::WaitFor(const std::function<bool(const Simulator&)>& pred, int maxMs) const {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+    std::unique_lock<std::mutex> g(lock_);
+    while (true) {
+        g.unlock();
+        bool ok = pred(*this);
+        g.lock();
+        if (ok) return true;
+        if (changed_.wait_until(g, limit) == std::cv_status::timeout) {
+            g.unlock();
+            return pred(*this);
+        }
+    }
+}
+
+void Simulator::Wake() {
+    if (wakeFd_ < 0) return;
+    uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+}
+
+void Simulator::Record(EventKind kind, const Conn& c, size_t bytes) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        // Runs of data merge into one entry, so a long transfer keeps a short journal.
+        if (kind == EventKind::Data && !events_.empty() && events_.back().kind == EventKind::Data &&
+            events_.back().connection == c.id)
+            events_.back().bytes += bytes;
+        else
+            events_.push_back(Event{kind, c.id, c.address, bytes});
+    }
+    changed_.notify_all();
+}
+
+void Simulator::Accept(int listener, const std::string& address) {
+    while (true) {
+        int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        Config cfg = GetConfig();
+        auto c = std::make_unique<Conn>();
+        c->fd = fd;
+        c->id = nextConn_++;
+        c->address = address;
+        c->silent = cfg.listen == ListenMode::Silent;
+        Record(EventKind::Connected, *c, 0);
+        if (!c->silent && cfg.stream == StreamMode::SendThenFinish) {
+            c->out.reserve(cfg.sendBytes);
+            for (size_t i = 0; i < cfg.sendBytes; ++i) c->out.push_back(static_cast<char>(PatternByte(i)));
+            c->finishAfterOut = true;
+        }
+        conns_[c->id] = std::move(c);
+    }
+}
+
+void Simulator::ResetConnection(Conn& c) {
+    AbortiveClose(c.fd);
+    c.fd = -1;
+    Record(EventKind::Reset, c, 0);
+}
+
+void Simulator::CloseConnection(Conn& c) {
+    close(c.fd);
+    c.fd = -1;
+    Record(EventKind::Closed, c, 0);
+}
+
+void Simulator::ReadFrom(Conn& c) {
+    Config cfg = GetConfig();
+    char buf[65536];
+    while (c.fd >= 0 && !c.peerFinished) {
+        ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+        if (n > 0) {
+            size_t take = static_cast<size_t>(n);
+            if (cfg.stream == StreamMode::ResetAfter && c.received + take > cfg.resetAfterBytes)
+                take = cfg.resetAfterBytes - c.received;
+            c.received += take;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                bytesReceived_ += take;
+                std::string& kept = received_[c.id];
+                if (kept.size() < cfg.keepBytes) kept.append(buf, std::min(take, cfg.keepBytes - kept.size()));
+            }
+            if (take) Record(EventKind::Data, c, take);
+            if (cfg.stream == StreamMode::Echo) c.out.append(buf, take);
+            if (cfg.stream == StreamMode::ResetAfter && c.received >= cfg.resetAfterBytes) {
+                ResetConnection(c);
+                return;
+            }
+            continue;
+        }
+        if (n == 0) {
+            c.peerFinished = true;
+            Record(EventKind::PeerFinished, c, 0);
+            if (cfg.finishWhenPeerFinishes) c.finishAfterOut = true;
+            return;
+        }
+        if (errno == EAGAIN || errno == EINTR) return;
+        Record(EventKind::PeerReset, c, 0);
+        close(c.fd);
+        c.fd = -1;
+        return;
+    }
+}
+
+void Simulator::WriteTo(Conn& c) {
+    Config cfg = GetConfig();
+    while (c.fd >= 0 && !c.out.empty()) {
+        size_t len = cfg.oneByteAtATime ? 1 : c.out.size();
+        ssize_t n = send(c.fd, c.out.data(), len, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno != EAGAIN && errno != EINTR) {
+                Record(EventKind::PeerReset, c, 0);
+                close(c.fd);
+                c.fd = -1;
+            }
+            return;
+        }
+        c.out.erase(0, static_cast<size_t>(n));
+        // One byte per turn of the loop: the peer sees them arrive apart.
+        if (cfg.oneByteAtATime) return;
+    }
+    if (c.fd >= 0 && c.out.empty() && c.finishAfterOut && !c.finished) {
+        shutdown(c.fd, SHUT_WR);
+        c.finished = true;
+        Record(EventKind::Finished, c, 0);
+    }
+    if (c.fd >= 0 && c.finished && c.peerFinished) CloseConnection(c);
+}
+
+void Simulator::RunCommands() {
+    std::deque<Command> commands;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        commands.swap(commands_);
+    }
+    for (Command& cmd : commands) {
+        auto it = conns_.find(cmd.connection);
+        if (it == conns_.end() || it->second->fd < 0) continue;
+        Conn& c = *it->second;
+        switch (cmd.kind) {
+            case Command::SendBytes: c.out += cmd.bytes; break;
+            case Command::FinishSide: c.finishAfterOut = true; break;
+            case Command::ResetConn: ResetConnection(c); break;
+        }
+    }
+}
+
+void Simulator::Loop() {
+    std::vector<pollfd> fds;
+    std::vector<int> owners;   // 0: wake fd, <0: listener -(index+1), >0: connection id
+    while (true) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (stop_) break;
+        }
+        RunCommands();
+        for (auto it = conns_.begin(); it != conns_.end();) {
+            Conn& c = *it->second;
+            if (c.fd >= 0 && !c.silent) WriteTo(c);
+            it = c.fd < 0 ? conns_.erase(it) : std::next(it);
+        }
+        fds.clear();
+        owners.clear();
+        fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+        owners.push_back(0);
+        if (GetConfig().listen != ListenMode::Refuse)
+            for (size_t i = 0; i < listeners_.size(); ++i) {
+                fds.push_back(pollfd{listeners_[i].first, POLLIN, 0});
+                owners.push_back(-static_cast<int>(i) - 1);
+            }
+        for (auto& item : conns_) {
+            Conn& c = *item.second;
+            if (c.silent) continue;
+            short events = 0;
+            if (!c.peerFinished) events |= POLLIN;
+            if (!c.out.empty() || (c.finishAfterOut && !c.finished)) events |= POLLOUT;
+            if (!events) continue;
+            fds.push_back(pollfd{c.fd, events, 0});
+            owners.push_back(c.id);
+        }
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            int owner = owners[i];
+            if (owner == 0) {
+                uint64_t v;
+                ssize_t n = read(wakeFd_, &v, sizeof v);
+                (void)n;
+            } else if (owner < 0) {
+                auto& l = listeners_[static_cast<size_t>(-owner - 1)];
+                Accept(l.first, l.second);
+            } else {
+                auto it = conns_.find(owner);
+                if (it == conns_.end() || it->second->fd < 0) continue;
+                if (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) ReadFrom(*it->second);
+                if (it->second->fd >= 0 && (fds[i].revents & POLLOUT)) WriteTo(*it->second);
+            }
+        }
+    }
+}
+
+}  // namespace gwsim

@@ -1,0 +1,136 @@
+// The gateway simulator: plays a gateway's side of the link on loopback addresses (or in
+// a network namespace a test made), for the link's tests and for trying the wizard by
+// hand. It is written on POSIX, the C++ library and OpenSSL only and shares no code with
+// the program, so a misreading of the protocol cannot hide on both sides at once.
+//
+// One thread runs its own poll(2) loop. Behaviour comes from a Config that the test may
+// change while it runs (Configure); it never waits in wall-clock time: what it does is
+// driven by what arrives and by the test's commands. A journal records what it saw.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gwsim {
+
+enum class ListenMode {
+    Accept,   // accept connections and serve them
+    Refuse,   // the port is taken but nothing listens: connections are refused
+    Silent,   // the kernel completes connections and nothing ever answers or reads
+};
+
+enum class StreamMode {
+    Sink,             // read and drop
+    Echo,             // send every byte back
+    SendThenFinish,   // send sendBytes bytes on accept, then finish the sending side
+    ResetAfter,       // reset the connection once resetAfterBytes have arrived
+};
+
+struct Config {
+    std::vector<std::string> addresses{"127.0.0.1"};
+    uint16_t port = 0;   // 0: an ephemeral port, the same on every address
+    ListenMode listen = ListenMode::Accept;
+    StreamMode stream = StreamMode::Sink;
+    size_t sendBytes = 0;
+    size_t resetAfterBytes = 0;
+    bool finishWhenPeerFinishes = true;   // finish our side (and close) after the peer's
+    bool oneByteAtATime = false;          // every send carries one byte
+    size_t keepBytes = 1 << 20;           // received bytes kept per connection for queries
+};
+
+enum class EventKind {
+    Connected,      // a connection was accepted (bytes: 0)
+    Data,           // bytes arrived
+    PeerFinished,   // the peer finished its sending side
+    PeerReset,      // the peer reset the connection
+    Finished,       // we finished our sending side
+    Reset,          // we reset the connection
+    Closed,         // we closed the connection after both sides finished
+};
+
+struct Event {
+    EventKind kind;
+    int connection;        // numbered from 1 in accept order
+    std::string address;   // the local address the connection came to
+    size_t bytes;
+};
+
+// The byte at offset i of what SendThenFinish sends, so a receiver can check it.
+inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + (i >> 8)) & 0xFF); }
+
+class Simulator {
+public:
+    explicit Simulator(Config config = {});
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Binds every address and starts the loop; false with a reason on failure.
+    bool Start(std::string* error = nullptr);
+    void Stop();
+    uint16_t Port() const { return port_; }
+
+    Config GetConfig() const;
+    // Changes the behaviour while running; new connections and the next events use it.
+    void Configure(const std::function<void(Config&)>& change);
+
+    // Commands to one connection, carried out by the loop.
+    void Send(int connection, std::string bytes);
+    void Finish(int connection);
+    void Reset(int connection);
+
+    // Journal.
+    std::vector<Event> Events() const;
+    size_t Count(EventKind kind) const;
+    uint64_t BytesReceived() const;
+    std::string Received(int connection) const;
+    // Blocks until the journal satisfies pred, or maxMs of real time passed (a guard for
+    // broken tests only). True when it held.
+    bool WaitFor(const std::function<bool(const Simulator&)>& pred, int maxMs = 20000) const;
+
+private:
+    struct Conn;
+    struct Command {
+        enum Kind { SendBytes, FinishSide, ResetConn } kind;
+        int connection;
+        std::string bytes;
+    };
+
+    void Loop();
+    void Wake();
+    void Record(EventKind kind, const Conn& c, size_t bytes);
+    void Accept(int listener, const std::string& address);
+    void ReadFrom(Conn& c);
+    void WriteTo(Conn& c);
+    void ResetConnection(Conn& c);
+    void CloseConnection(Conn& c);
+    void RunCommands();
+
+    mutable std::mutex lock_;
+    mutable std::condition_variable changed_;
+    Config config_;
+    std::vector<Event> events_;
+    std::map<int, std::string> received_;
+    uint64_t bytesReceived_ = 0;
+    std::deque<Command> commands_;
+
+    // Loop thread only.
+    std::vector<std::pair<int, std::string>> listeners_;
+    std::map<int, std::unique_ptr<Conn>> conns_;
+    int nextConn_ = 1;
+
+    int wakeFd_ = -1;
+    bool stop_ = false;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace gwsim

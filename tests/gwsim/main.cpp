@@ -1,0 +1,89 @@
+// gwsim: the gateway simulator as a program, for tests inside a network namespace and
+// for trying the wizard by hand. Prints "port N" once listening; runs until standard
+// input ends or it is interrupted.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "GwSim.h"
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: gwsim [--address A]... [--port N] [--refuse | --silent]\n"
+                 "             [--mode sink|echo|send:N|reset:N] [--no-finish] [--one-byte]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gwsim::Config cfg;
+    bool addressGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
+        if (a == "--address") {
+            if (!addressGiven) cfg.addresses.clear();
+            addressGiven = true;
+            cfg.addresses.push_back(value());
+        } else if (a == "--port") {
+            cfg.port = static_cast<uint16_t>(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (a == "--refuse") {
+            cfg.listen = gwsim::ListenMode::Refuse;
+        } else if (a == "--silent") {
+            cfg.listen = gwsim::ListenMode::Silent;
+        } else if (a == "--mode") {
+            std::string m = value();
+            if (m == "sink") {
+                cfg.stream = gwsim::StreamMode::Sink;
+            } else if (m == "echo") {
+                cfg.stream = gwsim::StreamMode::Echo;
+            } else if (m.rfind("send:", 0) == 0) {
+                cfg.stream = gwsim::StreamMode::SendThenFinish;
+                cfg.sendBytes = std::strtoull(m.c_str() + 5, nullptr, 10);
+            } else if (m.rfind("reset:", 0) == 0) {
+                cfg.stream = gwsim::StreamMode::ResetAfter;
+                cfg.resetAfterBytes = std::strtoull(m.c_str() + 6, nullptr, 10);
+            } else {
+                return Usage();
+            }
+        } else if (a == "--no-finish") {
+            cfg.finishWhenPeerFinishes = false;
+        } else if (a == "--one-byte") {
+            cfg.oneByteAtATime = true;
+        } else {
+            return Usage();
+        }
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    gwsim::Simulator sim(cfg);
+    std::string error;
+    if (!sim.Start(&error)) {
+        std::fprintf(stderr, "gwsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("port %u\n", static_cast<unsigned>(sim.Port()));
+    std::fflush(stdout);
+    while (!g_stop) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int rc = poll(&in, 1, -1);
+        if (rc > 0) {
+            char buf[256];
+            if (read(STDIN_FILENO, buf, sizeof buf) <= 0) break;
+        }
+    }
+    sim.Stop();
+    return 0;
+}

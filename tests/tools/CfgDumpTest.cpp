@@ -1,0 +1,98 @@
+// cfgdump's packed catalogue bytes decoded by python3's struct, independently of the parser's
+// own readers, against cfgdump's JSON view, at several targets.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string CfgDump() {
+    const char* dir = std::getenv("FL_BINARY_DIR");
+    return std::string(dir ? dir : "build") + "/tools/cfgdump";
+}
+
+struct Target {
+    const char* version;
+    std::vector<const char*> modules;
+};
+
+TEST(CfgDumpTest, PackedListsDecodeToWhatTheJsonViewSays) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("gateway.cfg");
+    fltest::WriteFile(config,
+                      "SETTINGS\r\n"
+                      "TTLMin 7\r\nIPOPT_SR DropLog\r\nTCPMSSMin 200\r\nLogNonIP4 no\r\n"
+                      "SNMPSysName \"north \\\"gw\\\"\"\r\nTimeSync_TimeServerIP2 \"ntp.example\"\r\n"
+                      "HTTPPoster_URL1 \"http://x/\xc3\xa9\"\r\nRFO_PingPollInterval 2000\r\n"
+                      "Unusual words here\r\nREM Other \"quoted\"\r\n"
+                      "END\r\n");
+    const Target targets[] = {
+        {"8000000", {}},
+        {"8600000", {"USERAUTH", "IPSEC", "VLAN", "SNMP", "DHCP", "DHCPRELAY", "DHCPSERVER"}},
+        {"8670000", {"SNMP", "TIMESYNC", "DEEPINSPECTION", "IDSUPDATES", "TRANSPARENCY", "HA",
+                     "HTTPPOSTER", "ROUTEFAILOVER", "NIC_NITROX2", "IKEV2", "RADIUS"}},
+        {"8810200", {"AVSE", "HWM", "PPP_SERVER", "L2TP_SERVER", "ALARMCENTER", "SSL",
+                     "MULTICAST", "PSEUDOREASS", "BLACKLIST", "DNS", "LOCALFRAGREASS"}},
+    };
+    const std::string script = fltest::SourceDir() + "/tests/tools/decode_settings.py";
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.version);
+        std::vector<std::string> argv = {CfgDump(), "--version", t.version, "--raw", "*"};
+        for (const char* m : t.modules) {
+            argv.push_back("--module");
+            argv.push_back(m);
+        }
+        argv.push_back(config);
+        fltest::CommandResult dump = fltest::RunCommand(argv);
+        ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+        fltest::CommandResult peer = fltest::RunCommand({fltest::Python(), script}, dump.out);
+        EXPECT_EQ(peer.exitCode, 0) << peer.out << peer.err;
+        EXPECT_NE(peer.out.find("checked "), std::string::npos) << peer.out;
+        EXPECT_EQ(peer.out.find("checked 0 "), std::string::npos) << peer.out;
+    }
+}
+
+TEST(CfgDumpTest, NetworkObjectsAndLogReceiversArePrintedWithTheCommunityMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("objects.cfg");
+    fltest::WriteFile(config,
+                      "NETOBJECTS\r\n  web 10.0.0.1 - 10.0.0.3\r\n  logsrv 10.0.0.9\r\nREM lan 10.0.1.0/24, -web\r\nEND\r\n"
+                      "LOGHOSTS\r\n  NAME a1 SNMP2C 10.0.0.8 { COMMUNITY \"pub-secret\" }\r\n"
+                      "  NAME s1 SYSLOG logsrv { FACILITY local3 }\r\n  INCLUDE 3 *\r\n"
+                      "  NAME g GROUP { s1 }\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("pub-secret"), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"netobject\",\"name\":\"web\",\"address\":\"10.0.0.1 - 10.0.0.3\",\"userAuth\":\"\","
+             "\"line\":2,\"disabled\":0}\n",
+             "{\"kind\":\"netobject\",\"name\":\"lan\",\"address\":\"10.0.1.0/24, -web\",\"userAuth\":\"\","
+             "\"line\":4,\"disabled\":1}\n",
+             "\"name\":\"a1\",\"port\":162,\"address\":\"10.0.0.8\"",
+             "\"community\":\"**********\"",
+             "\"name\":\"s1\",\"port\":514,\"address\":\"logsrv\",\"routingTable\":\"\",\"facility\":\"local3\","
+             "\"facilityOrPort\":152",
+             "\"filters\":[[300000,1,100,\"\"]]",
+             "\"type\":8,\"name\":\"g\"",
+             "\"members\":[\"s1\"]}\n",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
+TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("broken.cfg");
+    fltest::WriteFile(config, "SETTINGS\r\nTTLMin\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), config});
+    EXPECT_EQ(dump.exitCode, 1);
+    EXPECT_NE(dump.out.find("\"result\":0"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("Unexpected end of line"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("\"kind\":\"group\""), std::string::npos) << dump.out;
+}
+
+}  // namespace

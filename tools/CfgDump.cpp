@@ -1,0 +1,249 @@
+// cfgdump: parses an 8.x configuration the way the converter does and prints what the parser
+// hands out, for looking at a gateway's configuration and for the tests' outside checks.
+//
+//   cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE
+//
+// Output, one JSON object a line: the parse result with the capture, then each settings
+// group present with its entries, the network objects and the log receivers; --raw adds the packed bytes of a group's list in hex with
+// the texts its pointers point at. Secrets never appear: the capture masks them, and records
+// that carry one are printed masked.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
+
+namespace {
+
+// The text as a JSON string: valid UTF-8 passes, other bytes become U+FFFD.
+std::string Json(const char* text) {
+    if (text == nullptr) return "null";
+    std::string out = "\"";
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned char c = *p;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+            ++p;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+            ++p;
+        } else if (c < 0x80) {
+            out += char(c);
+            ++p;
+        } else {
+            int extra = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+            bool valid = extra > 0 && c != 0xC0 && c != 0xC1 && c <= 0xF4;
+            for (int i = 1; valid && i <= extra; ++i) valid = (p[i] & 0xC0) == 0x80;
+            if (valid) {
+                out.append(reinterpret_cast<const char*>(p), size_t(extra) + 1);
+                p += extra + 1;
+            } else {
+                out += "\\ufffd";
+                ++p;
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Hex(const uint8_t* bytes, size_t n) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::string Pointer(const void* p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%llu",
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
+    return buffer;
+}
+
+void PrintEntry(const char* group, const uint8_t* e) {
+    CfgSettingView v = CfgSettingDesc_Read(e);
+    std::printf("{\"kind\":\"setting\",\"group\":%s,\"name\":%s,\"description\":%s,\"type\":%u,"
+                "\"isSet\":%u,\"dynamic\":%u,\"size\":%u",
+                Json(group).c_str(), Json(v.name).c_str(), Json(v.description).c_str(),
+                unsigned(v.type), v.isSet, v.dynamic, v.size);
+    switch (v.type) {
+    case CfgSettingType_Number:
+    case CfgSettingType_Short:
+        std::printf(",\"min\":%d,\"max\":%d,\"value\":%d", v.min, v.max, v.value);
+        break;
+    case CfgSettingType_Bool:
+        std::printf(",\"value\":%d", v.value);
+        break;
+    case CfgSettingType_Text:
+        std::printf(",\"text\":%s,\"default\":%s,\"maxLength\":%d", Json(v.text).c_str(),
+                    Json(v.defaultText).c_str(), v.maxLength);
+        break;
+    case CfgSettingType_Enum: {
+        std::printf(",\"defaultValue\":%d,\"value\":%d,\"keywords\":[", v.defaultValue, v.value);
+        for (uint32_t k = 0; k < v.keywordCount; ++k) {
+            CfgSettingKeyword kw = CfgSettingDesc_Keyword(e, k);
+            std::printf("%s[%s,%d,%s]", k ? "," : "", Json(kw.keyword).c_str(), kw.number,
+                        Json(kw.description).c_str());
+        }
+        std::printf("]");
+        break;
+    }
+    default:
+        break;
+    }
+    std::printf("}\n");
+}
+
+// The list's bytes and, for every pointer in them, the text it points at.
+void PrintRaw(const char* group, const CfgSettingsList* list) {
+    std::map<std::string, const char*> texts;
+    const uint8_t* e = list->entries;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        CfgSettingView v = CfgSettingDesc_Read(e);
+        texts[Pointer(v.name)] = v.name;
+        texts[Pointer(v.description)] = v.description;
+        for (uint32_t k = 0; v.type == CfgSettingType_Enum && k < v.keywordCount; ++k) {
+            CfgSettingKeyword kw = CfgSettingDesc_Keyword(e, k);
+            texts[Pointer(kw.keyword)] = kw.keyword;
+            texts[Pointer(kw.description)] = kw.description;
+        }
+        e += v.size;
+    }
+    std::printf("{\"kind\":\"raw\",\"group\":%s,\"count\":%u,\"bytes\":\"%s\",\"texts\":{",
+                Json(group).c_str(), list->count,
+                Hex(list->entries, size_t(e - list->entries)).c_str());
+    bool first = true;
+    for (const auto& [address, text] : texts) {
+        std::printf("%s\"%s\":%s", first ? "" : ",", address.c_str(), Json(text).c_str());
+        first = false;
+    }
+    std::printf("}}\n");
+}
+
+std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
+
+void PrintNetObjects() {
+    CfgOrigin origin;
+    CfgNetObjectRec r;
+    for (uint32_t i = 0; Cfg_GetNetObject(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"netobject\",\"name\":%s,\"address\":%s,\"userAuth\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.address).c_str(), Json(r.userAuth).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+// The community is a secret: only its length shows.
+void PrintLogReceivers() {
+    CfgOrigin origin;
+    CfgLogReceiverRec r;
+    for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
+        if (!Cfg_GetLogReceiver(&origin, &r, i)) continue;
+        std::printf("{\"kind\":\"logreceiver\",\"type\":%d,\"name\":%s,\"port\":%u,\"address\":%s,"
+                    "\"routingTable\":%s,\"facility\":%s,\"facilityOrPort\":%u,\"portOrAlarmLevel\":%d,"
+                    "\"community\":%s,\"repeat\":%u,\"defaultFilter\":%d,\"severityFilter\":%u,\"line\":%d,"
+                    "\"disabled\":%d,\"filters\":[",
+                    r.kind, Json(r.name).c_str(), unsigned(r.port), Json(r.address).c_str(),
+                    Json(r.routingTable).c_str(), Json(r.facility).c_str(), r.facilityOrPort,
+                    int32_t(r.portOrAlarmLevel), Json(Masked(r.community).c_str()).c_str(), r.repeat,
+                    r.defaultFilter, r.severityFilter, origin.line, origin.disabled);
+        for (const CfgLogIdFilter* f = r.messageFilters; f; f = f->next) {
+            std::printf("%s[%u,%d,%d,%s]", f == r.messageFilters ? "" : ",", f->id, f->include, f->severity,
+                        Json(f->comment).c_str());
+        }
+        std::printf("],\"members\":[");
+        for (uint32_t m = 0; r.members && m < r.memberCount; ++m) {
+            std::printf("%s%s", m ? "," : "", Json(r.members[m]).c_str());
+        }
+        std::printf("]}\n");
+        Cfg_FreeLogReceiver(&r);
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP]... FILE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> modules;
+    std::set<std::string> raw;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if ((arg == "--version" || arg == "--module" || arg == "--raw") && i + 1 < argc) {
+            const char* value = argv[++i];
+            if (arg == "--version") {
+                char* end = nullptr;
+                unsigned long version = std::strtoul(value, &end, 10);
+                if (end == value || *end || version > 0xFFFFFFFFul) return Usage();
+                Cfg_SetVersion(uint32_t(version));
+            } else if (arg == "--module") {
+                Cfg_SetModule(value, 1);
+            } else {
+                raw.insert(value);
+            }
+        } else if (path == nullptr && !arg.empty() && arg[0] != '-') {
+            path = argv[i];
+        } else {
+            return Usage();
+        }
+    }
+    if (path == nullptr) return Usage();
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cfgdump: cannot read %s\n", path);
+        return 1;
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    if (!Cfg_GlobalInit()) {
+        std::fprintf(stderr, "cfgdump: the parser did not start: %s\n", Cfg_TakeOutput());
+        return 1;
+    }
+    int32_t ok = Cfg_ParseBuffer(text.c_str(), text.size());
+    std::printf("{\"kind\":\"parse\",\"result\":%d,\"version\":%u,\"capture\":%s}\n", ok,
+                Cfg_GetVersion(), Json(Cfg_TakeOutput()).c_str());
+    if (ok) {
+        const char* shortNames[64];
+        const char* longNames[64];
+        uint32_t groups = Cfg_GetSettingsGroups(shortNames, longNames, 64);
+        for (uint32_t g = 0; g < groups && g < 64; ++g) {
+            std::printf("{\"kind\":\"group\",\"short\":%s,\"long\":%s}\n",
+                        Json(shortNames[g]).c_str(), Json(longNames[g]).c_str());
+            CfgSettingsList* list = Cfg_GetSettingsList(shortNames[g]);
+            if (list == nullptr) continue;
+            const uint8_t* e = list->entries;
+            for (uint32_t i = 0; i < list->count; ++i) {
+                PrintEntry(shortNames[g], e);
+                e += CfgSettingDesc_Read(e).size;
+            }
+            if (raw.count(shortNames[g]) || raw.count("*")) PrintRaw(shortNames[g], list);
+            Cfg_FreeSettingsList(list);
+        }
+        PrintNetObjects();
+        PrintLogReceivers();
+        Cfg_Cleanup();
+    }
+    Cfg_GlobalShutdown();
+    return ok ? 0 : 1;
+}
