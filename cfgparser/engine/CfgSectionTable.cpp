@@ -12,6 +12,10 @@ const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kLogHostKeywords[] = {
+    "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
+    "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
+    "COMMENT", "REPEAT",  "ALARMTRIGGER", "PBRTABLE", "SEVERITYFILTER", nullptr};
 const char* const kOspfSecrets[] = {"KEY", nullptr};
 
 constexpr CfgSectionDef kSections[] = {
@@ -23,7 +27,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Nets, "HOSTS", nullptr},
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
-    {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets},
+    {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
     {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
     {CfgSect_NotSupported, "VLAN", nullptr},
