@@ -35,6 +35,12 @@ struct CfgLogOptionsRec {
     char receiver[32];
 };
 
+// The parser's stored log options, which the get functions of many kinds export.
+struct CfgLogOptions;
+// Writes the severity's name and, when the options name a receiver, its name (at most 31
+// characters) into the block, which the caller has zeroed.
+void Cfg_ExportLogOptions(CfgLogOptionsRec* block, const CfgLogOptions* options);
+
 // ---- interfaces ----
 
 // The kind block of an interface; each model section reads the fields of its kind.
@@ -158,6 +164,42 @@ struct CfgNetObjectRec {
 
 uint32_t Cfg_GetNetObjectCount();
 int32_t Cfg_GetNetObject(CfgOrigin* origin, CfgNetObjectRec* record, uint32_t index);
+
+// One INCLUDE or EXCLUDE filter of a log receiver, in a list in ascending id order.
+struct CfgLogIdFilter {
+    CfgLogIdFilter* indexNext;  // the receiver's id index
+    CfgLogIdFilter* next;       // next filter in id order
+    int32_t include;            // 1 INCLUDE, 0 EXCLUDE
+    uint32_t id;                // category x 100000 + message number (0: the whole category)
+    int32_t severity;           // INCLUDE: 0 to 7 or 100; EXCLUDE: -1
+    char comment[512];
+};
+
+// A log receiver of LOGHOSTS. A group record holds only kind, name and members; the member
+// array belongs to the record until Cfg_FreeLogReceiver.
+struct CfgLogReceiverRec {
+    int32_t kind;  // 1 FWLOG, 2 SYSLOG, 4 SNMP2C, 8 group; 0 an SNMPTRAP line
+    char name[32];
+    uint16_t port;
+    char address[32];
+    char routingTable[32];       // PBRTABLE; empty when none
+    char facility[32];           // SYSLOG: "local0" ...; "ERROR" for a code without a name
+    uint32_t facilityOrPort;     // SYSLOG facility code, FWLOG port, 0 for SNMP2C
+    uint32_t portOrAlarmLevel;   // SYSLOG port, SNMP2C ALARMTRIGGER level (-1 NONE)
+    char community[128];
+    uint32_t repeat;
+    int32_t defaultFilter;
+    uint32_t severityFilter;     // bit n: severity n is sent
+    const CfgLogIdFilter* messageFilters;  // null when none
+    uint32_t memberCount;
+    char (*members)[32];         // groups: the members' names, allocated
+};
+
+uint32_t Cfg_GetLogReceiverCount();
+// 0 also when the member array of a group cannot be allocated.
+int32_t Cfg_GetLogReceiver(CfgOrigin* origin, CfgLogReceiverRec* record, uint32_t index);
+// Frees the member array of a filled record and nulls it; the member count stays.
+void Cfg_FreeLogReceiver(CfgLogReceiverRec* record);
 
 struct CfgIfaceGroupRec {
     char name[32];

@@ -4,7 +4,7 @@
 //   cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE
 //
 // Output, one JSON object a line: the parse result with the capture, then each settings
-// group present with its entries; --raw adds the packed bytes of a group's list in hex with
+// group present with its entries, the network objects and the log receivers; --raw adds the packed bytes of a group's list in hex with
 // the texts its pointers point at. Secrets never appear: the capture masks them, and records
 // that carry one are printed masked.
 #include <cstdio>
@@ -136,6 +136,46 @@ void PrintRaw(const char* group, const CfgSettingsList* list) {
     std::printf("}}\n");
 }
 
+std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
+
+void PrintNetObjects() {
+    CfgOrigin origin;
+    CfgNetObjectRec r;
+    for (uint32_t i = 0; Cfg_GetNetObject(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"netobject\",\"name\":%s,\"address\":%s,\"userAuth\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.address).c_str(), Json(r.userAuth).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+// The community is a secret: only its length shows.
+void PrintLogReceivers() {
+    CfgOrigin origin;
+    CfgLogReceiverRec r;
+    for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
+        if (!Cfg_GetLogReceiver(&origin, &r, i)) continue;
+        std::printf("{\"kind\":\"logreceiver\",\"type\":%d,\"name\":%s,\"port\":%u,\"address\":%s,"
+                    "\"routingTable\":%s,\"facility\":%s,\"facilityOrPort\":%u,\"portOrAlarmLevel\":%d,"
+                    "\"community\":%s,\"repeat\":%u,\"defaultFilter\":%d,\"severityFilter\":%u,\"line\":%d,"
+                    "\"disabled\":%d,\"filters\":[",
+                    r.kind, Json(r.name).c_str(), unsigned(r.port), Json(r.address).c_str(),
+                    Json(r.routingTable).c_str(), Json(r.facility).c_str(), r.facilityOrPort,
+                    int32_t(r.portOrAlarmLevel), Json(Masked(r.community).c_str()).c_str(), r.repeat,
+                    r.defaultFilter, r.severityFilter, origin.line, origin.disabled);
+        for (const CfgLogIdFilter* f = r.messageFilters; f; f = f->next) {
+            std::printf("%s[%u,%d,%d,%s]", f == r.messageFilters ? "" : ",", f->id, f->include, f->severity,
+                        Json(f->comment).c_str());
+        }
+        std::printf("],\"members\":[");
+        for (uint32_t m = 0; r.members && m < r.memberCount; ++m) {
+            std::printf("%s%s", m ? "," : "", Json(r.members[m]).c_str());
+        }
+        std::printf("]}\n");
+        Cfg_FreeLogReceiver(&r);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP]... FILE\n");
@@ -200,6 +240,8 @@ int main(int argc, char** argv) {
             if (raw.count(shortNames[g]) || raw.count("*")) PrintRaw(shortNames[g], list);
             Cfg_FreeSettingsList(list);
         }
+        PrintNetObjects();
+        PrintLogReceivers();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

@@ -12,6 +12,10 @@ const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kLogHostKeywords[] = {
+    "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
+    "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
+    "COMMENT", "REPEAT",  "ALARMTRIGGER", "PBRTABLE", "SEVERITYFILTER", nullptr};
 const char* const kOspfSecrets[] = {"KEY", nullptr};
 
 constexpr CfgSectionDef kSections[] = {
@@ -20,10 +24,10 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
     {CfgSect_NotSupported, "{High availability}", nullptr},
     {CfgSect_NotSupported, "SCHEDULES", nullptr},
-    {CfgSect_NotSupported, "HOSTS", nullptr},
-    {CfgSect_NotSupported, "NETS", nullptr},
-    {CfgSect_NotSupported, "NETOBJECTS", nullptr},
-    {CfgSect_NotSupported, "LOGHOSTS", kLogHostSecrets},
+    {CfgSect_Nets, "HOSTS", nullptr},
+    {CfgSect_Nets, "NETS", nullptr},
+    {CfgSect_NetObjects, "NETOBJECTS", nullptr},
+    {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
     {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
     {CfgSect_NotSupported, "VLAN", nullptr},
@@ -33,7 +37,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "ARP", nullptr},
     {CfgSect_NotSupported, "ROUTES", nullptr},
     {CfgSect_NotSupported, "ACCESS", nullptr},
-    {CfgSect_NotSupported, "LOGMSGS", nullptr},
+    {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},
     {CfgSect_NotSupported, "USERDB", kUserDbSecrets},
     {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},

@@ -88,6 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgOrigin origin;
         CfgCertRec cert;
         for (uint32_t i = 0; i < Cfg_GetCertCount(); ++i) Cfg_GetCert(&origin, &cert, i);
+        CfgNetObjectRec object;
+        for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) Cfg_GetNetObject(&origin, &object, i);
+        CfgLogReceiverRec receiver;
+        for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
+            if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;
+            for (const CfgLogIdFilter* f = receiver.messageFilters; f; f = f->next) (void)f->id;
+            Cfg_FreeLogReceiver(&receiver);
+        }
         const CfgLineIndex* index = Cfg_GetLineIndex();
         for (uint32_t i = 0; i < index->count; ++i) Cfg_CommentText(index->entries[i].text);
         ReadTheCatalogue();

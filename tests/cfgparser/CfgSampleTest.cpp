@@ -68,4 +68,76 @@ TEST_F(CfgSampleTest, SettingsAreReadIntoTheirGroups) {
     Cfg_FreeSettingsList(unknown);
 }
 
+TEST_F(CfgSampleTest, NetworkObjectsOfAllThreeSections) {
+    ASSERT_EQ(parsed_.ok, 1);
+    const struct {
+        const char* name;
+        const char* address;
+        const char* userAuth;
+        int32_t disabled;
+    } objects[] = {
+        {"gw-web", "10.0.1.10", "", 0},
+        {"lan-net", "10.0.1.0/24", "", 0},
+        {"dmz-range", "10.0.2.10 - 10.0.2.20", "", 0},
+        {"servers", "gw-web, 10.0.2.5, dmz-range", "", 0},
+        {"lan-clients", "lan-net, -10.0.1.1", "", 0},
+        {"web-hosts", "gw-*", "", 0},
+        {"admins-net", "10.0.3.0/24", "admins, operators ", 0},
+        {"old-net", "192.168.0.0/255.255.0.0", "", 1},
+        {"syslog-host", "10.0.5.1", "", 0},
+        {"mgmt-net", "10.0.6.0/255.255.255.0", "", 0},
+    };
+    ASSERT_EQ(Cfg_GetNetObjectCount(), std::size(objects));
+    CfgOrigin origin;
+    CfgNetObjectRec rec;
+    for (uint32_t i = 0; i < std::size(objects); ++i) {
+        ASSERT_EQ(Cfg_GetNetObject(&origin, &rec, i), 1);
+        EXPECT_STREQ(rec.name, objects[i].name);
+        EXPECT_STREQ(rec.address, objects[i].address);
+        EXPECT_STREQ(rec.userAuth, objects[i].userAuth);
+        EXPECT_EQ(origin.disabled, objects[i].disabled);
+    }
+}
+
+TEST_F(CfgSampleTest, LogReceiversWithFiltersAndAGroup) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetLogReceiverCount(), 5u);
+    const struct {
+        int32_t kind;
+        const char* name;
+        uint16_t port;
+        const char* address;
+        const char* facility;
+        uint32_t filters;
+        uint32_t members;
+    } receivers[] = {
+        {2, "syslog1", 5514, "syslog-host", "local3", 0, 0}, {1, "fwlog1", 999, "10.0.5.2", "", 2, 0},
+        {4, "alarm1", 162, "10.0.5.3", "", 0, 0},             {8, "both", 0, "", "", 0, 2},
+        {2, "Loghost_1", 514, "10.0.5.4", "mail", 0, 0},
+    };
+    CfgOrigin origin;
+    CfgLogReceiverRec rec;
+    for (uint32_t i = 0; i < std::size(receivers); ++i) {
+        ASSERT_EQ(Cfg_GetLogReceiver(&origin, &rec, i), 1);
+        EXPECT_EQ(rec.kind, receivers[i].kind);
+        EXPECT_STREQ(rec.name, receivers[i].name);
+        EXPECT_EQ(rec.port, receivers[i].port);
+        EXPECT_STREQ(rec.address, receivers[i].address);
+        EXPECT_STREQ(rec.facility, receivers[i].facility);
+        uint32_t filters = 0;
+        for (const CfgLogIdFilter* f = rec.messageFilters; f; f = f->next) ++filters;
+        EXPECT_EQ(filters, receivers[i].filters) << rec.name;
+        EXPECT_EQ(rec.memberCount, receivers[i].members);
+        Cfg_FreeLogReceiver(&rec);
+    }
+    ASSERT_EQ(Cfg_GetLogReceiver(&origin, &rec, 1), 1);
+    EXPECT_EQ(rec.messageFilters->id, 200000u);
+    EXPECT_EQ(rec.messageFilters->next->id, 300017u);
+    EXPECT_STREQ(rec.messageFilters->next->comment, "dropped packets");
+    EXPECT_STREQ(rec.routingTable, "main");
+    ASSERT_EQ(Cfg_GetLogReceiver(&origin, &rec, 2), 1);
+    EXPECT_STREQ(rec.community, "sample-community");
+    EXPECT_EQ(rec.repeat, 2u);
+}
+
 }  // namespace

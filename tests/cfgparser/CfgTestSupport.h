@@ -2,6 +2,8 @@
 // section table whose handlers record every call.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <ostream>
 #include <string>
@@ -52,6 +54,34 @@ inline const std::vector<const char*> kSampleModules = {
     "USERAUTH", "USERDB", "XAUTH", "CFGMODE", "IPSEC", "VLAN", "SNMP", "DHCP", "DHCPRELAY",
     "DHCPSERVER"};
 
+// The planted-secret check of a parse whose secret-bearing lines also draw errors and
+// warnings: no secret appears anywhere in the capture, and when `caretWord` is given, the
+// carets of the error report stand under the column where that word begins in its excerpt.
+inline ::testing::AssertionResult SecretsHidden(const Parsed& parsed,
+                                                const std::vector<std::string>& secrets,
+                                                const std::string& caretWord = "") {
+    for (const std::string& secret : secrets) {
+        if (!secret.empty() && parsed.output.find(secret) != std::string::npos) {
+            return ::testing::AssertionFailure() << "\"" << secret << "\" shows in:\n" << parsed.output;
+        }
+    }
+    if (caretWord.empty()) return ::testing::AssertionSuccess();
+    size_t caretLine = parsed.output.rfind("^");
+    if (caretLine == std::string::npos) return ::testing::AssertionFailure() << "no carets in:\n" << parsed.output;
+    size_t caretStart = parsed.output.rfind("\r\n", caretLine);
+    size_t excerptStart = caretStart == std::string::npos ? std::string::npos
+                                                          : parsed.output.rfind("\r\n", caretStart - 1);
+    if (excerptStart == std::string::npos) return ::testing::AssertionFailure() << "no excerpt in:\n" << parsed.output;
+    std::string caret = parsed.output.substr(caretStart + 2, caretLine - caretStart - 1);
+    std::string excerpt = parsed.output.substr(excerptStart + 2, caretStart - excerptStart - 2);
+    size_t column = caret.find('^');
+    if (excerpt.compare(column, caretWord.size(), caretWord) != 0) {
+        return ::testing::AssertionFailure() << "carets at column " << column << " of \"" << excerpt
+                                             << "\", not under \"" << caretWord << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // One handler call as a recording row saw it.
 struct Call {
     int32_t phase;
@@ -67,8 +97,8 @@ inline std::ostream& operator<<(std::ostream& out, const Call& c) {
                << "', line " << c.line << "}";
 }
 
-// Rows: {ROOT} (the engine's root handler, recorded), ALPHA, RULES, BETA (secret word KEY),
-// {Pseudo row}. A row's behaviour for one phase can be replaced by setting `react`.
+// Rows: {ROOT} (the engine's root handler, recorded), ALPHA, RULES, BETA (secret word KEY;
+// keywords NAME, MODE, FAST), {Pseudo row}. A row's behaviour for one phase can be replaced by setting `react`.
 class RecordingTable {
 public:
     RecordingTable();

@@ -327,6 +327,30 @@ uint32_t Cfg_GetDhcpServerCount() { return cfgfake::Count(S().live.dhcpServers);
 int32_t Cfg_GetDhcpServer(CfgOrigin* o, CfgDhcpServerRec* r, uint32_t i) { return cfgfake::Get(S().live.dhcpServers, o, r, i); }
 uint32_t Cfg_GetIpPoolCount() { return cfgfake::Count(S().live.ipPools); }
 int32_t Cfg_GetIpPool(CfgOrigin* o, CfgIpPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.ipPools, o, r, i); }
+uint32_t Cfg_GetLogReceiverCount() { return cfgfake::Count(S().live.logReceivers); }
+int32_t Cfg_GetLogReceiver(CfgOrigin* o, CfgLogReceiverRec* r, uint32_t i)
+{
+    if (!cfgfake::Get(S().live.logReceivers, o, r, i))
+        return 0;
+    r->members = nullptr;
+    const auto& names = S().live.logReceiverMembers;
+    if (i >= names.size() || names[i].empty())
+        return 1;
+    r->memberCount = static_cast<uint32_t>(names[i].size());
+    r->members = static_cast<char(*)[32]>(std::calloc(names[i].size(), 32));
+    if (r->members == nullptr)
+        return 0;
+    for (size_t k = 0; k < names[i].size(); ++k)
+        std::strncpy(r->members[k], names[i][k].c_str(), 31);
+    return 1;
+}
+void Cfg_FreeLogReceiver(CfgLogReceiverRec* r)
+{
+    if (r == nullptr)
+        return;
+    std::free(r->members);
+    r->members = nullptr;
+}
 uint32_t Cfg_GetNatPoolCount() { return cfgfake::Count(S().live.natPools); }
 int32_t Cfg_GetNatPool(CfgOrigin* o, CfgNatPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.natPools, o, r, i); }
 

@@ -52,6 +52,10 @@ struct NextParse {
     Rows<CfgDhcpServerRec> dhcpServers;
     Rows<CfgIpPoolRec> ipPools;
     Rows<CfgNatPoolRec> natPools;
+    // A group's members are given as names; Cfg_GetLogReceiver hands out an allocated copy
+    // (the record's own members pointer is ignored), which Cfg_FreeLogReceiver frees.
+    Rows<CfgLogReceiverRec> logReceivers;
+    std::vector<std::vector<std::string>> logReceiverMembers;  // by row; missing: none
     std::vector<SettingsGroup> settings;
 };
 

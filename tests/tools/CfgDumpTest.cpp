@@ -56,6 +56,34 @@ TEST(CfgDumpTest, PackedListsDecodeToWhatTheJsonViewSays) {
     }
 }
 
+TEST(CfgDumpTest, NetworkObjectsAndLogReceiversArePrintedWithTheCommunityMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("objects.cfg");
+    fltest::WriteFile(config,
+                      "NETOBJECTS\r\n  web 10.0.0.1 - 10.0.0.3\r\n  logsrv 10.0.0.9\r\nREM lan 10.0.1.0/24, -web\r\nEND\r\n"
+                      "LOGHOSTS\r\n  NAME a1 SNMP2C 10.0.0.8 { COMMUNITY \"pub-secret\" }\r\n"
+                      "  NAME s1 SYSLOG logsrv { FACILITY local3 }\r\n  INCLUDE 3 *\r\n"
+                      "  NAME g GROUP { s1 }\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("pub-secret"), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"netobject\",\"name\":\"web\",\"address\":\"10.0.0.1 - 10.0.0.3\",\"userAuth\":\"\","
+             "\"line\":2,\"disabled\":0}\n",
+             "{\"kind\":\"netobject\",\"name\":\"lan\",\"address\":\"10.0.1.0/24, -web\",\"userAuth\":\"\","
+             "\"line\":4,\"disabled\":1}\n",
+             "\"name\":\"a1\",\"port\":162,\"address\":\"10.0.0.8\"",
+             "\"community\":\"**********\"",
+             "\"name\":\"s1\",\"port\":514,\"address\":\"logsrv\",\"routingTable\":\"\",\"facility\":\"local3\","
+             "\"facilityOrPort\":152",
+             "\"filters\":[[300000,1,100,\"\"]]",
+             "\"type\":8,\"name\":\"g\"",
+             "\"members\":[\"s1\"]}\n",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     fltest::TempDir dir;
     const std::string config = dir.file("broken.cfg");

@@ -1,0 +1,130 @@
+// Parse time of a generated NETOBJECTS section (later objects naming earlier ones, with lists,
+// wildcards and exclusions) and of one log receiver with many INCLUDE and EXCLUDE filters in
+// scrambled id order. Doubling the objects or the filters must about double the time:
+// BM_*Ratio measure both sizes in one run and report the ratio (goal: at most 2.3).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
+
+namespace {
+
+#include <cstdio>
+
+// Appends one formatted line (std::string concatenation of literals trips g++ 12's overlap
+// warnings in release builds).
+template <typename... Args>
+void AppendLine(std::string* text, const char* format, Args... args) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, args...);
+    *text += line;
+}
+
+// The address 10.a.b.last of object i.
+unsigned A(int i) { return unsigned(i / 65536 % 256); }
+unsigned B(int i) { return unsigned(i / 256 % 256); }
+
+std::string NetObjects(int count) {
+    std::string text = "NETOBJECTS\r\n";
+    text.reserve(size_t(count) * 48);
+    for (int i = 0; i < count; ++i) {
+        switch (i % 6) {
+        case 0: AppendLine(&text, "  o%d 10.%u.%u.0/24\r\n", i, A(i), B(i)); break;
+        case 1: AppendLine(&text, "  o%d 10.%u.%u.1 - 10.%u.%u.50\r\n", i, A(i), B(i), A(i), B(i)); break;
+        case 2: AppendLine(&text, "  o%d o%d, -10.%u.%u.7\r\n", i, i - 2, A(i - 2), B(i - 2)); break;
+        case 3: AppendLine(&text, "  o%d 10.%u.%u.7, 10.%u.%u.9, o%d\r\n", i, A(i), B(i), A(i), B(i), i - 1); break;
+        case 4:
+            AppendLine(&text, "  o%d o%d, o%d, -10.%u.%u.20-10.%u.%u.30\r\n", i, i - 3, i - 1, A(i - 3), B(i - 3),
+                       A(i - 3), B(i - 3));
+            break;
+        default: AppendLine(&text, "  o%d o%d, 10.%u.%u.200\r\n", i, i - 5, A(i), B(i)); break;
+        }
+    }
+    // A few wildcards: each visits every object.
+    for (int i = 0; i < 4; ++i) AppendLine(&text, "  w%d o1%d?\r\n", i, i);
+    text += "END\r\n";
+    return text;
+}
+
+std::string LogFilters(int count) {
+    std::string text = "LOGHOSTS\r\n  NAME f1 FWLOG 10.0.0.7 { }\r\n";
+    text.reserve(size_t(count) * 40);
+    // i * 7919 mod count is a permutation when count is not a multiple of 7919.
+    for (int i = 0; i < count; ++i) {
+        unsigned long id = 100000 + (unsigned long)(i) * 7919 % (unsigned long)(count);
+        if (i % 3) {
+            AppendLine(&text, "  INCLUDE %lu notice COMMENT \"c\"\r\n", id);
+        } else {
+            AppendLine(&text, "  EXCLUDE %lu\r\n", id);
+        }
+    }
+    text += "END\r\n";
+    return text;
+}
+
+bool ParseOnce(const std::string& text, benchmark::State* state) {
+    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
+        if (state) state->SkipWithError(Cfg_TakeOutput());
+        return false;
+    }
+    Cfg_TakeOutput();
+    benchmark::DoNotOptimize(Cfg_GetNetObjectCount());
+    Cfg_Cleanup();
+    return true;
+}
+
+double BestSeconds(const std::string& text, int runs) {
+    double best = 1e9;
+    for (int r = 0; r < runs; ++r) {
+        auto start = std::chrono::steady_clock::now();
+        if (!ParseOnce(text, nullptr)) return -1;
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+void BM_NetObjects(benchmark::State& state) {
+    const std::string text = NetObjects(int(state.range(0)));
+    for (auto _ : state) {
+        if (!ParseOnce(text, &state)) break;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_NetObjects)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+void BM_LogFilters(benchmark::State& state) {
+    const std::string text = LogFilters(int(state.range(0)));
+    for (auto _ : state) {
+        if (!ParseOnce(text, &state)) break;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_LogFilters)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Both sizes in one run; the counters give the objects per second and the ratio of the times.
+void Ratio(benchmark::State& state, std::string (*generate)(int), int size) {
+    const std::string small = generate(size), large = generate(size * 2);
+    double ratio = 0, perSecond = 0;
+    for (auto _ : state) {
+        double a = BestSeconds(small, 3), b = BestSeconds(large, 3);
+        if (a <= 0 || b <= 0) {
+            state.SkipWithError("the generated text did not parse");
+            break;
+        }
+        ratio = b / a;
+        perSecond = size * 2 / b;
+    }
+    state.counters["ratio"] = ratio;
+    state.counters["per_second"] = perSecond;
+}
+void BM_NetObjectsRatio(benchmark::State& state) { Ratio(state, NetObjects, 20000); }
+void BM_LogFiltersRatio(benchmark::State& state) { Ratio(state, LogFilters, 5000); }
+BENCHMARK(BM_NetObjectsRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LogFiltersRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
