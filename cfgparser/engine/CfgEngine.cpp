@@ -249,6 +249,32 @@ int32_t Cfg_MarkSecret(CfgParseCtx* ctx, const char* value, size_t length) {
     return 1;
 }
 
+void Cfg_MarkQuotedTexts(CfgParseCtx* ctx, const char* text, const char* const* plainWords) {
+    if (ctx == nullptr || text == nullptr) return;
+    const char* word = nullptr;
+    size_t wordLength = 0;
+    for (const char* p = text; *p;) {
+        if (Ascii_IsBlank(*p) || *p == '{' || *p == '}') {
+            ++p;
+            continue;
+        }
+        if (*p == '"') {
+            const char* close = ClosingQuote(const_cast<char*>(p + 1));
+            bool plain = false;
+            for (const char* const* w = plainWords; w && *w && word && !plain; ++w) {
+                plain = Str_CompareNoCaseN(word, *w, wordLength) == 0 && (*w)[wordLength] == '\0';
+            }
+            if (!plain) Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
+            p = *close ? close + 1 : close;
+            word = nullptr;
+            continue;
+        }
+        word = p;
+        while (*p && !Ascii_IsBlank(*p) && *p != '"' && *p != '{' && *p != '}') ++p;
+        wordLength = size_t(p - word);
+    }
+}
+
 const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word) {
     if (word == nullptr) return "";
     size_t length = std::strlen(word);
@@ -318,6 +344,7 @@ uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.
     if (s_engine.parsed) Cfg_Cleanup();
+    ++s_storeGeneration;
     Cfg_SetCapture(1);
     CfgParseCtx* ctx = &s_engine.ctx;
     std::memset(ctx, 0, sizeof *ctx);

@@ -60,8 +60,8 @@ const CfgSectionDef* Cfg_SectionTable();
 // The first row whose name equals the given one in any case, or null.
 const CfgSectionDef* Cfg_FindSection(const char* name);
 
-// Changes whenever the stores are released, so that what an accessor remembers of them can
-// tell it is stale.
+// Changes whenever a parse starts and whenever the stores are released, so that what an
+// accessor remembers of them can tell it is stale.
 uint32_t Cfg_StoreGeneration();
 
 // Name of the context's section row, or an empty text.
@@ -83,6 +83,10 @@ void Cfg_WarnSection(CfgParseCtx* ctx, int32_t checkSite, const char* message);
 // Marks `length` characters at `value` (inside ctx->text) as a secret of the current line:
 // report excerpts show them as '*'. Returns 0 when the value does not lie in the line.
 int32_t Cfg_MarkSecret(CfgParseCtx* ctx, const char* value, size_t length);
+// Marks every quoted text in `text` (a part of the current line) as a secret, except one that
+// directly follows a word of `plainWords` (a null-terminated list, compared in any case; null:
+// none). For lines and blocks that carry secrets: a misspelt keyword cannot expose a value.
+void Cfg_MarkQuotedTexts(CfgParseCtx* ctx, const char* text, const char* const* plainWords);
 // The word as it may be shown in a message: itself, or '*' of its length (at most 63) when it
 // is quoted text or lies in a secret of the line. Valid for the next 7 calls.
 const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word);

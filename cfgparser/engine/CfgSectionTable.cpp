@@ -2,6 +2,7 @@
 // every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
 // sections are built.
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgIpsec.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "link/ReturnTrue.h"
 
@@ -28,7 +29,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
     {CfgSect_NotSupported, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
-    {CfgSect_NotSupported, "IPSEC", kIpsecSecrets},
+    {CfgSect_Ipsec, "IPSEC", kIpsecSecrets},
     {CfgSect_NotSupported, "IFACEGROUPS", nullptr},
     {CfgSect_NotSupported, "ARP", nullptr},
     {CfgSect_NotSupported, "ROUTES", nullptr},
