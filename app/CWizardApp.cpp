@@ -1,5 +1,6 @@
 #include "app/CWizardApp.h"
 
+#include "app/AppHelpers.h"
 #include "app/ServiceStubs.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/LoadStringFormat.h"
@@ -51,6 +52,19 @@ public:
         if (!product.ReadCString("InstallDir", folder)) return std::string();
         return folder.GetString();
     }
+    // The seed record keeps 32 bytes for each name, as the platform's calls fill them.
+    std::string UserName() override {
+        char name[32] = {};
+        DWORD size = sizeof name;
+        GetUserNameOrEmpty(name, &size);
+        return name;
+    }
+    std::string ComputerName() override {
+        char name[32] = {};
+        DWORD size = sizeof name;
+        GetComputerNameOrEmpty(name, &size);
+        return name;
+    }
 };
 AppSeedEnvironment g_seedEnvironment;
 
@@ -94,7 +108,7 @@ bool CWizardApp::OpenLog(WizSheet& sheet) {
     } else {
         directory.Empty();
         AfxMessageBox(IDS_NO_APPDATA, MB_OK | MB_ICONINFORMATION);
-        if (!fl::BrowseForFolderDialog(AfxGetMainWnd(), "Specify Log Directory", "", &directory)) return false;
+        if (!BrowseForFolder(directory, AfxGetMainWnd(), "Specify Log Directory")) return false;
     }
     SYSTEMTIME today;
     GetLocalTime(&today);

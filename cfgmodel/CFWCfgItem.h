@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "cfgmodel/CFWCfgException.h"
 #include "cfgmodel/CFWCfgObject.h"
@@ -113,6 +114,7 @@ private:
     struct IndexState {
         std::string key;       // lower-case name the entry is filed under
         bool indexed = false;
+        std::pair<const std::string, CFWCfgItem*>* node = nullptr;  // its key in the index
         CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key
         CFWCfgItem* nextSameName = nullptr;
         bool queued = false;   // name may have changed since it was filed

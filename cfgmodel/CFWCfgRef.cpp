@@ -46,6 +46,8 @@ int CFWCfgRef::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
 {
     if (!oldTarget || !newTarget || m_target != oldTarget)
         return 0;
+    if (newTarget == oldTarget)
+        return 1;  // already points there: nothing changes, nothing to mark
     Unlink();
     Link(newTarget);
     MarkOwnerModified(m_owner);
@@ -143,6 +145,10 @@ int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarge
 {
     if (!oldTarget || !newTarget || m_targets.empty())
         return 0;
+    // Replacing a target by itself changes nothing; the walk below would find the
+    // appended copy again and never end.
+    if (newTarget == oldTarget)
+        return Contains(oldTarget) ? 1 : 0;
     int found = 0;
     // The element after a removed one moves into its place, so the walk looks at the
     // same index again; repeated copies of the old target are all replaced.

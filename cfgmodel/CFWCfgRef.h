@@ -24,8 +24,15 @@ public:
     // modified (also when the reference becomes empty).
     void SetTarget(CFWCfgObject* target);
 
+    // Replacing the target by itself changes nothing and marks nothing.
     int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) override;
     void DropTarget(CFWCfgObject* target) override;
+
+    // Not built yet (it needs the document's lookups): sets the target to the object
+    // that the owner's document finds under the name for this holder's kind; a none
+    // name (below) or a name that nothing answers leaves the reference empty. 1 when a
+    // target was found.
+    int SetTargetByName(const char* name);
 
     // An 8.x name that stands for no object: empty (after leading blanks and tabs),
     // "none" or "(none)" in any letter case.
@@ -66,7 +73,8 @@ public:
     void RemoveAt(int index);
     void RemoveAll();
 
-    // A replaced target leaves its place; the replacement goes to the end.
+    // A replaced target leaves its place; the replacement goes to the end. Replacing
+    // a target by itself leaves the list and the owner's mark as they are.
     int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) override;
     void DropTarget(CFWCfgObject* target) override;
 

@@ -19,6 +19,12 @@ constexpr int kWriteXml = CFGWRITE_XML;
 constexpr size_t kMaxCommentItems = 100;
 // How many inheriting documents a parent's entry is checked against.
 constexpr size_t kMaxLaterDocuments = 20;
+constexpr size_t kNoSlot = static_cast<size_t>(-1);
+
+size_t LowBit(size_t i)
+{
+    return i & (~i + 1);
+}
 
 std::string NameKey(const char* name)
 {
@@ -51,13 +57,20 @@ CFWCfgSect::~CFWCfgSect()
     std::vector<CFWCfgItem*> items;
     items.swap(m_items);
     m_nameIndex.clear();
+    m_emptyKeys = 0;
     m_reindexQueue.clear();
+    m_holes = 0;
+    m_liveTree.clear();
     for (CFWCfgItem* entry : items) {
+        if (!entry)
+            continue;
         entry->m_index = CFWCfgItem::IndexState();
         entry->m_section = nullptr;
     }
-    for (CFWCfgItem* entry : items)
-        entry->DoDelete();
+    for (CFWCfgItem* entry : items) {
+        if (entry)
+            entry->DoDelete();
+    }
     if (m_ownerGroup)
         m_ownerGroup->DetachSubSect(this);
 }
@@ -111,6 +124,7 @@ void CFWCfgSect::SetModified(int value)
     } else if (value == 0) {
         for (CFWCfgSect* subSect : m_subSects)
             subSect->SetModified(0);
+        EnsurePositions();
         for (CFWCfgItem* entry : m_items)
             entry->SetModified(0);
     }
@@ -147,6 +161,7 @@ bool CFWCfgSect::HasUsedObjects(bool withParents, CFWCfg* document)
 
 bool CFWCfgSect::HasUsedItems(CFWCfg* document)
 {
+    EnsurePositions();
     if (document && document != m_document) {
         for (CFWCfgItem* entry : m_items) {
             for (const Registration& reg : entry->GetRegistrations()) {
@@ -256,26 +271,25 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
     entry->m_section = this;
     entry->m_index.position = m_items.size();
     m_items.push_back(entry);
+    if (!m_liveTree.empty())
+        AppendToLiveTree();
     QueueReindex(entry);
     SetModified(1);
 }
 
 void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
 {
-    int index = IndexOfItem(entry);
-    if (index < 0)
+    if (SlotOf(entry) == kNoSlot)
         return;
     OnItemRemoving(entry);
     // The reaction may have moved entries.
-    index = IndexOfItem(entry);
-    if (index < 0)
+    size_t slot = SlotOf(entry);
+    if (slot == kNoSlot)
         return;
-    m_items.erase(m_items.begin() + index);
-    if (static_cast<size_t>(index) != m_items.size())
-        m_positionsValid = false;
+    MarkHole(slot);
     Unqueue(entry);
     IndexRemove(entry);
-    m_nameHints.clear();
+    ForgetNameHints();
     entry->m_section = nullptr;
     SetModified(1);
 }
@@ -284,33 +298,134 @@ CFWCfgItem* CFWCfgSect::GetItem(int index) const
 {
     if (index < 0 || index >= GetItemCount())
         return nullptr;
-    return m_items[static_cast<size_t>(index)];
+    size_t live = static_cast<size_t>(index);
+    return m_items[UseLiveTree() ? SlotOfLive(live) : live];
 }
+
+int CFWCfgSect::IndexOfItem(const CFWCfgItem* entry) const
+{
+    size_t slot = SlotOf(entry);
+    if (slot == kNoSlot)
+        return -1;
+    return static_cast<int>(UseLiveTree() ? LiveBefore(slot) : slot);
+}
+
+// ---- entry slots ----
 
 void CFWCfgSect::EnsurePositions() const
 {
-    if (m_positionsValid)
+    if (m_positionsValid && m_holes == 0)
         return;
+    if (m_holes) {
+        m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
+        m_holes = 0;
+    }
+    m_liveTree.clear();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->m_index.position = i;
     m_positionsValid = true;
 }
 
-int CFWCfgSect::IndexOfItem(const CFWCfgItem* entry) const
+size_t CFWCfgSect::SlotOf(const CFWCfgItem* entry) const
 {
     if (!entry || entry->m_section != this)
-        return -1;
-    EnsurePositions();
-    size_t position = entry->m_index.position;
-    if (position < m_items.size() && m_items[position] == entry)
-        return static_cast<int>(position);
-    return -1;
+        return kNoSlot;
+    if (!m_positionsValid)
+        EnsurePositions();
+    size_t slot = entry->m_index.position;
+    return slot < m_items.size() && m_items[slot] == entry ? slot : kNoSlot;
+}
+
+void CFWCfgSect::MarkHole(size_t slot)
+{
+    m_items[slot] = nullptr;
+    ++m_holes;
+    if (!m_liveTree.empty()) {
+        for (size_t i = slot + 1; i < m_liveTree.size(); i += LowBit(i))
+            --m_liveTree[i];
+    }
+    while (!m_items.empty() && !m_items.back()) {
+        m_items.pop_back();
+        --m_holes;
+        if (!m_liveTree.empty())
+            m_liveTree.pop_back();  // no other node counts the last slot
+    }
+    if (m_holes == 0)
+        m_liveTree.clear();
+    else if (m_holes > m_items.size() / 2)
+        EnsurePositions();  // paid for by the removals that made the holes
+}
+
+// Entries are counted through the tree only while holes wait for compaction; after
+// a move the list is compacted and renumbered instead.
+bool CFWCfgSect::UseLiveTree() const
+{
+    if (m_holes == 0)
+        return false;
+    if (!m_positionsValid) {
+        EnsurePositions();
+        return false;
+    }
+    if (m_liveTree.empty())
+        BuildLiveTree();
+    return true;
+}
+
+// m_liveTree[i] counts the entries in slots (i - LowBit(i), i], slots numbered from 1.
+void CFWCfgSect::BuildLiveTree() const
+{
+    size_t count = m_items.size();
+    m_liveTree.assign(count + 1, 0);
+    for (size_t i = 1; i <= count; ++i) {
+        if (m_items[i - 1])
+            ++m_liveTree[i];
+        size_t parent = i + LowBit(i);
+        if (parent <= count)
+            m_liveTree[parent] += m_liveTree[i];
+    }
+}
+
+void CFWCfgSect::AppendToLiveTree() const
+{
+    // The new last slot holds an entry; its node adds up the nodes below it.
+    size_t i = m_items.size();
+    uint32_t sum = 1;
+    for (size_t step = 1; step < LowBit(i); step <<= 1)
+        sum += m_liveTree[i - step];
+    m_liveTree.push_back(sum);
+}
+
+size_t CFWCfgSect::LiveBefore(size_t slot) const
+{
+    size_t count = 0;
+    for (size_t i = slot; i > 0; i -= LowBit(i))
+        count += m_liveTree[i];
+    return count;
+}
+
+size_t CFWCfgSect::SlotOfLive(size_t index) const
+{
+    size_t count = m_items.size();
+    size_t step = 1;
+    while (step * 2 <= count)
+        step *= 2;
+    // Descend to the last slot before which at most `index` entries lie.
+    size_t slot = 0;
+    size_t left = index;
+    for (; step; step /= 2) {
+        if (slot + step <= count && m_liveTree[slot + step] <= left) {
+            slot += step;
+            left -= m_liveTree[slot];
+        }
+    }
+    return slot;
 }
 
 bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
 {
     if (!entry || entry->IsAutoCreated() || (next && next->IsAutoCreated()))
         return false;
+    EnsurePositions();
     if (m_items.empty())
         return false;
     if (m_items.size() == 1)
@@ -338,6 +453,7 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
         QueueReindex(entry);
     }
     m_positionsValid = false;
+    m_liveTree.clear();
     SetModified(1);
     return true;
 }
@@ -359,11 +475,12 @@ void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
             doomed.insert(entry);
     }
     // Out of the list and the name index first, so that deleting them searches nothing.
+    EnsurePositions();
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
                                  [&](CFWCfgItem* entry) { return doomed.count(entry) != 0; }),
                   m_items.end());
     m_positionsValid = false;
-    m_nameHints.clear();
+    ForgetNameHints();
     for (CFWCfgItem* entry : entries) {
         if (!doomed.count(entry))
             continue;
@@ -412,15 +529,14 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
         state.nextSameName->m_index.prevSameName = state.prevSameName;
     if (state.prevSameName) {
         state.prevSameName->m_index.nextSameName = state.nextSameName;
-    } else {
-        auto it = m_nameIndex.find(state.key);
-        if (it != m_nameIndex.end()) {
-            if (state.nextSameName)
-                it->second = state.nextSameName;
-            else
-                m_nameIndex.erase(it);
-        }
+    } else if (state.node) {
+        // The key stays filed without an entry until such keys are many: erasing it
+        // here would cost a walk through the hash table's buckets on every removal.
+        state.node->second = state.nextSameName;
+        if (!state.nextSameName && ++m_emptyKeys > m_nameIndex.size() / 2)
+            DropEmptyKeys();
     }
+    state.node = nullptr;
     state.prevSameName = nullptr;
     state.nextSameName = nullptr;
     state.indexed = false;
@@ -436,12 +552,16 @@ void CFWCfgSect::RefreshIndex()
         if (state.indexed && key == state.key)
             continue;
         if (state.indexed && !state.key.empty() && state.key.find('.') == std::string::npos)
-            m_nameHints.clear();  // a dot-free name came free
+            ForgetNameHints();  // a dot-free name came free
         IndexRemove(entry);
         if (key.empty())
             continue;
         auto [it, inserted] = m_nameIndex.try_emplace(key, entry);
-        if (!inserted) {
+        state.node = &*it;
+        if (!inserted && !it->second) {
+            it->second = entry;
+            --m_emptyKeys;
+        } else if (!inserted) {
             CFWCfgItem* first = it->second;
             state.nextSameName = first;
             first->m_index.prevSameName = entry;
@@ -453,6 +573,25 @@ void CFWCfgSect::RefreshIndex()
     m_reindexQueue.clear();
 }
 
+// Clearing an unordered_map wipes all its buckets even when it holds nothing, and a
+// large XML pass leaves many: removals and renames would pay for that each time.
+void CFWCfgSect::ForgetNameHints()
+{
+    if (!m_nameHints.empty())
+        m_nameHints.clear();
+}
+
+void CFWCfgSect::DropEmptyKeys()
+{
+    for (auto it = m_nameIndex.begin(); it != m_nameIndex.end();) {
+        if (it->second)
+            ++it;
+        else
+            it = m_nameIndex.erase(it);
+    }
+    m_emptyKeys = 0;
+}
+
 CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated)
 {
     RefreshIndex();
@@ -461,16 +600,18 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
     if (key.empty()) {
         // Unnamed entries are not filed.
         for (CFWCfgItem* entry : m_items) {
-            if (entry != except && !(skipAutoCreated && entry->IsAutoCreated()) &&
+            if (entry && entry != except && !(skipAutoCreated && entry->IsAutoCreated()) &&
                 entry->GetName().IsEmpty())
                 return entry;
         }
         return nullptr;
     }
     auto it = m_nameIndex.find(key);
-    if (it == m_nameIndex.end())
+    if (it == m_nameIndex.end() || !it->second)
         return nullptr;
-    EnsurePositions();
+    // Slots keep their order while holes wait, so they compare like positions.
+    if (!m_positionsValid)
+        EnsurePositions();
     std::vector<CFWCfgItem*> stale;
     for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetName(), name)) {
@@ -663,6 +804,19 @@ CFWCfgSect* CFWCfgSect::FindSubSect(const char* name) const
     return m_parent ? m_parent->FindSubSect(name) : nullptr;
 }
 
+CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
+{
+    if (!name)
+        return nullptr;
+    for (const CFWCfgSect* section = this; section; section = alsoParents ? section->m_parent : nullptr) {
+        for (CFWCfgSect* subSect : section->m_subSects) {
+            if (CFWCfgItem* found = subSect->FindItem(name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 bool CFWCfgSect::CheckUniqueSubSect(CFWCfgSect* subSect)
 {
     if (!IsGroupSect() || !subSect || !subSect->IsNamedSubSect())
@@ -689,6 +843,7 @@ int CFWCfgSect::DoDelete()
 
 void CFWCfgSect::PrepareItemNames()
 {
+    EnsurePositions();
     m_nameHints.clear();
     for (CFWCfgItem* entry : m_items)
         entry->MakeUniqueName();
@@ -698,6 +853,7 @@ void CFWCfgSect::PrepareItemNames()
 
 void CFWCfgSect::RestoreItemNames()
 {
+    EnsurePositions();
     for (CFWCfgItem* entry : m_items)
         entry->ReapplyName();
     for (CFWCfgSect* subSect : m_subSects)
@@ -707,6 +863,7 @@ void CFWCfgSect::RestoreItemNames()
 
 void CFWCfgSect::MergeItemComments()
 {
+    EnsurePositions();
     CFWCfgItem* previous = nullptr;
     for (CFWCfgItem* entry : m_items) {
         entry->MergeComment(previous);
@@ -718,6 +875,7 @@ void CFWCfgSect::MergeItemComments()
 
 void CFWCfgSect::ClearItemComments()
 {
+    EnsurePositions();
     for (CFWCfgItem* entry : m_items)
         entry->ClearComment();
     for (CFWCfgSect* subSect : m_subSects)
@@ -796,6 +954,7 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
     }
     if (lines.empty())
         return true;
+    EnsurePositions();  // the list is rearranged by slot below
     size_t firstNew = m_items.size();
     for (const char* raw : lines) {
         CFWCfgItem* entry = CreateItem();
@@ -919,9 +1078,10 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     if (m_parent)
         m_parent->Write(out, documents, flags);
     int commentState = 0;
+    EnsurePositions();
     for (size_t i = 0; i < m_items.size(); ++i) {
         CFWCfgItem* entry = m_items[i];
-        if (!CanWriteItem(entry, written))
+        if (!entry || !CanWriteItem(entry, written))
             continue;
         if (!own && (entry->GetReferrerCount() == 0 || !IsUsedByLaterDocument(documents, entry)))
             continue;

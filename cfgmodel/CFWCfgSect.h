@@ -99,7 +99,7 @@ public:
     void RemoveItem(CFWCfgItem* entry);
     CFWCfgItem* GetItem(int index) const;
     int IndexOfItem(const CFWCfgItem* entry) const;
-    int GetItemCount() const { return static_cast<int>(m_items.size()); }
+    int GetItemCount() const { return static_cast<int>(m_items.size() - m_holes); }
     bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
     CFWCfgItem* FindItemInherited(const char* name, bool withParents);
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
@@ -128,6 +128,9 @@ public:
     int IndexOfSubSect(const CFWCfgSect* subSect) const;
     int GetSubSectCount() const;
     CFWCfgSect* FindSubSect(const char* name) const;
+    // The first entry of that name (any case) in the first sub-section that holds one; with
+    // alsoParents the sub-sections of the parent sections follow.
+    CFWCfgItem* FindInSubSects(const char* name, bool alsoParents) const;
     // Raises the duplicate-name sub-section error (code 2) on a clash.
     bool CheckUniqueSubSect(CFWCfgSect* subSect);
 
@@ -163,6 +166,7 @@ protected:
     void DeleteItemsIf(Pred pick)
     {
         std::vector<CFWCfgItem*> picked;
+        EnsurePositions();
         for (CFWCfgItem* entry : m_items) {
             if (pick(entry))
                 picked.push_back(entry);
@@ -183,7 +187,16 @@ private:
     void Unqueue(CFWCfgItem* entry);
     void IndexRemove(CFWCfgItem* entry);
     void RefreshIndex();
+    void DropEmptyKeys();
+    void ForgetNameHints();
     void EnsurePositions() const;
+    size_t SlotOf(const CFWCfgItem* entry) const;
+    bool UseLiveTree() const;
+    void BuildLiveTree() const;
+    void AppendToLiveTree() const;
+    size_t LiveBefore(size_t slot) const;
+    size_t SlotOfLive(size_t index) const;
+    void MarkHole(size_t slot);
     CFWCfgItem* FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated);
     void OnNameStored(CFWCfgItem* entry, const CString& oldName);
 
@@ -199,9 +212,17 @@ private:
     CFWCfg* m_document = nullptr;
     CFWCfgSect* m_parent = nullptr;
     uint32_t m_modified = 0;
-    std::vector<CFWCfgItem*> m_items;
+    // Entries in order. A removal leaves a null slot behind instead of shifting the
+    // rest, so that deleting many entries one by one stays linear; reads between
+    // removals count live slots through a Fenwick tree (m_liveTree, built on demand),
+    // and the list is compacted and renumbered once holes outnumber entries or a walk
+    // over all entries begins. The last slot is never a hole.
+    mutable std::vector<CFWCfgItem*> m_items;
+    mutable size_t m_holes = 0;
+    mutable std::vector<uint32_t> m_liveTree;
 
     std::unordered_map<std::string, CFWCfgItem*> m_nameIndex;  // key -> first of a chain
+    size_t m_emptyKeys = 0;  // keys left filed with no entry
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.
     std::unordered_map<std::string, long> m_nameHints;

@@ -90,6 +90,11 @@ enum : int {
 };
 int GetIfaceSections(CStringArray& names, int flags);
 
+// Not built yet (it needs the network objects): 1 when both optional referenced network
+// objects are absent, 0 when only one is, otherwise the network objects' own equality.
+class CFWCfgNetObject;
+int ItemsEqual(const CFWCfgNetObject* a, const CFWCfgNetObject* b);
+
 // "Off", "Low", "Medium", "High"; "Off" for any other level.
 const char* GetPriorityName(int level);
 

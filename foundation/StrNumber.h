@@ -55,7 +55,10 @@ int32_t Str_ToLongDef(const char* text, int32_t def);
 // count; 0 with the buffer emptied when size < 3, the base is bad or the digits do not fit.
 int Str_FromULong(char* buffer, size_t size, uint32_t value, int base, int upper);
 
-// "n" or "n - m" (blanks allowed around the dash). 1 or 0; on failure `end` is the text.
+// "n" or "n - m" (blanks allowed around the dash); 1 or 0. `end` is left behind the last
+// number read: behind m, or behind n when no dash follows (blanks after n stay unread). On
+// failure it is the text when n does not parse, and behind n when a dash is followed by no
+// number.
 int Str_ParseRange(NumRange* range, const char* text, const char** end, int base);
 // Comma-separated ranges into ranges[0..*count); *count becomes the number read. Fails on a
 // range that does not parse (the count and end then tell how far it got).

@@ -393,8 +393,13 @@ int Timer_Pump(void)
 
     rec->pumping = true;
     const uint64_t serial = ++rec->pumpSerial;
-    TimerEntry* e;
-    while ((e = rec->pending.first) != nullptr && IsDue(e->due, now) && e->rearmedIn != serial) {
+    // Entries re-armed in this pump are passed over, not stopped at: other far timers
+    // sorted behind them are due as well. The walk starts afresh after every callback,
+    // which may have changed the list.
+    for (;;) {
+        TimerEntry* e = rec->pending.first;
+        while (e && e->rearmedIn == serial) e = e->next;
+        if (!e || !IsDue(e->due, now)) break;
         List_Unlink(e);
         rec->firing = e;
         if ((rc = RwLock_UnlockShared(&g_svc.serviceLock)) != ERR_NONE) return rc;

@@ -32,9 +32,10 @@ int Timer_InitEx(uint16_t maxBlocks, uint16_t timersPerBlock, uint32_t ticksPerS
 int Timer_Exit(void);
 
 // Registers a timer for the calling thread, due one interval from now. A periodic timer
-// of interval 0 gets 1 tick; a one-shot timer of 0 fires at the next pump. Intervals of
-// 2^29 ticks or more come due at once. 1 on success, 0 when the service is stopped, the
-// callback is bad, or no thread record or timer is left.
+// of interval 0 gets 1 tick; a one-shot timer of 0 fires at the next pump. An interval of
+// exactly 2^29 ticks is waited for; a longer one comes due at once, and a periodic timer
+// of that kind then fires once at every pump. 1 on success, 0 when the service is
+// stopped, the callback is bad, or no thread record or timer is left.
 int Timer_Set(uint32_t seconds, uint32_t microseconds, int oneShot, TimerProc proc, void* arg);
 // Removes the calling thread's timers that match (TIMER_ANY_PROC / TIMER_ANY_ARG match
 // anything; a null argument matches only null). Any callback with any or null argument

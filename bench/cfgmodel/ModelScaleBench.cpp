@@ -1,7 +1,11 @@
 // Scale of the configuration model: named entries added and checked for unique names,
 // the dot-free names of the XML pass, and tearing down a document whose entries all
-// refer to one target. Doubling the count should about double the time.
+// refer to one target, and deleting entries one by one. Doubling the count should about
+// double the time.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <vector>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
@@ -95,5 +99,66 @@ void BM_TeardownReferrersOfOneTarget(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TeardownReferrersOfOneTarget)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// Both sizes start with cold caches: otherwise the smaller section, just built, is still
+// in the cache and the larger one is not, which says nothing about the removals.
+void EvictCaches()
+{
+    static std::vector<char> sweep(size_t{64} << 20);
+    for (size_t i = 0; i < sweep.size(); i += 64)
+        sweep[i] = static_cast<char>(sweep[i] + 1);
+    benchmark::ClobberMemory();
+}
+
+// Deletes every other entry of a section of `count`, front to back; the time in seconds.
+// With byIndex the next victim is looked up by its position, as a list view deleting
+// its selected rows does, so every removal is followed by a read.
+double RemoveEveryOther(int64_t count, bool byIndex)
+{
+    CFWCfg doc;
+    auto* section = new PlainSect(&doc, "NETOBJECTS");
+    LoadNamedEntries(section, count, "Host_%ld");
+    std::vector<CFWCfgItem*> victims;
+    for (int i = 0; i < section->GetItemCount(); i += 2)
+        victims.push_back(section->GetItem(i));
+    EvictCaches();
+    auto start = std::chrono::steady_clock::now();
+    if (byIndex) {
+        for (int i = 0; i < section->GetItemCount(); ++i)
+            section->GetItem(i)->Delete();
+    } else {
+        for (CFWCfgItem* entry : victims)
+            entry->Delete();
+    }
+    benchmark::DoNotOptimize(section->GetItemCount());
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// Both sizes in one run; "ratio" is the time for 2N entries over the time for N.
+void BM_RemoveEveryOtherEntry(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    const bool byIndex = state.range(1) != 0;
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        double first = RemoveEveryOther(count, byIndex);
+        double second = RemoveEveryOther(2 * count, byIndex);
+        small += first;
+        large += second;
+        state.SetIterationTime(first + second);
+    }
+    state.counters["ms_N"] = 1000 * small / static_cast<double>(state.iterations());
+    state.counters["ms_2N"] = 1000 * large / static_cast<double>(state.iterations());
+    state.counters["ratio"] = small > 0 ? large / small : 0;
+}
+BENCHMARK(BM_RemoveEveryOtherEntry)
+    ->ArgNames({"N", "by_index"})
+    ->Args({10000, 0})
+    ->Args({40000, 0})
+    ->Args({10000, 1})
+    ->Args({40000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Engine {
     CfgParseCtx ctx;
     char work[kCfgLineBufferSize];
     char display[kCfgDisplaySize];
+    // Characters of the current line that no message may show: quoted texts and secrets.
+    bool hidden[kCfgLineBufferSize];
     bool plaintext;
     bool parsed;  // a successful parse whose stores wait for Cfg_Cleanup
 };
@@ -46,38 +48,85 @@ char* ClosingQuote(char* inside) {
     return p;
 }
 
+// Hides characters of the current line from every message: the excerpt shows '*' there,
+// and Cfg_EchoWord masks a word that touches them.
+void HideRange(CfgParseCtx* ctx, size_t offset, size_t length) {
+    if (ctx->text == s_engine.work) {
+        for (size_t i = offset; i < offset + length && i < size_t(kCfgLineBufferSize); ++i) {
+            s_engine.hidden[i] = true;
+        }
+    }
+    if (ctx->display) {
+        size_t shown = std::strlen(ctx->display);
+        for (size_t i = offset; i < offset + length && i < shown; ++i) ctx->display[i] = '*';
+    }
+}
+
+// Quoted text may hold a password with a blank in it, which handlers then see as two words:
+// the inside of every quoted text of the line is hidden, in every section, whatever the
+// handler later makes of it. The quotes themselves stay visible.
+void MaskQuotedTexts(CfgParseCtx* ctx) {
+    char* p = ctx->text;
+    while ((p = std::strchr(p, '"')) != nullptr) {
+        char* inside = p + 1;
+        char* close = ClosingQuote(inside);
+        HideRange(ctx, size_t(inside - ctx->text), size_t(close - inside));
+        if (*close == '\0') break;
+        p = close + 1;
+    }
+}
+
+bool IsListed(const char* const* list, const char* word, size_t length) {
+    for (; list && *list; ++list) {
+        if (Str_CompareNoCaseN(word, *list, length) == 0 && (*list)[length] == '\0') return true;
+    }
+    return false;
+}
+
 // Masks the values behind the section's secret keywords before any handler sees the line,
-// so that an excerpt never shows them, whichever check fails first.
+// so that an excerpt never shows them, whichever check fails first. A misspelt keyword (such
+// as PASWORD) may stand before a secret too, so in such a row words are read as keywords and
+// values: a word the row lists is a keyword and the one word behind it its value, shown. Any
+// other word in a keyword's place is shown, and every word behind it is masked up to the
+// next listed keyword or quoted text.
 void MaskSecretWords(CfgParseCtx* ctx) {
     const char* const* secrets = ctx->section ? ctx->section->secretWords : nullptr;
     if (secrets == nullptr) return;
+    const char* const* keywords = ctx->section->keywords;
+    enum { kKeyword, kListedValue, kUnlistedValue } expect = kKeyword;
     char* p = ctx->text;
+    bool first = true;
     while (*p) {
         while (Ascii_IsBlank(*p) || *p == '{' || *p == '}') ++p;
         if (*p == '\0') break;
         if (*p == '"') {
+            // Quoted texts are hidden already (MaskQuotedTexts).
             char* close = ClosingQuote(p + 1);
             p = *close ? close + 1 : close;
+            expect = kKeyword;
+            first = false;
             continue;
         }
         char* word = p;
         while (*p && !Ascii_IsBlank(*p) && *p != '=' && *p != '"' && *p != '{' && *p != '}') ++p;
-        bool secret = false;
-        for (const char* const* s = secrets; *s && !secret; ++s) {
-            size_t n = size_t(p - word);
-            secret = Str_CompareNoCaseN(word, *s, n) == 0 && (*s)[n] == '\0';
-        }
+        size_t n = size_t(p - word);
         if (*p == '=') ++p;
-        if (!secret) continue;
-        while (Ascii_IsBlank(*p)) ++p;
-        if (*p == '"') {
-            char* close = ClosingQuote(p + 1);
-            Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
-            p = *close ? close + 1 : close;
-        } else {
+        if (first && n == 3 && Str_CompareNoCaseN(word, "REM", 3) == 0) continue;
+        first = false;
+        if (IsListed(secrets, word, n)) {
+            expect = kKeyword;
+            // The value behind a secret keyword, up to the next blank when it is not quoted.
+            while (Ascii_IsBlank(*p)) ++p;
+            if (*p == '"') continue;
             char* value = p;
             while (*p && !Ascii_IsBlank(*p)) ++p;
             Cfg_MarkSecret(ctx, value, size_t(p - value));
+        } else if (IsListed(keywords, word, n)) {
+            expect = kListedValue;
+        } else if (expect == kUnlistedValue) {
+            Cfg_MarkSecret(ctx, word, n);
+        } else {
+            expect = expect == kListedValue ? kKeyword : kUnlistedValue;
         }
     }
 }
@@ -157,6 +206,7 @@ int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* li
         return Cfg_AppendPlaintextLine(ctx, ctx->display);
     }
 
+    MaskQuotedTexts(ctx);
     if (ctx->section != root) MaskSecretWords(ctx);
 
     if (*cursor == '#' || *cursor == ';') {
@@ -242,37 +292,8 @@ int32_t Cfg_MarkSecret(CfgParseCtx* ctx, const char* value, size_t length) {
     if (ctx->secretCount < kCfgMaxSecretSpans) {
         ctx->secrets[ctx->secretCount++] = {int32_t(offset), int32_t(length)};
     }
-    if (ctx->display) {
-        size_t shown = std::strlen(ctx->display);
-        for (size_t i = offset; i < offset + length && i < shown; ++i) ctx->display[i] = '*';
-    }
+    HideRange(ctx, offset, length);
     return 1;
-}
-
-void Cfg_MarkQuotedTexts(CfgParseCtx* ctx, const char* text, const char* const* plainWords) {
-    if (ctx == nullptr || text == nullptr) return;
-    const char* word = nullptr;
-    size_t wordLength = 0;
-    for (const char* p = text; *p;) {
-        if (Ascii_IsBlank(*p) || *p == '{' || *p == '}') {
-            ++p;
-            continue;
-        }
-        if (*p == '"') {
-            const char* close = ClosingQuote(const_cast<char*>(p + 1));
-            bool plain = false;
-            for (const char* const* w = plainWords; w && *w && word && !plain; ++w) {
-                plain = Str_CompareNoCaseN(word, *w, wordLength) == 0 && (*w)[wordLength] == '\0';
-            }
-            if (!plain) Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
-            p = *close ? close + 1 : close;
-            word = nullptr;
-            continue;
-        }
-        word = p;
-        while (*p && !Ascii_IsBlank(*p) && *p != '"' && *p != '{' && *p != '}') ++p;
-        wordLength = size_t(p - word);
-    }
 }
 
 const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word) {
@@ -288,6 +309,13 @@ const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word) {
                 const CfgSecretSpan& span = ctx->secrets[i];
                 secret = offset < size_t(span.offset + span.length) &&
                          size_t(span.offset) < offset + length;
+            }
+            // Any part inside a quoted text or a secret: the line's hidden characters.
+            if (ctx->text == s_engine.work) {
+                for (size_t i = offset; i < offset + length && i < size_t(kCfgLineBufferSize) && !secret;
+                     ++i) {
+                    secret = s_engine.hidden[i];
+                }
             }
         }
     }
@@ -413,6 +441,7 @@ int32_t Cfg_ParseBuffer(const char* text, size_t length) {
         ctx->message = ctx->messageBuf;
         ctx->lineLength = int32_t(n);
         ctx->secretCount = 0;
+        std::memset(s_engine.hidden, 0, n + 1);
         const char* lineStart = text + pos;
         pos = next;
         if (!DispatchLine(ctx, root, lineStart)) return AbortParse(table, rows);

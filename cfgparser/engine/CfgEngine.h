@@ -18,6 +18,10 @@ struct CfgSectionDef {
     // Keywords whose value is a secret: in every report excerpt of this section the word or
     // quoted text behind such a keyword (or behind "keyword=") is masked with '*'. Null: none.
     const char* const* secretWords;
+    // The row's other keywords (flags and keywords with a value), compared ignoring case. In
+    // a row with secret keywords the value behind any word that is neither (a misspelt
+    // keyword, a positional value) is masked too, so a row lists them all. Null: none.
+    const char* const* keywords = nullptr;
 };
 
 enum : int32_t {
@@ -60,8 +64,8 @@ const CfgSectionDef* Cfg_SectionTable();
 // The first row whose name equals the given one in any case, or null.
 const CfgSectionDef* Cfg_FindSection(const char* name);
 
-// Changes whenever a parse starts and whenever the stores are released, so that what an
-// accessor remembers of them can tell it is stale.
+// Changes whenever the stores are released, so that what an accessor remembers of them can
+// tell it is stale.
 uint32_t Cfg_StoreGeneration();
 
 // Name of the context's section row, or an empty text.
@@ -82,13 +86,12 @@ void Cfg_WarnSection(CfgParseCtx* ctx, int32_t checkSite, const char* message);
 
 // Marks `length` characters at `value` (inside ctx->text) as a secret of the current line:
 // report excerpts show them as '*'. Returns 0 when the value does not lie in the line.
+// Quoted texts of a line (from a '"' to the closing one not preceded by a backslash, or to
+// the end of the line) are masked by the engine in every section before handlers run.
 int32_t Cfg_MarkSecret(CfgParseCtx* ctx, const char* value, size_t length);
-// Marks every quoted text in `text` (a part of the current line) as a secret, except one that
-// directly follows a word of `plainWords` (a null-terminated list, compared in any case; null:
-// none). For lines and blocks that carry secrets: a misspelt keyword cannot expose a value.
-void Cfg_MarkQuotedTexts(CfgParseCtx* ctx, const char* text, const char* const* plainWords);
-// The word as it may be shown in a message: itself, or '*' of its length (at most 63) when it
-// is quoted text or lies in a secret of the line. Valid for the next 7 calls.
+// The word as it may be shown in a message: itself, or '*' of its length (at most 63) when
+// it begins with a quote or any part of it lies in a quoted text or a secret of the line.
+// Valid for the next 7 calls.
 const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word);
 
 // An address range at the cursor (a network object's name may stand for it); 1 with the

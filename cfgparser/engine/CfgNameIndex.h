@@ -1,50 +1,49 @@
-// A case-insensitive index over the named records of one store, whose answer is the walk's
-// in store order: the first record of a stored name is the one found. The chain link lives in
-// the records (`hashNext`), the names in their `name` arrays.
+// A case-insensitive name index over the records of one store, answering what a walk of the
+// store in order would: the first record of a name. The chain link is the record's
+// `hashNext` member; NameOf gives a record's name.
 #pragma once
 
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
 
 #include "cfgparser/engine/CfgStore.h"
 #include "foundation/StrNumber.h"
 
-template <class Rec>
+template <typename T, const char* (*NameOf)(const T*)>
 class CfgNameIndex {
 public:
     void Init() { CfgHash_Init(&hash_); }
     void Clear() { CfgHash_Clear(&hash_); }
 
-    // The first record whose stored name equals `name` in any case, or null. A word longer
-    // than the name field never equals a stored (cut) name.
-    Rec* Find(const char* name) const {
-        if (name == nullptr || hash_.buckets == nullptr || std::strlen(name) >= sizeof(Rec::name)) return nullptr;
-        for (Rec* r = static_cast<Rec*>(hash_.buckets[Bucket(name)]); r; r = r->hashNext) {
-            if (Str_EqualNoCase(r->name, name)) return r;
+    T* Find(const char* name) const {
+        if (name == nullptr || hash_.buckets == nullptr) return nullptr;
+        auto* record = static_cast<T*>(hash_.buckets[CfgHash_Bucket(&hash_, CfgHash_Name(name))]);
+        for (; record; record = record->hashNext) {
+            if (Str_EqualNoCase(NameOf(record), name)) return record;
         }
         return nullptr;
     }
 
-    // Enters a record once its name is stored. A record whose name is taken already is not
-    // entered: the earlier one stays the one found.
-    void Add(const VChunk& store, Rec* record) {
-        if (record->name[0] == '\0' || Find(record->name)) return;
+    // Enters the store's record `index` (its name final); a later record of a name already
+    // entered stays out, so the first keeps answering. A grown table takes the records up to
+    // `index` again, in store order.
+    void Add(const VChunk& store, uint32_t index) {
+        T* record = VChunk_At<T>(store, index);
+        if (record == nullptr || Find(NameOf(record))) return;
         ++hash_.count;
         if (!CfgHash_Grow(&hash_)) {
             Push(record);
             return;
         }
-        for (uint32_t i = 0; i < store.count; ++i) {
-            Rec* each = VChunk_At<Rec>(store, i);
-            if (each->name[0] != '\0' && !Find(each->name)) Push(each);
+        for (uint32_t i = 0; i <= index; ++i) {
+            T* each = VChunk_At<T>(store, i);
+            if (!Find(NameOf(each))) Push(each);
         }
     }
 
 private:
-    uint32_t Bucket(const char* name) const { return CfgHash_Bucket(&hash_, CfgHash_Name(name)); }
-    void Push(Rec* record) {
-        void** bucket = &hash_.buckets[Bucket(record->name)];
-        record->hashNext = static_cast<Rec*>(*bucket);
+    void Push(T* record) {
+        void** bucket = &hash_.buckets[CfgHash_Bucket(&hash_, CfgHash_Name(NameOf(record)))];
+        record->hashNext = static_cast<T*>(*bucket);
         *bucket = record;
     }
 

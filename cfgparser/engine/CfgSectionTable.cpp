@@ -10,9 +10,21 @@ namespace {
 
 const char* const kIfacesSecrets[] = {"PASSWORD", nullptr};
 const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
+// The IPSEC words that take one value (flags and the two-number SOFT and HARD are left out).
+const char* const kIpsecKeywords[] = {
+    "ALGORITHM", "TYPE",     "MIN_KEY_SIZE", "MAX_KEY_SIZE",   "DEFAULT_KEY_SIZE", "PREFERRED_KEY_SIZE",
+    "LIFE",      "PROPOSAL", "PROPOSALCHAIN", "PROPOSALLIST",  "CIPHER",           "HASH",
+    "HMAC",      "IPCOMP",   "ID",           "IDLIST",         "AUTH",             "LOCAL_ID",
+    "PEER_ID",   "REMOTE_ID_LIST", "ROOTCERT", "HOSTCERT",     "AUTHTYPE",         "LDAP",
+    "PORT",      "BINDNAME", "USERNAME",     "CERT",           "CERTFILE",         "PRIVKEYFILE",
+    "CONN",      "REMOTE_ID", nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kLogHostKeywords[] = {
+    "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
+    "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
+    "COMMENT", "REPEAT",  "ALARMTRIGGER", "PBRTABLE", "SEVERITYFILTER", nullptr};
 const char* const kOspfSecrets[] = {"KEY", nullptr};
 
 constexpr CfgSectionDef kSections[] = {
@@ -20,16 +32,16 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Settings, "SETTINGS", nullptr},
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
     {CfgSect_NotSupported, "{High availability}", nullptr},
-    {CfgSect_NotSupported, "SCHEDULES", nullptr},
+    {CfgSect_Schedules, "SCHEDULES", nullptr},
     {CfgSect_Nets, "HOSTS", nullptr},
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
-    {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets},
+    {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
     {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
     {CfgSect_NotSupported, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
-    {CfgSect_Ipsec, "IPSEC", kIpsecSecrets},
+    {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},
     {CfgSect_NotSupported, "IFACEGROUPS", nullptr},
     {CfgSect_NotSupported, "ARP", nullptr},
     {CfgSect_NotSupported, "ROUTES", nullptr},
@@ -40,7 +52,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},
     {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
     {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
-    {CfgSect_NotSupported, "ALG", nullptr},
+    {CfgSect_Alg, "ALG", nullptr},
     {CfgSect_NotSupported, "SERVICES", nullptr},
     {CfgSect_NotSupported, "RULES", nullptr},
     {CfgSect_NotSupported, "PBRRULES", nullptr},

@@ -1,6 +1,6 @@
 // IPSEC lines about peers and how they prove who they are: ID, IDLIST, AUTH, REMOTE_ID and
-// LDAP. Pre-shared keys and LDAP passwords are kept for the converter and never shown: every
-// quoted text of a key block, a REMOTE_ID block and an LDAP options block is masked in reports.
+// LDAP. Pre-shared keys and LDAP passwords are kept for the converter and never shown: the
+// engine masks every quoted text and the words behind the row's secret keywords.
 #include <cstdlib>
 #include <cstring>
 
@@ -104,11 +104,10 @@ int32_t ReadId(CfgParseCtx* ctx, char** block, int32_t missingSite, int32_t unkn
     return 1;
 }
 
-// The block behind a word, with every quoted text in it kept out of reports.
+// The block behind a word (the engine keeps every quoted text of a line out of reports).
 char* ReadSecretBlock(CfgParseCtx* ctx, char** cursor, int32_t site) {
     char* at = *cursor;
     while (Ascii_IsBlank(*at)) ++at;
-    if (*at == '{') Cfg_MarkQuotedTexts(ctx, at, nullptr);
     char* block = Cfg_NextBraced(cursor);
     if (block == nullptr) Cfg_Error(ctx, site, at, kBraced);
     return block;

@@ -43,8 +43,15 @@ struct Store {
 };
 
 template <class Rec>
+const char* NameOf(const Rec* record) {
+    return record->name;
+}
+
+// A look-up compares the whole word with the stored (cut) name, so a name longer than its
+// field can be defined but never named.
+template <class Rec>
 struct NamedStore : Store<Rec> {
-    CfgNameIndex<Rec> index;
+    CfgNameIndex<Rec, NameOf<Rec>> index;
     Rec* Find(const char* name) const { return this->setUp ? index.Find(name) : nullptr; }
 };
 
@@ -97,7 +104,7 @@ Rec* StartNamedLine(NamedStore<Rec>& store, char* name, CfgParseCtx* ctx, const 
         return nullptr;
     }
     Str_CopyN(record->name, sizeof record->name, name, sizeof record->name - 1);
-    store.index.Add(store.records, record);
+    store.index.Add(store.records, store.records.count - 1);
     return record;
 }
 

@@ -63,8 +63,6 @@ constexpr LevelAbbreviation kSyslogLevels[] = {
     {"debug", 3, 7},     {"default", 3, kCfgLogLevelDefault},
 };
 
-const char* const kPlainQuotedWords[] = {"COMMENT", nullptr};
-
 constexpr uint16_t kFwlogPort = 999;
 constexpr uint16_t kSyslogPort = 514;
 constexpr uint16_t kSnmpPort = 162;
@@ -815,8 +813,6 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
-        // A line may carry a community: only a COMMENT's quoted text may show in reports.
-        Cfg_MarkQuotedTexts(ctx, rest, kPlainQuotedWords);
         if (Str_EqualNoCase(token, "NAME")) return ReadNameLine(phase, rest, ctx);
         if (Str_EqualNoCase(token, "INCLUDE")) return ReadFilterLine(rest, true, ctx);
         if (Str_EqualNoCase(token, "EXCLUDE")) return ReadFilterLine(rest, false, ctx);

@@ -15,15 +15,15 @@ namespace {
 
 constexpr const char* kTypes[] = {"integer", "integerRange", "dateTime", "ip4",
                                   "ethernet", "string",       "boolean",  "base64binary"};
-constexpr size_t kTypeCount = sizeof kTypes / sizeof kTypes[0];
+constexpr size_t kPropertyTypeCount = sizeof kTypes / sizeof kTypes[0];
 
 // Definitions by type, single-valued and as lists (the list ones take excluded items).
-RefPtr<NodeClassProperty> g_single[kTypeCount];
-RefPtr<NodeClassProperty> g_list[kTypeCount];
+RefPtr<NodeClassProperty> g_single[kPropertyTypeCount];
+RefPtr<NodeClassProperty> g_list[kPropertyTypeCount];
 
 bool Start() {
     NodeEngine::Initialize(nullptr, nullptr, nullptr);
-    for (size_t i = 0; i < kTypeCount; ++i) {
+    for (size_t i = 0; i < kPropertyTypeCount; ++i) {
         RefPtr<String> type = String::FromLiteral(kTypes[i]);
         g_single[i] = NodeClassProperty::CreateByTypeName(type, nullptr);
         g_list[i] = NodeClassProperty::CreateByTypeName(type, nullptr);
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    const size_t index = data[0] % kTypeCount;
+    const size_t index = data[0] % kPropertyTypeCount;
     NodeClassProperty* definition = (data[0] & 0x80) != 0 ? g_list[index] : g_single[index];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     RefPtr<String> input = String::New(text.data(), 0, static_cast<int>(text.size()));

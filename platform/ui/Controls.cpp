@@ -590,6 +590,14 @@ void CComboBox::OnAttached() {
 
 BOOL CComboBox::OnUserSelChange(int) { return FALSE; }
 
+void fl::ChooseComboItem(CComboBox* combo, int index) {
+    QComboBox* c = combo ? ComboOf(combo) : nullptr;
+    if (!c || index < 0 || index >= c->count()) return;
+    c->hidePopup();
+    c->setCurrentIndex(index);
+    emit c->activated(index);
+}
+
 void CComboBox::OnStyleChanged(DWORD) {
     if (auto* combo = dynamic_cast<ComboWidget*>(Widget())) combo->SetOwnerDraw((m_style & CBS_OWNERDRAWFIXED) != 0);
 }

@@ -62,6 +62,13 @@ protected:
 
 enum : int { CB_ERR = -1 };
 
+class CComboBox;
+namespace fl {
+// Picks the item in the combo's list as a user does (tests): the list closes, the combo
+// shows the item, then the choice is reported (OnUserSelChange, CBN_SELCHANGE).
+void ChooseComboItem(CComboBox* combo, int index);
+}  // namespace fl
+
 class CComboBox : public CWnd {
 public:
     int GetCount() const;

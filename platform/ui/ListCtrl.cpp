@@ -645,6 +645,15 @@ BOOL CListCtrl::ShowScrollBar(UINT bar, BOOL show) {
     return TRUE;
 }
 
+BOOL CListCtrl::GetScrollBarState(UINT bar, BOOL* shown, BOOL* enabled) const {
+    ListWidget* list = ListOf(this);
+    if (!list || bar != SB_VERT) return FALSE;
+    QScrollBar* scroll = list->verticalScrollBar();
+    if (shown) *shown = scroll->isVisibleTo(list) || list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    if (enabled) *enabled = scroll->isEnabled();
+    return TRUE;
+}
+
 void CListCtrl::EnableToolTips(BOOL enable) { tooltips_ = enable != FALSE; }
 
 CString CListCtrl::ToolTipTextAt(POINT point) const {

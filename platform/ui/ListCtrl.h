@@ -140,6 +140,8 @@ public:
     DWORD GetExtendedStyle() const { return exStyle_; }
     // The vertical scroll bar stays visible, disabled while every row fits.
     BOOL ShowScrollBar(UINT bar, BOOL show = TRUE);
+    // Whether the scroll bar is shown and whether its arrows are enabled.
+    BOOL GetScrollBarState(UINT bar, BOOL* shown, BOOL* enabled) const;
     // Tooltips with the whole text of a cell too narrow for it (not column 0).
     void EnableToolTips(BOOL enable = TRUE);
     // The tooltip text for the point; empty when the cell's text fits (or in column 0).

@@ -19,6 +19,9 @@ bool HasIncludeCondition(const Object* item) noexcept {
     if (const NodeClass* nodeClass = NodeClass::Cast(object)) {
         return nodeClass->get_IncludeIf() != nullptr;
     }
+    if (const NodeClassChild* child = NodeClassChild::Cast(object)) {
+        return child->get_IncludeIf() != nullptr;
+    }
     return false;
 }
 

@@ -17,3 +17,6 @@ bool ConditionParser::CheckForClass(NodeClass*) {
     m_error = nullptr;
     return true;
 }
+
+ConditionParserAssert::ConditionParserAssert(const String* text, NodeClass* declaringClass)
+    : ConditionParser(text), m_class(declaringClass) {}

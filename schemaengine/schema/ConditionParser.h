@@ -33,3 +33,20 @@ protected:
     RefPtr<String> m_text;
     RefPtr<Error> m_error;
 };
+
+// An "assert" of a class: a condition every object of the class must meet. An assert that a
+// derived class inherits keeps its declaring class.
+class ConditionParserAssert : public ConditionParser {
+    ENGINE_OBJECT(ConditionParserAssert)
+
+public:
+    ConditionParserAssert(const String* text, NodeClass* declaringClass);
+
+    NodeClass* get_Class() const noexcept { return m_class; }
+
+protected:
+    ~ConditionParserAssert() override = default;
+
+private:
+    NodeClass* m_class;  // not counted: the class holds its asserts
+};

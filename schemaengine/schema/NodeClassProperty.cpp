@@ -20,6 +20,7 @@
 #include "schemaengine/schema/NodeClassPropertyAddress.h"
 #include "schemaengine/schema/NodeClassPropertyBase64Binary.h"
 #include "schemaengine/schema/NodeClassPropertyInteger.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
 #include "schemaengine/schema/NodeClassPropertySimple.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "schemaengine/schema/NodeClassPropertyString.h"
@@ -51,6 +52,7 @@ constexpr PropertyType kPropertyTypes[] = {
     {"ip4", &Make<NodeClassPropertyIP4>},
     {"ethernet", &Make<NodeClassPropertyEthernet>},
     {"base64binary", &Make<NodeClassPropertyBase64Binary>},
+    {"reference", &Make<NodeClassPropertyRef>},
 };
 
 }  // namespace

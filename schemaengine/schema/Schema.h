@@ -1,15 +1,20 @@
 // One configuration schema: its name and version, the schemas it includes, its classes by name
-// (without regard to case), the context class that owns its named property types, the host's
-// helper for it, and the scratch tables used while it is read.
+// (without regard to case), the context class that owns its named property types and the
+// schema's top-level child entries, the host's helper for it, and the scratch tables used while
+// it is read.
 #pragma once
 
 #include "schemaengine/runtime/Object.h"
 
 class ArrayList;
+class Error;
 class HashTable;
 class NodeClass;
 class NodeClassProperty;
+class NodeParser;
+class NodeSet;
 class PropertyLoadRecord;
+class SchemaCollection;
 class SchemaHelper;
 class String;
 
@@ -18,6 +23,12 @@ class Schema : public Object {
 
 public:
     Schema();
+
+    // Reads a schema document; on failure the error names the schema and the line, and
+    // nothing of the schema stays linked into the schemas it included.
+    static RefPtr<Schema> Load(NodeParser* parser, SchemaCollection* collection,
+                               RefPtr<Error>* error);
+    bool Read(NodeParser* parser, SchemaCollection* collection, RefPtr<Error>* error);
 
     const String* get_Name() const noexcept { return m_name; }
     const String* get_Version() const noexcept { return m_version; }
@@ -34,13 +45,24 @@ public:
     // The class "SchemaContext" that owns the named definitions; none until made.
     NodeClass* get_ContextClass() const noexcept { return m_contextClass; }
     NodeClass* GetOrCreateContextClass();
+    NodeClass* get_TopLevelClass() const noexcept { return m_topLevelClass; }
 
     // The schema's classes by name, without regard to case.
     HashTable* get_Classes() const noexcept { return m_classes; }
+    int get_ClassCount() const noexcept;
+    NodeClass* GetClass(int index) const noexcept;
+    NodeClass* FindClass(const String* name, bool searchIncludes) const;
+    // As FindClass; with `checkExclusion` and a document, a class the document excludes is
+    // not found.
+    NodeClass* FindClassEx(const String* name, bool searchIncludes, const NodeSet* document,
+                           bool checkExclusion) const;
 
     // A named definition of this schema, then (when asked) of its includes in order,
     // depth-first; null when none.
     NodeClassProperty* FindDefinition(const String* name, bool searchIncludes) const noexcept;
+    // Adds a named definition to the context class unless the name is defined already here or
+    // in an included schema.
+    bool AddDefinition(NodeClassProperty* definition, RefPtr<Error>* error);
 
     // Scratch data while the schema is read, keyed by the object it belongs to (made on first
     // use).
@@ -51,17 +73,28 @@ public:
     void RemoveLoadRecord(const NodeClassProperty* definition);
     // Empties the pending table and the load records (reading ended, with or without success).
     void ClearPending();
+    // Records that a class of this schema was entered in a base's derived list, so that a
+    // failed read can take it out again.
+    void NoteDerivedLink(NodeClass* base, NodeClass* derived);
 
 protected:
     ~Schema() override;
 
 private:
+    bool ReadDefinitions(NodeParser* parser, bool exported, RefPtr<Error>* error);
+    bool ReadSchemaElement(NodeParser* parser, RefPtr<Error>* error);
+    void MarkReferenceCycles();
+    void UndoDerivedLinks();
+
     RefPtr<SchemaHelper> m_helper;
     RefPtr<String> m_name;
     RefPtr<String> m_version;
     RefPtr<ArrayList> m_includes;
     RefPtr<NodeClass> m_contextClass;
+    RefPtr<NodeClass> m_topLevelClass;
     RefPtr<HashTable> m_classes;
     RefPtr<HashTable> m_pending;
     RefPtr<HashTable> m_loadRecords;
+    // Pairs (base, derived) entered while reading; emptied when reading ends.
+    RefPtr<ArrayList> m_derivedLinks;
 };

@@ -342,7 +342,9 @@ TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
         for (int i = 2; i < sheet.GetPageCount(); ++i) {
             const auto& heard = dynamic_cast<CStandInPage*>(sheet.GetPage(i))->GetHeard();
             EXPECT_EQ(heard.transfers, i == r.receiver ? 1 : 0) << r.mode << "/" << r.working << "/" << r.kind << " page " << i;
-            if (i == r.receiver) EXPECT_EQ(heard.lastTransfer, record);
+            if (i == r.receiver) {
+                EXPECT_EQ(heard.lastTransfer, record);
+            }
         }
     }
 }

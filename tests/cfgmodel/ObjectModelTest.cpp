@@ -216,6 +216,68 @@ TEST_F(ObjectModelTest, ReplacingTargetsThroughTheReferrers)
     EXPECT_EQ(2, rule->m_list.GetCount());
 }
 
+TEST_F(ObjectModelTest, ReplacingATargetByItselfChangesNothing)
+{
+    enum Kind { kSingle, kList, kListWithRepeats };
+    const struct {
+        Kind kind;
+        bool throughReferrer;  // NotifyReferrer on the target, or the holder's ReplaceTarget
+    } cases[] = {
+        {kSingle, false}, {kSingle, true},          {kList, false},
+        {kList, true},    {kListWithRepeats, false}, {kListWithRepeats, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " via referrer " << c.throughReferrer);
+        TestItem* a = objects->Add("a");
+        TestItem* b = objects->Add("b");
+        TestItem* rule = rules->Add("");
+        auto contents = [&] {
+            std::string s;
+            if (c.kind == kSingle)
+                return std::string(rule->m_ref.GetTarget() == a ? "a" : "?");
+            for (int i = 0; i < rule->m_list.GetCount(); ++i)
+                s += rule->m_list.GetAt(i) == a ? 'a' : rule->m_list.GetAt(i) == b ? 'b' : '?';
+            return s;
+        };
+        std::string expected = "a";
+        if (c.kind == kSingle) {
+            rule->m_ref.SetTarget(a);
+        } else {
+            rule->m_list.SetAllowDuplicates(c.kind == kListWithRepeats);
+            rule->m_list.Add(a);
+            rule->m_list.Add(b);
+            rule->m_list.Add(a);
+            expected = c.kind == kListWithRepeats ? "aba" : "ab";
+        }
+        ASSERT_EQ(expected, contents());
+        int referrers = a->GetReferrerCount();
+        ClearMarks();
+        rule->SetModified(0);
+
+        int answer = c.throughReferrer ? a->NotifyReferrer(rule, a)
+                     : c.kind == kSingle ? rule->m_ref.ReplaceTarget(a, a)
+                                         : rule->m_list.ReplaceTarget(a, a);
+        EXPECT_EQ(1, answer);
+        EXPECT_EQ(expected, contents());
+        EXPECT_EQ(referrers, a->GetReferrerCount());
+        EXPECT_FALSE(rule->IsModified());
+        EXPECT_FALSE(rules->IsModified());
+
+        // A target the holder no longer holds is not found.
+        if (c.kind == kSingle) {
+            rule->m_ref.SetTarget(b);
+            EXPECT_EQ(0, rule->m_ref.ReplaceTarget(a, a));
+        } else {
+            rule->m_list.DropTarget(a);
+            EXPECT_EQ(0, rule->m_list.ReplaceTarget(a, a));
+            EXPECT_EQ("b", contents());
+        }
+        rule->DoDelete();
+        a->DoDelete();
+        b->DoDelete();
+    }
+}
+
 TEST_F(ObjectModelTest, ListIndexesOutOfRangeAndRepeats)
 {
     TestItem* a = objects->Add("a");

@@ -2,6 +2,10 @@
 // names and comment groups, moving entries, named sub-sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "ModelFixture.h"
 #include "cfgmodel/CFWCfgException.h"
 #include "cfgmodel/CfgMessages.h"
@@ -232,6 +236,86 @@ TEST(SectionEntries, MovingEntries)
     EXPECT_FALSE(sect->MoveItemBefore(a, b));
     EXPECT_EQ(-1, sect->IndexOfItem(nullptr));
     EXPECT_EQ(nullptr, sect->GetItem(3));
+}
+
+TEST(SectionEntries, PositionsAfterMixedInsertsRemovalsAndMoves)
+{
+    // Runs of removals with and without reads in between, appends while removed
+    // places wait, moves, lookups of repeated and removed names, and removals that
+    // empty the end.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    std::vector<TestItem*> expected;
+    std::mt19937 random(20261214);
+    auto pick = [&](size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); };
+    for (int step = 0; step < 3000; ++step) {
+        unsigned op = random() % 10;
+        if (op < 4 || expected.size() < 2) {
+            // Names repeat and come back after removals (a loader keeps duplicates).
+            CString name;
+            name.Format(random() % 2 ? "n%u" : "N%u", static_cast<unsigned>(random() % 300));
+            expected.push_back(sect->Add(name));
+        } else if (op < 7) {
+            size_t at = op == 6 ? expected.size() - 1 : pick(expected.size());
+            TestItem* gone = expected[at];
+            expected.erase(expected.begin() + static_cast<long>(at));
+            gone->DoDelete();
+        } else if (op == 7) {
+            size_t from = pick(expected.size());
+            size_t before = pick(expected.size());
+            TestItem* entry = expected[from];
+            TestItem* next = expected[before];
+            ASSERT_TRUE(sect->MoveItemBefore(entry, next == entry ? nullptr : next));
+            expected.erase(expected.begin() + static_cast<long>(from));
+            if (next == entry)
+                expected.push_back(entry);
+            else
+                expected.insert(std::find(expected.begin(), expected.end(), next), entry);
+        } else if (op == 8) {
+            size_t at = pick(expected.size());
+            ASSERT_EQ(expected[at], sect->GetItem(static_cast<int>(at))) << "step " << step;
+            ASSERT_EQ(static_cast<int>(at), sect->IndexOfItem(expected[at])) << "step " << step;
+        } else {
+            CString name = expected[pick(expected.size())]->m_name;
+            auto first = std::find_if(expected.begin(), expected.end(),
+                                      [&](TestItem* e) { return e->m_name.CompareNoCase(name) == 0; });
+            ASSERT_EQ(*first, sect->FindItem(name)) << "step " << step;
+            CString gone;
+            gone.Format("n%u", static_cast<unsigned>(random() % 300));
+            bool held = std::any_of(expected.begin(), expected.end(),
+                                    [&](TestItem* e) { return e->m_name.CompareNoCase(gone) == 0; });
+            ASSERT_EQ(held, sect->FindItem(gone) != nullptr) << "step " << step;
+        }
+        ASSERT_EQ(static_cast<int>(expected.size()), sect->GetItemCount()) << "step " << step;
+        if (step % 97 == 0 || step > 2900) {
+            for (size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_EQ(expected[i], sect->GetItem(static_cast<int>(i))) << "step " << step;
+                ASSERT_EQ(static_cast<int>(i), sect->IndexOfItem(expected[i])) << "step " << step;
+            }
+            EXPECT_EQ(nullptr, sect->GetItem(static_cast<int>(expected.size())));
+        }
+    }
+
+    // Removing every other entry front to back, reading a position after each.
+    for (size_t i = 0; i < expected.size(); ++i) {
+        expected[i]->DoDelete();
+        expected.erase(expected.begin() + static_cast<long>(i));
+        if (i < expected.size()) {
+            ASSERT_EQ(static_cast<int>(i), sect->IndexOfItem(expected[i]));
+        }
+    }
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], sect->GetItem(static_cast<int>(i)));
+    // Deleting all, and tearing the document down, with removed places waiting.
+    expected.front()->DoDelete();
+    sect->DeleteAllItems();
+    EXPECT_EQ(0, sect->GetItemCount());
+    TestItem* first = sect->Add("first");
+    TestItem* again = sect->Add("again");
+    sect->Add("last");
+    first->DoDelete();
+    EXPECT_EQ(0, sect->IndexOfItem(again));
+    EXPECT_EQ(again, sect->FindItem("again"));
 }
 
 TEST(SectionEntries, LabelsOfEntriesInMessages)

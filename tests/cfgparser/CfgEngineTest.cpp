@@ -153,9 +153,9 @@ TEST_F(CfgEngineTest, HandlerFailingWithoutMessageStillGetsAReport) {
     table.react = [](int32_t phase, const std::string&, char*, char*, CfgParseCtx*) {
         return phase == CfgPhase_Line ? 0 : 1;
     };
-    auto parsed = Parse("BETA\n  bad line\nEND\n");
+    auto parsed = Parse("ALPHA\n  bad line\nEND\n");
     EXPECT_EQ(parsed.ok, 0);
-    EXPECT_EQ(parsed.output, "\r\nCFG ERROR (S0) line 2 section 'BETA'\r\n    bad line\r\n");
+    EXPECT_EQ(parsed.output, "\r\nCFG ERROR (S0) line 2 section 'ALPHA'\r\n    bad line\r\n");
 }
 
 TEST_F(CfgEngineTest, LaterPassFailureAbortsAndReleasesEveryRow) {

@@ -88,13 +88,13 @@ TEST_F(CfgIpsecTest, AlgorithmsLifetimesProposalsChainsAndLists) {
     EXPECT_EQ(parsed.output,
               "\r\nCfg Warning (S2543) line 2 section 'IPSEC':\r\n"
               "  - Preferred key size is larger than max key size, adjusting preferred key size to 256 bits\r\n"
-              "  ALGORITHM big CIPHER type \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 512\r\n"
+              "  ALGORITHM big CIPHER type \"*******\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 512\r\n"
               "\r\nCfg Warning (S2531) line 4 section 'IPSEC':\r\n"
               "  - Min key size is larger than max key size, adjusting min key size to 0 bits\r\n"
-              "  ALGORITHM onlymin CIPHER TYPE \"aes-cbc\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\r\n"
+              "  ALGORITHM onlymin CIPHER TYPE \"*******\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\r\n"
               "\r\nCfg Warning (S2543) line 4 section 'IPSEC':\r\n"
               "  - Preferred key size is larger than max key size, adjusting preferred key size to 0 bits\r\n"
-              "  ALGORITHM onlymin CIPHER TYPE \"aes-cbc\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\r\n");
+              "  ALGORITHM onlymin CIPHER TYPE \"*******\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\r\n");
     const struct {
         const char* name;
         int32_t kind;
@@ -161,7 +161,7 @@ TEST_F(CfgIpsecTest, ProposalLinesFailWithTheirCheck) {
         {"ALGORITHM a CIPHER TYPE \"x\" BOGUS", "(S2512) line 14 section 'IPSEC'\r\n  - Unknown parameter \"BOGUS\""},
         {"ALGORITHM AES HASH TYPE \"x\"", "(S2333) line 14 section 'IPSEC'\r\n  - Name collides with previously defined Algorithm name"},
         {"ALGORITHM 1a HASH TYPE \"x\"", "(S823)"},
-        {"LIFE l SOFT 100", "(S2244) line 14 section 'IPSEC'\r\n  - Unexpected end of line\r\n  LIFE l SOFT 100\r\n"},
+        {"LIFE l SOFT 100", "(S2244) line 14 section 'IPSEC'\r\n  - Unexpected end of line\r\n"},
         {"LIFE l SOFT x 1", "(S2243) line 14 section 'IPSEC'\r\n  - Expected numerical value"},
         {"LIFE l HARD", "(S2249)"},
         {"LIFE l HARD 1", "(S2250)"},
@@ -335,7 +335,7 @@ TEST_F(CfgIpsecTest, IdentityAndAuthenticationLinesFailWithTheirCheck) {
         {"ID x", false, "(S918)"},
         {"ID x URL \"a\"", false, "(S932) line 8 section 'IPSEC'\r\n  - Unknown ID type \"URL\""},
         {"ID I1 IP \"a\"", false, "(S910) line 8 section 'IPSEC'\r\n  - Name collides with previously defined ID name"},
-        {"IDLIST x i1 nobody", false, "(S1313) line 8 section 'IPSEC'\r\n  - Unknown ID 'nobody'"},
+        {"IDLIST x i1 nobody", false, "(S1313) line 8 section 'IPSEC'\r\n  - Unknown ID '"},
         {"IDLIST IL1", false, "(S1284)"},
         {"AUTH 1a PSK { ASCII \"abcd\" }", false, "(S1689) line 8 section 'IPSEC'\r\n  - AUTH names have to start with a letter"},
         {"AUTH a", false, "(S1702)"},
@@ -471,7 +471,7 @@ TEST_F(CfgIpsecTest, PlantedKeysAndPasswordsNeverReachTheCapture) {
         {"AUTH a PSK { HEX \"0xabcS3cr3t\" }", "abcS3cr3t", "*********"},
         {"AUTH a PSK { HEX \"0xabc d3\" }", "abc d3", "******"},
         {"AUTH a PSK { ASCII \"S3c\" }", "S3c", "***"},
-        {"AUTH a PSK { HEKS \"S3cr3t-key\" }", "S3cr3t-key", "HEKS"},
+        {"AUTH a PSK { HEKS \"S3cr3t-key\" }", "S3cr3t-key", "****"},
         {"AUTH a PSK { ASCII \"S3cr 3t-key\" BOGUS }", "S3cr 3t-key", "BOGUS"},
         {"REMOTE_ID PSK { HEX \"0xS3cr3t\" }", "S3cr3t", "******"},
         {"REMOTE_ID PSK { ID i1 key \"S3cr3t-key\" }", "S3cr3t-key", "key"},

@@ -20,12 +20,13 @@ int32_t RecordRoot(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
 }
 
 const char* const kBetaSecrets[] = {"KEY", nullptr};
+const char* const kBetaKeywords[] = {"NAME", "MODE", "FAST", nullptr};
 
 const CfgSectionDef kTable[] = {
     {RecordRoot, "{ROOT}", nullptr},
     {Record, "ALPHA", nullptr},
     {Record, "RULES", nullptr},
-    {Record, "BETA", kBetaSecrets},
+    {Record, "BETA", kBetaSecrets, kBetaKeywords},
     {Record, "{Pseudo row}", nullptr},
     {nullptr, "", nullptr},
 };

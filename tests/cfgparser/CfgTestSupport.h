@@ -97,8 +97,8 @@ inline std::ostream& operator<<(std::ostream& out, const Call& c) {
                << "', line " << c.line << "}";
 }
 
-// Rows: {ROOT} (the engine's root handler, recorded), ALPHA, RULES, BETA (secret word KEY),
-// {Pseudo row}. A row's behaviour for one phase can be replaced by setting `react`.
+// Rows: {ROOT} (the engine's root handler, recorded), ALPHA, RULES, BETA (secret word KEY;
+// keywords NAME, MODE, FAST), {Pseudo row}. A row's behaviour for one phase can be replaced by setting `react`.
 class RecordingTable {
 public:
     RecordingTable();

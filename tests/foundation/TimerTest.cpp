@@ -1,6 +1,7 @@
 // The per-thread timer service, driven by an injected clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -141,6 +142,28 @@ TEST_F(TimerTest, IntervalBeyondTheDueWindowFiresAtOnceButOncePerPump)
     ASSERT_EQ(1, Timer_Set(600000, 0, 0, Record, Arg(3)));
     EXPECT_EQ(1u, PumpAt(g_now));
     EXPECT_EQ(1u, PumpAt(g_now + 1));
+}
+
+TEST_F(TimerTest, SeveralTimersBeyondTheDueWindowEachFireAtEveryPump)
+{
+    // Re-armed far timers sort among each other; none may hide the others.
+    for (uintptr_t count : {2, 3}) {
+        SCOPED_TRACE(count);
+        t_fired = {};
+        for (uintptr_t i = 1; i <= count; ++i)
+            ASSERT_EQ(1, Timer_Set(600000 + static_cast<uint32_t>(i), 0, 0, Record, Arg(i)));
+        for (int pump = 0; pump < 4; ++pump) {
+            const size_t before = t_fired.args.size();
+            EXPECT_EQ(count, PumpAt(g_now + 1)) << "pump " << pump;
+            std::vector<uintptr_t> fired(t_fired.args.begin() + static_cast<long>(before), t_fired.args.end());
+            std::sort(fired.begin(), fired.end());
+            std::vector<uintptr_t> all;
+            for (uintptr_t i = 1; i <= count; ++i)
+                all.push_back(i);
+            EXPECT_EQ(all, fired) << "pump " << pump;
+        }
+        Timer_Kill(Record, TIMER_ANY_ARG);
+    }
 }
 
 TEST(TimerWrap, ThirtyTwoBitTickWrapsForwardNotBack)

@@ -1,0 +1,140 @@
+#include "schemaengine/schema/NodeClassPropertyRef.h"
+
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/ConditionParser.h"
+#include "schemaengine/schema/ErrorCell.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/Schema.h"
+
+namespace {
+
+RefPtr<String> Lit(const char* text) { return String::FromLiteral(text); }
+
+// The first class named `name` (case counts) among the classes that contain `nodeClass`, depth
+// first through their own containers. `depth` bounds a walk through containers that contain
+// each other.
+NodeClass* FindContainer(const NodeClass* nodeClass, const String* name, int depth) {
+    ArrayList* parents = nodeClass->get_Parents();
+    for (int i = 0; parents != nullptr && i < parents->get_Count() && depth < 64; ++i) {
+        auto* parent = static_cast<NodeClass*>(parents->get_Item(i));
+        if (String::Compare(parent->get_Name(), name, false) == 0) {
+            return parent;
+        }
+        if (NodeClass* found = FindContainer(parent, name, depth + 1)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+NodeClassPropertyRef::NodeClassPropertyRef(NodeClass* owner) : NodeClassProperty(owner) {}
+NodeClassPropertyRef::~NodeClassPropertyRef() = default;
+
+int32_t NodeClassPropertyRef::CompareValue(const Object* a, const Object* b) const {
+    if (a == b) {
+        return 0;
+    }
+    RefPtr<String> ta = a != nullptr ? a->ToString() : RefPtr<String>(String::Empty);
+    RefPtr<String> tb = b != nullptr ? b->ToString() : RefPtr<String>(String::Empty);
+    return String::Compare(ta, tb, false);
+}
+
+bool NodeClassPropertyRef::ParseValue(const String* text, NodeSet*, NodeProperty*,
+                                      RefPtr<Object>* out, int32_t, RefPtr<Error>*) const {
+    if (text == nullptr) {
+        return false;
+    }
+    // Texts are resolved into nodes by the document once its checks are on.
+    if (out != nullptr) {
+        *out = const_cast<String*>(text);
+    }
+    return true;
+}
+
+bool NodeClassPropertyRef::CheckSingleValue(const Object*, NodeSet*, NodeProperty*,
+                                            RefPtr<Error>*) const {
+    return true;
+}
+
+bool NodeClassPropertyRef::ReadTypeAttributes(NodeParser* parser, PropertyLoadRecord* record,
+                                              RefPtr<Error>* error) {
+    RefPtr<String> target = parser->GetAttribute(Lit("class"), true, nullptr, nullptr);
+    RefPtr<String> scope = parser->FindAttribute(Lit("scope"), false, nullptr);
+    RefPtr<String> condition = parser->FindAttribute(Lit("condition"), false, nullptr);
+    const uint8_t flags[] = {kRefAddByRef, kRefAllowCircularReference, kRefValidateCurInstOnly};
+    const char* names[] = {"addByRef", "allowCircularReference", "validateCurInstOnly"};
+    for (int i = 0; i < 3; ++i) {
+        if (parser->GetAttributeBool(Lit(names[i]), false, false, nullptr)) {
+            m_referenceFlags = static_cast<uint8_t>(m_referenceFlags | flags[i]);
+        }
+    }
+    if (record != nullptr) {
+        record->referenceClass = target;
+        record->referenceScope = scope;
+        record->referenceCondition = condition;
+    }
+    return ReadTypeTail(parser, true, error);
+}
+
+bool NodeClassPropertyRef::ResolveAfterLoad(RefPtr<Error>* error) {
+    NodeClass* owner = get_Owner();
+    Schema* schema = owner != nullptr ? owner->get_Schema() : nullptr;
+    PropertyLoadRecord* record = schema != nullptr ? schema->GetLoadRecord(this, false) : nullptr;
+    if (record == nullptr) {
+        // A copy of a finished named type keeps what the type resolved.
+        return m_targetClass != nullptr || Fail(error, [] { return ErrorUnknownError(); });
+    }
+    const String* targetText = record->referenceClass;
+    m_targetClass = schema->FindClass(targetText, true);
+    if (m_targetClass == nullptr) {
+        return Fail(error, [&] {
+            return ErrorCustom(
+                String::Format("Can't find reference-target nodeclass \"{0}\"", targetText));
+        });
+    }
+    if (record->referenceCondition != nullptr) {
+        m_condition = new ConditionParser(record->referenceCondition);
+        if (m_condition != nullptr && !m_condition->CheckForClass(m_targetClass)) {
+            return FailWithError(error, m_condition->get_Error());
+        }
+    }
+    if (record->referenceScope != nullptr) {
+        m_scopeClass = FindContainer(owner, record->referenceScope, 0);
+        if (m_scopeClass == nullptr) {
+            return Fail(error, [] { return ErrorCustom(Lit("Invalid scope")); });
+        }
+    }
+    return true;
+}
+
+RefPtr<String> NodeClassPropertyRef::ValueToText(const Object* value) const {
+    if (const String* text = dynamic_cast<const String*>(value)) {
+        return const_cast<String*>(text);
+    }
+    return String::Empty;
+}
+
+RefPtr<NodeClassProperty> NodeClassPropertyRef::Clone(NodeClass* owner) const {
+    RefPtr<NodeClassPropertyRef> copy = new NodeClassPropertyRef(owner);
+    if (copy != nullptr) {
+        CopyTo(copy);
+        copy->m_targetClass = m_targetClass;
+        copy->m_scopeClass = m_scopeClass;
+        copy->m_condition = m_condition;
+        copy->m_referenceFlags = m_referenceFlags;
+    }
+    return copy;
+}
+
+bool NodeClassPropertyRef::CanBeDN(RefPtr<Error>*) const { return true; }
+
+RefPtr<String> NodeClassPropertyRef::GetValueTypeName() const {
+    return Lit("Norvellen.NodeEngine.Node");
+}
+
+RefPtr<String> NodeClassPropertyRef::GetTypeDisplayName() const { return Lit("Reference"); }
