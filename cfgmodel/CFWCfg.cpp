@@ -4,6 +4,7 @@
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
@@ -36,7 +37,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -46,7 +47,7 @@ struct DefaultSection {
 
 // In the order they are parsed, linked and written.
 constexpr DefaultSection kDefaultSections[] = {
-    {"SETTINGS", false, SectKind::Stub},
+    {"SETTINGS", false, SectKind::Settings},
     {"NETOBJECTS", true, SectKind::Stub},
     {"USERDBLIST", true, SectKind::Stub},
     {"ALGS", true, SectKind::Stub},
@@ -294,6 +295,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Settings:
+            section = new CFWCfgSettingsSect(this);
             break;
         case SectKind::IPsec:
             if (!vpn)

@@ -804,6 +804,19 @@ CFWCfgSect* CFWCfgSect::FindSubSect(const char* name) const
     return m_parent ? m_parent->FindSubSect(name) : nullptr;
 }
 
+CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
+{
+    if (!name)
+        return nullptr;
+    for (const CFWCfgSect* section = this; section; section = alsoParents ? section->m_parent : nullptr) {
+        for (CFWCfgSect* subSect : section->m_subSects) {
+            if (CFWCfgItem* found = subSect->FindItem(name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
 bool CFWCfgSect::CheckUniqueSubSect(CFWCfgSect* subSect)
 {
     if (!IsGroupSect() || !subSect || !subSect->IsNamedSubSect())

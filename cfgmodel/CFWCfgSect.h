@@ -128,6 +128,9 @@ public:
     int IndexOfSubSect(const CFWCfgSect* subSect) const;
     int GetSubSectCount() const;
     CFWCfgSect* FindSubSect(const char* name) const;
+    // The first entry of that name (any case) in the first sub-section that holds one; with
+    // alsoParents the sub-sections of the parent sections follow.
+    CFWCfgItem* FindInSubSects(const char* name, bool alsoParents) const;
     // Raises the duplicate-name sub-section error (code 2) on a clash.
     bool CheckUniqueSubSect(CFWCfgSect* subSect);
 

@@ -546,3 +546,52 @@ inline void CfgSettingDesc_WriteKeyword(uint8_t* e, uint32_t index, const CfgSet
 // The 8.x comment block written before a section (lines ending CR LF, the last one "#"), by
 // the name its first line carries, compared ignoring ASCII case; null for any other name.
 const char* Cfg_GetSectionDescription(const char* name);
+
+// ---- ALG definitions -----------------------------------------------------------------------
+struct CfgAlgRec {
+    char name[32];         // empty when the section had no name line
+    char type[32];         // the type word as written
+    const char* settings;  // the setting lines, each ended by CR LF; valid until Cfg_Cleanup
+};
+
+// Definitions in the order of their ALG sections; the origin is the name line's (0 without).
+uint32_t Cfg_GetAlgCount();
+int32_t Cfg_GetAlg(CfgOrigin* origin, CfgAlgRec* record, uint32_t index);
+
+// ---- Schedules -----------------------------------------------------------------------------
+// A schedule is handed out exactly as it is stored; rules and list entries embed a copy.
+struct CfgDateTime {
+    uint16_t year;  // all fields 0: not given
+    uint8_t month;
+    uint8_t day;
+    uint8_t hour;
+    uint8_t minute;
+    uint8_t second;
+};
+
+enum : uint32_t { kCfgTimespecRanges = 12 };
+
+struct CfgTimespecRange {
+    uint16_t start;  // minutes since midnight, 0 to 1440
+    uint16_t end;
+};
+
+// A day's ranges, sorted by start; none overlap or touch. count 0: no time on that day.
+struct CfgTimespecDay {
+    CfgTimespecRange ranges[kCfgTimespecRanges];
+    uint32_t count;
+};
+
+struct CfgScheduleRec {
+    char name[32];
+    CfgDateTime start;
+    CfgDateTime stop;
+    CfgTimespecDay days[7];  // MON to SUN
+    int32_t isInline;        // 1: an inline TIMESPEC of a rule or list entry
+    uint32_t line;
+    int32_t disabled;
+};
+
+// Every schedule of the parse, inline ones included, in the order they were made.
+uint32_t Cfg_GetScheduleCount();
+int32_t Cfg_GetSchedule(CfgOrigin* origin, CfgScheduleRec* record, uint32_t index);

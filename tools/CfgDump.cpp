@@ -136,6 +136,43 @@ void PrintRaw(const char* group, const CfgSettingsList* list) {
     std::printf("}}\n");
 }
 
+void PrintDateTime(const char* key, const CfgDateTime& t) {
+    std::printf(",\"%s\":\"%04u-%02u-%02uT%02u:%02u:%02u\"", key, unsigned(t.year), unsigned(t.month),
+                unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
+}
+
+void PrintSchedules() {
+    static const char* const kDays[7] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+    CfgOrigin origin;
+    CfgScheduleRec rec;
+    for (uint32_t i = 0; Cfg_GetSchedule(&origin, &rec, i); ++i) {
+        std::printf("{\"kind\":\"schedule\",\"name\":%s,\"line\":%d,\"disabled\":%d,\"inline\":%d",
+                    Json(rec.name).c_str(), origin.line, origin.disabled, rec.isInline);
+        PrintDateTime("start", rec.start);
+        PrintDateTime("stop", rec.stop);
+        for (int d = 0; d < 7; ++d) {
+            std::printf(",\"%s\":[", kDays[d]);
+            for (uint32_t r = 0; r < rec.days[d].count && r < kCfgTimespecRanges; ++r) {
+                std::printf("%s[%u,%u]", r ? "," : "", unsigned(rec.days[d].ranges[r].start),
+                            unsigned(rec.days[d].ranges[r].end));
+            }
+            std::printf("]");
+        }
+        std::printf("}\n");
+    }
+}
+
+void PrintAlgs() {
+    CfgOrigin origin;
+    CfgAlgRec rec;
+    for (uint32_t i = 0; Cfg_GetAlg(&origin, &rec, i); ++i) {
+        std::printf("{\"kind\":\"alg\",\"name\":%s,\"type\":%s,\"line\":%d,\"disabled\":%d,"
+                    "\"settings\":%s}\n",
+                    Json(rec.name).c_str(), Json(rec.type).c_str(), origin.line, origin.disabled,
+                    Json(rec.settings).c_str());
+    }
+}
+
 std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
 
 void PrintNetObjects() {
@@ -178,7 +215,7 @@ void PrintLogReceivers() {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP]... FILE\n");
+                 "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
     return 2;
 }
 
@@ -242,6 +279,8 @@ int main(int argc, char** argv) {
         }
         PrintNetObjects();
         PrintLogReceivers();
+        PrintSchedules();
+        PrintAlgs();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

@@ -75,3 +75,7 @@ int Rng_GetBytes(RngContext* rng, uint8_t* out, size_t len);
 uint32_t Rng_GetUInt32(RngContext* rng);
 // New key and counter from the second pool; rounds are clamped to 2..10.
 void Rng_Reseed(RngContext* rng, uint32_t rounds);
+
+// Fills the buffer from the process's generator (Seed_Generator). 1 when filled, 0 when
+// there is no generator or a bad pointer.
+int Rng_FillBytes(void* buffer, size_t length);

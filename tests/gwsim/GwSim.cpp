@@ -1,5 +1,7 @@
 #include "GwSim.h"
 
+#include "GwCrypto.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -23,9 +25,27 @@ struct Simulator::Conn {
     bool finishAfterOut = false;   // finish our side once `out` is empty
     bool finished = false;
     bool silent = false;
+    bool resetAfterOut = false;   // reset once `out` has gone
+
+    // Gateway mode.
+    std::string in;               // bytes not yet read as a key block or record
+    bool established = false;
+    RecordKeys keys;
+    uint32_t sendSeq = 0;
+    uint32_t recvSeq = 0;
+    bool headerSeen = false;
 };
 
 namespace {
+
+Event MakeEvent(EventKind kind, int connection, const std::string& address, size_t bytes) {
+    Event e;
+    e.kind = kind;
+    e.connection = connection;
+    e.address = address;
+    e.bytes = bytes;
+    return e;
+}
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -188,6 +208,187 @@ void Simulator::Wake() {
     (void)n;
 }
 
+void Simulator::RecordEvent(Event e) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        events_.push_back(std::move(e));
+    }
+    changed_.notify_all();
+}
+
+std::vector<Event> Simulator::EventsOf(EventKind kind) const {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<Event> out;
+    for (const auto& e : events_)
+        if (e.kind == kind) out.push_back(e);
+    return out;
+}
+
+void Simulator::SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        Command cmd{Command::SealRecord, connection, std::move(payload)};
+        cmd.type = type;
+        cmd.fault = fault;
+        commands_.push_back(std::move(cmd));
+    }
+    Wake();
+}
+
+void Simulator::Fail(Conn& c, const std::string& why) {
+    Event e = MakeEvent(EventKind::Failed, c.id, c.address, 0);
+    e.data = why;
+    RecordEvent(e);
+    ResetConnection(c);
+}
+
+namespace {
+
+uint16_t Be16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) << 8 | uint8_t(b[at + 1]));
+}
+
+}  // namespace
+
+bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
+    size_t pos = 0;
+    int blocks = 0;
+    size_t chosenAt = 0;
+    const Suite* chosen = nullptr;
+    while (true) {
+        if (c.in.size() < pos + 2) return false;   // more to come
+        size_t n = Be16(c.in, pos);
+        if (n == 0) {
+            pos += 2;
+            break;
+        }
+        if (n < 16 || n > 1024) {
+            Fail(c, "key block length");
+            return false;
+        }
+        if (c.in.size() < pos + n) return false;
+        if (++blocks > 20) {
+            Fail(c, "more than 20 key blocks");
+            return false;
+        }
+        size_t zero = c.in.find('\0', pos + 2);
+        if (zero != std::string::npos && zero < pos + n) {
+            const Suite* suite = FindSuite(c.in.substr(pos + 2, zero - pos - 2));
+            bool wanted = suite && (cfg.suitePolicy != SuitePolicy::Older || suite->mac == MacKind::Older);
+            if (wanted && !chosen) {
+                chosen = suite;
+                chosenAt = pos;
+            }
+        }
+        pos += n;
+    }
+    if (pos != c.in.size()) {
+        Fail(c, "the list does not end where the bytes end");
+        return false;
+    }
+    if (!chosen) {
+        Fail(c, "no known suite offered");
+        return false;
+    }
+    {
+        Event e = MakeEvent(EventKind::Offered, c.id, c.address, pos);
+        e.data = c.in.substr(0, pos);
+        RecordEvent(e);
+    }
+    size_t blockLen = Be16(c.in, chosenAt);
+    const auto* block = reinterpret_cast<const uint8_t*>(c.in.data()) + chosenAt;
+    Bytes oEnc, oMac;
+    if (!OpenKeyBlock(block, blockLen, *chosen, cfg.encKey, cfg.macKey, &oEnc, &oMac)) {
+        Fail(c, "offered block does not open");
+        return false;
+    }
+    std::string name = chosen->name;
+    MacKind kind = chosen->mac;
+    if (cfg.suitePolicy == SuitePolicy::NotOffered) {
+        name = "cast-128-cbc-sha1-128-128-3";
+        kind = MacKind::Hmac;
+    }
+    Bytes aEnc = RandomBytes(16), aMac = RandomBytes(16);
+    Bytes answer;
+    if (cfg.reflectKeyBlock) {
+        answer = c.in.substr(chosenAt, blockLen);
+        aEnc = oEnc;
+        aMac = oMac;
+    } else {
+        answer = SealKeyBlock(name, kind, cfg.encKey, cfg.macKey, aEnc, aMac, cfg.badAnswerMac);
+    }
+    c.keys = DeriveKeys(kind, aEnc, aMac, oEnc, oMac);
+    c.in.erase(0, pos);
+    c.established = true;
+    {
+        Event e = MakeEvent(EventKind::Answered, c.id, c.address, answer.size());
+        e.data = name;
+        RecordEvent(e);
+    }
+    c.out += answer;
+    GatewaySend(c, 1, cfg.headerText, RecordFault::None);
+    return true;
+}
+
+void Simulator::GatewaySend(Conn& c, uint16_t type, const std::string& payload, RecordFault fault) {
+    uint32_t seq = c.sendSeq + 1;
+    Bytes record;
+    switch (fault) {
+        case RecordFault::RepeatSequence: seq = c.sendSeq; break;
+        case RecordFault::SkipSequence: seq = c.sendSeq + 2; break;
+        case RecordFault::Ignorable:
+            type = 0x8000;
+            seq = 999;
+            break;
+        case RecordFault::UnknownType: type = 7; break;
+        default: break;
+    }
+    if (fault == RecordFault::LengthBelow4) {
+        record = std::string("\0\0\0\3", 4);
+    } else if (fault == RecordFault::LengthAbove4096) {
+        record = std::string("\0\0\x13\x88", 4) + std::string(60, 'z');
+    } else {
+        record = SealRecord(c.keys, type, seq, payload, fault == RecordFault::BadMac);
+        if (fault != RecordFault::Ignorable && fault != RecordFault::RepeatSequence) c.sendSeq = seq;
+    }
+    if (fault == RecordFault::ResetMidRecord) {
+        record.resize(record.size() / 2);
+        c.resetAfterOut = true;
+    }
+    c.out += record;
+}
+
+void Simulator::GatewayInput(Conn& c, const Config& cfg) {
+    if (!c.established && !GatewayHandshake(c, cfg)) return;
+    while (c.fd >= 0 && c.in.size() >= 4) {
+        size_t len = Be16(c.in, 2);
+        if (len < 4 || len > 4096) return Fail(c, "record length");
+        if (c.in.size() < len) return;
+        Bytes raw = c.in.substr(0, len);
+        c.in.erase(0, len);
+        uint16_t type = 0;
+        uint32_t seq = 0;
+        Bytes payload;
+        if (!OpenRecord(c.keys, raw, &type, &seq, &payload)) return Fail(c, "record does not open");
+        if (!(type & 0x8000)) {
+            if (seq != c.recvSeq + 1) return Fail(c, "sequence number");
+            c.recvSeq = seq;
+        }
+        Event e = MakeEvent(EventKind::Record, c.id, c.address, len);
+        e.type = type;
+        e.seq = seq;
+        e.data = payload;
+        RecordEvent(e);
+        if (type == 1 && !c.headerSeen) {
+            c.headerSeen = true;
+            Event h = MakeEvent(EventKind::Header, c.id, c.address, payload.size());
+            h.data = payload;
+            RecordEvent(h);
+        }
+        if (type == 0 && !payload.empty() && cfg.echoRecords) GatewaySend(c, 0, payload, RecordFault::None);
+    }
+}
+
 void Simulator::Record(EventKind kind, const Conn& c, size_t bytes) {
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -196,7 +397,7 @@ void Simulator::Record(EventKind kind, const Conn& c, size_t bytes) {
             events_.back().connection == c.id)
             events_.back().bytes += bytes;
         else
-            events_.push_back(Event{kind, c.id, c.address, bytes});
+            events_.push_back(MakeEvent(kind, c.id, c.address, bytes));
     }
     changed_.notify_all();
 }
@@ -251,6 +452,11 @@ void Simulator::ReadFrom(Conn& c) {
             }
             if (take) Record(EventKind::Data, c, take);
             if (cfg.stream == StreamMode::Echo) c.out.append(buf, take);
+            if (cfg.stream == StreamMode::Gateway) {
+                c.in.append(buf, take);
+                GatewayInput(c, cfg);
+                if (c.fd < 0) return;
+            }
             if (cfg.stream == StreamMode::ResetAfter && c.received >= cfg.resetAfterBytes) {
                 ResetConnection(c);
                 return;
@@ -288,6 +494,10 @@ void Simulator::WriteTo(Conn& c) {
         // One byte per turn of the loop: the peer sees them arrive apart.
         if (cfg.oneByteAtATime) return;
     }
+    if (c.fd >= 0 && c.out.empty() && c.resetAfterOut) {
+        ResetConnection(c);
+        return;
+    }
     if (c.fd >= 0 && c.out.empty() && c.finishAfterOut && !c.finished) {
         shutdown(c.fd, SHUT_WR);
         c.finished = true;
@@ -310,6 +520,9 @@ void Simulator::RunCommands() {
             case Command::SendBytes: c.out += cmd.bytes; break;
             case Command::FinishSide: c.finishAfterOut = true; break;
             case Command::ResetConn: ResetConnection(c); break;
+            case Command::SealRecord:
+                if (c.established) GatewaySend(c, cmd.type, cmd.bytes, cmd.fault);
+                break;
         }
     }
 }

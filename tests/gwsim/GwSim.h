@@ -32,6 +32,27 @@ enum class StreamMode {
     Echo,             // send every byte back
     SendThenFinish,   // send sendBytes bytes on accept, then finish the sending side
     ResetAfter,       // reset the connection once resetAfterBytes have arrived
+    Gateway,          // the gateway's side of the management protocol (handshake, records)
+};
+
+// Which suite the gateway answers with.
+enum class SuitePolicy {
+    FirstKnown,   // the first offered block whose suite it knows
+    Older,        // the older suite, when offered
+    NotOffered,   // a suite nobody offered (a fault)
+};
+
+// A fault put on one record the gateway sends.
+enum class RecordFault {
+    None,
+    BadMac,
+    RepeatSequence,   // the previous record's sequence number again
+    SkipSequence,     // one number left out
+    LengthBelow4,     // a head claiming 3 bytes
+    LengthAbove4096,  // a head claiming 5000 bytes
+    Ignorable,        // type 0x8000 with an arbitrary sequence number
+    UnknownType,      // type 7, top bit clear
+    ResetMidRecord,   // half the record, then a reset
 };
 
 struct Config {
@@ -44,6 +65,15 @@ struct Config {
     bool finishWhenPeerFinishes = true;   // finish our side (and close) after the peer's
     bool oneByteAtATime = false;          // every send carries one byte
     size_t keepBytes = 1 << 20;           // received bytes kept per connection for queries
+
+    // Gateway mode.
+    std::string encKey{};                        // long-term keys shared with the opener
+    std::string macKey{};
+    SuitePolicy suitePolicy = SuitePolicy::FirstKnown;
+    std::string headerText = "MaxPacketSize: 4096\r";   // the header record's payload
+    bool echoRecords = true;                     // send every data payload back
+    bool badAnswerMac = false;                   // spoil the MAC of the answer key block
+    bool reflectKeyBlock = false;                // answer with the opener's own block
 };
 
 enum class EventKind {
@@ -54,13 +84,21 @@ enum class EventKind {
     Finished,       // we finished our sending side
     Reset,          // we reset the connection
     Closed,         // we closed the connection after both sides finished
+    Offered,        // the key-block list arrived (data: its bytes)
+    Answered,       // the answer key block went out (data: the suite name)
+    Record,         // a record was opened (type, seq, data: payload; bytes: its length)
+    Header,         // the opener's header record (data: its text)
+    Failed,         // the handshake or a record was refused (data: why); the connection is reset
 };
 
 struct Event {
-    EventKind kind;
-    int connection;        // numbered from 1 in accept order
+    EventKind kind = EventKind::Connected;
+    int connection = 0;    // numbered from 1 in accept order
     std::string address;   // the local address the connection came to
-    size_t bytes;
+    size_t bytes = 0;
+    uint16_t type = 0;
+    uint32_t seq = 0;
+    std::string data;
 };
 
 // The byte at offset i of what SendThenFinish sends, so a receiver can check it.
@@ -86,6 +124,10 @@ public:
     void Send(int connection, std::string bytes);
     void Finish(int connection);
     void Reset(int connection);
+    // Gateway mode: seals and sends one record (with a fault, if any) once established.
+    void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
+    // Events of one kind, in order.
+    std::vector<Event> EventsOf(EventKind kind) const;
 
     // Journal.
     std::vector<Event> Events() const;
@@ -99,9 +141,11 @@ public:
 private:
     struct Conn;
     struct Command {
-        enum Kind { SendBytes, FinishSide, ResetConn } kind;
+        enum Kind { SendBytes, FinishSide, ResetConn, SealRecord } kind;
         int connection;
         std::string bytes;
+        uint16_t type = 0;
+        RecordFault fault = RecordFault::None;
     };
 
     void Loop();
@@ -113,6 +157,11 @@ private:
     void ResetConnection(Conn& c);
     void CloseConnection(Conn& c);
     void RunCommands();
+    void GatewayInput(Conn& c, const Config& cfg);
+    bool GatewayHandshake(Conn& c, const Config& cfg);
+    void GatewaySend(Conn& c, uint16_t type, const std::string& payload, RecordFault fault);
+    void Fail(Conn& c, const std::string& why);
+    void RecordEvent(Event e);
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
