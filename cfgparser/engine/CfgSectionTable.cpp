@@ -35,7 +35,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "IPSEC", kIpsecSecrets},
     {CfgSect_IfaceGroups, "IFACEGROUPS", nullptr},
     {CfgSect_NotSupported, "ARP", nullptr},
-    {CfgSect_NotSupported, "ROUTES", nullptr},
+    {CfgSect_Routes, "ROUTES", nullptr},
     {CfgSect_NotSupported, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},

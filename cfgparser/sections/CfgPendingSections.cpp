@@ -14,10 +14,6 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
 
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
-// The routing-table store comes with the ROUTES section: until then no table is known, so a
-// PBRTABLE other than "main" fails.
-CfgRoutingTable* Cfg_FindRouteTable(const char*) { return nullptr; }
-CfgRoutingTable* Cfg_MainRouteTable() { return nullptr; }
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"
