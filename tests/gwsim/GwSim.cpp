@@ -279,6 +279,10 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
         } else if (text == "CLOSE") {
             GatewaySend(c, 0, ChannelMessage(3, 0, id), RecordFault::None);
         } else if (text == "DROP") {
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                downLeft_ = cfg.downAttempts;
+            }
             if (cfg.dropReset) {
                 ResetConnection(c);
             } else {

@@ -77,9 +77,9 @@ struct Config {
     // Channels over the records (instead of echoing raw payloads).
     bool channels = false;
     uint8_t dataFlags = 0;                       // flags byte of the data messages it sends
-    // Drop mode: after this many channel messages, finish (or reset) the connection; then
-    // the next downAttempts connections (-1: until ReleaseDown) are reset at once or left
-    // silent.
+    // Drop mode: after this many channel messages (or a "DROP" command), finish (or reset)
+    // the connection; then the next downAttempts connections (-1: until ReleaseDown) are
+    // reset at once or left silent.
     size_t dropAfterMessages = 0;
     bool dropReset = false;
     bool downSilent = true;
