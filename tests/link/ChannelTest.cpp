@@ -1,5 +1,6 @@
 #include "ChanTestSupport.h"
 
+#include <cerrno>
 #include <map>
 
 namespace {
@@ -138,6 +139,32 @@ TEST_F(ChannelTest, QueueLimitsAndTheDoNotQueueFlag) {
     EXPECT_FALSE(Chan_CanQueue(c, 4049));
     ASSERT_TRUE(PumpUntil([&] { return DataSeen(sim).size() == size_t(queued + 1); }));
     EXPECT_EQ(c->queueUsed, 0u);
+}
+
+TEST_F(ChannelTest, AMessageThatWantsAnAnswerWaitsUntilTheLinkCanSend) {
+    gwsim::Simulator sim(ChannelGateway());
+    ASSERT_TRUE(StartSim(sim));
+    LinkOwner& lo = NewLinkOwner();
+    ChanLink* link = OpenLink(lo, sim.Port());
+    ChanOwner& co = NewChanOwner();
+    ChanNode* c = Chan_Open(link, &ChanOwner::Callback, &co);
+    ASSERT_TRUE(PumpUntil([&] { return co.Count(CHAN_EVENT_OPENED) && Sess_CanSend(link->session); }));
+    // Our record stays in flight while the socket takes nothing.
+    Sock_Calls().send = [](int, const void*, size_t, int) -> ssize_t {
+        errno = EAGAIN;
+        return -1;
+    };
+    ASSERT_EQ(Chan_Send(c, "stuck", -1, 0), 1);
+    EXPECT_FALSE(Sess_CanSend(link->session));
+    uint32_t seqBefore = Sess_FromHandle(link->session)->recvSeq;
+    sim.SendRecord(1, 0, gwsim::ChannelMessage(0, CHAN_FLAG_ANSWER_AT_ONCE, c->id, "answer me"));
+    ASSERT_TRUE(PumpUntil([&] { return Sess_FromHandle(link->session)->recvSeq == seqBefore + 1; }));
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    EXPECT_TRUE(co.data.empty());
+    Sock_ResetCalls();
+    ASSERT_TRUE(PumpUntil([&] { return co.data.size() == 1; }));
+    EXPECT_EQ(co.data[0], "answer me");
+    EXPECT_EQ(co.flags[0], CHAN_FLAG_ANSWER_AT_ONCE);
 }
 
 TEST_F(ChannelTest, GatewayFaultsAreAnsweredOrCloseTheLink) {
