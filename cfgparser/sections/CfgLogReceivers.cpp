@@ -213,32 +213,6 @@ int32_t UnknownParameter(CfgParseCtx* ctx, int32_t site, char* word) {
     return Cfg_ErrorF(ctx, site, word, "Unknown parameter \"%s\"", Cfg_EchoWord(ctx, word));
 }
 
-// In a line that may carry a community, every quoted text is kept out of reports unless it
-// is a COMMENT: a misspelt keyword must not expose what follows it.
-void HideQuotedTexts(CfgParseCtx* ctx, char* rest) {
-    if (rest == nullptr) return;
-    const char* word = nullptr;
-    size_t wordLength = 0;
-    for (char* p = rest; *p;) {
-        if (Ascii_IsBlank(*p) || *p == '{' || *p == '}') {
-            ++p;
-            continue;
-        }
-        if (*p == '"') {
-            char* close = p + 1;
-            while (*close && !(*close == '"' && close[-1] != '\\')) ++close;
-            bool comment = word && wordLength == 7 && Str_CompareNoCaseN(word, "COMMENT", 7) == 0;
-            if (!comment) Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
-            p = *close ? close + 1 : close;
-            word = nullptr;
-            continue;
-        }
-        word = p;
-        while (*p && !Ascii_IsBlank(*p) && *p != '"' && *p != '{' && *p != '}') ++p;
-        wordLength = size_t(p - word);
-    }
-}
-
 // ---- NAME lines ----
 
 int32_t ReadGroup(CfgParseCtx* ctx, char** cursor, CfgLogReceiver* r) {
@@ -839,7 +813,6 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
-        HideQuotedTexts(ctx, rest);
         if (Str_EqualNoCase(token, "NAME")) return ReadNameLine(phase, rest, ctx);
         if (Str_EqualNoCase(token, "INCLUDE")) return ReadFilterLine(rest, true, ctx);
         if (Str_EqualNoCase(token, "EXCLUDE")) return ReadFilterLine(rest, false, ctx);
