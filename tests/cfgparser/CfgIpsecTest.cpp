@@ -48,7 +48,7 @@ const std::string kProposals =
     "PROPOSALCHAIN ch1 LIFE l1 ah1 esp1\n";
 
 TEST_F(CfgIpsecTest, AlgorithmsLifetimesProposalsChainsAndLists) {
-    Parsed parsed = Ipsec(
+    const std::string lines =
         "ALGORITHM big CIPHER type \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 512\n"
         "ALGORITHM inv HASH TYPE \"sha1\" MIN_KEY_SIZE 256 MAX_KEY_SIZE 128\n"
         "ALGORITHM onlymin CIPHER TYPE \"aes-cbc\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\n"
@@ -61,29 +61,14 @@ TEST_F(CfgIpsecTest, AlgorithmsLifetimesProposalsChainsAndLists) {
         "PROPOSAL ah1 AH HMAC hm TRANSPORT\n"
         "PROPOSALCHAIN ch1 LIFE l2 ah1 esp1\n"
         "REM PROPOSAL espnull ESP CIPHER none HMAC hm LIFE l1\n"
-        "PROPOSALCHAIN single espnull\n"
-        "PROPOSAL comp IPCOMP IPCOMP nosuch\n");
-    // The last line refers to no IPCOMP algorithm.
+        "PROPOSALCHAIN single espnull\n";
+    // An IPCOMP proposal must name an algorithm of that kind.
+    Parsed parsed = Ipsec(lines + "PROPOSAL comp IPCOMP IPCOMP nosuch\n");
     EXPECT_EQ(parsed.ok, 0);
     EXPECT_NE(parsed.output.find("(S2743) line 15 section 'IPSEC'\r\n  - Unknown IPComp algorithm"), std::string::npos)
         << parsed.output;
 
-    parsed = Ipsec(
-        "ALGORITHM big CIPHER type \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 512\n"
-        "ALGORITHM inv HASH TYPE \"sha1\" MIN_KEY_SIZE 256 MAX_KEY_SIZE 128\n"
-        "ALGORITHM onlymin CIPHER TYPE \"aes-cbc\" PREFERRED_KEY_SIZE 64 MIN_KEY_SIZE 128\n"
-        "ALGORITHM hm HMAC TYPE \"" + std::string(31, 'h') + "\"\n"
-        "LIFE l1 SOFT 100 200 HARD 3600 0\n"
-        "LIFE l2 HARD 28800 1000 HARD 7200 5\n"
-        "LIFE l0\n"
-        "PROPOSAL ike1 IKE CIPHER big HASH inv LIFE l1\n"
-        "PROPOSAL esp1 esp CIPHER big HMAC hm TUNNEL TRANSPORT TUNNEL\n"
-        "PROPOSAL ah1 AH HMAC hm TRANSPORT\n"
-        "PROPOSALCHAIN ch1 LIFE l2 ah1 esp1\n"
-        "REM PROPOSAL espnull ESP CIPHER none HMAC hm LIFE l1\n"
-        "PROPOSALCHAIN single espnull\n"
-        "PROPOSALLIST ikel ike1\n"
-        "PROPOSALLIST ipl ch1 esp1 single ah1 esp1\n");
+    parsed = Ipsec(lines + "PROPOSALLIST ikel ike1\nPROPOSALLIST ipl ch1 esp1 single ah1 esp1\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
     EXPECT_EQ(parsed.output,
               "\r\nCfg Warning (S2543) line 2 section 'IPSEC':\r\n"
