@@ -3,6 +3,7 @@
 // signature of the real one and keeps the program running until that one replaces it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/CString.h"
@@ -31,6 +32,9 @@ public:
     void Release();
     void AddMember(CGatewayEntry* member);
     CFWCfg* GetCfg() const { return m_cfg; }
+    // A core version text as a number ("9.15.00" gives 9150000); odd or older texts
+    // give 8000000.
+    static uint32_t ParseCoreVersion(const char* text);
     void SetCfg(CFWCfg* cfg) { m_cfg = cfg; }
 
     CString m_name;

@@ -6,6 +6,7 @@
 // create.
 #pragma once
 
+#include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
 #include "app/pages/WelcomePage.h"
@@ -118,7 +119,7 @@ private:
     CStandInPage m_additionalPage2;
     CStandInPage m_additionalPage3;
     CStandInPage m_convertPage;
-    CStandInPage m_firmwarePage;
+    CChooseFirmwarePage m_firmwarePage;
     CStandInPage m_uploadPage;
     CStandInPage m_verifyPage;
     CStandInPage m_restorePage;

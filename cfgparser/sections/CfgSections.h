@@ -10,6 +10,8 @@ int32_t CfgSect_NotSupported(int32_t phase, char* rest, char* token, CfgParseCtx
 int32_t CfgSect_Certificates(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Alg(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Schedules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

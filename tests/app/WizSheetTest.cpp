@@ -34,7 +34,7 @@ void Pump() {
 std::vector<std::string> EntryLines(const WizSheet& sheet) {
     std::vector<std::string> lines;
     for (int i = 2; i < sheet.GetPageCount(); ++i) {
-        auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+        auto* page = dynamic_cast<CWizPage*>(sheet.GetPage(i));
         lines.push_back(page ? page->EntryLogLine().GetString() : "?");
     }
     return lines;
@@ -135,7 +135,7 @@ TEST_F(WizSheetTest, EveryStandInSaysItsStepIsMissingAndLetsNobodyPastIt) {
             sheet.SetActivePage(i);
             Pump();
             auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
-            ASSERT_NE(page, nullptr);
+            if (!page) continue;   // a page that is built
             EXPECT_STREQ(page->GetSubtitle(), kStepNotAvailable) << mode << "/" << i;
             EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled()) << mode << "/" << i;
             EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled()) << mode << "/" << i;
@@ -362,7 +362,9 @@ TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
         sheet.SetWorkingPage(r.working);
         sheet.OnTransferEvent(r.kind, record);
         for (int i = 2; i < sheet.GetPageCount(); ++i) {
-            const auto& heard = dynamic_cast<CStandInPage*>(sheet.GetPage(i))->GetHeard();
+            auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+            if (!page) continue;   // the firmware page works on no transfer
+            const auto& heard = page->GetHeard();
             EXPECT_EQ(heard.transfers, i == r.receiver ? 1 : 0) << r.mode << "/" << r.working << "/" << r.kind << " page " << i;
             if (i == r.receiver) {
                 EXPECT_EQ(heard.lastTransfer, record);
