@@ -628,6 +628,21 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
     return best;
 }
 
+void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
+{
+    RefreshIndex();
+    std::string key = NameKey(name);
+    if (key.empty())
+        return;
+    auto it = m_nameIndex.find(key);
+    if (it == m_nameIndex.end())
+        return;
+    for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
+        if (NamesEqual(entry->GetName(), name))
+            out.push_back(entry);
+    }
+}
+
 CFWCfgItem* CFWCfgSect::FindItem(const char* name)
 {
     return FindIndexed(name, nullptr, false);
@@ -802,6 +817,19 @@ CFWCfgSect* CFWCfgSect::FindSubSect(const char* name) const
             return subSect;
     }
     return m_parent ? m_parent->FindSubSect(name) : nullptr;
+}
+
+CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
+{
+    if (!name)
+        return nullptr;
+    for (const CFWCfgSect* section = this; section; section = alsoParents ? section->m_parent : nullptr) {
+        for (CFWCfgSect* subSect : section->m_subSects) {
+            if (CFWCfgItem* found = subSect->FindItem(name))
+                return found;
+        }
+    }
+    return nullptr;
 }
 
 bool CFWCfgSect::CheckUniqueSubSect(CFWCfgSect* subSect)

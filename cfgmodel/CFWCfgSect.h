@@ -128,6 +128,9 @@ public:
     int IndexOfSubSect(const CFWCfgSect* subSect) const;
     int GetSubSectCount() const;
     CFWCfgSect* FindSubSect(const char* name) const;
+    // The first entry of that name (any case) in the first sub-section that holds one; with
+    // alsoParents the sub-sections of the parent sections follow.
+    CFWCfgItem* FindInSubSects(const char* name, bool alsoParents) const;
     // Raises the duplicate-name sub-section error (code 2) on a clash.
     bool CheckUniqueSubSect(CFWCfgSect* subSect);
 
@@ -171,6 +174,8 @@ protected:
         DeleteItems(picked);
     }
     void DeleteItems(const std::vector<CFWCfgItem*>& entries);
+    // Every entry of this section whose name equals the name in any case, in no order.
+    void GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out);
     void SetErrorText(const CString& text) { m_errorText = text; }
     bool IsNamedSubSect() const { return (m_flags & kNamedSubSect) != 0; }
     bool IsGroupSect() const { return (m_flags & kGroup) != 0; }

@@ -40,6 +40,8 @@ uint32_t Cfg_GetVersion();
 // Flags of the gateway's optional feature modules (names matched in any case).
 void Cfg_SetModule(const char* name, int32_t enabled);
 int32_t Cfg_HasModule(const char* name);
+// The name of the module table's row `index`, in table order; null past the last row.
+const char* Cfg_ModuleName(uint32_t index);
 
 // One PLAINTEXT block: its name, the section it is placed after (empty: last) and its lines,
 // each ended by CR LF (heap text).

@@ -65,6 +65,10 @@ int32_t Cfg_HasModule(const char* name) {
     return row ? row->enabled : 0;
 }
 
+const char* Cfg_ModuleName(uint32_t index) {
+    return index < sizeof s_modules / sizeof s_modules[0] ? s_modules[index].name : nullptr;
+}
+
 int32_t Cfg_InitStores() {
     if (!VChunk_Init(&s_unknownSettings, sizeof(CfgUnknownSetting), 0)) return 0;
     // The interface stores join here once the interface sections exist.

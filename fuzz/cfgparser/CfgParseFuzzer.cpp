@@ -4,6 +4,7 @@
 // keywords and settings behind a version or a module are reached.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "cfgparser/CfgAccessors.h"
@@ -19,23 +20,11 @@ const uint32_t kVersions[] = {7990000, 8000000, 8000600, 8100000, 8300000, 83002
                               8500000, 8600000, 8600300, 8650800, 8670000, 8700000, 8700100,
                               8800300, 8810200};
 
-const char* const kModules[] = {
-    "HA", "HA_RECONF_FAILOVER_TIME", "IPSEC", "VLAN", "LOCALFRAGREASS", "SNMP", "DHCP",
-    "DHCPRELAY", "DHCPSERVER", "TIMESYNC", "DNS", "FTPALG", "HTTPALG", "H323ALG", "PIPES",
-    "USERAUTH", "WEBAUTH", "XAUTH", "USERDB", "RADIUS", "SSL", "HTTPPOSTER", "ROUTEFAILOVER",
-    "DYNROUTING", "PPP_SERVER", "L2TP_SERVER", "PPTP_SERVER", "CFGMODE", "TRANSPARENCY",
-    "TCPSEQNOTRACKING", "IXP", "X86", "IKEV2", "MULTICAST", "ALARMCENTER", "HWM", "HWM_SENSORS",
-    "DEEPINSPECTION", "IDSUPDATES", "BLACKLIST", "PSEUDOREASS", "SMTPALG", "AVSE",
-    "MPLS_PASSTHROUGH", "MSS_SYNRELAY", "TFTPALG", "SIPALG", "POP3ALG", "NIC_NITROX2",
-    "IPSEC_HWACCEL_NITROX2"};
-static_assert(sizeof kModules / sizeof kModules[0] <= (kTargetBytes - 1) * 8);
 
 void ChooseTarget(const uint8_t* data) {
     Cfg_SetVersion(kVersions[data[0] % (sizeof kVersions / sizeof kVersions[0])]);
-    size_t bit = 0;
-    for (const char* module : kModules) {
-        Cfg_SetModule(module, (data[1 + bit / 8] >> (bit % 8)) & 1);
-        ++bit;
+    for (uint32_t bit = 0; bit < (kTargetBytes - 1) * 8 && Cfg_ModuleName(bit); ++bit) {
+        Cfg_SetModule(Cfg_ModuleName(bit), (data[1 + bit / 8] >> (bit % 8)) & 1);
     }
 }
 
@@ -90,6 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetCertCount(); ++i) Cfg_GetCert(&origin, &cert, i);
         CfgNetObjectRec object;
         for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) Cfg_GetNetObject(&origin, &object, i);
+        CfgProposalListRec list;
+        for (int32_t ike = 0; ike < 2; ++ike) {
+            for (uint32_t i = 0; Cfg_SummarizeProposalList(&origin, &list, i, ike); ++i) {}
+        }
+        CfgIdListRec idList;
+        CfgIdRec id;
+        for (uint32_t i = 0; Cfg_GetIdList(&origin, &idList, i); ++i) {
+            for (uint32_t m = 0; m < Cfg_GetIdCount(idList.name); ++m) Cfg_GetId(&origin, &id, idList.name, m);
+        }
+        CfgLdapRec ldap;
+        for (uint32_t i = 0; i < Cfg_GetLdapCount(); ++i) Cfg_GetLdap(&origin, &ldap, i);
+        static CfgRemoteIdRec remote;
+        for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
+        static CfgPskRec psk;
+        for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
         CfgLogReceiverRec receiver;
         for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
             if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;
@@ -99,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CfgLineIndex* index = Cfg_GetLineIndex();
         for (uint32_t i = 0; i < index->count; ++i) Cfg_CommentText(index->entries[i].text);
         ReadTheCatalogue();
+        CfgScheduleRec schedule;
+        for (uint32_t i = 0; Cfg_GetSchedule(&origin, &schedule, i); ++i) {
+        }
+        CfgAlgRec alg;
+        for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
         Cfg_Cleanup();
     }

@@ -174,6 +174,7 @@ bool HashTable::Set(Object* key, Object* value) {
     int previous;
     int found = Find(key, hash, &previous);
     if (found >= 0) {
+        ++m_version;
         Entry& entry = m_entries[found];
         if (m_ownsReferences && value != nullptr) {
             value->AddRef();
@@ -195,6 +196,7 @@ bool HashTable::Set(Object* key, Object* value) {
         return false;
     }
     const uint32_t index = m_count++;
+    ++m_version;
     m_entries[index] = Entry{key, value, -1, hash};
     if (m_ownsReferences) {
         key->AddRef();
@@ -234,6 +236,7 @@ Object* HashTable::GetKeyByIndex(int index) const noexcept {
 }
 
 void HashTable::RemoveEntry(uint32_t index, int previous) {
+    ++m_version;
     Unlink(index, previous);
     Object* key = m_entries[index].key;
     Object* value = m_entries[index].value;
@@ -288,6 +291,7 @@ void HashTable::RemoveAt(int index) {
 }
 
 void HashTable::Clear() {
+    ++m_version;
     const uint32_t count = m_count;
     m_count = 0;
     if (m_buckets != nullptr) {
@@ -305,4 +309,34 @@ void HashTable::ReleaseEntries(uint32_t count) noexcept {
             m_entries[i].value->Release();
         }
     }
+}
+
+RefPtr<IDictionaryEnumerator> HashTable::GetEnumerator() {
+    return RefPtr<IDictionaryEnumerator>(new HashTableEnumerator(this));
+}
+
+HashTableEnumerator::HashTableEnumerator(HashTable* table) noexcept
+    : m_table(table), m_version(table->get_Version()) {}
+
+bool HashTableEnumerator::MoveNext() {
+    if (Changed()) {
+        return false;
+    }
+    if (m_index < m_table->get_Count()) {
+        ++m_index;
+    }
+    return m_index < m_table->get_Count();
+}
+
+void HashTableEnumerator::Reset() {
+    m_version = m_table->get_Version();
+    m_index = -1;
+}
+
+Object* HashTableEnumerator::get_Key() {
+    return Changed() ? nullptr : m_table->GetKeyByIndex(m_index);
+}
+
+Object* HashTableEnumerator::get_Value() {
+    return Changed() ? nullptr : m_table->GetByIndex(m_index);
 }

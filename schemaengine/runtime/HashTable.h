@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "schemaengine/runtime/IDictionaryEnumerator.h"
 #include "schemaengine/runtime/IEqualityComparer.h"
 #include "schemaengine/runtime/Object.h"
 
@@ -45,6 +46,13 @@ public:
     void RemoveAt(int index);
     // Removes every entry; the entry storage stays allocated.
     void Clear();
+
+    // A new cursor over the key/value pairs in position order, holding the table; null when
+    // memory runs out. Any change to the table (a value set, an entry added or removed, a
+    // clear) ends the walk: MoveNext answers false until Reset.
+    RefPtr<IDictionaryEnumerator> GetEnumerator();
+    // Rises with every change; cursors compare it.
+    uint32_t get_Version() const noexcept { return m_version; }
 
     int get_Count() const noexcept { return static_cast<int>(m_count); }
     IEqualityComparer* get_Comparer() const noexcept { return m_comparer.Get(); }
@@ -92,5 +100,31 @@ private:
     uint8_t* m_buckets = nullptr;
     uint32_t m_bits = 0;
     uint32_t m_threshold = 0;
+    uint32_t m_version = 0;
     RefPtr<IEqualityComparer> m_comparer;
+};
+
+// The dictionary cursor of a HashTable. It has no type record of its own and reports the
+// root type.
+class HashTableEnumerator : public Object, public IDictionaryEnumerator {
+    ENGINE_OBJECT_AS(HashTableEnumerator, Object)
+    ENGINE_IMPLEMENTS_INTERFACES
+
+public:
+    explicit HashTableEnumerator(HashTable* table) noexcept;
+
+    bool MoveNext() override;
+    void Reset() override;
+    Object* get_Key() override;
+    Object* get_Value() override;
+
+protected:
+    ~HashTableEnumerator() override = default;
+
+private:
+    bool Changed() const noexcept { return m_table->get_Version() != m_version; }
+
+    RefPtr<HashTable> m_table;
+    uint32_t m_version;
+    int m_index = -1;  // -1 before the first pair; count after the last
 };

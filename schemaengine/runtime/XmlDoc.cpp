@@ -229,8 +229,9 @@ bool Grow(XmlDoc* doc, size_t needed) {
 }
 
 // Decodes `length` raw characters into the buffer after its current content, terminated.
-// An unknown entity ends the decoded text there; a text that does not fit is cut.
-Decoded Unescape(XmlDoc* doc, const char* raw, size_t length) {
+// An unknown entity ends the decoded text there (`stop`, when given, is left at its '&'); a
+// text that does not fit is cut. Callers refuse both.
+Decoded Unescape(XmlDoc* doc, const char* raw, size_t length, const char** stop = nullptr) {
     char* out = doc->buffer + doc->bufferLength;
     char* const limit = doc->buffer + doc->bufferCapacity - 1;
     const char* const end = raw + length;
@@ -259,6 +260,9 @@ Decoded Unescape(XmlDoc* doc, const char* raw, size_t length) {
         }
         if (found == nullptr) {
             result = Decoded::UnknownEntity;
+            if (stop != nullptr) {
+                *stop = amp;
+            }
             break;
         }
         if (out == limit) {
@@ -446,9 +450,9 @@ bool ParseEndTag(XmlDoc* doc) {
     return true;
 }
 
-// The content of a text or CDATA entry just pushed. Decoding problems are not errors here:
-// an unknown entity ends the text.
-bool TakeContent(XmlDoc* doc, const char* from, const char* to) {
+// The content of a text (references decoded as in attribute values, an unknown one refused)
+// or of a CDATA section (taken as it stands) just pushed; the position is behind it.
+bool TakeContent(XmlDoc* doc, const char* from, const char* to, bool decode) {
     doc->closed = 1;
     doc->attributeCount = 0;
     const size_t length = static_cast<size_t>(to - from);
@@ -459,7 +463,27 @@ bool TakeContent(XmlDoc* doc, const char* from, const char* to) {
     if (!Grow(doc, length + 1)) {
         return false;
     }
-    Unescape(doc, from, length);
+    if (!decode) {
+        memcpy(doc->buffer, from, length);
+        doc->buffer[length] = '\0';
+        doc->bufferLength = length + 1;
+    } else {
+        const char* stop = nullptr;
+        switch (Unescape(doc, from, length, &stop)) {
+            case Decoded::Done:
+                break;
+            case Decoded::UnknownEntity: {
+                // The report names the line of the reference, with the caret under it.
+                for (const char* p = stop; p < doc->position; ++p) {
+                    doc->line -= *p == '\n';
+                }
+                doc->position = stop;
+                return Report(doc, true, "Unknown escape sequence") != 0;
+            }
+            case Decoded::Full:
+                return Report(doc, false, "XML tag was too big!") != 0;
+        }
+    }
     Top(doc).text = doc->buffer;
     return true;
 }
@@ -511,11 +535,11 @@ int ReadCData(XmlDoc* doc) {
         }
         if (p[1] == ']' && p[2] == '>') {
             doc->position = p + 3;
-            return TakeContent(doc, from, p) ? kTokenCData : kTokenError;
+            return TakeContent(doc, from, p, false) ? kTokenCData : kTokenError;
         }
         Advance(doc);
     }
-    return TakeContent(doc, from, doc->position) ? kTokenCData : kTokenError;
+    return TakeContent(doc, from, doc->position, false) ? kTokenCData : kTokenError;
 }
 
 int ReadToken(XmlDoc* doc) {
@@ -559,7 +583,7 @@ int ReadToken(XmlDoc* doc) {
                 return kTokenError;
             }
             ScanTo(doc, '<');
-            return TakeContent(doc, textFrom, doc->position) ? kTokenText : kTokenError;
+            return TakeContent(doc, textFrom, doc->position, true) ? kTokenText : kTokenError;
         }
         Advance(doc);
     }
@@ -668,6 +692,12 @@ int32_t XmlDoc_Begin(XmlDoc* doc) {
     }
     doc->closed = 1;
     ClearAttributes(doc);
+    // A desktop editor may save the file with a UTF-8 byte-order mark: one is passed over.
+    static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+    if (doc->position == doc->textStart &&
+        strncmp(doc->position, kByteOrderMark, sizeof kByteOrderMark - 1) == 0) {
+        doc->position += sizeof kByteOrderMark - 1;
+    }
     // The converter may start its output with a "#" comment word.
     if (*doc->position == '#') {
         while (*doc->position != '\0' && !Is(*doc->position, kSpace)) {

@@ -4,9 +4,10 @@
 // reading order; the element reader drives the document through "first child of the current
 // entry" and "next sibling of an entry".
 //
-// It reads its own subset of XML: no encodings (bytes pass as they are), no document type, no
-// processing instruction but the leading XML declaration, eleven entities (among them "&num;",
-// which the converter writes). The first error stops the document for good and leaves a report
+// It reads its own subset of XML: no encodings (bytes pass as they are; one leading UTF-8
+// byte-order mark is skipped), no document type, no processing instruction but the leading XML
+// declaration, eleven entities (among them "&num;", which the converter writes) in attribute
+// values and texts alike, any other reference refused; CDATA content is taken as it stands. The first error stops the document for good and leaves a report
 // with the document name, the line, the open entries and the text around the failing place.
 //
 // Every operation takes the document first and answers 0 or null for a missing document.

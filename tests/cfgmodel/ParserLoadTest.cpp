@@ -81,3 +81,33 @@ TEST(ParserLoad, AWrittenDocumentOfCommentsAndPlainTextParsesAgain)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParserLoad, SettingsRoundTripThroughTheRealCatalogue)
+{
+    const std::string text =
+        "SETTINGS\r\n"
+        "  MaxConnections  4096\r\n"
+        "  LogChecksumErrors  NO\r\n"
+        "  SomethingNew  with \"odd\" text\r\n"
+        "END\r\n";
+    auto writeOf = [](const std::string& input, std::string& out) {
+        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x3, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+        CString written;
+        ASSERT_EQ(1, doc.Write(written, 0, 4, "2024-05-06 07:08", nullptr));
+        out = written.Str();
+    };
+    std::string first;
+    std::string second;
+    writeOf(text, first);
+    writeOf(first, second);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(std::string::npos, first.find("  MaxConnections  4096\r\n"));
+    EXPECT_NE(std::string::npos, first.find("  LogChecksumErrors  NO\r\n"));
+    EXPECT_NE(std::string::npos, first.find("  SomethingNew  with \"odd\" text\r\n"));
+}
+
+}  // namespace

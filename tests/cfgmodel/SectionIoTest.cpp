@@ -239,8 +239,9 @@ TEST_F(SectionIo, CommentGroupsGoToTheAutoCreatedObjects)
               first.find("  <CommentGroup Description=\"x&#13;&#10;y\" Color=\"B3B3B3\" />\r\n"));
     EXPECT_NE(std::string::npos, first.find("<Certificate Name=\"r3\" File=\"a.cer\" CommentGroup=\"2\" />"));
     EXPECT_EQ(3, autos->GetItemCount());  // the wizard's element and one per group
-    if (fltest::HaveTool("xmllint"))
+    if (fltest::HaveTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(first));
+    }
 
     // The next write numbers from 1 again and makes the same objects.
     EXPECT_EQ(first, WriteSections(doc, kXml));

@@ -8,6 +8,8 @@
 #include "CfgTestSupport.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/sections/CfgAlgs.h"
+#include "cfgparser/sections/CfgSchedules.h"
 #include "cfgparser/settings/CfgSettings.h"
 #include "tests/support/TestSupport.h"
 
@@ -138,6 +140,80 @@ TEST_F(CfgSampleTest, LogReceiversWithFiltersAndAGroup) {
     ASSERT_EQ(Cfg_GetLogReceiver(&origin, &rec, 2), 1);
     EXPECT_STREQ(rec.community, "sample-community");
     EXPECT_EQ(rec.repeat, 2u);
+}
+
+TEST_F(CfgSampleTest, SchedulesAndAlgDefinitions) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetScheduleCount(), 2u);
+    CfgOrigin origin;
+    CfgScheduleRec office;
+    ASSERT_EQ(Cfg_GetSchedule(&origin, &office, 0), 1);
+    EXPECT_STREQ(office.name, "Office");
+    EXPECT_EQ(office.days[1].count, 2u);
+    EXPECT_EQ(office.days[2].count, 1u);  // 8-12 and 12-17 touch
+    EXPECT_EQ(office.days[2].ranges[0].end, 1020);
+    CfgScheduleRec night;
+    ASSERT_EQ(Cfg_GetSchedule(&origin, &night, 1), 1);
+    EXPECT_EQ(origin.disabled, 1);
+    EXPECT_EQ(night.stop.year, 2026);
+    EXPECT_EQ(night.days[6].ranges[0].end, 1440);
+    EXPECT_EQ(Cfg_FindSchedule("night"), Cfg_ScheduleAt(1));
+
+    ASSERT_EQ(Cfg_GetAlgCount(), 1u);
+    CfgAlgRec ftp;
+    ASSERT_EQ(Cfg_GetAlg(&origin, &ftp, 0), 1);
+    EXPECT_STREQ(ftp.name, "ftp-inbound");
+    EXPECT_STREQ(ftp.type, "FTP");
+    EXPECT_STREQ(ftp.settings,
+                 "ALLOW_SERVER_PASSIVE yes\r\n# no site commands\r\nREM ALLOW_SITE_EXEC no\r\n");
+    EXPECT_EQ(Cfg_FindAlg("FTP-INBOUND"), 1);
+}
+
+TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    CfgProposalListRec list;
+    ASSERT_EQ(Cfg_GetIkeProposalListCount(), 1u);
+    ASSERT_EQ(Cfg_GetIkeProposalList(&origin, &list, 0), 1);
+    EXPECT_STREQ(list.name, "ike-list");
+    EXPECT_EQ(list.aes + list.sha1, 2);
+    EXPECT_EQ(list.lifeSeconds, 28800u);
+    ASSERT_EQ(Cfg_GetIpsecProposalListCount(), 1u);
+    ASSERT_EQ(Cfg_GetIpsecProposalList(&origin, &list, 0), 1);
+    EXPECT_STREQ(list.name, "ipsec-list");
+    EXPECT_EQ(list.aesKeys.minimum, 128u);
+    EXPECT_EQ(list.aesKeys.maximum, 256u);
+    EXPECT_EQ(list.sha1, 1);
+    EXPECT_EQ(list.mode, 2);
+    EXPECT_EQ(list.lifeSeconds, 3600u);
+
+    ASSERT_EQ(Cfg_GetIdListCount(), 1u);
+    CfgIdRec id;
+    ASSERT_EQ(Cfg_GetIdCount("peers"), 1u);
+    ASSERT_EQ(Cfg_GetId(&origin, &id, "peers", 0), 1);
+    EXPECT_EQ(id.type, 2);
+    EXPECT_STREQ(id.value, "peer@example.com");
+
+    CfgPskRec psk;
+    ASSERT_EQ(Cfg_GetPskCount(), 1u);
+    ASSERT_EQ(Cfg_GetPsk(&origin, &psk, 0), 1);
+    EXPECT_STREQ(psk.name, "psk1");
+    EXPECT_STREQ(psk.key, "sample-psk-secret");
+
+    CfgLdapRec ldap;
+    ASSERT_EQ(Cfg_GetLdapCount(), 1u);
+    ASSERT_EQ(Cfg_GetLdap(&origin, &ldap, 0), 1);
+    EXPECT_STREQ(ldap.server, "10.0.1.10");
+    EXPECT_EQ(ldap.port, 389);
+    EXPECT_STREQ(ldap.bindName, "cn=reader");
+    EXPECT_STREQ(ldap.password, "sample-ldap-pw");
+
+    CfgCertRec cert;
+    ASSERT_EQ(Cfg_GetCertCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
+        EXPECT_EQ(cert.trusted, 1) << cert.name;
+    }
 }
 
 }  // namespace

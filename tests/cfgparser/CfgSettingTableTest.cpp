@@ -21,16 +21,13 @@ namespace {
 using cfgtest::Parse;
 using cfgtest::TargetPreset;
 
-// The gateway's feature modules as the module table lists them.
-const std::vector<const char*> kAllModules = {
-    "HA", "HA_RECONF_FAILOVER_TIME", "IPSEC", "VLAN", "LOCALFRAGREASS", "SNMP", "DHCP",
-    "DHCPRELAY", "DHCPSERVER", "TIMESYNC", "DNS", "FTPALG", "HTTPALG", "H323ALG", "PIPES",
-    "USERAUTH", "WEBAUTH", "XAUTH", "USERDB", "RADIUS", "SSL", "HTTPPOSTER", "ROUTEFAILOVER",
-    "DYNROUTING", "PPP_SERVER", "L2TP_SERVER", "PPTP_SERVER", "CFGMODE", "TRANSPARENCY",
-    "TCPSEQNOTRACKING", "IXP", "X86", "IKEV2", "MULTICAST", "ALARMCENTER", "HWM", "HWM_SENSORS",
-    "DEEPINSPECTION", "IDSUPDATES", "BLACKLIST", "PSEUDOREASS", "SMTPALG", "AVSE",
-    "MPLS_PASSTHROUGH", "MSS_SYNRELAY", "TFTPALG", "SIPALG", "POP3ALG", "NIC_NITROX2",
-    "IPSEC_HWACCEL_NITROX2"};
+// Every feature module of the module table.
+std::vector<const char*> AllModules() {
+    std::vector<const char*> all;
+    for (uint32_t i = 0; Cfg_ModuleName(i); ++i) all.push_back(Cfg_ModuleName(i));
+    return all;
+}
+const std::vector<const char*> kAllModules = AllModules();
 
 // Settings whose condition names a module the table does not have.
 const std::set<std::string> kNeverRecognised = {
@@ -150,6 +147,7 @@ TEST(CfgSettingTableTest, TheDefinitionsKeepTheirRules) {
     }
     EXPECT_EQ(next, kCfgSettingCount);
     EXPECT_EQ(kCfgSettingsGroupCount, 43u);
+    EXPECT_EQ(kAllModules.size(), 50u);
 }
 
 TEST(CfgSettingTableTest, SettingsGatedByAModuleTheTableLacksAreNeverRecognised) {

@@ -146,6 +146,23 @@ TEST_F(EngineErrorTest, TheContainerHoldsATemplateForEveryCodeThatHasOne) {
               "\"{0}\": a single host is reuqired");
 }
 
+// Every template's text, compared with a copy kept as test data.
+TEST_F(EngineErrorTest, EveryTemplateReadsAsTheTableWritesIt) {
+    const struct {
+        const char* key;
+        const char* text;
+    } expected[] = {
+#include "tests/schemaengine/runtime/ErrorTemplateTexts.inc"
+    };
+    std::set<std::string> keys;
+    for (const auto& row : expected) {
+        EXPECT_TRUE(keys.insert(row.key).second) << row.key;
+        EXPECT_TRUE(NodeEngine::HasString(S(row.key))) << row.key;
+        EXPECT_EQ(Text(NodeEngine::GetString(row.key)), row.text) << row.key;
+    }
+    EXPECT_EQ(keys.size(), 125u);
+}
+
 TEST_F(EngineErrorTest, RendersLeafErrorsFromTheirTemplates) {
     const std::pair<RefPtr<Error>, const char*> cases[] = {
         {ErrorInvalidValueInteger(S("abc")), "\"abc\" is not a valid integer.\r\n"},

@@ -140,6 +140,76 @@ TEST_F(EngineHashTableTest, RemovingMovesTheLastEntryIntoTheHole) {
     EXPECT_EQ(table->GetKeyByIndex(0), keys[2].Get());
 }
 
+// The pairs as the cursor walks them, "key=value" joined by blanks.
+std::string Walk(IDictionaryEnumerator* cursor) {
+    std::string out;
+    while (cursor->MoveNext()) {
+        out += (out.empty() ? "" : " ") + std::string(static_cast<String*>(cursor->get_Key())->get_Text()) +
+               "=" + std::to_string(static_cast<Int32*>(cursor->get_Value())->get_Value());
+    }
+    return out;
+}
+
+TEST_F(EngineHashTableTest, CursorWalksThePairsInPositionOrderAndStartsAgainOnReset) {
+    RefPtr<HashTable> table = new HashTable(NoCase::get_Default());
+    for (const char* key : {"b", "a", "c"}) {
+        table->Set(String::New(key), Box(key[0]));
+    }
+    table->Set(String::New("A"), Box(1));  // a value set before the walk: no change during it
+    RefPtr<IDictionaryEnumerator> cursor = table->GetEnumerator();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->get_Key(), nullptr) << "before the first pair";
+    EXPECT_EQ(cursor->get_Value(), nullptr);
+    HashTable* held = table.Get();
+    table.Reset();
+    EXPECT_EQ(held->get_UseCount(), 1) << "the cursor holds the table";
+    EXPECT_EQ(Walk(cursor.Get()), "b=98 a=1 c=99");
+    EXPECT_EQ(cursor->get_Key(), nullptr) << "after the last pair";
+    EXPECT_FALSE(cursor->MoveNext());
+    cursor->Reset();
+    ASSERT_TRUE(cursor->MoveNext());
+    EXPECT_STREQ(static_cast<String*>(cursor->get_Key())->get_Text(), "b");
+    EXPECT_EQ(Walk(cursor.Get()), "a=1 c=99");
+    EXPECT_EQ(RefPtr<HashTable>(new HashTable())->GetEnumerator()->MoveNext(), false);
+}
+
+TEST_F(EngineHashTableTest, AChangeToTheTableEndsTheWalkUntilReset) {
+    const struct {
+        const char* what;
+        void (*change)(HashTable*);
+        bool ends;
+    } cases[] = {
+        {"value set again", [](HashTable* t) { t->Set(String::New("k1"), Box(7)); }, true},
+        {"entry added", [](HashTable* t) { t->Set(String::New("k9"), Box(9)); }, true},
+        {"entry removed", [](HashTable* t) { t->Remove(String::New("k0")); }, true},
+        {"entry removed by position", [](HashTable* t) { t->RemoveAt(2); }, true},
+        {"cleared", [](HashTable* t) { t->Clear(); }, true},
+        {"absent key removed", [](HashTable* t) { t->Remove(String::New("zz")); }, false},
+        {"null key refused", [](HashTable* t) { t->Set(nullptr, Box(1)); }, false},
+        {"position outside removed", [](HashTable* t) { t->RemoveAt(3); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefPtr<HashTable> table = new HashTable();
+        for (int i = 0; i < 3; ++i) {
+            table->Set(String::New(("k" + std::to_string(i)).c_str()), Box(i));
+        }
+        RefPtr<IDictionaryEnumerator> cursor = table->GetEnumerator();
+        ASSERT_TRUE(cursor->MoveNext());
+        c.change(table.Get());
+        EXPECT_EQ(cursor->MoveNext(), !c.ends);
+        EXPECT_EQ(cursor->get_Key() == nullptr, c.ends);
+        EXPECT_EQ(cursor->get_Value() == nullptr, c.ends);
+        cursor->Reset();
+        int seen = 0;
+        while (cursor->MoveNext()) {
+            EXPECT_EQ(cursor->get_Key(), table->GetKeyByIndex(seen));
+            ++seen;
+        }
+        EXPECT_EQ(seen, table->get_Count()) << "Reset walks the table as it is now";
+    }
+}
+
 TEST_F(EngineHashTableTest, NullKeysAreRefusedAndNeverFound) {
     RefPtr<HashTable> table = new HashTable();
     EXPECT_FALSE(table->Set(nullptr, Box(1)));

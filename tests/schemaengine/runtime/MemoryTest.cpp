@@ -186,26 +186,23 @@ TEST_F(EngineMemoryTest, StatisticsReportOneLinePerClass) {
     void* block = Mem_Alloc(8);
     ClearMessages();
     Mem_PrintStatistics();
+    // The smallest class holds one 12-byte block in slots of 16 and one chunk of 2728 bytes.
     const Pool* smallest = Mem_SizeClassPool(0);
-    char first[160];
-    snprintf(first, sizeof first, "%-7lu %-7lu %-7lu %-12s %-10lu %-10lu %-10s\r\n", 12ul, 1ul,
-             12ul, "N/A", static_cast<unsigned long>(smallest->itemSize),
-             static_cast<unsigned long>(Pool_MemoryUse(smallest)), "0%");
-    char second[160];
-    snprintf(second, sizeof second, "%-7lu %-7lu %-7lu %-12s %-10lu %-10lu %-10s\r\n", 16ul, 0ul,
-             0ul, "N/A", static_cast<unsigned long>(Mem_SizeClassPool(1)->itemSize), 0ul, "0%");
+    ASSERT_EQ(smallest->itemSize, 16u);
+    ASSERT_EQ(Pool_MemoryUse(smallest), 2728u);
+    ASSERT_EQ(Mem_SizeClassPool(1)->itemSize, 24u);
     const std::string& text = Messages();
-    EXPECT_EQ(
-        text.find("SZ      USED    MEMUSED WASTED       ACTSZ      ACTMEMUSE  UTIL      \r\n"
-                  "--      ----    ------- ------       -----      ---------  ----      \r\n"),
-        0u);
-    EXPECT_NE(text.find(first), std::string::npos) << text;
-    EXPECT_NE(text.find(second), std::string::npos) << text;
-    char total[80];
-    snprintf(total, sizeof total,
-             "\r\nTotal memory usage: %lu\r\nTotal number of chunk items: 1\r\n",
-             static_cast<unsigned long>(Pool_MemoryUse(smallest)));
-    EXPECT_EQ(text.substr(text.size() - strlen(total)), total);
+    EXPECT_EQ(text.find("SZ      USED    MEMUSED WASTED       ACTSZ      ACTMEMUSE  UTIL      \r\n"
+                        "--      ----    ------- ------       -----      ---------  ----      \r\n"
+                        "12      1       12      N/A          16         2728       0%        \r\n"
+                        "16      0       0       N/A          24         0          0%        \r\n"),
+              0u)
+        << text;
+    const std::string tail =
+        "152     0       0       N/A          160        0          0%        \r\n"
+        "\r\nTotal memory usage: 2728\r\nTotal number of chunk items: 1\r\n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     Mem_Free(block);
 }
 

@@ -289,7 +289,7 @@ template <class... Classes>
 struct BoundClasses {};
 using RuntimeClasses =
     BoundClasses<Object, String, StringBuilder, ArrayList, StringCollection, DBNull, HashTable,
-                 ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase,
+                 HashTableEnumerator, ValueType, Char, Int32, UInt32, Boolean, Single, DateTime, NoCase,
                  ErrorCategory, ErrorCode, Error, ErrorCollection, DefaultErrorFormat, ResParser,
                  ResParserEnumerator, IndexItem, NodeParser, XmlNodeParser>;
 
@@ -332,8 +332,11 @@ TEST(EngineTypeRegistryTest, CppClassesFollowTheirRegisteredBases) {
     EXPECT_EQ(&IComparer::StaticType(), &TypeOf(TypeId::IComparer));
     EXPECT_EQ(&IEnumerable::StaticType(), &TypeOf(TypeId::IEnumerable));
     EXPECT_EQ(&IEnumerator::StaticType(), &TypeOf(TypeId::IEnumerator));
+    EXPECT_EQ(&IDictionaryEnumerator::StaticType(), &TypeOf(TypeId::IDictionaryEnumerator));
+    EXPECT_EQ(&HashTableEnumerator::StaticType(), &TypeOf(TypeId::Object)) << "has no record of its own";
     // Interfaces are no engine objects, so the row check above cannot cover them.
     EXPECT_TRUE((std::is_base_of_v<IEqualityComparer, NoCase>));
+    EXPECT_TRUE((std::is_base_of_v<IDictionaryEnumerator, HashTableEnumerator>));
 }
 
 class EngineTypePoolTest : public RuntimeTest {};
@@ -382,16 +385,15 @@ TEST_F(EngineTypePoolTest, MemoryReportListsTypesWhosePoolsHoldMemory) {
     RefPtr<String> text = String::FromLiteral("x");
     ClearMessages();
     Type::PrintMemoryUse();
-    const Pool& pool = String::StaticType().GetPool();
-    const unsigned long use = Pool_MemoryUse(&pool);
-    char row[128];
-    snprintf(row, sizeof row, "%40s %-7lu %-4lu %-7lu\r\n", "String",
-             static_cast<unsigned long>(sizeof(String)), 1ul, use);
-    char total[128];
-    snprintf(total, sizeof total, "%40s %-7s %-7lu\r\n", "Total", "", use);
-    std::string expected = std::string(36, ' ') + "Type sizeof  nr   memuse (incl dbg)\r\n" +
-                           std::string(36, ' ') + "---- ------  --   -----------------\r\n" + row +
-                           std::string(40, ' ') + "         ------ \r\n" + total;
+    // One string of 32 bytes in a pool that took one chunk of 2056 bytes.
+    ASSERT_EQ(sizeof(String), 32u);
+    ASSERT_EQ(Pool_MemoryUse(&String::StaticType().GetPool()), 2056u);
+    const std::string expected =
+        "                                    Type sizeof  nr   memuse (incl dbg)\r\n"
+        "                                    ---- ------  --   -----------------\r\n"
+        "                                  String 32      1    2056   \r\n"
+        "                                                 ------ \r\n"
+        "                                   Total         2056   \r\n";
     EXPECT_EQ(Messages(), expected);
 }
 

@@ -80,14 +80,18 @@ protected:
 };
 
 // Documents of the subset both readers share: ASCII names without ':' or a leading '.', the
-// entities XML predefines and the character references the engine knows, no raw '<' or white
-// space other than the blank in values (XML normalises it), no CR, comments and CDATA.
+// entities XML predefines and the character references the engine knows, UTF-8 letters beyond
+// ASCII in values and texts, no raw '<' or white space other than the blank in values (XML
+// normalises it), no CR, comments and CDATA with '&' and '<' in it, sometimes a byte-order mark.
 class Generator {
 public:
     explicit Generator(uint32_t seed) : m_random(seed) {}
 
     std::string Document() {
         std::string out;
+        if (Chance(5)) {
+            out += "\xEF\xBB\xBF";
+        }
         if (Chance(3)) {
             out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         }
@@ -120,11 +124,16 @@ private:
     std::string Chars(int length, bool inValue) {
         static const char* const kEntities[] = {"&amp;", "&lt;",  "&gt;",  "&apos;", "&quot;",
                                                 "&#39;", "&#13;", "&#xD;", "&#10;",  "&#xA;"};
+        // Two-, three- and four-byte UTF-8 sequences.
+        static const char* const kWide[] = {"\xC3\xA9", "\xC3\x9F", "\xE2\x82\xAC",
+                                            "\xE6\x97\xA5", "\xF0\x9F\x94\x91"};
         std::string out;
         for (int i = 0; i < length; ++i) {
             const int kind = Pick(20);
             if (kind == 0) {
                 out += kEntities[Pick(10)];
+            } else if (kind == 2) {
+                out += kWide[Pick(5)];
             } else if (kind == 1 && !inValue) {
                 out += Chance(2) ? "\n" : "\t";
             } else {
@@ -171,8 +180,9 @@ private:
                     *out += "t" + Chars(Pick(40), false);
                     break;
                 case 1:
+                    // Markup and references inside CDATA are plain text.
                     *out += "<![CDATA[" + std::string("cdata ") + std::to_string(Pick(100)) +
-                            " <x> ]]>";
+                            (Chance(2) ? " <x> & &amp; &#65; ] ]]>" : " <x> \xE2\x82\xAC ]]>");
                     break;
                 case 2:
                     *out += "<!-- c " + std::to_string(Pick(100)) + " -->";
@@ -230,6 +240,14 @@ TEST_F(XmlDocLibxml2Test, DocumentsOutsideTheSubset) {
         {"processing instruction", "<?pi data?><a/>", false, true},
         {"declaration without blank", "<?xml?><a/>", false, false},
         {"other character reference", "<a x='&#65;'/>", false, true},
+        {"other character reference in a text", "<a>x&#65;y</a>", false, true},
+        {"bare ampersand in a text", "<a>a & b</a>", false, false},
+        {"unknown entity in a text", "<a>&foo;</a>", false, false},
+        {"'&' and '<' in CDATA", "<a><![CDATA[a & b <c>]]></a>", true, true},
+        {"byte-order mark", "\xEF\xBB\xBF<a/>", true, true},
+        {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF<a/>", true, false},
+        {"name beyond ASCII", "<caf\xC3\xA9/>", false, true},
+        {"attribute name beyond ASCII", "<a \xC3\xA9t\xC3\xA9='1'/>", false, true},
         {"the converter's &num;", "<a x='&num;1'/>", true, false},
         {"blank after '<'", "< a/>", true, false},
         {"name starting with '.'", "<.a/>", true, false},

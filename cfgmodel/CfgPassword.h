@@ -1,0 +1,20 @@
+// The reversible "crypt1:" encoding of local users' passwords: a random block and the
+// password enciphered with CAST-128 in CBC mode under the shared encoding key, both in
+// base64. The gateway decodes it; we only encode. Every buffer that held the key, the
+// password or the cipher text is wiped after use, and the result is a secret too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Encodes with the key of the PasswordEncodingKey setting (16 printable ASCII characters)
+// and a block drawn from the process-wide generator. 1, or 0 when there is no generator, no
+// valid key, an empty password, or the text does not fit (it must leave 4 bytes free).
+int EncryptPassword(char* output, size_t size, const char* password);
+
+// The same with a given key and block.
+int EncryptPasswordWith(char* output, size_t size, const char* password, const uint8_t key[16],
+                        const uint8_t block[8]);
+
+// True for a key of exactly 16 printable ASCII characters.
+bool IsPasswordEncodingKey(const char* key);
