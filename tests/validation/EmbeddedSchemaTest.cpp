@@ -11,6 +11,7 @@
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/IndexableHashtable.h"
@@ -20,7 +21,9 @@
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "schemaengine/schema/NodeClassPropertyString.h"
 #include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaHelper.h"
 #include "schemaengine/schema/SchemaCollection.h"
+#include "schemaengine/nodes/NodeSet.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -110,10 +113,47 @@ std::pair<std::string, int> SplitInstance(const std::string& attribute) {
     return {attribute.substr(0, dot), std::stoi(attribute.substr(dot + 1))};
 }
 
+// The schema functions the embedded schemas call, as the validation host answers them for a
+// document with every feature option set: the edition is "Unknown", the model is a UTM model,
+// and the address and interface predicates hold. Only their names and result types matter
+// while a schema is read; nothing here decides a real document.
+class StandInSchemaHelper : public SchemaHelper {
+public:
+    RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass*, Object*,
+                                ArrayList* arguments, bool, RefPtr<Error>*) override {
+        const int count = arguments == nullptr ? 0 : arguments->get_Count();
+        if (String::Compare(name, "GetOEM", true) == 0 && count == 0) {
+            return String::New("Unknown");
+        }
+        if (String::Compare(name, "Supports", true) == 0 && count == 1) {
+            return document == nullptr || document->HasOption(String::Cast(arguments->get_Item(0)))
+                       ? Boolean::True
+                       : Boolean::False;
+        }
+        static const char* const kPredicates[] = {"IsUTM", "IsHost", "IsRange", "IsRangeList",
+                                                  "IsDNS", "ProxyARPAllowed", "ARPAllowed",
+                                                  "DHCPAllowed", "L2TPServerInterface"};
+        for (const char* predicate : kPredicates) {
+            if (String::Compare(name, predicate, true) == 0 && count == 0) {
+                return Boolean::True;
+            }
+        }
+        if (String::Compare(name, "MinLength", true) == 0 && count == 1) {
+            return Boolean::True;
+        }
+        return nullptr;
+    }
+};
+
+RefPtr<SchemaHelper> MakeStandInHelper(Object*, const String*, const String*) {
+    return RefPtr<SchemaHelper>(new StandInSchemaHelper());
+}
+
 class EmbeddedSchemaTest : public SchemaTest {
 protected:
     void SetUp() override {
         SchemaTest::SetUp();
+        NodeEngine::SetSchemaHelperFactory(&MakeStandInHelper);
         SetSchemas({{"Wardroot", fltest::ReadFile(SchemaPath("Wardroot.xml"))}});
     }
 
