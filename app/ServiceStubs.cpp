@@ -9,13 +9,6 @@ int Net_Init() { return 1; }
 void Net_Exit() {}
 void Ping_Next() {}
 
-namespace {
-int g_drainCount = 0;
-}
-
-void Link_DrainEvents() { ++g_drainCount; }
-int LinkStub_DrainCount() { return g_drainCount; }
-
 void CGatewayEntry::Release() {
     for (CGatewayEntry* member : m_members) member->Release();
     m_members.clear();

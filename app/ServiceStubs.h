@@ -20,11 +20,6 @@ int Net_Init();
 void Net_Exit();
 void Ping_Next();
 
-// Hands the management link's queued events to their links and channels.
-void Link_DrainEvents();
-// How often the stand-in was called (tests of the sheet's link message).
-int LinkStub_DrainCount();
-
 // One gateway, cluster or namespace entry of a datasource, with the fields the wizard
 // sets on the entries it builds by hand.
 class CGatewayEntry {

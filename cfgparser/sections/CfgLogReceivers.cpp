@@ -12,6 +12,7 @@
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameIndex.h"
 #include "cfgparser/engine/CfgNameSpace.h"
+#include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"

@@ -257,17 +257,39 @@ TEST_F(WizSheetTest, HeaderTextsAppearWhenThePageIsMadeAndChangeAtOnceLater) {
     EXPECT_EQ(one.GetTitleFont(), font) << "a page shown again keeps its fonts";
 }
 
+// A link whose results the sheet's message hands over; it wakes nobody itself.
+class QueuedLink : public CLink {
+public:
+    int opened = 0;
+    void OnOpened() override { ++opened; }
+    void Post() override {}
+    void Queue() {
+        auto* r = new CLinkResult;
+        r->event = CHAN_EVENT_OPENED;
+        r->link = this;
+        Link_QueueResult(r);
+    }
+};
+
 TEST_F(WizSheetTest, LinkMessageDrainsTheQueueOnlyForItsCode) {
     WizSheet sheet;
     ASSERT_TRUE(sheet.Create());
-    const int before = LinkStub_DrainCount();
+    QueuedLink link;
+    link.Queue();
     sheet.PostMessage(WM_USER, LINK_EVENTS_QUEUED, 0);
+    Pump();
+    EXPECT_EQ(link.opened, 1);
+    link.Queue();
     sheet.PostMessage(WM_USER, 0, LINK_EVENTS_QUEUED);
     Pump();
-    EXPECT_EQ(LinkStub_DrainCount(), before + 2);
+    EXPECT_EQ(link.opened, 2);
+    link.Queue();
     sheet.PostMessage(WM_USER, 1024, 1026);
     Pump();
-    EXPECT_EQ(LinkStub_DrainCount(), before + 2);
+    EXPECT_EQ(link.opened, 2);
+    EXPECT_EQ(Link_QueuedResults(), 1u);
+    Link_DrainEvents();
+    EXPECT_EQ(link.opened, 3);
 }
 
 TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
