@@ -3,6 +3,7 @@
 // signature of the real one and keeps the program running until that one replaces it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/CString.h"
@@ -19,11 +20,6 @@ int Net_Init();
 void Net_Exit();
 void Ping_Next();
 
-// Hands the management link's queued events to their links and channels.
-void Link_DrainEvents();
-// How often the stand-in was called (tests of the sheet's link message).
-int LinkStub_DrainCount();
-
 // One gateway, cluster or namespace entry of a datasource, with the fields the wizard
 // sets on the entries it builds by hand.
 class CGatewayEntry {
@@ -36,6 +32,9 @@ public:
     void Release();
     void AddMember(CGatewayEntry* member);
     CFWCfg* GetCfg() const { return m_cfg; }
+    // A core version text as a number ("9.15.00" gives 9150000); odd or older texts
+    // give 8000000.
+    static uint32_t ParseCoreVersion(const char* text);
     void SetCfg(CFWCfg* cfg) { m_cfg = cfg; }
 
     CString m_name;

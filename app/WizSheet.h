@@ -6,9 +6,11 @@
 // create.
 #pragma once
 
+#include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
 #include "app/pages/WelcomePage.h"
+#include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
 
 class CGatewayEntry;
@@ -21,8 +23,8 @@ enum WizMode : int { MODE_UPGRADE = 0, MODE_RESTORE = 1 };
 
 // The transfer document's event that carries the progress of one operation.
 constexpr int XFER_EVENT_PROGRESS = 35;
-// wParam or lParam of the WM_USER the link posts when it has queued events.
-constexpr WPARAM LINK_EVENTS_QUEUED = 1025;
+// LINK_EVENTS_QUEUED (link/LinkClasses.h): wParam or lParam of the WM_USER the link posts
+// when it has queued events.
 
 class WizSheet : public CPropertySheet {
 public:
@@ -117,7 +119,7 @@ private:
     CStandInPage m_additionalPage2;
     CStandInPage m_additionalPage3;
     CStandInPage m_convertPage;
-    CStandInPage m_firmwarePage;
+    CChooseFirmwarePage m_firmwarePage;
     CStandInPage m_uploadPage;
     CStandInPage m_verifyPage;
     CStandInPage m_restorePage;

@@ -8,6 +8,8 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -48,7 +50,7 @@ struct DefaultSection {
 // In the order they are parsed, linked and written.
 constexpr DefaultSection kDefaultSections[] = {
     {"SETTINGS", false, SectKind::Settings},
-    {"NETOBJECTS", true, SectKind::Stub},
+    {"NETOBJECTS", true, SectKind::NetObjects},
     {"USERDBLIST", true, SectKind::Stub},
     {"ALGS", true, SectKind::Stub},
     {"SERVICES", true, SectKind::Stub},
@@ -296,6 +298,9 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
             break;
+        case SectKind::NetObjects:
+            section = new CFWCfgNetObjectsSect(this, parent);
+            break;
         case SectKind::Settings:
             section = new CFWCfgSettingsSect(this);
             break;
@@ -365,15 +370,19 @@ CFWCfgItem* FindIn(const CFWCfg* document, const char* section, const char* name
 
 }  // namespace
 
-// Network objects resolve address expressions in their own section, which is still to come.
-CFWCfgItem* CFWCfg::FindNetObject(const char*, int* status)
+CFWCfgItem* CFWCfg::FindNetObject(const char* text, int* status)
 {
     if (status)
         *status = 1;
-    return nullptr;
+    auto* section = dynamic_cast<CFWCfgNetObjectsSect*>(FindSection("NETOBJECTS"));
+    return section ? section->ResolveAddress(text, status) : nullptr;
 }
 
-CFWCfgItem* CFWCfg::ResolveAddress(const char*) { return nullptr; }
+CFWCfgItem* CFWCfg::ResolveAddress(const char* text)
+{
+    auto* section = dynamic_cast<CFWCfgNetObjectsSect*>(FindSection("NETOBJECTS"));
+    return section ? section->FindOrCreateHost(text) : nullptr;
+}
 
 CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "IFACES", name, false); }
 

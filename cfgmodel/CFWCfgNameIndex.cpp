@@ -150,6 +150,20 @@ int CFWCfgNameIndex::Remove(const char* name)
     return 1;
 }
 
+int CFWCfgNameIndex::RemoveObject(const char* filedKey, CFWCfgObject* entry)
+{
+    auto pos = m_memberPos.find(entry);
+    if (!filedKey || pos == m_memberPos.end())
+        return 0;
+    --m_count;
+    Unlink(entry, BucketOf(filedKey));
+    m_members[pos->second] = nullptr;
+    m_memberPos.erase(pos);
+    if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
+        CompactMembers();
+    return 1;
+}
+
 void CFWCfgNameIndex::CompactMembers()
 {
     size_t used = 0;

@@ -25,6 +25,9 @@ public:
     // 1 when an entry of that name was indexed and is now removed, else 0.
     int Remove(const char* name);
     int IsEmpty() const { return m_count == 0 ? 1 : 0; }
+    // Removes this entry, filed under that key, whatever its name is now; 1 when it was there.
+    int RemoveObject(const char* filedKey, CFWCfgObject* entry);
+    bool Contains(CFWCfgObject* entry) const { return m_memberPos.count(entry) != 0; }
 
     uint32_t GetCount() const { return m_count; }
     uint32_t GetBucketCount() const { return 1u << m_bits; }

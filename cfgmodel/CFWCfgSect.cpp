@@ -628,6 +628,21 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
     return best;
 }
 
+void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
+{
+    RefreshIndex();
+    std::string key = NameKey(name);
+    if (key.empty())
+        return;
+    auto it = m_nameIndex.find(key);
+    if (it == m_nameIndex.end())
+        return;
+    for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
+        if (NamesEqual(entry->GetName(), name))
+            out.push_back(entry);
+    }
+}
+
 CFWCfgItem* CFWCfgSect::FindItem(const char* name)
 {
     return FindIndexed(name, nullptr, false);

@@ -174,6 +174,8 @@ protected:
         DeleteItems(picked);
     }
     void DeleteItems(const std::vector<CFWCfgItem*>& entries);
+    // Every entry of this section whose name equals the name in any case, in no order.
+    void GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out);
     void SetErrorText(const CString& text) { m_errorText = text; }
     bool IsNamedSubSect() const { return (m_flags & kNamedSubSect) != 0; }
     bool IsGroupSect() const { return (m_flags & kGroup) != 0; }

@@ -14,10 +14,12 @@ enum : unsigned {
     IDS_CFG_ERROR_PREFIX = 29049,        // "Error: "
     IDS_CFG_NAME_REQUIRED = 29051,
     IDS_CFG_NAME_TOO_LONG = 29052,
+    IDS_CFG_NAME_USED_BY_OTHER = 29053,
     IDS_CFG_NAME_BAD_CHARS = 29056,
     IDS_CFG_NAME_RESERVED = 29057,
     IDS_CFG_NAME_NOT_LETTER = 29058,
     IDS_CFG_NO_TABLE = 29059,            // answered by the id-table lookups without a table
+    IDS_CFG_NETOBJECT = 29104,           // "networkobject"
     IDS_CFG_VALUE_TOO_LONG_SETTING = 29108,
     IDS_CFG_IP_ADDRESS = 29120,          // "IP Address"
     IDS_CFG_NAME_IN_USE = 29134,
@@ -26,6 +28,7 @@ enum : unsigned {
     IDS_CFG_VALUE_BAD_CHARS = 29141,
     IDS_CFG_FILE_BANNER = 29149,         // comment lines of the 8.x file header
     IDS_CFG_TEXT_MODE_ONLY = 29165,      // parser output after an unconvertible row
+    IDS_CFG_USER_AUTH = 29147,           // "user authentication"
     IDS_CFG_REF_MISSING = 29166,
     IDS_CFG_REF_SINGLE_HOST = 29167,
     IDS_CFG_REF_USER_AUTH = 29168,

@@ -220,6 +220,100 @@ struct CfgArpRec {
 uint32_t Cfg_GetArpCount();
 int32_t Cfg_GetArp(CfgOrigin* origin, CfgArpRec* record, uint32_t index);
 
+// ---- IPsec ----
+
+// The key sizes of one variable-key cipher family over a proposal list.
+struct CfgKeySizes {
+    uint32_t minimum;  // all ones when the family is not used
+    uint32_t maximum;
+    uint32_t preferred;  // the first nonzero default in list order
+};
+
+// The summary of one proposal list: which cipher families and hash functions its proposals
+// use, the smallest lifetimes and the mode.
+struct CfgProposalListRec {
+    char name[40];
+    int32_t aes;  // "aes-cbc" or "rijndael-cbc"
+    int32_t blowfish;
+    int32_t twofish;
+    int32_t cast128;
+    int32_t des3;
+    int32_t des;
+    int32_t nullCipher;
+    CfgKeySizes aesKeys;
+    CfgKeySizes blowfishKeys;
+    CfgKeySizes twofishKeys;
+    int32_t sha1;
+    int32_t md5;
+    int32_t xcbc;
+    uint32_t lifeSeconds;
+    uint32_t lifeKilobytes;
+    int32_t mode;       // 0 not given, 1 transport, 2 tunnel, 3 the entries differ
+    int32_t firstLine;  // smallest line of the list and its entries
+};
+
+// IKE lists (the first entry is an IKE proposal) and IPsec lists (all others), in store order.
+uint32_t Cfg_GetIkeProposalListCount();
+int32_t Cfg_GetIkeProposalList(CfgOrigin* origin, CfgProposalListRec* record, uint32_t index);
+uint32_t Cfg_GetIpsecProposalListCount();
+int32_t Cfg_GetIpsecProposalList(CfgOrigin* origin, CfgProposalListRec* record, uint32_t index);
+// The index-th list of the kind (ike 1: IKE lists), summarised.
+int32_t Cfg_SummarizeProposalList(CfgOrigin* origin, CfgProposalListRec* record, uint32_t index, int32_t ike);
+
+struct CfgIdListRec {
+    char name[32];
+};
+
+uint32_t Cfg_GetIdListCount();
+int32_t Cfg_GetIdList(CfgOrigin* origin, CfgIdListRec* record, uint32_t index);
+
+struct CfgIdRec {
+    int32_t type;  // 0 IP, 1 DNS, 2 EMAIL, 5 LDAP_DN
+    char name[32];
+    char value[256];
+    int32_t connId;
+    int32_t remoteId;
+};
+
+// The members of the first ID list of that name (any case); 0 for an unknown name. The origin
+// is the member's own.
+uint32_t Cfg_GetIdCount(const char* listName);
+int32_t Cfg_GetId(CfgOrigin* origin, CfgIdRec* record, const char* listName, uint32_t index);
+
+struct CfgLdapRec {
+    int32_t addressKind;  // 1 an address, 0 a DNS name
+    char server[64];
+    uint16_t port;  // 0 when not given
+    char bindName[32];
+    char password[32];
+};
+
+uint32_t Cfg_GetLdapCount();
+int32_t Cfg_GetLdap(CfgOrigin* origin, CfgLdapRec* record, uint32_t index);
+
+// Keys hold any key a line can carry, so that a limit check sees an overlong key whole.
+enum : uint32_t { kCfgKeyTextSize = 8192 };
+
+struct CfgRemoteIdRec {
+    int32_t idType;  // as CfgIdRec's type; 0 when the entry names no ID
+    char idValue[256];
+    int32_t hexKey;  // 1 HEX (the digits after "0x"), 0 ASCII
+    char key[kCfgKeyTextSize];
+};
+
+uint32_t Cfg_GetRemoteIdCount();
+int32_t Cfg_GetRemoteId(CfgOrigin* origin, CfgRemoteIdRec* record, uint32_t index);
+
+// A pre-shared-key AUTH entry without CONN_AUTH.
+struct CfgPskRec {
+    int32_t hexKey;
+    char name[32];
+    char key[kCfgKeyTextSize];
+};
+
+uint32_t Cfg_GetPskCount();
+int32_t Cfg_GetPsk(CfgOrigin* origin, CfgPskRec* record, uint32_t index);
+
 // ---- routing tables ----
 
 // A routing table: index 0 is the main table, with the empty name.

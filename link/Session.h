@@ -16,7 +16,7 @@
 #include "link/crypto/KeyedMac.h"
 
 enum : uint32_t {
-    SESS_MAX_SESSIONS = 64,
+    SESS_MAX_SESSIONS = 70,       // one per socket slot, so the gateway link's own limit is the one that bites
     SESS_BUFFER_SIZE = 4096,
     SESS_SUITE_COUNT = 2,
     SESS_HALF_LEN = 16,

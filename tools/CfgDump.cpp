@@ -4,7 +4,7 @@
 //   cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE
 //
 // Output, one JSON object a line: the parse result with the capture, then each settings
-// group present with its entries, the network objects and the log receivers; --raw adds the packed bytes of a group's list in hex with
+// group present with its entries, the network objects, the log receivers and the IPsec objects (keys and passwords masked); --raw adds the packed bytes of a group's list in hex with
 // the texts its pointers point at. Secrets never appear: the capture masks them, and records
 // that carry one are printed masked.
 #include <cstdio>
@@ -213,6 +213,54 @@ void PrintLogReceivers() {
     }
 }
 
+void PrintIpsec() {
+    CfgOrigin origin;
+    CfgProposalListRec list;
+    for (int32_t ike = 1; ike >= 0; --ike) {
+        for (uint32_t i = 0; Cfg_SummarizeProposalList(&origin, &list, i, ike); ++i) {
+            std::printf("{\"kind\":\"proposallist\",\"ike\":%d,\"name\":%s,\"aes\":%d,\"blowfish\":%d,"
+                        "\"twofish\":%d,\"cast128\":%d,\"3des\":%d,\"des\":%d,\"null\":%d,"
+                        "\"aesKeys\":[%u,%u,%u],\"blowfishKeys\":[%u,%u,%u],\"twofishKeys\":[%u,%u,%u],"
+                        "\"sha1\":%d,\"md5\":%d,\"xcbc\":%d,\"lifeSeconds\":%u,\"lifeKilobytes\":%u,"
+                        "\"mode\":%d,\"firstLine\":%d,\"line\":%d}\n",
+                        ike, Json(list.name).c_str(), list.aes, list.blowfish, list.twofish, list.cast128, list.des3,
+                        list.des, list.nullCipher, list.aesKeys.minimum, list.aesKeys.maximum,
+                        list.aesKeys.preferred, list.blowfishKeys.minimum, list.blowfishKeys.maximum,
+                        list.blowfishKeys.preferred, list.twofishKeys.minimum, list.twofishKeys.maximum,
+                        list.twofishKeys.preferred, list.sha1, list.md5, list.xcbc, list.lifeSeconds,
+                        list.lifeKilobytes, list.mode, list.firstLine, origin.line);
+        }
+    }
+    CfgIdListRec idList;
+    CfgIdRec id;
+    for (uint32_t i = 0; Cfg_GetIdList(&origin, &idList, i); ++i) {
+        std::printf("{\"kind\":\"idlist\",\"name\":%s,\"members\":[", Json(idList.name).c_str());
+        for (uint32_t m = 0; Cfg_GetId(&origin, &id, idList.name, m); ++m) {
+            std::printf("%s{\"type\":%d,\"name\":%s,\"value\":%s,\"connId\":%d,\"remoteId\":%d}", m ? "," : "",
+                        id.type, Json(id.name).c_str(), Json(id.value).c_str(), id.connId, id.remoteId);
+        }
+        std::printf("]}\n");
+    }
+    CfgLdapRec ldap;
+    for (uint32_t i = 0; Cfg_GetLdap(&origin, &ldap, i); ++i) {
+        std::printf("{\"kind\":\"ldap\",\"addressKind\":%d,\"server\":%s,\"port\":%u,\"bindName\":%s,"
+                    "\"password\":%s}\n",
+                    ldap.addressKind, Json(ldap.server).c_str(), unsigned(ldap.port), Json(ldap.bindName).c_str(),
+                    Json(Masked(ldap.password).c_str()).c_str());
+    }
+    static CfgRemoteIdRec remote;
+    for (uint32_t i = 0; Cfg_GetRemoteId(&origin, &remote, i); ++i) {
+        std::printf("{\"kind\":\"remoteid\",\"idType\":%d,\"idValue\":%s,\"hexKey\":%d,\"key\":%s}\n",
+                    remote.idType, Json(remote.idValue).c_str(), remote.hexKey,
+                    Json(Masked(remote.key).c_str()).c_str());
+    }
+    static CfgPskRec psk;
+    for (uint32_t i = 0; Cfg_GetPsk(&origin, &psk, i); ++i) {
+        std::printf("{\"kind\":\"psk\",\"name\":%s,\"hexKey\":%d,\"key\":%s}\n", Json(psk.name).c_str(),
+                    psk.hexKey, Json(Masked(psk.key).c_str()).c_str());
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -281,6 +329,7 @@ int main(int argc, char** argv) {
         PrintLogReceivers();
         PrintSchedules();
         PrintAlgs();
+        PrintIpsec();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

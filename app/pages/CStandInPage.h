@@ -22,7 +22,7 @@ public:
     LRESULT OnWizardNext() override { return -1; }
 
     // "Entered Page <step><suffix> of <9 or 2>", by the sheet's mode.
-    CString EntryLogLine() const;
+    CString EntryLogLine() const override;
 
     // What reached the page from the sheet; the sheet's tests read it.
     struct Heard {

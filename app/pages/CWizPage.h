@@ -29,6 +29,8 @@ public:
     virtual void OnConvertMessage(const char* message);
     // record is null when the page starts its own work.
     virtual void OnTransferEvent(XferEntryStatus* record);
+    // The line the page writes to the day's log when it is entered.
+    virtual CString EntryLogLine() const { return CString(); }
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;

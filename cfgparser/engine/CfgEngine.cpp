@@ -372,6 +372,7 @@ uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.
     if (s_engine.parsed) Cfg_Cleanup();
+    ++s_storeGeneration;
     Cfg_SetCapture(1);
     CfgParseCtx* ctx = &s_engine.ctx;
     std::memset(ctx, 0, sizeof *ctx);

@@ -2,6 +2,7 @@
 // every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
 // sections are built.
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgIpsec.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "link/ReturnTrue.h"
 
@@ -9,6 +10,14 @@ namespace {
 
 const char* const kIfacesSecrets[] = {"PASSWORD", nullptr};
 const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
+// The IPSEC words that take one value (flags and the two-number SOFT and HARD are left out).
+const char* const kIpsecKeywords[] = {
+    "ALGORITHM", "TYPE",     "MIN_KEY_SIZE", "MAX_KEY_SIZE",   "DEFAULT_KEY_SIZE", "PREFERRED_KEY_SIZE",
+    "LIFE",      "PROPOSAL", "PROPOSALCHAIN", "PROPOSALLIST",  "CIPHER",           "HASH",
+    "HMAC",      "IPCOMP",   "ID",           "IDLIST",         "AUTH",             "LOCAL_ID",
+    "PEER_ID",   "REMOTE_ID_LIST", "ROOTCERT", "HOSTCERT",     "AUTHTYPE",         "LDAP",
+    "PORT",      "BINDNAME", "USERNAME",     "CERT",           "CERTFILE",         "PRIVKEYFILE",
+    "CONN",      "REMOTE_ID", nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
@@ -29,13 +38,13 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
-    {CfgSect_NotSupported, "IFACES", kIfacesSecrets},
+    {CfgSect_Ifaces, "IFACES", kIfacesSecrets},
     {CfgSect_NotSupported, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
-    {CfgSect_NotSupported, "IPSEC", kIpsecSecrets},
-    {CfgSect_NotSupported, "IFACEGROUPS", nullptr},
+    {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},
+    {CfgSect_IfaceGroups, "IFACEGROUPS", nullptr},
     {CfgSect_NotSupported, "ARP", nullptr},
-    {CfgSect_NotSupported, "ROUTES", nullptr},
+    {CfgSect_Routes, "ROUTES", nullptr},
     {CfgSect_NotSupported, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},

@@ -10,7 +10,9 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/engine/CfgNameIndex.h"
 #include "cfgparser/engine/CfgNameSpace.h"
+#include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
@@ -71,7 +73,6 @@ constexpr uint32_t kMaskAlarmDefault = 3;    // emergency and alert
 constexpr uint32_t kMaskDefault = 127;       // emergency to informational
 
 VChunk s_receivers;
-CfgHash s_index;
 CfgPool s_filterPool;
 bool s_setUp = false;
 int32_t s_autoName = 1;
@@ -130,39 +131,24 @@ bool AppendMember(CfgLogReceiver* group, CfgLogReceiver* receiver) {
 
 // ---- the name index ----
 
+const char* ReceiverName(const CfgLogReceiver* r) { return r->name; }
+
+CfgNameIndex<CfgLogReceiver, ReceiverName> s_index;
+
 void IndexKey(char* key, const char* name) { Str_CopyN(key, kCfgLogReceiverNameMax + 1, name, kCfgLogReceiverNameMax); }
 
-void** Bucket(const char* key) { return &s_index.buckets[CfgHash_Bucket(&s_index, CfgHash_Name(key))]; }
+// Enters the receiver appended last, once named.
+void IndexReceiver() { s_index.Add(s_receivers, s_receivers.count - 1); }
 
-void PushOnChain(CfgLogReceiver* r) {
-    void** bucket = Bucket(r->name);
-    r->hashNext = static_cast<CfgLogReceiver*>(*bucket);
-    *bucket = r;
-}
-
-void IndexReceiver(CfgLogReceiver* r) {
-    ++s_index.count;
-    if (!CfgHash_Grow(&s_index)) {
-        PushOnChain(r);
-        return;
-    }
-    for (uint32_t i = s_receivers.count; i-- > 0;) {
-        auto* each = VChunk_At<CfgLogReceiver>(s_receivers, i);
-        if (each->name[0] != '\0') PushOnChain(each);
-    }
-}
-
-// The first stored receiver of that name that the test accepts (names are unique, so the
-// first is the only one).
+// The stored receiver of that name (compared on the 31 characters kept) if the test accepts it;
+// names are unique in the store, so there is no second one to look for.
 template <typename Accept>
 CfgLogReceiver* FindStored(const char* name, Accept accept) {
     if (!s_setUp || name == nullptr) return nullptr;
     char key[kCfgLogReceiverNameMax + 1];
     IndexKey(key, name);
-    for (auto* r = static_cast<CfgLogReceiver*>(*Bucket(key)); r; r = r->hashNext) {
-        if (Str_EqualNoCase(r->name, key) && accept(r)) return r;
-    }
-    return nullptr;
+    CfgLogReceiver* r = s_index.Find(key);
+    return r && accept(r) ? r : nullptr;
 }
 
 // ---- small readers ----
@@ -211,32 +197,6 @@ char* ReadBlock(CfgParseCtx* ctx, char** cursor, int32_t site) {
 
 int32_t UnknownParameter(CfgParseCtx* ctx, int32_t site, char* word) {
     return Cfg_ErrorF(ctx, site, word, "Unknown parameter \"%s\"", Cfg_EchoWord(ctx, word));
-}
-
-// In a line that may carry a community, every quoted text is kept out of reports unless it
-// is a COMMENT: a misspelt keyword must not expose what follows it.
-void HideQuotedTexts(CfgParseCtx* ctx, char* rest) {
-    if (rest == nullptr) return;
-    const char* word = nullptr;
-    size_t wordLength = 0;
-    for (char* p = rest; *p;) {
-        if (Ascii_IsBlank(*p) || *p == '{' || *p == '}') {
-            ++p;
-            continue;
-        }
-        if (*p == '"') {
-            char* close = p + 1;
-            while (*close && !(*close == '"' && close[-1] != '\\')) ++close;
-            bool comment = word && wordLength == 7 && Str_CompareNoCaseN(word, "COMMENT", 7) == 0;
-            if (!comment) Cfg_MarkSecret(ctx, p + 1, size_t(close - (p + 1)));
-            p = *close ? close + 1 : close;
-            word = nullptr;
-            continue;
-        }
-        word = p;
-        while (*p && !Ascii_IsBlank(*p) && *p != '"' && *p != '{' && *p != '}') ++p;
-        wordLength = size_t(p - word);
-    }
 }
 
 // ---- NAME lines ----
@@ -398,7 +358,7 @@ int32_t ReadNameLine(int32_t phase, char* cursor, CfgParseCtx* ctx) {
     if (r->kind != CfgLogKind_Group) SetSelfMember(r);
     // Named (and found) from here on.
     IndexKey(r->name, name);
-    IndexReceiver(r);
+    IndexReceiver();
 
     bool severityFilter = false;
     for (char* word = Cfg_NextToken(&cursor); *word; word = Cfg_NextToken(&cursor)) {
@@ -500,7 +460,7 @@ int32_t ReadOldStyleLine(int32_t phase, char* address, char* cursor, CfgParseCtx
     }
     Str_CopyN(r->addressText, sizeof r->addressText, address, sizeof r->addressText - 1);
     Str_CopyN(r->name, sizeof r->name, name, kCfgLogReceiverNameMax);
-    IndexReceiver(r);
+    IndexReceiver();
     r->line = ctx->line;
     r->disabled = phase == CfgPhase_RemLine ? 1 : 0;
 
@@ -611,7 +571,7 @@ void FreeReceivers() {
     }
     VChunk_Free(&s_receivers);
     CfgPool_Destroy(&s_filterPool);
-    CfgHash_Clear(&s_index);
+    s_index.Clear();
     ResetBuiltins();
     s_current = nullptr;
     s_setUp = false;
@@ -826,7 +786,7 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
     switch (phase) {
     case CfgPhase_Begin:
         ResetBuiltins();
-        CfgHash_Init(&s_index);
+        s_index.Init();
         CfgPool_Init(&s_filterPool, sizeof(CfgLogIdFilter), 0, CFGPOOL_ZERO);
         if (!VChunk_Init(&s_receivers, sizeof(CfgLogReceiver), 0)) return Cfg_ErrorNoLine(ctx, 1134, kOutOfMemory);
         s_setUp = true;
@@ -839,7 +799,6 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
-        HideQuotedTexts(ctx, rest);
         if (Str_EqualNoCase(token, "NAME")) return ReadNameLine(phase, rest, ctx);
         if (Str_EqualNoCase(token, "INCLUDE")) return ReadFilterLine(rest, true, ctx);
         if (Str_EqualNoCase(token, "EXCLUDE")) return ReadFilterLine(rest, false, ctx);

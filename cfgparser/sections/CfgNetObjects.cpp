@@ -9,6 +9,7 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/engine/CfgNameIndex.h"
 #include "cfgparser/engine/CfgNameSpace.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgSections.h"
@@ -29,7 +30,6 @@ constexpr uint64_t kMaxSummaryRanges = 1u << 24;
 
 VChunk s_objects;
 VChunk s_values;
-CfgHash s_index;
 bool s_setUp = false;
 
 // The working lists of one expression: fixed buffers, one expression at a time. The range
@@ -47,30 +47,15 @@ CfgNetValue s_anyAddress;
 
 // ---- the name index ----
 
+const char* ObjectName(const CfgNetObject* object) { return object->name; }
+
+CfgNameIndex<CfgNetObject, ObjectName> s_index;
+
 // Stored names are cut to 31 characters; look-ups compare the same cut.
 void IndexKey(char* key, const char* name) { Str_CopyN(key, kCfgNetObjectNameMax + 1, name, kCfgNetObjectNameMax); }
 
-void** Bucket(const char* key) { return &s_index.buckets[CfgHash_Bucket(&s_index, CfgHash_Name(key))]; }
-
-void PushOnChain(CfgNetObject* object) {
-    void** bucket = Bucket(object->name);
-    object->hashNext = static_cast<CfgNetObject*>(*bucket);
-    *bucket = object;
-}
-
-// Enters a named object; the first definition of a name stays the one found.
-void IndexObject(CfgNetObject* object) {
-    ++s_index.count;
-    if (!CfgHash_Grow(&s_index)) {
-        PushOnChain(object);
-        return;
-    }
-    // Entered again from the last definition to the first, so the first heads its chain.
-    for (uint32_t i = s_objects.count; i-- > 0;) {
-        auto* each = VChunk_At<CfgNetObject>(s_objects, i);
-        if (each->name[0] != '\0' && each->value) PushOnChain(each);
-    }
-}
+// Enters the object appended last, once named; the first definition of a name stays the one found.
+void IndexObject() { s_index.Add(s_objects, s_objects.count - 1); }
 
 // ---- values ----
 
@@ -394,7 +379,7 @@ int32_t ReadObjectLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
     if (!Cfg_ParseNetExpr(value, &cursor, ctx)) return 0;
     IndexKey(object->name, token);
     object->value = value;
-    IndexObject(object);
+    IndexObject();
     for (char* word = Cfg_NextToken(&cursor); *word; word = Cfg_NextToken(&cursor)) {
         if (!Str_EqualNoCase(word, "USERAUTH")) {
             return Cfg_Error(ctx, 1996, word, "Unknown argument to netobject");
@@ -516,10 +501,7 @@ CfgNetObject* Cfg_FindNetObject(const char* name) {
     if (!s_setUp || name == nullptr) return nullptr;
     char key[kCfgNetObjectNameMax + 1];
     IndexKey(key, name);
-    for (auto* object = static_cast<CfgNetObject*>(*Bucket(key)); object; object = object->hashNext) {
-        if (Str_EqualNoCase(object->name, key)) return object;
-    }
-    return nullptr;
+    return s_index.Find(key);
 }
 
 CfgNetValue* Cfg_LookupNetObjectValue(const char* name) {
@@ -561,7 +543,7 @@ CfgNetObject* Cfg_DefineNetObject(const char* name, uint32_t first, uint32_t las
         object->value = NewValue();
         if (object->value == nullptr) return nullptr;
         IndexKey(object->name, name);
-        IndexObject(object);
+        IndexObject();
     }
     FreeArrays(object->value);
     object->value->mode = CfgNet_Range;
@@ -632,7 +614,7 @@ const CfgNetObject* Cfg_NetObjectAt(uint32_t index) { return VChunk_At<CfgNetObj
 int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     switch (phase) {
     case CfgPhase_Begin:
-        CfgHash_Init(&s_index);
+        s_index.Init();
         if (!VChunk_Init(&s_objects, sizeof(CfgNetObject), 0)) return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
         if (!VChunk_Init(&s_values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
         s_setUp = true;
@@ -644,7 +626,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
         for (uint32_t i = 0; i < s_values.count; ++i) Cfg_FreeNetValue(VChunk_At<CfgNetValue>(s_values, i));
         VChunk_Free(&s_values);
         VChunk_Free(&s_objects);
-        CfgHash_Clear(&s_index);
+        s_index.Clear();
         s_setUp = false;
         return 1;
     default:

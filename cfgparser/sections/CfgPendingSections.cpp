@@ -12,14 +12,8 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
                                     Cfg_CurrentSectionName(ctx)));
 }
 
-const char* Cfg_IfaceNameOwner(const char*) { return nullptr; }
-const char* Cfg_IfaceGroupNameOwner(const char*) { return nullptr; }
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
-// The routing-table store comes with the ROUTES section: until then no table is known, so a
-// PBRTABLE other than "main" fails.
-CfgRoutingTable* Cfg_FindRouteTable(const char*) { return nullptr; }
-CfgRoutingTable* Cfg_MainRouteTable() { return nullptr; }
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"
@@ -28,8 +22,6 @@ uint32_t Cfg_GetIfaceCount() { return 0; }
 int32_t Cfg_GetIface(CfgOrigin*, CfgIfaceRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetVlanCount() { return 0; }
 int32_t Cfg_GetVlan(CfgOrigin*, CfgVlanRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetIfaceGroupCount() { return 0; }
-int32_t Cfg_GetIfaceGroup(CfgOrigin*, CfgIfaceGroupRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetArpCount() { return 0; }
 int32_t Cfg_GetArp(CfgOrigin*, CfgArpRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetRouteTableCount() { return 0; }

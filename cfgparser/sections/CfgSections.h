@@ -12,15 +12,12 @@ int32_t CfgSect_Certificates(int32_t phase, char* rest, char* token, CfgParseCtx
 int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Alg(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Schedules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
-// Answered by stand-ins in CfgPendingSections.cpp until their stores exist.
-struct CfgRoutingTable;
-// The routing table of that name (any case), or null; the main table is not found by "main".
-CfgRoutingTable* Cfg_FindRouteTable(const char* name);
-// The main (first) routing table, or null while there is none.
-CfgRoutingTable* Cfg_MainRouteTable();
+int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

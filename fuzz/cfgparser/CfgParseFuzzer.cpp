@@ -79,6 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetCertCount(); ++i) Cfg_GetCert(&origin, &cert, i);
         CfgNetObjectRec object;
         for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) Cfg_GetNetObject(&origin, &object, i);
+        CfgProposalListRec list;
+        for (int32_t ike = 0; ike < 2; ++ike) {
+            for (uint32_t i = 0; Cfg_SummarizeProposalList(&origin, &list, i, ike); ++i) {}
+        }
+        CfgIdListRec idList;
+        CfgIdRec id;
+        for (uint32_t i = 0; Cfg_GetIdList(&origin, &idList, i); ++i) {
+            for (uint32_t m = 0; m < Cfg_GetIdCount(idList.name); ++m) Cfg_GetId(&origin, &id, idList.name, m);
+        }
+        CfgLdapRec ldap;
+        for (uint32_t i = 0; i < Cfg_GetLdapCount(); ++i) Cfg_GetLdap(&origin, &ldap, i);
+        static CfgRemoteIdRec remote;
+        for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
+        static CfgPskRec psk;
+        for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
         CfgLogReceiverRec receiver;
         for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
             if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;

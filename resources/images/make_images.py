@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the wizard's pictures: the first page's picture (bitmap 151), the header strip of
 every other page (bitmap 153), the icons of the upgrade (160) and restore (159) choices, the
-gateway status images (bitmap 137) and the task rows' images (bitmap 148).
+gateway status images (bitmap 137), the task rows' images (bitmap 148) and the firmware page's
+package icon (140).
 Plain python (zlib), so the PNG files here can be made again anywhere:
 
     python3 make_images.py <output folder>
@@ -255,12 +256,34 @@ def task_images():
     return [warning, information, error, waiting, working, done]
 
 
+def package_icon(x, y):
+    """A closed parcel with a green arrow on it: the upgrade package (icon 140)."""
+    # The box, seen slightly from above: a lid band and a front.
+    if 6 <= x <= 25 and 8 <= y <= 12:
+        return (200, 160, 90, 255) if x in (6, 25) or y in (8, 12) else (225, 190, 120, 255)
+    if 7 <= x <= 24 and 12 < y <= 27:
+        if x in (7, 24) or y == 27:
+            return (150, 110, 50, 255)
+        colour = (210, 170, 100, 255)
+        if 15 <= x <= 16:
+            colour = (170, 130, 70, 255)   # the tape
+        # An upward arrow on the front.
+        v = y - 14
+        if 0 <= v < 6 and abs(x - 15.5) <= v * 0.9 + 0.5:
+            return (40, 150, 60, 255)
+        if 6 <= v <= 11 and abs(x - 15.5) <= 2.0:
+            return (40, 150, 60, 255)
+        return colour
+    return (0, 0, 0, 0)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     png(os.path.join(out, '151-first-page.png'), 510, 360, first_page)
     png(os.path.join(out, '153-header.png'), 510, 54, header)
     png(os.path.join(out, '160-upgrade.png'), 32, 32, arrow_icon((40, 150, 60), True), alpha=True)
     png(os.path.join(out, '159-restore.png'), 32, 32, arrow_icon((40, 90, 170), False), alpha=True)
+    png(os.path.join(out, '140-package.png'), 32, 32, package_icon, alpha=True)
     png(os.path.join(out, '137-status.png'), 176, 16, strip(status_images()))
     png(os.path.join(out, '148-tasks.png'), 96, 16, strip(task_images()))
 

@@ -1,10 +1,20 @@
-// One configuration document of the engine. So far it holds the schema items that its include
-// conditions left out; the document's nodes, options and loading come with the node layer.
+// One configuration document of the engine. So far it holds the options the host passes in and
+// the schema items that its include conditions left out; the nodes and the loading of a
+// configuration come with the node layer.
 #pragma once
+
+#include <cstdint>
 
 #include "schemaengine/runtime/Object.h"
 
+class Error;
+class ErrorCollection;
 class HashTable;
+class NodeClass;
+class NodeClassChild;
+class NodeClassProperty;
+class Schema;
+class String;
 
 class NodeSet : public Object {
     ENGINE_OBJECT(NodeSet)
@@ -12,16 +22,72 @@ class NodeSet : public Object {
 public:
     NodeSet();
 
+    // "name" or "name=value" (the value may hold further "="); nothing is trimmed. A name
+    // that differs from a stored one only in letter case replaces its value.
+    void SetOption(const String* text);
+    // An option counts as set when its name is stored, whatever the value.
+    bool HasOption(const String* name) const;
+    // The stored value; null when the option is not set.
+    String* GetOption(const String* name) const;
+    HashTable* get_Options() const noexcept { return m_options; }
+
+    // Evaluates the include conditions of the schema's items against this document and stores
+    // the items whose condition is false.
+    void ApplyIncludeConditions(Schema* schema);
+
     // False when the item (class, property definition, enumeration value, child definition)
     // has an include condition and this document excluded it; true otherwise.
     bool IsIncluded(const Object* item) const noexcept;
+    bool IsChildIncluded(const NodeClassChild* child) const noexcept;
+    // Whether a node of the document has the property at all (false only for an excluded
+    // definition); a null document includes everything.
+    static bool IsPropertyIncluded(const NodeSet* document, const NodeClassProperty* definition);
     // Records an item whose include condition answered false for this document.
     void Exclude(Object* item);
     HashTable* get_ExcludedItems() const noexcept { return m_excludedItems; }
+
+    // Validation switches. Turning checks on again resolves and checks the whole document
+    // once documents hold nodes.
+    bool get_ChecksEnabled() const noexcept { return m_checksEnabled; }
+    void set_ChecksEnabled(bool enabled) noexcept { m_checksEnabled = enabled; }
+    bool get_DependentChecksEnabled() const noexcept { return m_dependentChecksEnabled; }
+    bool get_StructureChecksEnabled() const noexcept { return m_structureChecksEnabled; }
+    bool get_HelperVetoesEnabled() const noexcept { return m_helperVetoesEnabled; }
+    bool get_ClassScopedReferences() const noexcept { return m_classScopedReferences; }
+    bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
+    bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
+    int32_t get_WarningLimit() const noexcept { return m_warningLimit; }
+    // The error of the last failed load, path lookup or inline-object creation.
+    Error* get_LastError() const noexcept { return m_lastError; }
+    void set_LastError(Error* error);
+    ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
+    Schema* get_MainSchema() const noexcept { return m_mainSchema; }
 
 protected:
     ~NodeSet() override;
 
 private:
+    void ApplyClassIncludes(NodeClass* nodeClass, Schema* schema);
+    void ApplyChildIncludes(NodeClass* nodeClass, Schema* schema, HashTable* visited);
+    // Stores the item when its condition answers false.
+    bool EvaluateInclude(Object* item, Object* condition, Schema* schema);
+
     RefPtr<HashTable> m_excludedItems;
+    RefPtr<HashTable> m_options;
+    RefPtr<HashTable> m_referenceObjects;
+    int32_t m_referenceObjectCount = 0;
+    bool m_checksEnabled = true;
+    bool m_dependentChecksEnabled = true;
+    bool m_structureChecksEnabled = true;
+    bool m_rejectingChanges = false;
+    bool m_acceptingChanges = false;
+    bool m_helperVetoesEnabled = true;
+    bool m_classScopedReferences = true;
+    int32_t m_warningLimit = 50;
+    RefPtr<Error> m_lastError;
+    RefPtr<String> m_model;
+    RefPtr<String> m_hardwareModel;
+    RefPtr<String> m_oemName;
+    RefPtr<Schema> m_mainSchema;
+    RefPtr<ErrorCollection> m_loadMessages;
 };

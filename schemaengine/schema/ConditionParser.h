@@ -1,17 +1,55 @@
-// A condition of a schema item (includeIf, enabledIf, assert, reference condition). It keeps
-// its text; the language itself is parsed each time the condition is used.
+// The condition language of the schemas: includeIf (does an item exist for this gateway),
+// enabledIf (is a property in force for this object), asserts (what must hold for every object
+// of a class) and reference conditions (which objects a reference may point to). A condition
+// is parsed and evaluated in one pass each time it is used; nothing is compiled or kept, and
+// each run has its own state, so a schema function called during a run cannot disturb it.
+//
+// Errors are Custom errors with the message; their inner error shows the condition with a
+// caret line under the failing place.
 #pragma once
 
 #include "schemaengine/runtime/Object.h"
 
+class ArrayList;
 class Error;
 class NodeClass;
+class NodeClassProperty;
 class NodeSet;
 class SchemaHelper;
 class String;
 
-class ConditionParser : public Object {
+// What a condition sees of an object: its class, its document and its property values. The
+// node layer implements it.
+class IConditionHelper : public Interface {
+    ENGINE_INTERFACE(IConditionHelper)
+
+public:
+    virtual NodeClass* GetConditionClass() = 0;
+    virtual NodeSet* GetConditionDocument() = 0;
+    // The current value of the object's property of that name (none for no value), with its
+    // definition; false when the object has no such property.
+    virtual bool GetConditionVariable(const String* name, RefPtr<Object>* value,
+                                      NodeClassProperty** definition) = 0;
+
+protected:
+    ~IConditionHelper() = default;
+};
+
+// Keeps the objects that pass (path look-ups take one).
+class IConditionFilter : public Interface {
+    ENGINE_INTERFACE(IConditionFilter)
+
+public:
+    // `node` answers the condition's variables through IConditionHelper.
+    virtual bool Filter(Object* node) = 0;
+
+protected:
+    ~IConditionFilter() = default;
+};
+
+class ConditionParser : public Object, public IConditionFilter {
     ENGINE_OBJECT(ConditionParser)
+    ENGINE_IMPLEMENTS_INTERFACES
 
 public:
     explicit ConditionParser(const String* text);
@@ -20,12 +58,22 @@ public:
     // The error of the last call; none after a success.
     Error* get_Error() const noexcept { return m_error; }
 
-    // Both answer false on failure and keep the reason (get_Error).
+    // Each answers false on failure and keeps the reason (get_Error); a condition that is
+    // simply false answers false with no error.
+    // With no class and no object (include conditions of schema items and data sections).
+    bool Evaluate(NodeSet* document, SchemaHelper* helper);
     // Check mode without a class: the condition parses and its functions accept their
     // arguments.
     bool Check(SchemaHelper* helper);
-    // Check mode with the class's properties as variables.
+    // Check mode with the class's properties as variables (sample values of their types).
     bool CheckForClass(NodeClass* nodeClass);
+    // For one object: its class, document and values, and the helper of its class's schema.
+    bool Filter(Object* node) override;
+
+    // The one run of the language; `error` receives the run's error.
+    static bool Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
+                    NodeSet* document, IConditionHelper* node, bool checkOnly,
+                    RefPtr<Error>* error);
 
 protected:
     ~ConditionParser() override;
@@ -43,6 +91,8 @@ public:
     ConditionParserAssert(const String* text, NodeClass* declaringClass);
 
     NodeClass* get_Class() const noexcept { return m_class; }
+    // The resource "*S.{class}.*A{position}.*D", else "Condition false".
+    RefPtr<String> GetMessage() const;
 
 protected:
     ~ConditionParserAssert() override = default;

@@ -135,8 +135,10 @@ int SchemaCollection::AddSchema(Schema* schema) {
     if (m_loading->get_Count() == 0) {
         m_topLevel->Add(schema);
     }
-    // Include conditions of a document and the root's list of helpers are kept by the
-    // document once it loads nodes.
+    if (m_document != nullptr) {
+        m_document->ApplyIncludeConditions(schema);
+    }
+    // The root's list of schema helpers is kept by the document once it holds nodes.
     IndexableHashtable* globalChildren = m_globalContext->get_ChildTable();
     const int oldCount = globalChildren != nullptr ? globalChildren->get_Count() : 0;
     NodeClass* context = schema->get_ContextClass();

@@ -6,7 +6,7 @@
 RefPtr<String> SchemaHelper::GetName() { return nullptr; }
 RefPtr<String> SchemaHelper::GetVersion() { return nullptr; }
 bool SchemaHelper::ValidateDocument(NodeBase*) { return true; }
-RefPtr<Object> SchemaHelper::CallFunction(const String*, NodeSet*, NodeClass*, Node*, ArrayList*,
+RefPtr<Object> SchemaHelper::CallFunction(const String*, NodeSet*, NodeClass*, Object*, ArrayList*,
                                           bool, RefPtr<Error>*) {
     return nullptr;
 }

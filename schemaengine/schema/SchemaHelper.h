@@ -33,7 +33,7 @@ public:
     // A schema function of a condition. None means failure; a helper that fails may leave its
     // own error in the cell (the caller fills in "unknown function" only when it is empty).
     virtual RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass* nodeClass,
-                                        Node* node, ArrayList* arguments, bool typeCheckOnly,
+                                        Object* node, ArrayList* arguments, bool typeCheckOnly,
                                         RefPtr<Error>* error);
     // The behaviour of one class of this schema; none by default.
     virtual RefPtr<NodeClassHelper> CreateClassHelper(NodeClass* nodeClass);

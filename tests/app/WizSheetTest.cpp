@@ -34,7 +34,7 @@ void Pump() {
 std::vector<std::string> EntryLines(const WizSheet& sheet) {
     std::vector<std::string> lines;
     for (int i = 2; i < sheet.GetPageCount(); ++i) {
-        auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+        auto* page = dynamic_cast<CWizPage*>(sheet.GetPage(i));
         lines.push_back(page ? page->EntryLogLine().GetString() : "?");
     }
     return lines;
@@ -135,7 +135,7 @@ TEST_F(WizSheetTest, EveryStandInSaysItsStepIsMissingAndLetsNobodyPastIt) {
             sheet.SetActivePage(i);
             Pump();
             auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
-            ASSERT_NE(page, nullptr);
+            if (!page) continue;   // a page that is built
             EXPECT_STREQ(page->GetSubtitle(), kStepNotAvailable) << mode << "/" << i;
             EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled()) << mode << "/" << i;
             EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled()) << mode << "/" << i;
@@ -257,17 +257,39 @@ TEST_F(WizSheetTest, HeaderTextsAppearWhenThePageIsMadeAndChangeAtOnceLater) {
     EXPECT_EQ(one.GetTitleFont(), font) << "a page shown again keeps its fonts";
 }
 
+// A link whose results the sheet's message hands over; it wakes nobody itself.
+class QueuedLink : public CLink {
+public:
+    int opened = 0;
+    void OnOpened() override { ++opened; }
+    void Post() override {}
+    void Queue() {
+        auto* r = new CLinkResult;
+        r->event = CHAN_EVENT_OPENED;
+        r->link = this;
+        Link_QueueResult(r);
+    }
+};
+
 TEST_F(WizSheetTest, LinkMessageDrainsTheQueueOnlyForItsCode) {
     WizSheet sheet;
     ASSERT_TRUE(sheet.Create());
-    const int before = LinkStub_DrainCount();
+    QueuedLink link;
+    link.Queue();
     sheet.PostMessage(WM_USER, LINK_EVENTS_QUEUED, 0);
+    Pump();
+    EXPECT_EQ(link.opened, 1);
+    link.Queue();
     sheet.PostMessage(WM_USER, 0, LINK_EVENTS_QUEUED);
     Pump();
-    EXPECT_EQ(LinkStub_DrainCount(), before + 2);
+    EXPECT_EQ(link.opened, 2);
+    link.Queue();
     sheet.PostMessage(WM_USER, 1024, 1026);
     Pump();
-    EXPECT_EQ(LinkStub_DrainCount(), before + 2);
+    EXPECT_EQ(link.opened, 2);
+    EXPECT_EQ(Link_QueuedResults(), 1u);
+    Link_DrainEvents();
+    EXPECT_EQ(link.opened, 3);
 }
 
 TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
@@ -340,7 +362,9 @@ TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
         sheet.SetWorkingPage(r.working);
         sheet.OnTransferEvent(r.kind, record);
         for (int i = 2; i < sheet.GetPageCount(); ++i) {
-            const auto& heard = dynamic_cast<CStandInPage*>(sheet.GetPage(i))->GetHeard();
+            auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
+            if (!page) continue;   // the firmware page works on no transfer
+            const auto& heard = page->GetHeard();
             EXPECT_EQ(heard.transfers, i == r.receiver ? 1 : 0) << r.mode << "/" << r.working << "/" << r.kind << " page " << i;
             if (i == r.receiver) {
                 EXPECT_EQ(heard.lastTransfer, record);

@@ -169,4 +169,51 @@ TEST_F(CfgSampleTest, SchedulesAndAlgDefinitions) {
     EXPECT_EQ(Cfg_FindAlg("FTP-INBOUND"), 1);
 }
 
+TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    CfgProposalListRec list;
+    ASSERT_EQ(Cfg_GetIkeProposalListCount(), 1u);
+    ASSERT_EQ(Cfg_GetIkeProposalList(&origin, &list, 0), 1);
+    EXPECT_STREQ(list.name, "ike-list");
+    EXPECT_EQ(list.aes + list.sha1, 2);
+    EXPECT_EQ(list.lifeSeconds, 28800u);
+    ASSERT_EQ(Cfg_GetIpsecProposalListCount(), 1u);
+    ASSERT_EQ(Cfg_GetIpsecProposalList(&origin, &list, 0), 1);
+    EXPECT_STREQ(list.name, "ipsec-list");
+    EXPECT_EQ(list.aesKeys.minimum, 128u);
+    EXPECT_EQ(list.aesKeys.maximum, 256u);
+    EXPECT_EQ(list.sha1, 1);
+    EXPECT_EQ(list.mode, 2);
+    EXPECT_EQ(list.lifeSeconds, 3600u);
+
+    ASSERT_EQ(Cfg_GetIdListCount(), 1u);
+    CfgIdRec id;
+    ASSERT_EQ(Cfg_GetIdCount("peers"), 1u);
+    ASSERT_EQ(Cfg_GetId(&origin, &id, "peers", 0), 1);
+    EXPECT_EQ(id.type, 2);
+    EXPECT_STREQ(id.value, "peer@example.com");
+
+    CfgPskRec psk;
+    ASSERT_EQ(Cfg_GetPskCount(), 1u);
+    ASSERT_EQ(Cfg_GetPsk(&origin, &psk, 0), 1);
+    EXPECT_STREQ(psk.name, "psk1");
+    EXPECT_STREQ(psk.key, "sample-psk-secret");
+
+    CfgLdapRec ldap;
+    ASSERT_EQ(Cfg_GetLdapCount(), 1u);
+    ASSERT_EQ(Cfg_GetLdap(&origin, &ldap, 0), 1);
+    EXPECT_STREQ(ldap.server, "10.0.1.10");
+    EXPECT_EQ(ldap.port, 389);
+    EXPECT_STREQ(ldap.bindName, "cn=reader");
+    EXPECT_STREQ(ldap.password, "sample-ldap-pw");
+
+    CfgCertRec cert;
+    ASSERT_EQ(Cfg_GetCertCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
+        EXPECT_EQ(cert.trusted, 1) << cert.name;
+    }
+}
+
 }  // namespace

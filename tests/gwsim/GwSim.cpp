@@ -47,6 +47,10 @@ Event MakeEvent(EventKind kind, int connection, const std::string& address, size
     return e;
 }
 
+uint16_t Be16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) << 8 | uint8_t(b[at + 1]));
+}
+
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 void AbortiveClose(int fd) {
@@ -235,6 +239,71 @@ void Simulator::SendRecord(int connection, uint16_t type, std::string payload, R
     Wake();
 }
 
+std::string ChannelMessage(uint8_t kind, uint8_t flags, uint16_t id, const std::string& text, bool endMark) {
+    std::string m;
+    m.push_back(char(kind));
+    m.push_back(char(flags));
+    m.push_back(char(id >> 8));
+    m.push_back(char(id));
+    m += text;
+    if (kind == 0 && endMark) m.push_back('\0');
+    return m;
+}
+
+void Simulator::ReleaseDown() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        downLeft_ = 0;
+    }
+    Wake();
+}
+
+void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
+    if (p.size() < 4) return;
+    uint8_t kind = uint8_t(p[0]), flags = uint8_t(p[1]);
+    uint16_t id = Be16(p, 2);
+    Event e = MakeEvent(EventKind::Channel, c.id, c.address, p.size());
+    e.type = kind;
+    e.seq = flags;
+    e.channelId = id;
+    std::string text;
+    if (kind == 0 && p.size() > 4) text = p.substr(4, p.size() - 5);
+    e.data = kind == 0 ? text : std::string();
+    RecordEvent(e);
+    ++channelMessages_;
+    if (kind == 1) {
+        GatewaySend(c, 0, ChannelMessage(2, 0, id), RecordFault::None);
+    } else if (kind == 0) {
+        if (text.rfind("ECHO ", 0) == 0) {
+            GatewaySend(c, 0, ChannelMessage(0, cfg.dataFlags, id, text.substr(5)), RecordFault::None);
+        } else if (text == "CLOSE") {
+            GatewaySend(c, 0, ChannelMessage(3, 0, id), RecordFault::None);
+        } else if (text == "DROP") {
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                downLeft_ = cfg.downAttempts;
+            }
+            if (cfg.dropReset) {
+                ResetConnection(c);
+            } else {
+                c.finishAfterOut = true;
+            }
+            return;
+        }
+    }
+    if (cfg.dropAfterMessages && channelMessages_ >= cfg.dropAfterMessages) {
+        channelMessages_ = 0;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            downLeft_ = cfg.downAttempts;
+        }
+        if (cfg.dropReset)
+            ResetConnection(c);
+        else
+            c.finishAfterOut = true;
+    }
+}
+
 void Simulator::Fail(Conn& c, const std::string& why) {
     Event e = MakeEvent(EventKind::Failed, c.id, c.address, 0);
     e.data = why;
@@ -242,13 +311,6 @@ void Simulator::Fail(Conn& c, const std::string& why) {
     ResetConnection(c);
 }
 
-namespace {
-
-uint16_t Be16(const std::string& b, size_t at) {
-    return uint16_t(uint8_t(b[at]) << 8 | uint8_t(b[at + 1]));
-}
-
-}  // namespace
 
 bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
     size_t pos = 0;
@@ -385,7 +447,11 @@ void Simulator::GatewayInput(Conn& c, const Config& cfg) {
             h.data = payload;
             RecordEvent(h);
         }
-        if (type == 0 && !payload.empty() && cfg.echoRecords) GatewaySend(c, 0, payload, RecordFault::None);
+        if (type == 0 && !payload.empty() && cfg.channels) {
+            ChannelInput(c, cfg, payload);
+        } else if (type == 0 && !payload.empty() && cfg.echoRecords) {
+            GatewaySend(c, 0, payload, RecordFault::None);
+        }
     }
 }
 
@@ -413,6 +479,23 @@ void Simulator::Accept(int listener, const std::string& address) {
         c->address = address;
         c->silent = cfg.listen == ListenMode::Silent;
         Record(EventKind::Connected, *c, 0);
+        bool down = false;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            if (downLeft_ != 0) {
+                down = true;
+                if (downLeft_ > 0) --downLeft_;
+            }
+        }
+        if (down) {
+            Record(EventKind::Down, *c, 0);
+            if (cfg.downSilent) {
+                c->silent = true;
+            } else {
+                AbortiveClose(fd);
+                continue;
+            }
+        }
         if (!c->silent && cfg.stream == StreamMode::SendThenFinish) {
             c->out.reserve(cfg.sendBytes);
             for (size_t i = 0; i < cfg.sendBytes; ++i) c->out.push_back(static_cast<char>(PatternByte(i)));

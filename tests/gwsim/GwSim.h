@@ -74,6 +74,16 @@ struct Config {
     bool echoRecords = true;                     // send every data payload back
     bool badAnswerMac = false;                   // spoil the MAC of the answer key block
     bool reflectKeyBlock = false;                // answer with the opener's own block
+    // Channels over the records (instead of echoing raw payloads).
+    bool channels = false;
+    uint8_t dataFlags = 0;                       // flags byte of the data messages it sends
+    // Drop mode: after this many channel messages (or a "DROP" command), finish (or reset)
+    // the connection; then the next downAttempts connections (-1: until ReleaseDown) are
+    // reset at once or left silent.
+    size_t dropAfterMessages = 0;
+    bool dropReset = false;
+    bool downSilent = true;
+    int downAttempts = 0;
 };
 
 enum class EventKind {
@@ -89,6 +99,8 @@ enum class EventKind {
     Record,         // a record was opened (type, seq, data: payload; bytes: its length)
     Header,         // the opener's header record (data: its text)
     Failed,         // the handshake or a record was refused (data: why); the connection is reset
+    Channel,        // a channel message arrived (type: kind, seq: flags, channelId, data)
+    Down,           // a connection attempt met the down phase of the drop mode
 };
 
 struct Event {
@@ -98,8 +110,12 @@ struct Event {
     size_t bytes = 0;
     uint16_t type = 0;
     uint32_t seq = 0;
+    uint16_t channelId = 0;
     std::string data;
 };
+
+// A channel message: kind, flags, identifier, and for data the text and a zero byte.
+std::string ChannelMessage(uint8_t kind, uint8_t flags, uint16_t id, const std::string& text = "", bool endMark = true);
 
 // The byte at offset i of what SendThenFinish sends, so a receiver can check it.
 inline uint8_t PatternByte(size_t i) { return static_cast<uint8_t>((i * 7 + (i >> 8)) & 0xFF); }
@@ -126,6 +142,8 @@ public:
     void Reset(int connection);
     // Gateway mode: seals and sends one record (with a fault, if any) once established.
     void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
+    // Ends the down phase of the drop mode.
+    void ReleaseDown();
     // Events of one kind, in order.
     std::vector<Event> EventsOf(EventKind kind) const;
 
@@ -160,6 +178,7 @@ private:
     void GatewayInput(Conn& c, const Config& cfg);
     bool GatewayHandshake(Conn& c, const Config& cfg);
     void GatewaySend(Conn& c, uint16_t type, const std::string& payload, RecordFault fault);
+    void ChannelInput(Conn& c, const Config& cfg, const std::string& payload);
     void Fail(Conn& c, const std::string& why);
     void RecordEvent(Event e);
 
@@ -175,6 +194,8 @@ private:
     std::vector<std::pair<int, std::string>> listeners_;
     std::map<int, std::unique_ptr<Conn>> conns_;
     int nextConn_ = 1;
+    size_t channelMessages_ = 0;
+    int downLeft_ = 0;   // connections still to meet the down phase (-1: until released)
 
     int wakeFd_ = -1;
     bool stop_ = false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <deque>
 #include <memory>
 
@@ -351,6 +352,40 @@ void Cfg_FreeLogReceiver(CfgLogReceiverRec* r)
     std::free(r->members);
     r->members = nullptr;
 }
+uint32_t Cfg_GetIkeProposalListCount() { return cfgfake::Count(S().live.ikeProposalLists); }
+int32_t Cfg_GetIkeProposalList(CfgOrigin* o, CfgProposalListRec* r, uint32_t i) { return cfgfake::Get(S().live.ikeProposalLists, o, r, i); }
+uint32_t Cfg_GetIpsecProposalListCount() { return cfgfake::Count(S().live.ipsecProposalLists); }
+int32_t Cfg_GetIpsecProposalList(CfgOrigin* o, CfgProposalListRec* r, uint32_t i) { return cfgfake::Get(S().live.ipsecProposalLists, o, r, i); }
+uint32_t Cfg_GetIdListCount() { return cfgfake::Count(S().live.idLists); }
+int32_t Cfg_GetIdList(CfgOrigin* o, CfgIdListRec* r, uint32_t i) { return cfgfake::Get(S().live.idLists, o, r, i); }
+namespace {
+const cfgfake::Rows<CfgIdRec>* IdsOf(const char* listName)
+{
+    if (listName == nullptr)
+        return nullptr;
+    for (const auto& [name, rows] : S().live.ids) {
+        if (strcasecmp(name.c_str(), listName) == 0)
+            return &rows;
+    }
+    return nullptr;
+}
+}  // namespace
+uint32_t Cfg_GetIdCount(const char* listName)
+{
+    const auto* rows = IdsOf(listName);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetId(CfgOrigin* o, CfgIdRec* r, const char* listName, uint32_t i)
+{
+    const auto* rows = IdsOf(listName);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetLdapCount() { return cfgfake::Count(S().live.ldaps); }
+int32_t Cfg_GetLdap(CfgOrigin* o, CfgLdapRec* r, uint32_t i) { return cfgfake::Get(S().live.ldaps, o, r, i); }
+uint32_t Cfg_GetRemoteIdCount() { return cfgfake::Count(S().live.remoteIds); }
+int32_t Cfg_GetRemoteId(CfgOrigin* o, CfgRemoteIdRec* r, uint32_t i) { return cfgfake::Get(S().live.remoteIds, o, r, i); }
+uint32_t Cfg_GetPskCount() { return cfgfake::Count(S().live.psks); }
+int32_t Cfg_GetPsk(CfgOrigin* o, CfgPskRec* r, uint32_t i) { return cfgfake::Get(S().live.psks, o, r, i); }
 uint32_t Cfg_GetNatPoolCount() { return cfgfake::Count(S().live.natPools); }
 int32_t Cfg_GetNatPool(CfgOrigin* o, CfgNatPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.natPools, o, r, i); }
 

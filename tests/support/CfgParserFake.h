@@ -56,6 +56,13 @@ struct NextParse {
     // (the record's own members pointer is ignored), which Cfg_FreeLogReceiver frees.
     Rows<CfgLogReceiverRec> logReceivers;
     std::vector<std::vector<std::string>> logReceiverMembers;  // by row; missing: none
+    Rows<CfgProposalListRec> ikeProposalLists;
+    Rows<CfgProposalListRec> ipsecProposalLists;
+    Rows<CfgIdListRec> idLists;
+    std::map<std::string, Rows<CfgIdRec>> ids;  // by list name as given; looked up in any case
+    Rows<CfgLdapRec> ldaps;
+    Rows<CfgRemoteIdRec> remoteIds;
+    Rows<CfgPskRec> psks;
     std::vector<SettingsGroup> settings;
 };
 

@@ -84,6 +84,40 @@ TEST(CfgDumpTest, NetworkObjectsAndLogReceiversArePrintedWithTheCommunityMasked)
     }
 }
 
+TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("ipsec.cfg");
+    const std::string head =
+        "IPSEC\r\n"
+        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+        "  ALGORITHM sha HASH TYPE \"sha1\"\r\n  LIFE l HARD 600 0\r\n"
+        "  PROPOSAL k IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSALLIST kl k\r\n"
+        "  ID i EMAIL \"a@b\"\r\n  IDLIST il i\r\n"
+        "  AUTH p PSK { HEX \"0xc0ffee00\" }\r\n";
+    const std::string remote = "  REMOTE_ID PSK { ID i ASCII \"remote-secret\" }\r\n";
+    const std::string ldap = "  LDAP 10.0.0.5 { PORT 389 PASSWORD \"ldap-secret\" }\r\nEND\r\n";
+    fltest::WriteFile(config, head + remote + ldap);
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--module", "IKEV2", config});
+    EXPECT_EQ(dump.exitCode, 1);  // PASSWORD is refused on an IKEV2 gateway
+    EXPECT_EQ(dump.out.find("ldap-secret"), std::string::npos) << dump.out;
+    dump = fltest::RunCommand({CfgDump(), config});
+    EXPECT_EQ(dump.exitCode, 1);  // REMOTE_ID needs IKEV2
+    fltest::WriteFile(config, head + ldap);
+    dump = fltest::RunCommand({CfgDump(), config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"c0ffee00", "ldap-secret"}) EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"proposallist\",\"ike\":1,\"name\":\"kl\",\"aes\":1,",
+             "\"aesKeys\":[128,256,128]",
+             "{\"kind\":\"idlist\",\"name\":\"il\",\"members\":[{\"type\":2,\"name\":\"i\",\"value\":\"a@b\"",
+             "{\"kind\":\"ldap\",\"addressKind\":1,\"server\":\"10.0.0.5\",\"port\":389,\"bindName\":\"\","
+             "\"password\":\"***********\"}",
+             "{\"kind\":\"psk\",\"name\":\"p\",\"hexKey\":1,\"key\":\"********\"}",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     fltest::TempDir dir;
     const std::string config = dir.file("broken.cfg");

@@ -136,11 +136,11 @@ TEST_F(NodeClassTest, NamingKindsInheritanceAndAsserts) {
         <class name="V" virtual="1"/>
         <class name="IB" virtual="1" indexed="1"/>
         <class name="Base" virtual="1">
-          <assert condition="A == 1"/>
+          <assert condition="Class() != ''"/>
           <string name="First"/>
           <string name="Name" restrictChars="identifier" maxLength="64"/>
         </class>
-        <class name="Other" virtual="1"><assert condition="A == 1"/><assert condition="B"/></class>
+        <class name="Other" virtual="1"><assert condition="Class() != ''"/><assert condition="TRUE"/></class>
         <class name="Named" dnProperty="Name" extends="Base,Other"><integer name="Own"/></class>
         <class name="Rule" extends="IB" indexed="1">
           <string name="Name" restrictChars="identifier" maxLength="64"/>

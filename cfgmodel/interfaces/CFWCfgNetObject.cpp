@@ -1,0 +1,582 @@
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+
+namespace {
+
+// Groups nest; a chain this deep is a broken model, not a configuration.
+constexpr int kMaxDepth = 256;
+
+bool StartsWithLetter(const CString& text)
+{
+    char c = text.IsEmpty() ? '\0' : text[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+CString Trimmed(const char* text)
+{
+    CString t(text);
+    TrimString(t);
+    return t;
+}
+
+bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first && a.last == b.last; }
+
+}  // namespace
+
+CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section) : CFWCfgItem(section), m_members(this, 0)
+{
+    TouchIndex();
+}
+
+CFWCfgNetObject::~CFWCfgNetObject()
+{
+    // Out of the section while this object is still whole, so that its indexes can see it.
+    if (GetSection())
+        GetSection()->RemoveItem(this);
+}
+
+CFWCfgNetObjectsSect* CFWCfgNetObject::Section() const
+{
+    return dynamic_cast<CFWCfgNetObjectsSect*>(GetSection());
+}
+
+void CFWCfgNetObject::TouchIndex()
+{
+    if (CFWCfgNetObjectsSect* section = Section())
+        section->MarkDirty(this);
+}
+
+bool CFWCfgNetObject::IsGroup() const { return m_members.GetCount() > 0; }
+
+bool CFWCfgNetObject::IsEditable() const { return !(IsAutoCreated() && !IsGroup()); }
+
+void CFWCfgNetObject::OnModified()
+{
+    // An auto-created group is named by its members.
+    if (IsAutoCreated() && IsGroup()) {
+        CString text = GetMemberText();
+        if (text != m_name)
+            StoreName(m_name, text);
+    }
+}
+
+void CFWCfgNetObject::OnCommentFlag(int) { TouchIndex(); }
+
+void CFWCfgNetObject::OnReferencedObjectDeleted(CFWCfgObject* object)
+{
+    auto* member = dynamic_cast<CFWCfgNetObject*>(object);
+    if (!member || !IsMember(member))
+        return;
+    CString before = GetMemberText();
+    m_members.RemoveAt(m_members.Find(member));
+    m_excluded.erase(std::remove(m_excluded.begin(), m_excluded.end(), member), m_excluded.end());
+    // A group left without members keeps what it was, so it is never written as an address.
+    if (m_members.GetCount() == 0)
+        SetRawText(before);
+    TouchIndex();
+}
+
+void CFWCfgNetObject::SetName(const CString& name)
+{
+    int changed;
+    if (GetSection()) {
+        changed = Rename(m_name, name);
+    } else {
+        CString trimmed = name;
+        trimmed.Trim();
+        changed = trimmed != m_name;
+        StoreName(m_name, trimmed);
+    }
+    if (changed && !StartsWithLetter(m_name))
+        SetAutoCreated(1);
+}
+
+// ---- ranges and members ----
+
+int CFWCfgNetObject::SetRange(uint32_t low, uint32_t high)
+{
+    if (low != m_low || high != m_high) {
+        m_low = low;
+        m_high = high;
+        SetModified(1);
+        TouchIndex();
+    }
+    return 1;
+}
+
+IpRange CFWCfgNetObject::GetRange() const
+{
+    const CFWCfgNetObject* object = this;
+    for (int depth = 0; depth < kMaxDepth && object->GetMemberCount() == 1; ++depth)
+        object = object->GetMember(0);
+    return object->GetOwnRange();
+}
+
+bool CFWCfgNetObject::IsSingleAddress() const
+{
+    const CFWCfgNetObject* object = this;
+    for (int depth = 0; depth < kMaxDepth && object->GetMemberCount() == 1; ++depth)
+        object = object->GetMember(0);
+    if (object->GetMemberCount() > 1)
+        return false;
+    return object->m_low == object->m_high;
+}
+
+bool CFWCfgNetObject::IsNetmask() const
+{
+    if (!IsSingleAddress())
+        return false;
+    int contiguous = 0;
+    Ip_MaskToPrefixLen(GetRange().first, &contiguous);
+    return contiguous != 0;
+}
+
+namespace {
+
+template <class Visit>
+bool AnyReachable(const CFWCfgNetObject* start, Visit visit)
+{
+    std::unordered_set<const CFWCfgNetObject*> seen;
+    std::vector<const CFWCfgNetObject*> pending{start};
+    while (!pending.empty()) {
+        const CFWCfgNetObject* object = pending.back();
+        pending.pop_back();
+        if (!seen.insert(object).second)
+            continue;
+        if (visit(object))
+            return true;
+        for (int i = 0; i < object->GetMemberCount(); ++i)
+            pending.push_back(object->GetMember(i));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CFWCfgNetObject::Contains(uint32_t address) const
+{
+    uint32_t host = Ip_ToHost(address);
+    return AnyReachable(this, [&](const CFWCfgNetObject* object) {
+        return !object->IsGroup() && Ip_ToHost(object->m_low) <= host && host <= Ip_ToHost(object->m_high);
+    });
+}
+
+bool CFWCfgNetObject::HasUserAuth() const
+{
+    return AnyReachable(this, [](const CFWCfgNetObject* object) { return !object->m_userAuth.IsEmpty(); });
+}
+
+bool CFWCfgNetObject::Reaches(const CFWCfgNetObject* target) const
+{
+    return target && AnyReachable(this, [&](const CFWCfgNetObject* object) { return object == target; });
+}
+
+bool CFWCfgNetObject::IsMember(const CFWCfgNetObject* object) const { return m_members.Contains(object); }
+
+bool CFWCfgNetObject::IsExcluded(const CFWCfgNetObject* object) const
+{
+    return std::find(m_excluded.begin(), m_excluded.end(), object) != m_excluded.end();
+}
+
+int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
+{
+    if (!object)
+        return 0;
+    if (object != this && !IsMember(object)) {
+        SetModified(1);
+        m_members.Add(object);
+        if (excluded)
+            m_excluded.push_back(object);
+        TouchIndex();
+    }
+    return 1;
+}
+
+void CFWCfgNetObject::ClearMembers()
+{
+    if (m_members.GetCount() == 0 && m_excluded.empty())
+        return;
+    m_members.RemoveAll();
+    m_excluded.clear();
+    TouchIndex();
+}
+
+bool CFWCfgNetObject::HasSameMembers(const CFWCfgNetObject* other) const
+{
+    if (!other || other->GetMemberCount() != GetMemberCount())
+        return false;
+    for (int i = 0; i < GetMemberCount(); ++i) {
+        CFWCfgNetObject* member = GetMember(i);
+        if (!other->IsMember(member) || other->IsExcluded(member) != IsExcluded(member))
+            return false;
+    }
+    return true;
+}
+
+bool CFWCfgNetObject::IsEqualObject(const CFWCfgNetObject* other) const
+{
+    if (!other || !IsEqual(other) || m_name.CompareNoCase(other->m_name) != 0)
+        return false;
+    if (IsGroup()) {
+        if (GetMemberCount() != other->GetMemberCount() || GetMemberText().CompareNoCase(other->GetMemberText()) != 0)
+            return false;
+    } else if (!SameRange(GetOwnRange(), other->GetRange())) {
+        return false;
+    }
+    return m_userAuth.Compare(other->m_userAuth) == 0;
+}
+
+void CFWCfgNetObject::RestoreMembers(const std::vector<CFWCfgNetObject*>& members,
+                                     const std::vector<CFWCfgNetObject*>& excluded, IpRange range)
+{
+    ClearMembers();
+    for (CFWCfgNetObject* member : members)
+        AddMember(member, std::find(excluded.begin(), excluded.end(), member) != excluded.end());
+    m_low = range.first;
+    m_high = range.last;
+    TouchIndex();
+}
+
+// ---- expressions ----
+
+int CFWCfgNetObject::SetAddress(const char* expression)
+{
+    CFWCfgNetObjectsSect* section = Section();
+    if (!section)
+        return 2;
+    if (!expression)
+        return 1;
+    CString text = Trimmed(expression);
+    if (text.IsEmpty())
+        return 1;
+    if (IsPlainToken(text)) {
+        CFWCfgNetObject* found = section->FindByName(text, true, true);
+        if (!found) {
+            char identifier[32];
+            if (!Str_ScanIdentifier(identifier, sizeof identifier, text, nullptr))
+                return 2;
+            found = section->FindByName(identifier, true, true);
+            if (!found || !found->IsSingleAddress())
+                return 2;
+        }
+        if (found == this || found->Reaches(this))
+            return 2;
+        ClearMembers();
+        AddMember(found, false);
+        return 0;
+    }
+    if (text.Find('*') >= 0 || text.Find('?') >= 0)
+        return 2;
+    if (text.Find(',') >= 0) {
+        std::vector<CFWCfgNetObject*> members;
+        for (int i = 0; i < GetMemberCount(); ++i)
+            members.push_back(GetMember(i));
+        std::vector<CFWCfgNetObject*> excluded = m_excluded;
+        IpRange before = GetOwnRange();
+        m_low = 0;
+        m_high = 0;
+        TouchIndex();
+        int count = SetMembers(text);
+        if (count == -1)
+            return 2;
+        // Items that were all left out (each would close a cycle) do not make an address.
+        if (count == 0 && GetMemberCount() == 0) {
+            RestoreMembers(members, excluded, before);
+            return 2;
+        }
+        return 0;
+    }
+    if (ParseLiteral(text)) {
+        ClearMembers();
+        return 0;
+    }
+    return 2;
+}
+
+int CFWCfgNetObject::ParseLiteral(const char* literal)
+{
+    CFWCfgNetObjectsSect* section = Section();
+    CString text = Trimmed(literal);
+    if (text.IsEmpty() || IsPlainToken(text))
+        return 0;
+    auto parseWhole = [&]() {
+        IpRange range;
+        const char* end = nullptr;
+        if (!Ip_ParseRange(&range, text, &end, nullptr) || (end && *end))
+            return 0;
+        SetRange(range.first, range.last);
+        return 1;
+    };
+    int dash = text.Find('-');
+    if (!StartsWithLetter(text) && dash < 0)
+        return parseWhole();
+    if (dash < 0)
+        return 0;
+    CString left = text.Left(dash);
+    left.TrimRight();
+    CString right = text.Mid(dash + 1);
+    right.TrimLeft();
+    if (left.IsEmpty() || right.IsEmpty())
+        return 0;
+    if (!StartsWithLetter(left) && !StartsWithLetter(right))
+        return parseWhole();
+    if (!section)
+        return 0;
+    // A name range: each end names a single address.
+    auto resolve = [&](const CString& part) -> CFWCfgNetObject* {
+        CFWCfgNetObject* object = section->FindByName(part, true, true);
+        if (!object) {
+            if (part.Find("/32") >= 0) {
+                if (part.GetLength() <= 3)
+                    return nullptr;
+                object = section->FindByName(part.Left(part.GetLength() - 3), true, true);
+            } else {
+                object = section->FindByRangeText(part);
+            }
+        }
+        return object && object->IsSingleAddress() ? object : nullptr;
+    };
+    CFWCfgNetObject* first = resolve(left);
+    CFWCfgNetObject* last = first ? resolve(right) : nullptr;
+    if (!first || !last)
+        return 0;
+    SetRange(first->GetRange().first, last->GetRange().first);
+    return 1;
+}
+
+int CFWCfgNetObject::SetMembers(const char* list)
+{
+    CFWCfgNetObjectsSect* section = Section();
+    if (!section)
+        return -1;
+    if (!list)
+        return 0;
+    CString text(list);
+    text.Trim(", ");
+    if (text.IsEmpty())
+        return 0;
+    std::vector<CFWCfgNetObject*> savedMembers;
+    for (int i = 0; i < GetMemberCount(); ++i)
+        savedMembers.push_back(GetMember(i));
+    std::vector<CFWCfgNetObject*> savedExcluded = m_excluded;
+    IpRange savedRange = GetOwnRange();
+    auto fail = [&]() {
+        RestoreMembers(savedMembers, savedExcluded, savedRange);
+        return -1;
+    };
+    m_low = 0;
+    m_high = 0;
+    ClearMembers();
+    TouchIndex();
+
+    if (IsPlainToken(text)) {
+        if (CFWCfgNetObject* named = section->FindByName(text, true, true)) {
+            if (named == this || named->Reaches(this))
+                return fail();
+            AddMember(named, false);
+            return GetMemberCount();
+        }
+    }
+    auto newLiteral = [&](IpRange range) {
+        auto* object = static_cast<CFWCfgNetObject*>(section->CreateItem());
+        object->SetRange(range.first, range.last);
+        object->SetName(object->GetRangeText());
+        object->SetAutoCreated(1);
+        object->SetPresent(1);
+        return object;
+    };
+    std::vector<CFWCfgNetObject*> work;
+    std::vector<CFWCfgNetObject*> workExcluded;
+    bool selfReplaced = false;
+    const std::string all = text.Str();
+    size_t at = 0;
+    while (at < all.size()) {
+        while (at < all.size() && (all[at] == ',' || all[at] == ' '))
+            ++at;
+        bool excluded = false;
+        while (at < all.size() && all[at] == '-') {
+            excluded = true;
+            ++at;
+        }
+        size_t end = all.find(',', at);
+        if (end == std::string::npos)
+            end = all.size();
+        std::string item = all.substr(at, end - at);
+        at = end;
+        while (!item.empty() && (item.back() == ',' || item.back() == ' '))
+            item.pop_back();
+        if (item.empty())
+            continue;
+        CFWCfgNetObject* object = section->FindByName(item.c_str(), true, true);
+        if (object) {
+            if (object == this || Reaches(object) || object->Reaches(this))
+                continue;
+        } else {
+            object = section->FindOrCreateLiteral(item.c_str());
+            if (!object)
+                return fail();
+            if (IsPlainToken(object->GetName()))
+                object = newLiteral(object->GetRange());
+            if (object == this) {
+                if (selfReplaced || !IsSingleAddress() || m_low != 0)
+                    continue;
+                selfReplaced = true;
+                object = newLiteral(GetOwnRange());
+            }
+        }
+        work.push_back(object);
+        if (excluded)
+            workExcluded.push_back(object);
+    }
+    int count = 0;
+    for (CFWCfgNetObject* object : work) {
+        if (IsMember(object))
+            continue;
+        AddMember(object, std::find(workExcluded.begin(), workExcluded.end(), object) != workExcluded.end());
+        ++count;
+    }
+    return count;
+}
+
+// ---- texts ----
+
+CString CFWCfgNetObject::GetRangeText() const
+{
+    IpRange range = GetRange();
+    char buffer[64];
+    Ip_RangeToText(buffer, sizeof buffer, &range, 1);
+    return CString(buffer);
+}
+
+CString CFWCfgNetObject::GetMemberText() const
+{
+    CString text;
+    for (int i = 0; i < GetMemberCount(); ++i) {
+        CFWCfgNetObject* member = GetMember(i);
+        if (i > 0)
+            text += ",";
+        if (IsExcluded(member))
+            text += "-";
+        text += member->GetName();
+    }
+    text.TrimRight(',');
+    return text;
+}
+
+CString CFWCfgNetObject::GetText() const
+{
+    if (HasRawText())
+        return GetRawText();
+    return IsGroup() ? GetMemberText() : GetRangeText();
+}
+
+CString CFWCfgNetObject::GetSingleIPText() const
+{
+    if (!IsSingleAddress())
+        return CString();
+    char buffer[16];
+    return CString(Ip_ToText(buffer, sizeof buffer, GetRange().first));
+}
+
+CString CFWCfgNetObject::GetDisplayText(bool preferSingle) const
+{
+    CString name = m_name;
+    name.Trim();
+    if (!name.IsEmpty() && StartsWithLetter(name))
+        return name;
+    if (HasRawText())
+        return GetRawText();
+    if (IsComment())
+        return GetOwnComment();
+    if (preferSingle && IsSingleAddress())
+        return GetSingleIPText();
+    return GetText();
+}
+
+CString CFWCfgNetObject::GetDescription(int noText) const
+{
+    CString text;
+    if (!noText)
+        text = m_parserDefault ? CString("Autocreated") : GetText();
+    if (IsGroup() && !IsPlainToken(m_name))
+        text = "...";
+    if (text.GetLength() >= 32)
+        text = text.Left(27) + "...";
+    return text;
+}
+
+CString CFWCfgNetObject::GetCfgText() const
+{
+    // Objects the parser makes from interface lines come back from those lines; a line of
+    // their own would define the name twice.
+    if (IsAutoCreated() || m_parserDefault || !StartsWithLetter(m_name))
+        return CString();
+    CString line = m_name + "  " + GetText();
+    if (!m_userAuth.IsEmpty())
+        line += CString(" USERAUTH { ") + m_userAuth + " }";
+    return line + "\r\n";
+}
+
+CString CFWCfgNetObject::GetXml(int)
+{
+    if (IsAutoCreated() || m_name.IsEmpty() || !StartsWithLetter(m_name))
+        return CString();
+    if (m_name.CompareNoCase("all-nets") == 0) {
+        AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
+        return CString();
+    }
+    CString xml = CString("<") + (IsGroup() ? "IP4Group" : "IP4Address") + " ";
+    xml += CString("Name=") + XmlQuote(m_name) + " ";
+    xml += CString(IsGroup() ? "Members=" : "Address=") + XmlQuote(GetText()) + " ";
+    if (m_userAuth.CompareNoCase("ANY") == 0)
+        xml += CString("NoDefinedCredentials=") + XmlQuote("True") + " ";
+    else if (!m_userAuth.IsEmpty())
+        xml += CString("UserAuthGroups=") + XmlQuote(m_userAuth) + " ";
+    if (!GetOwnComment().IsEmpty())
+        xml += CString("Comments=") + XmlQuote(GetOwnComment()) + " ";
+    if (IsDisabled())
+        xml += " disabled=\"1\" ";
+    if (GetCommentGroup() != 0) {
+        CString group;
+        group.Format("CommentGroup=\"%ld\" ", GetCommentGroup());
+        xml += group;
+    }
+    return xml + "/>\r\n";
+}
+
+bool CFWCfgNetObject::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    CString label;
+    label.LoadString(IDS_CFG_NETOBJECT);
+    if (!ValidateObjectName(name, label, 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (CFWCfgSect* section = GetSection()) {
+        if (!section->ValidateItem(this)) {
+            SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+            return false;
+        }
+    }
+    CString userAuthLabel;
+    userAuthLabel.LoadString(IDS_CFG_USER_AUTH);
+    if (!ValidateStringValue(m_userAuth, userAuthLabel, 1024, error, CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}

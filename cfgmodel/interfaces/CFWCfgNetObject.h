@@ -1,0 +1,89 @@
+// A network object: a named or auto-created IPv4 address, range, network or group of
+// network objects, optionally with user-authentication groups. Every address reference of
+// the model points at one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "foundation/IpAddress.h"
+
+class CFWCfgNetObjectsSect;
+
+class CFWCfgNetObject : public CFWCfgItem, public CFWCfgAddressQueries {
+public:
+    explicit CFWCfgNetObject(CFWCfgSect* section);
+    ~CFWCfgNetObject() override;
+
+    bool IsGroup() const override;
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+    bool IsEditable() const override;
+    void OnModified() override;
+    void OnReferencedObjectDeleted(CFWCfgObject* object) override;
+    void OnCommentFlag(int flag) override;
+
+    // 0 resolved, 1 empty, 2 not resolvable.
+    int SetAddress(const char* expression);
+    int ParseLiteral(const char* text);
+    // Members added, or -1 (members, exclusion marks and range restored).
+    int SetMembers(const char* list);
+    int SetRange(uint32_t low, uint32_t high);
+    // Network byte order; a group of one member answers its member's range.
+    IpRange GetRange() const;
+    IpRange GetOwnRange() const { return IpRange{m_low, m_high}; }
+
+    bool IsSingleAddress() const override;
+    bool IsNetmask() const override;
+    bool HasUserAuth() const override;
+    bool Contains(uint32_t address) const;
+    bool IsEqualObject(const CFWCfgNetObject* other) const;
+    bool HasSameMembers(const CFWCfgNetObject* other) const;
+
+    int AddMember(CFWCfgNetObject* object, bool excluded);
+    void ClearMembers();
+    bool IsMember(const CFWCfgNetObject* object) const;
+    bool IsExcluded(const CFWCfgNetObject* object) const;
+    // This object, or reachable from it through members at any depth.
+    bool Reaches(const CFWCfgNetObject* object) const;
+    int GetMemberCount() const { return m_members.GetCount(); }
+    CFWCfgNetObject* GetMember(int index) const { return m_members.GetAt(index); }
+
+    CString GetText() const;
+    CString GetRangeText() const;
+    CString GetMemberText() const;
+    CString GetSingleIPText() const;
+    CString GetDisplayText(bool preferSingle = false) const;
+
+    const CString& GetUserAuthGroups() const { return m_userAuth; }
+    void SetUserAuthGroups(const CString& text) { SetString(m_userAuth, text); }
+    void SetParserDefault(int flag) { m_parserDefault = flag != 0; }
+    bool IsParserDefault() const { return m_parserDefault != 0; }
+
+    // Bookkeeping of the section's range and member indexes.
+    std::string m_filedKey;
+    bool m_filed = false;
+    bool m_dirty = false;
+
+private:
+    CFWCfgNetObjectsSect* Section() const;
+    void TouchIndex();
+    void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
+                        IpRange range);
+
+    CString m_name;
+    uint32_t m_low = 0;
+    uint32_t m_high = 0xFFFFFFFFu;
+    CString m_userAuth;
+    uint32_t m_parserDefault = 0;
+    CFWCfgNetObjectRefList m_members;
+    std::vector<CFWCfgNetObject*> m_excluded;
+};

@@ -1,0 +1,496 @@
+#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+#include "foundation/Ascii.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### NETOBJECTS - setup netobject names and expressions\r\n"
+    "#Syntax:\r\n"
+    "# <name> <expression>\r\n"
+    "#\r\n"
+    "# Example expressions:\r\n"
+    "#   Host:  <ipaddr>\r\n"
+    "#   Net:   <netaddr>/<0..32>\r\n"
+    "#   Net:   <netaddr>/<netmask>\r\n"
+    "#   Range: <ipaddr> - <ipaddr>\r\n"
+    "#   Group: <addr|name>[, <addr|name>, ...]\r\n"
+    "#\r\n";
+
+CString Trimmed(const char* text)
+{
+    CString t(text);
+    TrimString(t);
+    return t;
+}
+
+bool StartsWithLetter(const CString& text)
+{
+    char c = text.IsEmpty() ? '\0' : text[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::string RangeKey(uint32_t low, uint32_t high)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "R%08x%08x", low, high);
+    return key;
+}
+
+// Groups with the same members in the same order, with the same exclusion marks, share a key.
+std::string GroupKey(const CFWCfgNetObject* group)
+{
+    std::vector<std::pair<uintptr_t, bool>> members;
+    for (int i = 0; i < group->GetMemberCount(); ++i)
+        members.emplace_back(reinterpret_cast<uintptr_t>(group->GetMember(i)), group->IsExcluded(group->GetMember(i)));
+    std::string key = "G";
+    for (const auto& [pointer, excluded] : members) {
+        key.append(reinterpret_cast<const char*>(&pointer), sizeof pointer);
+        key += excluded ? '-' : '+';
+    }
+    return key;
+}
+
+// The lists a,b and b,a stay two groups: equal groups list their members in one order.
+bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
+{
+    for (int i = 0; i < a->GetMemberCount(); ++i) {
+        if (a->GetMember(i) != b->GetMember(i))
+            return false;
+    }
+    return true;
+}
+
+CFWCfgNetObject* AsNetObject(CFWCfgObject* object) { return dynamic_cast<CFWCfgNetObject*>(object); }
+
+}  // namespace
+
+std::string NetObjectKey(const char* name)
+{
+    std::string key = name ? name : "";
+    for (char& c : key)
+        c = static_cast<char>(Ascii_ToLower(c));
+    return key;
+}
+
+CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgSect(document, parentSection)
+{
+    SetName("NETOBJECTS");
+    SetDescription(kDescription);
+}
+
+CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect()
+{
+    m_filed.clear();
+    m_dirty.clear();
+    m_indexedKeys.clear();
+}
+
+CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this); }
+CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
+
+CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName(name, true, false); }
+
+// ---- the range and member indexes ----
+
+void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
+{
+    if (object && !object->m_dirty) {
+        object->m_dirty = true;
+        m_dirty.insert(object);
+    }
+}
+
+void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
+{
+    if (object->m_dirty) {
+        m_dirty.erase(object);
+        object->m_dirty = false;
+    }
+    if (!object->m_filed)
+        return;
+    auto it = m_filed.find(object->m_filedKey);
+    if (it != m_filed.end()) {
+        auto& list = it->second;
+        list.erase(std::remove(list.begin(), list.end(), object), list.end());
+        if (list.empty())
+            m_filed.erase(it);
+    }
+    object->m_filed = false;
+    object->m_filedKey.clear();
+}
+
+void CFWCfgNetObjectsSect::RefreshFiling()
+{
+    std::unordered_set<CFWCfgNetObject*> dirty;
+    dirty.swap(m_dirty);
+    for (CFWCfgNetObject* object : dirty) {
+        object->m_dirty = false;
+        if (object->m_filed) {
+            auto it = m_filed.find(object->m_filedKey);
+            if (it != m_filed.end()) {
+                auto& list = it->second;
+                list.erase(std::remove(list.begin(), list.end(), object), list.end());
+            }
+            object->m_filed = false;
+        }
+        if (object->IsComment())
+            continue;
+        IpRange own = object->GetOwnRange();
+        object->m_filedKey = object->IsGroup() ? GroupKey(object) : RangeKey(own.first, own.last);
+        m_filed[object->m_filedKey].push_back(object);
+        object->m_filed = true;
+    }
+}
+
+template <class Test>
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, Test test)
+{
+    RefreshFiling();
+    auto it = m_filed.find(key);
+    if (it == m_filed.end())
+        return nullptr;
+    CFWCfgNetObject* best = nullptr;
+    int bestIndex = 0;
+    for (CFWCfgNetObject* object : it->second) {
+        if (!test(object))
+            continue;
+        int index = IndexOfItem(object);
+        if (index >= 0 && (!best || index < bestIndex)) {
+            best = object;
+            bestIndex = index;
+        }
+    }
+    return best;
+}
+
+// ---- lookups ----
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOnly, bool searchParent)
+{
+    CString name = Trimmed(text);
+    if (name.IsEmpty())
+        return nullptr;
+    if (IsPlainToken(name)) {
+        if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
+            return hit;
+        auto* parent = dynamic_cast<CFWCfgNetObjectsSect*>(GetParentSection());
+        return searchParent && parent ? parent->FindByName(name, namesOnly, true) : nullptr;
+    }
+    if (namesOnly)
+        return nullptr;
+    // Objects named by a literal: the first of this section's entries of that name.
+    return AsNetObject(CFWCfgSect::FindItem(name));
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
+{
+    IpRange range;
+    if (!text || !Ip_ParseRange(&range, text, nullptr, nullptr))
+        return nullptr;
+    return FindByRange(range.first, range.last);
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
+{
+    CFWCfgNetObject* found = FirstFiled(RangeKey(low, high), [&](CFWCfgNetObject* object) {
+        IpRange own = object->GetOwnRange();
+        return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
+    });
+    if (found)
+        return found;
+    auto* parent = dynamic_cast<CFWCfgNetObjectsSect*>(GetParentSection());
+    return parent ? parent->FindByRange(low, high) : nullptr;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
+{
+    if (!group || group->GetMemberCount() == 0)
+        return nullptr;
+    std::string key = GroupKey(group);
+    for (CFWCfgNetObjectsSect* section = this; section;
+         section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
+        CFWCfgNetObject* found = section->FirstFiled(key, [&](CFWCfgNetObject* object) {
+            return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
+                   SameOrder(object, group);
+        });
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
+{
+    CString t = Trimmed(text);
+    if (t.IsEmpty())
+        return nullptr;
+    // A text without letters, commas or wildcards is a plain literal: what a scratch object
+    // would make of it is the range parsed whole.
+    if (t.FindOneOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?") < 0) {
+        IpRange range;
+        const char* end = nullptr;
+        if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
+            return nullptr;
+        return FindByRange(range.first, range.last);
+    }
+    CFWCfgNetObject* scratch = NewObject();
+    if (!scratch)
+        return nullptr;
+    if (scratch->SetAddress(t) != 0) {
+        scratch->DoDelete();
+        return nullptr;
+    }
+    if (scratch->IsGroup()) {
+        CFWCfgNetObject* equal = FindEqualGroup(scratch);
+        scratch->DoDelete();
+        return equal;
+    }
+    scratch->DoDelete();
+    return StartsWithLetter(t) ? FindByName(t, true, true) : FindByRangeText(t);
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* status)
+{
+    if (status)
+        *status = 1;
+    CString t = Trimmed(text);
+    if (t.IsEmpty())
+        return nullptr;
+    bool plain = IsPlainToken(t) != 0;
+    if (plain) {
+        if (CFWCfgNetObject* named = FindByName(t, true, true))
+            return named;
+    }
+    CFWCfgNetObject* existing = FindByText(t);
+    if (existing && !IsPlainToken(existing->GetName()))
+        return existing;  // literal objects are shared by every referrer
+    CFWCfgNetObject* object = NewObject();
+    if (!object)
+        return nullptr;
+    int result = object->SetAddress(t);
+    if (result != 0) {
+        if (status)
+            *status = result;
+        object->DoDelete();
+        return nullptr;
+    }
+    if (!existing) {
+        if (object->IsGroup()) {
+            object->SetName(object->GetText());
+            object->SetAutoCreated(1);
+            object->SetPresent(1);
+            return object;
+        }
+        if (plain) {
+            object->DoDelete();
+            return nullptr;
+        }
+    }
+    // A literal never answers a named object: it gets its own object named by the text.
+    object->SetName(t);
+    object->SetAutoCreated(1);
+    object->SetPresent(1);
+    return object;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
+{
+    if (!GetDocument())
+        return nullptr;
+    CString t = Trimmed(text);
+    if (t.IsEmpty())
+        return nullptr;
+    if (IsPlainToken(t)) {
+        if (CFWCfgNetObject* named = FindByName(t, true, true))
+            return named;
+        char identifier[32];
+        if (!Str_ScanIdentifier(identifier, sizeof identifier, t, nullptr))
+            return nullptr;
+        CFWCfgNetObject* named = FindByName(identifier, true, true);
+        return named && named->IsSingleAddress() ? named : nullptr;
+    }
+    if (CFWCfgNetObject* found = FindByRangeText(t))
+        return found;
+    IpRange range;
+    if (!Ip_ParseRange(&range, t, nullptr, nullptr))
+        return nullptr;
+    CFWCfgNetObject* object = NewObject();
+    if (!object)
+        return nullptr;
+    object->SetRange(range.first, range.last);
+    object->SetName(object->GetRangeText());
+    return object;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
+{
+    CString t = Trimmed(text);
+    if (t.IsEmpty())
+        return nullptr;
+    if (IsPlainToken(t)) {
+        CFWCfgNetObject* named = FindByName(t, true, true);
+        if (named && named->IsSingleAddress())
+            return named;
+        char identifier[32];
+        if (!Str_ScanIdentifier(identifier, sizeof identifier, t, nullptr))
+            return nullptr;
+        named = FindByName(identifier, true, true);
+        return named && named->IsSingleAddress() ? named : nullptr;
+    }
+    CFWCfgNetObject* existing = FindByName(t, false, true);
+    if (existing && existing->IsSingleAddress() && existing->GetReferrerCount() == 0)
+        return existing;
+    IpRange range;
+    if (!Ip_ParseRange(&range, t, nullptr, nullptr) || range.first != range.last)
+        return nullptr;
+    CFWCfgNetObject* object = NewObject();
+    if (!object)
+        return nullptr;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&range.first);
+    CString name;
+    name.Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
+    object->SetName(name);
+    object->SetRange(range.first, range.last);
+    object->SetPresent(1);
+    return object;
+}
+
+// ---- loading ----
+
+bool CFWCfgNetObjectsSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
+        CfgOrigin origin;
+        CfgNetObjectRec record;
+        if (!Cfg_GetNetObject(&origin, &record, i))
+            return false;
+        CFWCfgNetObject* object = NewObject();
+        if (!object)
+            return false;
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        if (origin.line == 0) {
+            // Made by the parser itself (interface addresses): kept once, without an address.
+            if (FindByName(name, true, true)) {
+                object->DoDelete();
+                continue;
+            }
+            object->SetName(name);
+            object->SetParserDefault(1);
+            object->SetPresent(1);
+            continue;
+        }
+        try {
+            object->SetDisabled(origin.disabled);
+            object->SetName(name);
+            const char* expression = record.address ? record.address : "";
+            if (object->SetAddress(expression) == 2) {
+                object->SetRawText(expression);
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            }
+            object->SetUserAuthGroups(Trimmed(record.userAuth ? record.userAuth : ""));
+            commentIndex = AttachComments(object, origin.line, comment, commentIndex);
+            if (!IsItemUnique(object)) {
+                object->DoDelete();
+                continue;
+            }
+            ValidateItem(object);
+        } catch (CFWCfgItemException* e) {
+            HandleCfgItemException(e);
+        }
+        object->SetPresent(1);
+        last = object;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}
+
+bool CFWCfgNetObjectsSect::IsItemUnique(CFWCfgItem* entry)
+{
+    auto* object = AsNetObject(entry);
+    if (!object)
+        return true;
+    // Equal objects have equal names: only those are compared.
+    std::vector<CFWCfgItem*> sameName;
+    GetItemsNamed(object->GetName(), sameName);
+    for (CFWCfgItem* other : sameName) {
+        auto* candidate = AsNetObject(other);
+        if (candidate && candidate != object && object->IsEqualObject(candidate))
+            return false;
+    }
+    if (GetParentSection())
+        return GetParentSection()->IsItemUnique(entry);
+    return true;
+}
+
+bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
+{
+    if (!entry)
+        return true;
+    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetName()).c_str());
+    if (hit && hit != entry)
+        ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
+    return true;
+}
+
+// ---- the name index ----
+
+void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
+{
+    CString oldName = entry->GetName();
+    std::string oldKey = NetObjectKey(oldName);
+    std::string newKey = NetObjectKey(newName);
+    if (oldKey == newKey || m_index.Find(newKey.c_str()))
+        return;
+    auto filed = m_indexedKeys.find(entry);
+    if (IsPlainToken(oldName) && filed != m_indexedKeys.end()) {
+        m_index.RemoveObject(filed->second.c_str(), entry);
+        m_indexedKeys.erase(filed);
+    }
+}
+
+void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
+{
+    CString name = entry->GetName();
+    std::string key = NetObjectKey(name);
+    if (m_index.Find(key.c_str()))
+        return;
+    if (key.empty() || !IsPlainToken(name))
+        return;
+    // An entry sits under one key: one left behind by a clashing rename goes first.
+    auto filed = m_indexedKeys.find(entry);
+    if (filed != m_indexedKeys.end()) {
+        m_index.RemoveObject(filed->second.c_str(), entry);
+        m_indexedKeys.erase(filed);
+    }
+    m_index.Add(key.c_str(), entry);
+    m_indexedKeys[entry] = key;
+    // The ALG entries that name the object by its old name follow with their own section.
+}
+
+void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
+{
+    auto filed = m_indexedKeys.find(entry);
+    if (filed != m_indexedKeys.end()) {
+        m_index.RemoveObject(filed->second.c_str(), entry);
+        m_indexedKeys.erase(filed);
+    }
+    if (auto* object = AsNetObject(entry))
+        Unfile(object);
+}

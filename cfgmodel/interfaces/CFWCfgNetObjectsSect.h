@@ -1,0 +1,60 @@
+// NETOBJECTS: the network objects of the 8.x text, and the address resolver of the whole
+// model: names find their objects, literals find or create auto-created objects.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "cfgmodel/CFWCfgNameIndex.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "foundation/IpAddress.h"
+
+class CFWCfgNetObject;
+
+class CFWCfgNetObjectsSect : public CFWCfgSect {
+public:
+    CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentSection);
+    ~CFWCfgNetObjectsSect() override;
+
+    CFWCfgItem* CreateItem() override;
+    CFWCfgItem* FindItem(const char* name) override;
+    bool Parse() override;
+    bool IsItemUnique(CFWCfgItem* entry) override;
+    bool CheckUniqueName(CFWCfgItem* entry) override;
+    void OnItemRenaming(CFWCfgItem* entry, const CString& newName) override;
+    void OnItemRenamed(CFWCfgItem* entry, const CString& oldName) override;
+    void OnItemRemoving(CFWCfgItem* entry) override;
+
+    CFWCfgNetObject* FindByName(const char* text, bool namesOnly, bool searchParent);
+    CFWCfgNetObject* FindByText(const char* text);
+    CFWCfgNetObject* FindByRangeText(const char* text);
+    CFWCfgNetObject* FindByRange(uint32_t low, uint32_t high);
+    CFWCfgNetObject* FindEqualGroup(CFWCfgNetObject* group);
+    CFWCfgNetObject* ResolveAddress(const char* text, int* status);
+    CFWCfgNetObject* FindOrCreateLiteral(const char* text);
+    CFWCfgNetObject* FindOrCreateHost(const char* text);
+
+    // An object's range, kind or members changed: it is filed again before the next lookup.
+    void MarkDirty(CFWCfgNetObject* object);
+
+private:
+    CFWCfgNetObject* NewObject();
+    void Unfile(CFWCfgNetObject* object);
+    void RefreshFiling();
+    // The first candidate in section order that satisfies the test.
+    template <class Test>
+    CFWCfgNetObject* FirstFiled(const std::string& key, Test test);
+
+    CFWCfgNameIndex m_index;
+    // Plain objects by range, groups by their members: the indexes behind FindByRange and
+    // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
+    std::unordered_map<std::string, std::vector<CFWCfgNetObject*>> m_filed;
+    std::unordered_set<CFWCfgNetObject*> m_dirty;
+    // The key each entry of the name index is filed under.
+    std::unordered_map<CFWCfgItem*, std::string> m_indexedKeys;
+};
+
+// The lower-cased name (ASCII).
+std::string NetObjectKey(const char* name);

@@ -1,0 +1,176 @@
+#include "cfgparser/sections/CfgRouteTables.h"
+
+#include <arpa/inet.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/StrNumber.h"
+
+namespace {
+
+constexpr uint32_t kSerialFirst = 0x40000000u;
+constexpr uint32_t kSerialLast = 0xBFFFFFFFu;
+
+CfgPool s_routePool;
+VChunk s_tables;
+bool s_ready = false;
+uint32_t s_serial = kSerialFirst;
+
+uint32_t Host(uint32_t networkOrder) { return ntohl(networkOrder); }
+
+bool Single(const CfgRouteRecord* r) { return r->first == r->last; }
+
+uint32_t Size(const CfgRouteRecord* r) { return Host(r->last) - Host(r->first); }
+
+void** Bucket(CfgRoutingTable* table, uint32_t address) {
+    return &table->hash.buckets[CfgHash_Bucket(&table->hash, Host(address))];
+}
+
+// Routes of one address stay ordered by metric in their chain (the earlier of equal metrics
+// first), so the first found for an address is the one that wins.
+void HashLink(CfgRoutingTable* table, CfgRouteRecord* route) {
+    void** bucket = Bucket(table, route->first);
+    CfgRouteRecord* previous = nullptr;
+    for (auto* r = static_cast<CfgRouteRecord*>(*bucket); r; r = r->hashNext) {
+        if (r->first == route->first && r->metric > route->metric) break;
+        previous = r;
+    }
+    if (previous) {
+        route->hashNext = previous->hashNext;
+        previous->hashNext = route;
+    } else {
+        route->hashNext = static_cast<CfgRouteRecord*>(*bucket);
+        *bucket = route;
+    }
+}
+
+void FreeTable(CfgRoutingTable* table) {
+    CfgHash_Clear(&table->hash);
+    VChunk_Free(&table->entries);
+}
+
+const CfgRouteRecord* LookupIn(const CfgRoutingTable* table, uint32_t address) {
+    if (table == nullptr) return nullptr;
+    if (table->hash.buckets) {
+        auto* chain = static_cast<CfgRouteRecord*>(
+            table->hash.buckets[CfgHash_Bucket(&table->hash, Host(address))]);
+        for (; chain; chain = chain->hashNext) {
+            if (chain->first == address) return chain;
+        }
+    }
+    uint32_t host = Host(address);
+    for (const CfgRouteRecord* r = table->firstRange; r; r = r->next) {
+        if (host >= Host(r->first) && host <= Host(r->last)) return r;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t Cfg_RoutesInit() {
+    Cfg_RoutesFree();
+    CfgPool_Init(&s_routePool, sizeof(CfgRouteRecord), 0, 0);
+    if (!VChunk_Init(&s_tables, sizeof(CfgRoutingTable), 0)) return 0;
+    s_ready = true;
+    return Cfg_NewRouteTable("") != nullptr;
+}
+
+void Cfg_RoutesFree() {
+    if (!s_ready) return;
+    for (uint32_t i = 0; i < s_tables.count; ++i) FreeTable(VChunk_At<CfgRoutingTable>(s_tables, i));
+    VChunk_Free(&s_tables);
+    CfgPool_Destroy(&s_routePool);
+    s_ready = false;
+}
+
+CfgRoutingTable* Cfg_NewRouteTable(const char* name) {
+    if (!s_ready) return nullptr;
+    auto* table = static_cast<CfgRoutingTable*>(VChunk_Alloc(&s_tables));
+    if (table == nullptr) return nullptr;
+    Str_CopyN(table->name, sizeof table->name, name ? name : "", sizeof table->name - 1);
+    table->index = int32_t(s_tables.count - 1);
+    CfgHash_Init(&table->hash);
+    return table;
+}
+
+CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route) {
+    if (table == nullptr || !s_ready) return nullptr;
+    auto* copy = static_cast<CfgRouteRecord*>(CfgPool_Alloc(&s_routePool));
+    if (copy == nullptr) return nullptr;
+    *copy = *route;
+    copy->table = table;
+    copy->serial = s_serial;
+    s_serial = s_serial == kSerialLast ? kSerialFirst : s_serial + 1;
+    copy->next = nullptr;
+    copy->hashNext = nullptr;
+
+    CfgRouteRecord** link = &table->routes;
+    if (Single(copy)) {
+        // Behind the last single address whose metric is not above this one's.
+        while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
+    } else {
+        // Before the first range that is larger, or as large with a higher metric.
+        while (*link && (Single(*link) || Size(*link) < Size(copy) ||
+                         (Size(*link) == Size(copy) && (*link)->metric <= copy->metric))) {
+            link = &(*link)->next;
+        }
+    }
+    copy->next = *link;
+    *link = copy;
+    if (!Single(copy)) {
+        if (table->firstRange == nullptr || table->firstRange == copy->next) table->firstRange = copy;
+        return copy;
+    }
+    ++table->hash.count;
+    if (CfgHash_Grow(&table->hash)) {
+        for (CfgRouteRecord* r = table->routes; r && Single(r); r = r->next) {
+        r->hashNext = nullptr;
+        HashLink(table, r);
+    }
+    } else {
+        HashLink(table, copy);
+    }
+    return copy;
+}
+
+CfgRouteRecord* Cfg_LookupRoute(const CfgRoutingTable* table, const uint32_t* address) {
+    const CfgRoutingTable* main = Cfg_MainRouteTable();
+    const CfgRouteRecord* found = nullptr;
+    if (table == nullptr || table == main) {
+        found = LookupIn(main, *address);
+    } else if (table->ordering == CfgRouteOrdering_First) {
+        found = LookupIn(table, *address);
+        if (found == nullptr) found = LookupIn(main, *address);
+    } else if (table->ordering == CfgRouteOrdering_Only) {
+        found = LookupIn(table, *address);
+    } else {
+        found = LookupIn(main, *address);
+        if (found == nullptr || found->first == 0 || found->last == 0xFFFFFFFFu) {
+            const CfgRouteRecord* own = LookupIn(table, *address);
+            if (own) found = own;
+        }
+    }
+    return const_cast<CfgRouteRecord*>(found);
+}
+
+CfgRoutingTable* Cfg_FindRouteTable(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (uint32_t i = 0; i < s_tables.count; ++i) {
+        CfgRoutingTable* table = VChunk_At<CfgRoutingTable>(s_tables, i);
+        if (Str_EqualNoCase(table->name, name)) return table;
+    }
+    return nullptr;
+}
+
+uint32_t Cfg_RouteSerial() { return s_serial; }
+
+void Cfg_SetRouteSerial(uint32_t serial) {
+    s_serial = serial < kSerialFirst || serial > kSerialLast ? kSerialFirst : serial;
+}
+
+CfgRoutingTable* Cfg_MainRouteTable() { return VChunk_At<CfgRoutingTable>(s_tables, 0); }
+
+uint32_t Cfg_RouteTableCount() { return s_tables.count; }
+
+CfgRoutingTable* Cfg_RouteTableAt(uint32_t index) { return VChunk_At<CfgRoutingTable>(s_tables, index); }

@@ -1,0 +1,75 @@
+// Fixture of the channel and link tests: the session fixture plus the channel pool, and a
+// gateway simulator that speaks channels.
+#pragma once
+
+#include <deque>
+
+#include "SessTestSupport.h"
+#include "link/Channel.h"
+
+namespace socktest {
+
+struct ChanOwner {
+    std::vector<uint32_t> events;
+    std::vector<std::string> data;
+    std::vector<uint8_t> flags;
+    std::function<void(ChanNode*)> react;
+
+    size_t Count(uint32_t e) const { return size_t(std::count(events.begin(), events.end(), e)); }
+    static int Callback(ChanNode* c, void* self) {
+        auto* o = static_cast<ChanOwner*>(self);
+        o->events.push_back(c->event);
+        if (c->event == CHAN_EVENT_DATA) {
+            o->data.emplace_back(reinterpret_cast<const char*>(c->data), c->length);
+            o->flags.push_back(c->flags);
+        }
+        if (o->react) o->react(c);
+        return 0;
+    }
+};
+
+struct LinkOwner {
+    std::vector<uint32_t> events;
+    static int Callback(ChanLink* l, void* self) {
+        static_cast<LinkOwner*>(self)->events.push_back(l->event);
+        return 0;
+    }
+};
+
+class ChanFixture : public SessFixture {
+protected:
+    void SetUp() override {
+        SessFixture::SetUp();
+        ASSERT_EQ(Chan_InitPool(), 1);
+    }
+    void TearDown() override {
+        Chan_Shutdown();
+        SessFixture::TearDown();
+    }
+    // Owners live as long as the fixture: the channel layer's shutdown still calls them.
+    ChanOwner& NewChanOwner() { return chanOwners_.emplace_back(); }
+    LinkOwner& NewLinkOwner() { return linkOwners_.emplace_back(); }
+
+    gwsim::Config ChannelGateway() {
+        gwsim::Config cfg = GatewayConfig();
+        cfg.channels = true;
+        return cfg;
+    }
+    ChanLink* OpenLink(LinkOwner& owner, uint16_t port) {
+        uint32_t addr = Loopback();
+        return Chan_OpenLink(&addr, port, &LinkOwner::Callback, &owner, &keys);
+    }
+    // The data messages the gateway received, as (channel, text).
+    static std::vector<std::pair<uint16_t, std::string>> DataSeen(const gwsim::Simulator& sim) {
+        std::vector<std::pair<uint16_t, std::string>> out;
+        for (const auto& e : sim.EventsOf(gwsim::EventKind::Channel))
+            if (e.type == 0) out.emplace_back(e.channelId, e.data);
+        return out;
+    }
+
+private:
+    std::deque<ChanOwner> chanOwners_;
+    std::deque<LinkOwner> linkOwners_;
+};
+
+}  // namespace socktest
