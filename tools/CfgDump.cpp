@@ -308,6 +308,36 @@ void PrintIfaceGroups() {
     }
 }
 
+void PrintDynRouting() {
+    CfgOrigin origin;
+    CfgDynRoutingPolicyRec p;
+    for (uint32_t i = 0; Cfg_GetDynRoutingPolicy(&origin, &p, i); ++i) {
+        std::printf("{\"kind\":\"drpolicy\",\"name\":%s,\"source\":%s,\"fromTable\":%d,\"destIface\":%s,"
+                    "\"destNet\":%s,\"destNetExactly\":%s,\"tag\":[%u,%u],\"metric\":[%u,%u],\"routeType\":%u,"
+                    "\"nextHop\":%s,\"routerId\":%s,\"log\":[%s,%s],\"line\":%d,\"disabled\":%d,\"actions\":[",
+                    Json(p.name).c_str(), Json(p.source).c_str(), p.fromTable, Json(p.destIface).c_str(),
+                    Json(p.destNet).c_str(), Json(p.destNetExactly).c_str(), p.tagLow, p.tagHigh, p.metricLow,
+                    p.metricHigh, p.routeType, Json(p.nextHop).c_str(), Json(p.routerId).c_str(),
+                    Json(p.log.severity).c_str(), Json(p.log.receiver).c_str(), origin.line, origin.disabled);
+        CfgDrpAddRouteRec add;
+        const char* comma = "";
+        for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &add, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"addroute\":%s,\"offsMetric\":%d,\"offsMetricType2\":%d,\"limitMetric\":[%u,%u],"
+                        "\"overrideStatic\":%d,\"allowDefault\":%d,\"proxyArp\":%s}",
+                        comma, Json(add.table).c_str(), add.offsMetric, add.offsMetricType2, add.limitMetricLow,
+                        add.limitMetricHigh, add.overrideStatic, add.allowDefault, Json(add.proxyArp).c_str());
+        }
+        CfgDrpExportOspfRec exp;
+        for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exp, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"exportOspf\":%s,\"setTag\":%u,\"setRouteType\":%u,\"offsMetric\":%d,"
+                        "\"limitMetric\":[%u,%u],\"setForward\":%s}",
+                        comma, Json(exp.process).c_str(), exp.setTag, exp.setRouteType, exp.offsMetric,
+                        exp.limitMetricLow, exp.limitMetricHigh, Json(exp.setForward).c_str());
+        }
+        std::printf("]}\n");
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -379,6 +409,7 @@ int main(int argc, char** argv) {
         PrintIfaces();
         PrintIfaceGroups();
         PrintIpsec();
+        PrintDynRouting();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

@@ -2,6 +2,7 @@
 // every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
 // sections are built.
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgDynRouting.h"
 #include "cfgparser/sections/CfgIpsec.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "link/ReturnTrue.h"
@@ -80,8 +81,8 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
     {CfgSect_NotSupported, "IGMPRULES", nullptr},
     {CfgSect_NotSupported, "IGMPSETTINGS", nullptr},
-    {CfgSect_NotSupported, "DYNROUTINGPOLICY", nullptr},
-    {CfgSect_NotSupported, "ROUTINGACCESSLIST", nullptr},
+    {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
+    {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},
     {CfgSect_NotSupported, "OSPFROUTER", kOspfSecrets},
     {CfgSect_NotSupported, "OSPFAS", kOspfSecrets},
     {CfgSect_NotSupported, "IPPOOL", nullptr},

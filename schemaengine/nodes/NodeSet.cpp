@@ -1,5 +1,6 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/String.h"
@@ -33,7 +34,11 @@ bool HasIncludeCondition(const Object* item) noexcept {
 }  // namespace
 
 NodeSet::NodeSet()
-    : m_excludedItems(new HashTable()), m_options(new HashTable(NoCase::get_Default().Get())) {}
+    : m_excludedItems(new HashTable()),
+      m_options(new HashTable(NoCase::get_Default().Get())),
+      m_loadMessages(new ErrorCollection()) {}
+
+void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 
 NodeSet::~NodeSet() = default;
 

@@ -3,8 +3,12 @@
 // configuration come with the node layer.
 #pragma once
 
+#include <cstdint>
+
 #include "schemaengine/runtime/Object.h"
 
+class Error;
+class ErrorCollection;
 class HashTable;
 class NodeClass;
 class NodeClassChild;
@@ -42,6 +46,23 @@ public:
     void Exclude(Object* item);
     HashTable* get_ExcludedItems() const noexcept { return m_excludedItems; }
 
+    // Validation switches. Turning checks on again resolves and checks the whole document
+    // once documents hold nodes.
+    bool get_ChecksEnabled() const noexcept { return m_checksEnabled; }
+    void set_ChecksEnabled(bool enabled) noexcept { m_checksEnabled = enabled; }
+    bool get_DependentChecksEnabled() const noexcept { return m_dependentChecksEnabled; }
+    bool get_StructureChecksEnabled() const noexcept { return m_structureChecksEnabled; }
+    bool get_HelperVetoesEnabled() const noexcept { return m_helperVetoesEnabled; }
+    bool get_ClassScopedReferences() const noexcept { return m_classScopedReferences; }
+    bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
+    bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
+    int32_t get_WarningLimit() const noexcept { return m_warningLimit; }
+    // The error of the last failed load, path lookup or inline-object creation.
+    Error* get_LastError() const noexcept { return m_lastError; }
+    void set_LastError(Error* error);
+    ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
+    Schema* get_MainSchema() const noexcept { return m_mainSchema; }
+
 protected:
     ~NodeSet() override;
 
@@ -53,4 +74,20 @@ private:
 
     RefPtr<HashTable> m_excludedItems;
     RefPtr<HashTable> m_options;
+    RefPtr<HashTable> m_referenceObjects;
+    int32_t m_referenceObjectCount = 0;
+    bool m_checksEnabled = true;
+    bool m_dependentChecksEnabled = true;
+    bool m_structureChecksEnabled = true;
+    bool m_rejectingChanges = false;
+    bool m_acceptingChanges = false;
+    bool m_helperVetoesEnabled = true;
+    bool m_classScopedReferences = true;
+    int32_t m_warningLimit = 50;
+    RefPtr<Error> m_lastError;
+    RefPtr<String> m_model;
+    RefPtr<String> m_hardwareModel;
+    RefPtr<String> m_oemName;
+    RefPtr<Schema> m_mainSchema;
+    RefPtr<ErrorCollection> m_loadMessages;
 };

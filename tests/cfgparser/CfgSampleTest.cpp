@@ -261,4 +261,22 @@ TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     EXPECT_STREQ(group.members, "tun-*, lo1");
 }
 
+TEST_F(CfgSampleTest, DynamicRoutingPolicies) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetDynRoutingPolicyCount(), 2u);
+    CfgOrigin origin;
+    CfgDynRoutingPolicyRec policy;
+    ASSERT_EQ(Cfg_GetDynRoutingPolicy(&origin, &policy, 0), 1);
+    EXPECT_STREQ(policy.name, "DRPolicy_1");
+    EXPECT_STREQ(policy.destNet, "lan-net");
+    EXPECT_EQ(Cfg_GetDrpAddRouteCount(policy.handle), 1u);
+    EXPECT_EQ(Cfg_GetDrpExportOspfCount(policy.handle), 1u);
+    ASSERT_EQ(Cfg_GetDynRoutingPolicy(&origin, &policy, 1), 1);
+    EXPECT_STREQ(policy.name, "from-ospf");
+    CfgDrpAddRouteRec add;
+    ASSERT_EQ(Cfg_GetDrpAddRoute(&origin, &add, policy.handle, 0), 1);
+    EXPECT_STREQ(add.table, "main");
+    EXPECT_EQ(add.limitMetricHigh, 100u);
+}
+
 }  // namespace
