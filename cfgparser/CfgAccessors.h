@@ -135,6 +135,12 @@ struct CfgIfaceRec {
 
 uint32_t Cfg_GetIfaceCount();
 int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* record, uint32_t index);
+// The blocks an interface record embeds, from the parser's stored blocks (the caller zeroed
+// the records; a null DHCP-client block fills nothing).
+struct CfgIfaceBody;
+struct CfgDhcpClient;
+void Cfg_ExportIfaceKind(CfgIfaceKindRec* record, const CfgIfaceBody* body);
+void Cfg_ExportIfaceExtra(CfgDhcpClientRec* record, const CfgDhcpClient* client);
 
 // One VLAN interface; the address texts are empty where the line gave "0.0.0.0".
 struct CfgVlanRec {
@@ -313,6 +319,53 @@ struct CfgPskRec {
 
 uint32_t Cfg_GetPskCount();
 int32_t Cfg_GetPsk(CfgOrigin* origin, CfgPskRec* record, uint32_t index);
+
+// ---- dynamic routing policies ----
+
+// A DYNROUTINGPOLICY FILTER line. `handle` identifies the policy for its actions' pairs.
+struct CfgDynRoutingPolicyRec {
+    uintptr_t handle;
+    const char* source;  // FROMSYS or FROMTABLE sources as written
+    int32_t fromTable;
+    char name[32];
+    const char* destIface;       // null when not given
+    const char* destNet;         // DESTNET or DESTNET_IN as written; null when not given
+    const char* destNetExactly;  // null when not given
+    uint32_t tagLow, tagHigh;
+    uint32_t metricLow, metricHigh;
+    uint32_t routeType;
+    char nextHop[32];
+    char routerId[32];
+    CfgLogOptionsRec log;  // empty texts unless LOG or XLOG was given
+};
+
+uint32_t Cfg_GetDynRoutingPolicyCount();
+int32_t Cfg_GetDynRoutingPolicy(CfgOrigin* origin, CfgDynRoutingPolicyRec* record, uint32_t index);
+
+struct CfgDrpAddRouteRec {
+    const char* table;  // routing tables as written
+    int32_t offsMetric;
+    int32_t offsMetricType2;
+    uint32_t limitMetricLow, limitMetricHigh;
+    int32_t overrideStatic;
+    int32_t allowDefault;
+    const char* proxyArp;  // null when not given
+};
+
+struct CfgDrpExportOspfRec {
+    char process[32];
+    uint32_t setTag;
+    uint32_t setRouteType;
+    int32_t offsMetric;
+    uint32_t limitMetricLow, limitMetricHigh;
+    char setForward[32];
+};
+
+// The actions of one policy, in store order; an unknown handle counts 0.
+uint32_t Cfg_GetDrpAddRouteCount(uintptr_t policy);
+int32_t Cfg_GetDrpAddRoute(CfgOrigin* origin, CfgDrpAddRouteRec* record, uintptr_t policy, uint32_t index);
+uint32_t Cfg_GetDrpExportOspfCount(uintptr_t policy);
+int32_t Cfg_GetDrpExportOspf(CfgOrigin* origin, CfgDrpExportOspfRec* record, uintptr_t policy, uint32_t index);
 
 // ---- routing tables ----
 

@@ -261,6 +261,83 @@ void PrintIpsec() {
     }
 }
 
+void PrintKind(const char* key, const CfgIfaceKindRec& k) {
+    std::printf(",\"%s\":{\"type\":%d,\"name\":%s,\"busType\":%d,\"irq\":%u,\"port\":%u,\"slot\":%u,"
+                "\"bus\":%u,\"media\":%s,\"duplex\":%s,\"physIface\":%s,\"recvMcast\":%d,"
+                "\"greRemote\":%s,\"greLocal\":%s,\"greChecksum\":%d,\"greKey\":%s,"
+                "\"greOuterPbr\":%s,\"userName\":%s,\"password\":%s}",
+                key, k.type, Json(k.kindName).c_str(), k.busType, unsigned(k.irq), unsigned(k.port),
+                unsigned(k.slot), unsigned(k.bus), Json(k.media).c_str(), Json(k.duplex).c_str(),
+                Json(k.physIface).c_str(), k.recvMcast, Json(k.greRemoteIp).c_str(),
+                Json(k.greLocalIp).c_str(), k.greChecksum,
+                k.greKeySet ? std::to_string(k.greKey).c_str() : "null", Json(k.greOuterPbr).c_str(),
+                Json(k.userName).c_str(), Json(Masked(k.password).c_str()).c_str());
+}
+
+void PrintIfaces() {
+    CfgOrigin origin;
+    CfgIfaceRec r;
+    for (uint32_t i = 0; Cfg_GetIface(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"iface\",\"name\":%s,\"ip\":%s,\"broadcast\":%s,\"slaveIp\":%s,"
+                    "\"sharedIp\":%s,\"mtu\":%u,\"routingTable\":%s,\"flags\":%u,\"log\":%d,"
+                    "\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d",
+                    Json(r.name).c_str(), Json(r.ip).c_str(), Json(r.broadcast).c_str(),
+                    Json(r.slaveIp).c_str(), Json(r.sharedIp).c_str(), r.mtu, Json(r.routingTable).c_str(),
+                    unsigned(r.flags), r.log, Json(r.logOptions.severity).c_str(),
+                    Json(r.logOptions.receiver).c_str(), origin.line, origin.disabled);
+        PrintKind("attach", r.kind);
+        PrintKind("slave", r.slaveKind);
+        const CfgDhcpClientRec& d = r.dhcpClient;
+        std::printf(",\"dhcp\":{\"enabled\":%d,\"ipName\":%s,\"netName\":%s,\"brName\":%s,"
+                    "\"gwName\":%s,\"prefIp\":%s,\"prefLeaseTime\":%d,\"leaseFilter\":%s,"
+                    "\"serverFilter\":%s}}\n",
+                    d.enabled, Json(d.ipName).c_str(), Json(d.netName).c_str(), Json(d.brName).c_str(),
+                    Json(d.gwName).c_str(), Json(d.prefIp).c_str(), d.prefLeaseTime,
+                    Json(d.leaseFilter).c_str(), Json(d.serverFilter).c_str());
+    }
+}
+
+void PrintIfaceGroups() {
+    CfgOrigin origin;
+    CfgIfaceGroupRec r;
+    for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"ifacegroup\",\"name\":%s,\"flags\":%u,\"members\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(r.name).c_str(), unsigned(r.flags), Json(r.members).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+void PrintDynRouting() {
+    CfgOrigin origin;
+    CfgDynRoutingPolicyRec p;
+    for (uint32_t i = 0; Cfg_GetDynRoutingPolicy(&origin, &p, i); ++i) {
+        std::printf("{\"kind\":\"drpolicy\",\"name\":%s,\"source\":%s,\"fromTable\":%d,\"destIface\":%s,"
+                    "\"destNet\":%s,\"destNetExactly\":%s,\"tag\":[%u,%u],\"metric\":[%u,%u],\"routeType\":%u,"
+                    "\"nextHop\":%s,\"routerId\":%s,\"log\":[%s,%s],\"line\":%d,\"disabled\":%d,\"actions\":[",
+                    Json(p.name).c_str(), Json(p.source).c_str(), p.fromTable, Json(p.destIface).c_str(),
+                    Json(p.destNet).c_str(), Json(p.destNetExactly).c_str(), p.tagLow, p.tagHigh, p.metricLow,
+                    p.metricHigh, p.routeType, Json(p.nextHop).c_str(), Json(p.routerId).c_str(),
+                    Json(p.log.severity).c_str(), Json(p.log.receiver).c_str(), origin.line, origin.disabled);
+        CfgDrpAddRouteRec add;
+        const char* comma = "";
+        for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &add, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"addroute\":%s,\"offsMetric\":%d,\"offsMetricType2\":%d,\"limitMetric\":[%u,%u],"
+                        "\"overrideStatic\":%d,\"allowDefault\":%d,\"proxyArp\":%s}",
+                        comma, Json(add.table).c_str(), add.offsMetric, add.offsMetricType2, add.limitMetricLow,
+                        add.limitMetricHigh, add.overrideStatic, add.allowDefault, Json(add.proxyArp).c_str());
+        }
+        CfgDrpExportOspfRec exp;
+        for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exp, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"exportOspf\":%s,\"setTag\":%u,\"setRouteType\":%u,\"offsMetric\":%d,"
+                        "\"limitMetric\":[%u,%u],\"setForward\":%s}",
+                        comma, Json(exp.process).c_str(), exp.setTag, exp.setRouteType, exp.offsMetric,
+                        exp.limitMetricLow, exp.limitMetricHigh, Json(exp.setForward).c_str());
+        }
+        std::printf("]}\n");
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -329,7 +406,10 @@ int main(int argc, char** argv) {
         PrintLogReceivers();
         PrintSchedules();
         PrintAlgs();
+        PrintIfaces();
+        PrintIfaceGroups();
         PrintIpsec();
+        PrintDynRouting();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

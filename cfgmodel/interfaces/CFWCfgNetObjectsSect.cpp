@@ -234,6 +234,15 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
     CString t = Trimmed(text);
     if (t.IsEmpty())
         return nullptr;
+    // A text without letters, commas or wildcards is a plain literal: what a scratch object
+    // would make of it is the range parsed whole.
+    if (t.FindOneOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?") < 0) {
+        IpRange range;
+        const char* end = nullptr;
+        if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
+            return nullptr;
+        return FindByRange(range.first, range.last);
+    }
     CFWCfgNetObject* scratch = NewObject();
     if (!scratch)
         return nullptr;

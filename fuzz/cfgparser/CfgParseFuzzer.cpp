@@ -94,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
         static CfgPskRec psk;
         for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
+        CfgDynRoutingPolicyRec policy;
+        CfgDrpAddRouteRec addRoute;
+        CfgDrpExportOspfRec exportOspf;
+        for (uint32_t i = 0; Cfg_GetDynRoutingPolicy(&origin, &policy, i); ++i) {
+            for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &addRoute, policy.handle, a); ++a) {}
+            for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exportOspf, policy.handle, a); ++a) {}
+        }
         CfgLogReceiverRec receiver;
         for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
             if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;
@@ -106,6 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgScheduleRec schedule;
         for (uint32_t i = 0; Cfg_GetSchedule(&origin, &schedule, i); ++i) {
         }
+        CfgIfaceRec iface;
+        for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) {
+        }
+        CfgIfaceGroupRec group;
+        for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

@@ -1,5 +1,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/String.h"
@@ -9,6 +11,7 @@
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaCollection.h"
 
 namespace {
 
@@ -33,7 +36,19 @@ bool HasIncludeCondition(const Object* item) noexcept {
 }  // namespace
 
 NodeSet::NodeSet()
-    : m_excludedItems(new HashTable()), m_options(new HashTable(NoCase::get_Default().Get())) {}
+    : m_excludedItems(new HashTable()),
+      m_options(new HashTable(NoCase::get_Default().Get())),
+      m_loadMessages(new ErrorCollection()) {
+    m_schemas = new SchemaCollection(this, nullptr);
+    if (m_schemas != nullptr) {
+        m_schemas->set_RemovalLock(true);
+    }
+    m_root = new RootNode(this);
+}
+
+void NodeSet::RaiseChanged(int, Node*) {}
+
+void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 
 NodeSet::~NodeSet() = default;
 

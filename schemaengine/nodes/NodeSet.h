@@ -3,13 +3,20 @@
 // configuration come with the node layer.
 #pragma once
 
+#include <cstdint>
+
 #include "schemaengine/runtime/Object.h"
 
+class Error;
+class ErrorCollection;
 class HashTable;
 class NodeClass;
 class NodeClassChild;
 class NodeClassProperty;
+class Node;
+class RootNode;
 class Schema;
+class SchemaCollection;
 class String;
 
 class NodeSet : public Object {
@@ -42,6 +49,29 @@ public:
     void Exclude(Object* item);
     HashTable* get_ExcludedItems() const noexcept { return m_excludedItems; }
 
+    // Validation switches. Turning checks on again resolves and checks the whole document
+    // once documents hold nodes.
+    bool get_ChecksEnabled() const noexcept { return m_checksEnabled; }
+    void set_ChecksEnabled(bool enabled) noexcept { m_checksEnabled = enabled; }
+    bool get_DependentChecksEnabled() const noexcept { return m_dependentChecksEnabled; }
+    bool get_StructureChecksEnabled() const noexcept { return m_structureChecksEnabled; }
+    bool get_HelperVetoesEnabled() const noexcept { return m_helperVetoesEnabled; }
+    void set_HelperVetoesEnabled(bool enabled) noexcept { m_helperVetoesEnabled = enabled; }
+    bool get_ClassScopedReferences() const noexcept { return m_classScopedReferences; }
+    bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
+    bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
+    int32_t get_WarningLimit() const noexcept { return m_warningLimit; }
+    // The error of the last failed load, path lookup or inline-object creation.
+    Error* get_LastError() const noexcept { return m_lastError; }
+    void set_LastError(Error* error);
+    ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
+    Schema* get_MainSchema() const noexcept { return m_mainSchema; }
+    SchemaCollection* get_Schemas() const noexcept { return m_schemas; }
+    RootNode* get_Root() const noexcept { return m_root; }
+    // Tells the document's subscribers of a change (1 attached, 2 detached, 7 moved, ...).
+    // Views and change events come later; nothing subscribes yet.
+    void RaiseChanged(int kind, Node* node);
+
 protected:
     ~NodeSet() override;
 
@@ -51,6 +81,24 @@ private:
     // Stores the item when its condition answers false.
     bool EvaluateInclude(Object* item, Object* condition, Schema* schema);
 
+    RefPtr<SchemaCollection> m_schemas;
+    RefPtr<RootNode> m_root;
     RefPtr<HashTable> m_excludedItems;
     RefPtr<HashTable> m_options;
+    RefPtr<HashTable> m_referenceObjects;
+    int32_t m_referenceObjectCount = 0;
+    bool m_checksEnabled = true;
+    bool m_dependentChecksEnabled = true;
+    bool m_structureChecksEnabled = true;
+    bool m_rejectingChanges = false;
+    bool m_acceptingChanges = false;
+    bool m_helperVetoesEnabled = true;
+    bool m_classScopedReferences = true;
+    int32_t m_warningLimit = 50;
+    RefPtr<Error> m_lastError;
+    RefPtr<String> m_model;
+    RefPtr<String> m_hardwareModel;
+    RefPtr<String> m_oemName;
+    RefPtr<Schema> m_mainSchema;
+    RefPtr<ErrorCollection> m_loadMessages;
 };

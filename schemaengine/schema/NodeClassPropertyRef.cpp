@@ -1,6 +1,10 @@
 #include "schemaengine/schema/NodeClassPropertyRef.h"
 
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/StringCheck.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
@@ -10,6 +14,8 @@
 #include "schemaengine/schema/Schema.h"
 
 namespace {
+
+ReferenceResolver g_resolver = nullptr;
 
 RefPtr<String> Lit(const char* text) { return String::FromLiteral(text); }
 
@@ -44,16 +50,65 @@ int32_t NodeClassPropertyRef::CompareValue(const Object* a, const Object* b) con
     return String::Compare(ta, tb, false);
 }
 
-bool NodeClassPropertyRef::ParseValue(const String* text, NodeSet*, NodeProperty*,
-                                      RefPtr<Object>* out, int32_t, RefPtr<Error>*) const {
+void NodeClassPropertyRef::SetResolver(ReferenceResolver resolver) noexcept {
+    g_resolver = resolver;
+}
+
+RefPtr<Node> NodeClassPropertyRef::ResolveReference(const String* text, NodeSet* document,
+                                                    RefPtr<Error>* error) const {
+    if (document == nullptr) {
+        return nullptr;
+    }
+    RefPtr<Node> node = g_resolver != nullptr ? g_resolver(this, text, document) : nullptr;
+    if (node != nullptr) {
+        return node;
+    }
+    if (document->get_LastError() != nullptr) {
+        FailWithError(error, document->get_LastError());
+    } else {
+        Fail(error, [&] { return ErrorInvalidPath(text); });
+    }
+    return nullptr;
+}
+
+bool NodeClassPropertyRef::ParseValue(const String* text, NodeSet* document, NodeProperty* property,
+                                      RefPtr<Object>* out, int32_t instance,
+                                      RefPtr<Error>* error) const {
     if (text == nullptr) {
         return false;
     }
-    // Texts are resolved into nodes by the document once its checks are on.
-    if (out != nullptr) {
-        *out = const_cast<String*>(text);
+    if (document == nullptr || !document->get_ChecksEnabled()) {
+        if (out != nullptr) {
+            *out = const_cast<String*>(text);
+        }
+        return true;
     }
-    return true;
+    RefPtr<Error> cause;
+    RefPtr<Node> node = ResolveReference(text, document, &cause);
+    if (node != nullptr) {
+        if (out != nullptr) {
+            *out = RefPtr<Object>(node.Get());
+        }
+        return true;
+    }
+    if (property != nullptr && get_Instances() > 1 &&
+        (m_referenceFlags & kRefValidateCurInstOnly) != 0 &&
+        instance != property->GetHelperInstanceIndex()) {
+        // An instance the helper does not select: only the form of the path counts.
+        RefPtr<StringCollection> parts = text->Split('/');
+        for (int i = 0; parts != nullptr && i < parts->get_Count(); ++i) {
+            String* part = parts->get_Item(i);
+            const int dot = part->IndexOf('.');
+            const bool good = dot < 0 ? StringCheck::IsIdentifier(part)
+                                      : StringCheck::IsIdentifier(part->Substring(0, dot)) &&
+                                            StringCheck::IsIdentifier(part->Substring(dot + 1));
+            if (!good) {
+                return Fail(error, [&] { return ErrorInvalidPath(text); });
+            }
+        }
+        return true;
+    }
+    return FailWithError(error, cause);
 }
 
 bool NodeClassPropertyRef::CheckSingleValue(const Object*, NodeSet*, NodeProperty*,

@@ -10,6 +10,13 @@ inline constexpr uint8_t kRefAddByRef = 0x01;
 inline constexpr uint8_t kRefAllowCircularReference = 0x02;
 inline constexpr uint8_t kRefValidateCurInstOnly = 0x04;
 
+class Node;
+class NodeClassPropertyRef;
+
+// Finds the node a reference text names in a document (the path lookup of the document).
+using ReferenceResolver = RefPtr<Node> (*)(const NodeClassPropertyRef* definition,
+                                           const String* text, NodeSet* document);
+
 class NodeClassPropertyRef : public NodeClassProperty {
     ENGINE_OBJECT(NodeClassPropertyRef)
 
@@ -17,7 +24,8 @@ public:
     explicit NodeClassPropertyRef(NodeClass* owner);
 
     int32_t CompareValue(const Object* a, const Object* b) const override;
-    // Without a document the value is the text itself.
+    // Without a document, or while its checks are off, the value is the text itself; else the
+    // node the text names.
     bool ParseValue(const String* text, NodeSet* document, NodeProperty* property,
                     RefPtr<Object>* out, int32_t instance, RefPtr<Error>* error) const override;
     bool CheckSingleValue(const Object* value, NodeSet* document, NodeProperty* property,
@@ -31,6 +39,12 @@ public:
     bool CanBeDN(RefPtr<Error>* error) const override;
     RefPtr<String> GetValueTypeName() const override;
     RefPtr<String> GetTypeDisplayName() const override;
+
+    // The node the text names in the document; none with the document's last error, else
+    // InvalidPath, when nothing is found.
+    RefPtr<Node> ResolveReference(const String* text, NodeSet* document, RefPtr<Error>* error) const;
+    // Installs the document's path lookup (none: nothing is ever found).
+    static void SetResolver(ReferenceResolver resolver) noexcept;
 
     uint8_t get_ReferenceFlags() const noexcept { return m_referenceFlags; }
     bool get_AddByRef() const noexcept { return (m_referenceFlags & kRefAddByRef) != 0; }

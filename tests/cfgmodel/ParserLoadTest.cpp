@@ -111,3 +111,38 @@ TEST(ParserLoad, SettingsRoundTripThroughTheRealCatalogue)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  # hosts\r\n"
+        "  srv1  10.0.0.1\r\n"
+        "  srv2  10.0.0.2\r\n"
+        "  lan  192.168.1.0/24\r\n"
+        "  pool  10.0.1.10 - 10.0.1.20\r\n"
+        "  servers  srv1, srv2, -10.0.0.7 USERAUTH { staff }\r\n"
+        "REM old  10.9.9.9\r\n"
+        "END\r\n";
+    auto writeOf = [](const std::string& input, std::string& out) {
+        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x13, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+        CString written;
+        ASSERT_EQ(1, doc.Write(written, 0, 4, "2024-05-06 07:08", nullptr));
+        out = written.Str();
+    };
+    std::string first;
+    std::string second;
+    writeOf(text, first);
+    writeOf(first, second);
+    EXPECT_EQ(first, second);
+    for (const char* line : {"  # hosts\r\n  srv1  10.0.0.1\r\n", "  lan  192.168.1.0/24\r\n",
+                             "  pool  10.0.1.10 - 10.0.1.20\r\n", "  servers  srv1,srv2,-10.0.0.7 USERAUTH { staff }\r\n",
+                             "  REM old  10.9.9.9\r\n"})
+        EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+}
+
+}  // namespace

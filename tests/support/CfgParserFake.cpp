@@ -386,6 +386,36 @@ uint32_t Cfg_GetRemoteIdCount() { return cfgfake::Count(S().live.remoteIds); }
 int32_t Cfg_GetRemoteId(CfgOrigin* o, CfgRemoteIdRec* r, uint32_t i) { return cfgfake::Get(S().live.remoteIds, o, r, i); }
 uint32_t Cfg_GetPskCount() { return cfgfake::Count(S().live.psks); }
 int32_t Cfg_GetPsk(CfgOrigin* o, CfgPskRec* r, uint32_t i) { return cfgfake::Get(S().live.psks, o, r, i); }
+uint32_t Cfg_GetDynRoutingPolicyCount() { return cfgfake::Count(S().live.dynRoutingPolicies); }
+int32_t Cfg_GetDynRoutingPolicy(CfgOrigin* o, CfgDynRoutingPolicyRec* r, uint32_t i) { return cfgfake::Get(S().live.dynRoutingPolicies, o, r, i); }
+namespace {
+template <class Rec>
+const cfgfake::Rows<Rec>* ActionsOf(const std::map<uintptr_t, cfgfake::Rows<Rec>>& actions, uintptr_t policy)
+{
+    auto it = actions.find(policy);
+    return it == actions.end() ? nullptr : &it->second;
+}
+}  // namespace
+uint32_t Cfg_GetDrpAddRouteCount(uintptr_t policy)
+{
+    const auto* rows = ActionsOf(S().live.drpAddRoutes, policy);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetDrpAddRoute(CfgOrigin* o, CfgDrpAddRouteRec* r, uintptr_t policy, uint32_t i)
+{
+    const auto* rows = ActionsOf(S().live.drpAddRoutes, policy);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetDrpExportOspfCount(uintptr_t policy)
+{
+    const auto* rows = ActionsOf(S().live.drpExportOspfs, policy);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetDrpExportOspf(CfgOrigin* o, CfgDrpExportOspfRec* r, uintptr_t policy, uint32_t i)
+{
+    const auto* rows = ActionsOf(S().live.drpExportOspfs, policy);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
 uint32_t Cfg_GetNatPoolCount() { return cfgfake::Count(S().live.natPools); }
 int32_t Cfg_GetNatPool(CfgOrigin* o, CfgNatPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.natPools, o, r, i); }
 

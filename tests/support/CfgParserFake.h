@@ -63,6 +63,9 @@ struct NextParse {
     Rows<CfgLdapRec> ldaps;
     Rows<CfgRemoteIdRec> remoteIds;
     Rows<CfgPskRec> psks;
+    Rows<CfgDynRoutingPolicyRec> dynRoutingPolicies;  // each record's handle keys its actions
+    std::map<uintptr_t, Rows<CfgDrpAddRouteRec>> drpAddRoutes;
+    std::map<uintptr_t, Rows<CfgDrpExportOspfRec>> drpExportOspfs;
     std::vector<SettingsGroup> settings;
 };
 

@@ -118,6 +118,25 @@ TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
     }
 }
 
+TEST(CfgDumpTest, DynamicRoutingPoliciesArePrintedWithTheirActions) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("drp.cfg");
+    fltest::WriteFile(config,
+                      "DYNROUTINGPOLICY\r\n  FILTER FROMTABLE main TAG 1:2 LOG\r\n"
+                      "  ACTION ADDROUTE t1 OFFSMETRIC -5\r\n  ACTION EXPORT_OSPF o1 SETROUTETYPE 2\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_NE(dump.out.find("{\"kind\":\"drpolicy\",\"name\":\"DRPolicy_1\",\"source\":\"main\",\"fromTable\":1,"
+                            "\"destIface\":null,\"destNet\":null,\"destNetExactly\":null,\"tag\":[1,2]"),
+              std::string::npos)
+        << dump.out;
+    EXPECT_NE(dump.out.find("\"log\":[\"notice\",\"all\"],\"line\":2,\"disabled\":0,\"actions\":[{\"addroute\":\"t1\","
+                            "\"offsMetric\":-5"),
+              std::string::npos)
+        << dump.out;
+    EXPECT_NE(dump.out.find("{\"exportOspf\":\"o1\",\"setTag\":0,\"setRouteType\":2"), std::string::npos) << dump.out;
+}
+
 TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     fltest::TempDir dir;
     const std::string config = dir.file("broken.cfg");

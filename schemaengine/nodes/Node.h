@@ -1,0 +1,149 @@
+// One configuration object of a document: an instance of a node class with one NodeProperty
+// per property definition of the class (at the definition's index in the class's property
+// table), its place in the tree and the bookkeeping of the edit cycle, deletion and disabling.
+// A node answers the variables of conditions (IConditionHelper).
+#pragma once
+
+#include <cstdint>
+
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/schema/ConditionParser.h"
+
+class ArrayList;
+class Error;
+class HashTable;
+class NodeClassProperty;
+class NodeProperty;
+
+// NodeFlags.
+inline constexpr uint16_t kNodeInlineNamed = 0x1;
+inline constexpr uint16_t kNodeStatic = 0x2;
+inline constexpr uint16_t kNodeReadOnly = 0x4;
+inline constexpr uint16_t kNodeEditing = 0x8;
+inline constexpr uint16_t kNodeHasOriginal = 0x10;
+inline constexpr uint16_t kNodeHasCommitted = 0x20;
+inline constexpr uint16_t kNodeReading = 0x40;
+inline constexpr uint16_t kNodeAttaching = 0x80;
+inline constexpr uint16_t kNodeDisabledOriginally = 0x100;
+inline constexpr uint16_t kNodeDisabled = 0x200;
+inline constexpr uint16_t kNodeSaveNever = 0x400;
+inline constexpr uint16_t kNodeSaveAllValues = 0x800;
+inline constexpr uint16_t kNodeChangeHandlerRunning = 0x1000;
+inline constexpr uint16_t kNodeChangeHandlerPending = 0x2000;
+
+// NodeState (bits, so that sets of states can be tested).
+inline constexpr uint8_t kStateUnchanged = 1;
+inline constexpr uint8_t kStateAdded = 2;
+inline constexpr uint8_t kStateDeleted = 4;
+inline constexpr uint8_t kStateModified = 8;
+inline constexpr uint8_t kStateDetached = 16;
+
+class Node : public NodeBase, public IConditionHelper {
+    ENGINE_OBJECT(Node)
+    ENGINE_IMPLEMENTS_INTERFACES
+
+public:
+    // Detached, with one property per definition of the class.
+    explicit Node(NodeClass* nodeClass);
+
+    // None for virtual classes and DN classes (those are made by CreateWithName); else a new
+    // node in edit.
+    static RefPtr<Node> Create(NodeClass* nodeClass);
+    // Only for indexed classes: a new node in edit whose position is the instance number.
+    static RefPtr<Node> CreateIndexed(NodeClass* nodeClass, int32_t instance);
+    // Indexed classes: the name is a whole decimal number; DN classes: a non-empty name that
+    // the DN property accepts.
+    static RefPtr<Node> CreateWithName(const String* name, NodeClass* nodeClass);
+
+    // --- Properties ---
+    NodeProperty* GetNodeProperty(const String* name) const;
+    bool TryGetNodeProperty(const String* name, NodeProperty** property) const;
+    NodeProperty* GetNodePropertyAt(int index) const;
+    NodeProperty* GetDNNodeProperty() const;
+    int get_PropertyCount() const noexcept;
+    // Version 4 of a node not in edit gives none; "Parent" gives the parent node.
+    RefPtr<Object> GetPropertyValue(const String* name, uint32_t version) const;
+    RefPtr<Object> GetPropertyValueAt(const String* name, uint32_t version, int32_t index) const;
+    bool SetPropertyValue(const String* name, int32_t index, Object* value);
+
+    // --- Flags and state ---
+    uint16_t get_Flags() const noexcept { return m_flags; }
+    bool HasFlag(uint16_t flag) const noexcept { return (m_flags & flag) != 0; }
+    void SetFlag(uint16_t flag, bool on) noexcept;
+    uint8_t get_State() const noexcept { return m_state; }
+    void set_State(uint8_t state) noexcept { m_state = state; }
+    uint8_t get_PreviousState() const noexcept { return m_previousState; }
+    bool IsReadOnly() const noexcept { return HasFlag(kNodeReadOnly) && !HasFlag(kNodeReading); }
+    bool IsDisabledInVersion(uint32_t version) const noexcept;
+    bool HasVersion(uint32_t version) const noexcept;
+    int get_SaveMode() const noexcept;
+    void set_SaveMode(int mode) noexcept;
+
+    // --- Edit cycle (the property versions follow the node) ---
+    bool BeginEdit();
+    bool EndEdit();
+    bool CancelEdit();
+    bool AcceptChanges();
+    bool RejectChanges();
+
+    // --- Referrers: the properties whose values reference this node, each once ---
+    void AddReferrer(NodeProperty* property);
+    void RemoveReferrer(NodeProperty* property);
+    ArrayList* get_Referrers() const noexcept { return m_referrers; }
+    bool HasReferrer(const NodeProperty* property) const;
+
+    // --- Names (so far the plain name: the DN value, the instance number or the class name;
+    // the qualified paths come with the naming rules) ---
+    virtual RefPtr<String> GetName(uint32_t version) const;
+    RefPtr<String> GetDisplayText() const override;
+    RefPtr<String> ToString() const override;
+    virtual RefPtr<String> GetReferenceText() const;
+    // Told when the DN value or the indexed name changes between two versions: the parent's
+    // name table follows.
+    virtual void OnDNChanged(uint32_t oldVersion, uint32_t newVersion);
+    virtual void OnNameChanged(uint32_t oldVersion, uint32_t newVersion);
+    // Errors of the node's properties, its assert, its node-level error or a child's; with
+    // `editingCounts` an open edit counts as an error.
+    bool HasErrors(bool editingCounts = false) const override;
+
+    // --- Document membership ---
+    // Joins the document (state Added), ends an open edit and attaches the children in turn.
+    void Attach(NodeSet* document);
+    // Leaves the document (state Detached), children first.
+    void Detach();
+    // A new node's accepted values become fresh defaults.
+    void ResetAccepted();
+    const String* get_CachedName() const noexcept { return m_cachedName; }
+    // Position in its Index, kept current by the child list (-1: unknown).
+    int32_t get_IndexPosition() const noexcept { return m_indexPosition; }
+    void set_IndexPosition(int32_t position) noexcept { m_indexPosition = position; }
+
+    // --- Condition variables ---
+    NodeClass* GetConditionClass() override;
+    NodeSet* GetConditionDocument() override;
+    bool GetConditionVariable(const String* name, RefPtr<Object>* value,
+                              NodeClassProperty** definition) override;
+
+    int32_t get_CachedHash() const noexcept { return m_cachedHash; }
+    Node* get_GeneratingNode() const noexcept { return m_generatingNode; }
+    Error* get_AssertError() const noexcept { return m_assertError; }
+
+protected:
+    ~Node() override;
+
+    uint16_t m_flags = 0;
+    uint8_t m_state = kStateDetached;
+    uint8_t m_previousState = kStateDetached;
+
+private:
+    RefPtr<ArrayList> m_properties;
+    RefPtr<ArrayList> m_referrers;
+    RefPtr<HashTable> m_referrerSet;  // membership of m_referrers
+    RefPtr<String> m_cachedName;
+    Node* m_generatingNode = nullptr;  // not counted
+    RefPtr<Object> m_generatorTag;
+    RefPtr<ArrayList> m_generatedNodes;  // not owning
+    int32_t m_cachedHash = 0;
+    RefPtr<Error> m_assertError;
+    int32_t m_indexPosition = -1;
+};

@@ -1,0 +1,997 @@
+#include "schemaengine/nodes/NodeProperty.h"
+
+#include <vector>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodePropertyValueCollection.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/HashTable.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/StringBuilder.h"
+#include "schemaengine/schema/ErrorCell.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassProperty.h"
+#include "schemaengine/schema/NodeClassPropertyEnum.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
+#include "schemaengine/schema/SchemaHelper.h"
+
+namespace {
+
+RefPtr<String> PropertyNameText(const Object* argument) {
+    const NodeClassProperty* definition =
+        static_cast<const NodeProperty*>(argument)->get_Definition();
+    return definition != nullptr ? RefPtr<String>(const_cast<String*>(definition->get_Name()))
+                                 : RefPtr<String>(String::Empty);
+}
+
+bool IsNull(const Object* value) { return value == DBNull::Value; }
+
+// Appends every node the value holds (a node, or the node items of a list) unless `seen`
+// holds it already.
+void CollectNodes(const Object* value, ArrayList* out, HashTable* seen) {
+    Object* object = const_cast<Object*>(value);
+    if (Node* node = Node::Cast(object)) {
+        if (!seen->ContainsKey(node)) {
+            seen->Set(node, node);
+            out->Add(node);
+        }
+        return;
+    }
+    if (const auto* list = NodePropertyValueCollection::Cast(object)) {
+        for (int i = 0; i < list->get_Count(); ++i) {
+            CollectNodes(list->get_Item(i), out, seen);
+        }
+    }
+}
+
+}  // namespace
+
+NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
+    : m_owner(owner), m_definition(definition) {
+    // Errors that name a property print its definition's name.
+    Error::SetArgumentText(TypeId::NodeProperty, &PropertyNameText);
+    if (definition == nullptr) {
+        return;
+    }
+    if (Instances() == 1) {
+        RefPtr<Object> value = definition->GetDefaultValue();
+        m_accepted = value;
+        m_committed = value;
+        m_editCopy = value;
+        return;
+    }
+    RefPtr<ArrayList> list = new ArrayList(static_cast<int>(Instances()));
+    for (uint32_t i = 0; list != nullptr && i < Instances(); ++i) {
+        list->Add(definition->GetDefaultValue());
+    }
+    m_accepted = list.Get();
+    m_committed = list != nullptr ? RefPtr<Object>(list->Clone().Get()) : nullptr;
+    m_editCopy = list != nullptr ? RefPtr<Object>(list->Clone().Get()) : nullptr;
+}
+
+NodeProperty::~NodeProperty() {
+    m_error = nullptr;
+    m_editCopy = nullptr;
+    m_committed = nullptr;
+    m_accepted = nullptr;
+}
+
+void NodeProperty::set_Error(Error* error) { m_error = error; }
+
+void NodeProperty::SetFlag(uint8_t flag, bool on) noexcept {
+    m_flags = on ? static_cast<uint8_t>(m_flags | flag) : static_cast<uint8_t>(m_flags & ~flag);
+}
+
+uint32_t NodeProperty::Instances() const noexcept {
+    const uint32_t instances = m_definition != nullptr ? m_definition->get_Instances() : 1;
+    return instances <= 1 ? 1 : instances;
+}
+
+bool NodeProperty::MultiValued() const noexcept {
+    return m_definition != nullptr && m_definition->IsMultiValued();
+}
+
+uint32_t NodeProperty::CurrentVersion() const noexcept {
+    return m_owner != nullptr && m_owner->HasFlag(kNodeEditing) ? 4 : 2;
+}
+
+RefPtr<Object>* NodeProperty::VersionCell(uint32_t version) {
+    switch (version) {
+        case 1:
+            return &m_accepted;
+        case 2:
+            return &m_committed;
+        case 4:
+            return &m_editCopy;
+        default:
+            return nullptr;
+    }
+}
+
+RefPtr<Object> NodeProperty::CopyOf(const Object* value) const {
+    if (Instances() == 1) {
+        return const_cast<Object*>(value);
+    }
+    const ArrayList* list = ArrayList::Cast(const_cast<Object*>(value));
+    return list != nullptr ? RefPtr<Object>(list->Clone().Get()) : nullptr;
+}
+
+bool NodeProperty::IsReference() const noexcept {
+    return NodeClassPropertyRef::Cast(m_definition.Get()) != nullptr;
+}
+
+bool NodeProperty::IsDNProperty() const noexcept {
+    const NodeClass* nodeClass = m_owner != nullptr ? m_owner->get_NodeClass() : nullptr;
+    return nodeClass != nullptr && nodeClass->get_DNProperty() == m_definition.Get();
+}
+
+int32_t NodeProperty::GetHelperInstanceIndex() const {
+    if (Instances() <= 1 || m_owner == nullptr || m_owner->get_NodeClass() == nullptr) {
+        return 0;
+    }
+    NodeClassHelper* helper = m_owner->get_NodeClass()->get_ClassHelper();
+    return helper != nullptr ? helper->GetInstanceIndex(m_owner->get_Document(), m_definition) : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+RefPtr<Object> NodeProperty::GetValue() const { return GetValueAtVersion(kSelectedInstance, 0); }
+
+RefPtr<Object> NodeProperty::GetValueOfVersion(uint32_t version) const {
+    return GetValueAtVersion(kSelectedInstance, version);
+}
+
+RefPtr<Object> NodeProperty::GetValueAt(int32_t index) const { return GetValueAtVersion(index, 0); }
+
+RefPtr<Object> NodeProperty::GetDynamicValue() const {
+    NodeClass* nodeClass = m_owner != nullptr ? m_owner->get_NodeClass() : nullptr;
+    NodeClassHelper* helper = nodeClass != nullptr ? nodeClass->get_ClassHelper() : nullptr;
+    RefPtr<Object> value =
+        helper != nullptr ? helper->GetDynamicValue(const_cast<NodeProperty*>(this)) : nullptr;
+    return value != nullptr ? value : RefPtr<Object>(DBNull::Value);
+}
+
+RefPtr<Object> NodeProperty::GetValueAtVersion(int32_t index, uint32_t version) const {
+    if (m_definition == nullptr) {
+        return nullptr;
+    }
+    if (version == 0) {
+        version = CurrentVersion();
+    }
+    if (index == kSelectedInstance) {
+        index = GetHelperInstanceIndex();
+    }
+    if (!HasFlag(kPropertyEnabled) && m_definition->GetDefaultDisabled() != nullptr) {
+        return m_definition->GetDefaultDisabled();
+    }
+    if (static_cast<uint32_t>(index) >= Instances()) {
+        return nullptr;
+    }
+    if (m_definition->get_Dynamic()) {
+        return GetDynamicValue();
+    }
+    RefPtr<Object>* cell = const_cast<NodeProperty*>(this)->VersionCell(version);
+    if (cell == nullptr) {
+        return nullptr;
+    }
+    if (Instances() == 1) {
+        return *cell;
+    }
+    const ArrayList* list = ArrayList::Cast(cell->Get());
+    return list != nullptr ? RefPtr<Object>(list->get_Item(index)) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+bool NodeProperty::SetValue(Object* value) { return SetValueAt(GetHelperInstanceIndex(), value); }
+
+bool NodeProperty::PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared) {
+    *prepared = item;
+    if (IsNull(item)) {
+        return true;
+    }
+    if (IsReference() && String::Cast(item) != nullptr) {
+        NodeSet* document = m_owner->get_Document();
+        if (m_owner->get_State() == kStateDetached || document == nullptr ||
+            !document->get_ChecksEnabled()) {
+            return true;
+        }
+        const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
+        if ((reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0 &&
+            index != GetHelperInstanceIndex()) {
+            return true;
+        }
+    }
+    if (item == nullptr ||
+        String::Compare(item->GetTypeName(), m_definition->GetValueTypeName(), false) != 0) {
+        m_error = ErrorPropertyBadDataType();
+        return false;
+    }
+    return true;
+}
+
+bool NodeProperty::SetValueAt(int32_t index, Object* value) {
+    if (value == nullptr || m_definition == nullptr || m_owner == nullptr) {
+        return false;
+    }
+    if (index == kSelectedInstance) {
+        index = GetHelperInstanceIndex();
+    }
+    if (static_cast<uint32_t>(index) >= Instances()) {
+        return false;
+    }
+    const bool reading = m_owner->HasFlag(kNodeReading);
+    if ((HasFlag(kPropertyExcluded) || m_definition->get_ReadOnly() || m_owner->IsReadOnly() ||
+         m_owner->HasFlag(kNodeDisabled)) &&
+        !reading) {
+        return false;
+    }
+    if (m_definition->get_Dynamic() || !m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    RefPtr<Object> newValue = value;
+    if (IsReference()) {
+        if (Node* node = Node::Cast(value)) {
+            if (node->get_Document() == nullptr || node->get_Document() != m_owner->get_Document()) {
+                newValue = node->GetReferenceText().Get();
+            }
+        }
+    }
+    if (const String* text = String::Cast(newValue.Get())) {
+        RefPtr<Object> parsed;
+        if (!ParseText(text, &parsed, index)) {
+            return false;
+        }
+        newValue = parsed;
+    }
+    if (newValue == nullptr) {
+        return false;
+    }
+    if (IsNull(newValue)) {
+        if (MultiValued()) {
+            newValue = new NodePropertyValueCollection();
+        }
+    } else if (MultiValued()) {
+        auto* list = NodePropertyValueCollection::Cast(newValue.Get());
+        if (list == nullptr) {
+            return false;
+        }
+        if (list != NodePropertyValueCollection::Empty()) {
+            RefPtr<NodePropertyValueCollection> own = list;
+            if (own->get_Frozen()) {
+                own = own->Clone();
+            }
+            for (int i = 0; own != nullptr && i < own->get_Count(); ++i) {
+                RefPtr<Object> prepared;
+                if (!PrepareValue(index, own->get_Item(i), &prepared)) {
+                    return false;
+                }
+                own->set_Item(i, prepared);
+            }
+            if (own == nullptr) {
+                return false;
+            }
+            own->set_Frozen(true);
+            newValue = own.Get();
+        }
+    } else {
+        RefPtr<Object> prepared;
+        if (!PrepareValue(index, newValue, &prepared)) {
+            return false;
+        }
+        newValue = prepared;
+    }
+    if (!m_owner->HasFlag(kNodeDisabled) && m_error != nullptr) {
+        SetFlag(kPropertyModified, true);
+        m_error = nullptr;
+    }
+    ArrayList* editList = Instances() == 1 ? nullptr : ArrayList::Cast(m_editCopy.Get());
+    if (Instances() > 1 && editList == nullptr) {
+        return false;
+    }
+    RefPtr<Object> old = Instances() == 1 ? m_editCopy : RefPtr<Object>(editList->get_Item(index));
+    if (old.Get() == newValue.Get()) {
+        return true;
+    }
+    if (!IsNull(old) && !IsNull(newValue) && old != nullptr &&
+        m_definition->CompareValues(newValue, old) == 0) {
+        return true;
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference()) {
+        const Object* edit = m_editCopy.Get();
+        const bool newIsOwn = newValue.Get() != edit && newValue.Get() != m_committed.Get() &&
+                              newValue.Get() != m_accepted.Get() && !IsNull(newValue);
+        const bool editIsOwn = edit != m_committed.Get() && edit != m_accepted.Get() && !IsNull(edit);
+        if (newIsOwn || editIsOwn || Instances() > 1) {
+            before = GetAllReferencedNodes();
+        }
+    }
+    if (Instances() == 1) {
+        m_editCopy = newValue;
+    } else {
+        editList->set_Item(index, newValue);
+    }
+    if (before != nullptr) {
+        UpdateReferrers(before);
+    }
+    SetFlag(kPropertyModified, true);
+    return true;
+}
+
+bool NodeProperty::ParseText(const String* text, RefPtr<Object>* out, int32_t index) {
+    RefPtr<Error> error;
+    if (!m_definition->ParseValueList(text, m_owner != nullptr ? m_owner->get_Document() : nullptr,
+                                      this, out, index, &error)) {
+        m_error = error;
+        return false;
+    }
+    return true;
+}
+
+RefPtr<String> NodeProperty::ToString() const {
+    return m_definition != nullptr ? m_definition->ValueToString(GetValue())
+                                   : RefPtr<String>(String::Empty);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Versions
+
+bool NodeProperty::BeginEdit() {
+    if (m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference() && m_editCopy.Get() != m_committed.Get() &&
+        m_editCopy.Get() != m_accepted.Get() && !IsNull(m_editCopy)) {
+        before = GetAllReferencedNodes();
+    }
+    m_editCopy = CopyOf(m_committed);
+    UpdateReferrers(before);
+    return true;
+}
+
+bool NodeProperty::EndEdit() {
+    if (!m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    if (m_error != nullptr && !m_owner->HasFlag(kNodeDisabled)) {
+        return false;
+    }
+    if (!HasFlag(kPropertyModified)) {
+        return true;
+    }
+    if (IsDNProperty()) {
+        m_owner->OnDNChanged(2, 4);
+    }
+    const NodeClass* declaring = m_definition->get_Owner();
+    const bool nameIndexed = declaring != nullptr && declaring->HasFlag(kClassNameIndexed) &&
+                             String::Compare(m_definition->get_Name(), "Name", true) == 0;
+    if (m_owner->HasFlag(kNodeHasCommitted) && nameIndexed) {
+        m_owner->OnNameChanged(2, 4);
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference() && m_committed.Get() != m_editCopy.Get() &&
+        m_committed.Get() != m_accepted.Get() && !IsNull(m_committed)) {
+        before = GetAllReferencedNodes();
+    }
+    m_committed = CopyOf(m_editCopy);
+    UpdateReferrers(before);
+    SetFlag(kPropertyModified, false);
+    return true;
+}
+
+bool NodeProperty::CancelEdit() {
+    if (!m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference() && m_editCopy.Get() != m_committed.Get() &&
+        m_editCopy.Get() != m_accepted.Get() && !IsNull(m_editCopy)) {
+        before = GetAllReferencedNodes();
+    }
+    m_editCopy = CopyOf(m_committed);
+    UpdateReferrers(before);
+    SetFlag(kPropertyModified, false);
+    return true;
+}
+
+bool NodeProperty::AcceptChanges() {
+    if (m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference() && m_accepted.Get() != m_editCopy.Get() &&
+        m_accepted.Get() != m_committed.Get() && !IsNull(m_accepted)) {
+        before = GetAllReferencedNodes();
+    }
+    m_accepted = CopyOf(m_committed);
+    UpdateReferrers(before);
+    return true;
+}
+
+bool NodeProperty::RejectChanges() {
+    if (m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    m_error = nullptr;
+    if (m_committed.Get() == m_accepted.Get()) {
+        return true;
+    }
+    if (IsDNProperty()) {
+        m_owner->OnDNChanged(2, 1);
+    }
+    const NodeClass* declaring = m_definition->get_Owner();
+    if (declaring != nullptr && declaring->HasFlag(kClassNameIndexed) &&
+        String::Compare(m_definition->get_Name(), "Name", true) == 0) {
+        m_owner->OnNameChanged(2, 1);
+    }
+    RefPtr<ArrayList> before;
+    if (IsReference() &&
+        ((m_committed.Get() != m_accepted.Get() && !IsNull(m_committed)) ||
+         (m_accepted.Get() != m_editCopy.Get() && !IsNull(m_editCopy)))) {
+        before = GetAllReferencedNodes();
+    }
+    m_committed = CopyOf(m_accepted);
+    m_editCopy = CopyOf(m_accepted);
+    UpdateReferrers(before);
+    return true;
+}
+
+void NodeProperty::ResetAccepted() {
+    if (m_owner->get_State() != kStateDetached) {
+        return;
+    }
+    if (Instances() == 1) {
+        m_accepted = m_definition->GetDefaultValue();
+        return;
+    }
+    RefPtr<ArrayList> list = new ArrayList(static_cast<int>(Instances()));
+    for (uint32_t i = 0; list != nullptr && i < Instances(); ++i) {
+        list->Add(m_definition->GetDefaultValue());
+    }
+    m_accepted = list.Get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+bool NodeProperty::IsEnabled() const {
+    if (!NodeSet::IsPropertyIncluded(m_owner->get_Document(), m_definition)) {
+        return false;
+    }
+    ConditionParser* enabledIf = m_definition->get_EnabledIf();
+    return enabledIf == nullptr || enabledIf->Filter(m_owner);
+}
+
+void NodeProperty::SetCheckError(Error* error, const Object* value) {
+    // A null value keeps the error it already has against NullNotAllowed.
+    if (IsNull(value) && m_error != nullptr && error != nullptr && error->get_Code() != nullptr &&
+        error->get_Code()->get_Number() == ErrorNumber::NullNotAllowed) {
+        return;
+    }
+    m_error = error;
+}
+
+bool NodeProperty::Validate(bool force) {
+    if (!force && !m_owner->HasFlag(kNodeEditing)) {
+        return false;
+    }
+    if (m_owner->get_State() == kStateDeleted) {
+        return false;
+    }
+    if (!IsEnabled()) {
+        m_error = nullptr;
+        SetFlag(kPropertyEnabled, false);
+        return true;
+    }
+    const bool wasEnabled = HasFlag(kPropertyEnabled);
+    SetFlag(kPropertyEnabled, true);
+    if (HasFlag(kPropertyModified) && IsDNProperty() && m_owner->get_Parent() != nullptr) {
+        const uint32_t version = CurrentVersion();
+        if (m_owner->get_Parent()->HasNameCollision(m_owner, version)) {
+            RefPtr<String> name = m_owner->GetName(version);
+            m_error = ErrorNameCollision(name != nullptr ? name.Get() : String::Empty);
+            return false;
+        }
+    }
+    if (!IsReference() && !force && !HasFlag(kPropertyModified) && wasEnabled) {
+        m_error = nullptr;
+        return true;
+    }
+    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
+    const bool selectedOnly =
+        reference != nullptr && (reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0;
+    const uint32_t first = selectedOnly ? static_cast<uint32_t>(GetHelperInstanceIndex()) : 0;
+    const uint32_t last = selectedOnly ? first + 1 : Instances();
+    for (uint32_t i = first; i < last; ++i) {
+        RefPtr<Object> value = GetValueAtVersion(static_cast<int32_t>(i), 0);
+        RefPtr<Error> error;
+        if (!m_definition->CheckValue(value, m_owner->get_Document(), this, &error)) {
+            SetCheckError(error != nullptr ? error.Get() : ErrorUnknownError().Get(), value);
+            return false;
+        }
+    }
+    m_error = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Referenced nodes
+
+RefPtr<ArrayList> NodeProperty::GetReferencedNodes(uint32_t mask) const {
+    if (!IsReference()) {
+        return nullptr;
+    }
+    RefPtr<ArrayList> nodes = new ArrayList();
+    RefPtr<HashTable> seen = new HashTable();
+    if (nodes == nullptr || seen == nullptr) {
+        return nullptr;
+    }
+    std::vector<const Object*> taken;
+    auto take = [&](const Object* version) {
+        for (const Object* already : taken) {
+            if (already == version) {
+                return;
+            }
+        }
+        taken.push_back(version);
+        if (Instances() == 1) {
+            CollectNodes(version, nodes, seen);
+            return;
+        }
+        const ArrayList* list = ArrayList::Cast(const_cast<Object*>(version));
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            CollectNodes(list->get_Item(i), nodes, seen);
+        }
+    };
+    if ((mask & 1) != 0) {
+        take(m_accepted);
+    }
+    if ((mask & 2) != 0) {
+        take(m_committed);
+    }
+    if ((mask & 4) != 0) {
+        take(m_editCopy);
+    }
+    return nodes;
+}
+
+void NodeProperty::UpdateReferrers(ArrayList* before) {
+    if (!IsReference() || before == nullptr) {
+        return;
+    }
+    RefPtr<ArrayList> after = GetAllReferencedNodes();
+    if (after == nullptr) {
+        return;
+    }
+    RefPtr<HashTable> beforeSet = new HashTable();
+    RefPtr<HashTable> afterSet = new HashTable();
+    if (beforeSet == nullptr || afterSet == nullptr) {
+        return;
+    }
+    for (int i = 0; i < before->get_Count(); ++i) {
+        beforeSet->Set(before->get_Item(i), before->get_Item(i));
+    }
+    for (int i = 0; i < after->get_Count(); ++i) {
+        afterSet->Set(after->get_Item(i), after->get_Item(i));
+    }
+    for (int i = 0; i < after->get_Count(); ++i) {
+        if (!beforeSet->ContainsKey(after->get_Item(i))) {
+            static_cast<Node*>(after->get_Item(i))->AddReferrer(this);
+        }
+    }
+    for (int i = 0; i < before->get_Count(); ++i) {
+        if (!afterSet->ContainsKey(before->get_Item(i))) {
+            static_cast<Node*>(before->get_Item(i))->RemoveReferrer(this);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resolving references
+
+bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled) {
+    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
+    NodeSet* document = m_owner->get_Document();
+    if (*value == nullptr) {
+        return Fail(error, [] { return ErrorInvalidValueNullRef(); });
+    }
+    if (IsNull(*value)) {
+        return m_definition->get_AllowNull() || !enabled ||
+               Fail(error, [] { return ErrorInvalidValueNullRef(); });
+    }
+    auto keyword = [&](const String* text) {
+        return m_definition->get_Enums() != nullptr &&
+               m_definition->get_Enums()->GetValuesFor(document, text) != nullptr;
+    };
+    auto resolve = [&](const String* text, RefPtr<Error>* cause) -> RefPtr<Object> {
+        SetFlag(kPropertyResolved, true);
+        RefPtr<Node> node = reference->ResolveReference(text, document, cause);
+        if (node == nullptr && WantsError(cause) && *cause == nullptr) {
+            *cause = ErrorInvalidValueRef(text);
+        }
+        return RefPtr<Object>(node.Get());
+    };
+    if (!MultiValued()) {
+        if (Node::Cast(*value) != nullptr) {
+            return true;
+        }
+        if (const String* text = String::Cast(*value)) {
+            if (keyword(text)) {
+                return true;
+            }
+            RefPtr<String> keep = const_cast<String*>(text);
+            RefPtr<Error> cause;
+            RefPtr<Object> node = resolve(keep, WantsError(error) ? &cause : error);
+            if (node != nullptr) {
+                *value = node;
+                return true;
+            }
+            *value = DBNull::Value;
+            if (WantsError(error)) {
+                *error = cause;
+            }
+            return false;
+        }
+        RefPtr<String> text = (*value)->ToString();
+        return Fail(error, [&] { return ErrorInvalidValueRef(text); });
+    }
+    auto* list = NodePropertyValueCollection::Cast(value->Get());
+    if (list == nullptr) {
+        RefPtr<String> text = (*value)->ToString();
+        return Fail(error, [&] { return ErrorInvalidValueRef(text); });
+    }
+    bool result = true;
+    auto addInner = [&](RefPtr<Error> cause) {
+        if (!WantsError(error)) {
+            return;
+        }
+        if (*error == nullptr) {
+            *error = ErrorInCollection();
+        }
+        (*error)->AddInnerError(cause);
+    };
+    const bool frozen = list->get_Frozen();
+    for (int i = 0; i < list->get_Count();) {
+        Object* item = list->get_Item(i);
+        if (Node::Cast(item) != nullptr) {
+            ++i;
+            continue;
+        }
+        if (const String* text = String::Cast(item)) {
+            if (keyword(text)) {
+                ++i;
+                continue;
+            }
+            RefPtr<String> keep = const_cast<String*>(text);
+            RefPtr<Error> cause;
+            RefPtr<Object> node = resolve(keep, &cause);
+            list->set_Frozen(false);
+            if (node != nullptr) {
+                list->set_Item(i, node);
+                ++i;
+            } else {
+                addInner(cause);
+                list->RemoveAt(i);
+                result = false;
+            }
+            list->set_Frozen(frozen);
+            continue;
+        }
+        if (item == nullptr) {
+            addInner(ErrorInvalidValueNullRef());
+        } else {
+            addInner(ErrorInvalidValueRef(item->ToString()));
+        }
+        ++i;
+    }
+    return result;
+}
+
+void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled,
+                                  bool* ok) {
+    if (Instances() == 1) {
+        if (!ResolveValue(version, error, enabled)) {
+            *ok = false;
+        }
+        return;
+    }
+    ArrayList* list = ArrayList::Cast(version->Get());
+    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
+    const bool selectedOnly = (reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0;
+    const uint32_t first = selectedOnly ? static_cast<uint32_t>(GetHelperInstanceIndex()) : 0;
+    const uint32_t last = selectedOnly ? first + 1 : Instances();
+    for (uint32_t i = first; list != nullptr && i < last; ++i) {
+        RefPtr<Object> item = list->get_Item(static_cast<int>(i));
+        if (!ResolveValue(&item, error, enabled)) {
+            *ok = false;
+        }
+        list->set_Item(static_cast<int>(i), item);
+    }
+}
+
+bool NodeProperty::ResolveReferences() {
+    if (!IsReference()) {
+        return true;
+    }
+    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    const bool enabled = IsEnabled();
+    RefPtr<Error> error;
+    bool ok = true;
+    const bool committed = m_owner->HasFlag(kNodeHasCommitted);
+    if (committed) {
+        ResolveVersion(&m_committed, &error, enabled, &ok);
+    }
+    if (!committed || m_editCopy.Get() != m_committed.Get()) {
+        ResolveVersion(&m_editCopy, &error, enabled, &ok);
+    }
+    UpdateReferrers(before);
+    if (!ok && enabled) {
+        m_error = error != nullptr ? error.Get() : ErrorUnknownError().Get();
+        return false;
+    }
+    return true;
+}
+
+void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
+    RefPtr<Error> error;
+    if (m_definition->CheckValue(*value, m_owner->get_Document(), this, &error)) {
+        return;
+    }
+    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    *value = m_definition->GetDefaultValue();
+    UpdateReferrers(before);
+    if (enabled) {
+        SetCheckError(error, *value);
+    }
+}
+
+void NodeProperty::RecheckReferences() {
+    if (!IsReference()) {
+        return;
+    }
+    const bool enabled = IsEnabled();
+    const bool committed = m_owner->HasFlag(kNodeHasCommitted);
+    auto stateRule = [&](const Object* committedValue, const Object* acceptedValue) {
+        if (HasFlag(kPropertyResolved) && m_owner->HasFlag(kNodeHasOriginal) &&
+            m_definition->CompareValues(committedValue, acceptedValue) != 0 &&
+            m_owner->get_State() == kStateUnchanged) {
+            m_owner->set_State(kStateModified);
+        }
+    };
+    if (Instances() == 1) {
+        if (committed) {
+            CheckOrResetValue(enabled, &m_committed);
+        }
+        if (!committed || m_editCopy.Get() != m_committed.Get()) {
+            CheckOrResetValue(enabled, &m_editCopy);
+        }
+        stateRule(m_committed, m_accepted);
+    } else {
+        ArrayList* edit = ArrayList::Cast(m_editCopy.Get());
+        ArrayList* committedList = ArrayList::Cast(m_committed.Get());
+        ArrayList* accepted = ArrayList::Cast(m_accepted.Get());
+        for (uint32_t i = 0; i < Instances(); ++i) {
+            const int at = static_cast<int>(i);
+            if (m_owner->HasFlag(kNodeEditing) && edit != nullptr) {
+                RefPtr<Object> item = edit->get_Item(at);
+                CheckOrResetValue(enabled, &item);
+                edit->set_Item(at, item);
+            }
+            if (committed && committedList != nullptr) {
+                RefPtr<Object> item = committedList->get_Item(at);
+                CheckOrResetValue(enabled, &item);
+                committedList->set_Item(at, item);
+            }
+            stateRule(committedList != nullptr ? committedList->get_Item(at) : nullptr,
+                      accepted != nullptr ? accepted->get_Item(at) : nullptr);
+        }
+    }
+    SetFlag(kPropertyResolved, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dropping references
+
+bool NodeProperty::ReplaceInValue(RefPtr<Object>* value, Node* node) {
+    auto replacement = [&](Object* item) -> RefPtr<Object> {
+        Node* itemNode = Node::Cast(item);
+        if (itemNode == nullptr) {
+            return item;
+        }
+        if (node != nullptr) {
+            return itemNode == node ? RefPtr<Object>(DBNull::Value) : RefPtr<Object>(item);
+        }
+        return RefPtr<Object>(itemNode->GetReferenceText().Get());
+    };
+    if (auto* list = NodePropertyValueCollection::Cast(value->Get())) {
+        const bool frozen = list->get_Frozen();
+        for (int i = 0; i < list->get_Count();) {
+            RefPtr<Object> item = list->get_Item(i);
+            RefPtr<Object> replaced = replacement(item);
+            if (replaced.Get() == item.Get()) {
+                ++i;
+                continue;
+            }
+            list->set_Frozen(false);
+            if (IsNull(replaced)) {
+                list->RemoveAt(i);
+            } else {
+                list->set_Item(i, replaced);
+                ++i;
+            }
+            list->set_Frozen(frozen);
+        }
+        return false;
+    }
+    RefPtr<Object> replaced = replacement(*value);
+    if (replaced.Get() != value->Get()) {
+        *value = replaced;
+        return true;
+    }
+    return false;
+}
+
+void NodeProperty::ReplaceReferences(Node* node, bool editedOnly) {
+    auto walk = [&](RefPtr<Object>* version) {
+        if (Instances() == 1) {
+            ReplaceInValue(version, node);
+            return;
+        }
+        ArrayList* list = ArrayList::Cast(version->Get());
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            RefPtr<Object> item = list->get_Item(i);
+            if (ReplaceInValue(&item, node)) {
+                list->set_Item(i, item);
+            }
+        }
+    };
+    // Versions that share one object are walked once; a replaced single value goes to every
+    // version that held it.
+    const Object* accepted = m_accepted.Get();
+    const Object* committed = m_committed.Get();
+    const Object* edit = m_editCopy.Get();
+    if (!editedOnly) {
+        walk(&m_accepted);
+    }
+    if (editedOnly || committed != accepted) {
+        walk(&m_committed);
+    } else {
+        m_committed = m_accepted;
+    }
+    if (edit != committed && (editedOnly || edit != accepted)) {
+        walk(&m_editCopy);
+    } else {
+        m_editCopy = edit == committed ? m_committed : m_accepted;
+    }
+}
+
+void NodeProperty::ClearReferencesTo(Node* node) {
+    if (!IsReference() || node == nullptr) {
+        return;
+    }
+    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    ReplaceReferences(node, false);
+    UpdateReferrers(before);
+}
+
+void NodeProperty::UnresolveReferences() {
+    if (!IsReference()) {
+        return;
+    }
+    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    ReplaceReferences(nullptr, false);
+    UpdateReferrers(before);
+}
+
+void NodeProperty::UnresolveEditedReferences() {
+    if (!IsReference()) {
+        return;
+    }
+    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    ReplaceReferences(nullptr, true);
+    UpdateReferrers(before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Circular references
+
+bool NodeProperty::CheckCircularReference(Object* target) {
+    Node* start = Node::Cast(target);
+    if (!IsReference() || start == nullptr) {
+        return true;
+    }
+    const NodeClass* ownerClass = m_owner->get_NodeClass();
+    if (ownerClass == nullptr || !ownerClass->HasFlag(kClassInReferenceCycle)) {
+        return true;
+    }
+    // The walk of the references, depth first, with an explicit stack: a long chain cannot
+    // exhaust the call stack.
+    struct Frame {
+        Node* node;
+        int property;
+        RefPtr<ArrayList> targets;
+        int next;
+    };
+    std::vector<Frame> stack;
+    RefPtr<ArrayList> path = new ArrayList();
+    RefPtr<HashTable> onPath = new HashTable();
+    if (path == nullptr || onPath == nullptr) {
+        return true;
+    }
+    // 0: nothing to follow, 1: entered, -1: back at the owner.
+    auto enter = [&](Node* node) {
+        if (onPath->ContainsKey(node)) {
+            return 0;
+        }
+        if (node == m_owner) {
+            return -1;
+        }
+        if (node->get_NodeClass() == nullptr ||
+            !node->get_NodeClass()->HasFlag(kClassInReferenceCycle)) {
+            return 0;
+        }
+        path->Add(node);
+        onPath->Set(node, node);
+        stack.push_back(Frame{node, 0, nullptr, 0});
+        return 1;
+    };
+    bool cycle = enter(start) == -1;
+    while (!cycle && !stack.empty()) {
+        const size_t top = stack.size() - 1;
+        if (stack[top].targets != nullptr && stack[top].next < stack[top].targets->get_Count()) {
+            Node* next = static_cast<Node*>(stack[top].targets->get_Item(stack[top].next++));
+            cycle = enter(next) == -1;
+            continue;
+        }
+        Node* node = stack[top].node;
+        bool advanced = false;
+        while (stack[top].property < node->get_PropertyCount()) {
+            NodeProperty* property = node->GetNodePropertyAt(stack[top].property++);
+            const auto* reference = NodeClassPropertyRef::Cast(property->get_Definition());
+            if (reference == nullptr ||
+                (reference->get_ReferenceFlags() & kRefAllowCircularReference) != 0) {
+                continue;
+            }
+            RefPtr<ArrayList> targets = new ArrayList();
+            RefPtr<HashTable> seen = new HashTable();
+            if (targets == nullptr || seen == nullptr) {
+                continue;
+            }
+            CollectNodes(property->GetValue(), targets, seen);
+            stack[top].targets = targets;
+            stack[top].next = 0;
+            advanced = true;
+            break;
+        }
+        if (advanced) {
+            continue;
+        }
+        onPath->Remove(node);
+        path->RemoveAt(path->get_Count() - 1);
+        stack.pop_back();
+    }
+    if (!cycle) {
+        return true;
+    }
+    if (path->get_Count() == 0) {
+        m_error = ErrorDirectCircularRef(m_owner);
+        return false;
+    }
+    Local<StringBuilder> chain;
+    chain.Append(m_owner->GetReferenceText().Get());
+    chain.Append(" --> ");
+    for (int i = 0; i < path->get_Count(); ++i) {
+        chain.Append(static_cast<Node*>(path->get_Item(i))->GetReferenceText().Get());
+        chain.Append(" --> ");
+    }
+    chain.Append(m_owner->GetReferenceText().Get());
+    m_error = ErrorCircularRef(chain.ToString());
+    return false;
+}

@@ -1,0 +1,116 @@
+// The value of one property of a node in three versions: accepted (1), committed (2) and the
+// edit copy (4); 0 means the current one (4 while the node is in edit, else 2). It refuses or
+// accepts writes, turns texts into typed values through its definition, keeps the error of its
+// last check, and for references keeps the referenced nodes' referrer lists up to date,
+// resolves reference texts and detects circular references.
+//
+// Versions share value objects (instances = 1); "differs" between versions means identity.
+// With several instances each version holds a list of instances, cloned on every copy.
+#pragma once
+
+#include <cstdint>
+
+#include "schemaengine/runtime/Object.h"
+
+class ArrayList;
+class Error;
+class Node;
+class NodeClassProperty;
+class String;
+
+// Flag bits.
+inline constexpr uint8_t kPropertyModified = 0x01;
+inline constexpr uint8_t kPropertyEnabled = 0x02;
+inline constexpr uint8_t kPropertyExcluded = 0x04;
+inline constexpr uint8_t kPropertyResolved = 0x08;
+inline constexpr uint8_t kPropertyRead = 0x10;
+
+// The selected instance.
+inline constexpr int32_t kSelectedInstance = -1;
+
+class NodeProperty : public Object {
+    ENGINE_OBJECT(NodeProperty)
+
+public:
+    NodeProperty(Node* owner, NodeClassProperty* definition);
+
+    Node* get_Owner() const noexcept { return m_owner; }
+    NodeClassProperty* get_Definition() const noexcept { return m_definition; }
+    Error* get_Error() const noexcept { return m_error; }
+    void set_Error(Error* error);
+    uint8_t get_Flags() const noexcept { return m_flags; }
+    bool HasFlag(uint8_t flag) const noexcept { return (m_flags & flag) != 0; }
+    void SetFlag(uint8_t flag, bool on) noexcept;
+    void SetExcluded(bool excluded) noexcept { SetFlag(kPropertyExcluded, excluded); }
+
+    // --- Reading ---
+    RefPtr<Object> GetValue() const;
+    RefPtr<Object> GetValueOfVersion(uint32_t version) const;
+    RefPtr<Object> GetValueAt(int32_t index) const;
+    RefPtr<Object> GetValueAtVersion(int32_t index, uint32_t version) const;
+    RefPtr<Object> GetDynamicValue() const;
+    int32_t GetHelperInstanceIndex() const;
+
+    // --- Writing ---
+    bool SetValue(Object* value);
+    bool SetValueAt(int32_t index, Object* value);
+
+    // --- Versions ---
+    bool BeginEdit();
+    bool EndEdit();
+    bool CancelEdit();
+    bool AcceptChanges();
+    bool RejectChanges();
+    void ResetAccepted();
+
+    // --- Checks ---
+    // True when the property has no error.
+    bool Validate(bool force);
+    bool IsReference() const noexcept;
+    bool IsDNProperty() const noexcept;
+    bool IsEnabled() const;
+
+    // --- References ---
+    // The nodes referenced by the versions of the mask (1, 2, 4), each once; none for a
+    // property that is not a reference.
+    RefPtr<ArrayList> GetReferencedNodes(uint32_t mask) const;
+    RefPtr<ArrayList> GetAllReferencedNodes() const { return GetReferencedNodes(7); }
+    // Registers with the nodes referenced now and unregisters from those of `before` that are
+    // referenced no longer.
+    void UpdateReferrers(ArrayList* before);
+    bool ResolveReferences();
+    void RecheckReferences();
+    void ClearReferencesTo(Node* node);
+    void UnresolveReferences();
+    void UnresolveEditedReferences();
+    bool CheckCircularReference(Object* target);
+
+    RefPtr<String> ToString() const override;
+    bool ParseText(const String* text, RefPtr<Object>* out, int32_t index);
+
+protected:
+    ~NodeProperty() override;
+
+private:
+    uint32_t Instances() const noexcept;
+    bool MultiValued() const noexcept;
+    uint32_t CurrentVersion() const noexcept;
+    RefPtr<Object>* VersionCell(uint32_t version);
+    // Copies version `from` into the cell (same object, or a clone of an instance list).
+    RefPtr<Object> CopyOf(const Object* value) const;
+    bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
+    bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
+    void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);
+    void CheckOrResetValue(bool enabled, RefPtr<Object>* value);
+    void ReplaceReferences(Node* node, bool editedOnly);
+    bool ReplaceInValue(RefPtr<Object>* value, Node* node);
+    void SetCheckError(Error* error, const Object* value);
+
+    Node* m_owner;  // not counted: the node owns its properties
+    RefPtr<NodeClassProperty> m_definition;
+    RefPtr<Object> m_accepted;
+    RefPtr<Object> m_committed;
+    RefPtr<Object> m_editCopy;
+    RefPtr<Error> m_error;
+    uint8_t m_flags = kPropertyModified;
+};

@@ -1,0 +1,495 @@
+// Nodes and their properties: construction, the three versions of a value and the edit cycle,
+// write protection, checks, reference bookkeeping (referrers, resolution, dropping) and
+// circular references.
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/Resources.h"
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodePropertyValueCollection.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/NodeEngine.h"
+#include "schemaengine/runtime/ResParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/IndexableHashtable.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
+#include "schemaengine/schema/SchemaHelper.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+// A class helper that selects instance 1 and supplies dynamic values.
+class SelectingHelper : public NodeClassHelper {
+public:
+    int32_t GetInstanceIndex(NodeSet*, NodeClassProperty*) override { return 1; }
+    RefPtr<Object> GetDynamicValue(NodeProperty*) override { return String::New("computed"); }
+};
+
+// A node that records the DN hook.
+class HookNode : public Node {
+public:
+    explicit HookNode(NodeClass* nodeClass) : Node(nodeClass) {}
+    void OnDNChanged(uint32_t oldVersion, uint32_t newVersion) override {
+        calls.push_back(std::to_string(oldVersion) + ">" + std::to_string(newVersion));
+    }
+    std::vector<std::string> calls;
+};
+
+std::map<std::string, Node*> g_targets;
+
+RefPtr<Node> ResolveFromTable(const NodeClassPropertyRef*, const String* text, NodeSet*) {
+    auto found = g_targets.find(Text(text));
+    return found != g_targets.end() ? RefPtr<Node>(found->second) : nullptr;
+}
+
+const char* kNodeSchema = R"xml(<configSchema name="Nodes" version="1">
+  <schema>
+    <class name="Item" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="MTU" default="1500" max="9000"/>
+      <integer name="Pair" instances="2" allowNull="1"/>
+      <string name="Mode" allowNull="1" enabledIf="MTU > 2000" defaultDisabled="off"/>
+      <string name="Plain" allowNull="1" enabledIf="MTU > 2000"/>
+      <string name="Tags" maxOccurs="9" minOccurs="0" allowNull="1"/>
+      <string name="Live" dynamic="1"/>
+      <reference name="Peers" class="Item" maxOccurs="9" minOccurs="0" allowNull="1"/>
+      <reference name="Next" class="Item" allowNull="1"/>
+      <reference name="Loose" class="Item" allowNull="1" allowCircularReference="1"/>
+      <reference name="Far" class="Plainer" allowNull="1"/>
+      <reference name="CondPeers" class="Item" maxOccurs="9" minOccurs="0" allowNull="1"
+                 enabledIf="MTU > 2000"/>
+    </class>
+    <class name="Plainer" singular="1"><string name="Text" allowNull="1"/></class>
+    <class name="Row" indexed="1"><string name="Text" allowNull="1"/></class>
+    <class name="Abstract" virtual="1"/>
+  </schema>
+</configSchema>)xml";
+
+class NodePropertyTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        g_targets.clear();
+        NodeClassPropertyRef::SetResolver(&ResolveFromTable);
+        SetSchemas({{"Nodes", kNodeSchema}});
+        schema = Load("Nodes", "");
+        ASSERT_NE(schema, nullptr) << LastError();
+        item = schema->FindClass(S("Item"), false);
+        document = new NodeSet();
+    }
+    void TearDown() override {
+        // References hold nodes and nodes hold their referrers: let go of both first.
+        for (Node* node : made) {
+            for (int i = 0; i < node->get_PropertyCount(); ++i) {
+                node->GetNodePropertyAt(i)->UnresolveReferences();
+            }
+        }
+        made.clear();
+        holders.clear();
+        item->set_ClassHelper(nullptr);
+        NodeClassPropertyRef::SetResolver(nullptr);
+        g_targets.clear();
+        document = nullptr;
+        schema = nullptr;
+        SchemaTest::TearDown();
+    }
+
+    // A named item of the test document, in edit.
+    Node* Make(const char* name) {
+        RefPtr<Node> node = Node::CreateWithName(S(name), item);
+        EXPECT_NE(node, nullptr) << name;
+        node->set_Document(document);
+        node->set_State(kStateAdded);
+        holders.push_back(node);
+        made.push_back(node);
+        g_targets[name] = node;
+        return node;
+    }
+    static NodeProperty* P(Node* node, const char* name) {
+        NodeProperty* property = node->GetNodeProperty(S(name));
+        EXPECT_NE(property, nullptr) << name;
+        return property;
+    }
+    static std::string Value(const RefPtr<Object>& value) {
+        if (value == nullptr) {
+            return "<none>";
+        }
+        if (value.Get() == DBNull::Value) {
+            return "<null>";
+        }
+        return Text(value->ToString());
+    }
+
+    RefPtr<Schema> schema;
+    NodeClass* item = nullptr;
+    RefPtr<NodeSet> document;
+    std::vector<RefPtr<Node>> holders;
+    std::vector<Node*> made;
+};
+
+TEST_F(NodePropertyTest, ConstructionAndPropertyAccess) {
+    EXPECT_EQ(Node::Create(item), nullptr) << "a DN class is made by name";
+    EXPECT_EQ(Node::Create(schema->FindClass(S("Abstract"), false)), nullptr);
+    NodeClass* row = schema->FindClass(S("Row"), false);
+    RefPtr<Node> twelve = Node::CreateWithName(S("12"), row);
+    ASSERT_NE(twelve, nullptr);
+    EXPECT_EQ(twelve->get_Position(), 12);
+    EXPECT_EQ(Node::CreateWithName(S("12x"), row), nullptr);
+    EXPECT_EQ(Node::CreateWithName(S(""), item), nullptr);
+    EXPECT_NE(Node::Create(schema->FindClass(S("Plainer"), false)), nullptr);
+
+    Node* lan = Make("lan");
+    EXPECT_EQ(lan->get_State(), kStateAdded);
+    EXPECT_EQ(lan->get_PropertyCount(), item->get_PropertyCount());
+    EXPECT_EQ(P(lan, "name"), lan->GetNodePropertyAt(0)) << "names ignore case; DN first";
+    EXPECT_EQ(lan->GetDNNodeProperty(), lan->GetNodePropertyAt(0));
+    EXPECT_EQ(Value(lan->GetPropertyValue(S("Name"), 0)), "lan");
+    EXPECT_EQ(Value(lan->GetPropertyValue(S("MTU"), 0)), "1500");
+    EXPECT_EQ(lan->GetNodeProperty(S("Nothing")), nullptr);
+    NodeProperty* found = nullptr;
+    EXPECT_TRUE(lan->TryGetNodeProperty(S("mtu"), &found));
+    EXPECT_EQ(found, P(lan, "MTU"));
+    EXPECT_TRUE(lan->EndEdit());
+    EXPECT_EQ(lan->GetPropertyValue(S("MTU"), 4), nullptr) << "no edit copy outside an edit";
+    EXPECT_EQ(Value(lan->GetPropertyValue(S("MTU"), 2)), "1500");
+    EXPECT_FALSE(lan->SetPropertyValue(S("MTU"), 0, S("9000"))) << "not in edit";
+    EXPECT_FALSE(lan->SetPropertyValue(S("Nothing"), 0, S("1")));
+    EXPECT_EQ(Render(ErrorInProperty(P(lan, "MTU"))), "InProperty(MTU).\r\n");
+}
+
+TEST_F(NodePropertyTest, InstancesFollowTheClassHelpersChoice) {
+    RefPtr<SelectingHelper> helper = new SelectingHelper();
+    item->set_ClassHelper(helper);
+    Node* lan = Make("lan");
+    NodeProperty* pair = P(lan, "Pair");
+    EXPECT_TRUE(pair->SetValue(S("7")));
+    EXPECT_EQ(Value(pair->GetValue()), "7");
+    EXPECT_EQ(Value(pair->GetValueAt(1)), "7");
+    EXPECT_EQ(Value(pair->GetValueAt(0)), "<null>") << "instance 0 untouched";
+    EXPECT_EQ(pair->GetValueAt(5), nullptr);
+    EXPECT_EQ(pair->GetValueAt(-2), nullptr);
+    EXPECT_FALSE(pair->SetValueAt(2, S("1")));
+    EXPECT_EQ(pair->GetValueAtVersion(0, 3), nullptr);
+    EXPECT_TRUE(lan->EndEdit());
+    EXPECT_TRUE(lan->BeginEdit());
+    EXPECT_NE(pair->GetValueOfVersion(2).Get(), nullptr);
+    EXPECT_TRUE(pair->SetValue(S("8")));
+    EXPECT_EQ(Value(pair->GetValueOfVersion(2)), "7") << "the committed list is another list";
+    EXPECT_EQ(Value(pair->GetValueOfVersion(4)), "8");
+
+    NodeProperty* live = P(lan, "Live");
+    EXPECT_EQ(Value(live->GetValue()), "computed");
+    EXPECT_FALSE(live->SetValue(S("x"))) << "a dynamic property takes no writes";
+    item->set_ClassHelper(nullptr);
+    EXPECT_EQ(Value(live->GetValue()), "<null>");
+}
+
+TEST_F(NodePropertyTest, WritesAreProtectedAndEqualWritesChangeNothing) {
+    Node* lan = Make("lan");
+    NodeProperty* mtu = P(lan, "MTU");
+    EXPECT_TRUE(lan->EndEdit());
+    EXPECT_FALSE(mtu->HasFlag(kPropertyModified));
+    EXPECT_TRUE(lan->BeginEdit());
+    EXPECT_TRUE(mtu->SetValue(S("1500")));
+    EXPECT_FALSE(mtu->HasFlag(kPropertyModified)) << "an equal value is no change";
+    EXPECT_TRUE(mtu->SetValue(S("9000")));
+    EXPECT_TRUE(mtu->HasFlag(kPropertyModified));
+    EXPECT_TRUE(mtu->SetValue(S("9000")));
+    EXPECT_TRUE(mtu->HasFlag(kPropertyModified));
+    EXPECT_FALSE(mtu->SetValue(S("x")));
+    EXPECT_EQ(Render(mtu->get_Error()), "InvalidValueInteger(x).\r\n");
+    EXPECT_TRUE(mtu->SetValue(S("100")));
+    EXPECT_EQ(mtu->get_Error(), nullptr) << "an accepted write clears the error";
+
+    mtu->SetExcluded(true);
+    EXPECT_FALSE(mtu->SetValue(S("200")));
+    lan->SetFlag(kNodeReading, true);
+    EXPECT_TRUE(mtu->SetValue(S("200"))) << "the reader may write it";
+    lan->SetFlag(kNodeReading, false);
+    mtu->SetExcluded(false);
+    lan->SetFlag(kNodeReadOnly, true);
+    EXPECT_FALSE(mtu->SetValue(S("300")));
+    lan->SetFlag(kNodeReadOnly, false);
+    lan->SetFlag(kNodeDisabled, true);
+    EXPECT_FALSE(mtu->SetValue(S("300")));
+    lan->SetFlag(kNodeDisabled, false);
+    EXPECT_FALSE(mtu->SetValue(nullptr));
+    EXPECT_FALSE(mtu->SetValue(Boolean::True)) << "a value of another type";
+    EXPECT_EQ(Render(mtu->get_Error()), "PropertyBadDataType().\r\n");
+
+    NodeProperty* tags = P(lan, "Tags");
+    EXPECT_TRUE(tags->SetValue(DBNull::Value));
+    auto* list = NodePropertyValueCollection::Cast(tags->GetValue());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->get_Count(), 0);
+    EXPECT_TRUE(tags->SetValue(S("a, b")));
+    EXPECT_TRUE(NodePropertyValueCollection::Cast(tags->GetValue())->get_Frozen());
+}
+
+TEST_F(NodePropertyTest, ValidationFollowsEnabledIfAndTheEditCycle) {
+    Node* lan = Make("lan");
+    NodeProperty* mode = P(lan, "Mode");
+    NodeProperty* plain = P(lan, "Plain");
+    NodeProperty* mtu = P(lan, "MTU");
+    EXPECT_TRUE(mode->SetValue(S("fast")));
+    EXPECT_TRUE(plain->SetValue(S("kept")));
+    EXPECT_TRUE(mode->Validate(false)) << "not enabled: no error";
+    EXPECT_TRUE(plain->Validate(false));
+    EXPECT_FALSE(mode->HasFlag(kPropertyEnabled));
+    EXPECT_EQ(Value(mode->GetValue()), "off") << "the value of a disabled property";
+    EXPECT_EQ(Value(plain->GetValue()), "kept") << "no defaultDisabled: the stored value";
+    EXPECT_TRUE(mtu->SetValue(S("3000")));
+    EXPECT_TRUE(mode->Validate(false));
+    EXPECT_TRUE(mode->HasFlag(kPropertyEnabled));
+    EXPECT_EQ(Value(mode->GetValue()), "fast");
+
+    mtu->SetValueAt(0, new Int32(9500));
+    EXPECT_FALSE(mtu->Validate(false));
+    EXPECT_EQ(Render(mtu->get_Error()), "MustBeLesserThanOrEqual(9500, 9000).\r\n");
+    EXPECT_FALSE(lan->EndEdit()) << "an error blocks the commit";
+    EXPECT_TRUE(lan->CancelEdit());
+    EXPECT_FALSE(mtu->Validate(false)) << "outside an edit without force";
+    EXPECT_NE(mtu->get_Error(), nullptr) << "the error is kept";
+    EXPECT_TRUE(mtu->Validate(true));
+    lan->set_State(kStateDeleted);
+    EXPECT_FALSE(mtu->Validate(true));
+}
+
+TEST_F(NodePropertyTest, ReferenceListsResolveAndDropWhatTheyCannot) {
+    Node* owner = Make("owner");
+    Node* a = Make("a");
+    Node* c = Make("c");
+    document->set_ChecksEnabled(false);
+    NodeProperty* peers = P(owner, "Peers");
+    ASSERT_TRUE(peers->SetValue(S("a, b, c")));
+    document->set_ChecksEnabled(true);
+    EXPECT_FALSE(peers->ResolveReferences());
+    EXPECT_EQ(Render(peers->get_Error()), "InCollection(): InvalidPath(b).\r\n");
+    auto* list = NodePropertyValueCollection::Cast(peers->GetValue());
+    ASSERT_EQ(list->get_Count(), 2);
+    EXPECT_EQ(list->get_Item(0), a);
+    EXPECT_EQ(list->get_Item(1), c);
+    EXPECT_TRUE(a->HasReferrer(peers));
+    EXPECT_TRUE(c->HasReferrer(peers));
+
+    // Not enabled: the same list, no error.
+    NodeProperty* conditional = P(owner, "CondPeers");
+    document->set_ChecksEnabled(false);
+    ASSERT_TRUE(conditional->SetValue(S("a, b, c")));
+    document->set_ChecksEnabled(true);
+    EXPECT_TRUE(conditional->ResolveReferences());
+    EXPECT_EQ(conditional->get_Error(), nullptr);
+    EXPECT_EQ(NodePropertyValueCollection::Cast(conditional->GetValue())->get_Count(), 2);
+}
+
+TEST_F(NodePropertyTest, ReferrersFollowEveryVersionCopy) {
+    Node* owner = Make("owner");
+    Node* a = Make("a");
+    Node* b = Make("b");
+    NodeProperty* next = P(owner, "Next");
+    ASSERT_TRUE(next->SetValue(a));
+    EXPECT_TRUE(a->HasReferrer(next));
+    ASSERT_TRUE(owner->EndEdit());
+    ASSERT_TRUE(owner->AcceptChanges());
+    ASSERT_TRUE(owner->BeginEdit());
+    ASSERT_TRUE(next->SetValue(b));
+    EXPECT_TRUE(a->HasReferrer(next)) << "committed and accepted still hold a";
+    EXPECT_TRUE(b->HasReferrer(next));
+    ASSERT_TRUE(owner->CancelEdit());
+    EXPECT_FALSE(b->HasReferrer(next));
+    ASSERT_TRUE(owner->BeginEdit());
+    ASSERT_TRUE(next->SetValue(b));
+    ASSERT_TRUE(owner->EndEdit());
+    EXPECT_TRUE(a->HasReferrer(next)) << "the accepted value still holds a";
+    ASSERT_TRUE(owner->RejectChanges());
+    EXPECT_FALSE(b->HasReferrer(next));
+    EXPECT_EQ(next->GetValue().Get(), a);
+    ASSERT_TRUE(owner->BeginEdit());
+    ASSERT_TRUE(next->SetValue(b));
+    ASSERT_TRUE(owner->EndEdit());
+    ASSERT_TRUE(owner->AcceptChanges());
+    EXPECT_FALSE(a->HasReferrer(next));
+    EXPECT_TRUE(b->HasReferrer(next));
+
+    // A node referenced twice in a row inside one list goes entirely.
+    ASSERT_TRUE(owner->BeginEdit());
+    RefPtr<NodePropertyValueCollection> twice = new NodePropertyValueCollection();
+    twice->Add(a);
+    twice->Add(a);
+    twice->Add(b);
+    NodeProperty* peers = P(owner, "Peers");
+    ASSERT_TRUE(peers->SetValue(twice));
+    peers->ClearReferencesTo(a);
+    auto* list = NodePropertyValueCollection::Cast(peers->GetValue());
+    ASSERT_EQ(list->get_Count(), 1);
+    EXPECT_EQ(list->get_Item(0), b);
+    EXPECT_FALSE(a->HasReferrer(peers));
+    ASSERT_NE(a->get_Referrers(), nullptr);
+    EXPECT_EQ(a->get_Referrers()->get_Count(), 0);
+}
+
+TEST_F(NodePropertyTest, CircularReferences) {
+    ASSERT_TRUE(item->HasFlag(kClassInReferenceCycle));
+    Node* a = Make("A");
+    Node* b = Make("B");
+    Node* c = Make("C");
+    ASSERT_TRUE(P(a, "Next")->SetValue(b));
+    ASSERT_TRUE(P(b, "Next")->SetValue(c));
+    ASSERT_TRUE(P(c, "Next")->SetValue(a));
+    NodeProperty* next = P(a, "Next");
+    EXPECT_FALSE(next->CheckCircularReference(b));
+    ASSERT_NE(next->get_Error(), nullptr);
+    EXPECT_EQ(Render(next->get_Error()), "CircularRef(A --> B --> C --> A).\r\n");
+
+    ASSERT_TRUE(P(c, "Next")->SetValue(DBNull::Value));
+    ASSERT_TRUE(P(c, "Loose")->SetValue(a));
+    EXPECT_TRUE(next->CheckCircularReference(b)) << "allowCircularReference is not followed";
+    EXPECT_FALSE(P(a, "Loose")->CheckCircularReference(a));
+    EXPECT_EQ(P(a, "Loose")->get_Error()->get_Code()->get_Number(),
+              ErrorNumber::DirectCircularRef);
+
+    RefPtr<Node> plain = Node::Create(schema->FindClass(S("Plainer"), false));
+    EXPECT_FALSE(plain->get_NodeClass()->HasFlag(kClassInReferenceCycle));
+    EXPECT_TRUE(P(a, "Far")->CheckCircularReference(plain));
+}
+
+TEST_F(NodePropertyTest, ALongChainIsWalkedWithoutRecursion) {
+    const int length = 100000;
+    std::vector<RefPtr<Node>> chain;
+    chain.reserve(length);
+    RefPtr<String> name = S("n");
+    for (int i = 0; i < length; ++i) {
+        RefPtr<Node> node = new Node(item);
+        node->set_Document(document);
+        node->BeginEdit();
+        chain.push_back(node);
+    }
+    for (int i = 0; i + 1 < length; ++i) {
+        ASSERT_TRUE(chain[i]->GetNodePropertyAt(item->get_PropertyTable()->IndexOfKey(S("Next")))
+                        ->SetValue(chain[i + 1]));
+    }
+    RefPtr<Node> owner = new Node(item);
+    owner->set_Document(document);
+    owner->BeginEdit();
+    NodeProperty* next = P(owner, "Next");
+    EXPECT_TRUE(next->CheckCircularReference(chain[0]));
+    ASSERT_TRUE(chain[length - 1]->GetNodeProperty(S("Next"))->SetValue(owner));
+    EXPECT_FALSE(next->CheckCircularReference(chain[0]));
+    for (RefPtr<Node>& node : chain) {
+        node->GetNodeProperty(S("Next"))->UnresolveReferences();
+    }
+}
+
+TEST_F(NodePropertyTest, RejectingADNValueCallsTheHookAndRestoresTheAcceptedValue) {
+    RefPtr<HookNode> node = new HookNode(item);
+    node->BeginEdit();
+    NodeProperty* dn = node->GetDNNodeProperty();
+    ASSERT_TRUE(dn->SetValue(S("first")));
+    ASSERT_TRUE(node->EndEdit());
+    ASSERT_TRUE(node->AcceptChanges());
+    ASSERT_TRUE(node->BeginEdit());
+    ASSERT_TRUE(dn->SetValue(S("second")));
+    ASSERT_TRUE(node->EndEdit());
+    node->calls.clear();
+    ASSERT_TRUE(node->RejectChanges());
+    ASSERT_EQ(node->calls.size(), 1u);
+    EXPECT_EQ(node->calls[0], "2>1");
+    EXPECT_EQ(Value(dn->GetValueOfVersion(2)), "first");
+    EXPECT_EQ(dn->GetValueOfVersion(4).Get(), dn->GetValueOfVersion(1).Get());
+}
+
+// The three versions of a value, modelled on the side.
+TEST_F(NodePropertyTest, RandomEditSequencesFollowTheVersionModel) {
+    for (const char* propertyName : {"MTU", "Pair"}) {
+        Node* node = Make(propertyName[0] == 'M' ? "m" : "p");
+        NodeProperty* property = P(node, propertyName);
+        ASSERT_TRUE(node->EndEdit());
+        const int instances = propertyName[0] == 'M' ? 1 : 2;
+        // accepted, committed, edit copy per instance, as texts.
+        std::vector<std::string> accepted(instances), committed(instances);
+        for (int i = 0; i < instances; ++i) {
+            accepted[i] = committed[i] = Value(property->GetValueAtVersion(i, 2));
+        }
+        std::vector<std::string> edit = committed;
+        bool editing = false;
+        std::mt19937 random(7);
+        for (int step = 0; step < 400; ++step) {
+            switch (random() % 6) {
+                case 0:
+                    EXPECT_EQ(node->BeginEdit(), !editing);
+                    if (!editing) {
+                        edit = committed;
+                        editing = true;
+                    }
+                    break;
+                case 1: {
+                    const int index = static_cast<int>(random() % instances);
+                    const std::string text = std::to_string(random() % 4);
+                    EXPECT_EQ(property->SetValueAt(index, S(text.c_str())), editing);
+                    if (editing) {
+                        edit[index] = text;
+                    }
+                    break;
+                }
+                case 2:
+                    EXPECT_EQ(node->EndEdit(), editing);
+                    if (editing) {
+                        committed = edit;
+                        editing = false;
+                    }
+                    break;
+                case 3:
+                    EXPECT_EQ(node->CancelEdit(), editing);
+                    if (editing) {
+                        edit = committed;
+                        editing = false;
+                    }
+                    break;
+                case 4:
+                    EXPECT_EQ(node->AcceptChanges(), !editing);
+                    if (!editing) {
+                        accepted = committed;
+                    }
+                    break;
+                default:
+                    EXPECT_EQ(node->RejectChanges(), !editing);
+                    if (!editing) {
+                        committed = accepted;
+                        edit = accepted;
+                    }
+                    break;
+            }
+            for (int i = 0; i < instances; ++i) {
+                ASSERT_EQ(Value(property->GetValueAtVersion(i, 1)), accepted[i]) << step;
+                ASSERT_EQ(Value(property->GetValueAtVersion(i, 2)), committed[i]) << step;
+                if (editing) {
+                    ASSERT_EQ(Value(property->GetValueAtVersion(i, 4)), edit[i]) << step;
+                }
+            }
+        }
+        if (node->HasFlag(kNodeEditing)) {
+            node->CancelEdit();
+        }
+    }
+}
+
+TEST_F(NodePropertyTest, ErrorsNameThePropertyThroughTheTemplates) {
+    const void* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
+    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    Node* lan = Make("lan");
+    EXPECT_EQ(Render(ErrorInProperty(P(lan, "MTU"))), "In property MTU.\r\n");
+}
+
+}  // namespace
