@@ -18,8 +18,6 @@ const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"
 
-uint32_t Cfg_GetIfaceCount() { return 0; }
-int32_t Cfg_GetIface(CfgOrigin*, CfgIfaceRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetVlanCount() { return 0; }
 int32_t Cfg_GetVlan(CfgOrigin*, CfgVlanRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetArpCount() { return 0; }
