@@ -239,4 +239,30 @@ TEST_F(CfgIfacesTest, AnAddressRoutedAlreadyGetsNoSecondCoreRoute) {
     EXPECT_EQ(routes, 1);
 }
 
+TEST_F(CfgIfacesTest, UnknownBlockWordsWarnWithTheirFirstTwentyCharacters) {
+    auto parsed = Ifaces("lan BUILTIN { COLOURFULLY-LONG-UNKNOWN-WORD } 10.0.0.1 10.0.0.255\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_NE(parsed.output.find("(S1270) line 2 section 'IFACES':\r\n  - Unknown BUILTIN parameter "
+                                 "\"COLOURFULLY-LONG-UNK\"\r\n"),
+              std::string::npos)
+        << parsed.output;
+}
+
+TEST(CfgIfaceStoreTest, InterfacesRegisteredBeforeTheCoreGetNoCoreRoute) {
+    ASSERT_EQ(Cfg_RoutesInit(), 1);
+    Cfg_IfaceTableInit();
+    ASSERT_EQ(Cfg_InitIfaceStores(), 1);
+    ASSERT_EQ(Cfg_CoreIface(), nullptr);
+    CfgIfaceHeader header{};
+    std::snprintf(header.name, sizeof header.name, "early");
+    header.address = inet_addr("10.0.0.1");
+    CfgIfaceBody body{};
+    body.kind = CfgAttach_Builtin;
+    ASSERT_NE(Cfg_AddIface(&header, &body), nullptr);
+    EXPECT_EQ(Cfg_MainRouteTable()->routes, nullptr);
+    Cfg_FreeIfaceStores();
+    Cfg_IfaceTableFree();
+    Cfg_RoutesFree();
+}
+
 }  // namespace
