@@ -105,13 +105,22 @@ CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route
     copy->next = nullptr;
     copy->hashNext = nullptr;
 
+    // Single addresses are appended behind the last one when its metric allows (the usual
+    // case), and ranges are placed among the ranges only: no insertion walks the singles.
+    CfgRouteRecord* last = table->lastSingle;
     CfgRouteRecord** link = &table->routes;
     if (Single(copy)) {
-        // Behind the last single address whose metric is not above this one's.
-        while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
+        if (last && last->metric <= copy->metric) {
+            link = &last->next;
+        } else {
+            // Behind the last single address whose metric is not above this one's.
+            while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
+        }
+        if (last == nullptr || last->metric <= copy->metric) table->lastSingle = copy;
     } else {
+        if (last) link = &last->next;
         // Before the first range that is larger, or as large with a higher metric.
-        while (*link && (Single(*link) || Size(*link) < Size(copy) ||
+        while (*link && (Size(*link) < Size(copy) ||
                          (Size(*link) == Size(copy) && (*link)->metric <= copy->metric))) {
             link = &(*link)->next;
         }

@@ -46,6 +46,7 @@ struct CfgRoutingTable {
     int32_t index;
     CfgRouteRecord* routes;    // single addresses by metric, then ranges by size and metric
     CfgRouteRecord* firstRange;
+    CfgRouteRecord* lastSingle;  // where most single addresses (equal metrics) are appended
     CfgHash hash;              // single-address routes by address
     int32_t line;
     int32_t disabled;
