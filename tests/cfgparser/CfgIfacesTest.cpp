@@ -131,6 +131,10 @@ TEST_F(CfgIfacesTest, ADhcpClientDefinesItsPlaceholderObjects) {
     EXPECT_NE(parsed.output.find("Unknown DHCPCLIENT parameter \"PREFLEAS\""), std::string::npos);
     CfgIfaceRec ext = Rec(2);
     EXPECT_EQ(ext.dhcpClient.prefLeaseTime, 1);
+    Cfg_Cleanup();
+    // Minutes that do not fit as seconds saturate instead of wrapping.
+    ASSERT_EQ(Ifaces("big DHCPCLIENT { PREFLEASETIME 100000000 } BUILTIN { } 10.8.0.1 10.8.0.255\r\n").ok, 1);
+    EXPECT_EQ(static_cast<const CfgDhcpClient*>(Find("big")->header.dhcpClient)->prefLeaseTime, 0xFFFFFFFFu);
     EXPECT_EQ(ext.dhcpClient.refuseNetConflicts, 0);
 }
 
