@@ -14,6 +14,9 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
 
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
+// IFACES lines are not read yet, so nothing sets the configuration up for high availability.
+int32_t Cfg_HaInUse() { return 0; }
+
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"

@@ -21,3 +21,7 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+
+// 1 when the configuration is set up for high availability (IFACES lines read so far).
+// Answered by a stand-in in CfgPendingSections.cpp until IFACES lines are read.
+int32_t Cfg_HaInUse();
