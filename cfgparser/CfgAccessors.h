@@ -135,6 +135,12 @@ struct CfgIfaceRec {
 
 uint32_t Cfg_GetIfaceCount();
 int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* record, uint32_t index);
+// The blocks an interface record embeds, from the parser's stored blocks (the caller zeroed
+// the records; a null DHCP-client block fills nothing).
+struct CfgIfaceBody;
+struct CfgDhcpClient;
+void Cfg_ExportIfaceKind(CfgIfaceKindRec* record, const CfgIfaceBody* body);
+void Cfg_ExportIfaceExtra(CfgDhcpClientRec* record, const CfgDhcpClient* client);
 
 // One VLAN interface; the address texts are empty where the line gave "0.0.0.0".
 struct CfgVlanRec {

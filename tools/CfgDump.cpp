@@ -261,6 +261,53 @@ void PrintIpsec() {
     }
 }
 
+void PrintKind(const char* key, const CfgIfaceKindRec& k) {
+    std::printf(",\"%s\":{\"type\":%d,\"name\":%s,\"busType\":%d,\"irq\":%u,\"port\":%u,\"slot\":%u,"
+                "\"bus\":%u,\"media\":%s,\"duplex\":%s,\"physIface\":%s,\"recvMcast\":%d,"
+                "\"greRemote\":%s,\"greLocal\":%s,\"greChecksum\":%d,\"greKey\":%s,"
+                "\"greOuterPbr\":%s,\"userName\":%s,\"password\":%s}",
+                key, k.type, Json(k.kindName).c_str(), k.busType, unsigned(k.irq), unsigned(k.port),
+                unsigned(k.slot), unsigned(k.bus), Json(k.media).c_str(), Json(k.duplex).c_str(),
+                Json(k.physIface).c_str(), k.recvMcast, Json(k.greRemoteIp).c_str(),
+                Json(k.greLocalIp).c_str(), k.greChecksum,
+                k.greKeySet ? std::to_string(k.greKey).c_str() : "null", Json(k.greOuterPbr).c_str(),
+                Json(k.userName).c_str(), Json(Masked(k.password).c_str()).c_str());
+}
+
+void PrintIfaces() {
+    CfgOrigin origin;
+    CfgIfaceRec r;
+    for (uint32_t i = 0; Cfg_GetIface(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"iface\",\"name\":%s,\"ip\":%s,\"broadcast\":%s,\"slaveIp\":%s,"
+                    "\"sharedIp\":%s,\"mtu\":%u,\"routingTable\":%s,\"flags\":%u,\"log\":%d,"
+                    "\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d",
+                    Json(r.name).c_str(), Json(r.ip).c_str(), Json(r.broadcast).c_str(),
+                    Json(r.slaveIp).c_str(), Json(r.sharedIp).c_str(), r.mtu, Json(r.routingTable).c_str(),
+                    unsigned(r.flags), r.log, Json(r.logOptions.severity).c_str(),
+                    Json(r.logOptions.receiver).c_str(), origin.line, origin.disabled);
+        PrintKind("attach", r.kind);
+        PrintKind("slave", r.slaveKind);
+        const CfgDhcpClientRec& d = r.dhcpClient;
+        std::printf(",\"dhcp\":{\"enabled\":%d,\"ipName\":%s,\"netName\":%s,\"brName\":%s,"
+                    "\"gwName\":%s,\"prefIp\":%s,\"prefLeaseTime\":%d,\"leaseFilter\":%s,"
+                    "\"serverFilter\":%s}}\n",
+                    d.enabled, Json(d.ipName).c_str(), Json(d.netName).c_str(), Json(d.brName).c_str(),
+                    Json(d.gwName).c_str(), Json(d.prefIp).c_str(), d.prefLeaseTime,
+                    Json(d.leaseFilter).c_str(), Json(d.serverFilter).c_str());
+    }
+}
+
+void PrintIfaceGroups() {
+    CfgOrigin origin;
+    CfgIfaceGroupRec r;
+    for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"ifacegroup\",\"name\":%s,\"flags\":%u,\"members\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(r.name).c_str(), unsigned(r.flags), Json(r.members).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
 void PrintDynRouting() {
     CfgOrigin origin;
     CfgDynRoutingPolicyRec p;
@@ -404,6 +451,8 @@ int main(int argc, char** argv) {
         PrintLogReceivers();
         PrintSchedules();
         PrintAlgs();
+        PrintIfaces();
+        PrintIfaceGroups();
         PrintIpsec();
         PrintDynRouting();
         PrintOspf();

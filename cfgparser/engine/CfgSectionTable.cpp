@@ -11,6 +11,20 @@
 namespace {
 
 const char* const kIfacesSecrets[] = {"PASSWORD", nullptr};
+// Every other word of an interface line, so that only the password's value is masked.
+const char* const kIfacesKeywords[] = {
+    "DHCPCLIENT", "MTU", "LOG", "XLOG", "PBR", "NULL", "SINK", "LOOPBACK", "BUILTIN",
+    "SHIMADAPTER", "PPPOE", "PPTP", "L2TP", "PPTPSERVER", "L2TPSERVER", "GRE", "slave", "shared",
+    "ip", "NOCHB", "DRIVER", "TYPE", "IRQ", "FULL_DUPLEX", "HALF_DUPLEX", "DUPLEX", "MEDIA",
+    "PORT", "SLOT", "BUS", "RECVMCAST", "REMOTEIP", "LOCALIP", "CHKSUM", "SESSIONKEY", "OUTERPBR",
+    "ENABLED", "AUTONAMES", "AUTOGWNAME", "IPNAME", "BRNAME", "NETNAME", "GWNAME", "HOSTNAME",
+    "DNSNAME1", "DNSNAME2", "PREFIP", "ALLOW_STAT_ROUTES", "ALLOW_STATIC_ROUTES", "PREFLEASETIME",
+    "ALLOW_IP_COLLISIONS", "ALLOW_NET_COLLISIONS", "DISALLOW_IP_CONFLICTS",
+    "DISALLOW_NET_CONFLICTS", "LEASEFILTER", "SERVERFILTER", "USERNAME", "SERVICENAME",
+    "PHYSIFACE", "AUTHTYPE", "DEMANDDIAL", "ACTIVITYSENSING", "IDLETIMEOUT", "SRCIP", "REMOTEGW",
+    "DNS", "ALWAYSUP", "NORECONF", "NBNSNAME1", "NBNSNAME2", "MPPE", "ALGORITHMS", "SRCIF",
+    "PBRTABLE", "ALLOWEDROUTES", "PROXYARP", "PPP", "IPPOOL", "POOL", "DNS1", "DNS2", "NBNS1",
+    "NBNS2", "USEUSERAUTH", nullptr};
 const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
 // The IPSEC words that take one value (flags and the two-number SOFT and HARD are left out).
 const char* const kIpsecKeywords[] = {
@@ -42,14 +56,14 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Root, "{ROOT}", nullptr},
     {CfgSect_Settings, "SETTINGS", nullptr},
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
-    {CfgSect_NotSupported, "{High availability}", nullptr},
+    {CfgSect_HighAvailability, "{High availability}", nullptr},
     {CfgSect_Schedules, "SCHEDULES", nullptr},
     {CfgSect_Nets, "HOSTS", nullptr},
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
-    {CfgSect_Ifaces, "IFACES", kIfacesSecrets},
+    {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
     {CfgSect_NotSupported, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
     {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},

@@ -10,6 +10,7 @@
 
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgIfaceStore.h"
 #include "cfgparser/sections/CfgIfaceTable.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgSections.h"

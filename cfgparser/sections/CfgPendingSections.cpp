@@ -14,15 +14,10 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
 
 const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
-// IFACES lines are not read yet, so nothing sets the configuration up for high availability.
-int32_t Cfg_HaInUse() { return 0; }
-
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"
 
-uint32_t Cfg_GetIfaceCount() { return 0; }
-int32_t Cfg_GetIface(CfgOrigin*, CfgIfaceRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetVlanCount() { return 0; }
 int32_t Cfg_GetVlan(CfgOrigin*, CfgVlanRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetArpCount() { return 0; }

@@ -13,6 +13,7 @@ int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ct
 int32_t CfgSect_Alg(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Schedules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_HighAvailability(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
@@ -21,7 +22,3 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
-
-// 1 when the configuration is set up for high availability (IFACES lines read so far).
-// Answered by a stand-in in CfgPendingSections.cpp until IFACES lines are read.
-int32_t Cfg_HaInUse();

@@ -127,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgScheduleRec schedule;
         for (uint32_t i = 0; Cfg_GetSchedule(&origin, &schedule, i); ++i) {
         }
+        CfgIfaceRec iface;
+        for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) {
+        }
+        CfgIfaceGroupRec group;
+        for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

@@ -1,5 +1,6 @@
 #include "schemaengine/nodes/Node.h"
 
+#include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
@@ -254,6 +255,10 @@ RefPtr<String> Node::GetName(uint32_t version) const {
     if (m_nodeClass == nullptr) {
         return nullptr;
     }
+    // A version the node does not have yet reads as the current one.
+    if ((version == 1 || version == 2) && !HasVersion(version)) {
+        version = 0;
+    }
     switch (m_nodeClass->get_Kind()) {
         case kClassNamed: {
             const NodeProperty* dn = GetDNNodeProperty();
@@ -281,17 +286,89 @@ RefPtr<String> Node::ToString() const { return GetDisplayText(); }
 
 RefPtr<String> Node::GetReferenceText() const { return GetDisplayText(); }
 
-void Node::OnDNChanged(uint32_t, uint32_t) {}
+void Node::OnDNChanged(uint32_t oldVersion, uint32_t newVersion) {
+    if (HasFlag(kNodeInlineNamed) || m_parent == nullptr) {
+        return;
+    }
+    RefPtr<String> oldName = GetName(oldVersion);
+    RefPtr<String> newName = GetName(newVersion);
+    if (String::Compare(oldName, newName, false) == 0) {
+        return;
+    }
+    m_parent->RenameChild(this, oldName, newName);
+    m_cachedName = newName;
+}
 
-void Node::OnNameChanged(uint32_t, uint32_t) {}
+void Node::OnNameChanged(uint32_t oldVersion, uint32_t newVersion) {
+    if (HasFlag(kNodeInlineNamed)) {
+        return;
+    }
+    NodeCollection* children = m_parent != nullptr ? m_parent->get_Children() : nullptr;
+    const NodeProperty* name = GetNodeProperty(String::FromLiteral("Name"));
+    if (children == nullptr || name == nullptr) {
+        return;
+    }
+    RefPtr<Object> before = name->GetValueAtVersion(kSelectedInstance, oldVersion);
+    RefPtr<Object> after = name->GetValueAtVersion(kSelectedInstance, newVersion);
+    children->RenameByNameText(this, before != nullptr ? before->ToString().Get() : nullptr,
+                               after != nullptr ? after->ToString().Get() : nullptr);
+}
 
-bool Node::HasErrors() const {
+bool Node::HasErrors(bool editingCounts) const {
+    if (editingCounts && HasFlag(kNodeEditing)) {
+        return true;
+    }
     for (int i = 0; i < get_PropertyCount(); ++i) {
         if (GetNodePropertyAt(i)->get_Error() != nullptr) {
             return true;
         }
     }
-    return m_assertError != nullptr;
+    return m_assertError != nullptr || NodeBase::HasErrors(editingCounts);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Document membership
+
+void Node::Attach(NodeSet* document) {
+    m_document = document;
+    if (document == nullptr) {
+        return;
+    }
+    SetFlag(kNodeAttaching, true);
+    m_state = kStateAdded;
+    if (HasFlag(kNodeEditing)) {
+        EndEdit();
+    }
+    SetFlag(kNodeAttaching, false);
+    document->RaiseChanged(1, this);
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->Attach(document);
+    }
+}
+
+void Node::Detach() {
+    if (m_state == kStateDetached) {
+        return;
+    }
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->Detach();
+    }
+    m_state = kStateDetached;
+    if (m_document != nullptr) {
+        m_document->RaiseChanged(2, this);
+    }
+    m_document = nullptr;
+    m_position = -1;
+    m_cachedName = nullptr;
+}
+
+void Node::ResetAccepted() {
+    SetFlag(kNodeHasOriginal, false);
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        GetNodePropertyAt(i)->ResetAccepted();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

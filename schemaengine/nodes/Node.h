@@ -98,11 +98,25 @@ public:
     RefPtr<String> GetDisplayText() const override;
     RefPtr<String> ToString() const override;
     virtual RefPtr<String> GetReferenceText() const;
-    // Told when the DN value or the indexed name changes between two versions.
+    // Told when the DN value or the indexed name changes between two versions: the parent's
+    // name table follows.
     virtual void OnDNChanged(uint32_t oldVersion, uint32_t newVersion);
     virtual void OnNameChanged(uint32_t oldVersion, uint32_t newVersion);
-    // Whether the node has errors (the checks come later: only the properties are asked).
-    bool HasErrors() const;
+    // Errors of the node's properties, its assert, its node-level error or a child's; with
+    // `editingCounts` an open edit counts as an error.
+    bool HasErrors(bool editingCounts = false) const override;
+
+    // --- Document membership ---
+    // Joins the document (state Added), ends an open edit and attaches the children in turn.
+    void Attach(NodeSet* document);
+    // Leaves the document (state Detached), children first.
+    void Detach();
+    // A new node's accepted values become fresh defaults.
+    void ResetAccepted();
+    const String* get_CachedName() const noexcept { return m_cachedName; }
+    // Position in its Index, kept current by the child list (-1: unknown).
+    int32_t get_IndexPosition() const noexcept { return m_indexPosition; }
+    void set_IndexPosition(int32_t position) noexcept { m_indexPosition = position; }
 
     // --- Condition variables ---
     NodeClass* GetConditionClass() override;
@@ -131,4 +145,5 @@ private:
     RefPtr<ArrayList> m_generatedNodes;  // not owning
     int32_t m_cachedHash = 0;
     RefPtr<Error> m_assertError;
+    int32_t m_indexPosition = -1;
 };

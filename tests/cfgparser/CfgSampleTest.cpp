@@ -9,6 +9,7 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/sections/CfgAlgs.h"
+#include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgSchedules.h"
 #include "cfgparser/settings/CfgSettings.h"
 #include "tests/support/TestSupport.h"
@@ -88,6 +89,10 @@ TEST_F(CfgSampleTest, NetworkObjectsOfAllThreeSections) {
         {"old-net", "192.168.0.0/255.255.0.0", "", 1},
         {"syslog-host", "10.0.5.1", "", 0},
         {"mgmt-net", "10.0.6.0/255.255.255.0", "", 0},
+        // placeholders of the DHCP client on wan, defined by IFACES
+        {"ip_wan", "", "", 0},
+        {"br_wan", "", "", 0},
+        {"wannet", "", "", 0},
     };
     ASSERT_EQ(Cfg_GetNetObjectCount(), std::size(objects));
     CfgOrigin origin;
@@ -214,6 +219,46 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
         ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
         EXPECT_EQ(cert.trusted, 1) << cert.name;
     }
+}
+
+TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetIfaceCount(), 7u);
+    const struct {
+        const char* name;
+        const char* kindName;
+        const char* ip;
+        int32_t disabled;
+    } ifaces[] = {
+        {"core", "null", "", 0},          {"lan", "e1000", "10.0.1.1", 0},
+        {"wan", "e1000", "0.0.0.0", 0},   {"dmz", "e100", "10.0.2.1", 0},
+        {"tun-ho", "gre", "10.0.9.1", 0}, {"lo1", "loopback", "10.0.8.1", 0},
+        {"old", "e100", "10.0.7.1", 1},
+    };
+    CfgOrigin origin;
+    CfgIfaceRec rec;
+    for (uint32_t i = 0; i < std::size(ifaces); ++i) {
+        ASSERT_EQ(Cfg_GetIface(&origin, &rec, i), 1);
+        EXPECT_STREQ(rec.name, ifaces[i].name);
+        EXPECT_STREQ(rec.kind.kindName, ifaces[i].kindName);
+        EXPECT_STREQ(rec.ip, ifaces[i].ip);
+        EXPECT_EQ(origin.disabled, ifaces[i].disabled);
+    }
+    ASSERT_EQ(Cfg_GetIface(&origin, &rec, 2), 1);
+    EXPECT_EQ(rec.mtu, 1480u);
+    EXPECT_EQ(rec.log, 1);
+    EXPECT_EQ(rec.dhcpClient.prefLeaseTime, 90);
+    EXPECT_STREQ(rec.dhcpClient.ipName, "ip_wan");
+    EXPECT_NE(Cfg_FindNetObject("wannet"), nullptr);
+
+    ASSERT_EQ(Cfg_GetIfaceGroupCount(), 2u);
+    CfgIfaceGroupRec group;
+    ASSERT_EQ(Cfg_GetIfaceGroup(&origin, &group, 0), 1);
+    EXPECT_STREQ(group.name, "inside");
+    EXPECT_EQ(group.flags, 1);
+    EXPECT_STREQ(group.members, "lan, dmz");
+    ASSERT_EQ(Cfg_GetIfaceGroup(&origin, &group, 1), 1);
+    EXPECT_STREQ(group.members, "tun-*, lo1");
 }
 
 TEST_F(CfgSampleTest, DynamicRoutingPolicies) {

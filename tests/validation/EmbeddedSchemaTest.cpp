@@ -154,7 +154,8 @@ protected:
     void SetUp() override {
         SchemaTest::SetUp();
         NodeEngine::SetSchemaHelperFactory(&MakeStandInHelper);
-        SetSchemas({{"Wardroot", fltest::ReadFile(SchemaPath("Wardroot.xml"))}});
+        SetSchemas({{"Wardroot", fltest::ReadFile(SchemaPath("Wardroot.xml"))},
+                    {"Wardhollow", fltest::ReadFile(SchemaPath("Wardhol.xml"))}});
     }
 
     void TearDown() override {
@@ -165,6 +166,22 @@ protected:
     Schema* LoadBase() {
         schema = Load("Wardroot", "1.06.00");
         return schema.Get();
+    }
+    Schema* LoadGateway() {
+        schema = Load("Wardhollow", "9.15.00");
+        return schema.Get();
+    }
+
+    // The class an element finds as the document reader finds it: the root element of a
+    // schema with a top-level class is that class, every other element names its class.
+    NodeClass* ElementClass(const std::string& element) {
+        for (int i = 0; i < collection->get_Count(); ++i) {
+            Schema* s = collection->get_Item(i);
+            if (Text(s->get_Name()) == element && s->get_TopLevelClass() != nullptr) {
+                return s->get_TopLevelClass();
+            }
+        }
+        return collection->FindNodeClass(S(element.c_str()), nullptr, false);
     }
 
     // What is wrong with the rows against the loaded schemas: one text per problem, naming
@@ -179,7 +196,7 @@ protected:
             if (row.form == "flag") {
                 continue;  // "disabled" and "readOnly" are node flags, not properties
             }
-            NodeClass* nodeClass = collection->FindNodeClass(S(row.element.c_str()), nullptr, false);
+            NodeClass* nodeClass = ElementClass(row.element);
             if (nodeClass == nullptr) {
                 problems.push_back(row.Label() + ": no class " + row.element);
                 continue;
@@ -238,12 +255,14 @@ TEST(EmbeddedSchemaFiles, PassXmllintAndTheGrammarOfTheSchemaLanguage) {
     }
 }
 
-TEST(EmbeddedSchemaFiles, BaseSchemaKeepsTheAuthoringRules) {
-    fltest::CommandResult result = fltest::RunCommand(
-        {fltest::Python(), fltest::SourceDir() + "/tests/validation/schema_file_check.py",
-         SchemaPath("Wardroot.xml"), InventoryPath()});
-    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("property elements: "), std::string::npos) << result.out;
+TEST(EmbeddedSchemaFiles, BothSchemasKeepTheAuthoringRules) {
+    for (const char* file : {"Wardroot.xml", "Wardhol.xml"}) {
+        fltest::CommandResult result = fltest::RunCommand(
+            {fltest::Python(), fltest::SourceDir() + "/tests/validation/schema_file_check.py",
+             SchemaPath(file), InventoryPath()});
+        EXPECT_EQ(result.exitCode, 0) << file << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find("property elements: "), std::string::npos) << result.out;
+    }
 }
 
 TEST(EmbeddedSchemaFiles, AuthoringCheckNamesEachBrokenRule) {
@@ -539,10 +558,102 @@ TEST_F(EmbeddedSchemaTest, ChildEntriesOfTheClasses) {
     }
 }
 
+// --- the gateway schema loaded over the base schema ----------------------------------------
+
+TEST_F(EmbeddedSchemaTest, GatewaySchemaLoadsOverTheBaseSchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    ASSERT_EQ(collection->get_Count(), 2);
+    EXPECT_EQ(Text(collection->get_Item(0)->get_Name()), "Wardroot");
+    EXPECT_EQ(Text(collection->get_Item(1)->get_Name()), "Wardhollow");
+    ASSERT_EQ(collection->get_TopLevelSchemas()->get_Count(), 1);
+    EXPECT_EQ(Text(schema->get_Version()), "9.15.00");
+    ASSERT_NE(schema->get_TopLevelClass(), nullptr);
+    EXPECT_EQ(Text(schema->get_TopLevelClass()->get_Name()), "Device");
+    EXPECT_EQ(collection->get_Item(0)->get_ClassCount() + schema->get_ClassCount(), 187);
+    EXPECT_EQ(schema->get_ClassCount(), 117);
+    EXPECT_EQ(collection->get_Item(0)->get_ContextClass()->get_PropertyCount() +
+                  schema->get_ContextClass()->get_PropertyCount(),
+              20);
+    for (const char* name : {"RuleAction", "PacketAction", "UpdatePolicy", "TimeZone"}) {
+        EXPECT_NE(schema->FindDefinition(S(name), true), nullptr) << name;
+    }
+
+    // The global context: the base schema's 37 entries, then the gateway's 87; the gateway's
+    // three log receivers share the base schema's receiver slot.
+    NodeClass* global = collection->get_GlobalContext();
+    ASSERT_NE(global->get_ChildTable(), nullptr);
+    EXPECT_EQ(global->get_ChildTable()->get_Count(), 37 + 87);
+    EXPECT_EQ(global->get_ChildSlotCount(), 92);
+    auto slotOf = [&](const char* name) {
+        NodeClassChild* child = global->FindChild(nullptr, collection->FindNodeClass(S(name), nullptr, false));
+        return child == nullptr ? -1 : child->get_Slot();
+    };
+    EXPECT_EQ(slotOf("LogReceiverSyslog"), slotOf("LogReceiverMemory"));
+    EXPECT_EQ(slotOf("EventReceiverSNMP2c"), slotOf("LogReceiverSMTP"));
+    EXPECT_EQ(slotOf("RemoteMgmtSNMP"), slotOf("RemoteMgmtTolvex"));
+    EXPECT_EQ(slotOf("HTTPPoster"), slotOf("DynDnsClientPeanutHull"));
+    EXPECT_EQ(slotOf("RadiusServer"), slotOf("LDAPDatabase"));
+    EXPECT_NE(slotOf("Ethernet"), slotOf("VLAN"));
+
+    int counts[5] = {};
+    std::set<std::string> nameIndexed;
+    int statics = 0;
+    for (int i = 0; i < schema->get_ClassCount(); ++i) {
+        NodeClass* c = schema->GetClass(i);
+        ++counts[c->get_Kind()];
+        if (c->HasFlag(kClassNameIndexed)) {
+            nameIndexed.insert(Text(c->get_Name()));
+        }
+        statics += c->HasFlag(kClassHasStaticInstance) ? 1 : 0;
+    }
+    EXPECT_EQ(counts[kClassVirtual], 12);
+    EXPECT_EQ(counts[kClassIndexed], 25);
+    EXPECT_EQ(counts[kClassSingular], 45);
+    EXPECT_EQ(counts[kClassNamed], 35);
+    EXPECT_EQ(statics, 39);
+    EXPECT_EQ(nameIndexed, (std::set<std::string>{"Route", "SwitchRoute", "RoutingRule", "DynamicRoutingRule",
+                                                 "IGMPRule", "IPRuleFolder", "IPRule", "ThresholdRule", "Access",
+                                                 "IDPRule", "UserAuthRule", "PipeRule"}));
+    EXPECT_TRUE(schema->FindClass(S("EthernetDevice"), false)->HasFlag(kClassNonSyncable));
+    EXPECT_TRUE(schema->FindClass(S("WizardSetup"), false)->HasFlag(kClassRuntimeOnly));
+    EXPECT_EQ(Text(schema->FindClass(S("COMPortDevice"), false)->get_DNProperty()->get_Name()), "Port");
+    EXPECT_EQ(Text(schema->FindClass(S("DHCPServerCustomOption"), false)->get_DNProperty()->get_Name()), "Code");
+    EXPECT_EQ(Text(schema->FindClass(S("OSPFInterface"), false)->get_DNProperty()->get_Name()), "Interface");
+    // Routes of both kinds share one slot and one numbering in a routing table.
+    NodeClass* table = schema->FindClass(S("RoutingTable"), false);
+    EXPECT_EQ(table->FindChild(nullptr, schema->FindClass(S("Route"), false))->get_Slot(),
+              table->FindChild(nullptr, schema->FindClass(S("SwitchRoute"), false))->get_Slot());
+    // Class names compare without regard to case: the static rule set's element finds its class.
+    EXPECT_EQ(collection->FindNodeClass(S("IPRuleset"), nullptr, false), schema->FindClass(S("IPRuleSet"), false));
+}
+
+TEST_F(EmbeddedSchemaTest, EthernetTableHasItsThirtyFourEntriesInBuildOrder) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    NodeClass* c = schema->FindClass(S("Ethernet"), false);
+    ASSERT_NE(c, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < c->get_PropertyCount(); ++i) {
+        names.push_back(Text(c->GetProperty(i)->get_Name()));
+    }
+    ASSERT_EQ(names.size(), 34u);
+    EXPECT_EQ(names.front(), "Name");
+    EXPECT_EQ(names[1], "IP");
+    EXPECT_EQ(names[28], "HAPCIPort");
+    EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
+              (std::vector<std::string>{"Comments", "Attribute", "CommentGroup", "MemberOfRoutingTable", "RoutingTable"}));
+    NodeClassProperty* device = c->GetPropertyDefinition(S("EthernetDevice"));
+    EXPECT_EQ(device->get_Instances(), 2u);
+    // Every property the class helpers read has a default.
+    for (const char* name : {"MTU", "Metric", "AutoSwitchRoute", "AutoInterfaceNetworkRoute",
+                             "AutoDefaultGatewayRoute", "DHCPEnabled", "MemberOfRoutingTable"}) {
+        EXPECT_NE(c->GetPropertyDefinition(S(name))->GetDefault(), nullptr) << name;
+    }
+}
+
 // --- the converter's output against the schema ---------------------------------------------
 
 TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples) {
-    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
     std::vector<InventoryRow> rows = ReadInventory(fltest::ReadFile(InventoryPath()));
     ASSERT_GT(rows.size(), 100u);
     std::vector<std::string> problems = CoverageProblems(rows);
@@ -572,7 +683,7 @@ TEST_F(EmbeddedSchemaTest, CoverageNamesTheRowThatTheSchemaLacks) {
 }
 
 TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
-    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
     int secrets = 0;
     for (const InventoryRow& row : ReadInventory(fltest::ReadFile(InventoryPath()))) {
         if (row.secret != "yes") {
@@ -580,7 +691,7 @@ TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
             continue;
         }
         ++secrets;
-        NodeClass* c = collection->FindNodeClass(S(row.element.c_str()), nullptr, false);
+        NodeClass* c = ElementClass(row.element);
         ASSERT_NE(c, nullptr) << row.Label();
         NodeClassProperty* p = c->GetPropertyDefinition(S(SplitInstance(row.attribute).first.c_str()));
         ASSERT_NE(p, nullptr) << row.Label();
@@ -589,7 +700,7 @@ TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
         EXPECT_TRUE(base64 || (text != nullptr && text->get_Password())) << row.Label();
         EXPECT_EQ(p->GetDefault(), nullptr) << row.Label() << ": a secret has no default";
     }
-    EXPECT_GE(secrets, 4);
+    EXPECT_GE(secrets, 10);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ validation rely on, and prints how many property elements of each type it declar
 Usage: schema_file_check.py SCHEMA.xml [INVENTORY.tsv]
 Exit status 0 when every rule holds; each broken rule is printed as one "problem:" line."""
 import collections
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -26,10 +27,14 @@ def main():
         problems.append("the file carries comments")
     root = ET.fromstring(raw)
     named = {}
-    for section in root:
-        if section.tag == "definitions":
-            for d in section:
-                named[d.get("name")] = d
+    # Named types of the schema and of the schemas it includes (found as NAME.xml beside it).
+    for schema in [root] + [ET.parse(os.path.join(os.path.dirname(path), inc.get("schema") + ".xml")).getroot()
+                            for inc in root.findall("include")
+                            if os.path.exists(os.path.join(os.path.dirname(path), inc.get("schema") + ".xml"))]:
+        for section in schema:
+            if section.tag == "definitions":
+                for d in section:
+                    named.setdefault(d.get("name"), d)
     counts = collections.Counter()
     for cls in root.iter("class"):
         cname = cls.get("name")
