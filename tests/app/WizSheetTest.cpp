@@ -299,14 +299,14 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     CGatewayEntry* gw = sheet.CreateManualEntry("ManualSheetTestA", first.path().c_str(), "gw1", 1, 0);
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(sheet.GetCurrentEntry(), gw);
-    EXPECT_STREQ(gw->m_name, "gw1");
-    ASSERT_NE(gw->m_parent, nullptr);
-    EXPECT_STREQ(gw->m_parent->m_name, "gw1_cluster");
-    EXPECT_STREQ(gw->m_parent->m_entryType, "CLUSTER");
-    ASSERT_NE(gw->m_parent->m_parent, nullptr);
-    EXPECT_STREQ(gw->m_parent->m_parent->m_name, "GLOBAL");
-    EXPECT_STREQ(gw->m_parent->m_parent->m_entryType, "NAMESPACE");
-    EXPECT_STREQ(gw->m_parent->m_parent->m_lastModified, "2008-03-01 03:01");
+    EXPECT_STREQ(gw->GetName(), "gw1");
+    ASSERT_NE(gw->GetParentEntry(), nullptr);
+    EXPECT_STREQ(gw->GetParentEntry()->GetName(), "gw1_cluster");
+    EXPECT_STREQ(gw->GetParentEntry()->GetEntryType(), "CLUSTER");
+    ASSERT_NE(gw->GetParentEntry()->GetParentEntry(), nullptr);
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetName(), "GLOBAL");
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetEntryType(), "NAMESPACE");
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetLastModified(), "2008-03-01 03:01");
     EXPECT_NE(GetDataSourceList().Find("ManualSheetTestA"), nullptr);
     EXPECT_FALSE(fltest::ReadFile(first.file("gw1_cluster.ovk")).empty());
 
@@ -401,7 +401,7 @@ TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     };
     CreatedItemsDocument d;
     CGatewayEntry* entry = new CGatewayEntry;
-    entry->SetCfg(&d.doc);
+    entry->SetCfgDocument(&d.doc);
     WizSheet sheet;
     for (const auto& slot : slots) EXPECT_EQ((sheet.*slot.get)(), nullptr) << "no entry, no item";
     sheet.SetChosenEntry(entry);
