@@ -49,8 +49,9 @@ void Cfg_FreeIfaces() {
 }
 
 void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker) {
-    const CfgRouteRecord* best = Cfg_LookupRoute(nullptr, address);
-    if (best && best->first == best->last) return;
+    // A single address beats every range in a look-up, so "the best route covers exactly this
+    // address" is answered by the main table's single-address hash.
+    if (Cfg_FindSingleRoute(Cfg_MainRouteTable(), address)) return;
     CfgCoreIface* core = Cfg_CoreIface();
     if (core == nullptr) return;
     CfgRouteRecord route{};

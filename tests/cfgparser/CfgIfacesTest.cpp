@@ -131,6 +131,10 @@ TEST_F(CfgIfacesTest, ADhcpClientDefinesItsPlaceholderObjects) {
     EXPECT_NE(parsed.output.find("Unknown DHCPCLIENT parameter \"PREFLEAS\""), std::string::npos);
     CfgIfaceRec ext = Rec(2);
     EXPECT_EQ(ext.dhcpClient.prefLeaseTime, 1);
+    Cfg_Cleanup();
+    // Minutes that do not fit as seconds saturate instead of wrapping.
+    ASSERT_EQ(Ifaces("big DHCPCLIENT { PREFLEASETIME 100000000 } BUILTIN { } 10.8.0.1 10.8.0.255\r\n").ok, 1);
+    EXPECT_EQ(static_cast<const CfgDhcpClient*>(Find("big")->header.dhcpClient)->prefLeaseTime, 0xFFFFFFFFu);
     EXPECT_EQ(ext.dhcpClient.refuseNetConflicts, 0);
 }
 
@@ -237,6 +241,32 @@ TEST_F(CfgIfacesTest, AnAddressRoutedAlreadyGetsNoSecondCoreRoute) {
     int routes = 0;
     for (const CfgRouteRecord* r = Cfg_MainRouteTable()->routes; r; r = r->next) ++routes;
     EXPECT_EQ(routes, 1);
+}
+
+TEST_F(CfgIfacesTest, UnknownBlockWordsWarnWithTheirFirstTwentyCharacters) {
+    auto parsed = Ifaces("lan BUILTIN { COLOURFULLY-LONG-UNKNOWN-WORD } 10.0.0.1 10.0.0.255\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_NE(parsed.output.find("(S1270) line 2 section 'IFACES':\r\n  - Unknown BUILTIN parameter "
+                                 "\"COLOURFULLY-LONG-UNK\"\r\n"),
+              std::string::npos)
+        << parsed.output;
+}
+
+TEST(CfgIfaceStoreTest, InterfacesRegisteredBeforeTheCoreGetNoCoreRoute) {
+    ASSERT_EQ(Cfg_RoutesInit(), 1);
+    Cfg_IfaceTableInit();
+    ASSERT_EQ(Cfg_InitIfaceStores(), 1);
+    ASSERT_EQ(Cfg_CoreIface(), nullptr);
+    CfgIfaceHeader header{};
+    std::snprintf(header.name, sizeof header.name, "early");
+    header.address = inet_addr("10.0.0.1");
+    CfgIfaceBody body{};
+    body.kind = CfgAttach_Builtin;
+    ASSERT_NE(Cfg_AddIface(&header, &body), nullptr);
+    EXPECT_EQ(Cfg_MainRouteTable()->routes, nullptr);
+    Cfg_FreeIfaceStores();
+    Cfg_IfaceTableFree();
+    Cfg_RoutesFree();
 }
 
 }  // namespace

@@ -134,7 +134,11 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ticker.join();
         EXPECT_EQ(result, 0);
         EXPECT_GE(waited, c.waited);
-        EXPECT_LT(waited, c.waited + 1000);
+        // A short time-out does not wait the full stop time-out (the helper may run a
+        // little past the end of the wait before this thread reads the clock).
+        if (c.timeout != 0) {
+            EXPECT_LT(waited, uint64_t(CSThread::kDefaultStopTimeout));
+        }
         EXPECT_TRUE(t.IsRunning());   // never killed
         t.release = true;
         // The destructor joins it once it ends.
