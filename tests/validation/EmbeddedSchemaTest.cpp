@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeEngine.h"
@@ -660,6 +662,43 @@ TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples
     for (const std::string& problem : problems) {
         ADD_FAILURE() << problem;
     }
+}
+
+// The converter itself writes a gateway's configuration (every capability, each cluster role,
+// several firmware versions): each attribute it writes, with the value it writes, must find
+// its property and pass its check. Every catalogue setting is present in an empty
+// configuration, so this covers the settings and external elements and the root in full.
+TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const char* script = R"(
+import sys, xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+root = ET.fromstring(sys.stdin.read())
+for e in root.iter():
+    for k, v in e.attrib.items():
+        form = 'flag' if k in ('disabled', 'readOnly', 'SchemaVersion') else 'written'
+        print('\t'.join([e.tag, k, form, 'no', 'converter', escape(v, {'"': '&quot;'}) if v else '<empty>']))
+)";
+    int documents = 0;
+    for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
+        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
+                         CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
+            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFFFFFu, firmware, nullptr, "", nullptr);
+            ASSERT_EQ(doc.CreateDefaultSections(), 1);
+            ASSERT_EQ(doc.Load("SETTINGS\r\nEND\r\n"), 1);
+            CString out;
+            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+            fltest::CommandResult rows = fltest::RunPython(script, {}, out.Str());
+            ASSERT_EQ(rows.exitCode, 0) << rows.err;
+            std::vector<InventoryRow> written = ReadInventory(rows.out);
+            ASSERT_GT(written.size(), 150u) << "firmware " << firmware << ": the settings are written";
+            for (const std::string& problem : CoverageProblems(written)) {
+                ADD_FAILURE() << "firmware " << firmware << ", write flags " << role << ": " << problem;
+            }
+            ++documents;
+        }
+    }
+    EXPECT_EQ(documents, 15);
 }
 
 TEST_F(EmbeddedSchemaTest, CoverageNamesTheRowThatTheSchemaLacks) {
