@@ -447,7 +447,8 @@ TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     EXPECT_EQ(sheet.GetHttpPortSetting(), nullptr);
     EXPECT_NE(sheet.GetAutoComPortDevice(), nullptr);
     delete d.remoteAdmin;
-    entry->Release();
+    entry->TakeCfgDocument();   // the test's own document
+    delete entry;
 }
 
 TEST_F(WizSheetTest, SettingsPageValuesAnswerWhatWasSet) {
