@@ -12,7 +12,6 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
                                     Cfg_CurrentSectionName(ctx)));
 }
 
-const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
