@@ -86,7 +86,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "OSPFROUTER", kOspfSecrets},
     {CfgSect_NotSupported, "OSPFAS", kOspfSecrets},
     {CfgSect_NotSupported, "IPPOOL", nullptr},
-    {CfgSect_NotSupported, "NATPOOL", nullptr},
+    {CfgSect_NatPool, "NATPOOL", nullptr},
     {CfgSect_NotSupported, "REMOTES", nullptr},
     {CfgSect_NotSupported, "HWM", nullptr},
     {CfgSect_NotSupported, "LINKMON", nullptr},
