@@ -813,3 +813,18 @@ struct CfgAccessRec {
 
 uint32_t Cfg_GetAccessCount();
 int32_t Cfg_GetAccess(CfgOrigin* origin, CfgAccessRec* record, uint32_t index);
+
+// ---- Black and white lists -----------------------------------------------------------------
+struct CfgListEntryRec {
+    char address[64];        // as written
+    char service[32];        // the defined service's name; empty for none
+    int32_t protocol;        // 1 TCP, 2 UDP, 3 ICMP, 4 OTHER, 5 TCPUDP, 6 ALL, 7 a service
+    uint32_t port;           // TCP, UDP and TCPUDP only; 0 for none
+    char scheduleName[32];   // empty without a schedule and for an inline one
+    CfgScheduleRec schedule; // a copy; all zero without a schedule
+};
+
+uint32_t Cfg_GetBlacklistCount();
+int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+uint32_t Cfg_GetWhitelistCount();
+int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);

@@ -17,6 +17,7 @@ int32_t CfgSect_HighAvailability(int32_t phase, char* rest, char* token, CfgPars
 int32_t CfgSect_Services(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Access(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_NatPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_AddressLists(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
