@@ -3,10 +3,12 @@
 #include "app/AppHelpers.h"
 #include "app/ServiceStubs.h"
 #include "app/WizSheet.h"
+#include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Timer.h"
+#include "link/CfgDocument.h"
 #include "link/LinkLog.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSource.h"
@@ -133,6 +135,8 @@ BOOL CWizardApp::InitInstance() {
     m_pMainWnd = &sheet;
     if (!OpenLog(sheet)) return EndStartup();
     LinkLog_SetSink(&CWizardApp::Log);
+    // Gateway entries make their configuration documents through this.
+    CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
     if (!m_services.initNodeEngine()) {
         Log("The schema engine could not be started; Ferry Lift ends.");
         return EndStartup();
@@ -187,6 +191,7 @@ int CWizardApp::ExitInstance() {
     Util_Exit();
     SetDataSourceMessages(nullptr);
     LinkLog_SetSink(nullptr);
+    CfgDocument_SetFactory(nullptr);
     if (m_logFile) {
         m_logFile->Close();
         m_logFile.reset();

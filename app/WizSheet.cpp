@@ -209,7 +209,7 @@ void WizSheet::ClearCreatedItems() {
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {
     CGatewayEntry* entry = GetCurrentEntry();
-    CFWCfg* cfg = entry ? entry->GetCfgDocument() : nullptr;
+    CFWCfg* cfg = entry ? dynamic_cast<CFWCfg*>(entry->GetCfgDocument()) : nullptr;
     if (!cfg) return nullptr;
     if (m_createdItems[slot]) return m_createdItems[slot];
     CFWCfgSect* section = nullptr;

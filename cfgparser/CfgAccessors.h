@@ -367,6 +367,108 @@ int32_t Cfg_GetDrpAddRoute(CfgOrigin* origin, CfgDrpAddRouteRec* record, uintptr
 uint32_t Cfg_GetDrpExportOspfCount(uintptr_t policy);
 int32_t Cfg_GetDrpExportOspf(CfgOrigin* origin, CfgDrpExportOspfRec* record, uintptr_t policy, uint32_t index);
 
+// ---- OSPF ----
+
+struct CfgOspfProcessRec {
+    char name[32];
+    char routerId[32];
+    char routerIdHaMaster[32];
+    char routerIdHaSlave[32];
+    uint64_t referenceBandwidth;  // bits per second
+    int32_t rfc1583;
+    uint32_t spfHoldTime;
+    uint32_t spfDelay;
+    uint32_t lsaGroupPacing;
+    uint32_t memoryMaxUsage;
+    uint32_t routesHoldTime;
+    int32_t authType;  // 0 null, 1 authentication-key, 2 message-digest-key
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+    uint32_t debugPacket, debugHello, debugDdesc, debugExchange, debugLsa, debugSpf, debugRoute;
+    CfgLogOptionsRec log;  // always filled ("default" and no receiver without LOG or XLOG)
+};
+
+uint32_t Cfg_GetOspfProcessCount();
+int32_t Cfg_GetOspfProcess(CfgOrigin* origin, CfgOspfProcessRec* record, uint32_t index);
+
+struct CfgOspfAreaRec {
+    char name[32];
+    char id[32];
+    int32_t stub;
+    int32_t summarize;
+    uint32_t stubMetric;
+    int32_t nssa;
+    const char* externalFilter;   // null when not given
+    const char* interAreaFilter;  // null when not given
+};
+
+// The areas of the first process of that name (any case).
+uint32_t Cfg_GetOspfAreaCount(const char* process);
+int32_t Cfg_GetOspfArea(CfgOrigin* origin, CfgOspfAreaRec* record, const char* process, uint32_t index);
+
+struct CfgOspfAggregateRec {
+    char network[64];
+    int32_t advertise;
+};
+
+uint32_t Cfg_GetOspfAggregateCount(const char* process, const char* area);
+int32_t Cfg_GetOspfAggregate(CfgOrigin* origin, CfgOspfAggregateRec* record, const char* process, const char* area,
+                             uint32_t index);
+
+struct CfgOspfIfaceRec {
+    char name[32];
+    uint16_t metric;
+    uint64_t bandwidth;  // bits per second, 0 when not given
+    uint16_t helloInterval;
+    uint32_t rtrDeadInterval;
+    uint32_t rxmtInterval;
+    uint8_t rtrPrio;
+    uint32_t infTransDelay;
+    uint32_t waitInterval;
+    int32_t passive;
+    int32_t ignoreMtu;
+    int32_t ifaceType;  // 0 AUTO, 1 BROADCAST, 3 POINT-TO-MULTIPOINT, 4 POINT-TO-POINT
+    char network[64];
+    int32_t authType;
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+};
+
+// The OSPF interfaces of the named process whose area has that name, in store order.
+uint32_t Cfg_GetOspfIfaceCount(const char* process, const char* area);
+int32_t Cfg_GetOspfIface(CfgOrigin* origin, CfgOspfIfaceRec* record, const char* process, const char* area,
+                         uint32_t index);
+
+struct CfgOspfNeighborRec {
+    char iface[32];
+    char ip[32];
+    uint32_t metric;
+};
+
+// The neighbours of those interfaces, interface by interface.
+uint32_t Cfg_GetOspfNeighborCount(const char* process, const char* area);
+int32_t Cfg_GetOspfNeighbor(CfgOrigin* origin, CfgOspfNeighborRec* record, const char* process, const char* area,
+                            uint32_t index);
+
+struct CfgOspfVlinkRec {
+    char name[32];
+    char neighborId[32];
+    int32_t authType;
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+};
+
+// The virtual links of the named process whose transit area has that name.
+uint32_t Cfg_GetOspfVlinkCount(const char* process, const char* area);
+int32_t Cfg_GetOspfVlink(CfgOrigin* origin, CfgOspfVlinkRec* record, const char* process, const char* area,
+                         uint32_t index);
+
 // ---- routing tables ----
 
 // A routing table: index 0 is the main table, with the empty name.

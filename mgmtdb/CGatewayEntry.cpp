@@ -97,11 +97,24 @@ CGatewayEntry::CGatewayEntry(const char* dataSourceName)
 }
 
 CGatewayEntry::~CGatewayEntry() {
+    delete m_cfg;
     Ping_RemoveEntry(this);
     Resolver_Withdraw(this);
     Crypto_Wipe(&m_mgmtKeys, sizeof m_mgmtKeys);
     Crypto_Wipe(&m_pingKeys, sizeof m_pingKeys);
     Crypto_Wipe(m_challenge, sizeof m_challenge);
+}
+
+void CGatewayEntry::SetCfgDocument(CCfgDocument* cfg) {
+    if (cfg == m_cfg) return;
+    delete m_cfg;
+    m_cfg = cfg;
+}
+
+CCfgDocument* CGatewayEntry::TakeCfgDocument() {
+    CCfgDocument* cfg = m_cfg;
+    m_cfg = nullptr;
+    return cfg;
 }
 
 CString CGatewayEntry::GetExtraAlgName(int i) const {
@@ -376,6 +389,7 @@ void CGatewayEntry::AddToPingList() {
 void CGatewayEntry::Release() {
     if (!g_events || !g_events->SheetIsActive()) return;
     g_events->EntryReleased(this);
+    SetCfgDocument(nullptr);
     if (m_parentEntry && m_parentEntry->IsMember(this)) m_parentEntry->RemoveMember(this);
     std::vector<CGatewayEntry*> members;
     members.swap(m_members);

@@ -8,12 +8,12 @@
 #include <ctime>
 #include <vector>
 
+#include "link/CfgDocument.h"
 #include "link/GatewayLink.h"
 #include "link/LinkKeyBlock.h"
 #include "link/XferEntry.h"
 #include "platform/CString.h"
 
-class CFWCfg;
 class CGatewayEntry;
 
 // What an entry tells the wizard sheet; the application installs it. Release acts only
@@ -82,10 +82,13 @@ public:
     const CString& GetModulesText() const { return m_modulesText; }
     uint32_t GetSerial() const { return m_serial; }
 
-    // The configuration document (not owned yet: the backup folder's code takes it over).
+    // The configuration document, owned by the entry.
     bool HasConfigDocument() const { return m_cfg != nullptr; }
-    CFWCfg* GetCfgDocument() const { return m_cfg; }
-    void SetCfgDocument(CFWCfg* cfg) { m_cfg = cfg; }
+    CCfgDocument* GetCfgDocument() const { return m_cfg; }
+    // Takes the document over (deleting the one it had).
+    void SetCfgDocument(CCfgDocument* cfg);
+    // Gives the document back to the caller without deleting it.
+    CCfgDocument* TakeCfgDocument();
 
     // Members.
     CGatewayEntry* GetFirstMember() const { return m_members.empty() ? nullptr : m_members.front(); }
@@ -196,5 +199,5 @@ private:
     uint32_t m_serial;
     CString m_userAuthHtmlRoot;
     CString m_httpAlgHtmlRoot;
-    CFWCfg* m_cfg = nullptr;
+    CCfgDocument* m_cfg = nullptr;
 };

@@ -400,6 +400,51 @@ void PrintAddressLists() {
     }
 }
 
+void PrintOspf() {
+    CfgOrigin origin;
+    CfgOspfProcessRec p;
+    for (uint32_t i = 0; Cfg_GetOspfProcess(&origin, &p, i); ++i) {
+        std::printf("{\"kind\":\"ospfprocess\",\"name\":%s,\"routerId\":%s,\"referenceBandwidth\":%llu,"
+                    "\"authType\":%d,\"authKey\":%s,\"authGiven\":%d,\"log\":[%s,%s],\"line\":%d}\n",
+                    Json(p.name).c_str(), Json(p.routerId).c_str(), static_cast<unsigned long long>(p.referenceBandwidth),
+                    p.authType, Json(Masked(p.authKey).c_str()).c_str(), p.authGiven, Json(p.log.severity).c_str(),
+                    Json(p.log.receiver).c_str(), origin.line);
+        CfgOspfAreaRec area;
+        for (uint32_t a = 0; Cfg_GetOspfArea(&origin, &area, p.name, a); ++a) {
+            std::printf("{\"kind\":\"ospfarea\",\"process\":%s,\"name\":%s,\"id\":%s,\"stub\":%d,\"summarize\":%d,"
+                        "\"stubMetric\":%u,\"nssa\":%d,\"external\":%s,\"interArea\":%s,\"aggregates\":[",
+                        Json(p.name).c_str(), Json(area.name).c_str(), Json(area.id).c_str(), area.stub, area.summarize,
+                        area.stubMetric, area.nssa, Json(area.externalFilter).c_str(), Json(area.interAreaFilter).c_str());
+            CfgOspfAggregateRec g;
+            for (uint32_t k = 0; Cfg_GetOspfAggregate(&origin, &g, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%d]", k ? "," : "", Json(g.network).c_str(), g.advertise);
+            }
+            std::printf("],\"ifaces\":[");
+            CfgOspfIfaceRec o;
+            for (uint32_t k = 0; Cfg_GetOspfIface(&origin, &o, p.name, area.name, k); ++k) {
+                std::printf("%s{\"name\":%s,\"metric\":%u,\"bandwidth\":%llu,\"hello\":%u,\"dead\":%u,\"wait\":%u,"
+                            "\"type\":%d,\"network\":%s,\"authKey\":%s,\"authGiven\":%d}",
+                            k ? "," : "", Json(o.name).c_str(), unsigned(o.metric),
+                            static_cast<unsigned long long>(o.bandwidth), unsigned(o.helloInterval), o.rtrDeadInterval,
+                            o.waitInterval, o.ifaceType, Json(o.network).c_str(), Json(Masked(o.authKey).c_str()).c_str(),
+                            o.authGiven);
+            }
+            std::printf("],\"neighbors\":[");
+            CfgOspfNeighborRec n;
+            for (uint32_t k = 0; Cfg_GetOspfNeighbor(&origin, &n, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%s,%u]", k ? "," : "", Json(n.iface).c_str(), Json(n.ip).c_str(), n.metric);
+            }
+            std::printf("],\"vlinks\":[");
+            CfgOspfVlinkRec v;
+            for (uint32_t k = 0; Cfg_GetOspfVlink(&origin, &v, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%s,%s]", k ? "," : "", Json(v.name).c_str(), Json(v.neighborId).c_str(),
+                            Json(Masked(v.authKey).c_str()).c_str());
+            }
+            std::printf("]}\n");
+        }
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -476,6 +521,7 @@ int main(int argc, char** argv) {
         PrintAddressLists();
         PrintIpsec();
         PrintDynRouting();
+        PrintOspf();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

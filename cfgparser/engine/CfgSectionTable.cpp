@@ -4,6 +4,7 @@
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/sections/CfgDynRouting.h"
 #include "cfgparser/sections/CfgIpsec.h"
+#include "cfgparser/sections/CfgOspf.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "link/ReturnTrue.h"
 
@@ -41,6 +42,15 @@ const char* const kLogHostKeywords[] = {
     "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
     "COMMENT", "REPEAT",  "ALARMTRIGGER", "PBRTABLE", "SEVERITYFILTER", nullptr};
 const char* const kOspfSecrets[] = {"KEY", nullptr};
+// The OSPF words that take one value (flags and blocks are left out).
+const char* const kOspfKeywords[] = {
+    "NAME", "ROUTERID", "ROUTERID_HAMASTER", "ROUTERID_HASLAVE", "RFC1583", "LSAOPAQUE", "SPF_HOLDTIME",
+    "SPF-HOLDTIME", "SPF_DELAY", "SPF-DELAY", "LSA_GROUP_PACING", "LSA-GROUP-PACING", "REFERENCE_BANDWITH",
+    "MEMORYMAXUSAGE", "ROUTES_HOLDTIME", "NOSPF", "TYPE", "ID", "METHOD", "AREA", "AGGREGATE", "IFACE", "NEIGHBOR",
+    "VLINK", "IFACETYPE", "NETWORK", "HELLOINTERVAL", "RTRDEADINTERVAL", "WAITINTERVAL", "RXMTINTERVAL", "RTRPRIO",
+    "INFTRANSDELAY", "METRIC", "BANDWIDTH", "PASSIVE", "IGNOREMTU", "IP", "TRANSITAREA", "NEIGHBORID", "SUMMARIZE",
+    "NSSA", "ADVERTISE", "EXTERNAL", "INTERAREA", "PACKET", "HELLO", "DDESC", "EXCHANGE", "LSA", "SPF", "ROUTE",
+    nullptr};
 
 constexpr CfgSectionDef kSections[] = {
     {CfgSect_Root, "{ROOT}", nullptr},
@@ -83,8 +93,8 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "IGMPSETTINGS", nullptr},
     {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
     {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},
-    {CfgSect_NotSupported, "OSPFROUTER", kOspfSecrets},
-    {CfgSect_NotSupported, "OSPFAS", kOspfSecrets},
+    {CfgSect_OspfRouter, "OSPFROUTER", kOspfSecrets, kOspfKeywords},
+    {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_NotSupported, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
     {CfgSect_NotSupported, "REMOTES", nullptr},

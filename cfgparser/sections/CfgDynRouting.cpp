@@ -13,11 +13,17 @@
 #include "cfgparser/sections/CfgIfaceSets.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/sections/CfgValueForms.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
 #include "foundation/StrNumber.h"
 
 namespace {
+
+using cfgvalue::ReadBool;
+using cfgvalue::ReadNumber;
+using cfgvalue::ReadSigned;
+using cfgvalue::ReadSimpleNet;
 
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 constexpr const char* kEndOfLine = "Unexpected end of line";
@@ -34,38 +40,10 @@ bool s_accessListWarned = false;
 
 // ---- value forms ----
 
-int32_t ReadNumber(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* value) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine);
-    if (!Str_ParseULong(value, word, -1, nullptr, 10)) return Cfg_Error(ctx, site, word, "Expected numerical value");
-    return 1;
-}
-
-int32_t ReadSigned(CfgParseCtx* ctx, char** cursor, int32_t site, int32_t* value) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine);
-    if (!Str_ParseLong(value, word, -1, nullptr, 10)) return Cfg_Error(ctx, site, word, "Expected numerical value");
-    return 1;
-}
-
-int32_t ReadBool(CfgParseCtx* ctx, char** cursor, int32_t site, int32_t* value) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine);
-    if (!Cfg_ParseBool(word, value)) return Cfg_Error(ctx, site, word, "Expected boolean expression");
-    return 1;
-}
-
 // An address or a network object standing for one; the token is what is kept.
 int32_t ReadAddress(CfgParseCtx* ctx, char** cursor, int32_t site, char (&text)[32]) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine);
     uint32_t address = 0;
-    const char* end = word;
-    if (!Ip_ParseAddress(&address, word, &end, Cfg_ResolveAddrName) || *end != '\0') {
-        return Cfg_Error(ctx, site, word, "Expected IP address");
-    }
-    Str_CopyN(text, sizeof text, word, sizeof text - 1);
-    return 1;
+    return cfgvalue::ReadAddress(ctx, cursor, site, &address, text);
 }
 
 bool ParseDigits(const char* text, size_t length, uint32_t* value) {
@@ -107,17 +85,6 @@ int32_t ReadRange(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* low, 
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
     return p;
-}
-
-int32_t ReadSimpleNet(CfgParseCtx* ctx, char** cursor, int32_t site, CfgNetValue** target) {
-    char* start = SkipBlanks(*cursor);
-    if (*start == '\0') return Cfg_Error(ctx, site, start, kEndOfLine);
-    *cursor = start;
-    CfgNetValue* value = Cfg_ParseNetExpr(nullptr, cursor, ctx);
-    if (value == nullptr) return 0;
-    if (!Cfg_IsSimpleNetValue(value)) return Cfg_Error(ctx, site, start, "Expected 'simple' network object");
-    *target = value;
-    return 1;
 }
 
 int32_t ReadIfaceSet(CfgParseCtx* ctx, char** cursor, CfgIfaceSet** target) {

@@ -101,6 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &addRoute, policy.handle, a); ++a) {}
             for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exportOspf, policy.handle, a); ++a) {}
         }
+        CfgOspfProcessRec ospf;
+        for (uint32_t i = 0; Cfg_GetOspfProcess(&origin, &ospf, i); ++i) {
+            CfgOspfAreaRec area;
+            for (uint32_t a = 0; Cfg_GetOspfArea(&origin, &area, ospf.name, a); ++a) {
+                CfgOspfAggregateRec aggregate;
+                CfgOspfIfaceRec ospfIface;
+                CfgOspfNeighborRec neighbor;
+                CfgOspfVlinkRec vlink;
+                for (uint32_t k = 0; Cfg_GetOspfAggregate(&origin, &aggregate, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfIface(&origin, &ospfIface, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfNeighbor(&origin, &neighbor, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfVlink(&origin, &vlink, ospf.name, area.name, k); ++k) {}
+            }
+        }
         CfgLogReceiverRec receiver;
         for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
             if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;

@@ -83,7 +83,8 @@ protected:
         entry_->SetCfgDocument(&cfg_);
     }
     void TearDown() override {
-        entry_->Release();
+        entry_->TakeCfgDocument();   // the fixture's own document
+        delete entry_;
         fl::SetTimeSource(previousClock_);
     }
 

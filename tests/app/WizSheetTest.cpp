@@ -12,7 +12,9 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/GatewayEntryBuilder.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -307,8 +309,22 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetName(), "GLOBAL");
     EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetEntryType(), "NAMESPACE");
     EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetLastModified(), "2008-03-01 03:01");
-    EXPECT_NE(GetDataSourceList().Find("ManualSheetTestA"), nullptr);
+    CDataSource* ds = GetDataSourceList().Find("ManualSheetTestA");
+    ASSERT_NE(ds, nullptr);
     EXPECT_FALSE(fltest::ReadFile(first.file("gw1_cluster.ovk")).empty());
+    // The manual gateway's version can be saved into the datasource written for it.
+    gw->SetCoreVersion("9.00.00");
+    EXPECT_EQ(gw->SaveCoreVersion(), 1);
+    EXPECT_NE(fltest::ReadFile(first.file("gw1.ovk")).find("9.00.00"), std::string::npos);
+    // And the datasource builds its entries like any other.
+    ASSERT_EQ(GatewayEntries_Load(ds), 1);
+    ASSERT_NE(ds->m_root, nullptr);
+    CGatewayEntry* cluster = ds->m_root->GetFirstMember();
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_STREQ(cluster->GetName(), "gw1_cluster");
+    ASSERT_NE(cluster->GetFirstMember(), nullptr);
+    EXPECT_STREQ(cluster->GetFirstMember()->GetName(), "gw1");
+    EXPECT_STREQ(cluster->GetFirstMember()->GetCoreVersion(), "9.00.00");
 
     // The name is known now: refused before anything is written.
     EXPECT_EQ(sheet.CreateManualEntry("manualsheettesta", second.path().c_str(), "gw2", 0, 0), nullptr);
@@ -431,7 +447,8 @@ TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     EXPECT_EQ(sheet.GetHttpPortSetting(), nullptr);
     EXPECT_NE(sheet.GetAutoComPortDevice(), nullptr);
     delete d.remoteAdmin;
-    entry->Release();
+    entry->TakeCfgDocument();   // the test's own document
+    delete entry;
 }
 
 TEST_F(WizSheetTest, SettingsPageValuesAnswerWhatWasSet) {

@@ -242,4 +242,35 @@ TEST_F(AutoObjects, BannerFolders)
     EXPECT_EQ(elements, Elements(*doc));
 }
 
+TEST_F(AutoObjects, GoldenSection)
+{
+    fltest::TempDir root;
+    std::string auth = root.file("auth");
+    mkdir(auth.c_str(), 0700);
+    mkdir((auth + "/portal").c_str(), 0700);
+    fltest::WriteFile(auth + "/portal/FormLogin.html", "<form>caf\xE9</form>");
+    auto doc = Make();
+    doc->SetUserAuthHtmlRoot(auth.c_str());
+    auto* wizard = static_cast<CFWCfgAutoObject*>(doc->FindSection("AUTOCREATED_XMLOBJECTS")->CreateItem());
+    wizard->SetXml("<LocalUserDatabase Name=\"AdminUsers\" />\r\n");
+    // The section's write pass, with what a rule writer adds in between.
+    CFWCfgSect* autos = doc->FindSection("AUTOCREATED_XMLOBJECTS");
+    ResetAutoObjectNumber();
+    ResetCommentGroupId();
+    autos->BeginWrite(CFGWRITE_XML);
+    AddAutoNetObject("10.0.0.1, 10.0.0.2", doc.get(), true);
+    AddAutoNetObject("10.0.0.3", doc.get(), false);
+    AddAutoHAAddress("", "", doc.get(), 0);
+    AddAutoXmlObject(doc.get(), "<CommentGroup Description=\"a&#13;&#10;b\" Color=\"B3B3B3\" />\r\n");
+    CString out;
+    CFWCfgDocList documents;
+    autos->Write(out, documents, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
+    autos->EndWrite(CFGWRITE_XML);
+    std::string section = out.Str();
+    if (fltest::HaveTool("xmllint")) {
+        EXPECT_EQ("", fltest::XmlProblems(section));
+    }
+    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/autoobjects.xml"), section);
+}
+
 }  // namespace

@@ -219,6 +219,65 @@ TEST_F(SettingsXml, ExternalElements)
     EXPECT_EQ(std::string::npos, xml.find("ClusterID"));
 }
 
+// A fixed catalogue: one group per element holding all its rows with typical values, and
+// one group of the external settings.
+std::unique_ptr<CFWCfg> FixedCatalogue(uint32_t capabilities)
+{
+    for (size_t e = 0; e < kCfgSettingsElementCount; ++e) {
+        const CfgSettingsElement& element = kCfgSettingsElements[e];
+        auto& group = cfgfake::Next().settings.emplace_back(cfgfake::SettingsGroup{element.name, element.name, {}, 0});
+        cfgfake::SettingsBuilder builder(group);
+        for (size_t r = 0; r < element.rowCount; ++r) {
+            const CfgSettingRow& row = element.rows[r];
+            const char* value = row.keywords ? row.keywords[0] : (row.special == CfgRowCertificateWarning ? "cert1" : "7");
+            builder.Text(row.name, "", value, "", -1);
+        }
+    }
+    const Value external[] = {
+        {"DNS_DNSServerIP1", "10.0.0.53"}, {"DNS_DNSServerIP2", ""}, {"DNS_DNSServerIP3", "10.0.0.54"},
+        {"TimeSync_DSTOffs", "60"}, {"TimeSync_TimeZoneOffs", "60"}, {"TimeSync_DSTEnabled", "YES"},
+        {"TimeSync_ServerType", "SNTP"}, {"TimeSync_TimeServerIP1", ""}, {"TimeSync_TimeServerIP2", "ntp.example.org"},
+        {"TimeSync_TimeServerIP3", ""}, {"TimeSync_SyncInterval", "86400"}, {"TimeSync_MaxAdjust", "600"},
+        {"TimeSync_GroupIntervalSize", "10"}, {"TimeSync_DSTStartDate", "03-27"}, {"TimeSync_DSTEndDate", "10-30"},
+        {"ClusterID", "5"}, {"HAInitialSilence", "5"}, {"HASyncBufSize", "1024"}, {"HASyncMaxPktBurst", "20"},
+        {"HAUseUniqueSharedMacPerIface", "NO"}, {"HTTPPoster_RepDelay", "604800"},
+        {"HTTPPoster_URL1", "http://dyn.example/?a=1&b=2"}, {"HTTPPoster_URL2", ""}, {"HTTPPoster_URL3", ""},
+    };
+    auto& group = cfgfake::Next().settings.emplace_back(cfgfake::SettingsGroup{"External", "External", {}, 0});
+    cfgfake::SettingsBuilder builder(group);
+    for (const Value& v : external)
+        builder.Text(v.name, "", v.value, "", -1);
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr,
+                                        "", nullptr);
+    doc->CreateDefaultSections();
+    EXPECT_EQ(1, doc->Load("SETTINGS\r\nEND\r\n"));
+    return doc;
+}
+
+TEST_F(SettingsXml, GoldenConversions)
+{
+    struct Case {
+        uint32_t capabilities;
+        int flags;
+        const char* golden;
+    } cases[] = {
+        {0, 0, "settings-standalone.xml"},
+        {0, CFGWRITE_DEFAULT_ADVANCED, "settings-defaults.xml"},
+        {0x2, CFGWRITE_CLUSTER_MASTER | CFGWRITE_CLUSTER_MEMBER, "settings-master.xml"},
+        {0x2, CFGWRITE_CLUSTER_SLAVE | CFGWRITE_CLUSTER_MEMBER, "settings-slave.xml"},
+    };
+    for (const Case& c : cases) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        auto doc = FixedCatalogue(c.capabilities);
+        std::string xml = Settings(*doc, c.flags);
+        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + c.golden), xml) << c.golden;
+        if (fltest::HaveTool("xmllint")) {
+            EXPECT_EQ("", fltest::XmlProblems(xml)) << c.golden;
+        }
+    }
+}
+
 TEST_F(SettingsXml, DomainDocumentsWriteNothing)
 {
     CFWCfg domain("global", "", 1, "", 1, 0, 8700000, nullptr, "", nullptr);

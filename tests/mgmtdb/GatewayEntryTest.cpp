@@ -284,6 +284,36 @@ public:
     void EntryReleased(CGatewayEntry* e) override { released.push_back(e->GetName().Str()); }
 };
 
+struct CountedDocument : CCfgDocument {
+    explicit CountedDocument(int* deleted) : deleted_(deleted) {}
+    ~CountedDocument() override { ++*deleted_; }
+    int* deleted_;
+};
+
+TEST(GatewayEntryDocument, TheEntryOwnsItsDocument) {
+    int deleted = 0;
+    {
+        CGatewayEntry e;
+        EXPECT_FALSE(e.HasConfigDocument());
+        e.SetCfgDocument(new CountedDocument(&deleted));
+        e.SetCfgDocument(new CountedDocument(&deleted));   // the first one goes
+        EXPECT_EQ(deleted, 1);
+        CountedDocument kept(&deleted);
+        e.SetCfgDocument(&kept);
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(e.TakeCfgDocument(), &kept);   // given back, not deleted
+        e.SetCfgDocument(new CountedDocument(&deleted));
+        EXPECT_TRUE(e.HasConfigDocument());
+    }
+    EXPECT_EQ(deleted, 4);   // the last one with the entry, then the kept one on the stack
+    EXPECT_EQ(CfgDocument_Create(), nullptr);   // no factory installed
+    CfgDocument_SetFactory([]() -> CCfgDocument* { return new CCfgDocument; });
+    CCfgDocument* made = CfgDocument_Create();
+    EXPECT_NE(made, nullptr);
+    delete made;
+    CfgDocument_SetFactory(nullptr);
+}
+
 TEST(GatewayEntryRelease, OnlyWhileTheSheetIsUp) {
     SheetEvents events;
     IGatewayEntryEvents* previous = SetGatewayEntryEvents(&events);

@@ -416,6 +416,49 @@ int32_t Cfg_GetDrpExportOspf(CfgOrigin* o, CfgDrpExportOspfRec* r, uintptr_t pol
     const auto* rows = ActionsOf(S().live.drpExportOspfs, policy);
     return rows ? cfgfake::Get(*rows, o, r, i) : 0;
 }
+uint32_t Cfg_GetOspfProcessCount() { return cfgfake::Count(S().live.ospfProcesses); }
+int32_t Cfg_GetOspfProcess(CfgOrigin* o, CfgOspfProcessRec* r, uint32_t i) { return cfgfake::Get(S().live.ospfProcesses, o, r, i); }
+namespace {
+template <class Rec>
+const cfgfake::Rows<Rec>* Keyed(const std::map<std::string, cfgfake::Rows<Rec>>& rows, const char* process,
+                                const char* area = nullptr)
+{
+    if (process == nullptr)
+        return nullptr;
+    std::string key = area ? std::string(process) + "/" + area : std::string(process);
+    for (const auto& [name, found] : rows) {
+        if (strcasecmp(name.c_str(), key.c_str()) == 0)
+            return &found;
+    }
+    return nullptr;
+}
+}  // namespace
+uint32_t Cfg_GetOspfAreaCount(const char* p)
+{
+    const auto* rows = Keyed(S().live.ospfAreas, p);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetOspfArea(CfgOrigin* o, CfgOspfAreaRec* r, const char* p, uint32_t i)
+{
+    const auto* rows = Keyed(S().live.ospfAreas, p);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+#define FL_FAKE_AREA_PAIR(Kind, Rec, member)                                                   \
+    uint32_t Cfg_GetOspf##Kind##Count(const char* p, const char* a)                            \
+    {                                                                                          \
+        const auto* rows = Keyed(S().live.member, p, a);                                       \
+        return rows ? cfgfake::Count(*rows) : 0;                                               \
+    }                                                                                          \
+    int32_t Cfg_GetOspf##Kind(CfgOrigin* o, Rec* r, const char* p, const char* a, uint32_t i) \
+    {                                                                                          \
+        const auto* rows = Keyed(S().live.member, p, a);                                       \
+        return rows ? cfgfake::Get(*rows, o, r, i) : 0;                                        \
+    }
+FL_FAKE_AREA_PAIR(Aggregate, CfgOspfAggregateRec, ospfAggregates)
+FL_FAKE_AREA_PAIR(Iface, CfgOspfIfaceRec, ospfIfaces)
+FL_FAKE_AREA_PAIR(Neighbor, CfgOspfNeighborRec, ospfNeighbors)
+FL_FAKE_AREA_PAIR(Vlink, CfgOspfVlinkRec, ospfVlinks)
+#undef FL_FAKE_AREA_PAIR
 uint32_t Cfg_GetNatPoolCount() { return cfgfake::Count(S().live.natPools); }
 int32_t Cfg_GetNatPool(CfgOrigin* o, CfgNatPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.natPools, o, r, i); }
 

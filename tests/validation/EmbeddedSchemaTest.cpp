@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeEngine.h"
@@ -65,7 +67,8 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 // with the entities replaced.
 std::string Unescape(std::string text) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
+        {"&#13;", "\r"}, {"&#10;", "\n"}, {"&#9;", "\t"}, {"&amp;", "&"}};
     for (const auto& [entity, plain] : kEntities) {
         for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, std::strlen(entity), plain);
@@ -148,6 +151,26 @@ public:
 RefPtr<SchemaHelper> MakeStandInHelper(Object*, const String*, const String*) {
     return RefPtr<SchemaHelper>(new StandInSchemaHelper());
 }
+
+std::vector<std::string> PropertyNames(const NodeClass* nodeClass) {
+    std::vector<std::string> names;
+    for (int i = 0; i < nodeClass->get_PropertyCount(); ++i) {
+        names.push_back(Text(nodeClass->GetProperty(i)->get_Name()));
+    }
+    return names;
+}
+
+// python3: `emit(element, source)` prints one inventory row per attribute of the element and
+// its descendants, with the value as it would stand in XML; node flags are marked as such.
+const char* const kEmitRows = R"(
+import sys, os, xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+def emit(top, source, flags=('disabled', 'readOnly')):
+    for e in top.iter():
+        for k, v in e.attrib.items():
+            value = escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>'
+            print('\t'.join([e.tag, k, 'flag' if k in flags else 'written', 'no', source, value]))
+)";
 
 class EmbeddedSchemaTest : public SchemaTest {
 protected:
@@ -455,11 +478,7 @@ TEST_F(EmbeddedSchemaTest, IP4AddressTableFollowsTheInheritanceOrder) {
     ASSERT_NE(LoadBase(), nullptr) << LastError();
     NodeClass* c = schema->FindClass(S("IP4Address"), false);
     ASSERT_NE(c, nullptr);
-    std::vector<std::string> names;
-    for (int i = 0; i < c->get_PropertyCount(); ++i) {
-        names.push_back(Text(c->GetProperty(i)->get_Name()));
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Address", "ActiveAddress", "UserAuthGroups",
+    EXPECT_EQ(PropertyNames(c), (std::vector<std::string>{"Name", "Address", "ActiveAddress", "UserAuthGroups",
                                                "NoDefinedCredentials", "Inherited", "Comments",
                                                "Attribute", "CommentGroup"}));
     EXPECT_TRUE(c->GetProperty(2)->get_Dynamic() && c->GetProperty(2)->get_ReadOnly());
@@ -631,10 +650,7 @@ TEST_F(EmbeddedSchemaTest, EthernetTableHasItsThirtyFourEntriesInBuildOrder) {
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
     NodeClass* c = schema->FindClass(S("Ethernet"), false);
     ASSERT_NE(c, nullptr);
-    std::vector<std::string> names;
-    for (int i = 0; i < c->get_PropertyCount(); ++i) {
-        names.push_back(Text(c->GetProperty(i)->get_Name()));
-    }
+    const std::vector<std::string> names = PropertyNames(c);
     ASSERT_EQ(names.size(), 34u);
     EXPECT_EQ(names.front(), "Name");
     EXPECT_EQ(names[1], "IP");
@@ -658,6 +674,83 @@ TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples
     ASSERT_GT(rows.size(), 100u);
     std::vector<std::string> problems = CoverageProblems(rows);
     for (const std::string& problem : problems) {
+        ADD_FAILURE() << problem;
+    }
+}
+
+// The converter itself writes a gateway's configuration (every capability, each cluster role,
+// several firmware versions): each attribute it writes, with the value it writes, must find
+// its property and pass its check. Every catalogue setting is present in an empty
+// configuration, so this covers the settings and external elements and the root in full.
+TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::string script = std::string(kEmitRows) + R"(
+emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
+)";
+    int documents = 0;
+    for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
+        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
+                         CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
+            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFFFFFu, firmware, nullptr, "", nullptr);
+            ASSERT_EQ(doc.CreateDefaultSections(), 1);
+            ASSERT_EQ(doc.Load("SETTINGS\r\nEND\r\n"), 1);
+            CString out;
+            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+            fltest::CommandResult rows = fltest::RunPython(script, {}, out.Str());
+            ASSERT_EQ(rows.exitCode, 0) << rows.err;
+            std::vector<InventoryRow> written = ReadInventory(rows.out);
+            ASSERT_GT(written.size(), 150u) << "firmware " << firmware << ": the settings are written";
+            for (const std::string& problem : CoverageProblems(written)) {
+                ADD_FAILURE() << "firmware " << firmware << ", write flags " << role << ": " << problem;
+            }
+            ++documents;
+        }
+    }
+    EXPECT_EQ(documents, 15);
+}
+
+// Converted fragments written by hand per writer family, as the writers write them (data/
+// fragments/). Until the engine reads whole documents, each one is checked element by element:
+// it is well-formed, includes a schema we carry, and every attribute finds its property and
+// passes its check with the value it stands with.
+TEST_F(EmbeddedSchemaTest, ConvertedFragmentsOfEveryFamilyFitTheSchemas) {
+    if (!fltest::HaveTool("xmllint")) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::string script = std::string(kEmitRows) + R"(
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    root = ET.parse(os.path.join(folder, name)).getroot()
+    includes = [(i.get('schema'), i.get('version')) for i in root.findall('include')]
+    print('#file', name, root.tag, *['%s=%s' % i for i in includes])
+    for top in root:
+        if top.tag != 'include':
+            emit(top, name)
+)";
+    const std::string folder = fltest::SourceDir() + "/tests/validation/data/fragments";
+    fltest::CommandResult rows = fltest::RunPython(script, {folder});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    std::set<std::string> families;
+    std::istringstream lines(rows.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("#file ", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> words = Split(line, " ");
+        ASSERT_GE(words.size(), 4u) << line;
+        families.insert(words[1]);
+        EXPECT_EQ(words[2], "configData") << line;
+        const bool gateway = words[1].rfind("gw-", 0) == 0;
+        EXPECT_EQ(words[3], gateway ? "Wardhollow=9.15.00" : "Wardroot=1.06.00") << line;
+        fltest::CommandResult lint = fltest::RunCommand({"xmllint", "--noout", folder + "/" + words[1]});
+        EXPECT_EQ(lint.exitCode, 0) << words[1] << "\n" << lint.err;
+    }
+    EXPECT_GE(families.size(), 20u);
+    std::vector<InventoryRow> written = ReadInventory(rows.out);
+    ASSERT_GT(written.size(), 400u);
+    for (const std::string& problem : CoverageProblems(written)) {
         ADD_FAILURE() << problem;
     }
 }
