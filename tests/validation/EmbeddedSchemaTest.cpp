@@ -666,6 +666,33 @@ TEST_F(EmbeddedSchemaTest, EthernetTableHasItsThirtyFourEntriesInBuildOrder) {
     }
 }
 
+// The class helpers read these without looking whether the converter wrote them: each has a
+// default, so an element that leaves one out (an ARP entry without Mode) still loads.
+TEST_F(EmbeddedSchemaTest, PropertiesTheClassHelpersReadHaveDefaults) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::pair<const char*, const char*> read[] = {
+        {"ARP", "Mode"}, {"UserAuthRule", "Agent"}, {"UserAuthRule", "PPPAuthPAP"}, {"UserAuthRule", "PPPAuthCHAP"},
+        {"UserAuthRule", "PPPAuthMSCHAP"}, {"UserAuthRule", "PPPAuthMSCHAPv2"}, {"UserAuthRule", "PPPAuthNoAuth"},
+        {"DateTime", "DSTEnabled"}, {"DateTime", "DSTOffset"}, {"DateTime", "DSTStartMonth"}, {"DateTime", "DSTStartDay"},
+        {"DateTime", "DSTEndMonth"}, {"DateTime", "DSTEndDay"}, {"DateTime", "TimeZone"},
+        {"Ethernet", "Metric"}, {"VLAN", "Metric"}, {"GRETunnel", "Metric"}, {"PPPoETunnel", "Metric"},
+        {"L2TPClient", "Metric"}, {"L2TPServer", "Metric"}, {"LoopbackInterface", "Metric"}, {"IPsecTunnel", "Metric"},
+        {"VLAN", "AutoSwitchRoute"}, {"VLAN", "AutoInterfaceNetworkRoute"}, {"VLAN", "AutoDefaultGatewayRoute"},
+        {"GRETunnel", "AutoInterfaceNetworkRoute"}, {"IPsecTunnel", "AutoInterfaceNetworkRoute"},
+        {"HighAvailability", "SyncIface"}, {"HighAvailability", "ClusterID"}};
+    for (const auto& [cls, prop] : read) {
+        NodeClass* c = collection->FindNodeClass(S(cls), nullptr, false);
+        ASSERT_NE(c, nullptr) << cls;
+        NodeClassProperty* p = c->GetPropertyDefinition(S(prop));
+        ASSERT_NE(p, nullptr) << cls << "." << prop;
+        EXPECT_NE(p->GetDefault(), nullptr) << cls << "." << prop;
+    }
+    // A named type used in the schema that defines it brings no default; the gateway schema
+    // includes the base schema, so its time zone does.
+    NodeClassProperty* zone = collection->FindNodeClass(S("DateTime"), nullptr, false)->GetPropertyDefinition(S("TimeZone"));
+    EXPECT_EQ(Text(zone->ValueToString(zone->GetDefault())), "GMT");
+}
+
 // --- the converter's output against the schema ---------------------------------------------
 
 TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples) {
