@@ -3,13 +3,17 @@
 #include "app/AppHelpers.h"
 #include "app/ServiceStubs.h"
 #include "app/WizSheet.h"
+#include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/Timer.h"
+#include "link/CfgDocument.h"
 #include "link/LinkLog.h"
 #include "link/crypto/SeedFile.h"
+#include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/GatewayEntryBuilder.h"
 #include "mgmtdb/CRegistryKey.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
@@ -131,6 +135,8 @@ BOOL CWizardApp::InitInstance() {
     m_pMainWnd = &sheet;
     if (!OpenLog(sheet)) return EndStartup();
     LinkLog_SetSink(&CWizardApp::Log);
+    // Gateway entries make their configuration documents through this.
+    CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
     if (!m_services.initNodeEngine()) {
         Log("The schema engine could not be started; Ferry Lift ends.");
         return EndStartup();
@@ -167,7 +173,11 @@ BOOL CWizardApp::InitInstance() {
 }
 
 int CWizardApp::ExitInstance() {
-    // Every step runs, also for services that never started.
+    // Every step runs, also for services that never started. Releasing the roots acts only
+    // while the sheet still has its window; after it closed the entries last to the end.
+    CDataSourceList& dataSources = GetDataSourceList();
+    for (int i = 0; i < dataSources.GetCount(); ++i)
+        if (CDataSource* ds = dataSources.GetAt(i); ds && ds->m_root) ds->m_root->Release();
     Cfg_GlobalShutdown();
     ExitNodeEngine();
     Net_Exit();
@@ -181,6 +191,7 @@ int CWizardApp::ExitInstance() {
     Util_Exit();
     SetDataSourceMessages(nullptr);
     LinkLog_SetSink(nullptr);
+    CfgDocument_SetFactory(nullptr);
     if (m_logFile) {
         m_logFile->Close();
         m_logFile.reset();
@@ -188,33 +199,12 @@ int CWizardApp::ExitInstance() {
     return CWinApp::ExitInstance();
 }
 
-int CWizardApp::LoadDatasourceEntries(CDataSource* dataSource) {
-    // The entries of a datasource's rows come with the gateway entries; until then no
-    // datasource has a root entry.
-    (void)dataSource;
-    return 0;
-}
+int CWizardApp::LoadDatasourceEntries(CDataSource* dataSource) { return GatewayEntries_Load(dataSource); }
 
 CGatewayEntry* CWizardApp::TakeGlobalEntry(std::vector<CGatewayEntry*>& entries) {
-    for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if ((*it)->m_name.CompareNoCase("GLOBAL") != 0) continue;
-        CGatewayEntry* global = *it;
-        entries.erase(it);
-        AttachChildEntries(entries, global);
-        return global;
-    }
-    return nullptr;
+    return GatewayEntries_TakeGlobal(entries);
 }
 
 void CWizardApp::AttachChildEntries(std::vector<CGatewayEntry*>& entries, CGatewayEntry* parent) {
-    for (size_t i = 0; i < entries.size();) {
-        if (entries[i]->m_parentName.CompareNoCase(parent->m_name) == 0) {
-            parent->AddMember(entries[i]);
-            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
-        } else {
-            ++i;
-        }
-    }
-    for (size_t m = 0; m < parent->m_members.size() && !entries.empty(); ++m)
-        AttachChildEntries(entries, parent->m_members[m]);
+    GatewayEntries_AttachChildren(entries, parent);
 }

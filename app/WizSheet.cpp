@@ -7,6 +7,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
+#include "platform/MessageLoop.h"
 
 namespace {
 
@@ -30,18 +31,33 @@ const ItemKind kCreatedItemKinds[WizSheet::kCreatedItemCount] = {
     ItemKind::automatic,  // IKE and IPsec algorithm lists
 };
 
-CGatewayEntry* NewEntry(const char* name, const char* entryType, const char* parentName) {
-    auto* entry = new CGatewayEntry;
-    entry->m_name = name;
-    entry->m_modules = kManualEntryModules;
-    entry->m_entryType = entryType;
-    entry->m_parentName = parentName;
-    entry->m_dbConfigVersion = "1";
-    entry->m_lastModified = kManualLastModified;
+CGatewayEntry* NewEntry(const char* dataSourceName, const char* name, const char* entryType, const char* parentName) {
+    auto* entry = new CGatewayEntry(dataSourceName);
+    entry->SetName(name);
+    entry->SetEntryType(entryType);
+    entry->SetModules(kManualEntryModules);
+    entry->SetParent(parentName);
+    entry->SetDBConfigVersion("1");
+    entry->SetLastModified(kManualLastModified);
     return entry;
 }
 
 }  // namespace
+
+// Tells the sheet of entries that change or go away; entries release themselves only while
+// the sheet is the main window and has its window.
+class WizSheet::EntryEvents : public IGatewayEntryEvents {
+public:
+    explicit EntryEvents(WizSheet* sheet) : m_sheet(sheet) {}
+    bool SheetIsActive() override {
+        return m_sheet->GetSafeHwnd() != nullptr && fl::GetMainWindow() == m_sheet->GetSafeHwnd();
+    }
+    void EntryChanged(CGatewayEntry* entry) override { m_sheet->NotifyEntryChanged(entry); }
+    void EntryReleased(CGatewayEntry* entry) override { m_sheet->NotifyEntryReleased(entry); }
+
+private:
+    WizSheet* m_sheet;
+};
 
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
@@ -56,6 +72,8 @@ WizSheet::WizSheet()
       m_verifyPage(9, "", 81, 81),
       m_restorePage(2, "", 68, 68) {
     ClearCreatedItems();
+    m_entryEvents = std::make_unique<EntryEvents>(this);
+    m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
     m_psh.dwFlags &= ~PSH_HASHELP;
     AddWizPage(&m_firstPage);
     AddWizPage(&m_welcomePage);
@@ -65,7 +83,10 @@ WizSheet::WizSheet()
     SetWizardMode();
 }
 
-WizSheet::~WizSheet() { ReleaseManualEntries(); }
+WizSheet::~WizSheet() {
+    ReleaseManualEntries();
+    if (GetGatewayEntryEvents() == m_entryEvents.get()) SetGatewayEntryEvents(m_previousEntryEvents);
+}
 
 void WizSheet::AddWizPage(CPropertyPage* page) {
     page->m_psp.dwFlags &= ~PSP_HASHELP;
@@ -112,19 +133,22 @@ CGatewayEntry* WizSheet::CreateManualEntry(const char* dataSourceName, const cha
         return nullptr;
     }
 
-    m_manualGlobalEntry = NewEntry("GLOBAL", "NAMESPACE", "");
+    m_manualGlobalEntry = NewEntry(dataSourceName, "GLOBAL", "NAMESPACE", "");
     CGatewayEntry* parent = m_manualGlobalEntry;
     if (cluster) {
         CString clusterName;
         clusterName.Format("%s_cluster", gatewayName);
-        m_manualClusterEntry = NewEntry(clusterName, "CLUSTER", "GLOBAL");
+        m_manualClusterEntry = NewEntry(dataSourceName, clusterName, "CLUSTER", "GLOBAL");
         m_manualGlobalEntry->AddMember(m_manualClusterEntry);
+        m_manualClusterEntry->SetParentEntry(m_manualGlobalEntry);
         parent = m_manualClusterEntry;
     }
     // The manual gateway page fills in the rest of the gateway's fields.
-    m_manualEntry = new CGatewayEntry;
-    m_manualEntry->m_name = gatewayName;
+    m_manualEntry = new CGatewayEntry(dataSourceName);
+    m_manualEntry->SetName(gatewayName);
+    m_manualEntry->SetParent(parent->GetName());
     parent->AddMember(m_manualEntry);
+    m_manualEntry->SetParentEntry(parent);
     return m_manualEntry;
 }
 
@@ -185,7 +209,7 @@ void WizSheet::ClearCreatedItems() {
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {
     CGatewayEntry* entry = GetCurrentEntry();
-    CFWCfg* cfg = entry ? entry->GetCfg() : nullptr;
+    CFWCfg* cfg = entry ? dynamic_cast<CFWCfg*>(entry->GetCfgDocument()) : nullptr;
     if (!cfg) return nullptr;
     if (m_createdItems[slot]) return m_createdItems[slot];
     CFWCfgSect* section = nullptr;

@@ -6,6 +6,8 @@
 // create.
 #pragma once
 
+#include <memory>
+
 #include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/PropertySheet.h"
 
 class CGatewayEntry;
+class IGatewayEntryEvents;
 class CFWCfgItem;
 struct XferEntryStatus;
 
@@ -123,6 +126,9 @@ private:
     CStandInPage m_uploadPage;
     CStandInPage m_verifyPage;
     CStandInPage m_restorePage;
+    class EntryEvents;
+    std::unique_ptr<EntryEvents> m_entryEvents;
+    IGatewayEntryEvents* m_previousEntryEvents = nullptr;
     CGatewayEntry* m_chosenEntry = nullptr;
     int m_mode = MODE_UPGRADE;
     int m_manual = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "link/CfgDocument.h"
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
@@ -14,7 +15,7 @@ class CFWCfgObject;
 class CFWCfgPlainTextSect;
 class CFWCfgSect;
 
-class CFWCfg {
+class CFWCfg : public CCfgDocument {
 public:
     CFWCfg();
     CFWCfg(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
@@ -23,7 +24,7 @@ public:
     CFWCfg(const CFWCfg&) = delete;
     CFWCfg& operator=(const CFWCfg&) = delete;
     // Deletes every section, then wipes the remote-management key.
-    virtual ~CFWCfg();
+    ~CFWCfg() override;
 
     void Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
               int domain, uint32_t capabilities, uint32_t firmwareVersion,

@@ -253,30 +253,27 @@ CFWCfgSettingValue* CFWCfgValuePool::GetYesNoValue(uint32_t value)
     return Keep(key, std::make_unique<CFWCfgYesNoValue>(static_cast<int32_t>(m_values.size()), value));
 }
 
-CFWCfgSettingValue* CFWCfgValuePool::GetNumberValue(int32_t value, int32_t minimum, int32_t maximum)
+template <class Kind, class Number>
+CFWCfgSettingValue* CFWCfgValuePool::GetRanged(char tag, Number value, Number minimum, Number maximum)
 {
-    std::string key = "N";
+    std::string key(1, tag);
     AppendInt(key, value);
     AppendInt(key, minimum);
     AppendInt(key, maximum);
     auto it = m_index.find(key);
     if (it != m_index.end())
         return it->second;
-    return Keep(key, std::make_unique<CFWCfgNumberValue>(static_cast<int32_t>(m_values.size()), value, minimum,
-                                                         maximum));
+    return Keep(key, std::make_unique<Kind>(static_cast<int32_t>(m_values.size()), value, minimum, maximum));
+}
+
+CFWCfgSettingValue* CFWCfgValuePool::GetNumberValue(int32_t value, int32_t minimum, int32_t maximum)
+{
+    return GetRanged<CFWCfgNumberValue>('N', value, minimum, maximum);
 }
 
 CFWCfgSettingValue* CFWCfgValuePool::GetUnsignedValue(uint16_t value, uint16_t minimum, uint16_t maximum)
 {
-    std::string key = "U";
-    AppendInt(key, value);
-    AppendInt(key, minimum);
-    AppendInt(key, maximum);
-    auto it = m_index.find(key);
-    if (it != m_index.end())
-        return it->second;
-    return Keep(key, std::make_unique<CFWCfgUnsignedValue>(static_cast<int32_t>(m_values.size()), value,
-                                                           minimum, maximum));
+    return GetRanged<CFWCfgUnsignedValue>('U', value, minimum, maximum);
 }
 
 CFWCfgSettingValue* CFWCfgValuePool::GetTextValue(const char* text, const char* secondText, int32_t maxLength)

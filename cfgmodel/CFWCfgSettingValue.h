@@ -170,6 +170,9 @@ public:
 private:
     template <class T>
     T* Keep(const std::string& key, std::unique_ptr<T> value);
+    // Numbers with bounds, of either kind.
+    template <class Kind, class Number>
+    CFWCfgSettingValue* GetRanged(char tag, Number value, Number minimum, Number maximum);
 
     std::vector<std::unique_ptr<CFWCfgSettingValue>> m_values;
     std::unordered_map<std::string, CFWCfgSettingValue*> m_index;

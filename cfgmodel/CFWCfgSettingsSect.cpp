@@ -312,13 +312,14 @@ bool CFWCfgSettingsSect::Write(CString& out, CFWCfgDocList& documents, int flags
 {
     if (!GetDocument())
         return false;
-    if (GetDocument()->IsDomain() && !(flags & CFGWRITE_XML))
+    if (GetDocument()->IsDomain())
         return true;
     bool own = JoinWrittenDocuments(documents) == GetDocument();
     if (own)
         out += GetHeader(flags);
-    // The settings elements of the 9.x XML come with the settings conversion.
-    if (!(flags & CFGWRITE_XML)) {
+    if (flags & CFGWRITE_XML) {
+        WriteSettingsXml(this, out, flags);
+    } else {
         for (int i = 0; i < GetSubSectCount(); ++i)
             GetSubSect(i)->Write(out, documents, flags);
     }

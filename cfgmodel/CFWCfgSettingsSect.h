@@ -112,3 +112,7 @@ public:
 private:
     CFWCfgValuePool m_pool;
 };
+
+// The section's 9.x XML between its header and footer: the settings elements of the
+// conversion table, the external elements and the summary messages.
+void WriteSettingsXml(CFWCfgSettingsSect* settings, CString& out, int flags);

@@ -38,4 +38,5 @@ enum : unsigned {
     // The converter's own texts.
     IDS_CFG_SECTION_FAILED = 30100,      // a section could not be loaded
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
+    IDS_CFG_BANNER_TOO_LARGE = 30102,    // a banner file above the cap
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
 #include "foundation/XmlText.h"
 
@@ -69,4 +70,16 @@ CString XmlQuoteInt(int32_t value)
 CString XmlCommentText(const CString& text)
 {
     return CString(std::string_view(XmlText_Comment(text.View())));
+}
+
+CString XmlEntryStateAttributes(const CFWCfgItem* entry)
+{
+    CString attributes;
+    if (!entry)
+        return attributes;
+    if (entry->IsDisabled())
+        attributes += " disabled=\"1\" ";
+    if (entry->GetCommentGroup() != 0)
+        attributes.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
+    return attributes;
 }

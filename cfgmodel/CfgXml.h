@@ -25,6 +25,10 @@ CString XmlQuote(const CString& text);
 // "\"%ld\"".
 CString XmlQuoteInt(int32_t value);
 
+// The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
+// disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
+CString XmlEntryStateAttributes(const CFWCfgItem* entry);
+
 // Text for an XML comment: no "--" inside ("- -" instead), no '-' at the end, no C0
 // control characters but TAB, CR and LF.
 CString XmlCommentText(const CString& text);

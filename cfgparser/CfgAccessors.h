@@ -135,6 +135,12 @@ struct CfgIfaceRec {
 
 uint32_t Cfg_GetIfaceCount();
 int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* record, uint32_t index);
+// The blocks an interface record embeds, from the parser's stored blocks (the caller zeroed
+// the records; a null DHCP-client block fills nothing).
+struct CfgIfaceBody;
+struct CfgDhcpClient;
+void Cfg_ExportIfaceKind(CfgIfaceKindRec* record, const CfgIfaceBody* body);
+void Cfg_ExportIfaceExtra(CfgDhcpClientRec* record, const CfgDhcpClient* client);
 
 // One VLAN interface; the address texts are empty where the line gave "0.0.0.0".
 struct CfgVlanRec {
@@ -313,6 +319,155 @@ struct CfgPskRec {
 
 uint32_t Cfg_GetPskCount();
 int32_t Cfg_GetPsk(CfgOrigin* origin, CfgPskRec* record, uint32_t index);
+
+// ---- dynamic routing policies ----
+
+// A DYNROUTINGPOLICY FILTER line. `handle` identifies the policy for its actions' pairs.
+struct CfgDynRoutingPolicyRec {
+    uintptr_t handle;
+    const char* source;  // FROMSYS or FROMTABLE sources as written
+    int32_t fromTable;
+    char name[32];
+    const char* destIface;       // null when not given
+    const char* destNet;         // DESTNET or DESTNET_IN as written; null when not given
+    const char* destNetExactly;  // null when not given
+    uint32_t tagLow, tagHigh;
+    uint32_t metricLow, metricHigh;
+    uint32_t routeType;
+    char nextHop[32];
+    char routerId[32];
+    CfgLogOptionsRec log;  // empty texts unless LOG or XLOG was given
+};
+
+uint32_t Cfg_GetDynRoutingPolicyCount();
+int32_t Cfg_GetDynRoutingPolicy(CfgOrigin* origin, CfgDynRoutingPolicyRec* record, uint32_t index);
+
+struct CfgDrpAddRouteRec {
+    const char* table;  // routing tables as written
+    int32_t offsMetric;
+    int32_t offsMetricType2;
+    uint32_t limitMetricLow, limitMetricHigh;
+    int32_t overrideStatic;
+    int32_t allowDefault;
+    const char* proxyArp;  // null when not given
+};
+
+struct CfgDrpExportOspfRec {
+    char process[32];
+    uint32_t setTag;
+    uint32_t setRouteType;
+    int32_t offsMetric;
+    uint32_t limitMetricLow, limitMetricHigh;
+    char setForward[32];
+};
+
+// The actions of one policy, in store order; an unknown handle counts 0.
+uint32_t Cfg_GetDrpAddRouteCount(uintptr_t policy);
+int32_t Cfg_GetDrpAddRoute(CfgOrigin* origin, CfgDrpAddRouteRec* record, uintptr_t policy, uint32_t index);
+uint32_t Cfg_GetDrpExportOspfCount(uintptr_t policy);
+int32_t Cfg_GetDrpExportOspf(CfgOrigin* origin, CfgDrpExportOspfRec* record, uintptr_t policy, uint32_t index);
+
+// ---- OSPF ----
+
+struct CfgOspfProcessRec {
+    char name[32];
+    char routerId[32];
+    char routerIdHaMaster[32];
+    char routerIdHaSlave[32];
+    uint64_t referenceBandwidth;  // bits per second
+    int32_t rfc1583;
+    uint32_t spfHoldTime;
+    uint32_t spfDelay;
+    uint32_t lsaGroupPacing;
+    uint32_t memoryMaxUsage;
+    uint32_t routesHoldTime;
+    int32_t authType;  // 0 null, 1 authentication-key, 2 message-digest-key
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+    uint32_t debugPacket, debugHello, debugDdesc, debugExchange, debugLsa, debugSpf, debugRoute;
+    CfgLogOptionsRec log;  // always filled ("default" and no receiver without LOG or XLOG)
+};
+
+uint32_t Cfg_GetOspfProcessCount();
+int32_t Cfg_GetOspfProcess(CfgOrigin* origin, CfgOspfProcessRec* record, uint32_t index);
+
+struct CfgOspfAreaRec {
+    char name[32];
+    char id[32];
+    int32_t stub;
+    int32_t summarize;
+    uint32_t stubMetric;
+    int32_t nssa;
+    const char* externalFilter;   // null when not given
+    const char* interAreaFilter;  // null when not given
+};
+
+// The areas of the first process of that name (any case).
+uint32_t Cfg_GetOspfAreaCount(const char* process);
+int32_t Cfg_GetOspfArea(CfgOrigin* origin, CfgOspfAreaRec* record, const char* process, uint32_t index);
+
+struct CfgOspfAggregateRec {
+    char network[64];
+    int32_t advertise;
+};
+
+uint32_t Cfg_GetOspfAggregateCount(const char* process, const char* area);
+int32_t Cfg_GetOspfAggregate(CfgOrigin* origin, CfgOspfAggregateRec* record, const char* process, const char* area,
+                             uint32_t index);
+
+struct CfgOspfIfaceRec {
+    char name[32];
+    uint16_t metric;
+    uint64_t bandwidth;  // bits per second, 0 when not given
+    uint16_t helloInterval;
+    uint32_t rtrDeadInterval;
+    uint32_t rxmtInterval;
+    uint8_t rtrPrio;
+    uint32_t infTransDelay;
+    uint32_t waitInterval;
+    int32_t passive;
+    int32_t ignoreMtu;
+    int32_t ifaceType;  // 0 AUTO, 1 BROADCAST, 3 POINT-TO-MULTIPOINT, 4 POINT-TO-POINT
+    char network[64];
+    int32_t authType;
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+};
+
+// The OSPF interfaces of the named process whose area has that name, in store order.
+uint32_t Cfg_GetOspfIfaceCount(const char* process, const char* area);
+int32_t Cfg_GetOspfIface(CfgOrigin* origin, CfgOspfIfaceRec* record, const char* process, const char* area,
+                         uint32_t index);
+
+struct CfgOspfNeighborRec {
+    char iface[32];
+    char ip[32];
+    uint32_t metric;
+};
+
+// The neighbours of those interfaces, interface by interface.
+uint32_t Cfg_GetOspfNeighborCount(const char* process, const char* area);
+int32_t Cfg_GetOspfNeighbor(CfgOrigin* origin, CfgOspfNeighborRec* record, const char* process, const char* area,
+                            uint32_t index);
+
+struct CfgOspfVlinkRec {
+    char name[32];
+    char neighborId[32];
+    int32_t authType;
+    uint32_t authId;
+    int32_t authMd5;
+    char authKey[64];
+    int32_t authGiven;
+};
+
+// The virtual links of the named process whose transit area has that name.
+uint32_t Cfg_GetOspfVlinkCount(const char* process, const char* area);
+int32_t Cfg_GetOspfVlink(CfgOrigin* origin, CfgOspfVlinkRec* record, const char* process, const char* area,
+                         uint32_t index);
 
 // ---- routing tables ----
 
@@ -689,3 +844,89 @@ struct CfgScheduleRec {
 // Every schedule of the parse, inline ones included, in the order they were made.
 uint32_t Cfg_GetScheduleCount();
 int32_t Cfg_GetSchedule(CfgOrigin* origin, CfgScheduleRec* record, uint32_t index);
+
+// ---- Services and access rules -------------------------------------------------------------
+// A service definition as the SERVICES section keeps it; the model decodes it in place. Port
+// pairs and ICMP expressions small enough live inside the definition (the limits are part of
+// the format), larger ones on the heap; `pairs` and `icmp` point at whichever holds them.
+enum : uint32_t {
+    kCfgServiceInlinePairs = 5,     // 20 bytes of port pairs
+    kCfgServiceInlineIcmp = 26,     // an ICMP expression shorter than 27 bytes
+    kCfgIcmpExpressionMax = 2048,
+    kCfgServiceGroupMax = 1024,
+    kCfgPortListMax = 255,
+};
+
+enum : uint16_t {
+    CfgService_Ports = 1,       // one source and one destination range
+    CfgService_PortLists = 2,
+    CfgService_Icmp = 3,
+    CfgService_Protocols = 4,   // also the "all" service, with every protocol
+    CfgService_Group = 5,
+};
+
+struct CfgPortRange {
+    uint16_t low;
+    uint16_t high;
+};
+
+struct CfgServiceDef {
+    uint16_t type;
+    uint8_t icmpRet;
+    uint8_t udp;
+    uint8_t tcp;
+    uint8_t synRelay;
+    CfgPortRange src;              // type 1
+    CfgPortRange dest;
+    uint8_t srcCount;              // type 2: the source pairs, then the destination pairs
+    uint8_t destCount;
+    CfgPortRange* pairs;
+    CfgPortRange inlinePairs[kCfgServiceInlinePairs];
+    uint16_t icmpLength;           // type 3: [type, 0] or [type, n, low, high, ...] entries
+    uint8_t* icmp;                 // null when the service names no type
+    uint8_t inlineIcmp[kCfgServiceInlineIcmp];
+    uint32_t protocols[8];         // type 4: bit p of word p / 32
+    uint32_t memberCount;          // type 5
+    const CfgServiceDef** members;
+    char* memberText;
+    char alg[32];
+    uint32_t algMaxSessions;
+    int32_t timeoutsGiven;
+    uint32_t initial;
+    uint32_t establish;
+    uint32_t closing;
+};
+
+struct CfgServiceRec {
+    char name[32];
+    const CfgServiceDef* definition;  // valid until Cfg_Cleanup
+};
+
+uint32_t Cfg_GetServiceCount();
+int32_t Cfg_GetService(CfgOrigin* origin, CfgServiceRec* record, uint32_t index);
+
+struct CfgAccessRec {
+    char name[32];
+    char action[32];      // "Drop", "Accept", "Expect"
+    const char* iface;    // the interface expression as written
+    const char* network;  // the network expression as written
+    CfgLogOptionsRec logOptions;
+};
+
+uint32_t Cfg_GetAccessCount();
+int32_t Cfg_GetAccess(CfgOrigin* origin, CfgAccessRec* record, uint32_t index);
+
+// ---- Black and white lists -----------------------------------------------------------------
+struct CfgListEntryRec {
+    char address[64];        // as written
+    char service[32];        // the defined service's name; empty for none
+    int32_t protocol;        // 1 TCP, 2 UDP, 3 ICMP, 4 OTHER, 5 TCPUDP, 6 ALL, 7 a service
+    uint32_t port;           // TCP, UDP and TCPUDP only; 0 for none
+    char scheduleName[32];   // empty without a schedule and for an inline one
+    CfgScheduleRec schedule; // a copy; all zero without a schedule
+};
+
+uint32_t Cfg_GetBlacklistCount();
+int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+uint32_t Cfg_GetWhitelistCount();
+int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);

@@ -40,3 +40,7 @@ int32_t Cfg_ParseBool(const char* word, int32_t* value);
 // with trailing zeros of the mantissa folded into the exponent ("1.50": 15, -1). Returns 1, or
 // 0 with nothing stored for any other character or a bad pointer. An empty text gives 0, 0.
 int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text);
+
+// Gives back a word taken from the cursor: the terminators written from the word on become
+// blanks again and the cursor stands on the word. `word` must lie at or before the cursor.
+void Cfg_PutBackToken(char* word, char** cursor);

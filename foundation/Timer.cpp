@@ -252,6 +252,26 @@ int Start(uint16_t maxBlocks, uint16_t timersPerBlock, uint32_t ticksPerSecond, 
     return 1;
 }
 
+// The next entry to fire, or null. By due time the list holds the entries already due,
+// then those not due yet, then those beyond the due window, which are due at once: the
+// walk takes the first from the front and, past the ones not due, from the back. Entries
+// re-armed in this pump are passed over, not stopped at, so that each fires at most once a
+// pump and none hides the others. Looked for afresh after every callback, which may have
+// changed the list.
+TimerEntry* NextDue(ThreadRecord* rec, uint64_t now, uint64_t serial)
+{
+    for (TimerEntry* e = rec->pending.first; e; e = e->next) {
+        if (e->rearmedIn == serial) continue;
+        if (IsDue(e->due, now)) return e;
+        break;
+    }
+    for (TimerEntry* e = rec->pending.last; e; e = e->prev) {
+        if (e->rearmedIn == serial) continue;
+        return IsDue(e->due, now) ? e : nullptr;
+    }
+    return nullptr;
+}
+
 bool Matches(const TimerEntry* e, TimerProc proc, void* arg, bool anyProc, bool anyArg)
 {
     return (anyProc || e->proc == proc) && (anyArg || e->arg == arg);
@@ -393,13 +413,9 @@ int Timer_Pump(void)
 
     rec->pumping = true;
     const uint64_t serial = ++rec->pumpSerial;
-    // Entries re-armed in this pump are passed over, not stopped at: other far timers
-    // sorted behind them are due as well. The walk starts afresh after every callback,
-    // which may have changed the list.
     for (;;) {
-        TimerEntry* e = rec->pending.first;
-        while (e && e->rearmedIn == serial) e = e->next;
-        if (!e || !IsDue(e->due, now)) break;
+        TimerEntry* e = NextDue(rec, now, serial);
+        if (!e) break;
         List_Unlink(e);
         rec->firing = e;
         if ((rc = RwLock_UnlockShared(&g_svc.serviceLock)) != ERR_NONE) return rc;

@@ -7,6 +7,7 @@
 
 namespace {
 
+uint16_t g_gatewayPort = 999;
 int g_openLinks = 0;
 HWND g_linkTarget = nullptr;
 
@@ -21,6 +22,10 @@ HWND LinkTarget() {
 }
 
 }  // namespace
+
+uint16_t Link_GatewayPort() { return g_gatewayPort; }
+
+void Link_SetGatewayPortForTests(uint16_t port) { g_gatewayPort = port ? port : 999; }
 
 CGatewayLink::~CGatewayLink() {
     Link_DrainEvents();

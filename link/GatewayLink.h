@@ -11,6 +11,11 @@
 
 enum : int { GATEWAY_LINK_MAX_OPEN = 69 };
 
+// The gateways' management and ping port: 999. Tests point it at an unprivileged loopback
+// port where the simulator listens; the program never changes it.
+uint16_t Link_GatewayPort();
+void Link_SetGatewayPortForTests(uint16_t port);
+
 class CGatewayLink : public CLink {
 public:
     CGatewayLink() = default;

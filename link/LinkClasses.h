@@ -66,6 +66,9 @@ public:
     bool IsOpen() const { return m_link && m_link->state == CHAN_LINK_ESTABLISHED && m_link->sessionOpen; }
     bool IsReconnecting() const { return m_reconnecting; }
     uint32_t GetAddress() const;
+    // Where the link connects (network order) and its port, also while it is closed.
+    uint32_t GetTargetAddress() const { return m_address; }
+    uint16_t GetTargetPort() const { return m_port; }
     CChannel* GetFirstChannel() const { return m_channels; }
     CChannel* GetNextChannel(const CChannel* channel) const;
     ChanLink* GetChanLink() const { return m_link; }

@@ -37,6 +37,10 @@ void DataSourceLog(const char* text) {
         fprintf(stderr, "%s\n", text);
 }
 
+void DataSourceShow(const char* text, const char* caption, IDataSourceMessages::Icon icon) {
+    ShowMessage(text ? text : "", caption ? caption : "", icon);
+}
+
 IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink) {
     IDataSourceMessages* old = g_messages;
     g_messages = sink;

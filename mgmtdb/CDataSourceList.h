@@ -24,6 +24,8 @@ public:
 IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink);
 // Writes a line through the installed sink's Log.
 void DataSourceLog(const char* text);
+// Shows a box through the installed sink.
+void DataSourceShow(const char* text, const char* caption, IDataSourceMessages::Icon icon);
 
 class CDataSourceListBase {
 public:

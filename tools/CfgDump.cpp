@@ -261,6 +261,190 @@ void PrintIpsec() {
     }
 }
 
+void PrintKind(const char* key, const CfgIfaceKindRec& k) {
+    std::printf(",\"%s\":{\"type\":%d,\"name\":%s,\"busType\":%d,\"irq\":%u,\"port\":%u,\"slot\":%u,"
+                "\"bus\":%u,\"media\":%s,\"duplex\":%s,\"physIface\":%s,\"recvMcast\":%d,"
+                "\"greRemote\":%s,\"greLocal\":%s,\"greChecksum\":%d,\"greKey\":%s,"
+                "\"greOuterPbr\":%s,\"userName\":%s,\"password\":%s}",
+                key, k.type, Json(k.kindName).c_str(), k.busType, unsigned(k.irq), unsigned(k.port),
+                unsigned(k.slot), unsigned(k.bus), Json(k.media).c_str(), Json(k.duplex).c_str(),
+                Json(k.physIface).c_str(), k.recvMcast, Json(k.greRemoteIp).c_str(),
+                Json(k.greLocalIp).c_str(), k.greChecksum,
+                k.greKeySet ? std::to_string(k.greKey).c_str() : "null", Json(k.greOuterPbr).c_str(),
+                Json(k.userName).c_str(), Json(Masked(k.password).c_str()).c_str());
+}
+
+void PrintIfaces() {
+    CfgOrigin origin;
+    CfgIfaceRec r;
+    for (uint32_t i = 0; Cfg_GetIface(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"iface\",\"name\":%s,\"ip\":%s,\"broadcast\":%s,\"slaveIp\":%s,"
+                    "\"sharedIp\":%s,\"mtu\":%u,\"routingTable\":%s,\"flags\":%u,\"log\":%d,"
+                    "\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d",
+                    Json(r.name).c_str(), Json(r.ip).c_str(), Json(r.broadcast).c_str(),
+                    Json(r.slaveIp).c_str(), Json(r.sharedIp).c_str(), r.mtu, Json(r.routingTable).c_str(),
+                    unsigned(r.flags), r.log, Json(r.logOptions.severity).c_str(),
+                    Json(r.logOptions.receiver).c_str(), origin.line, origin.disabled);
+        PrintKind("attach", r.kind);
+        PrintKind("slave", r.slaveKind);
+        const CfgDhcpClientRec& d = r.dhcpClient;
+        std::printf(",\"dhcp\":{\"enabled\":%d,\"ipName\":%s,\"netName\":%s,\"brName\":%s,"
+                    "\"gwName\":%s,\"prefIp\":%s,\"prefLeaseTime\":%d,\"leaseFilter\":%s,"
+                    "\"serverFilter\":%s}}\n",
+                    d.enabled, Json(d.ipName).c_str(), Json(d.netName).c_str(), Json(d.brName).c_str(),
+                    Json(d.gwName).c_str(), Json(d.prefIp).c_str(), d.prefLeaseTime,
+                    Json(d.leaseFilter).c_str(), Json(d.serverFilter).c_str());
+    }
+}
+
+void PrintIfaceGroups() {
+    CfgOrigin origin;
+    CfgIfaceGroupRec r;
+    for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"ifacegroup\",\"name\":%s,\"flags\":%u,\"members\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(r.name).c_str(), unsigned(r.flags), Json(r.members).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+void PrintDynRouting() {
+    CfgOrigin origin;
+    CfgDynRoutingPolicyRec p;
+    for (uint32_t i = 0; Cfg_GetDynRoutingPolicy(&origin, &p, i); ++i) {
+        std::printf("{\"kind\":\"drpolicy\",\"name\":%s,\"source\":%s,\"fromTable\":%d,\"destIface\":%s,"
+                    "\"destNet\":%s,\"destNetExactly\":%s,\"tag\":[%u,%u],\"metric\":[%u,%u],\"routeType\":%u,"
+                    "\"nextHop\":%s,\"routerId\":%s,\"log\":[%s,%s],\"line\":%d,\"disabled\":%d,\"actions\":[",
+                    Json(p.name).c_str(), Json(p.source).c_str(), p.fromTable, Json(p.destIface).c_str(),
+                    Json(p.destNet).c_str(), Json(p.destNetExactly).c_str(), p.tagLow, p.tagHigh, p.metricLow,
+                    p.metricHigh, p.routeType, Json(p.nextHop).c_str(), Json(p.routerId).c_str(),
+                    Json(p.log.severity).c_str(), Json(p.log.receiver).c_str(), origin.line, origin.disabled);
+        CfgDrpAddRouteRec add;
+        const char* comma = "";
+        for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &add, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"addroute\":%s,\"offsMetric\":%d,\"offsMetricType2\":%d,\"limitMetric\":[%u,%u],"
+                        "\"overrideStatic\":%d,\"allowDefault\":%d,\"proxyArp\":%s}",
+                        comma, Json(add.table).c_str(), add.offsMetric, add.offsMetricType2, add.limitMetricLow,
+                        add.limitMetricHigh, add.overrideStatic, add.allowDefault, Json(add.proxyArp).c_str());
+        }
+        CfgDrpExportOspfRec exp;
+        for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exp, p.handle, a); ++a, comma = ",") {
+            std::printf("%s{\"exportOspf\":%s,\"setTag\":%u,\"setRouteType\":%u,\"offsMetric\":%d,"
+                        "\"limitMetric\":[%u,%u],\"setForward\":%s}",
+                        comma, Json(exp.process).c_str(), exp.setTag, exp.setRouteType, exp.offsMetric,
+                        exp.limitMetricLow, exp.limitMetricHigh, Json(exp.setForward).c_str());
+        }
+        std::printf("]}\n");
+    }
+}
+
+void PrintServices() {
+    CfgOrigin origin;
+    CfgServiceRec r;
+    for (uint32_t i = 0; Cfg_GetService(&origin, &r, i); ++i) {
+        const CfgServiceDef* d = r.definition;
+        std::printf("{\"kind\":\"service\",\"name\":%s,\"type\":%u,\"tcp\":%u,\"udp\":%u,\"icmpRet\":%u,"
+                    "\"synRelay\":%u,\"alg\":%s,\"algMaxSessions\":%u,\"timeouts\":[%d,%u,%u,%u],\"ports\":[",
+                    Json(r.name).c_str(), unsigned(d->type), unsigned(d->tcp), unsigned(d->udp),
+                    unsigned(d->icmpRet), unsigned(d->synRelay), Json(d->alg).c_str(), d->algMaxSessions,
+                    d->timeoutsGiven, d->initial, d->establish, d->closing);
+        if (d->type == CfgService_Ports) {
+            std::printf("[%u,%u],[%u,%u]", d->src.low, d->src.high, d->dest.low, d->dest.high);
+        } else if (d->type == CfgService_PortLists) {
+            for (int p = 0; p < d->srcCount + d->destCount; ++p) {
+                std::printf("%s[%u,%u]", p ? "," : "", d->pairs[p].low, d->pairs[p].high);
+            }
+        }
+        std::printf("],\"icmp\":[");
+        for (uint32_t b = 0; b < d->icmpLength; ++b) std::printf("%s%u", b ? "," : "", d->icmp[b]);
+        std::printf("],\"members\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(d->memberText ? d->memberText : "").c_str(), origin.line, origin.disabled);
+    }
+}
+
+void PrintAccess() {
+    CfgOrigin origin;
+    CfgAccessRec r;
+    for (uint32_t i = 0; Cfg_GetAccess(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"access\",\"name\":%s,\"action\":%s,\"iface\":%s,\"network\":%s,"
+                    "\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.action).c_str(), Json(r.iface).c_str(), Json(r.network).c_str(),
+                    Json(r.logOptions.severity).c_str(), Json(r.logOptions.receiver).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+void PrintNatPools() {
+    CfgOrigin origin;
+    CfgNatPoolRec r;
+    for (uint32_t i = 0; Cfg_GetNatPool(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"natpool\",\"name\":%s,\"ipPool\":%s,\"range\":%s,\"count\":%u,"
+                    "\"flags\":%u,\"expire\":%u,\"maxStates\":%u,\"proxyArp\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.ipPoolName).c_str(), Json(r.addressRange).c_str(),
+                    unsigned(r.count), unsigned(r.flags), unsigned(r.expire), r.maxStates,
+                    Json(r.proxyArp).c_str(), origin.line, origin.disabled);
+    }
+}
+
+void PrintAddressLists() {
+    for (int list = 0; list < 2; ++list) {
+        CfgOrigin origin;
+        CfgListEntryRec r;
+        for (uint32_t i = 0; list ? Cfg_GetWhitelist(&origin, &r, i) : Cfg_GetBlacklist(&origin, &r, i); ++i) {
+            std::printf("{\"kind\":\"%s\",\"address\":%s,\"service\":%s,\"protocol\":%d,\"port\":%u,"
+                        "\"schedule\":%s,\"inlineSchedule\":%d,\"line\":%d,\"disabled\":%d}\n",
+                        list ? "whitelist" : "blacklist", Json(r.address).c_str(), Json(r.service).c_str(),
+                        r.protocol, r.port, Json(r.scheduleName).c_str(), r.schedule.isInline, origin.line,
+                        origin.disabled);
+        }
+    }
+}
+
+void PrintOspf() {
+    CfgOrigin origin;
+    CfgOspfProcessRec p;
+    for (uint32_t i = 0; Cfg_GetOspfProcess(&origin, &p, i); ++i) {
+        std::printf("{\"kind\":\"ospfprocess\",\"name\":%s,\"routerId\":%s,\"referenceBandwidth\":%llu,"
+                    "\"authType\":%d,\"authKey\":%s,\"authGiven\":%d,\"log\":[%s,%s],\"line\":%d}\n",
+                    Json(p.name).c_str(), Json(p.routerId).c_str(), static_cast<unsigned long long>(p.referenceBandwidth),
+                    p.authType, Json(Masked(p.authKey).c_str()).c_str(), p.authGiven, Json(p.log.severity).c_str(),
+                    Json(p.log.receiver).c_str(), origin.line);
+        CfgOspfAreaRec area;
+        for (uint32_t a = 0; Cfg_GetOspfArea(&origin, &area, p.name, a); ++a) {
+            std::printf("{\"kind\":\"ospfarea\",\"process\":%s,\"name\":%s,\"id\":%s,\"stub\":%d,\"summarize\":%d,"
+                        "\"stubMetric\":%u,\"nssa\":%d,\"external\":%s,\"interArea\":%s,\"aggregates\":[",
+                        Json(p.name).c_str(), Json(area.name).c_str(), Json(area.id).c_str(), area.stub, area.summarize,
+                        area.stubMetric, area.nssa, Json(area.externalFilter).c_str(), Json(area.interAreaFilter).c_str());
+            CfgOspfAggregateRec g;
+            for (uint32_t k = 0; Cfg_GetOspfAggregate(&origin, &g, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%d]", k ? "," : "", Json(g.network).c_str(), g.advertise);
+            }
+            std::printf("],\"ifaces\":[");
+            CfgOspfIfaceRec o;
+            for (uint32_t k = 0; Cfg_GetOspfIface(&origin, &o, p.name, area.name, k); ++k) {
+                std::printf("%s{\"name\":%s,\"metric\":%u,\"bandwidth\":%llu,\"hello\":%u,\"dead\":%u,\"wait\":%u,"
+                            "\"type\":%d,\"network\":%s,\"authKey\":%s,\"authGiven\":%d}",
+                            k ? "," : "", Json(o.name).c_str(), unsigned(o.metric),
+                            static_cast<unsigned long long>(o.bandwidth), unsigned(o.helloInterval), o.rtrDeadInterval,
+                            o.waitInterval, o.ifaceType, Json(o.network).c_str(), Json(Masked(o.authKey).c_str()).c_str(),
+                            o.authGiven);
+            }
+            std::printf("],\"neighbors\":[");
+            CfgOspfNeighborRec n;
+            for (uint32_t k = 0; Cfg_GetOspfNeighbor(&origin, &n, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%s,%u]", k ? "," : "", Json(n.iface).c_str(), Json(n.ip).c_str(), n.metric);
+            }
+            std::printf("],\"vlinks\":[");
+            CfgOspfVlinkRec v;
+            for (uint32_t k = 0; Cfg_GetOspfVlink(&origin, &v, p.name, area.name, k); ++k) {
+                std::printf("%s[%s,%s,%s]", k ? "," : "", Json(v.name).c_str(), Json(v.neighborId).c_str(),
+                            Json(Masked(v.authKey).c_str()).c_str());
+            }
+            std::printf("]}\n");
+        }
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -329,7 +513,15 @@ int main(int argc, char** argv) {
         PrintLogReceivers();
         PrintSchedules();
         PrintAlgs();
+        PrintIfaces();
+        PrintIfaceGroups();
+        PrintServices();
+        PrintAccess();
+        PrintNatPools();
+        PrintAddressLists();
         PrintIpsec();
+        PrintDynRouting();
+        PrintOspf();
         Cfg_Cleanup();
     }
     Cfg_GlobalShutdown();

@@ -106,7 +106,7 @@ BOOL CChooseFirmwarePage::OnInitDialog() {
     m_platform = FW_PLATFORM_NONE;
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = sheet ? sheet->GetCurrentEntry() : nullptr;
-    if (CFWCfg* cfg = entry ? entry->GetCfg() : nullptr) {
+    if (CFWCfg* cfg = entry ? dynamic_cast<CFWCfg*>(entry->GetCfgDocument()) : nullptr) {
         if (cfg->HasCapability("IXP")) m_platform = FW_PLATFORM_IXP;
         else if (cfg->HasCapability("X86")) m_platform = FW_PLATFORM_X86;
     }

@@ -545,14 +545,7 @@ CString CFWCfgNetObject::GetXml(int)
         xml += CString("UserAuthGroups=") + XmlQuote(m_userAuth) + " ";
     if (!GetOwnComment().IsEmpty())
         xml += CString("Comments=") + XmlQuote(GetOwnComment()) + " ";
-    if (IsDisabled())
-        xml += " disabled=\"1\" ";
-    if (GetCommentGroup() != 0) {
-        CString group;
-        group.Format("CommentGroup=\"%ld\" ", GetCommentGroup());
-        xml += group;
-    }
-    return xml + "/>\r\n";
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
 bool CFWCfgNetObject::Validate()

@@ -2,13 +2,29 @@
 // every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
 // sections are built.
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/sections/CfgDynRouting.h"
 #include "cfgparser/sections/CfgIpsec.h"
+#include "cfgparser/sections/CfgOspf.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "link/ReturnTrue.h"
 
 namespace {
 
 const char* const kIfacesSecrets[] = {"PASSWORD", nullptr};
+// Every other word of an interface line, so that only the password's value is masked.
+const char* const kIfacesKeywords[] = {
+    "DHCPCLIENT", "MTU", "LOG", "XLOG", "PBR", "NULL", "SINK", "LOOPBACK", "BUILTIN",
+    "SHIMADAPTER", "PPPOE", "PPTP", "L2TP", "PPTPSERVER", "L2TPSERVER", "GRE", "slave", "shared",
+    "ip", "NOCHB", "DRIVER", "TYPE", "IRQ", "FULL_DUPLEX", "HALF_DUPLEX", "DUPLEX", "MEDIA",
+    "PORT", "SLOT", "BUS", "RECVMCAST", "REMOTEIP", "LOCALIP", "CHKSUM", "SESSIONKEY", "OUTERPBR",
+    "ENABLED", "AUTONAMES", "AUTOGWNAME", "IPNAME", "BRNAME", "NETNAME", "GWNAME", "HOSTNAME",
+    "DNSNAME1", "DNSNAME2", "PREFIP", "ALLOW_STAT_ROUTES", "ALLOW_STATIC_ROUTES", "PREFLEASETIME",
+    "ALLOW_IP_COLLISIONS", "ALLOW_NET_COLLISIONS", "DISALLOW_IP_CONFLICTS",
+    "DISALLOW_NET_CONFLICTS", "LEASEFILTER", "SERVERFILTER", "USERNAME", "SERVICENAME",
+    "PHYSIFACE", "AUTHTYPE", "DEMANDDIAL", "ACTIVITYSENSING", "IDLETIMEOUT", "SRCIP", "REMOTEGW",
+    "DNS", "ALWAYSUP", "NORECONF", "NBNSNAME1", "NBNSNAME2", "MPPE", "ALGORITHMS", "SRCIF",
+    "PBRTABLE", "ALLOWEDROUTES", "PROXYARP", "PPP", "IPPOOL", "POOL", "DNS1", "DNS2", "NBNS1",
+    "NBNS2", "USEUSERAUTH", nullptr};
 const char* const kIpsecSecrets[] = {"HEX", "ASCII", "PASSWORD", nullptr};
 // The IPSEC words that take one value (flags and the two-number SOFT and HARD are left out).
 const char* const kIpsecKeywords[] = {
@@ -26,26 +42,35 @@ const char* const kLogHostKeywords[] = {
     "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
     "COMMENT", "REPEAT",  "ALARMTRIGGER", "PBRTABLE", "SEVERITYFILTER", nullptr};
 const char* const kOspfSecrets[] = {"KEY", nullptr};
+// The OSPF words that take one value (flags and blocks are left out).
+const char* const kOspfKeywords[] = {
+    "NAME", "ROUTERID", "ROUTERID_HAMASTER", "ROUTERID_HASLAVE", "RFC1583", "LSAOPAQUE", "SPF_HOLDTIME",
+    "SPF-HOLDTIME", "SPF_DELAY", "SPF-DELAY", "LSA_GROUP_PACING", "LSA-GROUP-PACING", "REFERENCE_BANDWITH",
+    "MEMORYMAXUSAGE", "ROUTES_HOLDTIME", "NOSPF", "TYPE", "ID", "METHOD", "AREA", "AGGREGATE", "IFACE", "NEIGHBOR",
+    "VLINK", "IFACETYPE", "NETWORK", "HELLOINTERVAL", "RTRDEADINTERVAL", "WAITINTERVAL", "RXMTINTERVAL", "RTRPRIO",
+    "INFTRANSDELAY", "METRIC", "BANDWIDTH", "PASSIVE", "IGNOREMTU", "IP", "TRANSITAREA", "NEIGHBORID", "SUMMARIZE",
+    "NSSA", "ADVERTISE", "EXTERNAL", "INTERAREA", "PACKET", "HELLO", "DDESC", "EXCHANGE", "LSA", "SPF", "ROUTE",
+    nullptr};
 
 constexpr CfgSectionDef kSections[] = {
     {CfgSect_Root, "{ROOT}", nullptr},
     {CfgSect_Settings, "SETTINGS", nullptr},
     {CfgSect_ClusterMembership, "{Cluster membership}", nullptr},
-    {CfgSect_NotSupported, "{High availability}", nullptr},
+    {CfgSect_HighAvailability, "{High availability}", nullptr},
     {CfgSect_Schedules, "SCHEDULES", nullptr},
     {CfgSect_Nets, "HOSTS", nullptr},
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
-    {CfgSect_Ifaces, "IFACES", kIfacesSecrets},
+    {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
     {CfgSect_NotSupported, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
     {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},
     {CfgSect_IfaceGroups, "IFACEGROUPS", nullptr},
     {CfgSect_NotSupported, "ARP", nullptr},
     {CfgSect_Routes, "ROUTES", nullptr},
-    {CfgSect_NotSupported, "ACCESS", nullptr},
+    {CfgSect_Access, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},
     {CfgSect_NotSupported, "USERDB", kUserDbSecrets},
@@ -53,25 +78,25 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
     {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
     {CfgSect_Alg, "ALG", nullptr},
-    {CfgSect_NotSupported, "SERVICES", nullptr},
+    {CfgSect_Services, "SERVICES", nullptr},
     {CfgSect_NotSupported, "RULES", nullptr},
     {CfgSect_NotSupported, "PBRRULES", nullptr},
     {CfgSect_NotSupported, "PIPERULES", nullptr},
     {CfgSect_NotSupported, "IDRULES", nullptr},
     {CfgSect_NotSupported, "THRESHRULES", nullptr},
-    {CfgSect_NotSupported, "BLACKLIST", nullptr},
-    {CfgSect_NotSupported, "WHITELIST", nullptr},
+    {CfgSect_AddressLists, "BLACKLIST", nullptr},
+    {CfgSect_AddressLists, "WHITELIST", nullptr},
     {CfgSect_NotSupported, "DHCPRELAY", nullptr},
     {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
     {CfgSect_NotSupported, "IGMPRULES", nullptr},
     {CfgSect_NotSupported, "IGMPSETTINGS", nullptr},
-    {CfgSect_NotSupported, "DYNROUTINGPOLICY", nullptr},
-    {CfgSect_NotSupported, "ROUTINGACCESSLIST", nullptr},
-    {CfgSect_NotSupported, "OSPFROUTER", kOspfSecrets},
-    {CfgSect_NotSupported, "OSPFAS", kOspfSecrets},
+    {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
+    {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},
+    {CfgSect_OspfRouter, "OSPFROUTER", kOspfSecrets, kOspfKeywords},
+    {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_NotSupported, "IPPOOL", nullptr},
-    {CfgSect_NotSupported, "NATPOOL", nullptr},
+    {CfgSect_NatPool, "NATPOOL", nullptr},
     {CfgSect_NotSupported, "REMOTES", nullptr},
     {CfgSect_NotSupported, "HWM", nullptr},
     {CfgSect_NotSupported, "LINKMON", nullptr},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/sections/CfgIfaceStore.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -71,7 +72,7 @@ const char* Cfg_ModuleName(uint32_t index) {
 
 int32_t Cfg_InitStores() {
     if (!VChunk_Init(&s_unknownSettings, sizeof(CfgUnknownSetting), 0)) return 0;
-    // The interface stores join here once the interface sections exist.
+    if (!Cfg_InitIfaceStores()) return 0;
     if (s_settingsText.data) {
         s_settingsText.length = 0;
     } else {
@@ -86,6 +87,7 @@ int32_t Cfg_InitStores() {
 void Cfg_FreeStores() {
     std::free(s_settingsText.data);
     s_settingsText = {};
+    Cfg_FreeIfaceStores();
     VChunk_Free(&s_unknownSettings);
 }
 

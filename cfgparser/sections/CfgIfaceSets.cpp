@@ -155,8 +155,7 @@ bool ApplyItem(CfgIfaceSet** set, int32_t allowedMask, char** cursor, CfgParseCt
                               include ? "included" : "excluded"),
                    false;
         }
-        int32_t types = Cfg_IfaceSetTypes(group);
-        if (mask != -1 && (types & ~mask) != 0) {
+        if (mask != -1 && (Cfg_IfaceSetTypes(group) & ~mask) != 0) {
             return Cfg_ErrorF(ctx, 1850, wordStart,
                               "\"%s\" contains an interface type that is not allowed here", word),
                    false;

@@ -50,15 +50,19 @@ void FreeTable(CfgRoutingTable* table) {
     VChunk_Free(&table->entries);
 }
 
+const CfgRouteRecord* SingleIn(const CfgRoutingTable* table, uint32_t address) {
+    if (table == nullptr || table->hash.buckets == nullptr) return nullptr;
+    auto* chain = static_cast<CfgRouteRecord*>(
+        table->hash.buckets[CfgHash_Bucket(&table->hash, Host(address))]);
+    for (; chain; chain = chain->hashNext) {
+        if (chain->first == address) return chain;
+    }
+    return nullptr;
+}
+
 const CfgRouteRecord* LookupIn(const CfgRoutingTable* table, uint32_t address) {
     if (table == nullptr) return nullptr;
-    if (table->hash.buckets) {
-        auto* chain = static_cast<CfgRouteRecord*>(
-            table->hash.buckets[CfgHash_Bucket(&table->hash, Host(address))]);
-        for (; chain; chain = chain->hashNext) {
-            if (chain->first == address) return chain;
-        }
-    }
+    if (const CfgRouteRecord* single = SingleIn(table, address)) return single;
     uint32_t host = Host(address);
     for (const CfgRouteRecord* r = table->firstRange; r; r = r->next) {
         if (host >= Host(r->first) && host <= Host(r->last)) return r;
@@ -105,13 +109,22 @@ CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route
     copy->next = nullptr;
     copy->hashNext = nullptr;
 
+    // Single addresses are appended behind the last one when its metric allows (the usual
+    // case), and ranges are placed among the ranges only: no insertion walks the singles.
+    CfgRouteRecord* last = table->lastSingle;
     CfgRouteRecord** link = &table->routes;
     if (Single(copy)) {
-        // Behind the last single address whose metric is not above this one's.
-        while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
+        if (last && last->metric <= copy->metric) {
+            link = &last->next;
+        } else {
+            // Behind the last single address whose metric is not above this one's.
+            while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
+        }
+        if (last == nullptr || last->metric <= copy->metric) table->lastSingle = copy;
     } else {
+        if (last) link = &last->next;
         // Before the first range that is larger, or as large with a higher metric.
-        while (*link && (Single(*link) || Size(*link) < Size(copy) ||
+        while (*link && (Size(*link) < Size(copy) ||
                          (Size(*link) == Size(copy) && (*link)->metric <= copy->metric))) {
             link = &(*link)->next;
         }
@@ -152,6 +165,10 @@ CfgRouteRecord* Cfg_LookupRoute(const CfgRoutingTable* table, const uint32_t* ad
         }
     }
     return const_cast<CfgRouteRecord*>(found);
+}
+
+CfgRouteRecord* Cfg_FindSingleRoute(const CfgRoutingTable* table, const uint32_t* address) {
+    return const_cast<CfgRouteRecord*>(SingleIn(table, *address));
 }
 
 CfgRoutingTable* Cfg_FindRouteTable(const char* name) {

@@ -46,6 +46,7 @@ struct CfgRoutingTable {
     int32_t index;
     CfgRouteRecord* routes;    // single addresses by metric, then ranges by size and metric
     CfgRouteRecord* firstRange;
+    CfgRouteRecord* lastSingle;  // where most single addresses (equal metrics) are appended
     CfgHash hash;              // single-address routes by address
     int32_t line;
     int32_t disabled;
@@ -62,6 +63,9 @@ CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route
 // The route that covers the address (network order) by the table's ordering; a null table
 // asks the main table.
 CfgRouteRecord* Cfg_LookupRoute(const CfgRoutingTable* table, const uint32_t* address);
+// The table's route for exactly that one address (the one a look-up would answer), or null;
+// answered from the table's hash without walking its ranges.
+CfgRouteRecord* Cfg_FindSingleRoute(const CfgRoutingTable* table, const uint32_t* address);
 // The table of that name (any case); the empty name gives the main table, "main" does not.
 CfgRoutingTable* Cfg_FindRouteTable(const char* name);
 CfgRoutingTable* Cfg_MainRouteTable();

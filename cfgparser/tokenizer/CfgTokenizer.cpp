@@ -158,3 +158,11 @@ int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text)
     *exponent = e;
     return 1;
 }
+
+void Cfg_PutBackToken(char* word, char** cursor) {
+    if (word == nullptr || cursor == nullptr || *cursor == nullptr || word > *cursor) return;
+    for (char* p = word; p < *cursor; ++p) {
+        if (*p == '\0') *p = ' ';
+    }
+    *cursor = word;
+}

@@ -94,6 +94,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
         static CfgPskRec psk;
         for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
+        CfgDynRoutingPolicyRec policy;
+        CfgDrpAddRouteRec addRoute;
+        CfgDrpExportOspfRec exportOspf;
+        for (uint32_t i = 0; Cfg_GetDynRoutingPolicy(&origin, &policy, i); ++i) {
+            for (uint32_t a = 0; Cfg_GetDrpAddRoute(&origin, &addRoute, policy.handle, a); ++a) {}
+            for (uint32_t a = 0; Cfg_GetDrpExportOspf(&origin, &exportOspf, policy.handle, a); ++a) {}
+        }
+        CfgOspfProcessRec ospf;
+        for (uint32_t i = 0; Cfg_GetOspfProcess(&origin, &ospf, i); ++i) {
+            CfgOspfAreaRec area;
+            for (uint32_t a = 0; Cfg_GetOspfArea(&origin, &area, ospf.name, a); ++a) {
+                CfgOspfAggregateRec aggregate;
+                CfgOspfIfaceRec ospfIface;
+                CfgOspfNeighborRec neighbor;
+                CfgOspfVlinkRec vlink;
+                for (uint32_t k = 0; Cfg_GetOspfAggregate(&origin, &aggregate, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfIface(&origin, &ospfIface, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfNeighbor(&origin, &neighbor, ospf.name, area.name, k); ++k) {}
+                for (uint32_t k = 0; Cfg_GetOspfVlink(&origin, &vlink, ospf.name, area.name, k); ++k) {}
+            }
+        }
         CfgLogReceiverRec receiver;
         for (uint32_t i = 0; i < Cfg_GetLogReceiverCount(); ++i) {
             if (!Cfg_GetLogReceiver(&origin, &receiver, i)) continue;
@@ -106,6 +127,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgScheduleRec schedule;
         for (uint32_t i = 0; Cfg_GetSchedule(&origin, &schedule, i); ++i) {
         }
+        CfgIfaceRec iface;
+        for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) {
+        }
+        CfgIfaceGroupRec group;
+        for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
+        CfgServiceRec service;
+        for (uint32_t i = 0; Cfg_GetService(&origin, &service, i); ++i) s_sink = s_sink + service.definition->type;
+        CfgAccessRec access;
+        for (uint32_t i = 0; Cfg_GetAccess(&origin, &access, i); ++i) s_sink = s_sink + std::strlen(access.network);
+        CfgNatPoolRec pool;
+        for (uint32_t i = 0; Cfg_GetNatPool(&origin, &pool, i); ++i) s_sink = s_sink + pool.flags;
+        CfgListEntryRec entry;
+        for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
+        for (uint32_t i = 0; Cfg_GetWhitelist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

@@ -492,7 +492,14 @@ bool NodeProperty::Validate(bool force) {
     }
     const bool wasEnabled = HasFlag(kPropertyEnabled);
     SetFlag(kPropertyEnabled, true);
-    // The name collision of a DN value is asked of the parent's child collection.
+    if (HasFlag(kPropertyModified) && IsDNProperty() && m_owner->get_Parent() != nullptr) {
+        const uint32_t version = CurrentVersion();
+        if (m_owner->get_Parent()->HasNameCollision(m_owner, version)) {
+            RefPtr<String> name = m_owner->GetName(version);
+            m_error = ErrorNameCollision(name != nullptr ? name.Get() : String::Empty);
+            return false;
+        }
+    }
     if (!IsReference() && !force && !HasFlag(kPropertyModified) && wasEnabled) {
         m_error = nullptr;
         return true;

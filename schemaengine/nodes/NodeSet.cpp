@@ -1,5 +1,6 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
@@ -10,6 +11,7 @@
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaCollection.h"
 
 namespace {
 
@@ -36,7 +38,15 @@ bool HasIncludeCondition(const Object* item) noexcept {
 NodeSet::NodeSet()
     : m_excludedItems(new HashTable()),
       m_options(new HashTable(NoCase::get_Default().Get())),
-      m_loadMessages(new ErrorCollection()) {}
+      m_loadMessages(new ErrorCollection()) {
+    m_schemas = new SchemaCollection(this, nullptr);
+    if (m_schemas != nullptr) {
+        m_schemas->set_RemovalLock(true);
+    }
+    m_root = new RootNode(this);
+}
+
+void NodeSet::RaiseChanged(int, Node*) {}
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 

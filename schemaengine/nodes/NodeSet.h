@@ -13,7 +13,10 @@ class HashTable;
 class NodeClass;
 class NodeClassChild;
 class NodeClassProperty;
+class Node;
+class RootNode;
 class Schema;
+class SchemaCollection;
 class String;
 
 class NodeSet : public Object {
@@ -53,6 +56,7 @@ public:
     bool get_DependentChecksEnabled() const noexcept { return m_dependentChecksEnabled; }
     bool get_StructureChecksEnabled() const noexcept { return m_structureChecksEnabled; }
     bool get_HelperVetoesEnabled() const noexcept { return m_helperVetoesEnabled; }
+    void set_HelperVetoesEnabled(bool enabled) noexcept { m_helperVetoesEnabled = enabled; }
     bool get_ClassScopedReferences() const noexcept { return m_classScopedReferences; }
     bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
     bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
@@ -62,6 +66,11 @@ public:
     void set_LastError(Error* error);
     ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
     Schema* get_MainSchema() const noexcept { return m_mainSchema; }
+    SchemaCollection* get_Schemas() const noexcept { return m_schemas; }
+    RootNode* get_Root() const noexcept { return m_root; }
+    // Tells the document's subscribers of a change (1 attached, 2 detached, 7 moved, ...).
+    // Views and change events come later; nothing subscribes yet.
+    void RaiseChanged(int kind, Node* node);
 
 protected:
     ~NodeSet() override;
@@ -72,6 +81,8 @@ private:
     // Stores the item when its condition answers false.
     bool EvaluateInclude(Object* item, Object* condition, Schema* schema);
 
+    RefPtr<SchemaCollection> m_schemas;
+    RefPtr<RootNode> m_root;
     RefPtr<HashTable> m_excludedItems;
     RefPtr<HashTable> m_options;
     RefPtr<HashTable> m_referenceObjects;

@@ -1,5 +1,6 @@
 #include "schemaengine/schema/SchemaCollection.h"
 
+#include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
@@ -138,7 +139,6 @@ int SchemaCollection::AddSchema(Schema* schema) {
     if (m_document != nullptr) {
         m_document->ApplyIncludeConditions(schema);
     }
-    // The root's list of schema helpers is kept by the document once it holds nodes.
     IndexableHashtable* globalChildren = m_globalContext->get_ChildTable();
     const int oldCount = globalChildren != nullptr ? globalChildren->get_Count() : 0;
     NodeClass* context = schema->get_ContextClass();
@@ -158,7 +158,12 @@ int SchemaCollection::AddSchema(Schema* schema) {
         }
     }
     m_globalContext->AssignSlots(oldCount);
-    return m_schemas->Add(schema);
+    const int count = m_schemas->Add(schema);
+    if (m_document != nullptr && m_document->get_Root() != nullptr &&
+        m_document->get_Schemas() == this) {
+        m_document->get_Root()->CreateSchemaHelpers(oldCount);
+    }
+    return count;
 }
 
 void SchemaCollection::AddFromCache(Schema* schema) {

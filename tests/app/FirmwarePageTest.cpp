@@ -79,11 +79,12 @@ protected:
         // An X86 gateway.
         cfg_.Init("gw1", "127.0.0.1", 1, "2026-12-01 10:00", 0, 0x100000, 8900000, nullptr, "", nullptr);
         entry_ = new CGatewayEntry;
-        entry_->m_name = "gw1";
-        entry_->SetCfg(&cfg_);
+        entry_->SetName("gw1");
+        entry_->SetCfgDocument(&cfg_);
     }
     void TearDown() override {
-        entry_->Release();
+        entry_->TakeCfgDocument();   // the fixture's own document
+        delete entry_;
         fl::SetTimeSource(previousClock_);
     }
 

@@ -273,12 +273,21 @@ TEST_F(StartupTest, EachFailingServiceEndsTheRunWithItsMessage) {
     }
 }
 
+// Entries release themselves only while the sheet is up; tests free their trees directly.
+void DeleteTree(CGatewayEntry* e) {
+    while (CGatewayEntry* m = e->GetFirstMember()) {
+        e->RemoveMember(m);
+        DeleteTree(m);
+    }
+    delete e;
+}
+
 TEST(EntryTree, AttachesDescendantsUnderGlobalWhateverTheRowOrder) {
     CWizardApp app;
     auto entry = [](const char* name, const char* parent) {
         auto* e = new CGatewayEntry;
-        e->m_name = name;
-        e->m_parentName = parent;
+        e->SetName(name);
+        e->SetParent(parent);
         return e;
     };
     // A member listed before its cluster, and one whose parent is unknown.
@@ -286,20 +295,23 @@ TEST(EntryTree, AttachesDescendantsUnderGlobalWhateverTheRowOrder) {
                                         entry("global", ""), entry("lost", "nobody")};
     CGatewayEntry* root = app.TakeGlobalEntry(rows);
     ASSERT_NE(root, nullptr);
-    EXPECT_STREQ(root->m_name, "global");
-    ASSERT_EQ(root->m_members.size(), 2u);
-    EXPECT_STREQ(root->m_members[0]->m_name, "gw");
-    EXPECT_STREQ(root->m_members[1]->m_name, "c1");
-    ASSERT_EQ(root->m_members[1]->m_members.size(), 1u);
-    EXPECT_EQ(root->m_members[1]->m_members[0]->m_parent, root->m_members[1]);
+    EXPECT_STREQ(root->GetName(), "global");
+    ASSERT_EQ(root->GetMemberCount(), 2u);
+    CGatewayEntry* gw = root->GetFirstMember();
+    CGatewayEntry* c1 = root->GetNextMember(gw);
+    EXPECT_STREQ(gw->GetName(), "gw");
+    EXPECT_STREQ(c1->GetName(), "c1");
+    ASSERT_EQ(c1->GetMemberCount(), 1u);
+    EXPECT_EQ(c1->GetFirstMember()->GetParentEntry(), c1);
+    EXPECT_EQ(gw->GetParentEntry(), root);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_STREQ(rows[0]->m_name, "lost");
-    rows[0]->Release();
-    root->Release();
+    EXPECT_STREQ(rows[0]->GetName(), "lost");
+    delete rows[0];
+    DeleteTree(root);
 
     std::vector<CGatewayEntry*> none = {entry("gw", "GLOBAL")};
     EXPECT_EQ(app.TakeGlobalEntry(none), nullptr);
-    none[0]->Release();
+    delete none[0];
 }
 
 }  // namespace

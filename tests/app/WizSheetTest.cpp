@@ -12,7 +12,9 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/GatewayEntryBuilder.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -299,16 +301,30 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     CGatewayEntry* gw = sheet.CreateManualEntry("ManualSheetTestA", first.path().c_str(), "gw1", 1, 0);
     ASSERT_NE(gw, nullptr);
     EXPECT_EQ(sheet.GetCurrentEntry(), gw);
-    EXPECT_STREQ(gw->m_name, "gw1");
-    ASSERT_NE(gw->m_parent, nullptr);
-    EXPECT_STREQ(gw->m_parent->m_name, "gw1_cluster");
-    EXPECT_STREQ(gw->m_parent->m_entryType, "CLUSTER");
-    ASSERT_NE(gw->m_parent->m_parent, nullptr);
-    EXPECT_STREQ(gw->m_parent->m_parent->m_name, "GLOBAL");
-    EXPECT_STREQ(gw->m_parent->m_parent->m_entryType, "NAMESPACE");
-    EXPECT_STREQ(gw->m_parent->m_parent->m_lastModified, "2008-03-01 03:01");
-    EXPECT_NE(GetDataSourceList().Find("ManualSheetTestA"), nullptr);
+    EXPECT_STREQ(gw->GetName(), "gw1");
+    ASSERT_NE(gw->GetParentEntry(), nullptr);
+    EXPECT_STREQ(gw->GetParentEntry()->GetName(), "gw1_cluster");
+    EXPECT_STREQ(gw->GetParentEntry()->GetEntryType(), "CLUSTER");
+    ASSERT_NE(gw->GetParentEntry()->GetParentEntry(), nullptr);
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetName(), "GLOBAL");
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetEntryType(), "NAMESPACE");
+    EXPECT_STREQ(gw->GetParentEntry()->GetParentEntry()->GetLastModified(), "2008-03-01 03:01");
+    CDataSource* ds = GetDataSourceList().Find("ManualSheetTestA");
+    ASSERT_NE(ds, nullptr);
     EXPECT_FALSE(fltest::ReadFile(first.file("gw1_cluster.ovk")).empty());
+    // The manual gateway's version can be saved into the datasource written for it.
+    gw->SetCoreVersion("9.00.00");
+    EXPECT_EQ(gw->SaveCoreVersion(), 1);
+    EXPECT_NE(fltest::ReadFile(first.file("gw1.ovk")).find("9.00.00"), std::string::npos);
+    // And the datasource builds its entries like any other.
+    ASSERT_EQ(GatewayEntries_Load(ds), 1);
+    ASSERT_NE(ds->m_root, nullptr);
+    CGatewayEntry* cluster = ds->m_root->GetFirstMember();
+    ASSERT_NE(cluster, nullptr);
+    EXPECT_STREQ(cluster->GetName(), "gw1_cluster");
+    ASSERT_NE(cluster->GetFirstMember(), nullptr);
+    EXPECT_STREQ(cluster->GetFirstMember()->GetName(), "gw1");
+    EXPECT_STREQ(cluster->GetFirstMember()->GetCoreVersion(), "9.00.00");
 
     // The name is known now: refused before anything is written.
     EXPECT_EQ(sheet.CreateManualEntry("manualsheettesta", second.path().c_str(), "gw2", 0, 0), nullptr);
@@ -401,7 +417,7 @@ TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     };
     CreatedItemsDocument d;
     CGatewayEntry* entry = new CGatewayEntry;
-    entry->SetCfg(&d.doc);
+    entry->SetCfgDocument(&d.doc);
     WizSheet sheet;
     for (const auto& slot : slots) EXPECT_EQ((sheet.*slot.get)(), nullptr) << "no entry, no item";
     sheet.SetChosenEntry(entry);
@@ -431,7 +447,8 @@ TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     EXPECT_EQ(sheet.GetHttpPortSetting(), nullptr);
     EXPECT_NE(sheet.GetAutoComPortDevice(), nullptr);
     delete d.remoteAdmin;
-    entry->Release();
+    entry->TakeCfgDocument();   // the test's own document
+    delete entry;
 }
 
 TEST_F(WizSheetTest, SettingsPageValuesAnswerWhatWasSet) {

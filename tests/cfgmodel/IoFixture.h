@@ -28,14 +28,7 @@ public:
     CString GetXml(int) override
     {
         CString xml = CString("<Certificate Name=") + XmlQuote(GetName()) + " File=" + XmlQuote(m_file) + " ";
-        if (IsDisabled())
-            xml += " disabled=\"1\" ";
-        if (GetCommentGroup() != 0) {
-            CString group;
-            group.Format("CommentGroup=\"%ld\" ", GetCommentGroup());
-            xml += group;
-        }
-        xml += "/>\r\n";
+        xml += XmlEntryStateAttributes(this) + "/>\r\n";
         if (m_throwOnWrite)
             throw std::bad_alloc();
         return xml;

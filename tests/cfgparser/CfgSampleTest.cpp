@@ -9,6 +9,7 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/sections/CfgAlgs.h"
+#include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgSchedules.h"
 #include "cfgparser/settings/CfgSettings.h"
 #include "tests/support/TestSupport.h"
@@ -88,6 +89,10 @@ TEST_F(CfgSampleTest, NetworkObjectsOfAllThreeSections) {
         {"old-net", "192.168.0.0/255.255.0.0", "", 1},
         {"syslog-host", "10.0.5.1", "", 0},
         {"mgmt-net", "10.0.6.0/255.255.255.0", "", 0},
+        // placeholders of the DHCP client on wan, defined by IFACES
+        {"ip_wan", "", "", 0},
+        {"br_wan", "", "", 0},
+        {"wannet", "", "", 0},
     };
     ASSERT_EQ(Cfg_GetNetObjectCount(), std::size(objects));
     CfgOrigin origin;
@@ -144,7 +149,7 @@ TEST_F(CfgSampleTest, LogReceiversWithFiltersAndAGroup) {
 
 TEST_F(CfgSampleTest, SchedulesAndAlgDefinitions) {
     ASSERT_EQ(parsed_.ok, 1);
-    ASSERT_EQ(Cfg_GetScheduleCount(), 2u);
+    ASSERT_EQ(Cfg_GetScheduleCount(), 3u);  // the third is the WHITELIST entry's inline one
     CfgOrigin origin;
     CfgScheduleRec office;
     ASSERT_EQ(Cfg_GetSchedule(&origin, &office, 0), 1);
@@ -214,6 +219,130 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
         ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
         EXPECT_EQ(cert.trusted, 1) << cert.name;
     }
+}
+
+TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetIfaceCount(), 7u);
+    const struct {
+        const char* name;
+        const char* kindName;
+        const char* ip;
+        int32_t disabled;
+    } ifaces[] = {
+        {"core", "null", "", 0},          {"lan", "e1000", "10.0.1.1", 0},
+        {"wan", "e1000", "0.0.0.0", 0},   {"dmz", "e100", "10.0.2.1", 0},
+        {"tun-ho", "gre", "10.0.9.1", 0}, {"lo1", "loopback", "10.0.8.1", 0},
+        {"old", "e100", "10.0.7.1", 1},
+    };
+    CfgOrigin origin;
+    CfgIfaceRec rec;
+    for (uint32_t i = 0; i < std::size(ifaces); ++i) {
+        ASSERT_EQ(Cfg_GetIface(&origin, &rec, i), 1);
+        EXPECT_STREQ(rec.name, ifaces[i].name);
+        EXPECT_STREQ(rec.kind.kindName, ifaces[i].kindName);
+        EXPECT_STREQ(rec.ip, ifaces[i].ip);
+        EXPECT_EQ(origin.disabled, ifaces[i].disabled);
+    }
+    ASSERT_EQ(Cfg_GetIface(&origin, &rec, 2), 1);
+    EXPECT_EQ(rec.mtu, 1480u);
+    EXPECT_EQ(rec.log, 1);
+    EXPECT_EQ(rec.dhcpClient.prefLeaseTime, 90);
+    EXPECT_STREQ(rec.dhcpClient.ipName, "ip_wan");
+    EXPECT_NE(Cfg_FindNetObject("wannet"), nullptr);
+
+    ASSERT_EQ(Cfg_GetIfaceGroupCount(), 2u);
+    CfgIfaceGroupRec group;
+    ASSERT_EQ(Cfg_GetIfaceGroup(&origin, &group, 0), 1);
+    EXPECT_STREQ(group.name, "inside");
+    EXPECT_EQ(group.flags, 1);
+    EXPECT_STREQ(group.members, "lan, dmz");
+    ASSERT_EQ(Cfg_GetIfaceGroup(&origin, &group, 1), 1);
+    EXPECT_STREQ(group.members, "tun-*, lo1");
+}
+
+TEST_F(CfgSampleTest, DynamicRoutingPolicies) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetDynRoutingPolicyCount(), 2u);
+    CfgOrigin origin;
+    CfgDynRoutingPolicyRec policy;
+    ASSERT_EQ(Cfg_GetDynRoutingPolicy(&origin, &policy, 0), 1);
+    EXPECT_STREQ(policy.name, "DRPolicy_1");
+    EXPECT_STREQ(policy.destNet, "lan-net");
+    EXPECT_EQ(Cfg_GetDrpAddRouteCount(policy.handle), 1u);
+    EXPECT_EQ(Cfg_GetDrpExportOspfCount(policy.handle), 1u);
+    ASSERT_EQ(Cfg_GetDynRoutingPolicy(&origin, &policy, 1), 1);
+    EXPECT_STREQ(policy.name, "from-ospf");
+    CfgDrpAddRouteRec add;
+    ASSERT_EQ(Cfg_GetDrpAddRoute(&origin, &add, policy.handle, 0), 1);
+    EXPECT_STREQ(add.table, "main");
+    EXPECT_EQ(add.limitMetricHigh, 100u);
+}
+
+TEST_F(CfgSampleTest, ServicesAccessNatPoolsAndAddressLists) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetServiceCount(), 6u);
+    CfgOrigin origin;
+    CfgServiceRec service;
+    const uint16_t types[] = {CfgService_Ports, CfgService_PortLists, CfgService_Icmp,
+                              CfgService_Protocols, CfgService_Protocols, CfgService_Group};
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(Cfg_GetService(&origin, &service, i), 1);
+        EXPECT_EQ(service.definition->type, types[i]) << service.name;
+    }
+    ASSERT_EQ(Cfg_GetService(&origin, &service, 0), 1);
+    EXPECT_STREQ(service.definition->alg, "ftp-inbound");
+    EXPECT_EQ(service.definition->algMaxSessions, 100u);
+    ASSERT_EQ(Cfg_GetService(&origin, &service, 5), 1);
+    EXPECT_EQ(service.definition->memberCount, 3u);
+
+    ASSERT_EQ(Cfg_GetAccessCount(), 3u);
+    CfgAccessRec access;
+    ASSERT_EQ(Cfg_GetAccess(&origin, &access, 1), 1);
+    EXPECT_STREQ(access.action, "Expect");
+    EXPECT_STREQ(access.iface, "dmz");
+    EXPECT_STREQ(access.network, "dmz-range");
+    EXPECT_STREQ(access.logOptions.receiver, "all");
+
+    ASSERT_EQ(Cfg_GetNatPoolCount(), 2u);
+    CfgNatPoolRec pool;
+    ASSERT_EQ(Cfg_GetNatPool(&origin, &pool, 0), 1);
+    EXPECT_EQ(pool.flags, 0x48);
+    EXPECT_STREQ(pool.proxyArp, "wan");
+    ASSERT_EQ(Cfg_GetNatPool(&origin, &pool, 1), 1);
+    EXPECT_STREQ(pool.ipPoolName, "dhcp-pool");
+
+    ASSERT_EQ(Cfg_GetBlacklistCount(), 2u);
+    CfgListEntryRec entry;
+    ASSERT_EQ(Cfg_GetBlacklist(&origin, &entry, 0), 1);
+    EXPECT_EQ(entry.port, 25u);
+    EXPECT_STREQ(entry.scheduleName, "Office");
+    ASSERT_EQ(Cfg_GetBlacklist(&origin, &entry, 1), 1);
+    EXPECT_STREQ(entry.service, "web");
+    ASSERT_EQ(Cfg_GetWhitelistCount(), 1u);
+    ASSERT_EQ(Cfg_GetWhitelist(&origin, &entry, 0), 1);
+    EXPECT_EQ(entry.schedule.isInline, 1);
+    EXPECT_EQ(Cfg_GetScheduleCount(), 3u);  // two named, one inline
+}
+
+TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetOspfProcessCount(), 1u);
+    CfgOrigin origin;
+    CfgOspfProcessRec process;
+    ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 0), 1);
+    EXPECT_STREQ(process.name, "ospf1");
+    EXPECT_STREQ(process.authKey, "sample-ospf-key");
+    ASSERT_EQ(Cfg_GetOspfAreaCount("ospf1"), 3u);
+    EXPECT_EQ(Cfg_GetOspfAggregateCount("ospf1", "branch"), 1u);
+    CfgOspfIfaceRec iface;
+    ASSERT_EQ(Cfg_GetOspfIface(&origin, &iface, "ospf1", "backbone", 0), 1);
+    EXPECT_STREQ(iface.name, "lan");
+    EXPECT_EQ(iface.metric, 10);
+    ASSERT_EQ(Cfg_GetOspfIface(&origin, &iface, "ospf1", "branch", 0), 1);
+    EXPECT_EQ(iface.helloInterval, 30);
+    EXPECT_EQ(Cfg_GetOspfNeighborCount("ospf1", "branch"), 1u);
+    EXPECT_EQ(Cfg_GetOspfVlinkCount("ospf1", "transit"), 1u);
 }
 
 }  // namespace

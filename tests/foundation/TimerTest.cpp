@@ -144,7 +144,7 @@ TEST_F(TimerTest, IntervalBeyondTheDueWindowFiresAtOnceButOncePerPump)
     EXPECT_EQ(1u, PumpAt(g_now + 1));
 }
 
-TEST_F(TimerTest, SeveralTimersBeyondTheDueWindowEachFireAtEveryPump)
+TEST_F(TimerTest, TimersBeyondTheDueWindowEachFireAtEveryPump)
 {
     // Re-armed far timers sort among each other; none may hide the others.
     for (uintptr_t count : {2, 3}) {
@@ -164,6 +164,15 @@ TEST_F(TimerTest, SeveralTimersBeyondTheDueWindowEachFireAtEveryPump)
         }
         Timer_Kill(Record, TIMER_ANY_ARG);
     }
+    // A nearer timer that is not due yet sorts before them and hides none.
+    ASSERT_EQ(1, Timer_Set(10, 0, 0, Record, Arg(7)));
+    ASSERT_EQ(1, Timer_Set(600000, 0, 0, Record, Arg(8)));
+    ASSERT_EQ(1, Timer_Set(600001, 0, 1, Record, Arg(9)));
+    t_fired = {};
+    EXPECT_EQ(2u, PumpAt(g_now + 1));
+    EXPECT_EQ(1u, PumpAt(g_now + 1));
+    EXPECT_EQ(2u, PumpAt(g_now + 10000));
+    EXPECT_EQ((std::vector<uintptr_t>{9, 8, 8, 7, 8}), t_fired.args);
 }
 
 TEST(TimerWrap, ThirtyTwoBitTickWrapsForwardNotBack)

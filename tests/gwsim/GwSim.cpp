@@ -104,7 +104,18 @@ bool Simulator::Start(std::string* error) {
         }
         SetNonBlocking(fd);
         listeners_.emplace_back(fd, address);
+        if (cfg.ping) {
+            int u = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            a.sin_port = htons(port);
+            if (u < 0 || bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                std::string why = "bind udp " + address + ": " + strerror(errno);
+                if (u >= 0) close(u);
+                return fail(why);
+            }
+            udp_.push_back(u);
+        }
     }
+    responder_.Configure(cfg.pingConfig);
     port_ = port;
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) return fail(std::string("eventfd: ") + strerror(errno));
@@ -126,6 +137,8 @@ void Simulator::Stop() {
     conns_.clear();
     for (auto& l : listeners_) close(l.first);
     listeners_.clear();
+    for (int u : udp_) close(u);
+    udp_.clear();
     if (wakeFd_ >= 0) close(wakeFd_);
     wakeFd_ = -1;
 }
@@ -589,6 +602,16 @@ void Simulator::WriteTo(Conn& c) {
     if (c.fd >= 0 && c.finished && c.peerFinished) CloseConnection(c);
 }
 
+void Simulator::AnswerPing(int fd) {
+    char buf[2048];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    if (n <= 0) return;
+    std::string reply = responder_.Answer(std::string(buf, size_t(n)));
+    if (!reply.empty()) sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+}
+
 void Simulator::RunCommands() {
     std::deque<Command> commands;
     {
@@ -633,6 +656,10 @@ void Simulator::Loop() {
                 fds.push_back(pollfd{listeners_[i].first, POLLIN, 0});
                 owners.push_back(-static_cast<int>(i) - 1);
             }
+        for (size_t i = 0; i < udp_.size(); ++i) {
+            fds.push_back(pollfd{udp_[i], POLLIN, 0});
+            owners.push_back(-1000 - int(i));
+        }
         for (auto& item : conns_) {
             Conn& c = *item.second;
             if (c.silent) continue;
@@ -651,6 +678,8 @@ void Simulator::Loop() {
                 uint64_t v;
                 ssize_t n = read(wakeFd_, &v, sizeof v);
                 (void)n;
+            } else if (owner <= -1000) {
+                AnswerPing(udp_[size_t(-owner - 1000)]);
             } else if (owner < 0) {
                 auto& l = listeners_[static_cast<size_t>(-owner - 1)];
                 Accept(l.first, l.second);

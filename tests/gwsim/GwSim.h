@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "PingResponder.h"
+
 namespace gwsim {
 
 enum class ListenMode {
@@ -84,6 +86,9 @@ struct Config {
     bool dropReset = false;
     bool downSilent = true;
     int downAttempts = 0;
+    // The status ping: a UDP responder on the same addresses and port.
+    bool ping = false;
+    PingConfig pingConfig{};
 };
 
 enum class EventKind {
@@ -142,6 +147,8 @@ public:
     void Reset(int connection);
     // Gateway mode: seals and sends one record (with a fault, if any) once established.
     void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
+    // The ping requests the UDP responder received.
+    std::vector<PingRequest> PingRequests() const { return responder_.Requests(); }
     // Ends the down phase of the drop mode.
     void ReleaseDown();
     // Events of one kind, in order.
@@ -175,6 +182,7 @@ private:
     void ResetConnection(Conn& c);
     void CloseConnection(Conn& c);
     void RunCommands();
+    void AnswerPing(int fd);
     void GatewayInput(Conn& c, const Config& cfg);
     bool GatewayHandshake(Conn& c, const Config& cfg);
     void GatewaySend(Conn& c, uint16_t type, const std::string& payload, RecordFault fault);
@@ -192,6 +200,8 @@ private:
 
     // Loop thread only.
     std::vector<std::pair<int, std::string>> listeners_;
+    std::vector<int> udp_;
+    PingResponder responder_;
     std::map<int, std::unique_ptr<Conn>> conns_;
     int nextConn_ = 1;
     size_t channelMessages_ = 0;

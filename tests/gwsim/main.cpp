@@ -17,10 +17,18 @@ volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) { g_stop = 1; }
 
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(char(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: gwsim [--address A]... [--port N] [--refuse | --silent]\n"
-                 "             [--mode sink|echo|send:N|reset:N] [--no-finish] [--one-byte]\n");
+                 "             [--mode sink|echo|send:N|reset:N|gateway] [--no-finish] [--one-byte]\n"
+                 "             [--keys ENCHEX MACHEX] [--ping ENCHEX MACHEX] [--core-version V] [--modules M]\n"
+                 "             [--ping-v3] [--channels]\n");
     return 2;
 }
 
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
                 cfg.stream = gwsim::StreamMode::Sink;
             } else if (m == "echo") {
                 cfg.stream = gwsim::StreamMode::Echo;
+            } else if (m == "gateway") {
+                cfg.stream = gwsim::StreamMode::Gateway;
             } else if (m.rfind("send:", 0) == 0) {
                 cfg.stream = gwsim::StreamMode::SendThenFinish;
                 cfg.sendBytes = std::strtoull(m.c_str() + 5, nullptr, 10);
@@ -57,6 +67,21 @@ int main(int argc, char** argv) {
             } else {
                 return Usage();
             }
+        } else if (a == "--keys") {
+            cfg.encKey = FromHex(value());
+            cfg.macKey = FromHex(value());
+        } else if (a == "--ping") {
+            cfg.ping = true;
+            cfg.pingConfig.encKey = FromHex(value());
+            cfg.pingConfig.macKey = FromHex(value());
+        } else if (a == "--core-version") {
+            cfg.pingConfig.coreVersion = value();
+        } else if (a == "--modules") {
+            cfg.pingConfig.modules = value();
+        } else if (a == "--ping-v3") {
+            cfg.pingConfig.answerV3 = true;
+        } else if (a == "--channels") {
+            cfg.channels = true;
         } else if (a == "--no-finish") {
             cfg.finishWhenPeerFinishes = false;
         } else if (a == "--one-byte") {

@@ -59,6 +59,24 @@ protected:
         uint32_t addr = Loopback();
         return Chan_OpenLink(&addr, port, &LinkOwner::Callback, &owner, &keys);
     }
+    // A link to the simulator with `count` channels, pumped until every channel is open
+    // and the session can send.
+    ChanLink* OpenChannels(gwsim::Simulator& sim, std::vector<ChanOwner*>& owners, std::vector<ChanNode*>& nodes,
+                           size_t count) {
+        ChanLink* link = OpenLink(NewLinkOwner(), sim.Port());
+        if (!link) return nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            owners.push_back(&NewChanOwner());
+            nodes.push_back(Chan_Open(link, &ChanOwner::Callback, owners.back()));
+        }
+        bool ready = PumpUntil([&] {
+            for (auto* o : owners)
+                if (!o->Count(CHAN_EVENT_OPENED)) return false;
+            return Sess_CanSend(link->session) == 1;
+        });
+        return ready ? link : nullptr;
+    }
+
     // The data messages the gateway received, as (channel, text).
     static std::vector<std::pair<uint16_t, std::string>> DataSeen(const gwsim::Simulator& sim) {
         std::vector<std::pair<uint16_t, std::string>> out;

@@ -90,16 +90,9 @@ TEST_F(ChannelTest, OpenRequestsGoOutOnePerTurnInListOrder) {
 TEST_F(ChannelTest, QueuedChannelsTakeTurns) {
     gwsim::Simulator sim(ChannelGateway());
     ASSERT_TRUE(StartSim(sim));
-    LinkOwner& lo = NewLinkOwner();
-    ChanLink* link = OpenLink(lo, sim.Port());
-    ChanOwner* owners[3] = {&NewChanOwner(), &NewChanOwner(), &NewChanOwner()};
-    ChanNode* nodes[3];
-    for (int i = 0; i < 3; ++i) nodes[i] = Chan_Open(link, &ChanOwner::Callback, owners[i]);
-    ASSERT_TRUE(PumpUntil([&] {
-        for (auto* o : owners)
-            if (!o->Count(CHAN_EVENT_OPENED)) return false;
-        return Sess_CanSend(link->session) == 1;
-    }));
+    std::vector<ChanOwner*> owners;
+    std::vector<ChanNode*> nodes;
+    ASSERT_NE(OpenChannels(sim, owners, nodes, 3), nullptr);
     for (int round = 0; round < 3; ++round)
         for (int i = 0; i < 3; ++i) {
             std::string text = "m" + std::to_string(i) + std::to_string(round);
@@ -124,11 +117,11 @@ TEST_F(ChannelTest, QueuedChannelsTakeTurns) {
 TEST_F(ChannelTest, QueueLimitsAndTheDoNotQueueFlag) {
     gwsim::Simulator sim(ChannelGateway());
     ASSERT_TRUE(StartSim(sim));
-    LinkOwner& lo = NewLinkOwner();
-    ChanLink* link = OpenLink(lo, sim.Port());
-    ChanOwner& co = NewChanOwner();
-    ChanNode* c = Chan_Open(link, &ChanOwner::Callback, &co);
-    ASSERT_TRUE(PumpUntil([&] { return co.Count(CHAN_EVENT_OPENED) && Sess_CanSend(link->session); }));
+    std::vector<ChanOwner*> owners;
+    std::vector<ChanNode*> nodes;
+    ChanLink* link = OpenChannels(sim, owners, nodes, 1);
+    ASSERT_NE(link, nullptr);
+    ChanNode* c = nodes[0];
     std::string big(4049, 'q');
     ASSERT_EQ(Chan_Send(c, big.data(), 4049, 0), 1);   // goes out at once: now one is in flight
     EXPECT_EQ(Chan_Send(c, "x", 1, CHAN_SEND_NO_QUEUE), 0);
@@ -144,11 +137,12 @@ TEST_F(ChannelTest, QueueLimitsAndTheDoNotQueueFlag) {
 TEST_F(ChannelTest, AMessageThatWantsAnAnswerWaitsUntilTheLinkCanSend) {
     gwsim::Simulator sim(ChannelGateway());
     ASSERT_TRUE(StartSim(sim));
-    LinkOwner& lo = NewLinkOwner();
-    ChanLink* link = OpenLink(lo, sim.Port());
-    ChanOwner& co = NewChanOwner();
-    ChanNode* c = Chan_Open(link, &ChanOwner::Callback, &co);
-    ASSERT_TRUE(PumpUntil([&] { return co.Count(CHAN_EVENT_OPENED) && Sess_CanSend(link->session); }));
+    std::vector<ChanOwner*> owners;
+    std::vector<ChanNode*> nodes;
+    ChanLink* link = OpenChannels(sim, owners, nodes, 1);
+    ASSERT_NE(link, nullptr);
+    ChanOwner& co = *owners[0];
+    ChanNode* c = nodes[0];
     // Our record stays in flight while the socket takes nothing.
     Sock_Calls().send = [](int, const void*, size_t, int) -> ssize_t {
         errno = EAGAIN;

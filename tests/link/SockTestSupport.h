@@ -16,6 +16,7 @@
 #include "link/SockLayer.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
+#include "tests/support/PumpUntil.h"
 
 namespace socktest {
 
@@ -74,12 +75,7 @@ protected:
     // only stops a broken test.
     template <typename Pred>
     bool PumpUntil(Pred done) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            fl::PumpMessages();
-        }
-        return true;
+        return fltest::PumpUntil(done);
     }
 
     SockSlot* Connect(Owner& owner, uint16_t port, const char* address = "127.0.0.1") {

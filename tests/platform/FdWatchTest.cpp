@@ -1,5 +1,6 @@
 #include "platform/FdWatch.h"
 #include "platform/MessageLoop.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ protected:
     }
     template <typename Pred>
     bool PumpUntil(Pred done) {
-        auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > limit) return false;
-            fl::PumpMessages();
-        }
-        return true;
+        return fltest::PumpUntil(done);
     }
     void Drain() {
         char buf[64];

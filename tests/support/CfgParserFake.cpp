@@ -386,6 +386,79 @@ uint32_t Cfg_GetRemoteIdCount() { return cfgfake::Count(S().live.remoteIds); }
 int32_t Cfg_GetRemoteId(CfgOrigin* o, CfgRemoteIdRec* r, uint32_t i) { return cfgfake::Get(S().live.remoteIds, o, r, i); }
 uint32_t Cfg_GetPskCount() { return cfgfake::Count(S().live.psks); }
 int32_t Cfg_GetPsk(CfgOrigin* o, CfgPskRec* r, uint32_t i) { return cfgfake::Get(S().live.psks, o, r, i); }
+uint32_t Cfg_GetDynRoutingPolicyCount() { return cfgfake::Count(S().live.dynRoutingPolicies); }
+int32_t Cfg_GetDynRoutingPolicy(CfgOrigin* o, CfgDynRoutingPolicyRec* r, uint32_t i) { return cfgfake::Get(S().live.dynRoutingPolicies, o, r, i); }
+namespace {
+template <class Rec>
+const cfgfake::Rows<Rec>* ActionsOf(const std::map<uintptr_t, cfgfake::Rows<Rec>>& actions, uintptr_t policy)
+{
+    auto it = actions.find(policy);
+    return it == actions.end() ? nullptr : &it->second;
+}
+}  // namespace
+uint32_t Cfg_GetDrpAddRouteCount(uintptr_t policy)
+{
+    const auto* rows = ActionsOf(S().live.drpAddRoutes, policy);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetDrpAddRoute(CfgOrigin* o, CfgDrpAddRouteRec* r, uintptr_t policy, uint32_t i)
+{
+    const auto* rows = ActionsOf(S().live.drpAddRoutes, policy);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetDrpExportOspfCount(uintptr_t policy)
+{
+    const auto* rows = ActionsOf(S().live.drpExportOspfs, policy);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetDrpExportOspf(CfgOrigin* o, CfgDrpExportOspfRec* r, uintptr_t policy, uint32_t i)
+{
+    const auto* rows = ActionsOf(S().live.drpExportOspfs, policy);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetOspfProcessCount() { return cfgfake::Count(S().live.ospfProcesses); }
+int32_t Cfg_GetOspfProcess(CfgOrigin* o, CfgOspfProcessRec* r, uint32_t i) { return cfgfake::Get(S().live.ospfProcesses, o, r, i); }
+namespace {
+template <class Rec>
+const cfgfake::Rows<Rec>* Keyed(const std::map<std::string, cfgfake::Rows<Rec>>& rows, const char* process,
+                                const char* area = nullptr)
+{
+    if (process == nullptr)
+        return nullptr;
+    std::string key = area ? std::string(process) + "/" + area : std::string(process);
+    for (const auto& [name, found] : rows) {
+        if (strcasecmp(name.c_str(), key.c_str()) == 0)
+            return &found;
+    }
+    return nullptr;
+}
+}  // namespace
+uint32_t Cfg_GetOspfAreaCount(const char* p)
+{
+    const auto* rows = Keyed(S().live.ospfAreas, p);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetOspfArea(CfgOrigin* o, CfgOspfAreaRec* r, const char* p, uint32_t i)
+{
+    const auto* rows = Keyed(S().live.ospfAreas, p);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+#define FL_FAKE_AREA_PAIR(Kind, Rec, member)                                                   \
+    uint32_t Cfg_GetOspf##Kind##Count(const char* p, const char* a)                            \
+    {                                                                                          \
+        const auto* rows = Keyed(S().live.member, p, a);                                       \
+        return rows ? cfgfake::Count(*rows) : 0;                                               \
+    }                                                                                          \
+    int32_t Cfg_GetOspf##Kind(CfgOrigin* o, Rec* r, const char* p, const char* a, uint32_t i) \
+    {                                                                                          \
+        const auto* rows = Keyed(S().live.member, p, a);                                       \
+        return rows ? cfgfake::Get(*rows, o, r, i) : 0;                                        \
+    }
+FL_FAKE_AREA_PAIR(Aggregate, CfgOspfAggregateRec, ospfAggregates)
+FL_FAKE_AREA_PAIR(Iface, CfgOspfIfaceRec, ospfIfaces)
+FL_FAKE_AREA_PAIR(Neighbor, CfgOspfNeighborRec, ospfNeighbors)
+FL_FAKE_AREA_PAIR(Vlink, CfgOspfVlinkRec, ospfVlinks)
+#undef FL_FAKE_AREA_PAIR
 uint32_t Cfg_GetNatPoolCount() { return cfgfake::Count(S().live.natPools); }
 int32_t Cfg_GetNatPool(CfgOrigin* o, CfgNatPoolRec* r, uint32_t i) { return cfgfake::Get(S().live.natPools, o, r, i); }
 
@@ -411,7 +484,8 @@ CfgSettingsList* Cfg_GetSettingsList(const char* groupShortName)
         auto* list = static_cast<CfgSettingsList*>(std::calloc(1, sizeof(CfgSettingsList)));
         list->count = group.count;
         list->entries = static_cast<uint8_t*>(std::malloc(group.entries.size() + 1));
-        std::memcpy(list->entries, group.entries.data(), group.entries.size());
+        if (!group.entries.empty())
+            std::memcpy(list->entries, group.entries.data(), group.entries.size());
         return list;
     }
     return nullptr;

@@ -63,6 +63,16 @@ struct NextParse {
     Rows<CfgLdapRec> ldaps;
     Rows<CfgRemoteIdRec> remoteIds;
     Rows<CfgPskRec> psks;
+    Rows<CfgDynRoutingPolicyRec> dynRoutingPolicies;  // each record's handle keys its actions
+    std::map<uintptr_t, Rows<CfgDrpAddRouteRec>> drpAddRoutes;
+    std::map<uintptr_t, Rows<CfgDrpExportOspfRec>> drpExportOspfs;
+    Rows<CfgOspfProcessRec> ospfProcesses;
+    // By process name (any case), and by "process/area" for the area-keyed pairs.
+    std::map<std::string, Rows<CfgOspfAreaRec>> ospfAreas;
+    std::map<std::string, Rows<CfgOspfAggregateRec>> ospfAggregates;
+    std::map<std::string, Rows<CfgOspfIfaceRec>> ospfIfaces;
+    std::map<std::string, Rows<CfgOspfNeighborRec>> ospfNeighbors;
+    std::map<std::string, Rows<CfgOspfVlinkRec>> ospfVlinks;
     std::vector<SettingsGroup> settings;
 };
 

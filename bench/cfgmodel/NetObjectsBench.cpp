@@ -1,0 +1,77 @@
+// NETOBJECTS at scale: a configuration of N named objects (hosts, networks, ranges, groups)
+// loaded through the parser, then N literal references resolved as a rule section does, and
+// the whole written as XML. "ratio" is the time for 2N over the time for N (about 2 when
+// linear; the goal is at most 2.3).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+
+namespace {
+
+std::string Address(size_t i)
+{
+    return "10." + std::to_string((i >> 16) & 255) + "." + std::to_string((i >> 8) & 255) + "." +
+           std::to_string(i & 255);
+}
+
+std::string Text(size_t count)
+{
+    std::string text = "NETOBJECTS\r\n";
+    for (size_t i = 0; i < count; ++i) {
+        std::string name = "obj" + std::to_string(i);
+        switch (i % 4) {
+        case 0: text += "  " + name + "  " + Address(i) + "\r\n"; break;
+        case 1: text += "  " + name + "  172.16." + std::to_string(i % 250) + ".0/24\r\n"; break;
+        case 2: text += "  " + name + "  " + Address(i) + " - " + Address(i + 1) + "\r\n"; break;
+        default: text += "  " + name + "  obj" + std::to_string(i - 3) + ", obj" + std::to_string(i - 1) + "\r\n"; break;
+        }
+    }
+    return text + "END\r\n";
+}
+
+// The time of loading `count` objects, resolving `count` literals and writing the XML; the
+// text is made before and the document destroyed after the clock runs.
+double LoadResolveWrite(size_t count)
+{
+    std::string text = Text(count);
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    auto start = std::chrono::steady_clock::now();
+    doc->Load(text.c_str());
+    auto* section = dynamic_cast<CFWCfgNetObjectsSect*>(doc->FindSection("NETOBJECTS"));
+    for (size_t i = 0; i < count; ++i) {
+        std::string literal = "192.168." + std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255);
+        benchmark::DoNotOptimize(section->ResolveAddress(literal.c_str(), nullptr));
+    }
+    CString out;
+    doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    benchmark::DoNotOptimize(out.GetLength());
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+// Both sizes in one run; "ratio" is the time for 2N over the time for N.
+void BM_NetObjectsLoadResolveWrite(benchmark::State& state)
+{
+    const size_t small = static_cast<size_t>(state.range(0));
+    double smallSeconds = 0;
+    double largeSeconds = 0;
+    for (auto _ : state) {
+        smallSeconds += LoadResolveWrite(small);
+        largeSeconds += LoadResolveWrite(2 * small);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["small_ms"] = smallSeconds * 1000 / n;
+    state.counters["double_ms"] = largeSeconds * 1000 / n;
+    state.counters["ratio"] = smallSeconds > 0 ? largeSeconds / smallSeconds : 0;
+}
+BENCHMARK(BM_NetObjectsLoadResolveWrite)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include "cfgmodel/CfgAutoObjects.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "foundation/IpAddress.h"
+
+namespace {
+
+bool StartsWithLetter(const CString& text)
+{
+    char c = text.IsEmpty() ? '\0' : text[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+CString WithoutBlanks(const char* text)
+{
+    CString out;
+    for (const char* p = text ? text : ""; *p; ++p) {
+        if (*p != ' ' && *p != '\t')
+            out += *p;
+    }
+    return out;
+}
+
+bool NameTaken(CFWCfg* document, const CString& name)
+{
+    return document->FindNetObjectByName(name, true) != nullptr;
+}
+
+}  // namespace
+
+CString MakeUniqueAutoName(const CString& base, CFWCfg* document)
+{
+    if (!document || !NameTaken(document, base))
+        return base;
+    CString candidate;
+    for (long i = 0; i <= 9999; ++i) {
+        candidate.Format("%s_%ld", static_cast<const char*>(base), i);
+        if (!NameTaken(document, candidate))
+            break;
+    }
+    return candidate;
+}
+
+CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)
+{
+    CString value = WithoutBlanks(text);
+    if (value.IsEmpty() || !document)
+        return value;
+    bool list = value.Find(',') >= 0;
+    if (!list && StartsWithLetter(value))
+        return value;
+    if (!list && keepLiterals)
+        return value;
+    CString base;
+    base.Format("AutoNetobject_%ld", NextAutoObjectNumber());
+    CString name = MakeUniqueAutoName(base, document);
+    // Names and addresses keep their bytes; the escape only guards the element.
+    CString element;
+    if (list)
+        element.Format("<IP4Group Name=%s Members=%s />\r\n", static_cast<const char*>(XmlQuote(name)),
+                       static_cast<const char*>(XmlQuote(value)));
+    else
+        element.Format("<IP4Address Name=%s Address=%s />\r\n", static_cast<const char*>(XmlQuote(name)),
+                       static_cast<const char*>(XmlQuote(value)));
+    AddAutoXmlObject(document, element);
+    return name;
+}
+
+CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags)
+{
+    CString a0(node0);
+    CString a1(node1);
+    a0.Trim();
+    a1.Trim();
+    if (a0.IsEmpty())
+        a0 = a1 == "127.0.0.1" ? "127.0.0.3" : "127.0.0.1";
+    if (a1.IsEmpty())
+        a1 = a0 == "127.0.0.2" ? "127.0.0.4" : "127.0.0.2";
+    if (a0 == "127.0.0.1" && a1 == "127.0.0.1")
+        a0 = "127.0.0.2";
+    if ((flags & CFGWRITE_CLUSTER_MEMBER) && document) {
+        for (CString* address : {&a0, &a1}) {
+            if (!StartsWithLetter(*address))
+                continue;
+            auto* object = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(*address, true));
+            if (!object)
+                continue;
+            if (object->IsSingleAddress()) {
+                *address = object->GetSingleIPText();
+            } else {
+                IpRange range = object->GetRange();
+                char buffer[64];
+                *address = Ip_RangeToText(buffer, sizeof buffer, &range, 1);
+            }
+        }
+    }
+    CString base;
+    base.Format("AutoIP4HAAddress_%ld", NextAutoObjectNumber());
+    CString name = MakeUniqueAutoName(base, document);
+    CString element;
+    element.Format("<IP4HAAddress Name=%s Address.0=%s Address.1=%s />\r\n", static_cast<const char*>(XmlQuote(name)),
+                   static_cast<const char*>(XmlQuote(a0)), static_cast<const char*>(XmlQuote(a1)));
+    AddAutoXmlObject(document, element);
+    return name;
+}
+
+CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObject* network)
+{
+    CFWCfg* document = iface ? iface->GetDocument() : nullptr;
+    if (!iface || !document || !address || !network)
+        return CString();
+    IpRange addressRange = address->GetRange();
+    IpRange networkRange = network->GetRange();
+    CString netName = iface->GetName() + "net";
+    auto* named = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(netName, true));
+    if (named && !named->IsGroup() && named->Contains(addressRange.first) && named->Contains(networkRange.first))
+        return netName;
+    // From the network's first address with its trailing one bits cleared, to its last.
+    uint32_t low = Ip_ToHost(networkRange.first);
+    low &= low + 1;
+    IpRange range{Ip_FromHost(low), networkRange.last};
+    return CString(Ip_RangeToTextTemp(&range, 1));
+}

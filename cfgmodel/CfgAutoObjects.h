@@ -1,0 +1,22 @@
+// Objects the converter makes while it writes the XML: address objects and groups for
+// literal addresses, cluster address objects, and the network text of an interface. Each
+// goes into AUTOCREATED_XMLOBJECTS as a finished element.
+#pragma once
+
+#include "platform/CString.h"
+
+class CFWCfg;
+class CFWCfgItem;
+class CFWCfgNetObject;
+
+// The value of an address attribute: a name stays, a comma list becomes a generated group,
+// a single literal stays (keepLiterals) or becomes a generated address object.
+CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals);
+// The name of a new cluster address object for the two nodes' addresses.
+CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags);
+// The network attribute of an interface with that address and network object.
+CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObject* network);
+
+// "<base>", or "<base>_0", "<base>_1" ... up to 9999 when a network object of the document
+// or its parent has the name (the last candidate is used even when taken).
+CString MakeUniqueAutoName(const CString& base, CFWCfg* document);

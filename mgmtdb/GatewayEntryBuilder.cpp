@@ -1,0 +1,110 @@
+#include "mgmtdb/GatewayEntryBuilder.h"
+
+#include <map>
+#include <string>
+
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "mgmtdb/COVKDBException.h"
+#include "mgmtdb/COVKQuery.h"
+
+namespace {
+
+struct Field {
+    const char* name;
+    size_t size;   // 0: the size the table gives
+};
+
+const Field kFields[] = {
+    {"ENTRYTYPE", 50}, {"MEMBER_TYPE", 50},     {"IPADDRESS", 50},      {"HOSTNAME", 255},  {"NAME", 50},
+    {"PARENT", 50},    {"FWCOREVERSION", 50},   {"DBCONFIGVERSION", 20}, {"FWCONFIGVERSION", 20},
+    {"LASTMODIFIED", 50}, {"MODULES", 1500},    {"status", 50},         {"FWEKEY", 0},      {"FWHKEY", 0},
+    {"PINGEKEY", 0},   {"PINGHKEY", 0},         {"USERAUTH_HTMLROOT", 0}, {"HTTPALG_HTMLROOT", 0},
+};
+
+void ShowWarning(const CString& text) {
+    DataSourceShow(text.Left(255), "Norvellen Pellmark", IDataSourceMessages::warning);
+}
+
+}  // namespace
+
+CGatewayEntry* GatewayEntries_TakeGlobal(std::vector<CGatewayEntry*>& entries) {
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        if ((*it)->GetName().CompareNoCase("GLOBAL") != 0) continue;
+        CGatewayEntry* global = *it;
+        entries.erase(it);
+        GatewayEntries_AttachChildren(entries, global);
+        return global;
+    }
+    return nullptr;
+}
+
+void GatewayEntries_AttachChildren(std::vector<CGatewayEntry*>& entries, CGatewayEntry* parent) {
+    for (size_t i = 0; i < entries.size();) {
+        if (entries[i]->GetParent().CompareNoCase(parent->GetName()) == 0) {
+            parent->AddMember(entries[i]);
+            entries[i]->SetParentEntry(parent);
+            entries.erase(entries.begin() + std::ptrdiff_t(i));
+        } else {
+            ++i;
+        }
+    }
+    for (CGatewayEntry* m = parent->GetFirstMember(); m && !entries.empty(); m = parent->GetNextMember(m))
+        GatewayEntries_AttachChildren(entries, m);
+}
+
+int GatewayEntries_Load(CDataSource* ds) {
+    if (!ds) return 0;
+    std::vector<CGatewayEntry*> entries;
+    std::map<std::string, std::vector<char>> buffers;
+    try {
+        COVKQuery query(ds);
+        query.Open(ds->GetName().GetText(), "FIREWALL", "*", -1);
+        for (const Field& f : kFields) {
+            int32_t tableSize = f.size ? 0 : CDataSource::GetFieldSize("FIREWALL", f.name);
+            size_t size = f.size ? f.size : (tableSize > 0 ? size_t(tableSize) : 65);
+            std::vector<char>& b = buffers[f.name];
+            b.assign(size, '\0');
+            query.BindField(f.name, b.data(), b.size());
+        }
+        auto get = [&](const char* name) { return buffers[name].data(); };
+        while (query.Fetch()) {
+            auto* e = new CGatewayEntry(ds->GetName().GetText());
+            e->SetEntryType(get("ENTRYTYPE"));
+            e->m_memberType = get("MEMBER_TYPE");
+            e->SetIPAddressText(get("IPADDRESS"));
+            e->SetHostName(get("HOSTNAME"));
+            e->SetName(get("NAME"));
+            e->SetParent(get("PARENT"));
+            e->SetCoreVersion(get("FWCOREVERSION"));
+            e->m_status = get("status");
+            e->SetKeys(get("FWEKEY"), get("FWHKEY"), get("PINGEKEY"), get("PINGHKEY"));
+            e->SetUserAuthHtmlRoot(get("USERAUTH_HTMLROOT"));
+            e->SetHttpAlgHtmlRoot(get("HTTPALG_HTMLROOT"));
+            e->SetFWConfigVersion(get("FWCONFIGVERSION"));
+            if (!e->SetDBConfigVersion(get("DBCONFIGVERSION"))) {
+                const char* dbVersion = get("DBCONFIGVERSION");
+                bool quietType = e->GetEntryType() == "FOLDER" || e->GetEntryType() == "CLUSTER_MEMBER";
+                if (*dbVersion || !quietType) ShowWarning(CString("Invalid DB Config version in .ovk for the entry: ") + e->GetName());
+            }
+            e->SetLastModified(get("LASTMODIFIED"));
+            e->SetModules(get("MODULES"));
+            e->AddToPingList();
+            entries.push_back(e);
+        }
+        query.Close();
+    } catch (COVKDBException* e) {
+        ShowWarning(e->GetErrorMessage());
+        delete e;
+        return 0;
+    } catch (const CException& e) {
+        ShowWarning(e.GetErrorMessage());
+        return 0;
+    }
+    for (auto& item : buffers) std::fill(item.second.begin(), item.second.end(), '\0');   // key texts
+    CGatewayEntry* root = GatewayEntries_TakeGlobal(entries);
+    ds->m_root = root;
+    // Entries outside the tree stay alive: they are on the ping list all the same.
+    return root ? 1 : 0;
+}

@@ -1,0 +1,826 @@
+// The embedded configuration schemas as data: both files pass xmllint and our grammar of the
+// schema language, the base schema obeys the authoring rules, loads through the engine with
+// the classes, named types and context the validation expects, and accepts every element and
+// attribute the converter and the wizard write (the inventory in data/), in every value form.
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/NodeEngine.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/IndexableHashtable.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassProperty.h"
+#include "schemaengine/schema/NodeClassPropertyBase64Binary.h"
+#include "schemaengine/schema/NodeClassPropertyEnum.h"
+#include "schemaengine/schema/NodeClassPropertyString.h"
+#include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaHelper.h"
+#include "schemaengine/schema/SchemaCollection.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/support/TestSupport.h"
+
+using namespace enginetest;
+
+namespace {
+
+std::string SchemaPath(const std::string& file) {
+    return fltest::SourceDir() + "/resources/nodeengine/schemas/" + file;
+}
+std::string GrammarPath() { return fltest::SourceDir() + "/tests/schemaengine/data/config-schema.rng"; }
+std::string InventoryPath() {
+    return fltest::SourceDir() + "/tests/validation/data/converted-xml-inventory.tsv";
+}
+
+struct InventoryRow {
+    int line = 0;
+    std::string element, attribute, form, secret, source;
+    std::vector<std::string> samples;
+    std::string Label() const {
+        return "inventory line " + std::to_string(line) + " (" + element + " " + attribute + ")";
+    }
+};
+
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) {
+            return parts;
+        }
+        start = at + separator.size();
+    }
+}
+
+// The samples are written as they stand in the XML; the reader hands the property the text
+// with the entities replaced.
+std::string Unescape(std::string text) {
+    static const std::pair<const char*, const char*> kEntities[] = {
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
+        {"&#13;", "\r"}, {"&#10;", "\n"}, {"&#9;", "\t"}, {"&amp;", "&"}};
+    for (const auto& [entity, plain] : kEntities) {
+        for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
+            text.replace(at, std::strlen(entity), plain);
+        }
+    }
+    return text;
+}
+
+std::vector<InventoryRow> ReadInventory(const std::string& text) {
+    std::vector<InventoryRow> rows;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> cells = Split(line, "\t");
+        InventoryRow row;
+        row.line = number;
+        if (cells.size() != 6) {
+            row.element = "<malformed>";
+            rows.push_back(row);
+            continue;
+        }
+        row.element = cells[0];
+        row.attribute = cells[1];
+        row.form = cells[2];
+        row.secret = cells[3];
+        row.source = cells[4];
+        row.samples = Split(cells[5], " | ");
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The property an attribute names, as the node reader splits an instance number off
+// ("Address.1" sets instance 1 of "Address").
+std::pair<std::string, int> SplitInstance(const std::string& attribute) {
+    size_t dot = attribute.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 >= attribute.size()) {
+        return {attribute, 0};
+    }
+    return {attribute.substr(0, dot), std::stoi(attribute.substr(dot + 1))};
+}
+
+// The schema functions the embedded schemas call, as the validation host answers them for a
+// document with every feature option set: the edition is "Unknown", the model is a UTM model,
+// and the address and interface predicates hold. Only their names and result types matter
+// while a schema is read; nothing here decides a real document.
+class StandInSchemaHelper : public SchemaHelper {
+public:
+    RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass*, Object*,
+                                ArrayList* arguments, bool, RefPtr<Error>*) override {
+        const int count = arguments == nullptr ? 0 : arguments->get_Count();
+        if (String::Compare(name, "GetOEM", true) == 0 && count == 0) {
+            return String::New("Unknown");
+        }
+        if (String::Compare(name, "Supports", true) == 0 && count == 1) {
+            return document == nullptr || document->HasOption(String::Cast(arguments->get_Item(0)))
+                       ? Boolean::True
+                       : Boolean::False;
+        }
+        static const char* const kPredicates[] = {"IsUTM", "IsHost", "IsRange", "IsRangeList",
+                                                  "IsDNS", "ProxyARPAllowed", "ARPAllowed",
+                                                  "DHCPAllowed", "L2TPServerInterface"};
+        for (const char* predicate : kPredicates) {
+            if (String::Compare(name, predicate, true) == 0 && count == 0) {
+                return Boolean::True;
+            }
+        }
+        if (String::Compare(name, "MinLength", true) == 0 && count == 1) {
+            return Boolean::True;
+        }
+        return nullptr;
+    }
+};
+
+RefPtr<SchemaHelper> MakeStandInHelper(Object*, const String*, const String*) {
+    return RefPtr<SchemaHelper>(new StandInSchemaHelper());
+}
+
+std::vector<std::string> PropertyNames(const NodeClass* nodeClass) {
+    std::vector<std::string> names;
+    for (int i = 0; i < nodeClass->get_PropertyCount(); ++i) {
+        names.push_back(Text(nodeClass->GetProperty(i)->get_Name()));
+    }
+    return names;
+}
+
+// python3: `emit(element, source)` prints one inventory row per attribute of the element and
+// its descendants, with the value as it would stand in XML; node flags are marked as such.
+const char* const kEmitRows = R"(
+import sys, os, xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+def emit(top, source, flags=('disabled', 'readOnly')):
+    for e in top.iter():
+        for k, v in e.attrib.items():
+            value = escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>'
+            print('\t'.join([e.tag, k, 'flag' if k in flags else 'written', 'no', source, value]))
+)";
+
+class EmbeddedSchemaTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        NodeEngine::SetSchemaHelperFactory(&MakeStandInHelper);
+        SetSchemas({{"Wardroot", fltest::ReadFile(SchemaPath("Wardroot.xml"))},
+                    {"Wardhollow", fltest::ReadFile(SchemaPath("Wardhol.xml"))}});
+    }
+
+    void TearDown() override {
+        schema = nullptr;
+        SchemaTest::TearDown();
+    }
+
+    Schema* LoadBase() {
+        schema = Load("Wardroot", "1.06.00");
+        return schema.Get();
+    }
+    Schema* LoadGateway() {
+        schema = Load("Wardhollow", "9.15.00");
+        return schema.Get();
+    }
+
+    // The class an element finds as the document reader finds it: the root element of a
+    // schema with a top-level class is that class, every other element names its class.
+    NodeClass* ElementClass(const std::string& element) {
+        for (int i = 0; i < collection->get_Count(); ++i) {
+            Schema* s = collection->get_Item(i);
+            if (Text(s->get_Name()) == element && s->get_TopLevelClass() != nullptr) {
+                return s->get_TopLevelClass();
+            }
+        }
+        return collection->FindNodeClass(S(element.c_str()), nullptr, false);
+    }
+
+    // What is wrong with the rows against the loaded schemas: one text per problem, naming
+    // the row. Empty when every row finds its class and property and every sample is accepted.
+    std::vector<std::string> CoverageProblems(const std::vector<InventoryRow>& rows) {
+        std::vector<std::string> problems;
+        for (const InventoryRow& row : rows) {
+            if (row.element == "<malformed>") {
+                problems.push_back(row.Label() + ": not six tab-separated columns");
+                continue;
+            }
+            if (row.form == "flag") {
+                continue;  // "disabled" and "readOnly" are node flags, not properties
+            }
+            NodeClass* nodeClass = ElementClass(row.element);
+            if (nodeClass == nullptr) {
+                problems.push_back(row.Label() + ": no class " + row.element);
+                continue;
+            }
+            auto [name, instance] = SplitInstance(row.attribute);
+            NodeClassProperty* property = nodeClass->GetPropertyDefinition(S(name.c_str()));
+            if (property == nullptr) {
+                problems.push_back(row.Label() + ": class " + Text(nodeClass->get_Name()) +
+                                   " has no property " + name);
+                continue;
+            }
+            if (instance >= static_cast<int>(property->get_Instances())) {
+                problems.push_back(row.Label() + ": instance " + std::to_string(instance) +
+                                   " beyond the property's instances");
+            }
+            for (const std::string& sample : row.samples) {
+                if (sample == "<empty>") {
+                    if (!property->get_AllowNull()) {
+                        problems.push_back(row.Label() + ": an empty value needs allowNull");
+                    }
+                    continue;
+                }
+                RefPtr<Object> value;
+                RefPtr<Error> error;
+                if (!property->ParseValueText(S(Unescape(sample).c_str()), &value, &error)) {
+                    problems.push_back(row.Label() + ": sample \"" + sample + "\" does not parse: " +
+                                       Render(error));
+                    continue;
+                }
+                if (!property->CheckValue(value.Get(), nullptr, nullptr, &error)) {
+                    problems.push_back(row.Label() + ": sample \"" + sample + "\" fails the check: " +
+                                       Render(error));
+                }
+            }
+        }
+        return problems;
+    }
+
+    RefPtr<Schema> schema;
+};
+
+// --- the files against independent tools ---------------------------------------------------
+
+TEST(EmbeddedSchemaFiles, PassXmllintAndTheGrammarOfTheSchemaLanguage) {
+    if (!fltest::HaveTool("xmllint")) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    fltest::CommandResult grammar = fltest::RunCommand({"xmllint", "--noout", "--relaxng",
+                                                        GrammarPath(), GrammarPath()});
+    for (const char* file : {"Wardroot.xml", "Wardhol.xml"}) {
+        fltest::CommandResult plain = fltest::RunCommand({"xmllint", "--noout", SchemaPath(file)});
+        EXPECT_EQ(plain.exitCode, 0) << file << "\n" << plain.err;
+        fltest::CommandResult checked =
+            fltest::RunCommand({"xmllint", "--noout", "--relaxng", GrammarPath(), SchemaPath(file)});
+        EXPECT_EQ(checked.exitCode, 0) << file << "\n" << checked.err;
+    }
+}
+
+TEST(EmbeddedSchemaFiles, BothSchemasKeepTheAuthoringRules) {
+    for (const char* file : {"Wardroot.xml", "Wardhol.xml"}) {
+        fltest::CommandResult result = fltest::RunCommand(
+            {fltest::Python(), fltest::SourceDir() + "/tests/validation/schema_file_check.py",
+             SchemaPath(file), InventoryPath()});
+        EXPECT_EQ(result.exitCode, 0) << file << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find("property elements: "), std::string::npos) << result.out;
+    }
+}
+
+TEST(EmbeddedSchemaFiles, AuthoringCheckNamesEachBrokenRule) {
+    fltest::TempDir dir;
+    const std::string path = dir.file("bad.xml");
+    fltest::WriteFile(path, R"(<configSchema name="X" version="1">
+  <definitions><string name="Password" password="1"/></definitions>
+  <schema>
+    <class name="Bad-Class" dnProperty="Name">
+      <string name="Name" maxLength="300"/>
+      <string name="Both" allowNull="1" default="x"/>
+      <property name="Key" type="Password" default="secret"/>
+    </class>
+  </schema>
+  <!-- a comment -->
+</configSchema>
+)");
+    fltest::CommandResult result = fltest::RunCommand(
+        {fltest::Python(), fltest::SourceDir() + "/tests/validation/schema_file_check.py", path});
+    EXPECT_EQ(result.exitCode, 1);
+    for (const char* expected : {"the file carries comments", "class name 'Bad-Class'",
+                                 "Bad-Class.Both: allowNull together with a default",
+                                 "Bad-Class.Key: a password with a default",
+                                 "Bad-Class.Name: DN string without maxLength of at most 256"}) {
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+    }
+}
+
+// The static objects as the data sections hold them, read by python3's XML parser: the counts
+// per class, the read-only built-ins, the second section guarded by the edition, and that every
+// qualified group member names an object of that class in the same section.
+TEST(EmbeddedSchemaFiles, BaseSchemaDataSectionsHoldTheBuiltInObjects) {
+    const char* script = R"(
+import sys, collections, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+data = root.findall('data')
+first, second = data
+print('sections', len(data), 'guard' if second.get('includeIf') == "GetOEM()=='Norvellen'" else 'noguard')
+counts = collections.Counter(e.tag for e in first)
+print(' '.join('%s=%d' % kv for kv in sorted(counts.items())))
+names = {(e.get('Name'), e.tag) for e in first}
+print('readonly', ' '.join(sorted(e.get('Name') + '.' + e.tag for e in first if e.get('readOnly') == '1')))
+bad = []
+for e in first:
+    if e.tag == 'ServiceGroup':
+        for m in e.get('Members').split(','):
+            n, _, c = m.partition('.')
+            if not any(x[0] == n and (not c or x[1] == c) for x in names):
+                bad.append(m)
+    if not e.get('Comments'):
+        bad.append('no comment: ' + e.get('Name'))
+print('unresolved', bad)
+svc = {e.get('Name'): (e.get('Type'), e.get('DestinationPorts'), e.get('SourcePorts')) for e in first if e.tag == 'ServiceTCPUDP'}
+for n in ('all_tcpudp', 'ssh-in', 'http-in-all', 'traceroute-udp', 'smb-all', 'wcf'):
+    print(n, *svc[n])
+print('tolvex', *[(e.tag, e.get('Type'), e.get('DestinationPorts')) for e in second])
+)";
+    fltest::CommandResult result = fltest::RunPython(script, {SchemaPath("Wardroot.xml")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "sections 2 guard\n"
+              "HTTPALGBanners=1 HTTPAuthBanners=1 IP4Address=1 ServiceGroup=5 ServiceICMP=3 "
+              "ServiceIPProto=9 ServiceTCPUDP=61\n"
+              "readonly Default.HTTPALGBanners Default.HTTPAuthBanners all-nets.IP4Address\n"
+              "unresolved []\n"
+              "all_tcpudp TCPUDP 0-65535 0-65535\n"
+              "ssh-in TCP 22 0-65535\n"
+              "http-in-all TCP 80,443 0-65535\n"
+              "traceroute-udp UDP 33434-33499 0-65535\n"
+              "smb-all TCPUDP 135-139,445 0-65535\n"
+              "wcf TCP 9998 0-65535\n"
+              "tolvex ('ServiceTCPUDP', 'TCPUDP', '999')\n");
+}
+
+// The grammar and our reader judge small schemas alike: what the reader refuses in the
+// vocabulary, the grammar refuses too.
+TEST_F(EmbeddedSchemaTest, GrammarAndReaderAgreeOnTheVocabulary) {
+    if (!fltest::HaveTool("xmllint")) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    struct Case {
+        const char* what;
+        const char* body;  // inside configSchema name="T"
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a complete small schema", R"(<definitions><integer name="P" min="0" max="9"/></definitions>
+<context><child class="A" maxOccurs="unbounded"/></context>
+<schema><class name="A" dnProperty="Name"><string name="Name" restrictChars="identifier" maxLength="31"/>
+<reference name="R" class="A" allowNull="1" addByRef="0"/><property name="Q" type="P" default="1"/>
+<child class="A" ordered="1" instantiate="Static"/></class></schema><data><A Name="x"/></data>)", true},
+        {"definitions after the context", R"(<context/><definitions/>)", false},
+        {"an unknown attribute on a class", R"(<schema><class name="A" virtual="1" abstract="1"/></schema>)", false},
+        {"an unknown attribute on a string", R"(<schema><class name="A" virtual="1"><string name="S" min="1"/></class></schema>)", false},
+        {"a reference without its class", R"(<schema><class name="A" virtual="1"><reference name="R"/></class></schema>)", false},
+        {"an unknown element in a class", R"(<schema><class name="A" virtual="1"><text name="S"/></class></schema>)", false},
+        {"instantiate neither static nor dynamic", R"(<context><child class="A" instantiate="fixed"/></context><schema><class name="A" singular="1"/></schema>)", false},
+        {"a bad boolean", R"(<schema><class name="A" virtual="maybe"/></schema>)", false},
+        {"an unknown restrictChars", R"(<schema><class name="A" virtual="1"><string name="S" restrictChars="Identifier"/></class></schema>)", false},
+        {"base64binary takes any attribute", R"(<schema><class name="A" virtual="1"><base64binary name="B" encoding="pem"/></class></schema>)", true},
+    };
+    fltest::TempDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<configSchema name=\"T\">") + c.body + "</configSchema>\n";
+        const std::string path = dir.file("case" + std::to_string(n++) + ".xml");
+        fltest::WriteFile(path, xml);
+        fltest::CommandResult result =
+            fltest::RunCommand({"xmllint", "--noout", "--relaxng", GrammarPath(), path});
+        EXPECT_EQ(result.exitCode == 0, c.valid) << "grammar: " << c.what << "\n" << result.err;
+
+        collection = new SchemaCollection(nullptr, nullptr);
+        SetSchemas({{"T", xml}});
+        RefPtr<Schema> loaded = Load("T", "");
+        EXPECT_EQ(loaded != nullptr, c.valid) << "reader: " << c.what << "\n" << LastError();
+    }
+}
+
+// --- the base schema loaded through the engine ---------------------------------------------
+
+TEST_F(EmbeddedSchemaTest, BaseSchemaLoadsWithItsClassesKindsAndConditions) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    EXPECT_EQ(Text(schema->get_Version()), "1.06.00");
+    EXPECT_EQ(schema->get_Includes() == nullptr ? 0 : schema->get_Includes()->get_Count(), 0);
+    ASSERT_EQ(schema->get_ClassCount(), 70);
+
+    const std::set<std::string> virtualIndexed = {"AddressBase", "ALG", "Service", "ScheduleBase",
+                                                  "AuthObject", "Banners", "LogReceiver"};
+    const std::set<std::string> indexed = {"CommentGroup", "ALG_HTTP_URL", "ALG_SMTP_Email",
+                                           "AdvancedScheduleOccurrence", "LDAPServer",
+                                           "LogReceiverMessageException", "RemoteIDList"};
+    const std::set<std::string> withIncludeIf = {
+        "IP4HAAddress", "ALG_TFTP", "ALG_SIP", "ALG_SMTP", "ALG_TLS", "ALG_PPTP",
+        "AdvancedScheduleProfile", "AdvancedScheduleOccurrence", "LogReceiverSMTP",
+        "EventReceiverSNMP2cBase", "IPPool", "NATPool", "SSHClientKey", "RemoteIDList",
+        "ConfigModePool", "ALG_H323_TranslateArgument", "LogReceiverFWLogBase"};
+    int counts[5] = {};
+    for (int i = 0; i < schema->get_ClassCount(); ++i) {
+        NodeClass* c = schema->GetClass(i);
+        const std::string name = Text(c->get_Name());
+        ++counts[c->get_Kind()];
+        EXPECT_EQ(c->HasFlag(kClassIndexBase), virtualIndexed.count(name) == 1) << name;
+        EXPECT_EQ(c->get_Kind() == kClassIndexed, indexed.count(name) == 1) << name;
+        EXPECT_EQ(c->get_IncludeIf() != nullptr, withIncludeIf.count(name) == 1) << name;
+        if (c->get_Kind() == kClassNamed) {
+            ASSERT_NE(c->get_DNProperty(), nullptr) << name;
+            EXPECT_EQ(Text(c->get_DNProperty()->get_Name()), "Name") << name;
+        }
+    }
+    EXPECT_EQ(counts[kClassVirtual], 25);
+    EXPECT_EQ(counts[kClassIndexed], 7);
+    EXPECT_EQ(counts[kClassSingular], 1);
+    EXPECT_EQ(counts[kClassNamed], 37);
+    EXPECT_EQ(schema->FindClass(S("ConfigModePool"), false)->get_Kind(), kClassSingular);
+
+    // Bases in "extends" order for the classes with several.
+    const std::map<std::string, std::vector<std::string>> bases = {
+        {"AddressFolder", {"AddressBase", "Folder"}},
+        {"ALG_FTP", {"Antivirus", "FileTypes", "ALG"}},
+        {"ALG_HTTP", {"ALG", "FileTypes", "Antivirus", "WebContentFiltering"}},
+        {"ALG_SMTP", {"ALG", "FileTypes", "Antivirus", "DNSBL"}},
+        {"ALG_POP3", {"ALG", "FileTypes", "Antivirus"}},
+        {"EventReceiverSNMP2cBase", {"LogReceiverSeverity"}},
+    };
+    for (const auto& [name, expected] : bases) {
+        NodeClass* c = schema->FindClass(S(name.c_str()), false);
+        ASSERT_NE(c, nullptr) << name;
+        std::vector<std::string> actual;
+        for (int i = 0; i < c->get_Bases()->get_Count(); ++i) {
+            actual.push_back(Text(static_cast<NodeClass*>(c->get_Bases()->get_Item(i))->get_Name()));
+        }
+        EXPECT_EQ(actual, expected) << name;
+    }
+    const std::map<std::string, std::string> defaults = {
+        {"DNSBlackLists", "BlackList,Value"}, {"ALG_H323_TranslateArgument", "SourceNetwork,TranslatedHost"},
+        {"DNTuple", "Property,Value"}, {"EthernetAddress", "Address"}, {"IP4Address", "Address"},
+        {"IP4HAAddress", "Address"}, {"EthernetAddressGroup", "Members"}, {"IP4Group", "Members"},
+        {"ServiceGroup", "Members"}, {"ServiceTCPUDP", "DestinationPorts"}};
+    for (const auto& [name, expected] : defaults) {
+        ArrayList* list = schema->FindClass(S(name.c_str()), false)->get_DefaultProperties();
+        std::string actual;
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            actual += (i ? "," : "") + Text(static_cast<NodeClassProperty*>(list->get_Item(i))->get_Name());
+        }
+        EXPECT_EQ(actual, expected) << name;
+    }
+}
+
+TEST_F(EmbeddedSchemaTest, IP4AddressTableFollowsTheInheritanceOrder) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    NodeClass* c = schema->FindClass(S("IP4Address"), false);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(PropertyNames(c), (std::vector<std::string>{"Name", "Address", "ActiveAddress", "UserAuthGroups",
+                                               "NoDefinedCredentials", "Inherited", "Comments",
+                                               "Attribute", "CommentGroup"}));
+    EXPECT_TRUE(c->GetProperty(2)->get_Dynamic() && c->GetProperty(2)->get_ReadOnly());
+    EXPECT_EQ(c->GetProperty(0)->get_UniqueMode(), kUniqueClass);
+}
+
+TEST_F(EmbeddedSchemaTest, NamedDefinitionsCarryTheirEnumerations) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    NodeClass* context = schema->get_ContextClass();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->get_PropertyCount(), 17);
+    const std::map<std::string, int> enums = {
+        {"Port", 0}, {"Percent", 0}, {"Identifier", 0}, {"URL", 0}, {"Email", 0}, {"EmailWildcard", 0},
+        {"FileExtension", 203}, {"Password", 0}, {"OffLowMediumHigh", 4}, {"BandwidthUnit", 4},
+        {"DayOfWeek", 7}, {"HourOfDay", 0}, {"MinuteOfHour", 0}, {"Month", 12}, {"DayOfMonth", 31},
+        {"TimeZone", 30}, {"WebContentFiltering_URLCategories", 31}};
+    for (const auto& [name, count] : enums) {
+        NodeClassProperty* d = schema->FindDefinition(S(name.c_str()), false);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->get_Enums() == nullptr ? 0 : d->get_Enums()->get_Count(), count) << name;
+    }
+    // Time zones are offsets in seconds, the half hours in the direction of their zone; the
+    // list is not exhaustive (enumOnly off), and the limits hold.
+    NodeClassProperty* zone = schema->FindDefinition(S("TimeZone"), false);
+    const std::pair<const char*, int> offsets[] = {{"GMTminus12", -43200}, {"GMTminus3_30", -12600},
+                                                   {"GMT", 0}, {"GMTplus5_30", 19800},
+                                                   {"GMTplus9_30", 34200}, {"GMTplus12", 43200},
+                                                   {"3600", 3600}, {"-1800", -1800}};
+    for (const auto& [text, seconds] : offsets) {
+        RefPtr<Object> value;
+        RefPtr<Error> error;
+        ASSERT_TRUE(zone->ParseValueText(S(text), &value, &error)) << text << Render(error);
+        EXPECT_EQ(static_cast<Int32*>(value.Get())->get_Value(), seconds) << text;
+        EXPECT_TRUE(zone->CheckValue(value.Get(), nullptr, nullptr, &error)) << text << Render(error);
+    }
+    RefPtr<Object> value;
+    RefPtr<Error> error;
+    ASSERT_TRUE(zone->ParseValueText(S("43201"), &value, &error));
+    EXPECT_FALSE(zone->CheckValue(value.Get(), nullptr, nullptr, &error));
+    EXPECT_FALSE(zone->get_EnumOnly());
+    EXPECT_TRUE(static_cast<NodeClassPropertyString*>(schema->FindDefinition(S("Password"), false))->get_Password());
+}
+
+TEST_F(EmbeddedSchemaTest, ContextExpandsToEveryConcreteClassInSixteenSlots) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    IndexableHashtable* table = collection->get_GlobalContext()->get_ChildTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_Count(), 37);
+    EXPECT_EQ(collection->get_GlobalContext()->get_ChildSlotCount(), 16);
+    std::map<int, std::set<std::string>> slots;
+    for (int i = 0; i < table->get_Count(); ++i) {
+        auto* entry = static_cast<NodeClassChild*>(table->GetByIndex(i));
+        slots[entry->get_Slot()].insert(Text(entry->get_Class()->get_Name()));
+        const std::string name = Text(entry->get_Class()->get_Name());
+        if (name == "LogReceiverMemory" || name == "ConfigModePool") {
+            EXPECT_EQ(entry->get_MaxOccurs(), 1u) << name;
+        }
+    }
+    const std::vector<std::set<std::string>> shared = {
+        {"AddressFolder", "EthernetAddress", "EthernetAddressGroup", "IP4Address", "IP4Group", "IP4HAAddress"},
+        {"ServiceTCPUDP", "ServiceICMP", "ServiceIPProto", "ServiceGroup"},
+        {"ScheduleProfile", "AdvancedScheduleProfile"},
+        {"Certificate", "PSK", "SSHClientKey"},
+        {"ALG_HTTP", "ALG_FTP", "ALG_TFTP", "ALG_POP3", "ALG_TLS", "ALG_SIP", "ALG_H323", "ALG_SMTP", "ALG_PPTP"},
+        {"HTTPALGBanners", "HTTPAuthBanners"},
+        {"LogReceiverSMTP", "LogReceiverMemory"}};
+    for (const auto& group : shared) {
+        bool found = false;
+        for (const auto& [slot, names] : slots) {
+            found = found || names == group;
+        }
+        EXPECT_TRUE(found) << "one slot for " << *group.begin() << " and its siblings";
+    }
+}
+
+TEST_F(EmbeddedSchemaTest, ChildEntriesOfTheClasses) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    struct Entry {
+        const char* parent;
+        const char* child;
+        uint32_t minOccurs;
+        bool ordered;
+    };
+    const Entry entries[] = {{"AddressFolder", "IP4Address", 0, false},
+                             {"ALG_HTTP", "ALG_HTTP_URL", 0, false},
+                             {"ALG_SMTP", "ALG_SMTP_Email", 0, true},
+                             {"AdvancedScheduleProfile", "AdvancedScheduleOccurrence", 1, false},
+                             {"IDList", "ID", 0, false},
+                             {"LogReceiverMemory", "LogReceiverMessageException", 0, false}};
+    for (const Entry& e : entries) {
+        NodeClass* parent = schema->FindClass(S(e.parent), false);
+        NodeClassChild* child = parent->FindChild(nullptr, schema->FindClass(S(e.child), false));
+        ASSERT_NE(child, nullptr) << e.parent << " / " << e.child;
+        EXPECT_EQ(child->get_MinOccurs(), e.minOccurs) << e.parent;
+        EXPECT_EQ(child->HasFlag(kChildOrdered), e.ordered) << e.parent;
+    }
+}
+
+// --- the gateway schema loaded over the base schema ----------------------------------------
+
+TEST_F(EmbeddedSchemaTest, GatewaySchemaLoadsOverTheBaseSchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    ASSERT_EQ(collection->get_Count(), 2);
+    EXPECT_EQ(Text(collection->get_Item(0)->get_Name()), "Wardroot");
+    EXPECT_EQ(Text(collection->get_Item(1)->get_Name()), "Wardhollow");
+    ASSERT_EQ(collection->get_TopLevelSchemas()->get_Count(), 1);
+    EXPECT_EQ(Text(schema->get_Version()), "9.15.00");
+    ASSERT_NE(schema->get_TopLevelClass(), nullptr);
+    EXPECT_EQ(Text(schema->get_TopLevelClass()->get_Name()), "Device");
+    EXPECT_EQ(collection->get_Item(0)->get_ClassCount() + schema->get_ClassCount(), 187);
+    EXPECT_EQ(schema->get_ClassCount(), 117);
+    EXPECT_EQ(collection->get_Item(0)->get_ContextClass()->get_PropertyCount() +
+                  schema->get_ContextClass()->get_PropertyCount(),
+              20);
+    for (const char* name : {"RuleAction", "PacketAction", "UpdatePolicy", "TimeZone"}) {
+        EXPECT_NE(schema->FindDefinition(S(name), true), nullptr) << name;
+    }
+
+    // The global context: the base schema's 37 entries, then the gateway's 87; the gateway's
+    // three log receivers share the base schema's receiver slot.
+    NodeClass* global = collection->get_GlobalContext();
+    ASSERT_NE(global->get_ChildTable(), nullptr);
+    EXPECT_EQ(global->get_ChildTable()->get_Count(), 37 + 87);
+    EXPECT_EQ(global->get_ChildSlotCount(), 92);
+    auto slotOf = [&](const char* name) {
+        NodeClassChild* child = global->FindChild(nullptr, collection->FindNodeClass(S(name), nullptr, false));
+        return child == nullptr ? -1 : child->get_Slot();
+    };
+    EXPECT_EQ(slotOf("LogReceiverSyslog"), slotOf("LogReceiverMemory"));
+    EXPECT_EQ(slotOf("EventReceiverSNMP2c"), slotOf("LogReceiverSMTP"));
+    EXPECT_EQ(slotOf("RemoteMgmtSNMP"), slotOf("RemoteMgmtTolvex"));
+    EXPECT_EQ(slotOf("HTTPPoster"), slotOf("DynDnsClientPeanutHull"));
+    EXPECT_EQ(slotOf("RadiusServer"), slotOf("LDAPDatabase"));
+    EXPECT_NE(slotOf("Ethernet"), slotOf("VLAN"));
+
+    int counts[5] = {};
+    std::set<std::string> nameIndexed;
+    int statics = 0;
+    for (int i = 0; i < schema->get_ClassCount(); ++i) {
+        NodeClass* c = schema->GetClass(i);
+        ++counts[c->get_Kind()];
+        if (c->HasFlag(kClassNameIndexed)) {
+            nameIndexed.insert(Text(c->get_Name()));
+        }
+        statics += c->HasFlag(kClassHasStaticInstance) ? 1 : 0;
+    }
+    EXPECT_EQ(counts[kClassVirtual], 12);
+    EXPECT_EQ(counts[kClassIndexed], 25);
+    EXPECT_EQ(counts[kClassSingular], 45);
+    EXPECT_EQ(counts[kClassNamed], 35);
+    EXPECT_EQ(statics, 39);
+    EXPECT_EQ(nameIndexed, (std::set<std::string>{"Route", "SwitchRoute", "RoutingRule", "DynamicRoutingRule",
+                                                 "IGMPRule", "IPRuleFolder", "IPRule", "ThresholdRule", "Access",
+                                                 "IDPRule", "UserAuthRule", "PipeRule"}));
+    EXPECT_TRUE(schema->FindClass(S("EthernetDevice"), false)->HasFlag(kClassNonSyncable));
+    EXPECT_TRUE(schema->FindClass(S("WizardSetup"), false)->HasFlag(kClassRuntimeOnly));
+    EXPECT_EQ(Text(schema->FindClass(S("COMPortDevice"), false)->get_DNProperty()->get_Name()), "Port");
+    EXPECT_EQ(Text(schema->FindClass(S("DHCPServerCustomOption"), false)->get_DNProperty()->get_Name()), "Code");
+    EXPECT_EQ(Text(schema->FindClass(S("OSPFInterface"), false)->get_DNProperty()->get_Name()), "Interface");
+    // Routes of both kinds share one slot and one numbering in a routing table.
+    NodeClass* table = schema->FindClass(S("RoutingTable"), false);
+    EXPECT_EQ(table->FindChild(nullptr, schema->FindClass(S("Route"), false))->get_Slot(),
+              table->FindChild(nullptr, schema->FindClass(S("SwitchRoute"), false))->get_Slot());
+    // Class names compare without regard to case: the static rule set's element finds its class.
+    EXPECT_EQ(collection->FindNodeClass(S("IPRuleset"), nullptr, false), schema->FindClass(S("IPRuleSet"), false));
+}
+
+TEST_F(EmbeddedSchemaTest, EthernetTableHasItsThirtyFourEntriesInBuildOrder) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    NodeClass* c = schema->FindClass(S("Ethernet"), false);
+    ASSERT_NE(c, nullptr);
+    const std::vector<std::string> names = PropertyNames(c);
+    ASSERT_EQ(names.size(), 34u);
+    EXPECT_EQ(names.front(), "Name");
+    EXPECT_EQ(names[1], "IP");
+    EXPECT_EQ(names[28], "HAPCIPort");
+    EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()),
+              (std::vector<std::string>{"Comments", "Attribute", "CommentGroup", "MemberOfRoutingTable", "RoutingTable"}));
+    NodeClassProperty* device = c->GetPropertyDefinition(S("EthernetDevice"));
+    EXPECT_EQ(device->get_Instances(), 2u);
+    // Every property the class helpers read has a default.
+    for (const char* name : {"MTU", "Metric", "AutoSwitchRoute", "AutoInterfaceNetworkRoute",
+                             "AutoDefaultGatewayRoute", "DHCPEnabled", "MemberOfRoutingTable"}) {
+        EXPECT_NE(c->GetPropertyDefinition(S(name))->GetDefault(), nullptr) << name;
+    }
+}
+
+// The class helpers read these without looking whether the converter wrote them: each has a
+// default, so an element that leaves one out (an ARP entry without Mode) still loads.
+TEST_F(EmbeddedSchemaTest, PropertiesTheClassHelpersReadHaveDefaults) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::pair<const char*, const char*> read[] = {
+        {"ARP", "Mode"}, {"UserAuthRule", "Agent"}, {"UserAuthRule", "PPPAuthPAP"}, {"UserAuthRule", "PPPAuthCHAP"},
+        {"UserAuthRule", "PPPAuthMSCHAP"}, {"UserAuthRule", "PPPAuthMSCHAPv2"}, {"UserAuthRule", "PPPAuthNoAuth"},
+        {"DateTime", "DSTEnabled"}, {"DateTime", "DSTOffset"}, {"DateTime", "DSTStartMonth"}, {"DateTime", "DSTStartDay"},
+        {"DateTime", "DSTEndMonth"}, {"DateTime", "DSTEndDay"}, {"DateTime", "TimeZone"},
+        {"Ethernet", "Metric"}, {"VLAN", "Metric"}, {"GRETunnel", "Metric"}, {"PPPoETunnel", "Metric"},
+        {"L2TPClient", "Metric"}, {"L2TPServer", "Metric"}, {"LoopbackInterface", "Metric"}, {"IPsecTunnel", "Metric"},
+        {"VLAN", "AutoSwitchRoute"}, {"VLAN", "AutoInterfaceNetworkRoute"}, {"VLAN", "AutoDefaultGatewayRoute"},
+        {"GRETunnel", "AutoInterfaceNetworkRoute"}, {"IPsecTunnel", "AutoInterfaceNetworkRoute"},
+        {"HighAvailability", "SyncIface"}, {"HighAvailability", "ClusterID"}};
+    for (const auto& [cls, prop] : read) {
+        NodeClass* c = collection->FindNodeClass(S(cls), nullptr, false);
+        ASSERT_NE(c, nullptr) << cls;
+        NodeClassProperty* p = c->GetPropertyDefinition(S(prop));
+        ASSERT_NE(p, nullptr) << cls << "." << prop;
+        EXPECT_NE(p->GetDefault(), nullptr) << cls << "." << prop;
+    }
+    // A named type used in the schema that defines it brings no default; the gateway schema
+    // includes the base schema, so its time zone does.
+    NodeClassProperty* zone = collection->FindNodeClass(S("DateTime"), nullptr, false)->GetPropertyDefinition(S("TimeZone"));
+    EXPECT_EQ(Text(zone->ValueToString(zone->GetDefault())), "GMT");
+}
+
+// --- the converter's output against the schema ---------------------------------------------
+
+TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    std::vector<InventoryRow> rows = ReadInventory(fltest::ReadFile(InventoryPath()));
+    ASSERT_GT(rows.size(), 100u);
+    std::vector<std::string> problems = CoverageProblems(rows);
+    for (const std::string& problem : problems) {
+        ADD_FAILURE() << problem;
+    }
+}
+
+// The converter itself writes a gateway's configuration (every capability, each cluster role,
+// several firmware versions): each attribute it writes, with the value it writes, must find
+// its property and pass its check. Every catalogue setting is present in an empty
+// configuration, so this covers the settings and external elements and the root in full.
+TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::string script = std::string(kEmitRows) + R"(
+emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
+)";
+    int documents = 0;
+    for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
+        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
+                         CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
+            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFFFFFu, firmware, nullptr, "", nullptr);
+            ASSERT_EQ(doc.CreateDefaultSections(), 1);
+            ASSERT_EQ(doc.Load("SETTINGS\r\nEND\r\n"), 1);
+            CString out;
+            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+            fltest::CommandResult rows = fltest::RunPython(script, {}, out.Str());
+            ASSERT_EQ(rows.exitCode, 0) << rows.err;
+            std::vector<InventoryRow> written = ReadInventory(rows.out);
+            ASSERT_GT(written.size(), 150u) << "firmware " << firmware << ": the settings are written";
+            for (const std::string& problem : CoverageProblems(written)) {
+                ADD_FAILURE() << "firmware " << firmware << ", write flags " << role << ": " << problem;
+            }
+            ++documents;
+        }
+    }
+    EXPECT_EQ(documents, 15);
+}
+
+// Converted fragments written by hand per writer family, as the writers write them (data/
+// fragments/). Until the engine reads whole documents, each one is checked element by element:
+// it is well-formed, includes a schema we carry, and every attribute finds its property and
+// passes its check with the value it stands with.
+TEST_F(EmbeddedSchemaTest, ConvertedFragmentsOfEveryFamilyFitTheSchemas) {
+    if (!fltest::HaveTool("xmllint")) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const std::string script = std::string(kEmitRows) + R"(
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    root = ET.parse(os.path.join(folder, name)).getroot()
+    includes = [(i.get('schema'), i.get('version')) for i in root.findall('include')]
+    print('#file', name, root.tag, *['%s=%s' % i for i in includes])
+    for top in root:
+        if top.tag != 'include':
+            emit(top, name)
+)";
+    const std::string folder = fltest::SourceDir() + "/tests/validation/data/fragments";
+    fltest::CommandResult rows = fltest::RunPython(script, {folder});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    std::set<std::string> families;
+    std::istringstream lines(rows.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("#file ", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> words = Split(line, " ");
+        ASSERT_GE(words.size(), 4u) << line;
+        families.insert(words[1]);
+        EXPECT_EQ(words[2], "configData") << line;
+        const bool gateway = words[1].rfind("gw-", 0) == 0;
+        EXPECT_EQ(words[3], gateway ? "Wardhollow=9.15.00" : "Wardroot=1.06.00") << line;
+        fltest::CommandResult lint = fltest::RunCommand({"xmllint", "--noout", folder + "/" + words[1]});
+        EXPECT_EQ(lint.exitCode, 0) << words[1] << "\n" << lint.err;
+    }
+    EXPECT_GE(families.size(), 20u);
+    std::vector<InventoryRow> written = ReadInventory(rows.out);
+    ASSERT_GT(written.size(), 400u);
+    for (const std::string& problem : CoverageProblems(written)) {
+        ADD_FAILURE() << problem;
+    }
+}
+
+TEST_F(EmbeddedSchemaTest, CoverageNamesTheRowThatTheSchemaLacks) {
+    ASSERT_NE(LoadBase(), nullptr) << LastError();
+    std::vector<InventoryRow> rows = ReadInventory(
+        "# header\n"
+        "IP4Address\tAddress\taddress\tno\tw\t10.0.0.1 | 10.0.0.1 - 10.0.0.9\n"
+        "IP4Address\tColour\ttext\tno\tw\tred\n"
+        "IP4Route\tName\tname\tno\tw\tr1\n"
+        "ServiceTCPUDP\tDestinationPorts\tportlist\tno\tw\t80,70000\n"
+        "IP4HAAddress\tAddress.2\thost\tno\tw\t127.0.0.1\n"
+        "PSK\tName\tname\tno\tw\n");
+    std::vector<std::string> problems = CoverageProblems(rows);
+    ASSERT_EQ(problems.size(), 5u) << testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find("line 3 (IP4Address Colour): class IP4Address has no property Colour"), std::string::npos)
+        << problems[0];
+    EXPECT_NE(problems[1].find("line 4 (IP4Route Name): no class IP4Route"), std::string::npos) << problems[1];
+    EXPECT_NE(problems[2].find("sample \"80,70000\" fails the check"), std::string::npos) << problems[2];
+    EXPECT_NE(problems[3].find("instance 2"), std::string::npos) << problems[3];
+    EXPECT_NE(problems[4].find("line 7"), std::string::npos) << problems[4];
+}
+
+TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    int secrets = 0;
+    for (const InventoryRow& row : ReadInventory(fltest::ReadFile(InventoryPath()))) {
+        if (row.secret != "yes") {
+            EXPECT_EQ(row.secret, "no") << row.Label();
+            continue;
+        }
+        ++secrets;
+        NodeClass* c = ElementClass(row.element);
+        ASSERT_NE(c, nullptr) << row.Label();
+        NodeClassProperty* p = c->GetPropertyDefinition(S(SplitInstance(row.attribute).first.c_str()));
+        ASSERT_NE(p, nullptr) << row.Label();
+        auto* text = dynamic_cast<NodeClassPropertyString*>(p);
+        const bool base64 = dynamic_cast<NodeClassPropertyBase64Binary*>(p) != nullptr;
+        EXPECT_TRUE(base64 || (text != nullptr && text->get_Password())) << row.Label();
+        EXPECT_EQ(p->GetDefault(), nullptr) << row.Label() << ": a secret has no default";
+    }
+    EXPECT_GE(secrets, 10);
+}
+
+}  // namespace
