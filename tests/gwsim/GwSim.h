@@ -86,6 +86,20 @@ struct Config {
     bool dropReset = false;
     bool downSilent = true;
     int downAttempts = 0;
+    // The command interpreter over the channels (DOWNLOAD, UPLOAD, GETOSVER, restarts, ...).
+    bool commands = false;
+    std::map<std::string, std::string> files;   // what DOWNLOAD serves, by name
+    enum class DownloadMode { Len, Chunked, LenZero, LenNoDigits, MoreThanAnnounced, EOutsideChunked } downloadMode =
+        DownloadMode::Len;
+    size_t chunkSize = 1000;
+    std::string uploadAnswer = "+";     // to "UPLOAD ..." and "NEWBOOTSECTOR PC"
+    std::string uploadVerdict = "+";    // after the last byte
+    size_t refuseUploadAfter = 0;       // non-zero: "-Disk full" once this many bytes arrived
+    std::string osVersionReply = "+OSTYPE:Fwloader;OSVER:1A2B";
+    bool restartAnswers = true;         // "+" before the connection drops
+    std::string bidirReply = "+";
+    std::string newCfgInfoReply = "+";
+    std::string cfgLogReply = "++str Configuration loaded.";
     // The status ping: a UDP responder on the same addresses and port.
     bool ping = false;
     PingConfig pingConfig{};
@@ -149,6 +163,8 @@ public:
     void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
     // The ping requests the UDP responder received.
     std::vector<PingRequest> PingRequests() const { return responder_.Requests(); }
+    // Files the command interpreter received (name, bytes), in order.
+    std::vector<std::pair<std::string, std::string>> Uploaded() const;
     // Ends the down phase of the drop mode.
     void ReleaseDown();
     // Events of one kind, in order.
@@ -205,6 +221,8 @@ private:
     std::map<int, std::unique_ptr<Conn>> conns_;
     int nextConn_ = 1;
     size_t channelMessages_ = 0;
+    std::vector<std::pair<std::string, std::string>> uploaded_;
+    void CommandInput(Conn& c, const Config& cfg, uint16_t id, const std::string& text);
     int downLeft_ = 0;   // connections still to meet the down phase (-1: until released)
 
     int wakeFd_ = -1;

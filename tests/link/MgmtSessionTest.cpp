@@ -1,0 +1,343 @@
+#include "ChanTestSupport.h"
+#include "link/MgmtSession.h"
+#include "platform/CFile.h"
+
+namespace {
+
+using gwsim::EventKind;
+using socktest::ChanFixture;
+
+struct ReportLine {
+    int code, level, value;
+    std::string text;
+};
+
+class RecordingStream : public CXferProgressStream {
+public:
+    int Report(int code, int level, int value, const char* text) override {
+        reports.push_back({code, level, value, text ? text : ""});
+        return 1;
+    }
+    bool Has(int code, int level, const std::string& text) const {
+        for (auto& r : reports)
+            if (r.code == code && r.level == level && r.text == text) return true;
+        return false;
+    }
+    const ReportLine* Final() const {
+        for (auto& r : reports)
+            if (r.level == XFER_LEVEL_FINAL) return &r;
+        return nullptr;
+    }
+    std::vector<ReportLine> reports;
+};
+
+class FakeEntry : public CXferEntry {
+public:
+    const CString& GetName() const override { return name; }
+    CString GetIPAddressText() const override { return "127.0.0.1"; }
+    void SetIPAddress(uint32_t a) override { address = a; }
+    const LinkKeyBlock& GetManagementKeys() const override { return mgmt; }
+    const LinkKeyBlock& GetPingKeys() const override { return ping; }
+    int SaveKeyBlocks(const LinkKeyBlock* m, const LinkKeyBlock* p) override {
+        mgmt = *m;
+        ping = *p;
+        return saveWorks ? 1 : 0;
+    }
+    void OnConfigDownloaded(CXferProgressStream* s, const uint8_t* bytes, uint32_t length) override {
+        config.assign(reinterpret_cast<const char*>(bytes), length);
+        terminated = bytes[length] == 0;
+        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "Configuration saved.");
+    }
+    void OnFileDownloaded(CXferProgressStream* s, const char* n, const uint8_t* bytes, uint32_t length) override {
+        fileName = n;
+        file.assign(reinterpret_cast<const char*>(bytes), length);
+        if (throwOnFile) throw CMemoryException();
+        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "File saved.");
+    }
+    CString name = "gw1";
+    uint32_t address = 0;
+    LinkKeyBlock mgmt{}, ping{};
+    bool saveWorks = true;
+    bool throwOnFile = false;
+    bool terminated = false;
+    std::string config, file, fileName;
+};
+
+class MgmtSessionTest : public ChanFixture {
+protected:
+    void SetUp() override {
+        ChanFixture::SetUp();
+        main_ = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (msg == WM_USER && (w == LINK_EVENTS_QUEUED || WPARAM(l) == LINK_EVENTS_QUEUED)) Link_DrainEvents();
+            return 0;
+        });
+        fl::SetMainWindow(main_);
+    }
+    void TearDown() override {
+        fl::DestroyMessageTarget(main_);
+        ChanFixture::TearDown();
+    }
+    gwsim::Config Commands() {
+        gwsim::Config cfg = ChannelGateway();
+        cfg.commands = true;
+        return cfg;
+    }
+    // The session's link to the simulator, its channel opened with the armed command.
+    void Start(CGatewayLink& link, CMgmtSession& session, uint16_t port) {
+        uint32_t addr = socktest::Loopback();
+        link.SetEntry(&entry);
+        session.SetOwner(&stream);
+        session.Attach(&link);
+        ASSERT_TRUE(link.Open(&addr, &keys, port));
+        ASSERT_EQ(session.Open(), 1);
+    }
+    bool WaitFinal() { return PumpUntil([&] { return stream.Final() != nullptr; }); }
+    std::vector<std::pair<uint32_t, std::string>> SentWithFlags(const gwsim::Simulator& sim) {
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (auto& e : sim.EventsOf(EventKind::Channel))
+            if (e.type == 0) out.emplace_back(e.seq, e.data);
+        return out;
+    }
+
+    FakeEntry entry;
+    RecordingStream stream;
+
+private:
+    HWND main_ = nullptr;
+};
+
+TEST_F(MgmtSessionTest, DownloadsByLengthAndChunked) {
+    const struct {
+        const char* name;
+        gwsim::Config::DownloadMode mode;
+        size_t size;
+    } cases[] = {
+        {"by length", gwsim::Config::DownloadMode::Len, 2500},
+        {"chunked ends with what arrived", gwsim::Config::DownloadMode::Chunked, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwsim::Config cfg = Commands();
+        std::string body;
+        for (size_t i = 0; i < c.size; ++i) body.push_back(char('a' + i % 26));
+        cfg.files["FIREWALL_CFG"] = body;
+        cfg.downloadMode = c.mode;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.config.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        ASSERT_EQ(session.ArmDownload("FIREWALL_CFG"), 1);
+        EXPECT_TRUE(session.IsBusy());
+        EXPECT_EQ(session.ArmDownload("again"), 0);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(entry.config, body);
+        EXPECT_TRUE(entry.terminated);
+        EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "Download complete."));
+        EXPECT_EQ(stream.Final()->text, "Configuration saved.");
+        EXPECT_EQ(SentWithFlags(sim).at(0), std::make_pair(1u, std::string("DOWNLOAD FIREWALL_CFG")));
+    }
+}
+
+TEST_F(MgmtSessionTest, DownloadRepliesAreCheckedOneByOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> replies;
+        const char* finalText;
+    } cases[] = {
+        {"size 0", {"++DATA LEN 0"}, "The Wardhollow sent invalid headers."},
+        {"no digits", {"++DATA LEN x"}, "The Wardhollow sent invalid headers."},
+        {"lower case header", {"++data len 12", "Dhello ", "Dworld!"}, "File saved."},
+        {"ten and one more", {"++DATA LEN 10", "D0123456789", "Dx"}, "File saved."},
+        {"E outside chunked", {"++DATA LEN 10", "D01234", "E"}, "Received malformated packet."},
+        {"E with nothing", {"++DATA CHUNKED", "E"}, "Received too little data."},
+        {"refused", {"-No such file"}, "No such file"},
+        {"refused later", {"++DATA LEN 10", "-Disk error"}, "\"Disk error\""},
+        {"garbage header", {"what?"}, "Unable to parse the reply from the Wardhollow."},
+        {"garbage data", {"++DATA LEN 10", "Q"}, "Unable to parse the reply from the Wardhollow."},
+        {"too large", {"++DATA LEN 300000000"}, "FerryLift was unable to allocate enough memory for this operation."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        ASSERT_EQ(session.ArmDownload("notes.txt"), 1);
+        session.SetPhase(1);
+        for (const auto& r : c.replies) session.OnReply(r.c_str(), uint32_t(r.size()));
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, c.finalText);
+        if (std::string(c.name) == "lower case header") {
+            EXPECT_EQ(entry.file, "hello world!");
+        }
+        if (std::string(c.name) == "ten and one more") {
+            EXPECT_EQ(entry.file, "0123456789");
+            EXPECT_TRUE(stream.Has(XFER_CODE_ERROR, XFER_LEVEL_FINAL, "Received more data than expected.\r\n"));
+        }
+    }
+    // A handler that throws: its message follows the save text.
+    stream.reports.clear();
+    entry.throwOnFile = true;
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    session.Attach(&link);
+    session.ArmDownload("notes.txt");
+    session.SetPhase(1);
+    session.OnReply("++DATA LEN 2", 12);
+    session.OnReply("Dok", 3);
+    EXPECT_EQ(stream.Final()->text,
+              "FerryLift was unable to save the downloaded file,\r\ndue to the following error:\r\nOut of memory.");
+    entry.throwOnFile = false;
+}
+
+TEST_F(MgmtSessionTest, UploadsGoOutInDataMessagesOfTheChannelsSize) {
+    for (size_t size : {size_t(10000), size_t(0)}) {
+        SCOPED_TRACE(size);
+        gwsim::Simulator sim(Commands());
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        std::string data;
+        for (size_t i = 0; i < size; ++i) data.push_back(char(i * 13));
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        ASSERT_EQ(session.ArmUpload("FIREWALL_CFG", reinterpret_cast<const uint8_t*>(data.data()), uint32_t(size)), 1);
+        EXPECT_EQ(session.GetCommand(), CMgmtSession::cmdUploadConfig);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+        EXPECT_EQ(stream.Final()->text, "Upload successful.");
+        ASSERT_EQ(sim.Uploaded().size(), 1u);
+        EXPECT_EQ(sim.Uploaded()[0].first, "FIREWALL_CFG");
+        EXPECT_EQ(sim.Uploaded()[0].second, data);
+        auto sent = SentWithFlags(sim);
+        EXPECT_EQ(sent[0], std::make_pair(1u, "UPLOAD FIREWALL_CFG LEN " + std::to_string(size)));
+        std::vector<size_t> chunks;
+        for (size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].first, 0u);   // data messages travel with flags 0
+            chunks.push_back(sent[i].second.size() - 1);
+        }
+        if (size == 10000) {
+            EXPECT_EQ(chunks, (std::vector<size_t>{4048, 4048, 1904}));
+        } else {
+            EXPECT_EQ(chunks, std::vector<size_t>{0});
+        }
+        size_t progress = 0;
+        for (auto& r : stream.reports) progress += r.code == XFER_CODE_UPLOADING && r.level == XFER_LEVEL_PROGRESS;
+        EXPECT_LE(progress, 3u);   // once per burst at most
+    }
+}
+
+TEST_F(MgmtSessionTest, UploadRefusals) {
+    // After the data: the verdict's reason, quoted once.
+    gwsim::Config cfg = Commands();
+    cfg.uploadVerdict = "-Bad image";
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.m_restartAfterUpload = false;
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    session.ArmUpload("webauth.tar", bytes, 5);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n\"Bad image\"");
+
+    // While sending: "-STOP" and the abort text.
+    stream.reports.clear();
+    CMgmtSession local;
+    local.SetOwner(&stream);
+    local.ArmUpload("FIREWALL_CFG", bytes, 5);
+    local.SetPhase(2);
+    local.OnReply("-Disk full", 10);
+    EXPECT_EQ(local.GetPhase(), 16);
+    EXPECT_EQ(stream.Final()->text.substr(0, 37), "The Wardhollow aborted the operation.");
+    // A name that cannot travel in a command is refused before anything goes out.
+    stream.reports.clear();
+    gwsim::Simulator sim2(Commands());
+    ASSERT_TRUE(StartSim(sim2));
+    CGatewayLink link2;
+    CMgmtSession badName;
+    badName.ArmUpload("two words", bytes, 5);
+    Start(link2, badName, sim2.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "FerryLift cannot send a file named \"two words\" to the Wardhollow.");
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    EXPECT_TRUE(SentWithFlags(sim2).empty());
+}
+
+TEST_F(MgmtSessionTest, TheLoaderVersionIsChecked) {
+    const struct {
+        uint32_t minimum;
+        std::string reply;
+        const char* error;   // null: passes
+    } cases[] = {
+        {0x1A2B, "+OSTYPE:Fwloader;OSVER:1A2B", nullptr},
+        {0x1A2C, "+OSTYPE:Fwloader;OSVER:1A2B",
+         "The Wardhollow core you are about to upload requires a newer version of the Wardhollow firmware than the one "
+         "currently being used."},
+        {0, "+" + std::string(254, 'x'), "Invalid firmware version."},
+        {0, "+ostype:fwloader;osver:1A2B", "Unrecognized firmware version."},
+    };
+    const uint8_t core[3] = {7, 8, 9};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 30));
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        ASSERT_EQ(session.ArmCoreUpload(c.minimum, "FIREWALL_CORE", core, 3), 1);
+        EXPECT_EQ(session.GetCommandText(), CString("GETOSVER"));
+        session.SetPhase(1);
+        session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
+        if (c.error) {
+            ASSERT_NE(stream.Final(), nullptr);
+            EXPECT_EQ(stream.Final()->text, c.error);
+            EXPECT_FALSE(session.IsBusy());
+        } else {
+            EXPECT_EQ(stream.Final(), nullptr);
+            EXPECT_EQ(session.GetCommand(), CMgmtSession::cmdCoreData);
+            EXPECT_EQ(session.GetCommandText(), CString("UPLOAD FIREWALL_CORE LEN 3"));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, AFirstConnectionToASilentGatewayEndsAfterTwentySeconds) {
+    gwsim::Config cfg = Commands();
+    cfg.listen = gwsim::ListenMode::Silent;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.ArmDownload("FIREWALL_CFG");
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Connected) == 1; }));
+    clock.Advance(19999);
+    Timer_Pump();
+    for (int i = 0; i < 5; ++i) fl::PumpMessages();
+    EXPECT_EQ(stream.Final(), nullptr);
+    clock.Advance(1);
+    Timer_Pump();
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+    EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+}
+
+TEST(XferNames, BaseNamesAndNamesThatMayTravel) {
+    EXPECT_STREQ(Xfer_BaseName("/tmp/pkg/FIREWALL_CORE"), "FIREWALL_CORE");
+    EXPECT_STREQ(Xfer_BaseName("plain"), "plain");
+    const struct {
+        const char* name;
+        bool ok;
+    } rows[] = {{"FWCORE.BIN", true}, {"two words", false}, {"", false}, {"..", false}, {"a/b", false},
+                {"tab\there", false}, {"caf\xc3\xa9", false}, {"back\\slash", false}};
+    for (const auto& r : rows) EXPECT_EQ(Xfer_IsSendableName(r.name), r.ok) << r.name;
+}
+
+}  // namespace
