@@ -1,6 +1,7 @@
 // Parse time of a generated NETOBJECTS section (later objects naming earlier ones, with lists,
 // wildcards and exclusions) and of one log receiver with many INCLUDE and EXCLUDE filters in
-// scrambled id order, and dynamic routing policies with two actions each. Doubling the size
+// scrambled id order, dynamic routing policies with two actions each, and OSPF processes of 50
+// interfaces each. Doubling the size
 // must about double the time:
 // BM_*Ratio measure both sizes in one run and report the ratio (goal: at most 2.3).
 #include <benchmark/benchmark.h>
@@ -80,6 +81,29 @@ std::string Policies(int count) {
     return text;
 }
 
+const char* const kAreas[5] = {"bb", "a1", "a2", "a3", "a4"};
+
+// `interfaces` interfaces under OSPF, 50 to a process, in five areas each, with a neighbour each.
+std::string Ospf(int interfaces) {
+    std::string text = "IFACES\r\n";
+    text.reserve(size_t(interfaces) * 160);
+    for (int i = 0; i < interfaces; ++i) {
+        AppendLine(&text, "  if%d BUILTIN { DRIVER \"e1000\" } 10.%u.%u.1 10.%u.%u.255\r\n", i, A(i * 256), B(i * 256),
+                   A(i * 256), B(i * 256));
+    }
+    text += "END\r\n";
+    for (int p = 0; p * 50 < interfaces; ++p) {
+        AppendLine(&text, "OSPFROUTER\r\n  NAME ospf%d\r\n  AREA bb ID 0.0.0.0\r\n", p);
+        for (int a = 1; a < 5; ++a) AppendLine(&text, "  AREA a%d ID 0.0.0.%d\r\n", a, a);
+        for (int i = p * 50; i < (p + 1) * 50 && i < interfaces; ++i) {
+            AppendLine(&text, "  IFACE if%d AREA %s BANDWIDTH 100mbps\r\n", i, kAreas[i % 5]);
+            AppendLine(&text, "  NEIGHBOR if%d IP 10.%u.%u.2\r\n", i, A(i * 256), B(i * 256));
+        }
+        text += "END\r\n";
+    }
+    return text;
+}
+
 bool ParseOnce(const std::string& text, benchmark::State* state) {
     if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
         if (state) state->SkipWithError(Cfg_TakeOutput());
@@ -137,6 +161,8 @@ void Ratio(benchmark::State& state, std::string (*generate)(int), int size) {
 }
 void BM_NetObjectsRatio(benchmark::State& state) { Ratio(state, NetObjects, 20000); }
 void BM_PoliciesRatio(benchmark::State& state) { Ratio(state, Policies, 5000); }
+void BM_OspfRatio(benchmark::State& state) { Ratio(state, Ospf, 500); }
+BENCHMARK(BM_OspfRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoliciesRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_LogFiltersRatio(benchmark::State& state) { Ratio(state, LogFilters, 5000); }
 BENCHMARK(BM_NetObjectsRatio)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -668,3 +668,328 @@ void NodeCollection::MoveTo(Node* node, int position) {
     }
     Move(index, current, position);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Comment groups: a node whose class has a "CommentGroup" property belongs to the group its
+// value names (the null marker: no group). Moves keep group members together.
+
+namespace {
+
+const char kGroupProperty[] = "CommentGroup";
+
+// The node's group value; the null marker when it has none.
+RefPtr<Object> GroupOf(const Node* node) {
+    const NodeProperty* property = node->GetNodeProperty(String::FromLiteral(kGroupProperty));
+    RefPtr<Object> value = property != nullptr ? property->GetValue() : nullptr;
+    return value != nullptr ? value : RefPtr<Object>(DBNull::Value);
+}
+
+bool IsGroupClass(const Node* node) {
+    return String::Compare(node->get_NodeClass()->get_Name(), "CommentGroup", false) == 0;
+}
+
+// An absent neighbour has no value: it equals nothing, not even the null marker.
+bool SameGroup(const Object* a, const Object* b) {
+    return a != nullptr && b != nullptr && Object::Equals(a, b);
+}
+
+bool InGroup(const Object* group) { return group != nullptr && group != DBNull::Value; }
+
+}  // namespace
+
+bool NodeCollection::GetBlock(const Object* group, Node* member, Index** index, int* first,
+                              int* last) const {
+    Index* found = member != nullptr ? GetIndex(member->get_NodeClass()) : nullptr;
+    const int at = found != nullptr ? found->PositionOf(member) : -1;
+    if (at < 0) {
+        return false;
+    }
+    int begin = at;
+    int end = at;
+    while (begin > 0 && SameGroup(GroupOf(static_cast<Node*>(found->get_Item(begin - 1))), group)) {
+        --begin;
+    }
+    while (end + 1 < found->get_Count() &&
+           SameGroup(GroupOf(static_cast<Node*>(found->get_Item(end + 1))), group)) {
+        ++end;
+    }
+    *index = found;
+    if (first != nullptr) {
+        *first = begin;
+    }
+    if (last != nullptr) {
+        *last = end;
+    }
+    return true;
+}
+
+bool NodeCollection::FindGroupMembers(const Node* group, Node** member, NodeCollection** collection) {
+    ArrayList* referrers = group != nullptr ? group->get_Referrers() : nullptr;
+    for (int i = 0; referrers != nullptr && i < referrers->get_Count(); ++i) {
+        Node* owner = static_cast<NodeProperty*>(referrers->get_Item(i))->get_Owner();
+        if (owner == nullptr || owner->get_Parent() == nullptr ||
+            owner->get_Parent()->get_Children() == nullptr ||
+            GroupOf(owner).Get() != static_cast<const Object*>(group)) {
+            continue;
+        }
+        *member = owner;
+        *collection = owner->get_Parent()->get_Children();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The block of a group node in its members' collection.
+struct Block {
+    NodeCollection* collection = nullptr;
+    Index* index = nullptr;
+    int first = -1;
+    int last = -1;
+};
+
+bool GroupBlock(Node* group, Block* block) {
+    Node* member = nullptr;
+    return NodeCollection::FindGroupMembers(group, &member, &block->collection) &&
+           block->collection->GetBlock(group, member, &block->index, &block->first, &block->last);
+}
+
+// Moves the items first .. last so that the block starts at `start`, one item at a time.
+void MoveBlock(NodeCollection* collection, Index* index, int first, int last, int start) {
+    const int length = last - first + 1;
+    if (start == first) {
+        return;
+    }
+    if (start < first) {
+        for (int i = 0; i < length; ++i) {
+            collection->Move(index, first + i, start + i);
+        }
+    } else {
+        for (int i = length - 1; i >= 0; --i) {
+            collection->Move(index, first + i, start + i);
+        }
+    }
+}
+
+}  // namespace
+
+bool NodeCollection::CanMoveUp(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        return GroupBlock(node, &block) && block.first > 0;
+    }
+    Index* index = GetIndex(node->get_NodeClass());
+    const int at = index != nullptr ? index->PositionOf(node) : -1;
+    if (at <= 0) {
+        return false;
+    }
+    RefPtr<Object> group = GroupOf(node);
+    return !InGroup(group) || SameGroup(GroupOf(static_cast<Node*>(index->get_Item(at - 1))), group);
+}
+
+bool NodeCollection::CanMoveDown(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        return GroupBlock(node, &block) && block.last < block.index->get_Count() - 1;
+    }
+    Index* index = GetIndex(node->get_NodeClass());
+    const int at = index != nullptr ? index->PositionOf(node) : -1;
+    if (at < 0 || at + 1 >= index->get_Count()) {
+        return false;
+    }
+    RefPtr<Object> group = GroupOf(node);
+    return !InGroup(group) || SameGroup(GroupOf(static_cast<Node*>(index->get_Item(at + 1))), group);
+}
+
+void NodeCollection::MoveUp(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        if (!GroupBlock(node, &block) || block.first == 0) {
+            return;
+        }
+        Node* above = static_cast<Node*>(block.index->get_Item(block.first - 1));
+        RefPtr<Object> aboveGroup = GroupOf(above);
+        int start = block.first - 1;
+        Index* ignored = nullptr;
+        int aboveFirst = 0;
+        if (InGroup(aboveGroup) &&
+            block.collection->GetBlock(aboveGroup, above, &ignored, &aboveFirst, nullptr)) {
+            start = aboveFirst;
+        }
+        MoveBlock(block.collection, block.index, block.first, block.last, start);
+        return;
+    }
+    Index* index = GetIndex(node->get_NodeClass());
+    const int at = index != nullptr ? index->PositionOf(node) : -1;
+    if (at <= 0) {
+        return;
+    }
+    Node* above = static_cast<Node*>(index->get_Item(at - 1));
+    RefPtr<Object> group = GroupOf(node);
+    RefPtr<Object> aboveGroup = GroupOf(above);
+    if (InGroup(group)) {
+        if (SameGroup(aboveGroup, group)) {
+            Move(index, at, at - 1);
+        }
+        return;
+    }
+    int target = at - 1;
+    Index* ignored = nullptr;
+    if (InGroup(aboveGroup)) {
+        GetBlock(aboveGroup, above, &ignored, &target, nullptr);
+    }
+    Move(index, at, target);
+}
+
+void NodeCollection::MoveDown(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        if (!GroupBlock(node, &block) || block.last + 1 >= block.index->get_Count()) {
+            return;
+        }
+        Node* below = static_cast<Node*>(block.index->get_Item(block.last + 1));
+        RefPtr<Object> belowGroup = GroupOf(below);
+        int end = block.last + 1;
+        Index* ignored = nullptr;
+        int belowLast = 0;
+        if (InGroup(belowGroup) &&
+            block.collection->GetBlock(belowGroup, below, &ignored, nullptr, &belowLast)) {
+            end = belowLast;
+        }
+        MoveBlock(block.collection, block.index, block.first, block.last,
+                  end - (block.last - block.first));
+        return;
+    }
+    Index* index = GetIndex(node->get_NodeClass());
+    const int at = index != nullptr ? index->PositionOf(node) : -1;
+    if (at < 0 || at + 1 >= index->get_Count()) {
+        return;
+    }
+    Node* below = static_cast<Node*>(index->get_Item(at + 1));
+    RefPtr<Object> group = GroupOf(node);
+    RefPtr<Object> belowGroup = GroupOf(below);
+    if (InGroup(group)) {
+        if (SameGroup(belowGroup, group)) {
+            Move(index, at, at + 1);
+        }
+        return;
+    }
+    int target = at + 1;
+    Index* ignored = nullptr;
+    if (InGroup(belowGroup)) {
+        GetBlock(belowGroup, below, &ignored, nullptr, &target);
+    }
+    Move(index, at, target);
+}
+
+void NodeCollection::MoveFirst(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        if (GroupBlock(node, &block) && block.first > 0) {
+            MoveBlock(block.collection, block.index, block.first, block.last, 0);
+        }
+        return;
+    }
+    Index* index = nullptr;
+    int first = 0;
+    RefPtr<Object> group = GroupOf(node);
+    if (!GetBlock(group, node, &index, &first, nullptr)) {
+        return;
+    }
+    Move(index, index->PositionOf(node), InGroup(group) ? first : 0);
+}
+
+void NodeCollection::MoveLast(Node* node) {
+    if (IsGroupClass(node)) {
+        Block block;
+        if (GroupBlock(node, &block) && block.last < block.index->get_Count() - 1) {
+            MoveBlock(block.collection, block.index, block.first, block.last,
+                      block.index->get_Count() - 1 - (block.last - block.first));
+        }
+        return;
+    }
+    Index* index = nullptr;
+    int last = 0;
+    RefPtr<Object> group = GroupOf(node);
+    if (!GetBlock(group, node, &index, nullptr, &last)) {
+        return;
+    }
+    Move(index, index->PositionOf(node), InGroup(group) ? last : index->get_Count() - 1);
+}
+
+void NodeCollection::MoveToInGroup(Node* node, int position) {
+    if (IsGroupClass(node)) {
+        MoveBlockTo(node, position);
+        return;
+    }
+    Index* index = GetIndex(node->get_NodeClass());
+    const int at = index != nullptr ? index->PositionOf(node) : -1;
+    if (at < 0) {
+        return;
+    }
+    position = position < 0 ? 0 : (position > index->get_Count() - 1 ? index->get_Count() - 1 : position);
+    if (position == at) {
+        return;
+    }
+    NodeProperty* property = node->GetNodeProperty(String::FromLiteral(kGroupProperty));
+    if (property != nullptr) {
+        // The neighbours the node will have at its new place.
+        const int beforeAt = position < at ? position - 1 : position;
+        const int afterAt = position < at ? position : position + 1;
+        RefPtr<Object> before =
+            beforeAt >= 0 ? GroupOf(static_cast<Node*>(index->get_Item(beforeAt))) : nullptr;
+        RefPtr<Object> after = afterAt < index->get_Count()
+                                   ? GroupOf(static_cast<Node*>(index->get_Item(afterAt)))
+                                   : nullptr;
+        RefPtr<Object> group = GroupOf(node);
+        RefPtr<Object> wanted = group;
+        const bool shared = SameGroup(before, after) && InGroup(before);
+        if (!InGroup(group)) {
+            if (shared) {
+                wanted = before;
+            }
+        } else if (!SameGroup(group, before) && !SameGroup(group, after)) {
+            wanted = shared ? before : RefPtr<Object>(DBNull::Value);
+        }
+        if (wanted.Get() != group.Get()) {
+            const bool reading = node->HasFlag(kNodeReading);
+            node->SetFlag(kNodeReading, true);
+            const bool editing = node->HasFlag(kNodeEditing);
+            if (!editing) {
+                node->BeginEdit();
+            }
+            property->SetValue(wanted);
+            if (!editing) {
+                node->EndEdit();
+            }
+            node->SetFlag(kNodeReading, reading);
+        }
+    }
+    Move(index, at, position);
+}
+
+void NodeCollection::MoveBlockTo(Node* group, int position) {
+    Block block;
+    if (!GroupBlock(group, &block)) {
+        return;
+    }
+    Index* index = block.index;
+    const int length = block.last - block.first + 1;
+    position = position < 0 ? 0 : (position > index->get_Count() - 1 ? index->get_Count() - 1 : position);
+    Node* there = static_cast<Node*>(index->get_Item(position));
+    RefPtr<Object> thereGroup = GroupOf(there);
+    if (SameGroup(thereGroup, group)) {
+        return;
+    }
+    int start = 0;
+    if (InGroup(thereGroup)) {
+        Index* ignored = nullptr;
+        int otherLast = 0;
+        block.collection->GetBlock(thereGroup, there, &ignored, nullptr, &otherLast);
+        start = otherLast < block.first ? otherLast + 1 : otherLast - length + 1;
+    } else {
+        start = position < block.first ? position : position - length + 1;
+    }
+    MoveBlock(block.collection, index, block.first, block.last, start);
+}

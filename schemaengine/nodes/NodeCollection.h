@@ -106,6 +106,22 @@ public:
     void Move(Index* index, int from, int to);
     void MoveTo(Node* node, int position);
 
+    // Comment groups. For a node of the class "CommentGroup" each works on the block of its
+    // members (in their collection); for any other node on the node alone, keeping group
+    // members inside their group.
+    bool CanMoveUp(Node* node);
+    bool CanMoveDown(Node* node);
+    void MoveUp(Node* node);
+    void MoveDown(Node* node);
+    void MoveFirst(Node* node);
+    void MoveLast(Node* node);
+    void MoveToInGroup(Node* node, int position);
+    void MoveBlockTo(Node* group, int position);
+    // The member's Index and the run of adjacent items around it in the group.
+    bool GetBlock(const Object* group, Node* member, Index** index, int* first, int* last) const;
+    // A member of the group node and its collection, found through the group's referrers.
+    static bool FindGroupMembers(const Node* group, Node** member, NodeCollection** collection);
+
     NodeBase* get_Owner() const noexcept { return m_owner; }
     int32_t get_Count() const noexcept { return m_count; }
     bool get_Modified() const noexcept { return m_modified != 0; }

@@ -7,6 +7,8 @@
 #include "IoFixture.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -138,6 +140,41 @@ TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
                              "  pool  10.0.1.10 - 10.0.1.20\r\n", "  servers  srv1,srv2,-10.0.0.7 USERAUTH { staff }\r\n",
                              "  REM old  10.9.9.9\r\n"})
         EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
+{
+    const std::string text =
+        "SETTINGS\r\n"
+        "  MaxConnections  4096\r\n"
+        "  LogChecksumErrors  NO\r\n"
+        "  TCPOPT_SACK  StripLog\r\n"
+        "  TimeSync_TimeServerIP1  \"ntp.example.org\"\r\n"
+        "  TimeSync_TimeZoneOffs  2\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x3, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    CString out;
+    ASSERT_EQ(1, doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 4, "2024-05-06 07:08", nullptr));
+    std::string xml = out.Str();
+    for (const char* piece : {"MaxConnections=\"4096\" MaxConnections_Dynamic=\"false\" />",
+                              "  <IPSettings LogChecksumErrors=\"NO\" ", "TCPOPT_SACK=\"StripLog\" ",
+                              "TimeSyncServer1=\"dns:ntp.example.org\" ", "TimeSyncEnable=\"true\" ",
+                              "TimeZone=\"120\" ", "<HighAvailability Enabled=\"true\" SyncIface=\"sync\" "})
+        EXPECT_NE(std::string::npos, xml.find(piece)) << piece;
+    // The catalogue's own values all pass their keyword checks.
+    EXPECT_EQ(std::string::npos, xml.find("is not valid"));
+    if (fltest::HaveTool("xmllint")) {
+        EXPECT_EQ("", fltest::XmlProblems(xml));
+    }
+    // After the write the document holds the 8.x forms again.
+    auto* server = static_cast<CFWCfgSetting*>(doc.FindSection("SETTINGS")->FindInSubSects("TimeSync_TimeServerIP1", false));
+    EXPECT_STREQ("ntp.example.org", server->GetValueText());
 }
 
 }  // namespace

@@ -279,4 +279,24 @@ TEST_F(CfgSampleTest, DynamicRoutingPolicies) {
     EXPECT_EQ(add.limitMetricHigh, 100u);
 }
 
+TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetOspfProcessCount(), 1u);
+    CfgOrigin origin;
+    CfgOspfProcessRec process;
+    ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 0), 1);
+    EXPECT_STREQ(process.name, "ospf1");
+    EXPECT_STREQ(process.authKey, "sample-ospf-key");
+    ASSERT_EQ(Cfg_GetOspfAreaCount("ospf1"), 3u);
+    EXPECT_EQ(Cfg_GetOspfAggregateCount("ospf1", "branch"), 1u);
+    CfgOspfIfaceRec iface;
+    ASSERT_EQ(Cfg_GetOspfIface(&origin, &iface, "ospf1", "backbone", 0), 1);
+    EXPECT_STREQ(iface.name, "lan");
+    EXPECT_EQ(iface.metric, 10);
+    ASSERT_EQ(Cfg_GetOspfIface(&origin, &iface, "ospf1", "branch", 0), 1);
+    EXPECT_EQ(iface.helloInterval, 30);
+    EXPECT_EQ(Cfg_GetOspfNeighborCount("ospf1", "branch"), 1u);
+    EXPECT_EQ(Cfg_GetOspfVlinkCount("ospf1", "transit"), 1u);
+}
+
 }  // namespace

@@ -137,6 +137,27 @@ TEST(CfgDumpTest, DynamicRoutingPoliciesArePrintedWithTheirActions) {
     EXPECT_NE(dump.out.find("{\"exportOspf\":\"o1\",\"setTag\":0,\"setRouteType\":2"), std::string::npos) << dump.out;
 }
 
+TEST(CfgDumpTest, OspfObjectsArePrintedWithKeysMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("ospf.cfg");
+    fltest::WriteFile(config,
+                      "IFACES\r\n  lan BUILTIN { DRIVER \"e1000\" } 10.0.1.1 10.0.1.255\r\nEND\r\n"
+                      "OSPFROUTER\r\n  AUTH TYPE authentication-key KEY ospf-secret\r\n  AREA bb ID 0.0.0.0\r\n"
+                      "  AGGREGATE bb 10.0.0.0/8\r\n  IFACE lan AREA bb\r\n  NEIGHBOR lan IP 10.0.1.9\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("ospf-secret"), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"ospfprocess\",\"name\":\"ospf0\",\"routerId\":\"\",\"referenceBandwidth\":1000000000,"
+             "\"authType\":1,\"authKey\":\"***********\",\"authGiven\":1",
+             "{\"kind\":\"ospfarea\",\"process\":\"ospf0\",\"name\":\"bb\",\"id\":\"0.0.0.0\"",
+             "\"aggregates\":[[\"10.0.0.0/8\",0]],\"ifaces\":[{\"name\":\"lan\",\"metric\":10,",
+             "\"neighbors\":[[\"lan\",\"10.0.1.9\",0]],\"vlinks\":[]}",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     fltest::TempDir dir;
     const std::string config = dir.file("broken.cfg");

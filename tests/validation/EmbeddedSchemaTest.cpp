@@ -67,7 +67,8 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
 // with the entities replaced.
 std::string Unescape(std::string text) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}};
+        {"&quot;", "\""}, {"&apos;", "'"}, {"&lt;", "<"}, {"&gt;", ">"},
+        {"&#13;", "\r"}, {"&#10;", "\n"}, {"&#9;", "\t"}, {"&amp;", "&"}};
     for (const auto& [entity, plain] : kEntities) {
         for (size_t at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
             text.replace(at, std::strlen(entity), plain);
@@ -677,7 +678,7 @@ root = ET.fromstring(sys.stdin.read())
 for e in root.iter():
     for k, v in e.attrib.items():
         form = 'flag' if k in ('disabled', 'readOnly', 'SchemaVersion') else 'written'
-        print('\t'.join([e.tag, k, form, 'no', 'converter', escape(v, {'"': '&quot;'}) if v else '<empty>']))
+        print('\t'.join([e.tag, k, form, 'no', 'converter', escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>']))
 )";
     int documents = 0;
     for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
@@ -699,6 +700,58 @@ for e in root.iter():
         }
     }
     EXPECT_EQ(documents, 15);
+}
+
+// Converted fragments written by hand per writer family, as the writers write them (data/
+// fragments/). Until the engine reads whole documents, each one is checked element by element:
+// it is well-formed, includes a schema we carry, and every attribute finds its property and
+// passes its check with the value it stands with.
+TEST_F(EmbeddedSchemaTest, ConvertedFragmentsOfEveryFamilyFitTheSchemas) {
+    if (!fltest::HaveTool("xmllint")) {
+        GTEST_SKIP() << "xmllint is not installed";
+    }
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    const char* script = R"(
+import sys, os, xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+folder = sys.argv[1]
+for name in sorted(os.listdir(folder)):
+    root = ET.parse(os.path.join(folder, name)).getroot()
+    includes = [(i.get('schema'), i.get('version')) for i in root.findall('include')]
+    print('#file', name, root.tag, *['%s=%s' % i for i in includes])
+    for top in root:
+        if top.tag == 'include':
+            continue
+        for e in top.iter():
+            for k, v in e.attrib.items():
+                form = 'flag' if k in ('disabled', 'readOnly') else 'written'
+                print('\t'.join([e.tag, k, form, 'no', name, escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>']))
+)";
+    const std::string folder = fltest::SourceDir() + "/tests/validation/data/fragments";
+    fltest::CommandResult rows = fltest::RunPython(script, {folder});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    std::set<std::string> families;
+    std::istringstream lines(rows.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("#file ", 0) != 0) {
+            continue;
+        }
+        std::vector<std::string> words = Split(line, " ");
+        ASSERT_GE(words.size(), 4u) << line;
+        families.insert(words[1]);
+        EXPECT_EQ(words[2], "configData") << line;
+        const bool gateway = words[1].rfind("gw-", 0) == 0;
+        EXPECT_EQ(words[3], gateway ? "Wardhollow=9.15.00" : "Wardroot=1.06.00") << line;
+        fltest::CommandResult lint = fltest::RunCommand({"xmllint", "--noout", folder + "/" + words[1]});
+        EXPECT_EQ(lint.exitCode, 0) << words[1] << "\n" << lint.err;
+    }
+    EXPECT_GE(families.size(), 20u);
+    std::vector<InventoryRow> written = ReadInventory(rows.out);
+    ASSERT_GT(written.size(), 400u);
+    for (const std::string& problem : CoverageProblems(written)) {
+        ADD_FAILURE() << problem;
+    }
 }
 
 TEST_F(EmbeddedSchemaTest, CoverageNamesTheRowThatTheSchemaLacks) {
