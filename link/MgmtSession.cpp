@@ -8,6 +8,7 @@
 #include "foundation/Ascii.h"
 #include "foundation/StrNumber.h"
 #include "link/TypedVar.h"
+#include "link/XferStream.h"
 #include "link/crypto/CryptoUtil.h"
 #include "link/crypto/Rng.h"
 #include "link/crypto/SeedFile.h"

@@ -9,6 +9,7 @@
 
 #include "link/GatewayLink.h"
 #include "link/LinkKeyBlock.h"
+#include "link/XferEntry.h"
 #include "platform/CString.h"
 
 // The largest download (or whole file read for an upload) the system takes on.

@@ -8,11 +8,13 @@
 #include "platform/CString.h"
 
 class CXferProgressStream;
+class CGatewayLink;
 
 class CXferEntry {
 public:
     virtual ~CXferEntry() = default;
     virtual const CString& GetName() const = 0;
+    virtual const CString& GetDataSourceName() const = 0;
     virtual CString GetIPAddressText() const = 0;
     virtual void SetIPAddress(uint32_t address) = 0;
     virtual const LinkKeyBlock& GetManagementKeys() const = 0;
@@ -24,13 +26,7 @@ public:
     virtual void OnConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) = 0;
     virtual void OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes,
                                   uint32_t length) = 0;
-};
-
-// The stream that receives a management channel's reports (code, level, value, text).
-class CXferProgressStream {
-public:
-    virtual ~CXferProgressStream() = default;
-    virtual int Report(int code, int level, int value, const char* text) = 0;
-    // Event 39 to the stream's listeners: the keys of a key change could not be read.
-    virtual void NotifyKeysUnreadable() {}
+    // The entry's management link, and keeping it open while some stream of it is registered.
+    virtual CGatewayLink& GetLink() = 0;
+    virtual int UpdateLink(bool force) = 0;
 };

@@ -78,7 +78,7 @@ public:
     virtual CString GetUserAuthHtmlRoot() const { return m_userAuthHtmlRoot; }
     virtual CString GetHttpAlgHtmlRoot() const { return m_httpAlgHtmlRoot; }
     const CString& GetHostName() const { return m_hostName; }
-    const CString& GetDataSourceName() const { return m_dataSourceName; }
+    const CString& GetDataSourceName() const override { return m_dataSourceName; }
     const CString& GetModulesText() const { return m_modulesText; }
     uint32_t GetSerial() const { return m_serial; }
 
@@ -146,7 +146,10 @@ public:
     void AddToPingList();
     void Release();
     int SaveCoreVersion();
-    CGatewayLink& GetLink() { return m_link; }
+    CGatewayLink& GetLink() override { return m_link; }
+    // Opens the link while some stream of this entry is registered, closes it otherwise.
+    int UpdateLink(bool force) override;
+    bool IsLinkOpenFlag() const { return m_linkOpen; }
 
     // Ping bookkeeping (public so pages can set an entry up or down without a network).
     int Ping();

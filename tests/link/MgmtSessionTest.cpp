@@ -1,5 +1,6 @@
 #include "ChanTestSupport.h"
 #include "link/MgmtSession.h"
+#include "link/XferStream.h"
 #include "platform/CFile.h"
 
 namespace {
@@ -14,6 +15,7 @@ struct ReportLine {
 
 class RecordingStream : public CXferProgressStream {
 public:
+    RecordingStream() : CXferProgressStream(nullptr, "TEST") {}
     int Report(int code, int level, int value, const char* text) override {
         reports.push_back({code, level, value, text ? text : ""});
         return 1;
@@ -34,6 +36,11 @@ public:
 class FakeEntry : public CXferEntry {
 public:
     const CString& GetName() const override { return name; }
+    const CString& GetDataSourceName() const override { return dataSource; }
+    CGatewayLink& GetLink() override { return ownLink; }
+    int UpdateLink(bool) override { return 1; }
+    CString dataSource = "ds";
+    CGatewayLink ownLink;
     CString GetIPAddressText() const override { return "127.0.0.1"; }
     void SetIPAddress(uint32_t a) override { address = a; }
     const LinkKeyBlock& GetManagementKeys() const override { return mgmt; }
