@@ -564,7 +564,7 @@ TEST_F(CfgIpsecTest, ProposalListSummaries) {
 TEST_F(CfgIpsecTest, IdentityKeyAndPskAccessors) {
     Cfg_SetModule("IKEV2", 1);
     const std::string longValue(40, 'v');
-    Parsed parsed = Ipsec(
+    const std::string lines =
         "ID i1 EMAIL \"a@example.com\" CONN_ID\n"
         "ID i2 DNS \"" + longValue + "\" REMOTE_ID\n"
         "ID i3 DN \"cn=x\"\n"
@@ -576,23 +576,9 @@ TEST_F(CfgIpsecTest, IdentityKeyAndPskAccessors) {
         "AUTH c1 CERT { HOSTCERT gw ROOTCERT gw }\n"
         "AUTH p3 PSK { ASCII \"" + std::string(300, 'k') + "\" }\n"
         "REMOTE_ID PSK { ID i2 HEX \"0xabcd\" }\n"
-        "REMOTE_ID PSK { ASCII \"no-id-key\" }\n"
-        "LDAP 10.0.0.1 { BINDNAME \"x\" }\n");
-    EXPECT_EQ(parsed.ok, 0);  // BINDNAME on an IKEV2 gateway
-    Cfg_SetModule("IKEV2", 1);
-    parsed = Ipsec(
-        "ID i1 EMAIL \"a@example.com\" CONN_ID\n"
-        "ID i2 DNS \"" + longValue + "\" REMOTE_ID\n"
-        "ID i3 DN \"cn=x\"\n"
-        "IDLIST Peers i1 i2 i3\n"
-        "REM IDLIST other i3\n"
-        "AUTH p1 PSK { ASCII \"first-key\" CONN_AUTH }\n"
-        "AUTH p2 PSK { HEX \"0x0102\" }\n"
-        "CERT gw { CERTFILE gw.cer PRIVKEYFILE gw.key }\n"
-        "AUTH c1 CERT { HOSTCERT gw ROOTCERT gw }\n"
-        "AUTH p3 PSK { ASCII \"" + std::string(300, 'k') + "\" }\n"
-        "REMOTE_ID PSK { ID i2 HEX \"0xabcd\" }\n"
-        "REMOTE_ID PSK { ASCII \"no-id-key\" }\n");
+        "REMOTE_ID PSK { ASCII \"no-id-key\" }\n";
+    EXPECT_EQ(Ipsec(lines + "LDAP 10.0.0.1 { BINDNAME \"x\" }\n").ok, 0);  // BINDNAME on an IKEV2 gateway
+    Parsed parsed = Ipsec(lines);
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
     CfgOrigin origin;
 

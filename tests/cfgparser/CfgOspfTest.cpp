@@ -72,7 +72,7 @@ protected:
 constexpr int kFirstLine = 12;
 
 TEST_F(CfgOspfTest, ProcessesAreasAndAggregates) {
-    Parsed parsed = Ospf(
+    const std::string first =
         "OSPFROUTER\n"
         "ROUTERID 10.0.0.1 trailing words\n"
         "REFERENCE_BANDWITH 100mbps\n"
@@ -89,36 +89,14 @@ TEST_F(CfgOspfTest, ProcessesAreasAndAggregates) {
         "IFACE lan AREA backbone\n"
         "END\n"
         "OSPFAS\n"
-        "REFERENCE_BANDWITH 100\n"
-        "IFACE dmz AREA a\n"
-        "AREA a\n"
-        "END\n");
-    // The second section names its area too late.
+        "REFERENCE_BANDWITH 100\n";
+    // An interface may only name an area defined on an earlier line.
+    Parsed parsed = Ospf(first + "IFACE dmz AREA a\nAREA a\nEND\n");
     EXPECT_EQ(parsed.ok, 0);
     EXPECT_NE(parsed.output.find("(S1603) line 28 section 'OSPFAS'\r\n  - Unknown OSPF AREA"), std::string::npos)
         << parsed.output;
 
-    parsed = Ospf(
-        "OSPFROUTER\n"
-        "ROUTERID 10.0.0.1 trailing words\n"
-        "REFERENCE_BANDWITH 100mbps\n"
-        "LSA_GROUP_PACING 1800\n"
-        "SPF-DELAY 7\n"
-        "DEBUG { ROUTE 3 PACKET 1 }\n"
-        "AUTH TYPE message-digest-key ID 4 METHOD md5 KEY s3cret\n"
-        "XLOG { }\n"
-        "AREA backbone ID 0.0.0.0\n"
-        "AREA a1 ID 1.0.0.0 STUB { yes METRIC 5 NSSA yes } IMPORTFILTER { EXTERNAL net1 INTERAREA 10.1.0.0/16 }\n"
-        "REM AREA a2 ID 2.0.0.0\n"
-        "AGGREGATE a1 10.1.0.0/16 ADVERTISE yes\n"
-        "AGGREGATE a1 10.0.0.0/8\n"
-        "IFACE lan AREA backbone\n"
-        "END\n"
-        "OSPFAS\n"
-        "REFERENCE_BANDWITH 100\n"
-        "AREA a\n"
-        "IFACE dmz AREA a\n"
-        "END\n");
+    parsed = Ospf(first + "AREA a\nIFACE dmz AREA a\nEND\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
     ASSERT_EQ(Cfg_GetOspfProcessCount(), 2u);
     CfgOrigin origin;

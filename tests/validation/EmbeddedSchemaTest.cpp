@@ -152,6 +152,26 @@ RefPtr<SchemaHelper> MakeStandInHelper(Object*, const String*, const String*) {
     return RefPtr<SchemaHelper>(new StandInSchemaHelper());
 }
 
+std::vector<std::string> PropertyNames(const NodeClass* nodeClass) {
+    std::vector<std::string> names;
+    for (int i = 0; i < nodeClass->get_PropertyCount(); ++i) {
+        names.push_back(Text(nodeClass->GetProperty(i)->get_Name()));
+    }
+    return names;
+}
+
+// python3: `emit(element, source)` prints one inventory row per attribute of the element and
+// its descendants, with the value as it would stand in XML; node flags are marked as such.
+const char* const kEmitRows = R"(
+import sys, os, xml.etree.ElementTree as ET
+from xml.sax.saxutils import escape
+def emit(top, source, flags=('disabled', 'readOnly')):
+    for e in top.iter():
+        for k, v in e.attrib.items():
+            value = escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>'
+            print('\t'.join([e.tag, k, 'flag' if k in flags else 'written', 'no', source, value]))
+)";
+
 class EmbeddedSchemaTest : public SchemaTest {
 protected:
     void SetUp() override {
@@ -458,11 +478,7 @@ TEST_F(EmbeddedSchemaTest, IP4AddressTableFollowsTheInheritanceOrder) {
     ASSERT_NE(LoadBase(), nullptr) << LastError();
     NodeClass* c = schema->FindClass(S("IP4Address"), false);
     ASSERT_NE(c, nullptr);
-    std::vector<std::string> names;
-    for (int i = 0; i < c->get_PropertyCount(); ++i) {
-        names.push_back(Text(c->GetProperty(i)->get_Name()));
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"Name", "Address", "ActiveAddress", "UserAuthGroups",
+    EXPECT_EQ(PropertyNames(c), (std::vector<std::string>{"Name", "Address", "ActiveAddress", "UserAuthGroups",
                                                "NoDefinedCredentials", "Inherited", "Comments",
                                                "Attribute", "CommentGroup"}));
     EXPECT_TRUE(c->GetProperty(2)->get_Dynamic() && c->GetProperty(2)->get_ReadOnly());
@@ -634,10 +650,7 @@ TEST_F(EmbeddedSchemaTest, EthernetTableHasItsThirtyFourEntriesInBuildOrder) {
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
     NodeClass* c = schema->FindClass(S("Ethernet"), false);
     ASSERT_NE(c, nullptr);
-    std::vector<std::string> names;
-    for (int i = 0; i < c->get_PropertyCount(); ++i) {
-        names.push_back(Text(c->GetProperty(i)->get_Name()));
-    }
+    const std::vector<std::string> names = PropertyNames(c);
     ASSERT_EQ(names.size(), 34u);
     EXPECT_EQ(names.front(), "Name");
     EXPECT_EQ(names[1], "IP");
@@ -671,14 +684,8 @@ TEST_F(EmbeddedSchemaTest, EveryInventoryRowFindsItsPropertyAndAcceptsItsSamples
 // configuration, so this covers the settings and external elements and the root in full.
 TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
-    const char* script = R"(
-import sys, xml.etree.ElementTree as ET
-from xml.sax.saxutils import escape
-root = ET.fromstring(sys.stdin.read())
-for e in root.iter():
-    for k, v in e.attrib.items():
-        form = 'flag' if k in ('disabled', 'readOnly', 'SchemaVersion') else 'written'
-        print('\t'.join([e.tag, k, form, 'no', 'converter', escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>']))
+    const std::string script = std::string(kEmitRows) + R"(
+emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
 )";
     int documents = 0;
     for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
@@ -711,21 +718,15 @@ TEST_F(EmbeddedSchemaTest, ConvertedFragmentsOfEveryFamilyFitTheSchemas) {
         GTEST_SKIP() << "xmllint is not installed";
     }
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
-    const char* script = R"(
-import sys, os, xml.etree.ElementTree as ET
-from xml.sax.saxutils import escape
+    const std::string script = std::string(kEmitRows) + R"(
 folder = sys.argv[1]
 for name in sorted(os.listdir(folder)):
     root = ET.parse(os.path.join(folder, name)).getroot()
     includes = [(i.get('schema'), i.get('version')) for i in root.findall('include')]
     print('#file', name, root.tag, *['%s=%s' % i for i in includes])
     for top in root:
-        if top.tag == 'include':
-            continue
-        for e in top.iter():
-            for k, v in e.attrib.items():
-                form = 'flag' if k in ('disabled', 'readOnly') else 'written'
-                print('\t'.join([e.tag, k, form, 'no', name, escape(v, {'"': '&quot;', '\n': '&#10;', '\r': '&#13;', '\t': '&#9;'}) if v else '<empty>']))
+        if top.tag != 'include':
+            emit(top, name)
 )";
     const std::string folder = fltest::SourceDir() + "/tests/validation/data/fragments";
     fltest::CommandResult rows = fltest::RunPython(script, {folder});
