@@ -759,7 +759,7 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
         if (StartsNoCase(text, "++VAR ")) {
             LinkKeyBlock mgmt = entry ? entry->GetManagementKeys() : LinkKeyBlock{};
             LinkKeyBlock ping = entry ? entry->GetPingKeys() : LinkKeyBlock{};
-            if (!Var_ReadNewKeys(&mgmt, &ping, reinterpret_cast<const uint8_t*>(text + 6), length - 6) || !entry) {
+            if (!Var_ReadNewKeys(&mgmt, &ping, reinterpret_cast<const uint8_t*>(text), length) || !entry) {
                 Crypto_Wipe(&mgmt, sizeof mgmt);
                 Crypto_Wipe(&ping, sizeof ping);
                 if (GetOwner()) GetOwner()->NotifyKeysUnreadable();

@@ -328,6 +328,11 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
     }
 }
 
+std::pair<std::string, std::string> Simulator::NewKeys() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return {newEnc_, newMac_};
+}
+
 std::vector<std::pair<std::string, std::string>> Simulator::Uploaded() const {
     std::lock_guard<std::mutex> g(lock_);
     return uploaded_;
@@ -401,6 +406,30 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             c.uploadBytes.clear();
             c.uploadRefused = false;
         }
+        return;
+    }
+    if (text.rfind("CHANGEKEYS ", 0) == 0) {
+        std::string keys[4];
+        for (auto& k : keys) k = RandomBytes(16);
+        std::string record = "++VAR fwekey \"\" bin -1, fwhkey \"\" bin -1, pingekey \"\" bin -1, pinghkey \"\" bin -1";
+        record.push_back('\0');
+        record.push_back('I');
+        for (auto& k : keys) {
+            record.push_back('\0');
+            record.push_back(char(16));
+            record += k;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            newEnc_ = keys[0];
+            newMac_ = keys[1];
+            newKeyFailures_ = 0;
+        }
+        reply(record);
+        return;
+    }
+    if (text == "NEWKEYSOK") {
+        reply("+");
         return;
     }
     if (text == "GETOSVER") {
@@ -489,7 +518,27 @@ bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
     size_t blockLen = Be16(c.in, chosenAt);
     const auto* block = reinterpret_cast<const uint8_t*>(c.in.data()) + chosenAt;
     Bytes oEnc, oMac;
-    if (!OpenKeyBlock(block, blockLen, *chosen, cfg.encKey, cfg.macKey, &oEnc, &oMac)) {
+    // The long-term keys to try: after a key change as the policy says.
+    std::vector<std::pair<std::string, std::string>> candidates;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        bool changed = !newEnc_.empty();
+        bool oldAgain = cfg.keyPolicy == Config::KeyPolicy::OldAfterFailures && newKeyFailures_ >= cfg.oldAfterFailures;
+        if (changed && !oldAgain) candidates.emplace_back(newEnc_, newMac_);
+        if (!changed || oldAgain || cfg.keyPolicy == Config::KeyPolicy::Both) candidates.emplace_back(cfg.encKey, cfg.macKey);
+    }
+    std::string ltEnc, ltMac;
+    for (const auto& k : candidates)
+        if (OpenKeyBlock(block, blockLen, *chosen, k.first, k.second, &oEnc, &oMac)) {
+            ltEnc = k.first;
+            ltMac = k.second;
+            break;
+        }
+    if (ltEnc.empty()) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            ++newKeyFailures_;
+        }
         Fail(c, "offered block does not open");
         return false;
     }
@@ -506,7 +555,7 @@ bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
         aEnc = oEnc;
         aMac = oMac;
     } else {
-        answer = SealKeyBlock(name, kind, cfg.encKey, cfg.macKey, aEnc, aMac, cfg.badAnswerMac);
+        answer = SealKeyBlock(name, kind, ltEnc, ltMac, aEnc, aMac, cfg.badAnswerMac);
     }
     c.keys = DeriveKeys(kind, aEnc, aMac, oEnc, oMac);
     c.in.erase(0, pos);

@@ -100,6 +100,9 @@ struct Config {
     std::string bidirReply = "+";
     std::string newCfgInfoReply = "+";
     std::string cfgLogReply = "++str Configuration loaded.";
+    // After "CHANGEKEYS": which keys the handshake accepts.
+    enum class KeyPolicy { NewOnly, Both, OldAfterFailures } keyPolicy = KeyPolicy::NewOnly;
+    int oldAfterFailures = 3;
     // The status ping: a UDP responder on the same addresses and port.
     bool ping = false;
     PingConfig pingConfig{};
@@ -163,6 +166,8 @@ public:
     void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
     // The ping requests the UDP responder received.
     std::vector<PingRequest> PingRequests() const { return responder_.Requests(); }
+    // The management keys handed out by the last "CHANGEKEYS" (empty before one).
+    std::pair<std::string, std::string> NewKeys() const;
     // Files the command interpreter received (name, bytes), in order.
     std::vector<std::pair<std::string, std::string>> Uploaded() const;
     // Ends the down phase of the drop mode.
@@ -222,6 +227,8 @@ private:
     int nextConn_ = 1;
     size_t channelMessages_ = 0;
     std::vector<std::pair<std::string, std::string>> uploaded_;
+    std::string newEnc_, newMac_;   // after "CHANGEKEYS"
+    int newKeyFailures_ = 0;
     void CommandInput(Conn& c, const Config& cfg, uint16_t id, const std::string& text);
     int downLeft_ = 0;   // connections still to meet the down phase (-1: until released)
 

@@ -1,4 +1,6 @@
 #include "ChanTestSupport.h"
+
+#include <cstring>
 #include "link/MgmtSession.h"
 #include "link/XferStream.h"
 #include "platform/CFile.h"
@@ -334,6 +336,95 @@ TEST_F(MgmtSessionTest, AFirstConnectionToASilentGatewayEndsAfterTwentySeconds) 
     ASSERT_TRUE(WaitFinal());
     EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
     EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+}
+
+TEST_F(MgmtSessionTest, AnUploadWithRebootWaitsForTheGatewayAndReadsItsLog) {
+    const struct {
+        const char* log;
+        int level;   // of the log line before the final report; 0: none
+    } cases[] = {
+        {"++str Configuration loaded.", 0},
+        {"++str Cfg Warning: line 3", XFER_CODE_WARNING},
+        {"++str CFG ERROR: line 9", XFER_CODE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        gwsim::Config cfg = Commands();
+        cfg.cfgLogReply = c.log;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        session.ArmUpload("FIREWALL_CFG", bytes, 4);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        std::vector<std::string> commands;
+        for (auto& [flags, text] : SentWithFlags(sim))
+            if (flags == 1) commands.push_back(text);
+        EXPECT_EQ(commands, (std::vector<std::string>{"UPLOAD FIREWALL_CFG LEN 4", "Shutdown Reboot 1", "BIDIROK",
+                                                      "NEWCFGINFO", "CFGLOG"}));
+        EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+        EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+        EXPECT_EQ(stream.Final()->text, "\"" + std::string(c.log + 6) + "\"");
+        if (c.level) {
+            EXPECT_TRUE(stream.Has(c.level, XFER_LEVEL_LOG, stream.Final()->text));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, KeyChangeSavesTheNewKeysAfterTheGatewayTookThem) {
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    std::memcpy(entry.mgmt.encKey, keys.encKey, 16);
+    entry.mgmt.encKeyLen = entry.mgmt.macKeyLen = 16;
+    ASSERT_EQ(session.ArmChangeKeys(), 1);
+    EXPECT_TRUE(session.IsBusy());
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+    EXPECT_EQ(stream.Final()->text, "The remote mamagement keys were sucessfully saved and verified.");
+    auto newKeys = sim.NewKeys();
+    ASSERT_EQ(newKeys.first.size(), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.mgmt.encKey), 16), newKeys.first);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.mgmt.macKey), 16), newKeys.second);
+    EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+    // The key text never reaches a report.
+    for (auto& r : stream.reports) EXPECT_EQ(r.text.find("CHANGEKEYS"), std::string::npos);
+    auto sent = SentWithFlags(sim);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].second.size(), 140u);   // the text and its zero byte
+    EXPECT_EQ(sent.back().second, "NEWKEYSOK");
+}
+
+TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
+    const struct {
+        std::string reply;
+        const char* text;
+    } cases[] = {
+        {"-not now", "ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n\"not now\""},
+        {"what", "ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n\"what\""},
+        {"++VAR fwekey \"\" bin -1", "Unable to parse the keys sent from Wardhollow."},
+    };
+    for (const auto& c : cases) {
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        session.ArmChangeKeys();
+        session.SetPhase(1);
+        session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, c.text);
+    }
 }
 
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -121,10 +122,17 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ASSERT_EQ(t.Start(), 1);
         std::atomic<bool> stopped{false};
         uint64_t start = clock.NowMs();
-        // Time moves only when this helper moves it, a little at a time.
+        // Time moves only when this helper moves it, a little at a time and no further than
+        // a little past the expected wait; a Stop that waited longer would never return,
+        // so after a long real-time pause the helper pushes on and the test fails.
+        const uint64_t cap = c.waited + 100;
         std::thread ticker([&] {
+            auto realStart = std::chrono::steady_clock::now();
             while (!stopped) {
-                clock.Advance(10);
+                if (clock.NowMs() - start < cap)
+                    clock.Advance(10);
+                else if (std::chrono::steady_clock::now() - realStart > std::chrono::seconds(20))
+                    clock.Advance(1000);
                 std::this_thread::yield();
             }
         });
@@ -134,11 +142,7 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ticker.join();
         EXPECT_EQ(result, 0);
         EXPECT_GE(waited, c.waited);
-        // A short time-out does not wait the full stop time-out (the helper may run a
-        // little past the end of the wait before this thread reads the clock).
-        if (c.timeout != 0) {
-            EXPECT_LT(waited, uint64_t(CSThread::kDefaultStopTimeout));
-        }
+        EXPECT_LE(waited, cap);
         EXPECT_TRUE(t.IsRunning());   // never killed
         t.release = true;
         // The destructor joins it once it ends.
