@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,11 +23,23 @@ private:
     std::string text_;
 };
 
+// A manual clock that counts the waits entered on it, so a test can move time only
+// while the waiter is really waiting, whatever the machine's load.
+class CountingClock : public fl::ManualTimeSource {
+public:
+    using fl::ManualTimeSource::ManualTimeSource;
+    void WaitSlice(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t ms) override {
+        ++waits;
+        fl::ManualTimeSource::WaitSlice(cv, lock, ms);
+    }
+    std::atomic<uint64_t> waits{0};
+};
+
 class SThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { previous_ = fl::SetTimeSource(&clock); }
     void TearDown() override { fl::SetTimeSource(previous_); }
-    fl::ManualTimeSource clock{10000};
+    CountingClock clock{10000};
 
 private:
     fl::ITimeSource* previous_ = nullptr;
@@ -122,17 +135,16 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ASSERT_EQ(t.Start(), 1);
         std::atomic<bool> stopped{false};
         uint64_t start = clock.NowMs();
-        // Time moves only when this helper moves it, a little at a time and no further than
-        // a little past the expected wait; a Stop that waited longer would never return,
-        // so after a long real-time pause the helper pushes on and the test fails.
-        const uint64_t cap = c.waited + 100;
+        // Time moves only when this helper moves it, 10 ms each time the waiter has
+        // gone back to waiting, so a busy machine cannot make the wait overshoot.
+        const uint64_t before = clock.waits.load();
         std::thread ticker([&] {
-            auto realStart = std::chrono::steady_clock::now();
+            uint64_t seen = before;
             while (!stopped) {
-                if (clock.NowMs() - start < cap)
+                if (clock.waits.load() != seen) {
+                    seen = clock.waits.load();
                     clock.Advance(10);
-                else if (std::chrono::steady_clock::now() - realStart > std::chrono::seconds(20))
-                    clock.Advance(1000);
+                }
                 std::this_thread::yield();
             }
         });
@@ -142,7 +154,7 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ticker.join();
         EXPECT_EQ(result, 0);
         EXPECT_GE(waited, c.waited);
-        EXPECT_LE(waited, cap);
+        EXPECT_LT(waited, c.waited + 100);
         EXPECT_TRUE(t.IsRunning());   // never killed
         t.release = true;
         // The destructor joins it once it ends.
