@@ -844,3 +844,89 @@ struct CfgScheduleRec {
 // Every schedule of the parse, inline ones included, in the order they were made.
 uint32_t Cfg_GetScheduleCount();
 int32_t Cfg_GetSchedule(CfgOrigin* origin, CfgScheduleRec* record, uint32_t index);
+
+// ---- Services and access rules -------------------------------------------------------------
+// A service definition as the SERVICES section keeps it; the model decodes it in place. Port
+// pairs and ICMP expressions small enough live inside the definition (the limits are part of
+// the format), larger ones on the heap; `pairs` and `icmp` point at whichever holds them.
+enum : uint32_t {
+    kCfgServiceInlinePairs = 5,     // 20 bytes of port pairs
+    kCfgServiceInlineIcmp = 26,     // an ICMP expression shorter than 27 bytes
+    kCfgIcmpExpressionMax = 2048,
+    kCfgServiceGroupMax = 1024,
+    kCfgPortListMax = 255,
+};
+
+enum : uint16_t {
+    CfgService_Ports = 1,       // one source and one destination range
+    CfgService_PortLists = 2,
+    CfgService_Icmp = 3,
+    CfgService_Protocols = 4,   // also the "all" service, with every protocol
+    CfgService_Group = 5,
+};
+
+struct CfgPortRange {
+    uint16_t low;
+    uint16_t high;
+};
+
+struct CfgServiceDef {
+    uint16_t type;
+    uint8_t icmpRet;
+    uint8_t udp;
+    uint8_t tcp;
+    uint8_t synRelay;
+    CfgPortRange src;              // type 1
+    CfgPortRange dest;
+    uint8_t srcCount;              // type 2: the source pairs, then the destination pairs
+    uint8_t destCount;
+    CfgPortRange* pairs;
+    CfgPortRange inlinePairs[kCfgServiceInlinePairs];
+    uint16_t icmpLength;           // type 3: [type, 0] or [type, n, low, high, ...] entries
+    uint8_t* icmp;                 // null when the service names no type
+    uint8_t inlineIcmp[kCfgServiceInlineIcmp];
+    uint32_t protocols[8];         // type 4: bit p of word p / 32
+    uint32_t memberCount;          // type 5
+    const CfgServiceDef** members;
+    char* memberText;
+    char alg[32];
+    uint32_t algMaxSessions;
+    int32_t timeoutsGiven;
+    uint32_t initial;
+    uint32_t establish;
+    uint32_t closing;
+};
+
+struct CfgServiceRec {
+    char name[32];
+    const CfgServiceDef* definition;  // valid until Cfg_Cleanup
+};
+
+uint32_t Cfg_GetServiceCount();
+int32_t Cfg_GetService(CfgOrigin* origin, CfgServiceRec* record, uint32_t index);
+
+struct CfgAccessRec {
+    char name[32];
+    char action[32];      // "Drop", "Accept", "Expect"
+    const char* iface;    // the interface expression as written
+    const char* network;  // the network expression as written
+    CfgLogOptionsRec logOptions;
+};
+
+uint32_t Cfg_GetAccessCount();
+int32_t Cfg_GetAccess(CfgOrigin* origin, CfgAccessRec* record, uint32_t index);
+
+// ---- Black and white lists -----------------------------------------------------------------
+struct CfgListEntryRec {
+    char address[64];        // as written
+    char service[32];        // the defined service's name; empty for none
+    int32_t protocol;        // 1 TCP, 2 UDP, 3 ICMP, 4 OTHER, 5 TCPUDP, 6 ALL, 7 a service
+    uint32_t port;           // TCP, UDP and TCPUDP only; 0 for none
+    char scheduleName[32];   // empty without a schedule and for an inline one
+    CfgScheduleRec schedule; // a copy; all zero without a schedule
+};
+
+uint32_t Cfg_GetBlacklistCount();
+int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+uint32_t Cfg_GetWhitelistCount();
+int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);

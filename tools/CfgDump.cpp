@@ -338,6 +338,68 @@ void PrintDynRouting() {
     }
 }
 
+void PrintServices() {
+    CfgOrigin origin;
+    CfgServiceRec r;
+    for (uint32_t i = 0; Cfg_GetService(&origin, &r, i); ++i) {
+        const CfgServiceDef* d = r.definition;
+        std::printf("{\"kind\":\"service\",\"name\":%s,\"type\":%u,\"tcp\":%u,\"udp\":%u,\"icmpRet\":%u,"
+                    "\"synRelay\":%u,\"alg\":%s,\"algMaxSessions\":%u,\"timeouts\":[%d,%u,%u,%u],\"ports\":[",
+                    Json(r.name).c_str(), unsigned(d->type), unsigned(d->tcp), unsigned(d->udp),
+                    unsigned(d->icmpRet), unsigned(d->synRelay), Json(d->alg).c_str(), d->algMaxSessions,
+                    d->timeoutsGiven, d->initial, d->establish, d->closing);
+        if (d->type == CfgService_Ports) {
+            std::printf("[%u,%u],[%u,%u]", d->src.low, d->src.high, d->dest.low, d->dest.high);
+        } else if (d->type == CfgService_PortLists) {
+            for (int p = 0; p < d->srcCount + d->destCount; ++p) {
+                std::printf("%s[%u,%u]", p ? "," : "", d->pairs[p].low, d->pairs[p].high);
+            }
+        }
+        std::printf("],\"icmp\":[");
+        for (uint32_t b = 0; b < d->icmpLength; ++b) std::printf("%s%u", b ? "," : "", d->icmp[b]);
+        std::printf("],\"members\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(d->memberText ? d->memberText : "").c_str(), origin.line, origin.disabled);
+    }
+}
+
+void PrintAccess() {
+    CfgOrigin origin;
+    CfgAccessRec r;
+    for (uint32_t i = 0; Cfg_GetAccess(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"access\",\"name\":%s,\"action\":%s,\"iface\":%s,\"network\":%s,"
+                    "\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.action).c_str(), Json(r.iface).c_str(), Json(r.network).c_str(),
+                    Json(r.logOptions.severity).c_str(), Json(r.logOptions.receiver).c_str(), origin.line,
+                    origin.disabled);
+    }
+}
+
+void PrintNatPools() {
+    CfgOrigin origin;
+    CfgNatPoolRec r;
+    for (uint32_t i = 0; Cfg_GetNatPool(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"natpool\",\"name\":%s,\"ipPool\":%s,\"range\":%s,\"count\":%u,"
+                    "\"flags\":%u,\"expire\":%u,\"maxStates\":%u,\"proxyArp\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.ipPoolName).c_str(), Json(r.addressRange).c_str(),
+                    unsigned(r.count), unsigned(r.flags), unsigned(r.expire), r.maxStates,
+                    Json(r.proxyArp).c_str(), origin.line, origin.disabled);
+    }
+}
+
+void PrintAddressLists() {
+    for (int list = 0; list < 2; ++list) {
+        CfgOrigin origin;
+        CfgListEntryRec r;
+        for (uint32_t i = 0; list ? Cfg_GetWhitelist(&origin, &r, i) : Cfg_GetBlacklist(&origin, &r, i); ++i) {
+            std::printf("{\"kind\":\"%s\",\"address\":%s,\"service\":%s,\"protocol\":%d,\"port\":%u,"
+                        "\"schedule\":%s,\"inlineSchedule\":%d,\"line\":%d,\"disabled\":%d}\n",
+                        list ? "whitelist" : "blacklist", Json(r.address).c_str(), Json(r.service).c_str(),
+                        r.protocol, r.port, Json(r.scheduleName).c_str(), r.schedule.isInline, origin.line,
+                        origin.disabled);
+        }
+    }
+}
+
 void PrintOspf() {
     CfgOrigin origin;
     CfgOspfProcessRec p;
@@ -453,6 +515,10 @@ int main(int argc, char** argv) {
         PrintAlgs();
         PrintIfaces();
         PrintIfaceGroups();
+        PrintServices();
+        PrintAccess();
+        PrintNatPools();
+        PrintAddressLists();
         PrintIpsec();
         PrintDynRouting();
         PrintOspf();

@@ -68,7 +68,10 @@ public:
     void SetParserDefault(int flag) { m_parserDefault = flag != 0; }
     bool IsParserDefault() const { return m_parserDefault != 0; }
 
-    // Bookkeeping of the section's range and member indexes.
+    // Bookkeeping of the section's name index (the key the entry is filed under) and of its
+    // range and member indexes.
+    std::string m_nameKey;
+    bool m_named = false;
     std::string m_filedKey;
     bool m_filed = false;
     bool m_dirty = false;

@@ -92,7 +92,6 @@ CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect()
 {
     m_filed.clear();
     m_dirty.clear();
-    m_indexedKeys.clear();
 }
 
 CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this); }
@@ -453,20 +452,25 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
+    auto* object = AsNetObject(entry);
+    if (!object)
+        return;
     CString oldName = entry->GetName();
     std::string oldKey = NetObjectKey(oldName);
     std::string newKey = NetObjectKey(newName);
     if (oldKey == newKey || m_index.Find(newKey.c_str()))
         return;
-    auto filed = m_indexedKeys.find(entry);
-    if (IsPlainToken(oldName) && filed != m_indexedKeys.end()) {
-        m_index.RemoveObject(filed->second.c_str(), entry);
-        m_indexedKeys.erase(filed);
+    if (IsPlainToken(oldName) && object->m_named) {
+        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        object->m_named = false;
     }
 }
 
 void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
 {
+    auto* object = AsNetObject(entry);
+    if (!object)
+        return;
     CString name = entry->GetName();
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))
@@ -474,23 +478,22 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     if (key.empty() || !IsPlainToken(name))
         return;
     // An entry sits under one key: one left behind by a clashing rename goes first.
-    auto filed = m_indexedKeys.find(entry);
-    if (filed != m_indexedKeys.end()) {
-        m_index.RemoveObject(filed->second.c_str(), entry);
-        m_indexedKeys.erase(filed);
-    }
+    if (object->m_named)
+        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
     m_index.Add(key.c_str(), entry);
-    m_indexedKeys[entry] = key;
+    object->m_nameKey = key;
+    object->m_named = true;
     // The ALG entries that name the object by its old name follow with their own section.
 }
 
 void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
 {
-    auto filed = m_indexedKeys.find(entry);
-    if (filed != m_indexedKeys.end()) {
-        m_index.RemoveObject(filed->second.c_str(), entry);
-        m_indexedKeys.erase(filed);
+    auto* object = AsNetObject(entry);
+    if (!object)
+        return;
+    if (object->m_named) {
+        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        object->m_named = false;
     }
-    if (auto* object = AsNetObject(entry))
-        Unfile(object);
+    Unfile(object);
 }

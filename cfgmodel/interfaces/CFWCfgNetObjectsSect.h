@@ -52,8 +52,7 @@ private:
     // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
     std::unordered_map<std::string, std::vector<CFWCfgNetObject*>> m_filed;
     std::unordered_set<CFWCfgNetObject*> m_dirty;
-    // The key each entry of the name index is filed under.
-    std::unordered_map<CFWCfgItem*, std::string> m_indexedKeys;
+
 };
 
 // The lower-cased name (ASCII).

@@ -12,7 +12,6 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
                                     Cfg_CurrentSectionName(ctx)));
 }
 
-const char* Cfg_ServiceNameOwner(const char*) { return nullptr; }
 
 
 // Accessors of sections whose stores are not built yet: nothing to hand out.
@@ -30,5 +29,3 @@ uint32_t Cfg_GetDhcpServerCount() { return 0; }
 int32_t Cfg_GetDhcpServer(CfgOrigin*, CfgDhcpServerRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetIpPoolCount() { return 0; }
 int32_t Cfg_GetIpPool(CfgOrigin*, CfgIpPoolRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetNatPoolCount() { return 0; }
-int32_t Cfg_GetNatPool(CfgOrigin*, CfgNatPoolRec*, uint32_t) { return 0; }

@@ -14,6 +14,10 @@ int32_t CfgSect_Alg(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Schedules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_HighAvailability(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Services(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Access(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_NatPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_AddressLists(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

@@ -132,6 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CfgIfaceGroupRec group;
         for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
+        CfgServiceRec service;
+        for (uint32_t i = 0; Cfg_GetService(&origin, &service, i); ++i) s_sink = s_sink + service.definition->type;
+        CfgAccessRec access;
+        for (uint32_t i = 0; Cfg_GetAccess(&origin, &access, i); ++i) s_sink = s_sink + std::strlen(access.network);
+        CfgNatPoolRec pool;
+        for (uint32_t i = 0; Cfg_GetNatPool(&origin, &pool, i); ++i) s_sink = s_sink + pool.flags;
+        CfgListEntryRec entry;
+        for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
+        for (uint32_t i = 0; Cfg_GetWhitelist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

@@ -1,5 +1,8 @@
 #include "schemaengine/nodes/Node.h"
 
+#include <string>
+#include <vector>
+
 #include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
@@ -12,8 +15,19 @@
 #include "schemaengine/schema/IndexableHashtable.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassProperty.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
+#include "schemaengine/schema/SchemaHelper.h"
+#include "schemaengine/runtime/DBNull.h"
+
+namespace {
+RefPtr<String> NodeArgumentText(const Object* argument) {
+    return static_cast<const Node*>(argument)->GetDisplayText();
+}
+}  // namespace
 
 Node::Node(NodeClass* nodeClass) : NodeBase(nodeClass) {
+    // Errors that name a node print its path.
+    Error::SetArgumentText(TypeId::Node, &NodeArgumentText);
     const int count = nodeClass != nullptr ? nodeClass->get_PropertyCount() : 0;
     m_properties = new ArrayList(count);
     for (int i = 0; m_properties != nullptr && i < count; ++i) {
@@ -155,7 +169,7 @@ void Node::set_SaveMode(int mode) noexcept {
 }
 
 bool Node::BeginEdit() {
-    if (HasFlag(kNodeEditing)) {
+    if (m_state == kStateDeleted || HasFlag(kNodeEditing)) {
         return false;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
@@ -166,51 +180,418 @@ bool Node::BeginEdit() {
 }
 
 bool Node::EndEdit() {
-    if (!HasFlag(kNodeEditing)) {
+    SetFlag(kNodeReading, false);
+    if (m_state == kStateDetached || m_state == kStateDeleted || !HasFlag(kNodeEditing)) {
         return false;
     }
-    bool ok = true;
+    const bool disabled = HasFlag(kNodeDisabled);
+    const bool checks = m_document != nullptr && m_document->get_ChecksEnabled();
+    if (m_document == nullptr || m_document->get_StructureChecksEnabled()) {
+        const bool hasDefinitions = m_nodeClass->get_ChildTable() != nullptr &&
+                                    m_nodeClass->get_ChildTable()->get_Count() > 0;
+        if ((m_children == nullptr && hasDefinitions) ||
+            (m_children != nullptr && IsStructureCheckPending())) {
+            ValidateStructure(false);
+        }
+        if (m_parent != nullptr && m_parent->IsStructureCheckPending()) {
+            m_parent->ValidateStructure(false);
+        }
+    }
+    bool modified = false;
+    for (int i = 0; i < get_PropertyCount() && !modified; ++i) {
+        modified = GetNodePropertyAt(i)->HasFlag(kPropertyModified);
+    }
+    if (!modified) {
+        for (int i = 0; i < get_PropertyCount(); ++i) {
+            GetNodePropertyAt(i)->EndEdit();
+        }
+        SetFlag(kNodeEditing, false);
+        return true;
+    }
+    if (!disabled) {
+        m_assertError = nullptr;
+        bool valid = true;
+        for (int i = 0; i < get_PropertyCount(); ++i) {
+            valid = GetNodePropertyAt(i)->Validate(false) && valid;
+        }
+        if (!valid || (checks && !CheckNode(false))) {
+            return false;
+        }
+    }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        ok = GetNodePropertyAt(i)->EndEdit() && ok;
+        if (!GetNodePropertyAt(i)->EndEdit()) {
+            return false;
+        }
     }
-    if (!ok) {
-        return false;
+    if (m_state == kStateUnchanged) {
+        m_state = kStateModified;
     }
     SetFlag(kNodeEditing, false);
     SetFlag(kNodeHasCommitted, true);
+    if (!HasFlag(kNodeAttaching) && m_document != nullptr) {
+        m_document->RaiseChanged(0, this);
+    }
+    if (checks && !disabled) {
+        int counter = 1;
+        NotifyChanged(&counter);
+        RevalidateReferrers();
+    }
     return true;
 }
 
 bool Node::CancelEdit() {
-    if (!HasFlag(kNodeEditing)) {
+    if (m_state == kStateDeleted || !HasFlag(kNodeEditing) || !HasFlag(kNodeHasCommitted)) {
         return false;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
         GetNodePropertyAt(i)->CancelEdit();
     }
     SetFlag(kNodeEditing, false);
+    CheckNode(true);
     return true;
 }
 
 bool Node::AcceptChanges() {
     if (HasFlag(kNodeEditing)) {
+        EndEdit();
+    }
+    if (HasErrors(false, false, false)) {
         return false;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
         GetNodePropertyAt(i)->AcceptChanges();
     }
-    SetFlag(kNodeHasOriginal, true);
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->AcceptChanges();
+    }
+    AcceptChildChanges();
+    SetFlag(kNodeHasOriginal | kNodeHasCommitted, true);
+    if (m_state == kStateAdded || m_state == kStateModified) {
+        m_state = kStateUnchanged;
+    } else if (m_state == kStateDeleted && m_parent != nullptr) {
+        m_parent->RemoveChild(this);
+    }
+    SetFlag(kNodeDisabledOriginally, HasFlag(kNodeDisabled));
     return true;
 }
 
-bool Node::RejectChanges() {
-    if (HasFlag(kNodeEditing)) {
+bool Node::RejectChanges(bool recursive) {
+    if (m_document == nullptr) {
         return false;
+    }
+    if (!HasFlag(kNodeHasOriginal)) {
+        NodeBase* parent = m_parent;
+        if (parent != nullptr) {
+            RefPtr<Node> keep = this;
+            parent->RemoveChild(this);
+            if (!recursive) {
+                parent->RefreshModified();
+            }
+        }
+        return true;
+    }
+    if (recursive) {
+        RefPtr<ArrayList> children = GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            static_cast<Node*>(children->get_Item(i))->RejectChanges(true);
+        }
+    } else if (m_parent != nullptr && m_nodeClass->get_DNProperty() != nullptr &&
+               m_parent->HasNameCollision(this, 1)) {
+        return false;
+    }
+    if (HasFlag(kNodeEditing)) {
+        CancelEdit();
+        SetFlag(kNodeEditing, false);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
         GetNodePropertyAt(i)->RejectChanges();
     }
+    if (recursive) {
+        RejectChildChanges();
+    }
+    if (m_state == kStateModified) {
+        m_state = kStateUnchanged;
+        if (!HasFlag(kNodeAttaching)) {
+            m_document->RaiseChanged(0, this);
+        }
+    }
+    if (HasFlag(kNodeDisabledOriginally) != HasFlag(kNodeDisabled)) {
+        SetFlag(kNodeDisabled, HasFlag(kNodeDisabledOriginally));
+        if (m_parent != nullptr && m_document->get_StructureChecksEnabled()) {
+            m_parent->ValidateStructure(true);
+        }
+    }
+    if (recursive) {
+        return true;
+    }
+    if (m_document->get_ChecksEnabled()) {
+        CheckNode(true);
+        int counter = 1;
+        NotifyChanged(&counter);
+        RevalidateReferrers();
+    }
+    if (m_parent != nullptr) {
+        m_parent->RefreshModified();
+    }
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks
+
+bool Node::CheckNode(bool checkReferences) {
+    m_assertError = nullptr;
+    if (m_state == kStateDeleted) {
+        return true;
+    }
+    if (checkReferences) {
+        bool valid = true;
+        for (int i = 0; i < get_PropertyCount(); ++i) {
+            NodeProperty* property = GetNodePropertyAt(i);
+            if (property->IsReference()) {
+                valid = property->Validate(true) && valid;
+            }
+        }
+        if (!valid) {
+            return false;
+        }
+    }
+    ArrayList* asserts = m_nodeClass->get_Asserts();
+    for (int i = 0; asserts != nullptr && i < asserts->get_Count(); ++i) {
+        auto* assert = static_cast<ConditionParserAssert*>(asserts->get_Item(i));
+        if (!assert->Filter(this)) {
+            m_assertError = ErrorCustom(assert->GetMessage());
+            return false;
+        }
+    }
+    NodeClassHelper* helper = m_nodeClass->get_ClassHelper();
+    return helper == nullptr || helper->Validate(this);
+}
+
+bool Node::ValidateStructure(bool force) {
+    if (m_state == kStateDeleted) {
+        return true;
+    }
+    if (!NodeBase::ValidateStructure(force)) {
+        return false;
+    }
+    NodeClassHelper* helper = m_nodeClass->get_ClassHelper();
+    const bool result = helper == nullptr || helper->ValidateStructure(this);
+    SetStructureCheckPending(!result);
+    return result;
+}
+
+bool Node::HasErrors(bool recursive, bool editingCounts, bool ignoreNodeErrors) const {
+    if (m_state == kStateDeleted || HasFlag(kNodeDisabled)) {
+        return false;
+    }
+    if (editingCounts && HasFlag(kNodeEditing)) {
+        return true;
+    }
+    if (!ignoreNodeErrors && GetErrors() != nullptr) {
+        return true;
+    }
+    if (m_assertError != nullptr) {
+        return true;
+    }
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        if (GetNodePropertyAt(i)->get_Error() != nullptr) {
+            return true;
+        }
+    }
+    if (recursive) {
+        RefPtr<ArrayList> children = GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            if (static_cast<const Node*>(children->get_Item(i))
+                    ->HasErrors(true, editingCounts, ignoreNodeErrors)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool Node::HasErrors(bool editingCounts) const { return HasErrors(true, editingCounts, false); }
+
+void Node::CollectErrors(ErrorCollection* list, bool wrap, bool recursive) const {
+    if (list == nullptr || m_state == kStateDeleted || HasFlag(kNodeDisabled)) {
+        return;
+    }
+    RefPtr<Error> wrapper;
+    auto add = [&](Error* error) {
+        if (!wrap) {
+            list->Add(error);
+            return;
+        }
+        if (wrapper == nullptr) {
+            wrapper = ErrorInNode(this);
+        }
+        wrapper->AddInnerError(error);
+    };
+    if (m_assertError != nullptr) {
+        add(m_assertError);
+    }
+    if (Error* own = GetErrors()) {
+        add(own);
+    }
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        NodeProperty* property = GetNodePropertyAt(i);
+        if (property->get_Error() != nullptr) {
+            add(Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()));
+        }
+    }
+    if (wrapper != nullptr) {
+        list->Add(wrapper);
+    }
+    if (recursive) {
+        RefPtr<ArrayList> children = GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            static_cast<const Node*>(children->get_Item(i))->CollectErrors(list, true, true);
+        }
+    }
+}
+
+RefPtr<ErrorCollection> Node::GetErrorList(bool wrap, bool recursive) const {
+    RefPtr<ErrorCollection> list = new ErrorCollection();
+    CollectErrors(list, wrap, recursive);
+    return list;
+}
+
+bool Node::HasChanges(bool recursive) const {
+    if (m_state == kStateAdded || m_state == kStateDeleted || m_state == kStateModified) {
+        return true;
+    }
+    if (HasFlag(kNodeEditing) && HasErrors(false, false, false)) {
+        return true;
+    }
+    if (IsModified() || HasFlag(kNodeDisabled) != HasFlag(kNodeDisabledOriginally)) {
+        return true;
+    }
+    if (recursive) {
+        RefPtr<ArrayList> children = GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            if (static_cast<const Node*>(children->get_Item(i))->HasChanges(true)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Node::NotifyChanged(int* counter) {
+    if (HasFlag(kNodeChangeHandlerRunning)) {
+        SetFlag(kNodeChangeHandlerPending, true);
+        return;
+    }
+    for (;;) {
+        SetFlag(kNodeChangeHandlerRunning, true);
+        if (NodeClassHelper* helper = m_nodeClass->get_ClassHelper()) {
+            helper->OnChanged(this);
+        }
+        SetFlag(kNodeChangeHandlerRunning, false);
+        if (!HasFlag(kNodeChangeHandlerPending)) {
+            return;
+        }
+        SetFlag(kNodeChangeHandlerPending, false);
+        if (*counter >= 10) {
+            return;
+        }
+        ++*counter;
+    }
+}
+
+// The nodes whose current values reference this node, each once.
+void Node::CollectReferringNodes(ArrayList* out, HashTable* seen) const {
+    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_Count(); ++i) {
+        auto* property = static_cast<NodeProperty*>(m_referrers->get_Item(i));
+        Node* owner = property->get_Owner();
+        if (owner == nullptr || seen->ContainsKey(owner)) {
+            continue;
+        }
+        RefPtr<ArrayList> current = property->GetReferencedNodes(owner->HasFlag(kNodeEditing) ? 4 : 2);
+        if (current != nullptr && current->Contains(this)) {
+            seen->Set(owner, owner);
+            out->Add(owner);
+        }
+    }
+}
+
+void Node::RevalidateReferrers() {
+    if (m_document == nullptr || !m_document->get_DependentChecksEnabled()) {
+        return;
+    }
+    RefPtr<ArrayList> list = new ArrayList();
+    RefPtr<HashTable> seen = new HashTable();
+    if (list == nullptr || seen == nullptr) {
+        return;
+    }
+    CollectReferringNodes(list, seen);
+    RevalidateRelated(list, seen);
+}
+
+void Node::RevalidateRelated(ArrayList* list, HashTable* seen) {
+    for (int i = 0; i < list->get_Count(); ++i) {
+        Node* node = static_cast<Node*>(list->get_Item(i));
+        RefPtr<Node> keep = node;
+        node->CheckNode(true);
+        if (!node->HasErrors(false, false, false)) {
+            int counter = 1;
+            node->NotifyChanged(&counter);
+        }
+        node->CollectReferringNodes(list, seen);
+    }
+}
+
+void Node::RecheckTree() {
+    CheckNode(true);
+    int counter = 1;
+    NotifyChanged(&counter);
+    RevalidateReferrers();
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->RecheckTree();
+    }
+}
+
+void Node::ResolveReferences(bool resolve, bool checkStructure) {
+    if (resolve) {
+        for (int i = 0; i < get_PropertyCount(); ++i) {
+            GetNodePropertyAt(i)->ResolveReferences();
+        }
+    }
+    if (checkStructure) {
+        if (m_state == kStateDeleted && !resolve) {
+            return;
+        }
+        if (IsModified()) {
+            ValidateStructure(false);
+        }
+    }
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->ResolveReferences(resolve, checkStructure);
+    }
+}
+
+void Node::ValidateTree() {
+    if (m_state == kStateDeleted || HasFlag(kNodeDisabled)) {
+        return;
+    }
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        GetNodePropertyAt(i)->RecheckReferences();
+    }
+    if (m_nodeClass->get_ClassHelper() != nullptr && !HasFlag(kNodeEditing)) {
+        CheckNode(false);
+        if (!HasErrors(false, false, true)) {
+            int counter = 1;
+            NotifyChanged(&counter);
+        }
+    }
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        static_cast<Node*>(children->get_Item(i))->ValidateTree();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,40 +632,250 @@ bool Node::HasReferrer(const NodeProperty* property) const {
 // ---------------------------------------------------------------------------------------------
 // Names and checks that later parts of the node complete
 
+RefPtr<String> Node::DNValueToText(const Object* value) const {
+    if (value == nullptr || value == DBNull::Value) {
+        return String::Empty;
+    }
+    const NodeClassProperty* dn = m_nodeClass->get_DNProperty();
+    if (NodeClassPropertyRef::Cast(const_cast<NodeClassProperty*>(dn)) == nullptr) {
+        return value->ToString();
+    }
+    if (const Node* node = Node::Cast(const_cast<Object*>(value))) {
+        return node->get_Name();
+    }
+    // An unresolved reference text: the last path part, without its class suffix.
+    RefPtr<String> text = value->ToString();
+    const int slash = text->LastIndexOf('/');
+    RefPtr<String> part = slash >= 0 ? text->Substring(slash + 1) : text;
+    const int dot = part->IndexOf('.');
+    return dot > 0 ? part->Substring(0, dot) : part;
+}
+
 RefPtr<String> Node::GetName(uint32_t version) const {
     if (m_nodeClass == nullptr) {
         return nullptr;
     }
-    // A version the node does not have yet reads as the current one.
-    if ((version == 1 || version == 2) && !HasVersion(version)) {
-        version = 0;
+    if ((version == 0 || version == 2) && m_cachedName != nullptr) {
+        return m_cachedName;
+    }
+    if (HasFlag(kNodeInlineNamed)) {
+        return GetDisplayText();
     }
     switch (m_nodeClass->get_Kind()) {
-        case kClassNamed: {
-            const NodeProperty* dn = GetDNNodeProperty();
-            if (dn == nullptr) {
-                return nullptr;
-            }
-            RefPtr<Object> value = dn->GetValueAtVersion(kSelectedInstance, version);
-            return dn->get_Definition()->ValueToString(value);
+        case kClassIndexed: {
+            const int position = m_parent != nullptr ? m_parent->IndexOf(this) : m_position;
+            return Int32::ToString(position + 1);
         }
-        case kClassIndexed:
-            return Int32::ToString(m_position);
         case kClassSingular:
-            return m_nodeClass->ToString();
+            m_cachedName = m_nodeClass->ToString();
+            return m_cachedName;
         default:
-            return nullptr;
+            break;
     }
+    const NodeProperty* dn = GetDNNodeProperty();
+    if (dn == nullptr) {
+        return String::Empty;
+    }
+    if (version == 0) {
+        RefPtr<Object> value = dn->GetValueAtVersion(kSelectedInstance, 2);
+        if (value == nullptr || value.Get() == DBNull::Value) {
+            value = dn->GetValueAtVersion(kSelectedInstance, 4);
+        }
+        RefPtr<String> name = DNValueToText(value);
+        if (name != nullptr && name->get_Length() > 0) {
+            m_cachedName = name;
+        }
+        return name;
+    }
+    // A version the node does not have yet reads as the current one, so the first commit
+    // after attaching does not rename the node from the empty text.
+    if ((version == 1 || version == 2) && !HasVersion(version)) {
+        version = HasFlag(kNodeEditing) ? 4 : 2;
+    }
+    return DNValueToText(dn->GetValueAtVersion(kSelectedInstance, version));
 }
 
-RefPtr<String> Node::GetDisplayText() const {
-    RefPtr<String> name = GetName(0);
-    return name != nullptr ? name : RefPtr<String>(String::Empty);
+RefPtr<String> Node::get_Name() const {
+    return m_cachedName != nullptr ? m_cachedName : GetName(0);
 }
+
+RefPtr<String> Node::GetQualifiedName() const {
+    if (m_nodeClass->get_Kind() == kClassSingular) {
+        return m_nodeClass->ToString();
+    }
+    return String::Format("{0}.{1}", get_Name(), m_nodeClass->get_Name());
+}
+
+namespace {
+
+// Whether objects of the class can sit under more than one class (the schema context aside).
+bool HasSeveralContainers(const NodeClass* nodeClass) {
+    const ArrayList* parents = nodeClass->get_Parents();
+    int count = 0;
+    for (int i = 0; parents != nullptr && i < parents->get_Count(); ++i) {
+        if (!static_cast<const NodeClass*>(parents->get_Item(i))->IsSchemaContext()) {
+            ++count;
+        }
+    }
+    return count > 1;
+}
+
+}  // namespace
+
+RefPtr<String> Node::ToDisplayString(uint32_t options) const {
+    if (HasFlag(kNodeInlineNamed)) {
+        const ArrayList* defaults = m_nodeClass->get_DefaultProperties();
+        const int count = defaults != nullptr ? defaults->get_Count() : 0;
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            const auto* definition = static_cast<const NodeClassProperty*>(defaults->get_Item(i));
+            const NodeProperty* property = GetNodeProperty(definition->get_Name());
+            if (property == nullptr) {
+                return String::Empty;
+            }
+            RefPtr<String> value = property->ToString();
+            if (i > 0) {
+                text += "; ";
+            }
+            for (int k = 0; value != nullptr && k < value->get_Length(); ++k) {
+                if (value->get_Text()[k] == ';') {
+                    text += '\\';
+                }
+                text += value->get_Text()[k];
+            }
+        }
+        if (count > 1) {
+            text = "{" + text + "}";
+        }
+        return String::New(text.data(), 0, static_cast<int>(text.size()));
+    }
+    if (m_state == kStateDetached || m_parent == nullptr) {
+        return GetQualifiedName();
+    }
+    std::vector<std::string> levels;
+    const Node* below = nullptr;
+    for (const Node* level = this; level != nullptr;
+         below = level, level = Node::Cast(const_cast<NodeBase*>(level->m_parent))) {
+        const NodeClass* levelClass = level->m_nodeClass;
+        RefPtr<String> name = level->get_Name();
+        std::string text = name != nullptr ? std::string(name->get_Text(), name->get_Length()) : "";
+        if (levelClass->get_Kind() == kClassIndexed) {
+            const NodeProperty* nameProperty = level->GetNodeProperty(String::FromLiteral("Name"));
+            RefPtr<Object> value =
+                nameProperty != nullptr
+                    ? nameProperty->GetValueAtVersion(kSelectedInstance,
+                                                      level->HasFlag(kNodeEditing) ? 4 : 2)
+                    : nullptr;
+            RefPtr<String> nameText = value != nullptr && value.Get() != DBNull::Value
+                                          ? value->ToString()
+                                          : nullptr;
+            if (nameText != nullptr && nameText->get_Length() > 0) {
+                text += "(" + std::string(nameText->get_Text(), nameText->get_Length()) + ")";
+            }
+        }
+        bool qualify = levelClass->get_Kind() != kClassSingular;
+        if (qualify && (options & kDisplayQualifyWhereNeeded) != 0) {
+            qualify = below != nullptr && HasSeveralContainers(below->m_nodeClass);
+        }
+        if (qualify) {
+            text += "." + std::string(levelClass->get_Name()->get_Text(), levelClass->get_Name()->get_Length());
+        }
+        levels.push_back(text);
+    }
+    std::string path;
+    for (size_t i = levels.size(); i > 0; --i) {
+        path += levels[i - 1];
+        if (i > 1) {
+            path += "/";
+        }
+    }
+    return String::New(path.data(), 0, static_cast<int>(path.size()));
+}
+
+RefPtr<String> Node::GetDisplayText() const { return ToDisplayString(0); }
 
 RefPtr<String> Node::ToString() const { return GetDisplayText(); }
 
-RefPtr<String> Node::GetReferenceText() const { return GetDisplayText(); }
+RefPtr<String> Node::GetReferenceText() const { return ToDisplayString(kDisplayQualifyWhereNeeded); }
+
+int32_t Node::CompareTo(const Object* other, uint32_t version) const {
+    if (other == nullptr) {
+        return 1;
+    }
+    const Node* node = Node::Cast(const_cast<Object*>(other));
+    if (node == nullptr || node == this) {
+        return 0;
+    }
+    if (node->m_nodeClass != m_nodeClass) {
+        return String::Compare(m_nodeClass->get_Name(), node->m_nodeClass->get_Name(), false);
+    }
+    auto compareProperty = [&](const NodeProperty* mine, const NodeProperty* theirs) {
+        const NodeClassProperty* definition = mine->get_Definition();
+        const uint32_t instances = definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
+        if (!mine->HasFlag(kPropertyEnabled) && !theirs->HasFlag(kPropertyEnabled) &&
+            (mine->HasFlag(kPropertyModified) == false)) {
+            // Compared only when enabled in either node.
+        }
+        const uint32_t myVersion = version == 1 && m_state == kStateDetached ? 0 : version;
+        const uint32_t theirVersion = version == 1 && node->m_state == kStateDetached ? 0 : version;
+        for (uint32_t i = 0; i < instances; ++i) {
+            const int32_t result = definition->CompareValues(
+                mine->GetValueAtVersion(static_cast<int32_t>(i), myVersion),
+                theirs->GetValueAtVersion(static_cast<int32_t>(i), theirVersion));
+            if (result != 0) {
+                return result;
+            }
+        }
+        return 0;
+    };
+    if (HasFlag(kNodeInlineNamed) && node->HasFlag(kNodeInlineNamed)) {
+        const ArrayList* defaults = m_nodeClass->get_DefaultProperties();
+        for (int i = 0; defaults != nullptr && i < defaults->get_Count(); ++i) {
+            const String* name = static_cast<const NodeClassProperty*>(defaults->get_Item(i))->get_Name();
+            const NodeProperty* mine = GetNodeProperty(name);
+            const NodeProperty* theirs = node->GetNodeProperty(name);
+            if (mine != nullptr && theirs != nullptr) {
+                if (const int32_t result = compareProperty(mine, theirs)) {
+                    return result;
+                }
+            }
+        }
+        return 0;
+    }
+    bool namesCompared = false;
+    if (m_state != kStateDetached && node->m_state != kStateDetached) {
+        if (m_nodeClass->get_Kind() == kClassIndexed) {
+            const int32_t mine = m_parent != nullptr ? m_parent->IndexOf(this) : m_position;
+            const int32_t theirs = node->m_parent != nullptr ? node->m_parent->IndexOf(node) : node->m_position;
+            if (mine != theirs) {
+                return mine - theirs;
+            }
+        } else {
+            namesCompared = true;
+            if (const int result = String::Compare(node->get_Name(), get_Name(), false)) {
+                return result;
+            }
+        }
+    }
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        const NodeProperty* mine = GetNodePropertyAt(i);
+        const NodeClassProperty* definition = mine->get_Definition();
+        if (definition->get_System() || (namesCompared && definition == m_nodeClass->get_DNProperty())) {
+            continue;
+        }
+        const NodeProperty* theirs = node->GetNodeProperty(definition->get_Name());
+        if (theirs == nullptr) {
+            return 1;
+        }
+        if (!mine->IsEnabled() && !theirs->IsEnabled()) {
+            continue;
+        }
+        if (const int32_t result = compareProperty(mine, theirs)) {
+            return result;
+        }
+    }
+    return 0;
+}
 
 void Node::OnDNChanged(uint32_t oldVersion, uint32_t newVersion) {
     if (HasFlag(kNodeInlineNamed) || m_parent == nullptr) {
@@ -314,18 +905,6 @@ void Node::OnNameChanged(uint32_t oldVersion, uint32_t newVersion) {
                                after != nullptr ? after->ToString().Get() : nullptr);
 }
 
-bool Node::HasErrors(bool editingCounts) const {
-    if (editingCounts && HasFlag(kNodeEditing)) {
-        return true;
-    }
-    for (int i = 0; i < get_PropertyCount(); ++i) {
-        if (GetNodePropertyAt(i)->get_Error() != nullptr) {
-            return true;
-        }
-    }
-    return m_assertError != nullptr || NodeBase::HasErrors(editingCounts);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Document membership
 
@@ -336,6 +915,10 @@ void Node::Attach(NodeSet* document) {
     }
     SetFlag(kNodeAttaching, true);
     m_state = kStateAdded;
+    if (document->get_ChecksEnabled()) {
+        ResolveReferences(true, false);
+        ValidateTree();
+    }
     if (HasFlag(kNodeEditing)) {
         EndEdit();
     }

@@ -11,9 +11,13 @@
 
 class ArrayList;
 class Error;
+class ErrorCollection;
 class HashTable;
 class NodeClassProperty;
+class NodeParser;
 class NodeProperty;
+class Schema;
+class SchemaCollection;
 
 // NodeFlags.
 inline constexpr uint16_t kNodeInlineNamed = 0x1;
@@ -30,6 +34,9 @@ inline constexpr uint16_t kNodeSaveNever = 0x400;
 inline constexpr uint16_t kNodeSaveAllValues = 0x800;
 inline constexpr uint16_t kNodeChangeHandlerRunning = 0x1000;
 inline constexpr uint16_t kNodeChangeHandlerPending = 0x2000;
+
+// Display options.
+inline constexpr uint32_t kDisplayQualifyWhereNeeded = 0x1;
 
 // NodeState (bits, so that sets of states can be tested).
 inline constexpr uint8_t kStateUnchanged = 1;
@@ -55,6 +62,20 @@ public:
     // the DN property accepts.
     static RefPtr<Node> CreateWithName(const String* name, NodeClass* nodeClass);
 
+    // --- Reading ---
+    // The class of the element the parser stands on: from the parent's schema, the document's
+    // collection, then the schema; none ("Line n" with NoNodeClass) skips the element.
+    static NodeClass* FindElementClass(NodeParser* parser, SchemaCollection* collection,
+                                       Schema* schema, NodeBase* parent, RefPtr<Error>* error);
+    static RefPtr<Node> ReadElement(NodeBase* parent, NodeParser* parser,
+                                    ErrorCollection* messages, bool merge, bool skipNonSyncable,
+                                    bool readChildren, RefPtr<Error>* error);
+    // Problems with single attributes go to `messages` and the element goes on; a node that
+    // cannot be made or added gives none with the reason in `error`.
+    static RefPtr<Node> ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* parser,
+                                bool merge, bool skipNonSyncable, bool readChildren,
+                                ErrorCollection* messages, RefPtr<Error>* error);
+
     // --- Properties ---
     NodeProperty* GetNodeProperty(const String* name) const;
     bool TryGetNodeProperty(const String* name, NodeProperty** property) const;
@@ -79,12 +100,35 @@ public:
     int get_SaveMode() const noexcept;
     void set_SaveMode(int mode) noexcept;
 
-    // --- Edit cycle (the property versions follow the node) ---
+    // --- Edit cycle ---
+    // Opens an edit (nothing for a deleted node or during an edit).
     bool BeginEdit();
+    // Checks and commits; the edit stays open when a check fails (answer false), and a
+    // detached node stays in edit until it is attached.
     bool EndEdit();
     bool CancelEdit();
+    // Accepts the committed values of the node and its subtree, unless the node has errors.
     bool AcceptChanges();
-    bool RejectChanges();
+    bool RejectChanges(bool recursive = false);
+
+    // --- Checks ---
+    // Asserts and the class helper's check (references first when asked).
+    bool CheckNode(bool checkReferences);
+    bool ValidateStructure(bool force) override;
+    bool HasErrors(bool recursive, bool editingCounts, bool ignoreNodeErrors) const;
+    void CollectErrors(ErrorCollection* list, bool wrap, bool recursive) const;
+    RefPtr<ErrorCollection> GetErrorList(bool wrap, bool recursive) const;
+    bool HasChanges(bool recursive) const;
+    // OnChanged of the class helper, re-run (never re-entered) while the node changes again,
+    // at most ten runs in all for a counter starting at 1.
+    void NotifyChanged(int* counter);
+    void RevalidateReferrers();
+    // Checks the listed nodes and everything that references them, each once; `seen` holds
+    // the members of the list.
+    void RevalidateRelated(ArrayList* list, HashTable* seen);
+    void RecheckTree();
+    void ResolveReferences(bool resolve, bool checkStructure);
+    void ValidateTree();
 
     // --- Referrers: the properties whose values reference this node, each once ---
     void AddReferrer(NodeProperty* property);
@@ -92,12 +136,21 @@ public:
     ArrayList* get_Referrers() const noexcept { return m_referrers; }
     bool HasReferrer(const NodeProperty* property) const;
 
-    // --- Names (so far the plain name: the DN value, the instance number or the class name;
-    // the qualified paths come with the naming rules) ---
+    // --- Names and display texts ---
+    // Indexed: the 1-based position; singular: the class name; else the DN value's text.
     virtual RefPtr<String> GetName(uint32_t version) const;
+    RefPtr<String> get_Name() const;
+    RefPtr<String> GetQualifiedName() const;
+    RefPtr<String> DNValueToText(const Object* value) const;
+    // The path from below the root ("main.RoutingTable/2(r1).Route"); with
+    // kDisplayQualifyWhereNeeded class names only where a level could sit in several classes.
+    RefPtr<String> ToDisplayString(uint32_t options) const;
     RefPtr<String> GetDisplayText() const override;
     RefPtr<String> ToString() const override;
+    // The path with class names only where needed.
     virtual RefPtr<String> GetReferenceText() const;
+    // Class names, then positions or names, then the property values.
+    int32_t CompareTo(const Object* other, uint32_t version) const;
     // Told when the DN value or the indexed name changes between two versions: the parent's
     // name table follows.
     virtual void OnDNChanged(uint32_t oldVersion, uint32_t newVersion);
@@ -105,6 +158,8 @@ public:
     // Errors of the node's properties, its assert, its node-level error or a child's; with
     // `editingCounts` an open edit counts as an error.
     bool HasErrors(bool editingCounts = false) const override;
+    // The nodes whose current values reference this node, appended once each.
+    void CollectReferringNodes(ArrayList* out, HashTable* seen) const;
 
     // --- Document membership ---
     // Joins the document (state Added), ends an open edit and attaches the children in turn.
@@ -139,7 +194,7 @@ private:
     RefPtr<ArrayList> m_properties;
     RefPtr<ArrayList> m_referrers;
     RefPtr<HashTable> m_referrerSet;  // membership of m_referrers
-    RefPtr<String> m_cachedName;
+    mutable RefPtr<String> m_cachedName;
     Node* m_generatingNode = nullptr;  // not counted
     RefPtr<Object> m_generatorTag;
     RefPtr<ArrayList> m_generatedNodes;  // not owning

@@ -197,7 +197,8 @@ TEST_F(Settings, ValuePool)
     EXPECT_STREQ("", pool.GetChoiceValue(7, 0, {zero, one})->GetText());
     EXPECT_EQ(pool.GetChoiceValue(1, 0, {zero, one}), pool.GetChoiceValue(1, 0, {zero, one}));
     EXPECT_NE(pool.GetChoiceValue(1, 0, {zero, one}), pool.GetChoiceValue(1, 0, {one, zero}));
-    EXPECT_EQ(static_cast<int32_t>(pool.GetCount() - 1), pool.GetChoiceValue(9, 9, {zero})->GetPoolIndex());
+    CFWCfgSettingValue* fresh = pool.GetChoiceValue(9, 9, {zero});
+    EXPECT_EQ(static_cast<int32_t>(pool.GetCount() - 1), fresh->GetPoolIndex());
 
     // Two settings linked to one value both read it.
     CFWCfgSettingsGroup group(&m_doc, m_sect, "X", "x");

@@ -149,7 +149,7 @@ TEST_F(CfgSampleTest, LogReceiversWithFiltersAndAGroup) {
 
 TEST_F(CfgSampleTest, SchedulesAndAlgDefinitions) {
     ASSERT_EQ(parsed_.ok, 1);
-    ASSERT_EQ(Cfg_GetScheduleCount(), 2u);
+    ASSERT_EQ(Cfg_GetScheduleCount(), 3u);  // the third is the WHITELIST entry's inline one
     CfgOrigin origin;
     CfgScheduleRec office;
     ASSERT_EQ(Cfg_GetSchedule(&origin, &office, 0), 1);
@@ -277,6 +277,52 @@ TEST_F(CfgSampleTest, DynamicRoutingPolicies) {
     ASSERT_EQ(Cfg_GetDrpAddRoute(&origin, &add, policy.handle, 0), 1);
     EXPECT_STREQ(add.table, "main");
     EXPECT_EQ(add.limitMetricHigh, 100u);
+}
+
+TEST_F(CfgSampleTest, ServicesAccessNatPoolsAndAddressLists) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetServiceCount(), 6u);
+    CfgOrigin origin;
+    CfgServiceRec service;
+    const uint16_t types[] = {CfgService_Ports, CfgService_PortLists, CfgService_Icmp,
+                              CfgService_Protocols, CfgService_Protocols, CfgService_Group};
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(Cfg_GetService(&origin, &service, i), 1);
+        EXPECT_EQ(service.definition->type, types[i]) << service.name;
+    }
+    ASSERT_EQ(Cfg_GetService(&origin, &service, 0), 1);
+    EXPECT_STREQ(service.definition->alg, "ftp-inbound");
+    EXPECT_EQ(service.definition->algMaxSessions, 100u);
+    ASSERT_EQ(Cfg_GetService(&origin, &service, 5), 1);
+    EXPECT_EQ(service.definition->memberCount, 3u);
+
+    ASSERT_EQ(Cfg_GetAccessCount(), 3u);
+    CfgAccessRec access;
+    ASSERT_EQ(Cfg_GetAccess(&origin, &access, 1), 1);
+    EXPECT_STREQ(access.action, "Expect");
+    EXPECT_STREQ(access.iface, "dmz");
+    EXPECT_STREQ(access.network, "dmz-range");
+    EXPECT_STREQ(access.logOptions.receiver, "all");
+
+    ASSERT_EQ(Cfg_GetNatPoolCount(), 2u);
+    CfgNatPoolRec pool;
+    ASSERT_EQ(Cfg_GetNatPool(&origin, &pool, 0), 1);
+    EXPECT_EQ(pool.flags, 0x48);
+    EXPECT_STREQ(pool.proxyArp, "wan");
+    ASSERT_EQ(Cfg_GetNatPool(&origin, &pool, 1), 1);
+    EXPECT_STREQ(pool.ipPoolName, "dhcp-pool");
+
+    ASSERT_EQ(Cfg_GetBlacklistCount(), 2u);
+    CfgListEntryRec entry;
+    ASSERT_EQ(Cfg_GetBlacklist(&origin, &entry, 0), 1);
+    EXPECT_EQ(entry.port, 25u);
+    EXPECT_STREQ(entry.scheduleName, "Office");
+    ASSERT_EQ(Cfg_GetBlacklist(&origin, &entry, 1), 1);
+    EXPECT_STREQ(entry.service, "web");
+    ASSERT_EQ(Cfg_GetWhitelistCount(), 1u);
+    ASSERT_EQ(Cfg_GetWhitelist(&origin, &entry, 0), 1);
+    EXPECT_EQ(entry.schedule.isInline, 1);
+    EXPECT_EQ(Cfg_GetScheduleCount(), 3u);  // two named, one inline
 }
 
 TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {

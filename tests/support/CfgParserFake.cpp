@@ -484,7 +484,8 @@ CfgSettingsList* Cfg_GetSettingsList(const char* groupShortName)
         auto* list = static_cast<CfgSettingsList*>(std::calloc(1, sizeof(CfgSettingsList)));
         list->count = group.count;
         list->entries = static_cast<uint8_t*>(std::malloc(group.entries.size() + 1));
-        std::memcpy(list->entries, group.entries.data(), group.entries.size());
+        if (!group.entries.empty())
+            std::memcpy(list->entries, group.entries.data(), group.entries.size());
         return list;
     }
     return nullptr;

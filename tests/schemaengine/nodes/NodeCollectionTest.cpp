@@ -182,7 +182,7 @@ TEST_F(NodeCollectionTest, IndexedChildrenAreFoundByNumber) {
         EXPECT_EQ(root->FindChild(C("Rule"), S(name)), nullptr) << name;
     }
     EXPECT_EQ(root->IndexOf(rules[1]), 1);
-    EXPECT_EQ(Text(rules[1]->GetName(0)), "-1") << "indexed names wait for the naming rules";
+    EXPECT_EQ(Text(rules[1]->GetName(0)), "2");
 }
 
 TEST_F(NodeCollectionTest, SingularChildrenAndOccurrences) {
@@ -300,6 +300,7 @@ TEST_F(NodeCollectionTest, TheRootRunsItsHelpersInOrder) {
     helpers->Add(RefPtr<SchemaHelper>(new DocumentHelper(false, &log, 2)));
     helpers->Add(RefPtr<SchemaHelper>(new DocumentHelper(true, &log, 3)));
     ASSERT_TRUE(Add(root, Named("Iface", "lan")));
+    log.clear();
     EXPECT_FALSE(root->ValidateStructure(true));
     EXPECT_EQ(log, (std::vector<int>{1, 2}));
     EXPECT_TRUE(root->IsStructureCheckPending());

@@ -253,6 +253,8 @@ TEST_F(NodePropertyTest, ValidationFollowsEnabledIfAndTheEditCycle) {
     EXPECT_TRUE(mode->HasFlag(kPropertyEnabled));
     EXPECT_EQ(Value(mode->GetValue()), "fast");
 
+    ASSERT_TRUE(lan->EndEdit());
+    ASSERT_TRUE(lan->BeginEdit());
     mtu->SetValueAt(0, new Int32(9500));
     EXPECT_FALSE(mtu->Validate(false));
     EXPECT_EQ(Render(mtu->get_Error()), "MustBeLesserThanOrEqual(9500, 9000).\r\n");
@@ -349,7 +351,9 @@ TEST_F(NodePropertyTest, CircularReferences) {
     NodeProperty* next = P(a, "Next");
     EXPECT_FALSE(next->CheckCircularReference(b));
     ASSERT_NE(next->get_Error(), nullptr);
-    EXPECT_EQ(Render(next->get_Error()), "CircularRef(A --> B --> C --> A).\r\n");
+    EXPECT_EQ(Render(next->get_Error()),
+              "CircularRef(A.Item --> B.Item --> C.Item --> A.Item).\r\n")
+        << "nodes without a parent print qualified";
 
     ASSERT_TRUE(P(c, "Next")->SetValue(DBNull::Value));
     ASSERT_TRUE(P(c, "Loose")->SetValue(a));
@@ -392,6 +396,8 @@ TEST_F(NodePropertyTest, ALongChainIsWalkedWithoutRecursion) {
 
 TEST_F(NodePropertyTest, RejectingADNValueCallsTheHookAndRestoresTheAcceptedValue) {
     RefPtr<HookNode> node = new HookNode(item);
+    node->set_Document(document);
+    node->set_State(kStateAdded);
     node->BeginEdit();
     NodeProperty* dn = node->GetDNNodeProperty();
     ASSERT_TRUE(dn->SetValue(S("first")));
@@ -414,6 +420,7 @@ TEST_F(NodePropertyTest, RandomEditSequencesFollowTheVersionModel) {
         Node* node = Make(propertyName[0] == 'M' ? "m" : "p");
         NodeProperty* property = P(node, propertyName);
         ASSERT_TRUE(node->EndEdit());
+        ASSERT_TRUE(node->AcceptChanges());
         const int instances = propertyName[0] == 'M' ? 1 : 2;
         // accepted, committed, edit copy per instance, as texts.
         std::vector<std::string> accepted(instances), committed(instances);
@@ -456,17 +463,20 @@ TEST_F(NodePropertyTest, RandomEditSequencesFollowTheVersionModel) {
                     }
                     break;
                 case 4:
-                    EXPECT_EQ(node->AcceptChanges(), !editing);
-                    if (!editing) {
-                        accepted = committed;
+                    // Accepting ends an open edit first.
+                    EXPECT_TRUE(node->AcceptChanges());
+                    if (editing) {
+                        committed = edit;
+                        editing = false;
                     }
+                    accepted = committed;
                     break;
                 default:
-                    EXPECT_EQ(node->RejectChanges(), !editing);
-                    if (!editing) {
-                        committed = accepted;
-                        edit = accepted;
-                    }
+                    // Rejecting cancels an open edit first.
+                    EXPECT_TRUE(node->RejectChanges());
+                    editing = false;
+                    committed = accepted;
+                    edit = accepted;
                     break;
             }
             for (int i = 0; i < instances; ++i) {

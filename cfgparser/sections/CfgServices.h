@@ -1,0 +1,25 @@
+// The service store of SERVICES: named definitions that rules, address lists and the name
+// space look up.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgparser/CfgAccessors.h"
+
+struct CfgService {
+    char name[32];
+    CfgServiceDef* definition;
+    uint8_t defined;
+    int32_t line;
+    int32_t disabled;
+    CfgService* hashNext;
+};
+
+// The definition of the defined service of that name (any case), or null.
+const CfgServiceDef* Cfg_FindServiceDef(const char* name);
+// The service that owns the definition, or null.
+const CfgService* Cfg_ServiceByDef(const CfgServiceDef* def);
+// Frees what the definition holds on the heap and clears it.
+void Cfg_ResetServiceDef(CfgServiceDef* def);
+uint32_t Cfg_ServiceCount();
+const CfgService* Cfg_ServiceAt(uint32_t index);
