@@ -61,6 +61,8 @@ public:
     bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
     bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
     int32_t get_WarningLimit() const noexcept { return m_warningLimit; }
+    // Inline objects made for reference values so far.
+    int32_t get_ReferenceObjectCount() const noexcept { return m_referenceObjectCount; }
     // The error of the last failed load, path lookup or inline-object creation.
     Error* get_LastError() const noexcept { return m_lastError; }
     void set_LastError(Error* error);

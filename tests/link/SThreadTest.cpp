@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,11 +23,23 @@ private:
     std::string text_;
 };
 
+// A manual clock that counts the waits entered on it, so a test can move time only
+// while the waiter is really waiting, whatever the machine's load.
+class CountingClock : public fl::ManualTimeSource {
+public:
+    using fl::ManualTimeSource::ManualTimeSource;
+    void WaitSlice(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, uint64_t ms) override {
+        ++waits;
+        fl::ManualTimeSource::WaitSlice(cv, lock, ms);
+    }
+    std::atomic<uint64_t> waits{0};
+};
+
 class SThreadTest : public ::testing::Test {
 protected:
     void SetUp() override { previous_ = fl::SetTimeSource(&clock); }
     void TearDown() override { fl::SetTimeSource(previous_); }
-    fl::ManualTimeSource clock{10000};
+    CountingClock clock{10000};
 
 private:
     fl::ITimeSource* previous_ = nullptr;
@@ -121,10 +135,16 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ASSERT_EQ(t.Start(), 1);
         std::atomic<bool> stopped{false};
         uint64_t start = clock.NowMs();
-        // Time moves only when this helper moves it, a little at a time.
+        // Time moves only when this helper moves it, 10 ms each time the waiter has
+        // gone back to waiting, so a busy machine cannot make the wait overshoot.
+        const uint64_t before = clock.waits.load();
         std::thread ticker([&] {
+            uint64_t seen = before;
             while (!stopped) {
-                clock.Advance(10);
+                if (clock.waits.load() != seen) {
+                    seen = clock.waits.load();
+                    clock.Advance(10);
+                }
                 std::this_thread::yield();
             }
         });
@@ -134,11 +154,7 @@ TEST_F(SThreadTest, StopOfAThreadThatIgnoresItWaitsAtLeastHalfASecond) {
         ticker.join();
         EXPECT_EQ(result, 0);
         EXPECT_GE(waited, c.waited);
-        // A short time-out does not wait the full stop time-out (the helper may run a
-        // little past the end of the wait before this thread reads the clock).
-        if (c.timeout != 0) {
-            EXPECT_LT(waited, uint64_t(CSThread::kDefaultStopTimeout));
-        }
+        EXPECT_LT(waited, c.waited + 100);
         EXPECT_TRUE(t.IsRunning());   // never killed
         t.release = true;
         // The destructor joins it once it ends.

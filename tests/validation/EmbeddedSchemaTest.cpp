@@ -714,26 +714,37 @@ TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
     const std::string script = std::string(kEmitRows) + R"(
 emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
 )";
+    // An empty configuration with every capability, and a small one with set values (quoted
+    // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form)
+    // without IKE v2, which refuses some of its IPsec words.
+    const struct {
+        std::string text;
+        uint32_t capabilities;
+    } inputs[] = {{"SETTINGS\r\nEND\r\n", 0xFFFFFFFFu},
+                  {fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg"), 0xFFFFEFFFu}};
     int documents = 0;
-    for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
-        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
-                         CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
-            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFFFFFu, firmware, nullptr, "", nullptr);
-            ASSERT_EQ(doc.CreateDefaultSections(), 1);
-            ASSERT_EQ(doc.Load("SETTINGS\r\nEND\r\n"), 1);
-            CString out;
-            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            fltest::CommandResult rows = fltest::RunPython(script, {}, out.Str());
-            ASSERT_EQ(rows.exitCode, 0) << rows.err;
-            std::vector<InventoryRow> written = ReadInventory(rows.out);
-            ASSERT_GT(written.size(), 150u) << "firmware " << firmware << ": the settings are written";
-            for (const std::string& problem : CoverageProblems(written)) {
-                ADD_FAILURE() << "firmware " << firmware << ", write flags " << role << ": " << problem;
+    for (const auto& input : inputs) {
+        for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
+            for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
+                             CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
+                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, input.capabilities, firmware, nullptr, "",
+                           nullptr);
+                ASSERT_EQ(doc.CreateDefaultSections(), 1);
+                ASSERT_EQ(doc.Load(input.text.c_str(), input.text.size()), 1) << doc.GetParserOutput().Str();
+                CString out;
+                ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+                fltest::CommandResult rows = fltest::RunPython(script, {}, out.Str());
+                ASSERT_EQ(rows.exitCode, 0) << rows.err;
+                std::vector<InventoryRow> written = ReadInventory(rows.out);
+                ASSERT_GT(written.size(), 150u) << "firmware " << firmware << ": the settings are written";
+                for (const std::string& problem : CoverageProblems(written)) {
+                    ADD_FAILURE() << "firmware " << firmware << ", write flags " << role << ": " << problem;
+                }
+                ++documents;
             }
-            ++documents;
         }
     }
-    EXPECT_EQ(documents, 15);
+    EXPECT_EQ(documents, 30);
 }
 
 // Converted fragments written by hand per writer family, as the writers write them (data/
@@ -774,7 +785,13 @@ for name in sorted(os.listdir(folder)):
         fltest::CommandResult lint = fltest::RunCommand({"xmllint", "--noout", folder + "/" + words[1]});
         EXPECT_EQ(lint.exitCode, 0) << words[1] << "\n" << lint.err;
     }
-    EXPECT_GE(families.size(), 20u);
+    for (const char* family :
+         {"base-addresses.xml", "base-services.xml", "base-schedules.xml", "base-algorithms.xml",
+          "base-certificates.xml", "base-psks.xml", "base-ldap.xml", "base-idlists.xml", "base-algs.xml",
+          "base-banners.xml", "base-pools.xml", "base-commentgroups.xml", "gw-interfaces.xml", "gw-rules.xml",
+          "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml", "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
+        EXPECT_EQ(families.count(family), 1u) << "no fragment " << family;
+    }
     std::vector<InventoryRow> written = ReadInventory(rows.out);
     ASSERT_GT(written.size(), 400u);
     for (const std::string& problem : CoverageProblems(written)) {
