@@ -398,6 +398,11 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
         return;
     }
     if (text[0] == 'D') {
+        // Data before any header has nowhere to go.
+        if (!m_buffer) {
+            Error(kParseError);
+            return;
+        }
         uint32_t n = length ? length - 1 : 0;
         if (uint64_t(m_bytesDone) + n > m_capacity) {
             Error(m_chunked ? "Received config file too large.\r\n" : "Received more data than expected.\r\n");
@@ -419,7 +424,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             return;
         }
         // A chunked download ends here with what arrived.
-        if (m_bytesDone == 0) {
+        if (m_bytesDone == 0 || !m_buffer) {
             Error("Received too little data.");
             return;
         }

@@ -96,7 +96,8 @@ struct Config {
     std::string uploadVerdict = "+";    // after the last byte
     size_t refuseUploadAfter = 0;       // non-zero: "-Disk full" once this many bytes arrived
     std::string osVersionReply = "+OSTYPE:Fwloader;OSVER:1A2B";
-    bool restartAnswers = true;         // "+" before the connection drops
+    bool restartAnswers = true;         // "+" to a restart command
+    bool restartDrops = true;           // the connection drops after a restart command
     std::string bidirReply = "+";
     std::string newCfgInfoReply = "+";
     std::string cfgLogReply = "++str Configuration loaded.";

@@ -189,6 +189,18 @@ TEST_F(MgmtSessionTest, DownloadRepliesAreCheckedOneByOne) {
             EXPECT_TRUE(stream.Has(XFER_CODE_ERROR, XFER_LEVEL_FINAL, "Received more data than expected.\r\n"));
         }
     }
+    // Data with no header before it has nowhere to go (it used to be written through a
+    // missing buffer).
+    {
+        stream.reports.clear();
+        CMgmtSession stray;
+        stray.SetOwner(&stream);
+        stray.ArmDownload("notes.txt");
+        stray.SetPhase(2);
+        stray.OnReply("D", 1);
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, "Unable to parse the reply from the Wardhollow.");
+    }
     // A handler that throws: its message follows the save text.
     stream.reports.clear();
     entry.throwOnFile = true;
@@ -425,6 +437,118 @@ TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
         ASSERT_NE(stream.Final(), nullptr);
         EXPECT_EQ(stream.Final()->text, c.text);
     }
+}
+
+TEST_F(MgmtSessionTest, TheRebootRoadWithoutAnAnswer) {
+    const struct {
+        const char* name;
+        bool answers;
+        bool drops;
+    } cases[] = {
+        {"dropped without an answer", false, true},
+        {"sixteen seconds of silence", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwsim::Config cfg = Commands();
+        cfg.restartAnswers = c.answers;
+        cfg.restartDrops = c.drops;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[3] = {1, 2, 3};
+        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(PumpUntil([&] { return session.GetPhase() == 11; }));
+        if (!c.drops) {
+            for (int i = 0; i < 5; ++i) fl::PumpMessages();
+            EXPECT_EQ(session.GetPhase(), 11);   // still waiting
+            for (int s = 0; s < 16; ++s) {
+                clock.Advance(1000);
+                Timer_Pump();
+            }
+        }
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+        EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+        // The restart ticks reported the seconds since the request.
+        if (!c.drops) {
+            EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, ""));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, TheReconnectWatchGivesUpAtTheRightExpiry) {
+    // 130,000 bytes with reboot: the limit is (100 + 175) / 8 = 34; the 36th expiry gives up.
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    session.Attach(&link);
+    std::vector<uint8_t> data(130000, 1);
+    session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    session.SetPhase(13);
+    SessionTimer watch{&session, 3, false};
+    for (int expiry = 1; expiry <= 35; ++expiry) {
+        session.OnTimer(&watch);
+        ASSERT_EQ(stream.Final(), nullptr) << expiry;
+    }
+    session.OnTimer(&watch);
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->text,
+              "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.1) after reconfiguration.\r\n");
+    EXPECT_EQ(session.GetReconnectTimeout(), 8u);
+}
+
+class MemoryFiles : public IXferMemoryFiles {
+public:
+    bool GetMemoryFile(const char* name, std::vector<uint8_t>* bytes) override {
+        if (CString(name).CompareNoCase("BOOT.BIN") != 0) return false;
+        bytes->assign(700, 0xB0);
+        return true;
+    }
+};
+
+TEST_F(MgmtSessionTest, AFileListGoesOutInOrderThenTheRebootCommand) {
+    fltest::TempDir dir;
+    fltest::WriteFile(dir.file("FWCORE.BIN"), std::string(5000, 'c'));
+    fltest::WriteFile(dir.file("FWLDR.BIN"), "loader");
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    MemoryFiles memory;
+    session.SetMemoryFiles(&memory);
+    session.m_reboot = true;
+    session.AddFile(dir.file("FWCORE.BIN").c_str());
+    session.AddFile(dir.file("FWLDR.BIN").c_str());
+    session.AddMemoryFile("boot.bin", 1);
+    ASSERT_EQ(session.ArmFileListUpload(false), 1);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "Upload successful.");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& [flags, text] : SentWithFlags(sim))
+            if (text == "Shutdown Reboot") return true;
+        return false;
+    }));
+    std::vector<std::string> commands;
+    for (auto& [flags, text] : SentWithFlags(sim))
+        if (flags == 1) commands.push_back(text);
+    EXPECT_EQ(commands, (std::vector<std::string>{"UPLOAD FWCORE.BIN LEN 5000", "UPLOAD FWLDR.BIN LEN 6",
+                                                  "NEWBOOTSECTOR PC", "Shutdown Reboot"}));
+    auto uploaded = sim.Uploaded();
+    ASSERT_EQ(uploaded.size(), 3u);
+    EXPECT_EQ(uploaded[0].second, std::string(5000, 'c'));
+    EXPECT_EQ(uploaded[1].second, "loader");
+    EXPECT_EQ(uploaded[2].first, "BOOTSECTOR");
+    EXPECT_EQ(uploaded[2].second, std::string(700, char(0xB0)));
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "Uploading files:\r\n\r\n"));
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "FWLDR.BIN\r\n"));
 }
 
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {
