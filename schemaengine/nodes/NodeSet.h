@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/runtime/Object.h"
+#include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaCollection.h"
 
 class Error;
 class ErrorCollection;
