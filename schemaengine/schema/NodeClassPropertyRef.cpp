@@ -59,9 +59,18 @@ RefPtr<Node> NodeClassPropertyRef::ResolveReference(const String* text, NodeSet*
     if (document == nullptr) {
         return nullptr;
     }
-    RefPtr<Node> node = g_resolver != nullptr ? g_resolver(this, text, document) : nullptr;
-    if (node != nullptr) {
-        return node;
+    if (g_resolver != nullptr) {
+        RefPtr<Node> node = g_resolver(this, text, document);
+        if (node != nullptr) {
+            return node;
+        }
+    } else {
+        // Exact names, from the root, within the target class and the classes derived from it.
+        RefPtr<Node> node =
+            document->ResolvePath(nullptr, text, m_targetClass, true, nullptr, false, false);
+        if (node != nullptr) {
+            return node;
+        }
     }
     if (document->get_LastError() != nullptr) {
         FailWithError(error, document->get_LastError());
