@@ -930,3 +930,31 @@ uint32_t Cfg_GetBlacklistCount();
 int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
 uint32_t Cfg_GetWhitelistCount();
 int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+
+// ---- Hardware sensors and device monitors --------------------------------------------------
+struct CfgHwmSensorRec {
+    char name[32];
+    char unit[32];     // "C", "V", "RPM" or empty
+    uint16_t number;
+    uint16_t type;     // 1 TEMP, 2 VOLT, 3 FANRPM, 4 GPIO
+    char min[32];      // the MIN and MAX words as written (Cfg_ParseDecimal reads them)
+    char max[32];
+    uint32_t flags;    // bit 0: enabled
+};
+
+uint32_t Cfg_GetHwmSensorCount();
+int32_t Cfg_GetHwmSensor(CfgOrigin* origin, CfgHwmSensorRec* record, uint32_t index);
+
+struct CfgDevMonitorRec {
+    uint32_t messageIdGiven;
+    uint32_t messageId;
+    uint32_t highThreshold;
+    uint32_t lowThreshold;
+    uint32_t sampleTime;
+    uint32_t backoffSeconds;
+    uint32_t flags;    // bit 0 high given, 1 low given, 2 sample time given, 3 continuous
+    char name[65];
+};
+
+uint32_t Cfg_GetDevMonitorCount();
+int32_t Cfg_GetDevMonitor(CfgOrigin* origin, CfgDevMonitorRec* record, uint32_t index);
