@@ -958,3 +958,17 @@ struct CfgDevMonitorRec {
 
 uint32_t Cfg_GetDevMonitorCount();
 int32_t Cfg_GetDevMonitor(CfgOrigin* origin, CfgDevMonitorRec* record, uint32_t index);
+
+// ---- Link monitors -------------------------------------------------------------------------
+struct CfgLinkMonRec {
+    const char* hosts;         // the group's expression as written
+    int32_t useSharedIp;
+    uint32_t lossBeforeDown;
+    uint32_t initGracePeriod;
+    uint32_t pingInterval;     // milliseconds
+    int32_t action;            // 1 RECONFIGURE, 2 HAFAILOVER, 3 HAFAILOVER_RECONFIGURE
+    const char* routingTable;  // null without a table or for the main table's empty name
+};
+
+uint32_t Cfg_GetLinkMonCount();
+int32_t Cfg_GetLinkMon(CfgOrigin* origin, CfgLinkMonRec* record, uint32_t index);

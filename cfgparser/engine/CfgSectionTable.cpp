@@ -99,8 +99,8 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NatPool, "NATPOOL", nullptr},
     {CfgSect_NotSupported, "REMOTES", nullptr},
     {CfgSect_Hwm, "HWM", nullptr},
-    {CfgSect_NotSupported, "LINKMON", nullptr},
-    {CfgSect_NotSupported, "PINGMON", nullptr},
+    {CfgSect_LinkMon, "LINKMON", nullptr},
+    {CfgSect_LinkMon, "PINGMON", nullptr},
     {ReturnTrue, "{Free RAM checker}", nullptr},
     {nullptr, "", nullptr},
 };
