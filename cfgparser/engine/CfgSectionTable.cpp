@@ -95,7 +95,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},
     {CfgSect_OspfRouter, "OSPFROUTER", kOspfSecrets, kOspfKeywords},
     {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
-    {CfgSect_NotSupported, "IPPOOL", nullptr},
+    {CfgSect_IpPool, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
     {CfgSect_NotSupported, "REMOTES", nullptr},
     {CfgSect_Hwm, "HWM", nullptr},
