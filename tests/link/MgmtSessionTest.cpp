@@ -551,6 +551,86 @@ TEST_F(MgmtSessionTest, AFileListGoesOutInOrderThenTheRebootCommand) {
     EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "FWLDR.BIN\r\n"));
 }
 
+TEST_F(MgmtSessionTest, AnAddressMovedWhileTheGatewayWasAwayIsTakenOver) {
+    gwsim::Config cfg = Commands();
+    cfg.addresses = {"127.0.0.1", "127.0.0.2"};
+    cfg.restartAnswers = false;
+    cfg.restartDrops = false;   // the gateway goes quiet; the test moves the address meanwhile
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.m_restartAfterUpload = true;
+    session.m_reboot = true;
+    const uint8_t bytes[2] = {1, 2};
+    session.ArmUpload("FIREWALL_CFG", bytes, 2);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(PumpUntil([&] { return session.GetPhase() == 11; }));
+    uint32_t moved = socktest::Loopback("127.0.0.2");
+    link.Reconnect(&moved, sim.Port());
+    for (int s = 0; s < 16; ++s) {
+        clock.Advance(1000);
+        Timer_Pump();
+        for (int i = 0; i < 20; ++i) fl::PumpMessages();
+    }
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+    EXPECT_EQ(entry.address, moved);
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "The new management IP address has been saved."));
+}
+
+TEST_F(MgmtSessionTest, AnHaMemberIsWaitedForOnTimerKindFour) {
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    const uint8_t bytes[2] = {1, 2};
+    session.ArmUpload("FIREWALL_CFG", bytes, 2);
+    session.m_haWait = true;
+    session.SetPhase(14);
+    session.OnReply("++str fine", 10);
+    EXPECT_EQ(stream.Final(), nullptr);   // waits for the member
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_RESULT,
+                           "Waiting for this HA member to get active before uploading to next HA member."));
+    ASSERT_NE(session.FindTimer(4), nullptr);
+    clock.Advance(15000);
+    Timer_Pump();
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->text, "Done");
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+}
+
+TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    session.Attach(&link);
+    ASSERT_EQ(session.ArmChangeKeys(), 1);
+    session.SetPhase(11);
+    for (int loss = 1; loss <= 15; ++loss) {
+        session.OnRetrying();
+        if (loss == 3) {
+            EXPECT_EQ(link.GetMaxAttempts(), 10);
+            EXPECT_EQ(link.GetPause(), 7u);
+        }
+        if (loss == 8) {
+            EXPECT_EQ(link.GetPause(), 1u);
+        }
+    }
+    EXPECT_FALSE(session.IsBusy());   // given up at the fifteenth, without a report
+    EXPECT_EQ(stream.Final(), nullptr);
+    // A reconnection after the third loss keeps the old keys.
+    CMgmtSession late;
+    late.SetOwner(&stream);
+    late.ArmChangeKeys();
+    late.SetPhase(11);
+    for (int loss = 0; loss < 3; ++loss) late.OnRetrying();
+    late.OnLinkChanged();
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_WARNING);
+    EXPECT_EQ(stream.Final()->text,
+              "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue communication using\r\nold keys");
+}
+
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {
     EXPECT_STREQ(Xfer_BaseName("/tmp/pkg/FIREWALL_CORE"), "FIREWALL_CORE");
     EXPECT_STREQ(Xfer_BaseName("plain"), "plain");
