@@ -978,3 +978,45 @@ uint32_t Cfg_GetBlacklistCount();
 int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
 uint32_t Cfg_GetWhitelistCount();
 int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+
+// ---- Hardware sensors and device monitors --------------------------------------------------
+struct CfgHwmSensorRec {
+    char name[32];
+    char unit[32];     // "C", "V", "RPM" or empty
+    uint16_t number;
+    uint16_t type;     // 1 TEMP, 2 VOLT, 3 FANRPM, 4 GPIO
+    char min[32];      // the MIN and MAX words as written (Cfg_ParseDecimal reads them)
+    char max[32];
+    uint32_t flags;    // bit 0: enabled
+};
+
+uint32_t Cfg_GetHwmSensorCount();
+int32_t Cfg_GetHwmSensor(CfgOrigin* origin, CfgHwmSensorRec* record, uint32_t index);
+
+struct CfgDevMonitorRec {
+    uint32_t messageIdGiven;
+    uint32_t messageId;
+    uint32_t highThreshold;
+    uint32_t lowThreshold;
+    uint32_t sampleTime;
+    uint32_t backoffSeconds;
+    uint32_t flags;    // bit 0 high given, 1 low given, 2 sample time given, 3 continuous
+    char name[65];
+};
+
+uint32_t Cfg_GetDevMonitorCount();
+int32_t Cfg_GetDevMonitor(CfgOrigin* origin, CfgDevMonitorRec* record, uint32_t index);
+
+// ---- Link monitors -------------------------------------------------------------------------
+struct CfgLinkMonRec {
+    const char* hosts;         // the group's expression as written
+    int32_t useSharedIp;
+    uint32_t lossBeforeDown;
+    uint32_t initGracePeriod;
+    uint32_t pingInterval;     // milliseconds
+    int32_t action;            // 1 RECONFIGURE, 2 HAFAILOVER, 3 HAFAILOVER_RECONFIGURE
+    const char* routingTable;  // null without a table or for the main table's empty name
+};
+
+uint32_t Cfg_GetLinkMonCount();
+int32_t Cfg_GetLinkMon(CfgOrigin* origin, CfgLinkMonRec* record, uint32_t index);

@@ -23,5 +23,3 @@ uint32_t Cfg_GetDhcpRelayCount() { return 0; }
 int32_t Cfg_GetDhcpRelay(CfgOrigin*, CfgDhcpRelayRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetDhcpServerCount() { return 0; }
 int32_t Cfg_GetDhcpServer(CfgOrigin*, CfgDhcpServerRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetIpPoolCount() { return 0; }
-int32_t Cfg_GetIpPool(CfgOrigin*, CfgIpPoolRec*, uint32_t) { return 0; }

@@ -14,7 +14,10 @@ class Error;
 class ErrorCollection;
 class HashTable;
 class NodeClassProperty;
+class NodeParser;
 class NodeProperty;
+class Schema;
+class SchemaCollection;
 
 // NodeFlags.
 inline constexpr uint16_t kNodeInlineNamed = 0x1;
@@ -58,6 +61,20 @@ public:
     // Indexed classes: the name is a whole decimal number; DN classes: a non-empty name that
     // the DN property accepts.
     static RefPtr<Node> CreateWithName(const String* name, NodeClass* nodeClass);
+
+    // --- Reading ---
+    // The class of the element the parser stands on: from the parent's schema, the document's
+    // collection, then the schema; none ("Line n" with NoNodeClass) skips the element.
+    static NodeClass* FindElementClass(NodeParser* parser, SchemaCollection* collection,
+                                       Schema* schema, NodeBase* parent, RefPtr<Error>* error);
+    static RefPtr<Node> ReadElement(NodeBase* parent, NodeParser* parser,
+                                    ErrorCollection* messages, bool merge, bool skipNonSyncable,
+                                    bool readChildren, RefPtr<Error>* error);
+    // Problems with single attributes go to `messages` and the element goes on; a node that
+    // cannot be made or added gives none with the reason in `error`.
+    static RefPtr<Node> ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* parser,
+                                bool merge, bool skipNonSyncable, bool readChildren,
+                                ErrorCollection* messages, RefPtr<Error>* error);
 
     // --- Properties ---
     NodeProperty* GetNodeProperty(const String* name) const;

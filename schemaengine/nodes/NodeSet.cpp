@@ -1,6 +1,8 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
@@ -47,6 +49,33 @@ NodeSet::NodeSet()
 }
 
 void NodeSet::RaiseChanged(int, Node*) {}
+
+RefPtr<Node> NodeSet::ResolvePath(NodeBase* start, const String* path, const NodeClass* classFilter,
+                                  bool includeDerived, ConditionParser* condition, bool strict,
+                                  bool looseNames) {
+    NodeBase* from = start != nullptr ? start : m_root.Get();
+    NodeCollection* children = from != nullptr ? from->get_Children() : nullptr;
+    if (children == nullptr) {
+        m_lastError = ErrorInvalidPath(path);
+        return nullptr;
+    }
+    RefPtr<Error> error;
+    RefPtr<Node> node = children->FindByPath(path, classFilter, includeDerived, condition, strict,
+                                             looseNames, &error);
+    m_lastError = node == nullptr ? error : nullptr;
+    return node;
+}
+
+RefPtr<Node> NodeSet::FindNode(const char* path) {
+    return ResolvePath(nullptr, String::New(path), nullptr, true, nullptr, true, false);
+}
+
+RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path) {
+    if (nodeClass == nullptr) {
+        return nullptr;
+    }
+    return ResolvePath(nullptr, String::New(path), nodeClass, true, nullptr, false, false);
+}
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/runtime/Object.h"
+#include "schemaengine/schema/Schema.h"
+#include "schemaengine/schema/SchemaCollection.h"
 
 class Error;
 class ErrorCollection;
@@ -13,7 +16,9 @@ class HashTable;
 class NodeClass;
 class NodeClassChild;
 class NodeClassProperty;
+class ConditionParser;
 class Node;
+class NodeClass;
 class RootNode;
 class Schema;
 class SchemaCollection;
@@ -61,6 +66,8 @@ public:
     bool get_RejectingChanges() const noexcept { return m_rejectingChanges; }
     bool get_AcceptingChanges() const noexcept { return m_acceptingChanges; }
     int32_t get_WarningLimit() const noexcept { return m_warningLimit; }
+    // Inline objects made for reference values so far.
+    int32_t get_ReferenceObjectCount() const noexcept { return m_referenceObjectCount; }
     // The error of the last failed load, path lookup or inline-object creation.
     Error* get_LastError() const noexcept { return m_lastError; }
     void set_LastError(Error* error);
@@ -68,6 +75,15 @@ public:
     Schema* get_MainSchema() const noexcept { return m_mainSchema; }
     SchemaCollection* get_Schemas() const noexcept { return m_schemas; }
     RootNode* get_Root() const noexcept { return m_root; }
+    // The node the path names from the start node (the root when none); none with the reason
+    // in the last error.
+    RefPtr<Node> ResolvePath(NodeBase* start, const String* path, const NodeClass* classFilter,
+                             bool includeDerived, ConditionParser* condition, bool strict,
+                             bool looseNames);
+    // From the root, strict.
+    RefPtr<Node> FindNode(const char* path);
+    // From the root with the class as filter (derived classes too), not strict.
+    RefPtr<Node> FindNodeFrom(const NodeClass* nodeClass, const char* path);
     // Tells the document's subscribers of a change (1 attached, 2 detached, 7 moved, ...).
     // Views and change events come later; nothing subscribes yet.
     void RaiseChanged(int kind, Node* node);

@@ -785,7 +785,13 @@ for name in sorted(os.listdir(folder)):
         fltest::CommandResult lint = fltest::RunCommand({"xmllint", "--noout", folder + "/" + words[1]});
         EXPECT_EQ(lint.exitCode, 0) << words[1] << "\n" << lint.err;
     }
-    EXPECT_GE(families.size(), 20u);
+    for (const char* family :
+         {"base-addresses.xml", "base-services.xml", "base-schedules.xml", "base-algorithms.xml",
+          "base-certificates.xml", "base-psks.xml", "base-ldap.xml", "base-idlists.xml", "base-algs.xml",
+          "base-banners.xml", "base-pools.xml", "base-commentgroups.xml", "gw-interfaces.xml", "gw-rules.xml",
+          "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml", "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
+        EXPECT_EQ(families.count(family), 1u) << "no fragment " << family;
+    }
     std::vector<InventoryRow> written = ReadInventory(rows.out);
     ASSERT_GT(written.size(), 400u);
     for (const std::string& problem : CoverageProblems(written)) {

@@ -1,0 +1,138 @@
+// The node reader: elements of a configuration become nodes below the root.
+#include <string>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kHostSchema = R"xml(<configSchema name="Hosts" version="1">
+  <context>
+    <child class="Host"/>
+    <child class="Box"/>
+  </context>
+  <schema>
+    <class name="Host" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <ip4 name="Address" instances="3" allowNull="1"/>
+      <integer name="Port" instances="3" allowNull="1"/>
+      <integer name="MTU" max="9000" default="1500"/>
+      <string name="Note" allowNull="1"/>
+    </class>
+    <class name="Box" singular="1"><child class="Host"/></class>
+  </schema>
+</configSchema>)xml";
+
+class NodeReaderTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        SetSchemas({{"Hosts", kHostSchema}});
+        document = new NodeSet();
+        ASSERT_NE(document->get_Schemas()->LoadSchema(S("Hosts"), S("1")), nullptr);
+        root = document->get_Root();
+        messages = new ErrorCollection();
+    }
+    void TearDown() override {
+        {
+            RefPtr<ArrayList> children = root->GetChildren(2);
+            for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+                root->RemoveChild(static_cast<Node*>(children->get_Item(i)));
+            }
+        }
+        messages = nullptr;
+        document = nullptr;
+        SchemaTest::TearDown();
+    }
+    RefPtr<Node> Read(const std::string& xml, std::string* error = nullptr, bool merge = false) {
+        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        RefPtr<Error> cell;
+        RefPtr<Node> node = Node::ReadElement(root, parser, messages, merge, false, true, &cell);
+        if (error != nullptr) {
+            *error = Render(cell);
+        }
+        return node;
+    }
+    static std::string Value(Node* node, const char* name, int index) {
+        RefPtr<Object> value = node->GetNodeProperty(S(name))->GetValueAt(index);
+        return value == nullptr ? "<none>" : value.Get() == DBNull::Value ? "<null>" : Text(value->ToString());
+    }
+
+    RefPtr<NodeSet> document;
+    RootNode* root = nullptr;
+    RefPtr<ErrorCollection> messages;
+};
+
+TEST_F(NodeReaderTest, AttributesBecomeValues) {
+    RefPtr<Node> host = Read(
+        R"(<Host Name="web" Address="10.0.0.1" Address.1="10.0.0.2" Port:2="80" Address.x="1.1.1.1"
+                .1="x" Address.="y" readOnly="maybe" Colour="red" MTU="1400"/>)");
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(Value(host, "Address", 0), "10.0.0.1");
+    EXPECT_EQ(Value(host, "Address", 1), "10.0.0.2");
+    EXPECT_EQ(Value(host, "Port", 2), "80");
+    EXPECT_EQ(Value(host, "MTU", 0), "1400") << "the good values are kept";
+    EXPECT_FALSE(host->HasFlag(kNodeReadOnly));
+    EXPECT_EQ(host->get_Parent(), root);
+    EXPECT_FALSE(host->HasFlag(kNodeEditing));
+    ASSERT_EQ(messages->get_Count(), 5);
+    EXPECT_EQ(Render(messages->get_Item(0)),
+              "InNode(Host web): InvalidInstanceNr(x, Address).\r\n");
+    EXPECT_EQ(Render(messages->get_Item(1)), "InNode(Host web): PropertyNotFound(.1, Host).\r\n");
+    EXPECT_EQ(Render(messages->get_Item(2)),
+              "InNode(Host web): PropertyNotFound(Address., Host).\r\n");
+    EXPECT_EQ(Render(messages->get_Item(3)),
+              "InNode(Host web): PropertyNotFound(readOnly, Host).\r\n");
+    EXPECT_EQ(Render(messages->get_Item(4)), "InNode(Host web): PropertyNotFound(Colour, Host).\r\n");
+}
+
+TEST_F(NodeReaderTest, RefusedElements) {
+    std::string error;
+    EXPECT_EQ(Read("<Router Name=\"r\"><Host Name=\"x\"/></Router>", &error), nullptr);
+    EXPECT_EQ(error, "Line(1): NoNodeClass(Router).\r\n");
+    ASSERT_NE(Read(R"(<Host Name="web"/>)"), nullptr);
+    EXPECT_EQ(Read(R"(<Host Name="web"/>)", &error), nullptr);
+    EXPECT_EQ(error, "DuplicateDN(web).\r\n");
+    EXPECT_EQ(Read(R"(<Host Name=""/>)", &error), nullptr);
+    EXPECT_EQ(error, "CannotCreateNode(Host).\r\n");
+    EXPECT_EQ(Read(R"(<Host Address="1.2.3.4"/>)", &error), nullptr);
+    EXPECT_EQ(error, "XmlAttrMissingInElem(Name, Host).\r\n");
+}
+
+TEST_F(NodeReaderTest, FlagsMergesAndInvalidValues) {
+    RefPtr<Node> off = Read(R"(<Host Name="off" disabled="1" readOnly="yes"/>)");
+    ASSERT_NE(off, nullptr);
+    EXPECT_TRUE(off->HasFlag(kNodeDisabled));
+    EXPECT_TRUE(off->HasFlag(kNodeDisabledOriginally));
+    EXPECT_TRUE(off->HasFlag(kNodeReadOnly));
+    EXPECT_EQ(root->CountOfClass(off->get_NodeClass()), 0) << "a disabled child does not count";
+
+    RefPtr<Node> web = Read(R"(<Host Name="web" Note="first" MTU="1400"/>)");
+    ASSERT_NE(web, nullptr);
+    RefPtr<Node> merged = Read(R"(<Host Name="web" MTU="1300"/>)", nullptr, true);
+    EXPECT_EQ(merged.Get(), web.Get());
+    EXPECT_EQ(Value(web, "MTU", 0), "1300");
+    EXPECT_EQ(Value(web, "Note", 0), "<null>") << "not read: back to the default";
+
+    RefPtr<Node> big = Read(R"(<Host Name="big" MTU="9999"/>)");
+    ASSERT_NE(big, nullptr) << "kept although its value fails";
+    EXPECT_EQ(big->get_Parent(), root);
+    EXPECT_TRUE(big->HasFlag(kNodeEditing));
+    EXPECT_EQ(Render(big->GetNodeProperty(S("MTU"))->get_Error()),
+              "MustBeLesserThanOrEqual(9999, 9000).\r\n");
+
+    RefPtr<Node> box = Read(R"(<Box><Host Name="inner" MTU="100"/><Nothing/><Host Name="two"/></Box>)");
+    ASSERT_EQ(box, nullptr) << "a child element that names no class ends the element";
+}
+
+}  // namespace
