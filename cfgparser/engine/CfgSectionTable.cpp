@@ -64,7 +64,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
     {CfgSect_NotSupported, "PIPES", nullptr},
     {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
-    {CfgSect_NotSupported, "VLAN", nullptr},
+    {CfgSect_Vlan, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
     {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},
     {CfgSect_IfaceGroups, "IFACEGROUPS", nullptr},
