@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CChooseGWManually.h"
+#include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
 #include "app/pages/WelcomePage.h"
@@ -115,8 +117,8 @@ private:
 
     CFirstPage m_firstPage;
     WelcomePage m_welcomePage;
-    CStandInPage m_gatewayPage;
-    CStandInPage m_manualGatewayPage;
+    CChooseGWPage m_gatewayPage;
+    CChooseGWManually m_manualGatewayPage;
     CStandInPage m_backupPage;
     CStandInPage m_additionalPage1;
     CStandInPage m_additionalPage2;

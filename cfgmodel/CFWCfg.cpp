@@ -8,8 +8,11 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -56,7 +59,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"SERVICES", true, SectKind::Stub},
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Stub},
-    {"IFACES", false, SectKind::Stub},
+    {"IFACES", false, SectKind::Ifaces},
     {"PPPOEIFACES", false, SectKind::Stub},
     {"GREIFACES", false, SectKind::Stub},
     {"PPTPL2TPIFACES", false, SectKind::Stub},
@@ -65,10 +68,10 @@ constexpr DefaultSection kDefaultSections[] = {
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
-    {"VLAN", false, SectKind::Stub},
+    {"VLAN", false, SectKind::Vlan},
     {"HWM", false, SectKind::Stub},
     {"DEVICEMONITOR", false, SectKind::Stub},
-    {"IFACEGROUPS", false, SectKind::Stub},
+    {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::Stub},
     {"ARP", false, SectKind::Stub},
     {"ROUTES", false, SectKind::Stub},
@@ -304,6 +307,15 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::Settings:
             section = new CFWCfgSettingsSect(this);
             break;
+        case SectKind::Ifaces:
+            section = new CFWCfgIfacesSect(this);
+            break;
+        case SectKind::Vlan:
+            section = new CFWCfgVLANSect(this);
+            break;
+        case SectKind::IfaceGroups:
+            section = new CFWCfgIfaceGroupsSect(this);
+            break;
         case SectKind::IPsec:
             if (!vpn)
                 continue;
@@ -399,7 +411,13 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name)
     return nullptr;
 }
 
-CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name) { return FindInterface(name); }
+CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name)
+{
+    if (CFWCfgItem* found = FindInterface(name))
+        return found;
+    auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
+    return groups ? groups->FindGroup(name) : nullptr;
+}
 CFWCfgItem* CFWCfg::FindPipe(const char* name) { return FindIn(this, "PIPES", name, false); }
 
 CFWCfgItem* CFWCfg::FindNetObjectByName(const char* name, bool withParents)

@@ -35,6 +35,24 @@ enum : unsigned {
     IDS_CFG_REF_NETMASK = 29205,
     IDS_CFG_LOCAL_USER = 29300,          // "local user"
     IDS_CFG_PASSWORD_NOT_ENCRYPTED = 29302,
+    // Interfaces, VLANs and interface groups.
+    IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
+    IDS_CFG_VLAN_NAME_IN_USE = 29019,
+    IDS_CFG_VLAN_NO_IFACE = 29020,
+    IDS_CFG_VLAN_ID_TOO_BIG = 29025,
+    IDS_CFG_INTERFACE = 29101,           // "interface"
+    IDS_CFG_BROADCAST_IS_ADDRESS = 29102,
+    IDS_CFG_MINIMUM_LEASE_TIME = 29103,
+    IDS_CFG_DHCP_AUTOCREATED = 29135,    // comment of the objects a DHCP lease fills
+    IDS_CFG_BROADCAST_ADDRESS = 29178,
+    IDS_CFG_SHARED_ADDRESS = 29179,
+    IDS_CFG_SLAVE_ADDRESS = 29180,
+    IDS_CFG_VLAN = 29184,                // "virtual LAN"
+    IDS_CFG_LEASE_FILTER = 29188,
+    IDS_CFG_SERVER_FILTER = 29189,
+    IDS_CFG_EQUIVALENT_MEMBER = 29247,
+    IDS_CFG_IFACE_GROUP = 29248,         // "interface group"
+    IDS_CFG_NO_ROUTING_TABLE = 29275,
     // The converter's own texts.
     IDS_CFG_SECTION_FAILED = 30100,      // a section could not be loaded
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line

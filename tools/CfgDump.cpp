@@ -445,6 +445,58 @@ void PrintOspf() {
     }
 }
 
+void PrintMonitors() {
+    CfgOrigin origin;
+    CfgIpPoolRec pool;
+    for (uint32_t i = 0; Cfg_GetIpPool(&origin, &pool, i); ++i) {
+        std::printf("{\"kind\":\"ippool\",\"name\":%s,\"iface\":%s,\"server\":%s,\"routingTable\":%s,"
+                    "\"recvIface\":%s,\"senderIp\":%s,\"prefetch\":%u,\"maxFree\":%u,\"maxClients\":%u,"
+                    "\"ipFilter\":%s,\"serverFilter\":%s,\"mac\":[%s,%s],\"line\":%d,\"disabled\":%d}\n",
+                    Json(pool.name).c_str(), Json(pool.hasIface ? pool.iface : nullptr).c_str(),
+                    Json(pool.server).c_str(), Json(pool.routingTable).c_str(), Json(pool.recvIface).c_str(),
+                    Json(pool.senderIp).c_str(), pool.prefetch, pool.maxFree, pool.maxClients,
+                    Json(pool.ipFilter).c_str(), Json(pool.serverFilter).c_str(), Json(pool.macLow).c_str(),
+                    Json(pool.macHigh).c_str(), origin.line, origin.disabled);
+    }
+    CfgLinkMonRec link;
+    for (uint32_t i = 0; Cfg_GetLinkMon(&origin, &link, i); ++i) {
+        std::printf("{\"kind\":\"linkmon\",\"hosts\":%s,\"useSharedIp\":%d,\"lossBeforeDown\":%u,"
+                    "\"initGracePeriod\":%u,\"pingInterval\":%u,\"action\":%d,\"routingTable\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(link.hosts).c_str(), link.useSharedIp, link.lossBeforeDown, link.initGracePeriod,
+                    link.pingInterval, link.action, Json(link.routingTable).c_str(), origin.line, origin.disabled);
+    }
+    CfgHwmSensorRec sensor;
+    for (uint32_t i = 0; Cfg_GetHwmSensor(&origin, &sensor, i); ++i) {
+        std::printf("{\"kind\":\"sensor\",\"name\":%s,\"unit\":%s,\"number\":%u,\"type\":%u,\"min\":%s,"
+                    "\"max\":%s,\"enabled\":%u,\"line\":%d,\"disabled\":%d}\n",
+                    Json(sensor.name).c_str(), Json(sensor.unit).c_str(), unsigned(sensor.number),
+                    unsigned(sensor.type), Json(sensor.min).c_str(), Json(sensor.max).c_str(), sensor.flags & 1u,
+                    origin.line, origin.disabled);
+    }
+    CfgIgmpSettingRec igmp;
+    for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {
+        std::printf("{\"kind\":\"igmpsetting\",\"interfaces\":%s,\"lowest\":%u,\"router\":%u,\"maxReqs\":%u,"
+                    "\"robustness\":%u,\"queryInterval\":%u,\"queryResponse\":%u,\"startupInterval\":%u,"
+                    "\"startupCount\":%u,\"lastMember\":%u,\"unsolicited\":%u,\"reactToOwn\":%u,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(igmp.interfaces).c_str(), igmp.lowestCompatibleVersion, igmp.routerVersion,
+                    igmp.maxRequestsPerSecond, igmp.robustnessVariable, igmp.queryInterval,
+                    igmp.queryResponseInterval, igmp.startupQueryInterval, igmp.startupQueryCount,
+                    igmp.lastMemberQueryInterval, igmp.unsolicitedReportInterval, igmp.reactToOwnQueries,
+                    origin.line, origin.disabled);
+    }
+    CfgDevMonitorRec monitor;
+    for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) {
+        std::printf("{\"kind\":\"devicemonitor\",\"name\":%s,\"messageId\":%u,\"messageIdGiven\":%u,"
+                    "\"high\":%u,\"low\":%u,\"sampleTime\":%u,\"backoff\":%u,\"flags\":%u,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(monitor.name).c_str(), monitor.messageId, monitor.messageIdGiven, monitor.highThreshold,
+                    monitor.lowThreshold, monitor.sampleTime, monitor.backoffSeconds, monitor.flags, origin.line,
+                    origin.disabled);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -519,6 +571,7 @@ int main(int argc, char** argv) {
         PrintAccess();
         PrintNatPools();
         PrintAddressLists();
+        PrintMonitors();
         PrintIpsec();
         PrintDynRouting();
         PrintOspf();

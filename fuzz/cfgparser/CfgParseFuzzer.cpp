@@ -141,6 +141,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgListEntryRec entry;
         for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
         for (uint32_t i = 0; Cfg_GetWhitelist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
+        CfgIpPoolRec ipPool;
+        for (uint32_t i = 0; Cfg_GetIpPool(&origin, &ipPool, i); ++i) s_sink = s_sink + ipPool.prefetch;
+        CfgLinkMonRec link;
+        for (uint32_t i = 0; Cfg_GetLinkMon(&origin, &link, i); ++i) s_sink = s_sink + link.pingInterval;
+        CfgHwmSensorRec sensor;
+        for (uint32_t i = 0; Cfg_GetHwmSensor(&origin, &sensor, i); ++i) s_sink = s_sink + sensor.flags;
+        CfgDevMonitorRec monitor;
+        for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) s_sink = s_sink + monitor.messageId;
+        CfgIgmpSettingRec igmp;
+        for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

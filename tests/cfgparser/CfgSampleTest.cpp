@@ -345,4 +345,36 @@ TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
     EXPECT_EQ(Cfg_GetOspfVlinkCount("ospf1", "transit"), 1u);
 }
 
+TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetIpPoolCount(), 1u);
+    CfgIpPoolRec pool;
+    ASSERT_EQ(Cfg_GetIpPool(&origin, &pool, 0), 1);
+    EXPECT_STREQ(pool.name, "dhcp-pool");
+    EXPECT_STREQ(pool.iface, "lan");
+    EXPECT_STREQ(pool.macHigh, "00-11-22-33-44-ff");
+    ASSERT_EQ(Cfg_GetLinkMonCount(), 1u);
+    CfgLinkMonRec group;
+    ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 0), 1);
+    EXPECT_EQ(group.lossBeforeDown, 5u);
+    EXPECT_EQ(group.action, 2);
+    ASSERT_EQ(Cfg_GetHwmSensorCount(), 2u);
+    CfgHwmSensorRec sensor;
+    ASSERT_EQ(Cfg_GetHwmSensor(&origin, &sensor, 0), 1);
+    EXPECT_EQ(sensor.flags, 1u);
+    ASSERT_EQ(Cfg_GetHwmSensor(&origin, &sensor, 1), 1);
+    EXPECT_EQ(sensor.flags, 0u);
+    ASSERT_EQ(Cfg_GetDevMonitorCount(), 1u);
+    CfgDevMonitorRec monitor;
+    ASSERT_EQ(Cfg_GetDevMonitor(&origin, &monitor, 0), 1);
+    EXPECT_EQ(monitor.highThreshold, 90u);
+    EXPECT_EQ(monitor.sampleTime, 60u);
+    ASSERT_EQ(Cfg_GetIgmpSettingCount(), 1u);
+    CfgIgmpSettingRec igmp;
+    ASSERT_EQ(Cfg_GetIgmpSetting(&origin, &igmp, 0), 1);
+    EXPECT_EQ(igmp.routerVersion, 2u);
+    EXPECT_EQ(igmp.queryInterval, 60000u);
+}
+
 }  // namespace
