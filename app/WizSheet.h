@@ -9,8 +9,11 @@
 #include <memory>
 
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CChooseGWManually.h"
+#include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
+#include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
@@ -115,8 +118,8 @@ private:
 
     CFirstPage m_firstPage;
     WelcomePage m_welcomePage;
-    CStandInPage m_gatewayPage;
-    CStandInPage m_manualGatewayPage;
+    CChooseGWPage m_gatewayPage;
+    CChooseGWManually m_manualGatewayPage;
     CStandInPage m_backupPage;
     CStandInPage m_additionalPage1;
     CStandInPage m_additionalPage2;
@@ -124,7 +127,7 @@ private:
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CStandInPage m_uploadPage;
-    CStandInPage m_verifyPage;
+    CVerifyUpgradePage m_verifyPage;
     CStandInPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;

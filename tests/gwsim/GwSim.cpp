@@ -441,6 +441,7 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
     for (const char* r : kRestarts)
         if (text == r) {
             if (cfg.restartAnswers) reply("+");
+            if (cfg.switchPingOnRestart) responder_.Configure(cfg.pingAfterRestart);
             if (!cfg.restartDrops) return;
             {
                 std::lock_guard<std::mutex> g(lock_);

@@ -107,6 +107,9 @@ struct Config {
     // The status ping: a UDP responder on the same addresses and port.
     bool ping = false;
     PingConfig pingConfig{};
+    // A restart command switches what the ping answers (an 8.x gateway coming back as 9.x).
+    bool switchPingOnRestart = false;
+    PingConfig pingAfterRestart{};
 };
 
 enum class EventKind {

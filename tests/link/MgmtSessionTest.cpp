@@ -1,6 +1,9 @@
 #include "ChanTestSupport.h"
 
 #include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <poll.h>
 #include "link/MgmtSession.h"
 #include "link/XferStream.h"
 #include "platform/CFile.h"
@@ -18,6 +21,8 @@ struct ReportLine {
 class RecordingStream : public CXferProgressStream {
 public:
     RecordingStream() : CXferProgressStream(nullptr, "TEST") {}
+    void NotifyKeysUnreadable() override { ++unreadableKeys; }
+    int unreadableKeys = 0;
     int Report(int code, int level, int value, const char* text) override {
         reports.push_back({code, level, value, text ? text : ""});
         return 1;
@@ -413,6 +418,23 @@ TEST_F(MgmtSessionTest, KeyChangeSavesTheNewKeysAfterTheGatewayTookThem) {
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent[0].second.size(), 140u);   // the text and its zero byte
     EXPECT_EQ(sent.back().second, "NEWKEYSOK");
+
+    // From now on the gateway takes only the new keys.
+    auto tryKeys = [&](const LinkKeyBlock& k) {
+        socktest::LinkOwner& owner = NewLinkOwner();
+        uint32_t addr = socktest::Loopback();
+        ChanLink* l = Chan_OpenLink(&addr, sim.Port(), &socktest::LinkOwner::Callback, &owner, &k);
+        if (!l) return false;
+        PumpUntil([&] { return !owner.events.empty(); });
+        bool up = !owner.events.empty() && owner.events[0] == CHAN_EVENT_OPENED;
+        if (up) Chan_CloseLink(l);
+        return up;
+    };
+    EXPECT_FALSE(tryKeys(keys));
+    LinkKeyBlock fresh = keys;
+    std::memcpy(fresh.encKey, newKeys.first.data(), 16);
+    std::memcpy(fresh.macKey, newKeys.second.data(), 16);
+    EXPECT_TRUE(tryKeys(fresh));
 }
 
 TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
@@ -436,6 +458,8 @@ TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
         session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
         ASSERT_NE(stream.Final(), nullptr);
         EXPECT_EQ(stream.Final()->text, c.text);
+        EXPECT_EQ(stream.unreadableKeys, c.reply.rfind("++VAR", 0) == 0 ? 1 : 0);
+        stream.unreadableKeys = 0;
     }
 }
 
@@ -629,6 +653,46 @@ TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
     EXPECT_EQ(stream.Final()->code, XFER_CODE_WARNING);
     EXPECT_EQ(stream.Final()->text,
               "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue communication using\r\nold keys");
+}
+
+// One ping request to the simulator's UDP port on loopback; the reply's prefix.
+std::string PingPrefix(uint16_t port, const std::string& enc, const std::string& mac) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = socktest::Loopback();
+    std::string request = "pingreq2" + gwsim::SealDatagram(enc, mac, gwsim::RandomBytes(32));
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd p{fd, POLLIN, 0};
+    char buf[2048];
+    std::string prefix;
+    if (poll(&p, 1, 20000) == 1) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n >= 8) prefix.assign(buf, 8);
+    }
+    close(fd);
+    return prefix;
+}
+
+TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
+    gwsim::Config cfg = Commands();
+    cfg.ping = true;
+    cfg.pingConfig.encKey = cfg.pingAfterRestart.encKey = encKey;
+    cfg.pingConfig.macKey = cfg.pingAfterRestart.macKey = macKey;
+    cfg.switchPingOnRestart = true;
+    cfg.pingAfterRestart.answerV3 = true;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep2");
+    CGatewayLink link;
+    CMgmtSession session;
+    ASSERT_EQ(session.ArmReboot(), 1);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+    EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
+    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep3");
 }
 
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {

@@ -1,6 +1,11 @@
 #include "link/XferStream.h"
 
+#include <cctype>
+
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
+#include "platform/Registry.h"
 #include "tests/link/ChanTestSupport.h"
 
 namespace {
@@ -114,6 +119,43 @@ TEST_F(XferStreamTest, ListenersMayLeaveWhileTheyAreTold) {
     stream->RemoveListener(&c);
     delete a;
     delete stream;
+}
+
+TEST_F(XferStreamTest, AKeyChangeEndsWithTheNewKeysInTheEntryFile) {
+    fltest::TempDir regDir, dbDir;
+    setenv("FERRYLIFT_REGISTRY_DIR", regDir.path().c_str(), 1);
+    fl::RegistryReload();
+    std::string e = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
+    fltest::WriteFile(dbDir.file("GLOBAL.ovk"), "ENTRYTYPE NAMESPACE\r\nDBCONFIGVERSION 1\r\n");
+    fltest::WriteFile(dbDir.file("gw1.ovk"), "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\nFWEKEY " + e +
+                                                 "\r\nFWHKEY " + m + "\r\nPINGEKEY " + e + "\r\nPINGHKEY " + m +
+                                                 "\r\nDBCONFIGVERSION 1\r\n");
+    ASSERT_GE(GetDataSourceList().Add("KeyChangeDs", dbDir.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
+    sim->Configure([](gwsim::Config& c) { c.commands = true; });
+    CGatewayEntry gw("KeyChangeDs");
+    gw.SetName("gw1");
+    gw.SetIPAddressText("127.0.0.1");
+    ASSERT_EQ(gw.SetKeys(e.c_str(), m.c_str(), e.c_str(), m.c_str()), 1);
+    CXferDataStream* stream = CXferDataStream::Get(&gw);
+    ASSERT_EQ(stream->ChangeKeys(), 1);
+    Listener doc;
+    stream->AddListener(&doc);
+    ASSERT_TRUE(PumpUntil([&] { return stream->GetLevel() == XFER_LEVEL_FINAL; }));
+    EXPECT_EQ(stream->GetCode(), XFER_CODE_SUCCESS) << stream->GetText().GetString();
+    auto newKeys = sim->NewKeys();
+    fltest::CommandResult r = fltest::RunCommand(
+        {fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py", "entry", dbDir.file("gw1.ovk")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    auto upper = [](std::string t) {
+        for (char& ch : t) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    EXPECT_NE(r.out.find("FWEKEY\t" + upper(fltest::ToHex(newKeys.first))), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("FWHKEY\t" + upper(fltest::ToHex(newKeys.second))), std::string::npos) << r.out;
+    stream->RemoveListener(&doc);
+    delete stream;
+    unsetenv("FERRYLIFT_REGISTRY_DIR");
+    fl::RegistryReload();
 }
 
 }  // namespace
