@@ -481,6 +481,54 @@ struct CfgRouteTableRec {
 uint32_t Cfg_GetRouteTableCount();
 int32_t Cfg_GetRouteTable(CfgOrigin* origin, CfgRouteTableRec* record, uint32_t index);
 
+// One HOST block of a route's MONITOR, read in place by the model.
+struct CfgRouteHost {
+    uint32_t required;
+    uint32_t address;         // network order, 0 when none
+    char addressText[32];
+    uint32_t port;            // PORT, or the URL's port
+    uint32_t protocol;        // 1 ICMP, 4 TCP, 8 HTTP
+    uint32_t interval;        // default 10
+    uint32_t sample;          // default 10
+    uint32_t maxLoss;         // default 2
+    uint32_t maxLatency;      // default 800, at most interval x 1000
+    // The URL of an HTTP monitor, taken apart (expanded path and query).
+    char user[64];
+    char password[64];
+    char host[256];
+    uint32_t httpPort;
+    char path[1024];
+    char query[1024];
+    char url[1024];           // as written (at most 1023 characters)
+    char responseData[1496];
+};
+
+// One route line of a routing table.
+struct CfgRouteRec {
+    char iface[32];           // empty for a SWITCHED route
+    const char* network;
+    char gateway[32];         // empty when none or "0.0.0.0"
+    char localIp[32];         // empty when none or "0.0.0.0"
+    const char* proxyArp;     // never null (empty: none)
+    uint32_t metric;
+    int32_t arpIntervalSet;
+    uint32_t arpInterval;
+    uint32_t monitor;         // 1 IFACE, 2 ARP, 4 PING, 8 HOST; 0 for a switched route
+    int32_t pingIntervalSet;
+    uint32_t pingInterval;
+    int32_t gracePeriod;
+    int32_t reqReachable;     // -1 all (also a MONITOR block without REQREACHABLE), 0 none
+    // The route's HOST blocks in place (not copies), valid until Cfg_Cleanup.
+    const CfgRouteHost* const* hosts;
+    uint32_t hostCount;
+    const char* switched;     // the SWITCHED interfaces, null for other routes
+};
+
+// The routes of the table of that name (any case; "" is the main table; "main" is a table
+// only when a PBRTABLE line named one so).
+uint32_t Cfg_GetRouteCount(const char* table);
+int32_t Cfg_GetRoute(CfgOrigin* origin, CfgRouteRec* record, const char* table, uint32_t index);
+
 // ---- DHCP ----
 
 // Stored records of the DHCP server section, read in place by the model.
@@ -972,3 +1020,22 @@ struct CfgLinkMonRec {
 
 uint32_t Cfg_GetLinkMonCount();
 int32_t Cfg_GetLinkMon(CfgOrigin* origin, CfgLinkMonRec* record, uint32_t index);
+
+// ---- IGMP interface settings ---------------------------------------------------------------
+struct CfgIgmpSettingRec {
+    const char* interfaces;  // the interface expression as written
+    uint32_t lowestCompatibleVersion;
+    uint32_t routerVersion;
+    uint32_t maxRequestsPerSecond;
+    uint32_t robustnessVariable;
+    uint32_t queryInterval;
+    uint32_t queryResponseInterval;
+    uint32_t startupQueryInterval;
+    uint32_t startupQueryCount;
+    uint32_t lastMemberQueryInterval;
+    uint32_t unsolicitedReportInterval;
+    uint32_t reactToOwnQueries;
+};
+
+uint32_t Cfg_GetIgmpSettingCount();
+int32_t Cfg_GetIgmpSetting(CfgOrigin* origin, CfgIgmpSettingRec* record, uint32_t index);
