@@ -1020,3 +1020,22 @@ struct CfgLinkMonRec {
 
 uint32_t Cfg_GetLinkMonCount();
 int32_t Cfg_GetLinkMon(CfgOrigin* origin, CfgLinkMonRec* record, uint32_t index);
+
+// ---- IGMP interface settings ---------------------------------------------------------------
+struct CfgIgmpSettingRec {
+    const char* interfaces;  // the interface expression as written
+    uint32_t lowestCompatibleVersion;
+    uint32_t routerVersion;
+    uint32_t maxRequestsPerSecond;
+    uint32_t robustnessVariable;
+    uint32_t queryInterval;
+    uint32_t queryResponseInterval;
+    uint32_t startupQueryInterval;
+    uint32_t startupQueryCount;
+    uint32_t lastMemberQueryInterval;
+    uint32_t unsolicitedReportInterval;
+    uint32_t reactToOwnQueries;
+};
+
+uint32_t Cfg_GetIgmpSettingCount();
+int32_t Cfg_GetIgmpSetting(CfgOrigin* origin, CfgIgmpSettingRec* record, uint32_t index);

@@ -532,6 +532,18 @@ void PrintMonitors() {
                     unsigned(sensor.type), Json(sensor.min).c_str(), Json(sensor.max).c_str(), sensor.flags & 1u,
                     origin.line, origin.disabled);
     }
+    CfgIgmpSettingRec igmp;
+    for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {
+        std::printf("{\"kind\":\"igmpsetting\",\"interfaces\":%s,\"lowest\":%u,\"router\":%u,\"maxReqs\":%u,"
+                    "\"robustness\":%u,\"queryInterval\":%u,\"queryResponse\":%u,\"startupInterval\":%u,"
+                    "\"startupCount\":%u,\"lastMember\":%u,\"unsolicited\":%u,\"reactToOwn\":%u,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(igmp.interfaces).c_str(), igmp.lowestCompatibleVersion, igmp.routerVersion,
+                    igmp.maxRequestsPerSecond, igmp.robustnessVariable, igmp.queryInterval,
+                    igmp.queryResponseInterval, igmp.startupQueryInterval, igmp.startupQueryCount,
+                    igmp.lastMemberQueryInterval, igmp.unsolicitedReportInterval, igmp.reactToOwnQueries,
+                    origin.line, origin.disabled);
+    }
     CfgDevMonitorRec monitor;
     for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) {
         std::printf("{\"kind\":\"devicemonitor\",\"name\":%s,\"messageId\":%u,\"messageIdGiven\":%u,"

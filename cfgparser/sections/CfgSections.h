@@ -22,6 +22,7 @@ int32_t CfgSect_Hwm(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_DeviceMonitor(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LinkMon(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_IgmpSettings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

@@ -163,6 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetHwmSensor(&origin, &sensor, i); ++i) s_sink = s_sink + sensor.flags;
         CfgDevMonitorRec monitor;
         for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) s_sink = s_sink + monitor.messageId;
+        CfgIgmpSettingRec igmp;
+        for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

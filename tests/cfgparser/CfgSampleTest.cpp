@@ -419,6 +419,11 @@ TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
     ASSERT_EQ(Cfg_GetDevMonitor(&origin, &monitor, 0), 1);
     EXPECT_EQ(monitor.highThreshold, 90u);
     EXPECT_EQ(monitor.sampleTime, 60u);
+    ASSERT_EQ(Cfg_GetIgmpSettingCount(), 1u);
+    CfgIgmpSettingRec igmp;
+    ASSERT_EQ(Cfg_GetIgmpSetting(&origin, &igmp, 0), 1);
+    EXPECT_EQ(igmp.routerVersion, 2u);
+    EXPECT_EQ(igmp.queryInterval, 60000u);
 }
 
 }  // namespace
