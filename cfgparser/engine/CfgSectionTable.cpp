@@ -68,7 +68,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
     {CfgSect_Ipsec, "IPSEC", kIpsecSecrets, kIpsecKeywords},
     {CfgSect_IfaceGroups, "IFACEGROUPS", nullptr},
-    {CfgSect_NotSupported, "ARP", nullptr},
+    {CfgSect_Arp, "ARP", nullptr},
     {CfgSect_Routes, "ROUTES", nullptr},
     {CfgSect_Access, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
