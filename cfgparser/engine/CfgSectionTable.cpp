@@ -97,7 +97,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_IpPool, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
-    {CfgSect_NotSupported, "REMOTES", nullptr},
+    {CfgSect_Remotes, "REMOTES", nullptr},
     {CfgSect_Hwm, "HWM", nullptr},
     {CfgSect_LinkMon, "LINKMON", nullptr},
     {CfgSect_LinkMon, "PINGMON", nullptr},
