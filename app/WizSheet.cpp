@@ -67,7 +67,6 @@ WizSheet::WizSheet()
       m_additionalPage3(5, "", 7, 7),
       m_convertPage(6, "", 46, 46),
       m_uploadPage(8, "", 75, 75),
-      m_verifyPage(9, "", 81, 81),
       m_restorePage(2, "", 68, 68) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);

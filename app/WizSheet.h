@@ -13,6 +13,7 @@
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
+#include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
@@ -126,7 +127,7 @@ private:
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CStandInPage m_uploadPage;
-    CStandInPage m_verifyPage;
+    CVerifyUpgradePage m_verifyPage;
     CStandInPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;

@@ -31,11 +31,7 @@ namespace {
 using apptest::Pump;
 using fltest::TempDir;
 
-const char kListKey[] = "Software\\Norvellen\\Pellmark\\Storage_Specifications";
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
-const char kKeys[] =
-    "FWEKEY 5F07E19B3CA4D82E60B97F1C3E5A2D84\r\nFWHKEY A93E17F5C20B6D48E15F93C07B2E6DA9\r\n"
-    "PINGEKEY 3C6F0E2B9D47A15C83E06B2F7D91C54B\r\nPINGHKEY 1B7D58A2F3E09C64D2B7A81E5F06C39D\r\n";
 constexpr int kChoicePage = 2;   // after the first and welcome pages
 
 // Ping requests stay in the process: nothing is sent anywhere.
@@ -110,24 +106,17 @@ protected:
         Ping_SetTransport(&transport_);
         ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
         // Every test starts from its own datasources.
-        CDataSourceList& list = GetDataSourceList();
-        while (list.GetCount() > 0) list.Remove(0);
-        RegDeleteKey(HKEY_CURRENT_USER, kListKey);
+        apptest::ForgetDatasources();
     }
     // The recording transport stays for the whole program: entries left in the ping list
     // by one test are never pinged over the network by another.
     void TearDown() override { fl::SetTimeSource(previousClock_); }
 
     static void Entry(const TempDir& dir, const std::string& name, const std::string& fields) {
-        fltest::WriteFile(dir.file(name + ".ovk"), fields + "DBCONFIGVERSION 1\r\n" + kKeys);
-        fltest::WriteFile(dir.file(name + ".00001.ovc"), " \r\n");
+        apptest::WriteEntryFile(dir, name, fields);
     }
     static void Register(int index, const std::string& name, const TempDir& dir) {
-        const std::string prefix = "Source_" + std::to_string(index) + "_";
-        fl::RegWriteString(HKEY_CURRENT_USER, kListKey, (prefix + "Name").c_str(), name.c_str());
-        fl::RegWriteString(HKEY_CURRENT_USER, kListKey, (prefix + "DSNString").c_str(), dir.path().c_str());
-        fl::RegWriteDword(HKEY_CURRENT_USER, kListKey, (prefix + "Flags").c_str(), 1);
-        fl::RegWriteString(HKEY_CURRENT_USER, kListKey, (prefix + "Comments").c_str(), "");
+        apptest::RegisterDatasource(index, name, dir);
     }
     // Gateways of every kind; the cluster's members list before its other entries.
     void WriteAlpha() {
