@@ -1065,3 +1065,16 @@ struct CfgIgmpSettingRec {
 
 uint32_t Cfg_GetIgmpSettingCount();
 int32_t Cfg_GetIgmpSetting(CfgOrigin* origin, CfgIgmpSettingRec* record, uint32_t index);
+
+// ---- Remote management ---------------------------------------------------------------------
+struct CfgRemoteRec {
+    const char* iface;     // the interface expression as written
+    const char* network;   // the network expression as written
+    char kind[32];         // "UptimePoll", "Console", "Configure", "SNMP" or "???"
+    char community[256];   // SNMP: the rcomm text (at most 31 characters)
+    CfgLogOptionsRec logOptions;
+    int32_t log;
+};
+
+uint32_t Cfg_GetRemoteCount();
+int32_t Cfg_GetRemote(CfgOrigin* origin, CfgRemoteRec* record, uint32_t index);
