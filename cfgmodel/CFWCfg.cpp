@@ -8,6 +8,9 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgARPEntry.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -42,7 +45,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -73,7 +76,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"DEVICEMONITOR", false, SectKind::Stub},
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::Stub},
-    {"ARP", false, SectKind::Stub},
+    {"ARP", false, SectKind::Arp},
     {"ROUTES", false, SectKind::Stub},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Stub},
@@ -95,8 +98,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Stub},
-    {"DHCPRELAY", false, SectKind::Stub},
-    {"DHCPSERVER", false, SectKind::Stub},
+    {"DHCPRELAY", false, SectKind::DhcpRelay},
+    {"DHCPSERVER", false, SectKind::DhcpServer},
     {"LINKMON", false, SectKind::Stub},
     {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
 };
@@ -315,6 +318,15 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::IfaceGroups:
             section = new CFWCfgIfaceGroupsSect(this);
+            break;
+        case SectKind::Arp:
+            section = new CFWCfgARPSect(this);
+            break;
+        case SectKind::DhcpRelay:
+            section = new CFWCfgDHCPRelaySect(this, nullptr);
+            break;
+        case SectKind::DhcpServer:
+            section = new CFWCfgDHCPServerSect(this, nullptr);
             break;
         case SectKind::IPsec:
             if (!vpn)

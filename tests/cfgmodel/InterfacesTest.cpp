@@ -2,130 +2,15 @@
 // loading from the parser's records, the 8.x lines, validation and the 9.x elements.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CFWCfgStubSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/interfaces/CFWCfgEthernet.h"
-#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
-#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
-#include "cfgmodel/interfaces/CFWCfgVLAN.h"
-#include "tests/support/CfgParserFake.h"
-#include "tests/support/TestSupport.h"
+#include "IfaceFixture.h"
 
 namespace {
 
-constexpr uint32_t kHA = 0x2;
+using namespace ifacetest;
 
-std::string Golden(const char* name)
-{
-    return fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name);
-}
-
-template <size_t N>
-void Put(char (&field)[N], const char* text)
-{
-    std::snprintf(field, N, "%s", text);
-}
-
-// One interface record as the parser hands it out.
-CfgIfaceRec Iface(const char* name, const char* kind, const char* ip, const char* broadcast)
-{
-    CfgIfaceRec r{};
-    Put(r.name, name);
-    Put(r.kind.kindName, kind);
-    r.kind.type = std::strcmp(kind, "null") == 0 ? 1 : 4;
-    Put(r.ip, ip);
-    Put(r.broadcast, broadcast);
-    r.mtu = 0xFFFFFFFFu;
-    return r;
-}
-
-CfgVlanRec Vlan(const char* name, const char* parent, uint16_t id, const char* ip, const char* broadcast)
-{
-    CfgVlanRec r{};
-    Put(r.name, name);
-    Put(r.parent, parent);
-    r.vlanId = id;
-    Put(r.ip, ip);
-    Put(r.broadcast, broadcast);
-    return r;
-}
-
-CfgIfaceGroupRec Group(const char* name, const char* members, uint8_t equivalent = 0)
-{
-    CfgIfaceGroupRec r{};
-    Put(r.name, name);
-    r.flags = equivalent;
-    r.members = cfgfake::Text(members);
-    return r;
-}
-
-class Interfaces : public ::testing::Test {
+class Interfaces : public SectionsFixture {
 protected:
-    void SetUp() override
-    {
-        cfgfake::Reset();
-        FlushCfgMessages();
-        ResetAutoObjectNumber();
-    }
-    void TearDown() override
-    {
-        cfgfake::Reset();
-        FlushCfgMessages();
-    }
-
-    // A document with the sections the interfaces use, in writing order.
-    void Make(uint32_t capabilities = 0)
-    {
-        m_doc = std::make_unique<CFWCfg>("gw", "", 0, "", 0, capabilities, 8700000, nullptr, "", nullptr);
-        m_doc->AddSection(m_settings = new CFWCfgSettingsSect(m_doc.get()));
-        m_doc->AddSection(m_netObjects = new CFWCfgNetObjectsSect(m_doc.get(), nullptr));
-        m_doc->AddSection(m_ifaces = new CFWCfgIfacesSect(m_doc.get()));
-        m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
-        m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
-        m_doc->AddSection(m_tables = new CFWCfgPBRTablesStubSect(m_doc.get()));
-        m_doc->AddSection(new CFWCfgAutoObjectsSect(m_doc.get()));
-    }
-
-    // Parses the text with the records given to the fake, then every section loads.
-    bool Load(const std::string& text)
-    {
-        if (Cfg_ParseBuffer(text.c_str(), text.size()) != 1)
-            return false;
-        bool ok = true;
-        for (int i = 0; i < m_doc->GetSectionCount() && ok; ++i)
-            ok = m_doc->GetSection(i)->Parse();
-        Cfg_Cleanup();
-        return ok;
-    }
-
-    std::string Write(int flags)
-    {
-        ResetCommentGroupId();
-        ResetAutoObjectNumber();
-        for (int i = 0; i < m_doc->GetSectionCount(); ++i)
-            m_doc->GetSection(i)->BeginWrite(flags);
-        CString out;
-        CFWCfgDocList documents;
-        for (int i = 0; i < m_doc->GetSectionCount(); ++i) {
-            CFWCfgSect* section = m_doc->GetSection(i);
-            if (section == m_ifaces || section == m_vlans || section == m_groups ||
-                section->GetSectionName() == "AUTOCREATED_XMLOBJECTS")
-                section->Write(out, documents, flags);
-        }
-        for (int i = 0; i < m_doc->GetSectionCount(); ++i)
-            m_doc->GetSection(i)->EndWrite(flags);
-        return out.Str();
-    }
+    std::string Write(int flags) { return SectionsFixture::Write(flags, {"IFACES", "VLAN", "IFACEGROUPS"}); }
 
     CFWCfgEthernet* Eth(const char* name) { return dynamic_cast<CFWCfgEthernet*>(m_ifaces->FindItem(name)); }
     CFWCfgVLAN* VlanNamed(const char* name) { return dynamic_cast<CFWCfgVLAN*>(m_vlans->FindItem(name)); }
@@ -133,25 +18,6 @@ protected:
     {
         return dynamic_cast<CFWCfgIfaceGroup*>(m_groups->FindItem(name));
     }
-
-    CFWCfgEthernet* NewEth(const char* name, const char* ip, const char* broadcast, const char* driver = "e1000")
-    {
-        auto* e = static_cast<CFWCfgEthernet*>(m_ifaces->CreateItem());
-        e->SetName(name);
-        e->SetCard(driver, "", "", 1, 2, 0);
-        e->SetAddress(m_doc->ResolveAddress(ip));
-        e->SetBroadcast(m_doc->ResolveAddress(broadcast));
-        e->SetPresent(1);
-        return e;
-    }
-
-    std::unique_ptr<CFWCfg> m_doc;
-    CFWCfgSettingsSect* m_settings = nullptr;
-    CFWCfgNetObjectsSect* m_netObjects = nullptr;
-    CFWCfgIfacesSect* m_ifaces = nullptr;
-    CFWCfgVLANSect* m_vlans = nullptr;
-    CFWCfgIfaceGroupsSect* m_groups = nullptr;
-    CFWCfgPBRTablesStubSect* m_tables = nullptr;
 };
 
 // ---- loading ----
@@ -357,11 +223,7 @@ TEST_F(Interfaces, EthernetValidation)
     };
     for (const Case& c : cases) {
         Make();
-        CfgRouteTableRec table{};
-        Put(table.name, "main");
-        cfgfake::Next().routeTables.push_back({CfgOrigin{0, 0}, table});
-        Put(table.name, "isp");
-        cfgfake::Next().routeTables.push_back({CfgOrigin{0, 1}, table});
+        AddRouteTables({"isp"});
         if (c.settings)
             settingsGroup(cfgfake::Next(), c.settings == 1, c.settings == 2);
         ASSERT_TRUE(Load("SETTINGS\r\nEND\r\n"));
@@ -587,11 +449,7 @@ void AddFixtureRecords()
     next.vlans.push_back({CfgOrigin{0, 10}, Vlan("lan20", "lan", 20, "", "")});
     next.ifaceGroups.push_back({CfgOrigin{0, 13}, Group("inside", "lan,dmz", 1)});
     next.ifaceGroups.push_back({CfgOrigin{0, 14}, Group("outside", "wan*")});
-    CfgRouteTableRec table{};
-    Put(table.name, "main");
-    next.routeTables.push_back({CfgOrigin{0, 0}, table});
-    Put(table.name, "isp");
-    next.routeTables.push_back({CfgOrigin{0, 20}, table});
+    AddRouteTables({"isp"});
 }
 
 const char kFixtureText[] =

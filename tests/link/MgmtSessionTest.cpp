@@ -695,6 +695,44 @@ TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
     EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep3");
 }
 
+TEST_F(MgmtSessionTest, TheRetryCycleAfterARestartAndItsRenewals) {
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    std::vector<uint8_t> data(130000, 1);
+    session.m_restartAfterUpload = true;
+    session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    uint32_t addr = socktest::Loopback();
+    link.SetEntry(&entry);
+    session.SetOwner(&stream);
+    session.Attach(&link);
+    ASSERT_TRUE(link.Open(&addr, &keys, sim.Port()));
+    // Open, and its opening handled (retry is on from then).
+    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && link.IsRetryEnabled(); }));
+    // The gateway accepted the restart: 21 attempts of 8 s each.
+    session.SetPhase(11);
+    session.OnReply("+", 1);
+    EXPECT_EQ(session.GetPhase(), 13);
+    EXPECT_EQ(link.GetMaxAttempts(), 21);
+    EXPECT_EQ(link.GetTimeLimit(), 8u);
+    EXPECT_NE(session.FindTimer(3), nullptr);
+    // Every 120 s (15 expiries of 8 s) the retry cycle starts again, at the 16th and the
+    // 31st: each renewal closes the link and connects anew.
+    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && sim.Count(EventKind::Connected) == 2; }));
+    SessionTimer watch{&session, 3, false};
+    size_t connections = 2;
+    for (int expiry = 1; expiry <= 31; ++expiry) {
+        session.OnTimer(&watch);
+        if (expiry == 16 || expiry == 31) ++connections;
+        ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && sim.Count(EventKind::Connected) == connections; }))
+            << expiry;
+        for (int i = 0; i < 5; ++i) fl::PumpMessages();
+        EXPECT_EQ(sim.Count(EventKind::Connected), connections) << expiry;
+    }
+    EXPECT_EQ(stream.Final(), nullptr);
+}
+
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {
     EXPECT_STREQ(Xfer_BaseName("/tmp/pkg/FIREWALL_CORE"), "FIREWALL_CORE");
     EXPECT_STREQ(Xfer_BaseName("plain"), "plain");
