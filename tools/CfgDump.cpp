@@ -532,6 +532,23 @@ void PrintMonitors() {
                     unsigned(sensor.type), Json(sensor.min).c_str(), Json(sensor.max).c_str(), sensor.flags & 1u,
                     origin.line, origin.disabled);
     }
+    CfgArpRec arp;
+    for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) {
+        std::printf("{\"kind\":\"arp\",\"type\":%s,\"iface\":%s,\"address\":%s,\"mac\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(arp.type).c_str(), Json(arp.iface).c_str(), Json(arp.address).c_str(), Json(arp.mac).c_str(),
+                    origin.line, origin.disabled);
+    }
+    // The SNMP community is a secret: only its length shows.
+    CfgRemoteRec remote;
+    for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) {
+        std::printf("{\"kind\":\"remote\",\"type\":%s,\"iface\":%s,\"network\":%s,\"community\":%s,"
+                    "\"log\":%d,\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(remote.kind).c_str(), Json(remote.iface).c_str(), Json(remote.network).c_str(),
+                    Json(Masked(remote.community).c_str()).c_str(), remote.log,
+                    Json(remote.logOptions.severity).c_str(), Json(remote.logOptions.receiver).c_str(), origin.line,
+                    origin.disabled);
+    }
     CfgIgmpSettingRec igmp;
     for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {
         std::printf("{\"kind\":\"igmpsetting\",\"interfaces\":%s,\"lowest\":%u,\"router\":%u,\"maxReqs\":%u,"

@@ -426,4 +426,19 @@ TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
     EXPECT_EQ(igmp.queryInterval, 60000u);
 }
 
+TEST_F(CfgSampleTest, ArpEntriesAndRemoteManagement) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetArpCount(), 2u);
+    CfgArpRec arp;
+    ASSERT_EQ(Cfg_GetArp(&origin, &arp, 1), 1);
+    EXPECT_STREQ(arp.type, "PUBLISH");
+    EXPECT_STREQ(arp.iface, "lan, dmz");
+    ASSERT_EQ(Cfg_GetRemoteCount(), 2u);
+    CfgRemoteRec remote;
+    ASSERT_EQ(Cfg_GetRemote(&origin, &remote, 1), 1);
+    EXPECT_STREQ(remote.kind, "SNMP");
+    EXPECT_STREQ(remote.community, "sample-snmp");
+}
+
 }  // namespace
