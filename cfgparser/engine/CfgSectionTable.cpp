@@ -63,7 +63,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
-    {CfgSect_NotSupported, "PIPES", nullptr},
+    {CfgSect_Pipes, "PIPES", nullptr},
     {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
     {CfgSect_Vlan, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
