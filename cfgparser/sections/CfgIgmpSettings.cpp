@@ -18,19 +18,9 @@ namespace {
 
 constexpr const char* kEndOfLine = "Unexpected end of line";
 
+// A line is kept as it is handed out, with its origin; the global record has the same form.
 struct CfgIgmpSetting {
-    uint32_t lowestCompatibleVersion;
-    uint32_t routerVersion;
-    uint32_t reactToOwnQueries;
-    uint32_t maxRequestsPerSecond;
-    uint32_t robustnessVariable;
-    uint32_t queryInterval;
-    uint32_t queryResponseInterval;
-    uint32_t startupQueryInterval;
-    uint32_t startupQueryCount;
-    uint32_t lastMemberQueryInterval;
-    uint32_t unsolicitedReportInterval;
-    const char* interfaces;
+    CfgIgmpSettingRec rec;
     int32_t line;
     int32_t disabled;
 };
@@ -39,17 +29,17 @@ CfgIgmpSetting s_global;  // never freed; every interface points here until a li
 VChunk s_settings;
 
 void RefreshGlobal() {
-    s_global.lowestCompatibleVersion = uint32_t(Cfg_SettingValue(CfgSetting_IGMPLowestCompatibleVersion));
-    s_global.routerVersion = uint32_t(Cfg_SettingValue(CfgSetting_IGMPRouterVersion));
-    s_global.reactToOwnQueries = uint32_t(Cfg_SettingValue(CfgSetting_IGMPReactToOwnQueries));
-    s_global.maxRequestsPerSecond = uint32_t(Cfg_SettingValue(CfgSetting_IGMPMaxReqsIf));
-    s_global.robustnessVariable = uint32_t(Cfg_SettingValue(CfgSetting_IGMPRobustnessVariable));
-    s_global.queryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPQueryInterval));
-    s_global.queryResponseInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPQueryResponseInterval));
-    s_global.startupQueryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPStartupQueryInterval));
-    s_global.startupQueryCount = uint32_t(Cfg_SettingValue(CfgSetting_IGMPStartupQueryCount));
-    s_global.lastMemberQueryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPLastMemberQueryInterval));
-    s_global.unsolicitedReportInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPUnsolicatedReportInterval));
+    s_global.rec.lowestCompatibleVersion = uint32_t(Cfg_SettingValue(CfgSetting_IGMPLowestCompatibleVersion));
+    s_global.rec.routerVersion = uint32_t(Cfg_SettingValue(CfgSetting_IGMPRouterVersion));
+    s_global.rec.reactToOwnQueries = uint32_t(Cfg_SettingValue(CfgSetting_IGMPReactToOwnQueries));
+    s_global.rec.maxRequestsPerSecond = uint32_t(Cfg_SettingValue(CfgSetting_IGMPMaxReqsIf));
+    s_global.rec.robustnessVariable = uint32_t(Cfg_SettingValue(CfgSetting_IGMPRobustnessVariable));
+    s_global.rec.queryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPQueryInterval));
+    s_global.rec.queryResponseInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPQueryResponseInterval));
+    s_global.rec.startupQueryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPStartupQueryInterval));
+    s_global.rec.startupQueryCount = uint32_t(Cfg_SettingValue(CfgSetting_IGMPStartupQueryCount));
+    s_global.rec.lastMemberQueryInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPLastMemberQueryInterval));
+    s_global.rec.unsolicitedReportInterval = uint32_t(Cfg_SettingValue(CfgSetting_IGMPUnsolicatedReportInterval));
 }
 
 // "IGMPv1" to "IGMPv3", compared case-sensitively over six characters (IGMPv2x is IGMPv2).
@@ -65,7 +55,7 @@ bool Version(const char* word, uint32_t* version) {
     return false;
 }
 
-bool ReadOptions(CfgIgmpSetting* record, char* block, CfgParseCtx* ctx) {
+bool ReadOptions(CfgIgmpSettingRec* record, char* block, CfgParseCtx* ctx) {
     struct Number {
         const char* keyword;
         int32_t site;
@@ -121,7 +111,7 @@ bool ReadOptions(CfgIgmpSetting* record, char* block, CfgParseCtx* ctx) {
     return true;
 }
 
-bool Check(const CfgIgmpSetting* r, CfgParseCtx* ctx) {
+bool Check(const CfgIgmpSettingRec* r, CfgParseCtx* ctx) {
     if (r->queryInterval <= r->queryResponseInterval) {
         return Cfg_ErrorF(ctx, 1571, nullptr, "QueryInterval %lu MUST be larger than QueryResponseInterval %lu",
                           static_cast<unsigned long>(r->queryInterval),
@@ -159,7 +149,7 @@ int32_t ReadLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     Cfg_PutBackToken(token, &cursor);
     CfgIfaceSet* set = Cfg_ParseIfaceRef(nullptr, -1, &cursor, ctx);
     if (set == nullptr) return 0;
-    record->interfaces = set->text;
+    record->rec.interfaces = set->text;
     for (CfgIfaceHeader* iface = Cfg_FirstIface(-1); iface; iface = Cfg_NextIface(iface, -1)) {
         if (!Cfg_IfaceSetHas(set, iface->index)) continue;
         if (iface->igmpSettings != &s_global) {
@@ -174,9 +164,9 @@ int32_t ReadLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
         char* brace = cursor;
         char* block = Cfg_NextBraced(&cursor);
         if (block == nullptr) return Cfg_Error(ctx, 1491, brace, "Expected braced section");
-        if (!ReadOptions(record, block, ctx)) return 0;
+        if (!ReadOptions(&record->rec, block, ctx)) return 0;
     }
-    if (!Check(record, ctx)) return 0;
+    if (!Check(&record->rec, ctx)) return 0;
     record->line = ctx->line;
     record->disabled = phase == CfgPhase_RemLine ? 1 : 0;
     return 1;
@@ -208,21 +198,9 @@ uint32_t Cfg_GetIgmpSettingCount() { return s_settings.count; }
 int32_t Cfg_GetIgmpSetting(CfgOrigin* origin, CfgIgmpSettingRec* record, uint32_t index) {
     const CfgIgmpSetting* s = VChunk_At<CfgIgmpSetting>(s_settings, index);
     if (s == nullptr || origin == nullptr || record == nullptr) return 0;
-    std::memset(origin, 0, sizeof *origin);
-    std::memset(record, 0, sizeof *record);
     origin->disabled = s->disabled;
     origin->line = s->line;
-    record->interfaces = s->interfaces ? s->interfaces : "";
-    record->lowestCompatibleVersion = s->lowestCompatibleVersion;
-    record->routerVersion = s->routerVersion;
-    record->maxRequestsPerSecond = s->maxRequestsPerSecond;
-    record->robustnessVariable = s->robustnessVariable;
-    record->queryInterval = s->queryInterval;
-    record->queryResponseInterval = s->queryResponseInterval;
-    record->startupQueryInterval = s->startupQueryInterval;
-    record->startupQueryCount = s->startupQueryCount;
-    record->lastMemberQueryInterval = s->lastMemberQueryInterval;
-    record->unsolicitedReportInterval = s->unsolicitedReportInterval;
-    record->reactToOwnQueries = s->reactToOwnQueries;
+    *record = s->rec;
+    if (record->interfaces == nullptr) record->interfaces = "";
     return 1;
 }

@@ -107,15 +107,9 @@ int32_t ReadSensor(int32_t phase, char* rest, CfgParseCtx* ctx) {
 
 // ---- device monitors ----
 
+// A monitor is kept as it is handed out, with its origin.
 struct CfgDevMonitor {
-    uint32_t messageIdGiven;
-    uint32_t messageId;
-    uint32_t highThreshold;
-    uint32_t lowThreshold;
-    uint32_t sampleTime;
-    uint32_t backoffSeconds;
-    uint32_t flags;
-    char name[65];
+    CfgDevMonitorRec rec;
     int32_t line;
     int32_t disabled;
 };
@@ -126,8 +120,9 @@ uint32_t s_monitorLines = 0;
 int32_t ReadMonitor(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     ++s_monitorLines;
     if (!Str_EqualNoCase(token, "NAME")) return 1;
-    auto* monitor = static_cast<CfgDevMonitor*>(VChunk_Alloc(&s_monitors));
-    if (monitor == nullptr) return Cfg_ErrorNoLine(ctx, 198, kOutOfMemory);
+    auto* stored = static_cast<CfgDevMonitor*>(VChunk_Alloc(&s_monitors));
+    if (stored == nullptr) return Cfg_ErrorNoLine(ctx, 198, kOutOfMemory);
+    CfgDevMonitorRec* monitor = &stored->rec;
     monitor->messageId = s_monitorLines;
     monitor->sampleTime = 120;
     monitor->backoffSeconds = 60;
@@ -169,8 +164,8 @@ int32_t ReadMonitor(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
             return Cfg_Error(ctx, 259, word, "DEVICEMONITOR failed to initialize due to unknown parameter");
         }
     }
-    monitor->line = ctx->line;
-    monitor->disabled = phase == CfgPhase_RemLine ? 1 : 0;
+    stored->line = ctx->line;
+    stored->disabled = phase == CfgPhase_RemLine ? 1 : 0;
     return 1;
 }
 
@@ -234,17 +229,9 @@ uint32_t Cfg_GetDevMonitorCount() { return s_monitors.count; }
 int32_t Cfg_GetDevMonitor(CfgOrigin* origin, CfgDevMonitorRec* record, uint32_t index) {
     const CfgDevMonitor* monitor = VChunk_At<CfgDevMonitor>(s_monitors, index);
     if (monitor == nullptr || origin == nullptr || record == nullptr) return 0;
-    std::memset(origin, 0, sizeof *origin);
-    std::memset(record, 0, sizeof *record);
     origin->disabled = monitor->disabled;
     origin->line = monitor->line;
-    record->messageIdGiven = monitor->messageIdGiven;
-    record->messageId = monitor->messageId;
-    record->highThreshold = monitor->highThreshold;
-    record->lowThreshold = monitor->lowThreshold;
-    record->sampleTime = monitor->sampleTime;
-    record->backoffSeconds = monitor->backoffSeconds;
-    record->flags = monitor->flags & 0xF;
-    Str_CopyN(record->name, sizeof record->name, monitor->name, 64);
+    *record = monitor->rec;
+    record->flags &= 0xF;
     return 1;
 }

@@ -100,10 +100,18 @@ TEST_F(CfgRoutesTest, MainTableRoutesAndTheirRecords) {
 }
 
 TEST_F(CfgRoutesTest, TheCoreRouteMarkerFollowsHighAvailability) {
-    auto parsed = Routes("core 10.99.0.1\r\n",
+    auto parsed = Routes("core 10.99.0.1\r\nEND\r\nROUTES\r\nPBRTABLE isp\r\n",
                          "IFACES\r\nsync BUILTIN { } 10.0.0.2 shared { ip 10.0.0.3 } 10.0.0.255\r\nEND\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
     EXPECT_EQ(Look(nullptr, "10.99.0.1")->gateway, inet_addr("127.127.127.2"));
+    // A PBR table gets the shared address (to the core, marked as shared) and the own address.
+    CfgRoutingTable* isp = Cfg_FindRouteTable("isp");
+    uint32_t shared = inet_addr("10.0.0.3"), own = inet_addr("10.0.0.2");
+    ASSERT_NE(Cfg_FindSingleRoute(isp, &shared), nullptr);
+    EXPECT_EQ(Cfg_FindSingleRoute(isp, &shared)->gateway, inet_addr("127.127.127.2"));
+    EXPECT_EQ(Cfg_FindSingleRoute(isp, &shared)->iface, &Cfg_CoreIface()->header);
+    ASSERT_NE(Cfg_FindSingleRoute(isp, &own), nullptr);
+    EXPECT_EQ(Cfg_FindSingleRoute(isp, &own)->gateway, inet_addr("127.127.127.1"));
 }
 
 TEST_F(CfgRoutesTest, PbrTablesAndTheirOwnAddresses) {
