@@ -10,6 +10,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -44,7 +45,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -98,7 +99,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Stub},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
-    {"DHCPSERVER", false, SectKind::Stub},
+    {"DHCPSERVER", false, SectKind::DhcpServer},
     {"LINKMON", false, SectKind::Stub},
     {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
 };
@@ -323,6 +324,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::DhcpRelay:
             section = new CFWCfgDHCPRelaySect(this, nullptr);
+            break;
+        case SectKind::DhcpServer:
+            section = new CFWCfgDHCPServerSect(this, nullptr);
             break;
         case SectKind::IPsec:
             if (!vpn)

@@ -532,8 +532,34 @@ int32_t Cfg_GetRoute(CfgOrigin* origin, CfgRouteRec* record, const char* table, 
 // ---- DHCP ----
 
 // Stored records of the DHCP server section, read in place by the model.
-struct CfgDhcpCustomOption;
-struct CfgDhcpServerPool;
+
+// One CUSTOM block of a server row; the list runs from the row's last block to its first.
+struct CfgDhcpCustomOption {
+    int32_t code;    // 1 to 255, unique within a row
+    int32_t type;    // 0 UINT8, 1 UINT8LIST, 2 UINT16, 3 UINT16LIST, 4 UINT32, 5 UINT32LIST,
+                     // 6 IP4, 7 IP4LIST, 8 STRING, 9 BINARY
+    uint32_t length;       // value bytes, at most 255
+    const uint8_t* value;  // integers big-endian; addresses 4 bytes each; STRING without NUL
+    const CfgDhcpCustomOption* next;
+};
+
+// One STATIC line of a DHCPSERVERPOOL section.
+struct CfgDhcpStaticHost {
+    uint32_t address;  // network byte order
+    char addressText[32];
+    int32_t reserved;  // 0
+    uint8_t mac[6];
+    const CfgDhcpStaticHost* next;  // the list runs from the pool's last STATIC line to its first
+};
+
+// One DHCPSERVERPOOL section, reached through the server rows that name it.
+struct CfgDhcpServerPool {
+    char name[32];
+    const char* rangeName;  // the IPRANGE network object's name; null before IPRANGE
+    uint32_t netmask;       // network byte order
+    char netmaskText[32];
+    const CfgDhcpStaticHost* hosts;  // null: no STATIC line
+};
 
 struct CfgDhcpRelayRec {
     char name[32];

@@ -105,21 +105,22 @@ CFWCfgSect* CFWCfgDHCPRelay::GetRoutingTable() const
     return static_cast<CFWCfgSect*>(m_routingTable.CFWCfgRef::GetTarget());
 }
 
-void CFWCfgDHCPRelay::SetLogReceiver(const char* name)
+void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name)
 {
-    if (CFWCfgRef::IsNoneName(name)) {
-        m_logReceiver.SetTarget(nullptr);
-        return;
-    }
-    if (CFWCfg* document = GetDocument())
-        m_logReceiver.SetTarget(document->FindLogHost(name, true));
+    if (CFWCfgRef::IsNoneName(name))
+        receiver.SetTarget(nullptr);
+    else if (document)
+        receiver.SetTarget(document->FindLogHost(name, true));
 }
 
-CString CFWCfgDHCPRelay::GetLogReceiverName() const
+CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver)
 {
-    auto* receiver = dynamic_cast<CFWCfgItem*>(m_logReceiver.CFWCfgRef::GetTarget());
-    return receiver ? receiver->GetName() : CString();
+    auto* target = dynamic_cast<CFWCfgItem*>(receiver.CFWCfgRef::GetTarget());
+    return target ? target->GetName() : CString();
 }
+
+void CFWCfgDHCPRelay::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
+CString CFWCfgDHCPRelay::GetLogReceiverName() const { return GetLogReceiverNameOf(m_logReceiver); }
 
 int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
 {

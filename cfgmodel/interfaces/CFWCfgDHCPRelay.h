@@ -18,6 +18,11 @@ enum : int32_t { CFGRELAY_IGNORE = 0, CFGRELAY_RELAY = 1, CFGRELAY_BOOTPFWD = 2 
 int32_t GetCfgLogSeverity(const char* name);
 CString GetCfgLogSeverityText(int32_t severity);
 
+// The log receiver of an entry's log settings: a none name clears it, any other is looked
+// up in LOGHOSTS (with parent documents) when the owner belongs to a document.
+void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name);
+CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver);
+
 class CFWCfgDHCPRelay : public CFWCfgItem {
 public:
     explicit CFWCfgDHCPRelay(CFWCfgSect* section);

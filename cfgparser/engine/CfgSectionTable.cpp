@@ -90,7 +90,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "DHCPRELAY", nullptr},
     {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
-    {CfgSect_NotSupported, "IGMPRULES", nullptr},
+    {CfgSect_IgmpRulesPending, "IGMPRULES", nullptr},
     {CfgSect_IgmpSettings, "IGMPSETTINGS", nullptr},
     {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
     {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},

@@ -5,6 +5,9 @@
 #include "IfaceFixture.h"
 #include "cfgmodel/CfgValueTables.h"
 
+#include <random>
+#include <sstream>
+
 namespace {
 
 using namespace ifacetest;
@@ -348,3 +351,221 @@ TEST_F(ArpDhcp, SectionGoldens)
 }
 
 }  // namespace
+
+// ---- DHCP servers ----
+
+namespace {
+
+// Records of the parser's stores that the server rows point into; they live as long as the
+// test's parse.
+struct ServerStore {
+    std::vector<std::unique_ptr<CfgDhcpCustomOption>> options;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> values;
+    std::vector<std::unique_ptr<CfgDhcpStaticHost>> hosts;
+    std::vector<std::unique_ptr<CfgDhcpServerPool>> pools;
+
+    // Prepends, as the parser does: the list runs newest first.
+    const CfgDhcpCustomOption* Option(const CfgDhcpCustomOption* next, int32_t code, int32_t type,
+                                      std::vector<uint8_t> bytes)
+    {
+        values.push_back(std::make_unique<std::vector<uint8_t>>(std::move(bytes)));
+        auto option = std::make_unique<CfgDhcpCustomOption>();
+        option->code = code;
+        option->type = type;
+        option->length = static_cast<uint32_t>(values.back()->size());
+        option->value = values.back()->data();
+        option->next = next;
+        options.push_back(std::move(option));
+        return options.back().get();
+    }
+    const CfgDhcpStaticHost* Host(const CfgDhcpStaticHost* next, const char* address, uint8_t lastMacByte)
+    {
+        auto host = std::make_unique<CfgDhcpStaticHost>();
+        *host = CfgDhcpStaticHost{};
+        Put(host->addressText, address);
+        host->mac[0] = 0x00;
+        host->mac[1] = 0x0a;
+        host->mac[5] = lastMacByte;
+        host->next = next;
+        hosts.push_back(std::move(host));
+        return hosts.back().get();
+    }
+    const CfgDhcpServerPool* Pool(const char* range, const char* netmask, const CfgDhcpStaticHost* first)
+    {
+        auto pool = std::make_unique<CfgDhcpServerPool>();
+        *pool = CfgDhcpServerPool{};
+        Put(pool->name, "pool8x");
+        pool->rangeName = range;
+        Put(pool->netmaskText, netmask);
+        pool->hosts = first;
+        pools.push_back(std::move(pool));
+        return pools.back().get();
+    }
+};
+
+CfgDhcpServerRec Server(const char* name, const char* iface, const char* network, const char* netmask)
+{
+    CfgDhcpServerRec r{};
+    Put(r.name, name);
+    r.iface = cfgfake::Text(iface);
+    r.network = network ? cfgfake::Text(network) : nullptr;
+    Put(r.netmask, netmask);
+    r.leaseTime = 3600;
+    Put(r.logOptions.severity, "default");
+    return r;
+}
+
+}  // namespace
+
+TEST_F(ArpDhcp, ServerRowsPoolsAndOptions)
+{
+    Make();
+    Interfaces();
+    ServerStore store;
+    CfgDhcpServerRec plain = Server("plain", "lan", "10.0.0.100 - 10.0.0.199", "255.255.255.0");
+    Put(plain.gateway, "10.0.0.1");
+    Put(plain.domain, "example.org");
+    Put(plain.tftpServer, "boot\\srv");
+    const CfgDhcpCustomOption* options = store.Option(nullptr, 10, CFGDHCPOPT_UINT8, {1, 2, 3});
+    options = store.Option(options, 11, CFGDHCPOPT_UINT32, {0xEE, 0x6B, 0x28, 0x00});
+    options = store.Option(options, 12, CFGDHCPOPT_BINARY, {10, 255});
+    options = store.Option(options, 13, CFGDHCPOPT_STRING, {'a', '"', 'b'});
+    options = store.Option(options, 14, CFGDHCPOPT_IP4, {10, 0, 0, 1, 10, 0, 0, 2});
+    options = store.Option(options, 15, CFGDHCPOPT_UINT16LIST, {0, 1, 0x12});  // partial unit dropped
+    plain.customOptions = options;
+    cfgfake::Next().dhcpServers.push_back({CfgOrigin{0, 2}, plain});
+    // The parser lists the pool's hosts from the last STATIC line to the first.
+    const CfgDhcpStaticHost* hosts = store.Host(nullptr, "10.1.0.10", 1);
+    hosts = store.Host(hosts, "10.1.0.11", 2);
+    hosts = store.Host(hosts, "10.1.0.10", 3);  // one address for two hosts keeps both pairs
+    CfgDhcpServerRec pooled = Server("", "dmz", "pool_range", "255.255.0.0");
+    pooled.pool = store.Pool(cfgfake::Text("pool_range"), "255.255.0.0", hosts);
+    cfgfake::Next().dhcpServers.push_back({CfgOrigin{0, 3}, pooled});
+    CfgDhcpServerRec hostless = Server("hostless", "dmz", "10.3.0.0/24", "255.255.255.0");
+    hostless.pool = store.Pool(cfgfake::Text("10.3.0.0/24"), "255.255.255.0", nullptr);
+    cfgfake::Next().dhcpServers.push_back({CfgOrigin{0, 4}, hostless});
+    auto* range = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    range->SetName("pool_range");
+    range->SetAddress("10.1.0.0/16");
+    ASSERT_TRUE(Load("DHCPSERVER\r\nEND\r\n"));
+    ASSERT_EQ(3, m_servers->GetItemCount());
+    auto* p = static_cast<CFWCfgDHCPServer*>(m_servers->GetItem(0));
+    auto* q = static_cast<CFWCfgDHCPServer*>(m_servers->GetItem(1));
+    auto* h = static_cast<CFWCfgDHCPServer*>(m_servers->GetItem(2));
+
+    struct Option {
+        int32_t code;
+        int32_t type;
+        const char* param;
+    } expected[] = {{10, CFGDHCPOPT_UINT8LIST, "1, 2, 3"}, {11, CFGDHCPOPT_UINT32, "4000000000"},
+                    {12, CFGDHCPOPT_BINARY, "0AFF"},      {13, CFGDHCPOPT_STRING, "a\"b"},
+                    {14, CFGDHCPOPT_IP4LIST, "10.0.0.1, 10.0.0.2"}, {15, CFGDHCPOPT_UINT16LIST, "1"}};
+    ASSERT_EQ(static_cast<int>(std::size(expected)), p->GetCustomOptionCount());
+    for (int i = 0; i < p->GetCustomOptionCount(); ++i) {
+        EXPECT_EQ(expected[i].code, p->GetCustomOption(i)->m_code) << i;
+        EXPECT_EQ(expected[i].type, p->GetCustomOption(i)->m_type) << i;
+        EXPECT_EQ(expected[i].param, p->GetCustomOption(i)->m_param.Str()) << i;
+    }
+    EXPECT_EQ(0, p->AddCustomOption(10, CFGDHCPOPT_UINT16, "1"));
+    EXPECT_EQ(0, p->GetStaticHostCount());
+    ASSERT_TRUE(h->GetAddressPool());
+    EXPECT_EQ("10.3.0.0/24", h->GetAddressPool()->GetDisplayText(false).Str());
+    ASSERT_EQ(3, q->GetStaticHostCount());
+    EXPECT_EQ("10.1.0.10", q->GetStaticHostAddress(0)->GetDisplayText(true).Str());
+    EXPECT_EQ(1, q->GetStaticHostMac(0)[5]);
+    EXPECT_EQ("10.1.0.11", q->GetStaticHostAddress(1)->GetDisplayText(true).Str());
+    EXPECT_EQ(3, q->GetStaticHostMac(2)[5]);
+
+    std::string text = Write(CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
+    EXPECT_EQ(Golden("dhcpserver.cfg"), text);
+    std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
+    EXPECT_EQ(Golden("dhcpserver.xml"), xml);
+    if (fltest::HaveTool("xmllint")) {
+        EXPECT_EQ("", fltest::XmlProblems(xml));
+    }
+}
+
+TEST_F(ArpDhcp, ServerValidation)
+{
+    struct Case {
+        uint32_t firmware;
+        uint32_t lease;
+        const char* domain;
+        const char* tftp;
+        const char* error;
+    } cases[] = {
+        {8700000, 3600, "example.org", "", ""},
+        {8700000, 29, "", "", "Leasetime must be at least 30 seconds."},
+        {8700000, 30, "exa mple", "", "The domain contains invalid characters."},
+        {8500000, 30, "", "boot\\srv", "The tftp Server contains invalid characters."},
+        {8500100, 30, "", "boot\\srv", ""},
+        {8500100, 30, "", "my boot server", ""},
+    };
+    for (const Case& c : cases) {
+        Make(0, c.firmware);
+        Interfaces();
+        auto* server = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
+        server->SetIface(m_doc->FindInterface("lan"));
+        server->SetAddressPool(m_doc->FindNetObject("10.0.0.0/24", nullptr));
+        server->SetLeaseTime(c.lease);
+        server->SetDomain(c.domain);
+        server->SetTftpServer(c.tftp);
+        EXPECT_EQ(c.error[0] == '\0', server->Validate()) << c.firmware << " " << c.domain << " " << c.tftp;
+        EXPECT_EQ(c.error, server->GetErrorText().Str());
+    }
+    Make();
+    auto* orphan = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
+    EXPECT_FALSE(orphan->Validate());
+    EXPECT_EQ("No valid interface is specified for this DHCP Server pool.", orphan->GetErrorText().Str());
+}
+
+// Every option type with generated values: python3's struct (big-endian) and ipaddress read
+// the same bytes and give the same parameter texts.
+TEST(DhcpOptions, ValuesAgreeWithPython)
+{
+    std::mt19937 random(45);
+    std::string input;
+    std::vector<std::pair<int32_t, std::string>> ours;
+    for (int round = 0; round < 200; ++round) {
+        int32_t type = static_cast<int32_t>(random() % 10);
+        if (type == CFGDHCPOPT_STRING)
+            continue;  // its text is its bytes
+        std::vector<uint8_t> bytes(random() % 24);
+        for (uint8_t& b : bytes)
+            b = static_cast<uint8_t>(random());
+        int32_t shown = type;
+        CString text = DhcpOptionText(shown, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        ours.emplace_back(shown, text.Str());
+        input += std::to_string(type);
+        for (uint8_t b : bytes)
+            input += " " + std::to_string(b);
+        input += "\n";
+    }
+    const char* code = R"(
+import sys, struct, ipaddress
+for line in sys.stdin:
+    t, *rest = [int(x) for x in line.split()]
+    data = bytes(rest)
+    if t == 9:
+        print(t, data.hex().upper()); continue
+    unit = {0: 1, 1: 1, 2: 2, 3: 2, 4: 4, 5: 4, 6: 4, 7: 4}[t]
+    count = len(data) // unit
+    if count > 1 and t in (0, 2, 4, 6):
+        t += 1
+    fmt = {1: 'B', 2: 'H', 4: 'I'}[unit]
+    values = [data[i * unit:(i + 1) * unit] for i in range(count)]
+    if t in (6, 7):
+        parts = [str(ipaddress.IPv4Address(v)) for v in values]
+    else:
+        parts = [str(struct.unpack('>' + fmt, v)[0]) for v in values]
+    print(t, ', '.join(parts))
+)";
+    fltest::CommandResult result = fltest::RunPython(code, {}, input);
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::istringstream lines(result.out);
+    std::string line;
+    for (const auto& [type, text] : ours) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(std::to_string(type) + " " + text, line);
+    }
+}

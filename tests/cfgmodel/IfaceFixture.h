@@ -16,6 +16,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
@@ -109,6 +110,7 @@ protected:
         m_doc->AddSection(m_arps = new CFWCfgARPSect(m_doc.get()));
         m_doc->AddSection(m_tables = new CFWCfgPBRTablesStubSect(m_doc.get()));
         m_doc->AddSection(m_relays = new CFWCfgDHCPRelaySect(m_doc.get(), nullptr));
+        m_doc->AddSection(m_servers = new CFWCfgDHCPServerSect(m_doc.get(), nullptr));
         m_doc->AddSection(new CFWCfgAutoObjectsSect(m_doc.get()));
     }
 
@@ -167,6 +169,7 @@ protected:
     CFWCfgARPSect* m_arps = nullptr;
     CFWCfgPBRTablesStubSect* m_tables = nullptr;
     CFWCfgDHCPRelaySect* m_relays = nullptr;
+    CFWCfgDHCPServerSect* m_servers = nullptr;
 };
 
 }  // namespace ifacetest
