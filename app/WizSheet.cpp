@@ -61,7 +61,6 @@ private:
 
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_backupPage(2, "", 65, 65),
       m_additionalPage1(3, "", 14, 14),
       m_additionalPage2(4, "", 5, 5),
       m_additionalPage3(5, "", 7, 7),

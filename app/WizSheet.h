@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
@@ -59,6 +60,10 @@ public:
     void OnTransferEvent(int kind, XferEntryStatus* record);
     LRESULT OnUserMessage(WPARAM wParam, LPARAM lParam);
 
+    // The transfer document's operations for the transfer pages; null until the sheet
+    // holds a document (the pages then refuse to start). Not owned.
+    ITransferOps* GetTransferOps() const { return m_transferOps; }
+    void SetTransferOps(ITransferOps* ops) { m_transferOps = ops; }
     void SetWorkingPage(int page) { m_workingPage = page; }
     int GetWorkingPage() const { return m_workingPage; }
     void SetBackupPackagePath(const char* path) { m_backupPackagePath = path; }
@@ -120,7 +125,7 @@ private:
     WelcomePage m_welcomePage;
     CChooseGWPage m_gatewayPage;
     CChooseGWManually m_manualGatewayPage;
-    CStandInPage m_backupPage;
+    CCreateBackupPage m_backupPage;
     CStandInPage m_additionalPage1;
     CStandInPage m_additionalPage2;
     CStandInPage m_additionalPage3;
@@ -138,6 +143,7 @@ private:
     CString m_backupPackagePath;
     CString m_upgradePackagePath;
     int m_workingPage = WORKING_NONE;
+    ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
     CGatewayEntry* m_manualEntry = nullptr;

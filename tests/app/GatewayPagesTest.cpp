@@ -23,6 +23,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/RecordingTransferOps.h"
 #include "tests/app/WizardRun.h"
 #include "tests/support/TestSupport.h"
 
@@ -152,6 +153,8 @@ protected:
     std::vector<std::string> Run(int mode, int manual, Drive drive) {
         apptest::RunWizard([&](WizSheet& sheet) {
             sheet.SetMode(mode, manual);
+            // The backup page after the manual page starts its run on these.
+            sheet.SetTransferOps(&transferOps_);
             if (!manual && GetDataSourceList().Find("Alpha")) AlphaUp();
             sheet.SetActivePage(kChoicePage);
             Pump();
@@ -159,6 +162,7 @@ protected:
             ASSERT_NE(page, nullptr);
             drive(sheet, *page);
             sheet.SetChosenEntry(nullptr);
+            sheet.SetTransferOps(nullptr);
         });
         return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
     }
@@ -166,6 +170,7 @@ protected:
     fl::ManualTimeSource clock_;
     fl::ITimeSource* previousClock_ = nullptr;
     static inline RecordingTransport transport_;
+    apptest::RecordingTransferOps transferOps_;
     TempDir data_, alpha_, work_;
     fl::ScriptedDialogs dialogs_;
     fl::ScopedDialogAnswers answers_{&dialogs_};
