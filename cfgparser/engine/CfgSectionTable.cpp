@@ -37,6 +37,7 @@ const char* const kIpsecKeywords[] = {
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kRemotesSecrets[] = {"RCOMM", nullptr};
 const char* const kLogHostKeywords[] = {
     "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
     "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
@@ -62,7 +63,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
-    {CfgSect_NotSupported, "PIPES", nullptr},
+    {CfgSect_Pipes, "PIPES", nullptr},
     {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
     {CfgSect_Vlan, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
@@ -97,7 +98,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_IpPool, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
-    {CfgSect_Remotes, "REMOTES", nullptr},
+    {CfgSect_Remotes, "REMOTES", kRemotesSecrets},
     {CfgSect_Hwm, "HWM", nullptr},
     {CfgSect_LinkMon, "LINKMON", nullptr},
     {CfgSect_LinkMon, "PINGMON", nullptr},
