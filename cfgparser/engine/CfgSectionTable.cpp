@@ -33,7 +33,11 @@ const char* const kIpsecKeywords[] = {
     "HMAC",      "IPCOMP",   "ID",           "IDLIST",         "AUTH",             "LOCAL_ID",
     "PEER_ID",   "REMOTE_ID_LIST", "ROOTCERT", "HOSTCERT",     "AUTHTYPE",         "LDAP",
     "PORT",      "BINDNAME", "USERNAME",     "CERT",           "CERTFILE",         "PRIVKEYFILE",
-    "CONN",      "REMOTE_ID", nullptr};
+    "CONN",      "REMOTE_ID", "LOCAL_IP",     "MAX_IPSEC_PER_IKE", "MAX_IPSEC_LIMIT_VIOLATIONS", "LOCAL_NET",
+    "REMOTE_NET", "IKEGROUP", "PFSGROUP",     "REMOTE_GW",      "IPSECPROPLIST",    "IKEPROPLIST",
+    "MTU",       "PBR",      "IPPOOL",       "POOL",           "NET_MASK",         "DNS1",
+    "NBNS1",     "DHCP1",    "SUBNETS",      "DNS2",           "NBNS2",            "DHCP2",
+    nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
