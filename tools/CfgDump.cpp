@@ -261,6 +261,47 @@ void PrintIpsec() {
     }
 }
 
+std::string JsonOrNull(const char* text) { return text ? Json(text) : "null"; }
+
+// Tunnels with the XAUTH client password masked, then the config-mode pool.
+void PrintTunnels() {
+    CfgOrigin origin;
+    CfgTunnelRec t;
+    for (uint32_t i = 0; Cfg_GetTunnel(&origin, &t, i); ++i) {
+        std::printf("{\"kind\":\"tunnel\",\"name\":%s,\"ikeProposalList\":%s,\"ipsecProposalList\":%s,"
+                    "\"gatewayByDns\":%d,\"gatewayDns\":%s,\"gateway\":%s,\"localNet\":%s,\"remoteNet\":%s,"
+                    "\"localIp\":%s,\"slaveLocalIp\":%s,\"sharedLocalIp\":%s,\"mtu\":%u,\"routingTable\":%s,"
+                    "\"encapsulation\":%d,\"saGranularity\":%d,\"natTraversal\":%d,\"aggressiveMode\":%d,"
+                    "\"pfs\":%d,\"pfsGroup\":%d,\"ikeGroup\":%d,\"keepalive\":%d,\"keepaliveSource\":%s,"
+                    "\"keepaliveDest\":%s,\"xauth\":%d,\"xauthClient\":%d,\"xauthUser\":%s,\"xauthPassword\":%s,"
+                    "\"configMode\":%d,\"eap\":%d,\"auth\":{\"kind\":%d,\"entry\":%s,\"hostCert\":%s,"
+                    "\"localIdType\":%d,\"localId\":%s,\"idList\":%s,\"rootCerts\":[",
+                    Json(t.name).c_str(), Json(t.ikeProposalList).c_str(), Json(t.ipsecProposalList).c_str(),
+                    t.gatewayByDns, Json(t.gatewayDns).c_str(), JsonOrNull(t.gateway).c_str(),
+                    JsonOrNull(t.localNet).c_str(), JsonOrNull(t.remoteNet).c_str(), Json(t.localIp).c_str(),
+                    Json(t.slaveLocalIp).c_str(), Json(t.sharedLocalIp).c_str(), t.mtu,
+                    JsonOrNull(t.routingTable).c_str(), t.encapsulation, t.saGranularity, t.natTraversal,
+                    t.aggressiveMode, t.pfs, t.pfsGroup, t.ikeGroup, t.keepalive, Json(t.keepaliveSource).c_str(),
+                    Json(t.keepaliveDest).c_str(), t.xauth, t.xauthClient, Json(t.xauthUser).c_str(),
+                    Json(Masked(t.xauthPassword).c_str()).c_str(), t.configMode, t.eap, t.auth.kind,
+                    Json(t.auth.entryName).c_str(), Json(t.auth.hostCert).c_str(), t.auth.localIdType,
+                    Json(t.auth.localIdValue).c_str(), Json(t.auth.idList).c_str());
+        for (uint32_t k = 0; t.auth.rootCerts && k < t.auth.rootCertCount; ++k) {
+            std::printf("%s%s", k ? "," : "", Json(t.auth.rootCerts[k]).c_str());
+        }
+        std::printf("]},\"line\":%d,\"disabled\":%d}\n", origin.line, origin.disabled);
+        Cfg_FreeTunnel(&t.auth);
+    }
+    CfgConfigModePoolRec pool;
+    if (Cfg_GetConfigModePool(&origin, &pool) && origin.line) {
+        std::printf("{\"kind\":\"cfgmodepool\",\"ipPool\":%s,\"pool\":%s,\"netmask\":%s,\"subnets\":%s,"
+                    "\"dhcp\":%s,\"dns\":%s,\"nbns\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(pool.ipPoolName).c_str(), JsonOrNull(pool.pool).c_str(), Json(pool.netmask).c_str(),
+                    JsonOrNull(pool.subnets).c_str(), Json(pool.dhcpServer).c_str(), Json(pool.dnsServer).c_str(),
+                    Json(pool.nbnsServer).c_str(), origin.line, origin.disabled);
+    }
+}
+
 void PrintKind(const char* key, const CfgIfaceKindRec& k) {
     std::printf(",\"%s\":{\"type\":%d,\"name\":%s,\"busType\":%d,\"irq\":%u,\"port\":%u,\"slot\":%u,"
                 "\"bus\":%u,\"media\":%s,\"duplex\":%s,\"physIface\":%s,\"recvMcast\":%d,"
@@ -520,6 +561,7 @@ int main(int argc, char** argv) {
         PrintNatPools();
         PrintAddressLists();
         PrintIpsec();
+        PrintTunnels();
         PrintDynRouting();
         PrintOspf();
         Cfg_Cleanup();

@@ -94,6 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
         static CfgPskRec psk;
         for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
+        CfgTunnelRec tunnel;
+        for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
+            if (!Cfg_GetTunnel(&origin, &tunnel, i)) continue;
+            for (uint32_t k = 0; k < tunnel.auth.rootCertCount; ++k) s_sink = s_sink + std::strlen(tunnel.auth.rootCerts[k]);
+            s_sink = s_sink + std::strlen(tunnel.localNet) + (tunnel.gateway ? std::strlen(tunnel.gateway) : 0);
+            Cfg_FreeTunnel(&tunnel.auth);
+        }
+        CfgConfigModePoolRec pool;
+        Cfg_GetConfigModePool(&origin, &pool);
+        s_sink = s_sink + (pool.pool ? std::strlen(pool.pool) : 0) + (pool.subnets ? std::strlen(pool.subnets) : 0);
         CfgDynRoutingPolicyRec policy;
         CfgDrpAddRouteRec addRoute;
         CfgDrpExportOspfRec exportOspf;

@@ -221,6 +221,47 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
     }
 }
 
+TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetTunnelCount(), 2u);
+    CfgOrigin origin;
+    CfgTunnelRec t{};
+    ASSERT_EQ(Cfg_GetTunnel(&origin, &t, 0), 1);
+    EXPECT_STREQ(t.name, "vpn-branch");
+    EXPECT_STREQ(t.localNet, "lan-net");
+    EXPECT_STREQ(t.gateway, "198.51.100.7");
+    EXPECT_EQ(t.keepalive, 1);
+    EXPECT_EQ(t.natTraversal, 1);
+    EXPECT_EQ(t.pfs, 1);
+    EXPECT_EQ(t.pfsGroup, 2);
+    EXPECT_EQ(t.auth.kind, 0);
+    EXPECT_STREQ(t.auth.entryName, "psk1");
+    EXPECT_STREQ(t.auth.localIdValue, "10.0.1.10");
+    Cfg_FreeTunnel(&t.auth);
+    ASSERT_EQ(Cfg_GetTunnel(&origin, &t, 1), 1);
+    EXPECT_STREQ(t.name, "vpn-roam");
+    EXPECT_EQ(t.gatewayByDns, 1);
+    EXPECT_STREQ(t.gatewayDns, "gw.example.net");
+    EXPECT_EQ(t.gateway, nullptr);
+    EXPECT_EQ(t.xauth, 1);
+    EXPECT_EQ(t.configMode, 1);
+    EXPECT_EQ(t.mtu, 1400u);
+    EXPECT_EQ(t.keepalive, 2);
+    EXPECT_STREQ(t.keepaliveDest, "172.17.0.1");
+    EXPECT_EQ(t.auth.kind, 1);
+    EXPECT_STREQ(t.auth.hostCert, "ipsec-gw");
+    EXPECT_STREQ(t.auth.idList, "peers");
+    ASSERT_EQ(t.auth.rootCertCount, 1u);
+    EXPECT_STREQ(t.auth.rootCerts[0], "ipsec-ca");
+    Cfg_FreeTunnel(&t.auth);
+
+    CfgConfigModePoolRec pool;
+    ASSERT_EQ(Cfg_GetConfigModePool(&origin, &pool), 1);
+    EXPECT_STREQ(pool.pool, "172.17.0.0/24");
+    EXPECT_STREQ(pool.netmask, "255.255.255.0");
+    EXPECT_STREQ(pool.dnsServer, "10.0.1.10");
+}
+
 TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     ASSERT_EQ(parsed_.ok, 1);
     ASSERT_EQ(Cfg_GetIfaceCount(), 7u);
