@@ -6,6 +6,7 @@
 #include "cfgparser/sections/CfgIpsec.h"
 #include "cfgparser/sections/CfgOspf.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/sections/CfgUserAuth.h"
 #include "link/ReturnTrue.h"
 
 namespace {
@@ -39,7 +40,9 @@ const char* const kIpsecKeywords[] = {
     "NBNS1",     "DHCP1",    "SUBNETS",      "DNS2",           "NBNS2",            "DHCP2",
     nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
+const char* const kUserDbKeywords[] = {"NAME", "USERNAME", "POOL", "NET", "METRIC", "GROUPS", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
+const char* const kServerKeywords[] = {"NAME", "IP", "PORT", "RETRYTIME", "PBRTABLE", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
 const char* const kLogHostKeywords[] = {
     "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
@@ -77,10 +80,10 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Access, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_NotSupported, "DEVICEMONITOR", nullptr},
-    {CfgSect_NotSupported, "USERDB", kUserDbSecrets},
-    {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},
-    {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
-    {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
+    {CfgSect_UserDb, "USERDB", kUserDbSecrets, kUserDbKeywords},
+    {CfgSect_UserAuthServers, "USERAUTHSERVERS", kServerSecrets, kServerKeywords},
+    {CfgSect_AccountingServers, "ACCOUNTINGSERVERS", kServerSecrets, kServerKeywords},
+    {CfgSect_UserAuthRules, "USERAUTHRULES", nullptr},
     {CfgSect_Alg, "ALG", nullptr},
     {CfgSect_Services, "SERVICES", nullptr},
     {CfgSect_NotSupported, "RULES", nullptr},

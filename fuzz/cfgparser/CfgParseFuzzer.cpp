@@ -101,9 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s_sink = s_sink + std::strlen(tunnel.localNet) + (tunnel.gateway ? std::strlen(tunnel.gateway) : 0);
             Cfg_FreeTunnel(&tunnel.auth);
         }
-        CfgConfigModePoolRec pool;
-        Cfg_GetConfigModePool(&origin, &pool);
-        s_sink = s_sink + (pool.pool ? std::strlen(pool.pool) : 0) + (pool.subnets ? std::strlen(pool.subnets) : 0);
+        CfgConfigModePoolRec modePool;
+        Cfg_GetConfigModePool(&origin, &modePool);
+        s_sink = s_sink + (modePool.pool ? std::strlen(modePool.pool) : 0) +
+                 (modePool.subnets ? std::strlen(modePool.subnets) : 0);
         CfgDynRoutingPolicyRec policy;
         CfgDrpAddRouteRec addRoute;
         CfgDrpExportOspfRec exportOspf;
