@@ -40,7 +40,7 @@ const char* const kIpsecKeywords[] = {
     "NBNS1",     "DHCP1",    "SUBNETS",      "DNS2",           "NBNS2",            "DHCP2",
     nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
-const char* const kUserDbKeywords[] = {"NAME", "USERNAME", "POOL", "NET", "METRIC", "GROUPS", nullptr};
+const char* const kUserDbKeywords[] = {"NAME", "USERNAME", "IPPOOL", "POOL", "ROUTE", "NET", "METRIC", "GROUPS", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kServerKeywords[] = {"NAME", "IP", "PORT", "RETRYTIME", "PBRTABLE", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
