@@ -101,6 +101,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             s_sink = s_sink + std::strlen(tunnel.localNet) + (tunnel.gateway ? std::strlen(tunnel.gateway) : 0);
             Cfg_FreeTunnel(&tunnel.auth);
         }
+        CfgAuthServerRec authServer;
+        for (uint32_t i = 0; Cfg_GetAuthServer(&origin, &authServer, i); ++i) s_sink = s_sink + std::strlen(authServer.address);
+        CfgAcctServerRec acctServer;
+        for (uint32_t i = 0; Cfg_GetAcctServer(&origin, &acctServer, i); ++i) s_sink = s_sink + acctServer.port;
+        CfgUserDbRec userDb;
+        for (uint32_t i = 0; Cfg_GetUserDb(&origin, &userDb, i); ++i) {
+            static CfgUserRec user;
+            for (uint32_t u = 0; Cfg_GetUser(&origin, &user, userDb.name, u); ++u) {
+                s_sink = s_sink + (user.routeNet ? std::strlen(user.routeNet) : 0);
+            }
+        }
+        static CfgAuthRuleRec authRule;
+        for (uint32_t i = 0; Cfg_GetAuthRule(&origin, &authRule, i); ++i) {
+            s_sink = s_sink + std::strlen(authRule.ifaces) + std::strlen(authRule.source) + std::strlen(authRule.radiusServers) +
+                     (authRule.dest ? std::strlen(authRule.dest) : 0);
+        }
         CfgConfigModePoolRec modePool;
         Cfg_GetConfigModePool(&origin, &modePool);
         s_sink = s_sink + (modePool.pool ? std::strlen(modePool.pool) : 0) +

@@ -262,6 +262,49 @@ TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {
     EXPECT_STREQ(pool.dnsServer, "10.0.1.10");
 }
 
+TEST_F(CfgSampleTest, UserAuthenticationServersDatabasesAndRules) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    CfgAuthServerRec server;
+    ASSERT_EQ(Cfg_GetAuthServerCount(), 2u);
+    ASSERT_EQ(Cfg_GetAuthServer(&origin, &server, 0), 1);
+    EXPECT_STREQ(server.address, "gw-web");
+    EXPECT_EQ(server.port, 1645);
+    EXPECT_STREQ(server.secret, "sample-radius-secret");
+    CfgAcctServerRec acct;
+    ASSERT_EQ(Cfg_GetAcctServer(&origin, &acct, 0), 1);
+    EXPECT_EQ(acct.port, 1813);
+
+    ASSERT_EQ(Cfg_GetUserDbCount(), 2u);
+    ASSERT_EQ(Cfg_GetUserCount("staff"), 2u);
+    CfgUserRec user;
+    ASSERT_EQ(Cfg_GetUser(&origin, &user, "Staff", 1), 1);
+    EXPECT_STREQ(user.name, "bob");
+    EXPECT_STREQ(user.routeNet, "10.0.9.0/24");
+
+    ASSERT_EQ(Cfg_GetAuthRuleCount(), 6u);
+    const struct {
+        int32_t agent, authSource;
+        const char* radius;
+        const char* acct;
+        int32_t multipleLogins;
+    } expected[] = {{0, 2, "", "acct1", 1},          {2, 1, "radius1,radius2", "", 0}, {1, 1, "radius1", "", 1},
+                    {4, 1, "radius2", "", 1},        {3, 2, "", "", 0},                {0, 0, "", "", 0}};
+    static CfgAuthRuleRec rule;
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(Cfg_GetAuthRule(&origin, &rule, i), 1);
+        EXPECT_EQ(rule.agent, expected[i].agent) << i;
+        EXPECT_EQ(rule.authSource, expected[i].authSource) << i;
+        EXPECT_STREQ(rule.radiusServers, expected[i].radius) << i;
+        EXPECT_STREQ(rule.acctServers, expected[i].acct) << i;
+        EXPECT_EQ(rule.multipleLogins, expected[i].multipleLogins) << i;
+    }
+    EXPECT_EQ(origin.disabled, 1);
+    ASSERT_EQ(Cfg_GetAuthRule(&origin, &rule, 1), 1);
+    EXPECT_STREQ(rule.hostCert, "ipsec-gw");
+    EXPECT_EQ(rule.radiusMethod, 1);
+}
+
 TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     ASSERT_EQ(parsed_.ok, 1);
     ASSERT_EQ(Cfg_GetIfaceCount(), 7u);

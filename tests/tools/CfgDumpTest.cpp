@@ -147,6 +147,32 @@ TEST(CfgDumpTest, TunnelsArePrintedWithTheXauthPasswordMasked) {
     }
 }
 
+TEST(CfgDumpTest, UserAuthenticationIsPrintedWithSecretsMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("userauth.cfg");
+    fltest::WriteFile(config,
+                      "USERAUTHSERVERS\r\n  NAME r1 RADIUS { SHAREDSECRET \"radius-secret\" IP 10.0.0.1 }\r\nEND\r\n"
+                      "ACCOUNTINGSERVERS\r\n  NAME a1 RADIUS { SHAREDSECRET \"acct-secret\" IP 10.0.0.2 }\r\nEND\r\n"
+                      "USERDB\r\n  NAME staff\r\n  USERNAME \"alice\" PASSWORD \"user-secret\"\r\nEND\r\n"
+                      "USERAUTHRULES\r\n  any 0.0.0.0/0 HTTP { } RADIUS { SERVER { r1 } } RADIUS { BYTESSENT SERVER { a1 } } x\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--module", "USERAUTH", "--module", "USERDB", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"radius-secret", "acct-secret", "user-secret"}) {
+        EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    }
+    for (const char* line : {
+             "{\"kind\":\"authserver\",\"name\":\"r1\",\"type\":1,\"port\":1812,\"retryTime\":2,"
+             "\"secret\":\"*************\",\"routingTable\":\"\",\"address\":\"10.0.0.1\"",
+             "{\"kind\":\"acctserver\",\"name\":\"a1\",\"type\":1,\"port\":1813,",
+             "{\"kind\":\"userdb\",\"name\":\"staff\",\"line\":8,\"disabled\":0,\"users\":[{\"name\":\"alice\","
+             "\"password\":\"***********\"",
+             "\"radiusServers\":\"r1\",\"acctServers\":\"a1\",\"acctStatistics\":1,",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, DynamicRoutingPoliciesArePrintedWithTheirActions) {
     fltest::TempDir dir;
     const std::string config = dir.file("drp.cfg");
