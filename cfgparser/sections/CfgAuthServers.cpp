@@ -44,16 +44,6 @@ struct ServerStore {
 ServerStore<CfgAuthServer> s_auth;
 ServerStore<CfgAcctServer> s_acct;
 
-void Wipe(char* text, size_t size) {
-    volatile char* p = text;
-    for (size_t i = 0; i < size; ++i) p[i] = '\0';
-}
-
-char* SkipBlanks(char* p) {
-    while (Ascii_IsBlank(*p)) ++p;
-    return p;
-}
-
 // The IP value of an authentication server: one address, written as such or as a network
 // object standing for one.
 int32_t ReadAddress(CfgParseCtx* ctx, char** block, char* word, CfgAuthServer* server) {
@@ -82,7 +72,7 @@ bool HasAddress(const CfgAuthServer* server) { return server->address != nullptr
 bool HasAddress(const CfgAcctServer* server) { return server->address != 0; }
 
 template <class Rec>
-int32_t ReadBlock(CfgParseCtx* ctx, char* block, const Sites& sites, Rec* server) {
+int32_t ReadServerBlock(CfgParseCtx* ctx, char* block, const Sites& sites, Rec* server) {
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (Str_EqualNoCase(word, "SHAREDSECRET")) {
             char* text = Cfg_NextQuoted(&block);
@@ -127,13 +117,12 @@ int32_t ReadLine(ServerStore<Rec>& store, const Sites& sites, int32_t phase, cha
     if (*type == '\0') return Cfg_Error(ctx, sites.type, type, kEndOfLine);
     if (!Str_EqualNoCase(type, "RADIUS")) return Cfg_Error(ctx, sites.typeUnknown, type, sites.typeMessage);
     server->type = CfgServerType_Radius;
-    char* at = SkipBlanks(cursor);
-    char* block = Cfg_NextBraced(&cursor);
-    if (block == nullptr) return Cfg_Error(ctx, sites.braced, at, "Expected braced section");
+    char* block = cfgvalue::ReadBraced(ctx, &cursor, sites.braced);
+    if (block == nullptr) return 0;
     server->port = sites.defaultPort;
     server->retryTime = 2;
     server->routingTable = nullptr;
-    if (!ReadBlock(ctx, block, sites, server)) return 0;
+    if (!ReadServerBlock(ctx, block, sites, server)) return 0;
     server->disabled = phase == CfgPhase_RemLine ? 1 : 0;
     server->line = ctx->line;
     store.byName.emplace(server->name, server);
@@ -159,7 +148,7 @@ int32_t Section(ServerStore<Rec>& store, const Sites& sites, int32_t phase, char
     case CfgPhase_Free:
         for (uint32_t i = 0; i < store.records.count; ++i) {
             Rec* server = VChunk_At<Rec>(store.records, i);
-            Wipe(server->secret, sizeof server->secret);
+            cfgvalue::WipeText(server->secret, sizeof server->secret);
         }
         VChunk_Free(&store.records);
         store.setUp = false;

@@ -62,30 +62,6 @@ struct OwnAddresses {
 };
 OwnAddresses s_own;
 
-void Wipe(char* text, size_t size) {
-    volatile char* p = text;
-    for (size_t i = 0; i < size; ++i) p[i] = '\0';
-}
-
-char* SkipBlanks(char* p) {
-    while (Ascii_IsBlank(*p)) ++p;
-    return p;
-}
-
-void WarnAt(CfgParseCtx* ctx, char* at, int32_t site, const char* message) {
-    ctx->errorPos = at;
-    Cfg_Warn(ctx, site, message);
-    ctx->errorPos = nullptr;
-}
-
-// The braced block behind a keyword; null with "Expected braced section" at the text behind it.
-char* ReadBlock(CfgParseCtx* ctx, char** cursor, int32_t site) {
-    char* at = SkipBlanks(*cursor);
-    char* block = Cfg_NextBraced(cursor);
-    if (block == nullptr) Cfg_Error(ctx, site, at, kBraced);
-    return block;
-}
-
 // A decimal word; the word is handed back for the caller's own messages.
 char* ReadNumberWord(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* value) {
     char* word = Cfg_NextToken(cursor);
@@ -116,11 +92,11 @@ bool Contains(const CfgNetValue* value, uint32_t address) {
 }
 
 int32_t ReadLocalIpBlock(CfgParseCtx* ctx, char** cursor, bool slave, CfgTunnel* tunnel) {
-    char* at = SkipBlanks(*cursor);
-    char* block = ReadBlock(ctx, cursor, slave ? 5252 : 5292);
+    char* at = cfgvalue::SkipBlanks(*cursor);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, slave ? 5252 : 5292);
     if (block == nullptr) return 0;
     if (!Cfg_HaInUse()) {
-        WarnAt(ctx, at, slave ? 5284 : 5309, kHaIgnored);
+        cfgvalue::WarnAt(ctx, at, slave ? 5284 : 5309, kHaIgnored);
         return 1;
     }
     char* word = Cfg_NextToken(&block);
@@ -147,7 +123,7 @@ int32_t ReadRemoteGateway(CfgParseCtx* ctx, char** cursor, CfgTunnelBody* body) 
     char* word = Cfg_NextToken(cursor);
     if (*word == '\0') return Cfg_Error(ctx, 5376, word, kEndOfLine);
     if (Str_EqualNoCase(word, "DNS")) {
-        char* block = ReadBlock(ctx, cursor, 5383);
+        char* block = cfgvalue::ReadBraced(ctx, cursor, 5383);
         if (block == nullptr) return 0;
         char* host = Cfg_NextToken(&block);
         if (*host == '\0') return Cfg_Error(ctx, 5385, host, kEndOfLine);
@@ -187,7 +163,7 @@ int32_t ReadRemoteGateway(CfgParseCtx* ctx, char** cursor, CfgTunnelBody* body) 
 }
 
 int32_t ReadXauthClient(CfgParseCtx* ctx, char** cursor, CfgTunnelBody* body) {
-    char* block = ReadBlock(ctx, cursor, 5553);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 5553);
     if (block == nullptr) return 0;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         bool user = Str_EqualNoCase(word, "USERNAME");
@@ -197,7 +173,7 @@ int32_t ReadXauthClient(CfgParseCtx* ctx, char** cursor, CfgTunnelBody* body) {
             char* field = user ? body->xauthUser : body->xauthPassword;
             Str_CopyN(field, kCfgTunnelTextMax + 1, text, kCfgTunnelTextMax);
         } else {
-            WarnAt(ctx, word, 5572,
+            cfgvalue::WarnAt(ctx, word, 5572,
                    Str_FormatTemp("Unknown XAUTHCLIENT parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
         }
     }
@@ -216,7 +192,7 @@ int32_t ReadKeepalive(CfgParseCtx* ctx, char** cursor, char* keyword, CfgTunnelB
         body->keepalive = CfgKeepalive_Auto;
         return 1;
     }
-    char* at = SkipBlanks(*cursor);
+    char* at = cfgvalue::SkipBlanks(*cursor);
     char* block = Cfg_NextBraced(cursor);
     if (block == nullptr) return Cfg_Error(ctx, 5605, at, kBraced);
     char* sourceWord = Cfg_NextToken(&block);
@@ -249,7 +225,7 @@ int32_t ReadKeepalive(CfgParseCtx* ctx, char** cursor, char* keyword, CfgTunnelB
 }
 
 int32_t ReadNatt(CfgParseCtx* ctx, char** cursor, CfgTunnelBody* body) {
-    char* block = ReadBlock(ctx, cursor, 5845);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 5845);
     if (block == nullptr) return 0;
     static const char* const kModes[] = {"AUTO", "FORCE", "DISABLE"};
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
@@ -333,12 +309,12 @@ int32_t ReadOption(CfgParseCtx* ctx, char* word, char** cursor, CfgTunnel* tunne
     if (Str_EqualNoCase(word, "PFS_IDENTITY")) {
         body.pfs = 2;
         if (version >= kVersionIkeFeatures) {
-            WarnAt(ctx, word, 5158, "PFS Identity is not supported in this version, setting to PFS");
+            cfgvalue::WarnAt(ctx, word, 5158, "PFS Identity is not supported in this version, setting to PFS");
             body.pfs = 1;
         }
     } else if (Str_EqualNoCase(word, "DONT_VERIFY_PAD")) {
         if (version >= kVersionIkeFeatures) {
-            WarnAt(ctx, word, 5203, "Do not verify Pad is not supported in this version, the setting will be ignored");
+            cfgvalue::WarnAt(ctx, word, 5203, "Do not verify Pad is not supported in this version, the setting will be ignored");
         } else {
             body.flags |= CfgTunnelFlag_DontVerifyPad;
         }
@@ -379,14 +355,14 @@ int32_t ReadOption(CfgParseCtx* ctx, char* word, char** cursor, CfgTunnel* tunne
         body.configMode = 1;
     } else if (Str_EqualNoCase(word, "EAP")) {
         if (!Cfg_HasModule("IKEV2")) return NeedsIkeVersion(ctx, 5513, word, 2);
-        if (ReadBlock(ctx, cursor, 5515) == nullptr) return 0;
+        if (cfgvalue::ReadBraced(ctx, cursor, 5515) == nullptr) return 0;
         body.eap = 1;
     } else if (Str_EqualNoCase(word, "XAUTH")) {
         if (Cfg_HasModule("IKEV2")) return Cfg_ErrorF(ctx, 5535, word, kNeedsIkeVersion, "XAUTH user authentication", 1);
         if (!Cfg_HasModule("XAUTH")) {
             return Cfg_Error(ctx, 5539, word, "This firewall is not configured to support XAUTH user authentication");
         }
-        if (ReadBlock(ctx, cursor, 5542) == nullptr) return 0;
+        if (cfgvalue::ReadBraced(ctx, cursor, 5542) == nullptr) return 0;
         body.xauth = 1;
     } else if (Str_EqualNoCase(word, "XAUTHCLIENT")) {
         if (Cfg_HasModule("IKEV2")) return Cfg_ErrorF(ctx, 5551, word, kNeedsIkeVersion, "XAUTH user authentication", 1);
@@ -444,7 +420,7 @@ int32_t FinishConn(CfgParseCtx* ctx, CfgTunnel* tunnel) {
 }
 
 void ReleaseTunnel(CfgTunnel* tunnel) {
-    Wipe(tunnel->body.xauthPassword, sizeof tunnel->body.xauthPassword);
+    cfgvalue::WipeText(tunnel->body.xauthPassword, sizeof tunnel->body.xauthPassword);
     if (Cfg_IfaceAt(tunnel->header.index) == &tunnel->header) Cfg_UnregisterIface(&tunnel->header);
 }
 
@@ -500,7 +476,7 @@ int32_t ReadPoolWord(CfgParseCtx* ctx, char* word, char** cursor, CfgConfigModeP
         return cfgvalue::ReadSimpleNet(ctx, cursor, 3335, &pool->pool);
     } else if (Str_EqualNoCase(word, "NET_MASK")) {
         if (named) return Cfg_Error(ctx, 3344, word, "NET_MASK cannot be specified using IPPOOL");
-        char* at = SkipBlanks(*cursor);
+        char* at = cfgvalue::SkipBlanks(*cursor);
         if (!cfgvalue::ReadAddress(ctx, cursor, 3346, &pool->netmask, pool->netmaskText)) return 0;
         int contiguous = 0;
         Ip_MaskToPrefixLen(pool->netmask, &contiguous);
@@ -508,7 +484,7 @@ int32_t ReadPoolWord(CfgParseCtx* ctx, char* word, char** cursor, CfgConfigModeP
     } else if (Str_EqualNoCase(word, "SUBNETS")) {
         return cfgvalue::ReadSimpleNet(ctx, cursor, 3403, &pool->subnets);
     } else {
-        WarnAt(ctx, word, 3409, Str_FormatTemp("Unknown CFGMODEPOOL parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
+        cfgvalue::WarnAt(ctx, word, 3409, Str_FormatTemp("Unknown CFGMODEPOOL parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
     }
     return 1;
 }
@@ -551,7 +527,7 @@ int32_t CfgIpsec_ParseConn(int32_t phase, char* rest, char* name, CfgParseCtx* c
             ok = Cfg_ErrorF(ctx, 6218, nullptr, "Could not register VPNConn %s\r\n", tunnel.header.name);
         }
     }
-    Wipe(tunnel.body.xauthPassword, sizeof tunnel.body.xauthPassword);
+    cfgvalue::WipeText(tunnel.body.xauthPassword, sizeof tunnel.body.xauthPassword);
     return ok;
 }
 

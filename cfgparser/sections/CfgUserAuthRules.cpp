@@ -22,25 +22,11 @@ namespace {
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr const char* kExpectedQuoted = "Expected quoted string value";
-constexpr const char* kBraced = "Expected braced section";
 constexpr const char* kNotSimple = "Expected 'simple' network object";
 constexpr const char* kDefaultRealm = "Protected Resources";
 
 VChunk s_rules;
 bool s_setUp = false;
-
-char* SkipBlanks(char* p) {
-    while (Ascii_IsBlank(*p)) ++p;
-    return p;
-}
-
-// The braced block behind the cursor; null with "Expected braced section" where it should begin.
-char* ReadBlock(CfgParseCtx* ctx, char** cursor, int32_t site) {
-    char* at = SkipBlanks(*cursor);
-    char* block = Cfg_NextBraced(cursor);
-    if (block == nullptr) Cfg_Error(ctx, site, at, kBraced);
-    return block;
-}
 
 // The next word, which must exist.
 char* NextWord(CfgParseCtx* ctx, char** cursor, int32_t site) {
@@ -53,7 +39,7 @@ char* NextWord(CfgParseCtx* ctx, char** cursor, int32_t site) {
 }
 
 int32_t ReadSimpleNet(CfgParseCtx* ctx, char** cursor, int32_t site, CfgNetValue** target) {
-    char* at = SkipBlanks(*cursor);
+    char* at = cfgvalue::SkipBlanks(*cursor);
     CfgNetValue* value = Cfg_ParseNetExpr(nullptr, cursor, ctx);
     if (value == nullptr) return 0;
     if (!Cfg_IsSimpleNetValue(value)) return Cfg_Error(ctx, site, at, kNotSimple);
@@ -96,7 +82,7 @@ int32_t ReadCertBlock(CfgParseCtx* ctx, char* block, CfgAuthRule* rule) {
         if (Str_EqualNoCase(word, "ROOTCERT")) {
             if (!ReadCert(ctx, &block, kRoot, &rule->rootCert)) return 0;
         } else if (Str_EqualNoCase(word, "HOSTCERT")) {
-            char* at = SkipBlanks(block);
+            char* at = cfgvalue::SkipBlanks(block);
             if (!ReadCert(ctx, &block, kHost, &rule->hostCert)) return 0;
             if (rule->hostCert->privKeyFile[0] == '\0') return Cfg_Error(ctx, 1608, at, "Host certificate has no private key!");
         } else {
@@ -109,7 +95,7 @@ int32_t ReadCertBlock(CfgParseCtx* ctx, char* block, CfgAuthRule* rule) {
 int32_t ReadWebAgent(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
     std::strcpy(rule->realm, kDefaultRealm);
     rule->loginType = 0;
-    char* block = ReadBlock(ctx, cursor, 1452);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1452);
     if (block == nullptr) return 0;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (Str_EqualNoCase(word, "REALM")) {
@@ -130,7 +116,7 @@ int32_t ReadWebAgent(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
                 return Cfg_Error(ctx, 1473, type, "Unknown argument to LOGINTYPE");
             }
         } else if (Str_EqualNoCase(word, "CERT")) {
-            char* certs = ReadBlock(ctx, &block, 1542);
+            char* certs = cfgvalue::ReadBraced(ctx, &block, 1542);
             if (certs == nullptr || !ReadCertBlock(ctx, certs, rule)) return 0;
         }
         // Any other word is skipped.
@@ -149,7 +135,7 @@ void WarnUnlessAnyIface(CfgParseCtx* ctx, const CfgAuthRule* rule, int32_t named
 }
 
 int32_t ReadEapAgent(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
-    char* block = ReadBlock(ctx, cursor, 1726);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1726);
     if (block == nullptr) return 0;
     WarnUnlessAnyIface(ctx, rule, 1734, 1738, "An EAP UserAuthRule should only be used with the \"any\" interface");
     uint32_t previous = 0;
@@ -179,7 +165,7 @@ int32_t ReadEapAgent(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
 }
 
 int32_t ReadPppAgent(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
-    char* block = ReadBlock(ctx, cursor, 1800);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1800);
     if (block == nullptr) return 0;
     static const struct {
         const char* word;
@@ -209,7 +195,7 @@ int32_t ReadAgent(CfgParseCtx* ctx, char* word, char** cursor, CfgAuthRule* rule
     if (Str_EqualNoCase(word, "XAUTH")) {
         WarnUnlessAnyIface(ctx, rule, 1707, 1711, "An XAUTH UserAuthRule should only be used with the \"any\" interface");
         rule->agent = CfgAuthAgent_Xauth;
-        return ReadBlock(ctx, cursor, 1719) != nullptr;
+        return cfgvalue::ReadBraced(ctx, cursor, 1719) != nullptr;
     }
     if (Str_EqualNoCase(word, "EAP")) return ReadEapAgent(ctx, cursor, rule);
     if (Str_EqualNoCase(word, "PPP")) return ReadPppAgent(ctx, cursor, rule);
@@ -226,7 +212,7 @@ struct ListSites {
 // The inside of a SERVER block: names separated by commas, each put into the next free slot.
 template <class Find, class Add>
 int32_t ReadServerList(CfgParseCtx* ctx, char* list, char* blockStart, const ListSites& sites, Find find, Add add) {
-    char* p = SkipBlanks(list);
+    char* p = cfgvalue::SkipBlanks(list);
     for (;;) {
         char* name = p;
         while (*p && *p != ',' && !(static_cast<unsigned char>(*p) <= 32)) ++p;
@@ -238,17 +224,17 @@ int32_t ReadServerList(CfgParseCtx* ctx, char* list, char* blockStart, const Lis
         if (stop == '\0') return 1;
         ++p;
         if (stop != ',') {
-            p = SkipBlanks(p);
+            p = cfgvalue::SkipBlanks(p);
             if (*p != ',') return 1;  // the rest of the block is not read
             ++p;
         }
-        p = SkipBlanks(p);
+        p = cfgvalue::SkipBlanks(p);
     }
 }
 
 int32_t ReadAuthServers(CfgParseCtx* ctx, char** block, CfgAuthRule* rule) {
-    char* at = SkipBlanks(*block);
-    char* list = ReadBlock(ctx, block, 1897);
+    char* at = cfgvalue::SkipBlanks(*block);
+    char* list = cfgvalue::ReadBraced(ctx, block, 1897);
     if (list == nullptr) return 0;
     static const ListSites kSites = {1904, 1917, 1923, "No UserAuth server specified", "The given UserAuth Server is incorrect",
                                      "The maximum allowed number of RADIUS servers are %d"};
@@ -259,8 +245,8 @@ int32_t ReadAuthServers(CfgParseCtx* ctx, char** block, CfgAuthRule* rule) {
 }
 
 int32_t ReadAcctServers(CfgParseCtx* ctx, char** block, CfgAuthRule* rule) {
-    char* at = SkipBlanks(*block);
-    char* list = ReadBlock(ctx, block, 2015);
+    char* at = cfgvalue::SkipBlanks(*block);
+    char* list = cfgvalue::ReadBraced(ctx, block, 2015);
     if (list == nullptr) return 0;
     static const ListSites kSites = {2022, 2035, 2041, "No Accounting server specified",
                                      "The given Accounting server is incorrect",
@@ -274,7 +260,7 @@ int32_t ReadAcctServers(CfgParseCtx* ctx, char** block, CfgAuthRule* rule) {
 int32_t ReadRadiusSource(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
     rule->authSource = CfgAuthSource_Radius;
     rule->radiusMethod = rule->agent == CfgAuthAgent_Eap ? 4 : 0;
-    char* block = ReadBlock(ctx, cursor, 1864);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1864);
     if (block == nullptr) return 0;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (Str_EqualNoCase(word, "AUTHMETHOD")) {
@@ -311,7 +297,7 @@ int32_t ReadRadiusSource(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
 
 int32_t ReadLocalSource(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
     rule->authSource = CfgAuthSource_Local;
-    char* block = ReadBlock(ctx, cursor, 1942);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1942);
     if (block == nullptr) return 0;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (!Str_EqualNoCase(word, "DBNAME")) return Cfg_Error(ctx, 1956, word, "Unknown local user database argument");
@@ -328,7 +314,7 @@ int32_t ReadLocalSource(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
 int32_t ReadAccounting(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
     rule->accounting = 1;
     rule->acctStatistics = 0;
-    char* block = ReadBlock(ctx, cursor, 1981);
+    char* block = cfgvalue::ReadBraced(ctx, cursor, 1981);
     if (block == nullptr) return 0;
     static const struct {
         const char* word;
@@ -345,7 +331,7 @@ int32_t ReadAccounting(CfgParseCtx* ctx, char** cursor, CfgAuthRule* rule) {
         }
         if (statistic) continue;
         if (Str_EqualNoCase(word, "INTERIMINTERVAL")) {
-            char* at = SkipBlanks(block);
+            char* at = cfgvalue::SkipBlanks(block);
             if (!cfgvalue::ReadNumber(ctx, &block, 1999, &rule->interimInterval)) return 0;
             if (rule->interimInterval < 60) return Cfg_Error(ctx, 2001, at, "Interim intervall must be atleast 60 seconds");
             if (rule->interimInterval < 600) {

@@ -22,7 +22,6 @@ namespace {
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr const char* kExpectedQuoted = "Expected quoted string value";
-constexpr const char* kBraced = "Expected braced section";
 
 const char* DbName(const CfgUserDb* db) { return db->name; }
 
@@ -35,22 +34,6 @@ struct UserDbStore {
 };
 
 UserDbStore s_store;
-
-void Wipe(char* text, size_t size) {
-    volatile char* p = text;
-    for (size_t i = 0; i < size; ++i) p[i] = '\0';
-}
-
-char* SkipBlanks(char* p) {
-    while (Ascii_IsBlank(*p)) ++p;
-    return p;
-}
-
-void WarnAt(CfgParseCtx* ctx, char* at, int32_t site, const char* message) {
-    ctx->errorPos = at;
-    Cfg_Warn(ctx, site, message);
-    ctx->errorPos = nullptr;
-}
 
 int32_t ReadNameLine(int32_t phase, char* rest, CfgParseCtx* ctx) {
     char* cursor = rest;
@@ -78,7 +61,7 @@ int32_t ReadPoolBlock(CfgParseCtx* ctx, char* block, CfgUser* user) {
         if (Str_EqualNoCase(word, "POOL")) {
             if (!cfgvalue::ReadAddress(ctx, &block, 324, &user->poolAddress, user->poolAddressText)) return 0;
         } else {
-            WarnAt(ctx, word, 327, Str_FormatTemp("Unknown IPPOOL parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
+            cfgvalue::WarnAt(ctx, word, 327, Str_FormatTemp("Unknown IPPOOL parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
         }
     }
     return 1;
@@ -91,17 +74,10 @@ int32_t ReadRouteBlock(CfgParseCtx* ctx, char* block, CfgUser* user) {
         } else if (Str_EqualNoCase(word, "METRIC")) {
             if (!cfgvalue::ReadNumber(ctx, &block, 345, &user->routeMetric)) return 0;
         } else {
-            WarnAt(ctx, word, 348, Str_FormatTemp("Unknown ROUTE parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
+            cfgvalue::WarnAt(ctx, word, 348, Str_FormatTemp("Unknown ROUTE parameter \"%.20s\"", Cfg_EchoWord(ctx, word)));
         }
     }
     return 1;
-}
-
-char* ReadBlock(CfgParseCtx* ctx, char** cursor, int32_t site) {
-    char* at = SkipBlanks(*cursor);
-    char* block = Cfg_NextBraced(cursor);
-    if (block == nullptr) Cfg_Error(ctx, site, at, kBraced);
-    return block;
 }
 
 int32_t ReadQuoted(CfgParseCtx* ctx, char** cursor, int32_t site, char (&field)[kCfgUserTextMax + 1]) {
@@ -130,10 +106,10 @@ int32_t ReadUserLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
         } else if (Str_EqualNoCase(word, "GROUPS")) {
             if (!ReadQuoted(ctx, &cursor, 355, user->groups)) return 0;
         } else if (Str_EqualNoCase(word, "IPPOOL")) {
-            char* block = ReadBlock(ctx, &cursor, 319);
+            char* block = cfgvalue::ReadBraced(ctx, &cursor, 319);
             if (block == nullptr || !ReadPoolBlock(ctx, block, user)) return 0;
         } else if (Str_EqualNoCase(word, "ROUTE")) {
-            char* block = ReadBlock(ctx, &cursor, 335);
+            char* block = cfgvalue::ReadBraced(ctx, &cursor, 335);
             if (block == nullptr || !ReadRouteBlock(ctx, block, user)) return 0;
         } else {
             return Cfg_Error(ctx, 359, word, "Unknown user option");
@@ -152,7 +128,7 @@ void FreeStore() {
         CfgUserDb* db = VChunk_At<CfgUserDb>(s_store.dbs, i);
         for (uint32_t u = 0; u < db->users.count; ++u) {
             CfgUser* user = VChunk_At<CfgUser>(db->users, u);
-            Wipe(user->password, sizeof user->password);
+            cfgvalue::WipeText(user->password, sizeof user->password);
         }
         VChunk_Free(&db->users);
     }
