@@ -61,15 +61,11 @@ private:
 
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_gatewayPage(1, "", 40, 41),
-      m_manualGatewayPage(1, "(b)", 33, 34),
-      m_backupPage(2, "", 65, 65),
       m_additionalPage1(3, "", 14, 14),
       m_additionalPage2(4, "", 5, 5),
       m_additionalPage3(5, "", 7, 7),
       m_convertPage(6, "", 46, 46),
       m_uploadPage(8, "", 75, 75),
-      m_verifyPage(9, "", 81, 81),
       m_restorePage(2, "", 68, 68) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
@@ -97,7 +93,7 @@ void WizSheet::SetMode(int mode, int manual) {
     if (mode == m_mode && manual == m_manual) return;
     m_manual = manual;
     while (GetPageCount() > 2) RemovePage(2);
-    AddWizPage(manual ? &m_manualGatewayPage : &m_gatewayPage);
+    AddWizPage(manual ? static_cast<CPropertyPage*>(&m_manualGatewayPage) : &m_gatewayPage);
     if (mode == MODE_UPGRADE) {
         CPropertyPage* const upgradePages[] = {&m_backupPage,  &m_additionalPage1, &m_additionalPage2,
                                                &m_additionalPage3, &m_convertPage, &m_firmwarePage,

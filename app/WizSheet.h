@@ -9,8 +9,12 @@
 #include <memory>
 
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CCreateBackupPage.h"
+#include "app/pages/CChooseGWManually.h"
+#include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
+#include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
@@ -56,6 +60,10 @@ public:
     void OnTransferEvent(int kind, XferEntryStatus* record);
     LRESULT OnUserMessage(WPARAM wParam, LPARAM lParam);
 
+    // The transfer document's operations for the transfer pages; null until the sheet
+    // holds a document (the pages then refuse to start). Not owned.
+    ITransferOps* GetTransferOps() const { return m_transferOps; }
+    void SetTransferOps(ITransferOps* ops) { m_transferOps = ops; }
     void SetWorkingPage(int page) { m_workingPage = page; }
     int GetWorkingPage() const { return m_workingPage; }
     void SetBackupPackagePath(const char* path) { m_backupPackagePath = path; }
@@ -115,16 +123,16 @@ private:
 
     CFirstPage m_firstPage;
     WelcomePage m_welcomePage;
-    CStandInPage m_gatewayPage;
-    CStandInPage m_manualGatewayPage;
-    CStandInPage m_backupPage;
+    CChooseGWPage m_gatewayPage;
+    CChooseGWManually m_manualGatewayPage;
+    CCreateBackupPage m_backupPage;
     CStandInPage m_additionalPage1;
     CStandInPage m_additionalPage2;
     CStandInPage m_additionalPage3;
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CStandInPage m_uploadPage;
-    CStandInPage m_verifyPage;
+    CVerifyUpgradePage m_verifyPage;
     CStandInPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;
@@ -135,6 +143,7 @@ private:
     CString m_backupPackagePath;
     CString m_upgradePackagePath;
     int m_workingPage = WORKING_NONE;
+    ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
     CGatewayEntry* m_manualEntry = nullptr;

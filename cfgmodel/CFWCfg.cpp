@@ -8,8 +8,14 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgARPEntry.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
 namespace {
 
@@ -39,7 +45,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -56,7 +62,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"SERVICES", true, SectKind::Stub},
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Stub},
-    {"IFACES", false, SectKind::Stub},
+    {"IFACES", false, SectKind::Ifaces},
     {"PPPOEIFACES", false, SectKind::Stub},
     {"GREIFACES", false, SectKind::Stub},
     {"PPTPL2TPIFACES", false, SectKind::Stub},
@@ -65,12 +71,12 @@ constexpr DefaultSection kDefaultSections[] = {
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
-    {"VLAN", false, SectKind::Stub},
+    {"VLAN", false, SectKind::Vlan},
     {"HWM", false, SectKind::Stub},
     {"DEVICEMONITOR", false, SectKind::Stub},
-    {"IFACEGROUPS", false, SectKind::Stub},
+    {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::Stub},
-    {"ARP", false, SectKind::Stub},
+    {"ARP", false, SectKind::Arp},
     {"ROUTES", false, SectKind::Stub},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Stub},
@@ -92,8 +98,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Stub},
-    {"DHCPRELAY", false, SectKind::Stub},
-    {"DHCPSERVER", false, SectKind::Stub},
+    {"DHCPRELAY", false, SectKind::DhcpRelay},
+    {"DHCPSERVER", false, SectKind::DhcpServer},
     {"LINKMON", false, SectKind::Stub},
     {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
 };
@@ -304,6 +310,24 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::Settings:
             section = new CFWCfgSettingsSect(this);
             break;
+        case SectKind::Ifaces:
+            section = new CFWCfgIfacesSect(this);
+            break;
+        case SectKind::Vlan:
+            section = new CFWCfgVLANSect(this);
+            break;
+        case SectKind::IfaceGroups:
+            section = new CFWCfgIfaceGroupsSect(this);
+            break;
+        case SectKind::Arp:
+            section = new CFWCfgARPSect(this);
+            break;
+        case SectKind::DhcpRelay:
+            section = new CFWCfgDHCPRelaySect(this, nullptr);
+            break;
+        case SectKind::DhcpServer:
+            section = new CFWCfgDHCPServerSect(this, nullptr);
+            break;
         case SectKind::IPsec:
             if (!vpn)
                 continue;
@@ -399,7 +423,13 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name)
     return nullptr;
 }
 
-CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name) { return FindInterface(name); }
+CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name)
+{
+    if (CFWCfgItem* found = FindInterface(name))
+        return found;
+    auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
+    return groups ? groups->FindGroup(name) : nullptr;
+}
 CFWCfgItem* CFWCfg::FindPipe(const char* name) { return FindIn(this, "PIPES", name, false); }
 
 CFWCfgItem* CFWCfg::FindNetObjectByName(const char* name, bool withParents)

@@ -35,8 +35,50 @@ enum : unsigned {
     IDS_CFG_REF_NETMASK = 29205,
     IDS_CFG_LOCAL_USER = 29300,          // "local user"
     IDS_CFG_PASSWORD_NOT_ENCRYPTED = 29302,
+    // Interfaces, VLANs and interface groups.
+    IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
+    IDS_CFG_VLAN_NAME_IN_USE = 29019,
+    IDS_CFG_VLAN_NO_IFACE = 29020,
+    IDS_CFG_VLAN_ID_TOO_BIG = 29025,
+    IDS_CFG_INTERFACE = 29101,           // "interface"
+    IDS_CFG_BROADCAST_IS_ADDRESS = 29102,
+    IDS_CFG_MINIMUM_LEASE_TIME = 29103,
+    IDS_CFG_DHCP_AUTOCREATED = 29135,    // comment of the objects a DHCP lease fills
+    IDS_CFG_BROADCAST_ADDRESS = 29178,
+    IDS_CFG_SHARED_ADDRESS = 29179,
+    IDS_CFG_SLAVE_ADDRESS = 29180,
+    IDS_CFG_VLAN = 29184,                // "virtual LAN"
+    IDS_CFG_LEASE_FILTER = 29188,
+    IDS_CFG_SERVER_FILTER = 29189,
+    IDS_CFG_EQUIVALENT_MEMBER = 29247,
+    IDS_CFG_IFACE_GROUP = 29248,         // "interface group"
+    IDS_CFG_NO_ROUTING_TABLE = 29275,
+    // ARP entries and DHCP relay rules.
+    IDS_CFG_ARP_NO_IFACE = 29018,
+    IDS_CFG_DHCPRELAY_RULE = 29099,      // "dhcprelay rule"
+    IDS_CFG_DHCPRELAY_NO_IFACE = 29100,
+    IDS_CFG_ARP_ENTRY = 29173,           // "ARP entry"
+    IDS_CFG_SERVER_IP_ADDRESS = 29174,
+    IDS_CFG_IP_RANGE = 29175,
+    IDS_CFG_LOCAL_IP_ADDRESS = 29176,
+    IDS_CFG_GATEWAY_IP_ADDRESS = 29177,
+    IDS_CFG_ARP_GROUP_NEEDS_PUBLISH = 29320,
+    // DHCP servers.
+    IDS_CFG_DHCPSERVER_RULE = 29195,     // "dhcpserver rule"
+    IDS_CFG_DHCPSERVER_NO_IFACE = 29196,
+    IDS_CFG_PRIMARY_DNS = 29197,
+    IDS_CFG_SECONDARY_DNS = 29198,
+    IDS_CFG_NETMASK = 29199,
+    IDS_CFG_LEASE_TIME_MIN = 29200,
+    IDS_CFG_DOMAIN = 29201,
+    IDS_CFG_PRIMARY_NBNS = 29211,
+    IDS_CFG_SECONDARY_NBNS = 29212,
+    IDS_CFG_TFTP_SERVER = 29222,
+    IDS_CFG_BOOT_FILE = 29223,
+    IDS_CFG_NEXT_SERVER = 29246,
     // The converter's own texts.
     IDS_CFG_SECTION_FAILED = 30100,      // a section could not be loaded
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
     IDS_CFG_BANNER_TOO_LARGE = 30102,    // a banner file above the cap
+    IDS_CFG_ARP_DYNAMIC_NO_MODE = 30103, // a dynamic ARP entry has no 9.x mode
 };

@@ -642,11 +642,85 @@ struct CfgRouteTableRec {
 uint32_t Cfg_GetRouteTableCount();
 int32_t Cfg_GetRouteTable(CfgOrigin* origin, CfgRouteTableRec* record, uint32_t index);
 
+// One HOST block of a route's MONITOR, read in place by the model.
+struct CfgRouteHost {
+    uint32_t required;
+    uint32_t address;         // network order, 0 when none
+    char addressText[32];
+    uint32_t port;            // PORT, or the URL's port
+    uint32_t protocol;        // 1 ICMP, 4 TCP, 8 HTTP
+    uint32_t interval;        // default 10
+    uint32_t sample;          // default 10
+    uint32_t maxLoss;         // default 2
+    uint32_t maxLatency;      // default 800, at most interval x 1000
+    // The URL of an HTTP monitor, taken apart (expanded path and query).
+    char user[64];
+    char password[64];
+    char host[256];
+    uint32_t httpPort;
+    char path[1024];
+    char query[1024];
+    char url[1024];           // as written (at most 1023 characters)
+    char responseData[1496];
+};
+
+// One route line of a routing table.
+struct CfgRouteRec {
+    char iface[32];           // empty for a SWITCHED route
+    const char* network;
+    char gateway[32];         // empty when none or "0.0.0.0"
+    char localIp[32];         // empty when none or "0.0.0.0"
+    const char* proxyArp;     // never null (empty: none)
+    uint32_t metric;
+    int32_t arpIntervalSet;
+    uint32_t arpInterval;
+    uint32_t monitor;         // 1 IFACE, 2 ARP, 4 PING, 8 HOST; 0 for a switched route
+    int32_t pingIntervalSet;
+    uint32_t pingInterval;
+    int32_t gracePeriod;
+    int32_t reqReachable;     // -1 all (also a MONITOR block without REQREACHABLE), 0 none
+    // The route's HOST blocks in place (not copies), valid until Cfg_Cleanup.
+    const CfgRouteHost* const* hosts;
+    uint32_t hostCount;
+    const char* switched;     // the SWITCHED interfaces, null for other routes
+};
+
+// The routes of the table of that name (any case; "" is the main table; "main" is a table
+// only when a PBRTABLE line named one so).
+uint32_t Cfg_GetRouteCount(const char* table);
+int32_t Cfg_GetRoute(CfgOrigin* origin, CfgRouteRec* record, const char* table, uint32_t index);
+
 // ---- DHCP ----
 
 // Stored records of the DHCP server section, read in place by the model.
-struct CfgDhcpCustomOption;
-struct CfgDhcpServerPool;
+
+// One CUSTOM block of a server row; the list runs from the row's last block to its first.
+struct CfgDhcpCustomOption {
+    int32_t code;    // 1 to 255, unique within a row
+    int32_t type;    // 0 UINT8, 1 UINT8LIST, 2 UINT16, 3 UINT16LIST, 4 UINT32, 5 UINT32LIST,
+                     // 6 IP4, 7 IP4LIST, 8 STRING, 9 BINARY
+    uint32_t length;       // value bytes, at most 255
+    const uint8_t* value;  // integers big-endian; addresses 4 bytes each; STRING without NUL
+    const CfgDhcpCustomOption* next;
+};
+
+// One STATIC line of a DHCPSERVERPOOL section.
+struct CfgDhcpStaticHost {
+    uint32_t address;  // network byte order
+    char addressText[32];
+    int32_t reserved;  // 0
+    uint8_t mac[6];
+    const CfgDhcpStaticHost* next;  // the list runs from the pool's last STATIC line to its first
+};
+
+// One DHCPSERVERPOOL section, reached through the server rows that name it.
+struct CfgDhcpServerPool {
+    char name[32];
+    const char* rangeName;  // the IPRANGE network object's name; null before IPRANGE
+    uint32_t netmask;       // network byte order
+    char netmaskText[32];
+    const CfgDhcpStaticHost* hosts;  // null: no STATIC line
+};
 
 struct CfgDhcpRelayRec {
     char name[32];
@@ -1091,3 +1165,77 @@ uint32_t Cfg_GetBlacklistCount();
 int32_t Cfg_GetBlacklist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
 uint32_t Cfg_GetWhitelistCount();
 int32_t Cfg_GetWhitelist(CfgOrigin* origin, CfgListEntryRec* record, uint32_t index);
+
+// ---- Hardware sensors and device monitors --------------------------------------------------
+struct CfgHwmSensorRec {
+    char name[32];
+    char unit[32];     // "C", "V", "RPM" or empty
+    uint16_t number;
+    uint16_t type;     // 1 TEMP, 2 VOLT, 3 FANRPM, 4 GPIO
+    char min[32];      // the MIN and MAX words as written (Cfg_ParseDecimal reads them)
+    char max[32];
+    uint32_t flags;    // bit 0: enabled
+};
+
+uint32_t Cfg_GetHwmSensorCount();
+int32_t Cfg_GetHwmSensor(CfgOrigin* origin, CfgHwmSensorRec* record, uint32_t index);
+
+struct CfgDevMonitorRec {
+    uint32_t messageIdGiven;
+    uint32_t messageId;
+    uint32_t highThreshold;
+    uint32_t lowThreshold;
+    uint32_t sampleTime;
+    uint32_t backoffSeconds;
+    uint32_t flags;    // bit 0 high given, 1 low given, 2 sample time given, 3 continuous
+    char name[65];
+};
+
+uint32_t Cfg_GetDevMonitorCount();
+int32_t Cfg_GetDevMonitor(CfgOrigin* origin, CfgDevMonitorRec* record, uint32_t index);
+
+// ---- Link monitors -------------------------------------------------------------------------
+struct CfgLinkMonRec {
+    const char* hosts;         // the group's expression as written
+    int32_t useSharedIp;
+    uint32_t lossBeforeDown;
+    uint32_t initGracePeriod;
+    uint32_t pingInterval;     // milliseconds
+    int32_t action;            // 1 RECONFIGURE, 2 HAFAILOVER, 3 HAFAILOVER_RECONFIGURE
+    const char* routingTable;  // null without a table or for the main table's empty name
+};
+
+uint32_t Cfg_GetLinkMonCount();
+int32_t Cfg_GetLinkMon(CfgOrigin* origin, CfgLinkMonRec* record, uint32_t index);
+
+// ---- IGMP interface settings ---------------------------------------------------------------
+struct CfgIgmpSettingRec {
+    const char* interfaces;  // the interface expression as written
+    uint32_t lowestCompatibleVersion;
+    uint32_t routerVersion;
+    uint32_t maxRequestsPerSecond;
+    uint32_t robustnessVariable;
+    uint32_t queryInterval;
+    uint32_t queryResponseInterval;
+    uint32_t startupQueryInterval;
+    uint32_t startupQueryCount;
+    uint32_t lastMemberQueryInterval;
+    uint32_t unsolicitedReportInterval;
+    uint32_t reactToOwnQueries;
+};
+
+uint32_t Cfg_GetIgmpSettingCount();
+int32_t Cfg_GetIgmpSetting(CfgOrigin* origin, CfgIgmpSettingRec* record, uint32_t index);
+
+// ---- Remote management ---------------------------------------------------------------------
+struct CfgRemoteRec {
+    const char* iface;     // the interface expression as written
+    const char* network;   // the network expression as written
+    char kind[32];         // "UptimePoll", "Console", "Configure", "SNMP" or "???"
+    char community[256];   // SNMP: the rcomm text (at most 31 characters)
+    CfgLogOptionsRec logOptions;
+    int32_t log;
+};
+
+uint32_t Cfg_GetRemoteCount();
+int32_t Cfg_GetRemote(CfgOrigin* origin, CfgRemoteRec* record, uint32_t index);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/Timer.h"
+#include "link/XferStream.h"
 #include "platform/MessageLoop.h"
 
 namespace {

@@ -74,6 +74,7 @@ public:
 
     CGatewayLink* GetGatewayLink() const { return m_gwLink; }
     CXferProgressStream* GetOwner() const { return m_owner; }
+    using CChannel::Send;
     int GetPhase() const { return m_phase; }
     void SetPhase(int phase) { m_phase = phase; }
     uint32_t GetSendSize() const { return m_sendSize; }

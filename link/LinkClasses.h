@@ -76,6 +76,9 @@ public:
     void HandleResult(CLinkResult* result);
 
     int32_t GetAttempts() const { return m_attempts; }
+    int32_t GetMaxAttempts() const { return m_maxAttempts; }
+    uint32_t GetTimeLimit() const { return m_timeLimit; }
+    uint32_t GetPause() const { return m_pause; }
     bool IsRetryEnabled() const { return m_retryEnabled; }
     bool IsRetryActive() const { return m_retryActive; }
 

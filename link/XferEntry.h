@@ -1,16 +1,32 @@
 // What the link's transfer code asks of a gateway entry. The management database's
-// CGatewayEntry implements it, so the link layer does not depend on that layer; later
-// transfer code adds the operations it calls.
+// CGatewayEntry implements it, so the link layer does not depend on that layer.
 #pragma once
+
+#include <cstdint>
+
+#include "link/LinkKeyBlock.h"
+#include "platform/CString.h"
+
+class CXferProgressStream;
+class CGatewayLink;
 
 class CXferEntry {
 public:
     virtual ~CXferEntry() = default;
-};
-
-// The stream that receives a management channel's reports (code, level, value, text).
-class CXferProgressStream {
-public:
-    virtual ~CXferProgressStream() = default;
-    virtual int Report(int code, int level, int value, const char* text) = 0;
+    virtual const CString& GetName() const = 0;
+    virtual const CString& GetDataSourceName() const = 0;
+    virtual CString GetIPAddressText() const = 0;
+    virtual void SetIPAddress(uint32_t address) = 0;
+    virtual const LinkKeyBlock& GetManagementKeys() const = 0;
+    virtual const LinkKeyBlock& GetPingKeys() const = 0;
+    // Stores both key blocks and writes them into the management database; 0 on failure.
+    virtual int SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBlock* ping) = 0;
+    // A download arrived (bytes[length] is 0); the handler gives the final report. A
+    // CException it throws is reported by the caller.
+    virtual void OnConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) = 0;
+    virtual void OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes,
+                                  uint32_t length) = 0;
+    // The entry's management link, and keeping it open while some stream of it is registered.
+    virtual CGatewayLink& GetLink() = 0;
+    virtual int UpdateLink(bool force) = 0;
 };

@@ -8,6 +8,7 @@
 #include "foundation/IpAddress.h"
 #include "foundation/StrNumber.h"
 #include "link/LinkLog.h"
+#include "link/XferStream.h"
 #include "link/crypto/CryptoUtil.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
@@ -381,6 +382,29 @@ void CGatewayEntry::SetHttpAlgHtmlRoot(const char* text) {
     OnHttpAlgHtmlRootChanged();
 }
 
+int CGatewayEntry::UpdateLink(bool force) {
+    if (!force) {
+        bool registered = false;
+        for (int i = 0; i < GetStreamKindCount() && !registered; ++i)
+            registered = CNamedDataStream::Find(Xfer_StreamKey(GetStreamKindName(i), this)) != nullptr;
+        if (!registered) {
+            m_linkOpen = false;
+            if (!m_link.IsClosed()) m_link.Close();
+            return 1;
+        }
+    }
+    if (!m_link.IsClosed() || m_linkOpen) {
+        if (m_link.IsClosed() && m_linkOpen) {
+            // The link gave up while streams still want it: open it again, with its channels.
+            if (m_link.Open(&m_address, &m_mgmtKeys, Link_GatewayPort()))
+                for (CChannel* c = m_link.GetFirstChannel(); c; c = m_link.GetNextChannel(c)) c->Open();
+        }
+        return 1;
+    }
+    if (m_link.Open(&m_address, &m_mgmtKeys, Link_GatewayPort())) m_linkOpen = true;
+    return 1;
+}
+
 void CGatewayEntry::AddToPingList() {
     if (m_entryType.CompareNoCase("FIREWALL") == 0 || m_entryType.CompareNoCase("CLUSTER_MEMBER") == 0)
         Ping_AddEntry(this);
@@ -462,6 +486,14 @@ int CGatewayEntry::SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBl
     int result = WriteEntryFields(names, values, 4);
     Crypto_Wipe(keys, sizeof keys);
     return result;
+}
+
+void CGatewayEntry::OnConfigDownloaded(CXferProgressStream* stream, const uint8_t*, uint32_t) {
+    if (stream) stream->Report(2, 4, 0, "FerryLift cannot store downloaded configurations yet.");
+}
+
+void CGatewayEntry::OnFileDownloaded(CXferProgressStream* stream, const char*, const uint8_t*, uint32_t) {
+    if (stream) stream->Report(2, 4, 0, "FerryLift cannot store downloaded files yet.");
 }
 
 // --- Ping bookkeeping -------------------------------------------------------------------

@@ -61,7 +61,7 @@ public:
     CGatewayEntry& operator=(const CGatewayEntry&) = delete;
 
     // Plain accessors.
-    const CString& GetName() const { return m_name; }
+    const CString& GetName() const override { return m_name; }
     void SetName(const char* name) { m_name = name ? name : ""; }
     const CString& GetEntryType() const { return m_entryType; }
     void SetEntryType(const char* type) { m_entryType = type ? type : ""; }
@@ -78,7 +78,7 @@ public:
     virtual CString GetUserAuthHtmlRoot() const { return m_userAuthHtmlRoot; }
     virtual CString GetHttpAlgHtmlRoot() const { return m_httpAlgHtmlRoot; }
     const CString& GetHostName() const { return m_hostName; }
-    const CString& GetDataSourceName() const { return m_dataSourceName; }
+    const CString& GetDataSourceName() const override { return m_dataSourceName; }
     const CString& GetModulesText() const { return m_modulesText; }
     uint32_t GetSerial() const { return m_serial; }
 
@@ -99,9 +99,9 @@ public:
     size_t GetMemberCount() const { return m_members.size(); }
 
     // Address (network order, first byte first).
-    CString GetIPAddressText() const;
+    CString GetIPAddressText() const override;
     void SetIPAddressText(const char* text);
-    void SetIPAddress(uint32_t address);
+    void SetIPAddress(uint32_t address) override;
     void SetResolvedAddress(uint32_t address);
     void SetHostName(const char* name);
     uint32_t GetIPAddress() const { return m_address; }
@@ -126,22 +126,30 @@ public:
     int SetKeys(const char* fwEncKey, const char* fwMacKey, const char* pingEncKey, const char* pingMacKey);
     void SetKeyBlocks(const LinkKeyBlock* management, const LinkKeyBlock* ping);
     // SetKeyBlocks, then the four keys into the entry file; 0 (and a log line) on failure.
-    int SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBlock* ping);
+    int SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBlock* ping) override;
     CString GetKeysText() const;
     // 0 FWEKEY, 1 FWHKEY, 2 PINGEKEY, 3 PINGHKEY; buffer of at least 65 bytes.
     void GetKeyText(int which, char* buffer, size_t size) const;
     bool HasValidKeys() const { return m_keysValid; }
-    const LinkKeyBlock& GetManagementKeys() const { return m_mgmtKeys; }
-    const LinkKeyBlock& GetPingKeys() const { return m_pingKeys; }
+    const LinkKeyBlock& GetManagementKeys() const override { return m_mgmtKeys; }
+    const LinkKeyBlock& GetPingKeys() const override { return m_pingKeys; }
 
     void SetUserAuthHtmlRoot(const char* text);
     void SetHttpAlgHtmlRoot(const char* text);
+
+    // Downloads: saving them into the backup folder comes with the backup folder's code;
+    // until then the entry says so in a final error report.
+    void OnConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) override;
+    void OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length) override;
 
     // Life.
     void AddToPingList();
     void Release();
     int SaveCoreVersion();
-    CGatewayLink& GetLink() { return m_link; }
+    CGatewayLink& GetLink() override { return m_link; }
+    // Opens the link while some stream of this entry is registered, closes it otherwise.
+    int UpdateLink(bool force) override;
+    bool IsLinkOpenFlag() const { return m_linkOpen; }
 
     // Ping bookkeeping (public so pages can set an entry up or down without a network).
     int Ping();

@@ -358,13 +358,26 @@ void PrintKind(const char* key, const CfgIfaceKindRec& k) {
     std::printf(",\"%s\":{\"type\":%d,\"name\":%s,\"busType\":%d,\"irq\":%u,\"port\":%u,\"slot\":%u,"
                 "\"bus\":%u,\"media\":%s,\"duplex\":%s,\"physIface\":%s,\"recvMcast\":%d,"
                 "\"greRemote\":%s,\"greLocal\":%s,\"greChecksum\":%d,\"greKey\":%s,"
-                "\"greOuterPbr\":%s,\"userName\":%s,\"password\":%s}",
+                "\"greOuterPbr\":%s,\"userName\":%s,\"password\":%s",
                 key, k.type, Json(k.kindName).c_str(), k.busType, unsigned(k.irq), unsigned(k.port),
                 unsigned(k.slot), unsigned(k.bus), Json(k.media).c_str(), Json(k.duplex).c_str(),
                 Json(k.physIface).c_str(), k.recvMcast, Json(k.greRemoteIp).c_str(),
                 Json(k.greLocalIp).c_str(), k.greChecksum,
                 k.greKeySet ? std::to_string(k.greKey).c_str() : "null", Json(k.greOuterPbr).c_str(),
                 Json(k.userName).c_str(), Json(Masked(k.password).c_str()).c_str());
+    if (k.type != 7 && k.type != 9 && k.type != 10) {
+        std::printf("}");
+        return;
+    }
+    std::printf(",\"ipName\":%s,\"dnsName1\":%s,\"authTypes\":%u,\"mppe\":%u,\"demandDial\":%d,"
+                "\"activitySensing\":%u,\"idleTimeout\":%u,\"serviceName\":%s,\"remoteGw\":%s,"
+                "\"remoteGwDns\":%s,\"server\":%d,\"serverLocalIp\":%s,\"ipPool\":%s,\"poolDns1\":%s,"
+                "\"useUserAuth\":%d,\"serverMppe\":%u,\"srcIface\":%s,\"proxyArp\":%s,\"allowedRoutes\":%s}",
+                Json(k.ipName).c_str(), Json(k.dnsName1).c_str(), k.authTypes, unsigned(k.mppe), k.demandDial,
+                unsigned(k.activitySensing), unsigned(k.idleTimeout), Json(k.serviceName).c_str(),
+                Json(k.remoteGw).c_str(), Json(k.remoteGwDns).c_str(), k.server, Json(k.serverLocalIp).c_str(),
+                Json(k.ipPool).c_str(), Json(k.poolDns1).c_str(), k.useUserAuth, unsigned(k.serverMppe),
+                Json(k.srcIface).c_str(), Json(k.proxyArp).c_str(), Json(k.allowedRoutes).c_str());
 }
 
 void PrintIfaces() {
@@ -387,6 +400,51 @@ void PrintIfaces() {
                     d.enabled, Json(d.ipName).c_str(), Json(d.netName).c_str(), Json(d.brName).c_str(),
                     Json(d.gwName).c_str(), Json(d.prefIp).c_str(), d.prefLeaseTime,
                     Json(d.leaseFilter).c_str(), Json(d.serverFilter).c_str());
+    }
+}
+
+void PrintVlans() {
+    CfgOrigin origin;
+    CfgVlanRec r;
+    for (uint32_t i = 0; Cfg_GetVlan(&origin, &r, i); ++i) {
+        std::printf("{\"kind\":\"vlan\",\"name\":%s,\"parent\":%s,\"id\":%u,\"ip\":%s,\"broadcast\":%s,"
+                    "\"slaveIp\":%s,\"sharedIp\":%s,\"routingTable\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.parent).c_str(), unsigned(r.vlanId), Json(r.ip).c_str(),
+                    Json(r.broadcast).c_str(), Json(r.slaveIp).c_str(), Json(r.sharedIp).c_str(),
+                    Json(r.routingTable).c_str(), origin.line, origin.disabled);
+    }
+}
+
+void PrintRoutes() {
+    CfgOrigin origin;
+    CfgRouteTableRec table;
+    for (uint32_t t = 0; Cfg_GetRouteTable(&origin, &table, t); ++t) {
+        std::printf("{\"kind\":\"routetable\",\"name\":%s,\"ordering\":%d,\"noIfaceRoutes\":%d,\"line\":%d}\n",
+                    Json(table.name).c_str(), table.ordering, table.noIfaceRoutes, origin.line);
+        CfgRouteRec r;
+        uint32_t count = Cfg_GetRouteCount(table.name);
+        for (uint32_t i = 0; i < count && Cfg_GetRoute(&origin, &r, table.name, i); ++i) {
+            std::printf("{\"kind\":\"route\",\"table\":%s,\"iface\":%s,\"network\":%s,\"gateway\":%s,"
+                        "\"localIp\":%s,\"proxyArp\":%s,\"metric\":%u,\"monitor\":%u,\"arpInterval\":%s,"
+                        "\"pingInterval\":%s,\"gracePeriod\":%d,\"reqReachable\":%d,\"switched\":%s,"
+                        "\"line\":%d,\"disabled\":%d,\"hosts\":[",
+                        Json(table.name).c_str(), Json(r.iface).c_str(), Json(r.network).c_str(),
+                        Json(r.gateway).c_str(), Json(r.localIp).c_str(), Json(r.proxyArp).c_str(), r.metric,
+                        r.monitor, r.arpIntervalSet ? std::to_string(r.arpInterval).c_str() : "null",
+                        r.pingIntervalSet ? std::to_string(r.pingInterval).c_str() : "null", r.gracePeriod,
+                        r.reqReachable, Json(r.switched).c_str(), origin.line, origin.disabled);
+            for (uint32_t h = 0; h < r.hostCount; ++h) {
+                const CfgRouteHost& m = *r.hosts[h];
+                std::printf("%s{\"address\":%s,\"protocol\":%u,\"port\":%u,\"required\":%u,\"interval\":%u,"
+                            "\"sample\":%u,\"maxLoss\":%u,\"maxLatency\":%u,\"user\":%s,\"password\":%s,"
+                            "\"host\":%s,\"path\":%s,\"query\":%s,\"responseData\":%s}",
+                            h ? "," : "", Json(m.addressText).c_str(), m.protocol, m.port, m.required, m.interval,
+                            m.sample, m.maxLoss, m.maxLatency, Json(m.user).c_str(),
+                            Json(Masked(m.password).c_str()).c_str(), Json(m.host).c_str(), Json(m.path).c_str(),
+                            Json(m.query).c_str(), Json(m.responseData).c_str());
+            }
+            std::printf("]}\n");
+        }
     }
 }
 
@@ -538,6 +596,75 @@ void PrintOspf() {
     }
 }
 
+void PrintMonitors() {
+    CfgOrigin origin;
+    CfgIpPoolRec pool;
+    for (uint32_t i = 0; Cfg_GetIpPool(&origin, &pool, i); ++i) {
+        std::printf("{\"kind\":\"ippool\",\"name\":%s,\"iface\":%s,\"server\":%s,\"routingTable\":%s,"
+                    "\"recvIface\":%s,\"senderIp\":%s,\"prefetch\":%u,\"maxFree\":%u,\"maxClients\":%u,"
+                    "\"ipFilter\":%s,\"serverFilter\":%s,\"mac\":[%s,%s],\"line\":%d,\"disabled\":%d}\n",
+                    Json(pool.name).c_str(), Json(pool.hasIface ? pool.iface : nullptr).c_str(),
+                    Json(pool.server).c_str(), Json(pool.routingTable).c_str(), Json(pool.recvIface).c_str(),
+                    Json(pool.senderIp).c_str(), pool.prefetch, pool.maxFree, pool.maxClients,
+                    Json(pool.ipFilter).c_str(), Json(pool.serverFilter).c_str(), Json(pool.macLow).c_str(),
+                    Json(pool.macHigh).c_str(), origin.line, origin.disabled);
+    }
+    CfgLinkMonRec link;
+    for (uint32_t i = 0; Cfg_GetLinkMon(&origin, &link, i); ++i) {
+        std::printf("{\"kind\":\"linkmon\",\"hosts\":%s,\"useSharedIp\":%d,\"lossBeforeDown\":%u,"
+                    "\"initGracePeriod\":%u,\"pingInterval\":%u,\"action\":%d,\"routingTable\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(link.hosts).c_str(), link.useSharedIp, link.lossBeforeDown, link.initGracePeriod,
+                    link.pingInterval, link.action, Json(link.routingTable).c_str(), origin.line, origin.disabled);
+    }
+    CfgHwmSensorRec sensor;
+    for (uint32_t i = 0; Cfg_GetHwmSensor(&origin, &sensor, i); ++i) {
+        std::printf("{\"kind\":\"sensor\",\"name\":%s,\"unit\":%s,\"number\":%u,\"type\":%u,\"min\":%s,"
+                    "\"max\":%s,\"enabled\":%u,\"line\":%d,\"disabled\":%d}\n",
+                    Json(sensor.name).c_str(), Json(sensor.unit).c_str(), unsigned(sensor.number),
+                    unsigned(sensor.type), Json(sensor.min).c_str(), Json(sensor.max).c_str(), sensor.flags & 1u,
+                    origin.line, origin.disabled);
+    }
+    CfgArpRec arp;
+    for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) {
+        std::printf("{\"kind\":\"arp\",\"type\":%s,\"iface\":%s,\"address\":%s,\"mac\":%s,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(arp.type).c_str(), Json(arp.iface).c_str(), Json(arp.address).c_str(), Json(arp.mac).c_str(),
+                    origin.line, origin.disabled);
+    }
+    // The SNMP community is a secret: only its length shows.
+    CfgRemoteRec remote;
+    for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) {
+        std::printf("{\"kind\":\"remote\",\"type\":%s,\"iface\":%s,\"network\":%s,\"community\":%s,"
+                    "\"log\":%d,\"severity\":%s,\"receiver\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(remote.kind).c_str(), Json(remote.iface).c_str(), Json(remote.network).c_str(),
+                    Json(Masked(remote.community).c_str()).c_str(), remote.log,
+                    Json(remote.logOptions.severity).c_str(), Json(remote.logOptions.receiver).c_str(), origin.line,
+                    origin.disabled);
+    }
+    CfgIgmpSettingRec igmp;
+    for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {
+        std::printf("{\"kind\":\"igmpsetting\",\"interfaces\":%s,\"lowest\":%u,\"router\":%u,\"maxReqs\":%u,"
+                    "\"robustness\":%u,\"queryInterval\":%u,\"queryResponse\":%u,\"startupInterval\":%u,"
+                    "\"startupCount\":%u,\"lastMember\":%u,\"unsolicited\":%u,\"reactToOwn\":%u,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(igmp.interfaces).c_str(), igmp.lowestCompatibleVersion, igmp.routerVersion,
+                    igmp.maxRequestsPerSecond, igmp.robustnessVariable, igmp.queryInterval,
+                    igmp.queryResponseInterval, igmp.startupQueryInterval, igmp.startupQueryCount,
+                    igmp.lastMemberQueryInterval, igmp.unsolicitedReportInterval, igmp.reactToOwnQueries,
+                    origin.line, origin.disabled);
+    }
+    CfgDevMonitorRec monitor;
+    for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) {
+        std::printf("{\"kind\":\"devicemonitor\",\"name\":%s,\"messageId\":%u,\"messageIdGiven\":%u,"
+                    "\"high\":%u,\"low\":%u,\"sampleTime\":%u,\"backoff\":%u,\"flags\":%u,\"line\":%d,"
+                    "\"disabled\":%d}\n",
+                    Json(monitor.name).c_str(), monitor.messageId, monitor.messageIdGiven, monitor.highThreshold,
+                    monitor.lowThreshold, monitor.sampleTime, monitor.backoffSeconds, monitor.flags, origin.line,
+                    origin.disabled);
+    }
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE\n");
@@ -607,11 +734,14 @@ int main(int argc, char** argv) {
         PrintSchedules();
         PrintAlgs();
         PrintIfaces();
+        PrintVlans();
         PrintIfaceGroups();
+        PrintRoutes();
         PrintServices();
         PrintAccess();
         PrintNatPools();
         PrintAddressLists();
+        PrintMonitors();
         PrintIpsec();
         PrintTunnels();
         PrintUserAuth();

@@ -9,7 +9,6 @@
 #include "app/pages/CWizPage.h"
 
 constexpr UINT IDD_CHOOSE_FIRMWARE_PAGE = 141;
-enum : int { IDC_PACKAGE_PATH = 1004, IDC_BROWSE_PACKAGE = 1005 };
 // Platforms of gateways and of packages.
 enum : int { FW_PLATFORM_NONE = 0, FW_PLATFORM_IXP = 1, FW_PLATFORM_X86 = 2 };
 // Core versions above this number (9.15.00 and newer) are accepted.

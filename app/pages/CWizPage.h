@@ -11,6 +11,9 @@ class CGatewayEntry;
 struct XferEntryStatus;
 class CDC;
 
+// The package path edit and its Browse button, the same on every page that has them.
+enum : int { IDC_PACKAGE_PATH = 1004, IDC_BROWSE_PACKAGE = 1005 };
+
 // The header strip's bitmap.
 constexpr UINT IDB_HEADER = 153;
 

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/sections/CfgIfaceSets.h"
 #include "cfgparser/sections/CfgIfaceStore.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "foundation/StrNumber.h"
@@ -10,6 +11,12 @@ namespace {
 template <size_t N>
 void Copy(char (&field)[N], const char* text) {
     Str_CopyN(field, N, text ? text : "", N - 1);
+}
+
+// An address text, left empty when it was written exactly as "0.0.0.0".
+template <size_t N>
+void CopyAddress(char (&field)[N], const char* text) {
+    if (std::strcmp(text, "0.0.0.0") != 0) Copy(field, text);
 }
 
 const char* KindName(const CfgIfaceBody* body) {
@@ -48,7 +55,37 @@ void Cfg_ExportIfaceKind(CfgIfaceKindRec* r, const CfgIfaceBody* body) {
     r->greKeySet = int32_t(body->greKeySet);
     r->greKey = body->greKey;
     Copy(r->greOuterPbr, body->greOuterPbr);
+    Copy(r->userName, body->userName);
+    Copy(r->password, body->password);
+    r->autoNames = int32_t(body->autoNames);
+    r->demandDial = body->demandDial;
+    r->activitySensing = body->activitySensing;
+    r->idleTimeout = body->idleTimeout;
+    Copy(r->ipName, body->ipName);
+    Copy(r->dnsName1, body->dnsName1);
+    Copy(r->dnsName2, body->dnsName2);
+    Copy(r->nbnsName1, body->nbnsName1);
+    Copy(r->nbnsName2, body->nbnsName2);
+    r->authTypes = body->authTypes;
+    r->mppe = body->mppe;
+    r->noReconf = int32_t(body->noReconf);
+    Copy(r->srcIp, body->srcIpText);
+    Copy(r->remoteGw, body->remoteGwText);
+    Copy(r->remoteGwDns, body->remoteGwDns);
+    r->remoteGwByName = int32_t(body->remoteGwByName);
+    r->ipPool = ValueText(body->pppPool);
+    Copy(r->poolDns1, body->pppDns1Text);
+    Copy(r->poolDns2, body->pppDns2Text);
+    Copy(r->poolNbns1, body->pppNbns1Text);
+    Copy(r->poolNbns2, body->pppNbns2Text);
+    r->useUserAuth = int32_t(body->useUserAuth);
+    r->serverMppe = body->pppMppe;
+    Copy(r->serviceName, body->serviceName);
     r->server = body->server;
+    Copy(r->serverLocalIp, body->listenText);
+    r->srcIface = body->srcIf ? body->srcIf->text : nullptr;
+    r->proxyArp = body->proxyArp ? body->proxyArp->text : nullptr;
+    r->allowedRoutes = ValueText(body->allowedRoutes);
 }
 
 void Cfg_ExportIfaceExtra(CfgDhcpClientRec* r, const CfgDhcpClient* c) {
@@ -92,6 +129,28 @@ int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* r, uint32_t index) {
     Cfg_ExportIfaceExtra(&r->dhcpClient, static_cast<const CfgDhcpClient*>(h.dhcpClient));
     Cfg_ExportLogOptions(&r->logOptions, h.logOptions);
     r->log = h.logging;
+    r->mtu = h.mtu;
+    r->routingTable = h.routingTableName;
+    return 1;
+}
+
+uint32_t Cfg_GetVlanCount() { return Cfg_VlanCount(); }
+
+int32_t Cfg_GetVlan(CfgOrigin* origin, CfgVlanRec* r, uint32_t index) {
+    const CfgVlanIface* vlan = index < Cfg_VlanCount() ? Cfg_VlanAt(index) : nullptr;
+    if (vlan == nullptr || origin == nullptr || r == nullptr) return 0;
+    std::memset(origin, 0, sizeof *origin);
+    std::memset(r, 0, sizeof *r);
+    const CfgIfaceHeader& h = vlan->header;
+    origin->disabled = h.disabled;
+    origin->line = h.line;
+    Copy(r->name, h.name);
+    Copy(r->parent, vlan->parent ? vlan->parent->header.name : "");
+    r->vlanId = uint16_t(vlan->vlanId);
+    CopyAddress(r->ip, h.addressText);
+    CopyAddress(r->broadcast, h.broadcastText);
+    CopyAddress(r->slaveIp, h.slaveAddressText);
+    CopyAddress(r->sharedIp, h.sharedAddressText);
     r->mtu = h.mtu;
     r->routingTable = h.routingTableName;
     return 1;

@@ -1,5 +1,6 @@
 #include "cfgparser/sections/CfgIfaceStore.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cfgparser/CfgParser.h"
@@ -9,13 +10,90 @@
 namespace {
 
 VChunk s_cores;
+VChunk s_vlans;
 CfgIfaceBody s_pendingSlave;
+
+using VlanSlots = CfgVlanIface*[kCfgVlanIds];
+
+VlanSlots* SlotsOf(CfgCoreIface* parent) { return static_cast<VlanSlots*>(parent->vlanIds); }
+
+void GiveBackSlot(CfgCoreIface* parent, uint32_t id) {
+    VlanSlots* slots = SlotsOf(parent);
+    if (slots == nullptr) return;
+    (*slots)[id] = nullptr;
+    for (CfgVlanIface* taken : *slots) {
+        if (taken) return;
+    }
+    std::free(slots);
+    parent->vlanIds = nullptr;
+}
 
 }  // namespace
 
-int32_t Cfg_InitIfaceStores() { return VChunk_Init(&s_cores, sizeof(CfgCoreIface), 0); }
+int32_t Cfg_InitIfaceStores() {
+    return VChunk_Init(&s_cores, sizeof(CfgCoreIface), 0) && VChunk_Init(&s_vlans, sizeof(CfgVlanIface), 0);
+}
 
-void Cfg_FreeIfaceStores() { Cfg_FreeIfaces(); }
+void Cfg_FreeIfaceStores() {
+    Cfg_FreeVlans();
+    Cfg_FreeIfaces();
+}
+
+CfgVlanIface* Cfg_AddVlan(CfgIfaceHeader* header, CfgCoreIface* parent, uint32_t vlanId) {
+    uint32_t id = vlanId & 0xFFFF;
+    if (parent == nullptr || id >= kCfgVlanIds) return nullptr;
+    header->kind = CfgIfaceKind_Vlan;
+    auto* record = static_cast<CfgVlanIface*>(VChunk_Alloc(&s_vlans));
+    if (record == nullptr) {
+        Cfg_Printf("ERROR: Out of memory!\r\n");
+        return nullptr;
+    }
+    record->header = *header;
+    record->parent = parent;
+    record->vlanId = vlanId;
+    VlanSlots* slots = SlotsOf(parent);
+    if (slots && (*slots)[id]) {
+        Cfg_Printf("CFG Error: VLAN ID %u previously defined in %s\r\n", unsigned(id), (*slots)[id]->header.name);
+        record->parent = nullptr;
+        return nullptr;
+    }
+    if (slots == nullptr) {
+        slots = static_cast<VlanSlots*>(std::calloc(1, sizeof(VlanSlots)));
+        if (slots == nullptr) {
+            Cfg_Printf("ERROR: Out of memory!\r\n");
+            record->parent = nullptr;
+            return nullptr;
+        }
+        parent->vlanIds = slots;
+    }
+    (*slots)[id] = record;
+    if (record->header.address == 0) record->header.address = parent->header.address;
+    if (record->header.broadcast == 0) record->header.broadcast = parent->header.broadcast;
+    if (!Cfg_RegisterIface(&record->header)) {
+        GiveBackSlot(parent, id);
+        record->parent = nullptr;
+        return nullptr;
+    }
+    uint32_t marker = kCfgMarkerOwnAddress;
+    Cfg_AddIfaceRoute(&record->header.address, &marker);
+    return record;
+}
+
+void Cfg_FreeVlans() {
+    for (uint32_t i = 0; i < s_vlans.count; ++i) {
+        auto* record = VChunk_At<CfgVlanIface>(s_vlans, i);
+        if (record->parent && record->parent->vlanIds) {
+            std::free(record->parent->vlanIds);
+            record->parent->vlanIds = nullptr;
+        }
+        if (Cfg_IfaceAt(record->header.index) == &record->header) Cfg_UnregisterIface(&record->header);
+    }
+    VChunk_Free(&s_vlans);
+}
+
+uint32_t Cfg_VlanCount() { return s_vlans.count; }
+
+CfgVlanIface* Cfg_VlanAt(uint32_t index) { return VChunk_At<CfgVlanIface>(s_vlans, index); }
 
 CfgCoreIface* Cfg_AddIface(CfgIfaceHeader* header, const CfgIfaceBody* body) {
     header->kind = CfgIfaceKind_Core;
@@ -36,13 +114,39 @@ CfgCoreIface* Cfg_AddIface(CfgIfaceHeader* header, const CfgIfaceBody* body) {
     return record;
 }
 
-void Cfg_SetIfaceExtra(const CfgIfaceBody* slave) { s_pendingSlave = *slave; }
+void Cfg_SetIfaceExtra(const CfgIfaceBody* slave) {
+    Cfg_ReleaseIfaceBody(&s_pendingSlave);
+    s_pendingSlave = *slave;
+}
 
-void Cfg_ClearIfaceExtra() { s_pendingSlave = {}; }
+void Cfg_ClearIfaceExtra() {
+    Cfg_ReleaseIfaceBody(&s_pendingSlave);
+    s_pendingSlave = {};
+}
+
+void Cfg_ReleaseIfaceTexts() {
+    for (uint32_t i = 0; i < s_cores.count; ++i) {
+        auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
+        Cfg_ReleaseIfaceBody(&record->body);
+        Cfg_ReleaseIfaceBody(&record->slaveBody);
+    }
+}
+
+void Cfg_DropUnregisteredBodies() {
+    // A record that could not be registered shares the line's texts; the line frees them.
+    if (s_cores.count == 0) return;
+    auto* record = VChunk_At<CfgCoreIface>(s_cores, s_cores.count - 1);
+    if (Cfg_IfaceAt(record->header.index) != &record->header) {
+        record->body.proxyArpText = nullptr;
+        record->slaveBody.proxyArpText = nullptr;
+    }
+}
 
 void Cfg_FreeIfaces() {
     for (uint32_t i = 0; i < s_cores.count; ++i) {
         auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
+        Cfg_ReleaseIfaceBody(&record->body);
+        Cfg_ReleaseIfaceBody(&record->slaveBody);
         if (Cfg_IfaceAt(record->header.index) == &record->header) Cfg_UnregisterIface(&record->header);
     }
     VChunk_Free(&s_cores);

@@ -8,6 +8,7 @@
 
 #include "cfgparser/sections/CfgIfaceTable.h"
 
+struct CfgIfaceSet;
 struct CfgNetValue;
 struct CfgParseCtx;
 
@@ -45,6 +46,46 @@ struct CfgIfaceBody {
     char greRemoteText[32];
     char greLocalText[32];
     int32_t server;               // PPTPSERVER, L2TPSERVER
+
+    // PPPoE and the PPTP/L2TP clients.
+    uint32_t remoteGw;            // REMOTEGW, network order
+    char remoteGwDns[64];         // REMOTEGW DNS { name }
+    uint32_t remoteGwByName;
+    uint32_t srcIp;
+    char userName[64];
+    char password[64];            // wiped when the store is freed
+    uint32_t autoNames;
+    int32_t demandDial;
+    uint8_t activitySensing;      // 1 SEND, 2 RECV, 3 BOTH
+    uint16_t idleTimeout;
+    char ipName[32];
+    char dnsName1[32];
+    char dnsName2[32];
+    char nbnsName1[32];
+    char nbnsName2[32];
+    uint32_t authTypes;           // 1 NOAUTH, 2 PAP, 4 CHAP, 8 MSCHAP, 16 MSCHAPV2
+    uint8_t mppe;                 // 1 NONE, 2 RC4-40, 4 RC4-56, 8 RC4-128
+    uint32_t noReconf;
+    char remoteGwText[32];
+    char srcIpText[32];
+    char serviceName[64];
+
+    // PPTP and L2TP servers.
+    CfgNetValue* pppPool;         // one range
+    uint32_t pppDns1, pppDns2, pppNbns1, pppNbns2;
+    char pppDns1Text[32];
+    char pppDns2Text[32];
+    char pppNbns1Text[32];
+    char pppNbns2Text[32];
+    uint32_t useUserAuth;
+    uint8_t pppMppe;
+    uint32_t listenAddress;
+    char srcIfText[32];
+    CfgIfaceSet* srcIf;           // resolved at Finish
+    char* proxyArpText;           // owned until Finish resolves it
+    CfgIfaceSet* proxyArp;        // resolved at Finish
+    CfgNetValue* allowedRoutes;
+    char listenText[32];
 };
 
 struct CfgDhcpClient {
@@ -76,6 +117,15 @@ struct CfgCoreIface {
     CfgIfaceBody slaveBody;       // kind 0 when the line had no slave block
 };
 
+// A VLAN interface record: the header, the core interface it runs on, its VLAN ID.
+struct CfgVlanIface {
+    CfgIfaceHeader header;
+    CfgCoreIface* parent;
+    uint32_t vlanId;              // low 16 bits
+};
+
+enum : uint32_t { kCfgVlanIds = 4096 };
+
 enum : uint32_t {
     kCfgMarkerOwnAddress = 0x017F7F7Fu,     // 127.127.127.1 in network order
     kCfgMarkerSharedAddress = 0x027F7F7Fu,  // 127.127.127.2
@@ -88,7 +138,19 @@ void Cfg_FreeIfaceStores();
 CfgCoreIface* Cfg_AddIface(CfgIfaceHeader* header, const CfgIfaceBody* body);
 void Cfg_SetIfaceExtra(const CfgIfaceBody* slave);
 void Cfg_ClearIfaceExtra();
+// Frees the servers' PROXYARP texts of every record (Abort) and wipes the passwords.
+void Cfg_ReleaseIfaceTexts();
+// After a failed registration: the record left in the store gives up the line's texts.
+void Cfg_DropUnregisteredBodies();
 void Cfg_FreeIfaces();
+// Copies the header into a new VLAN record on the parent, fills the parent's VLAN-ID slot,
+// registers it and adds the core route of its address (the parent's when it has none); null
+// when the ID is 4096 or more, taken on the parent ("CFG Error: VLAN ID ..." printed), or
+// memory or registration fails (the slot is given back then).
+CfgVlanIface* Cfg_AddVlan(CfgIfaceHeader* header, CfgCoreIface* parent, uint32_t vlanId);
+void Cfg_FreeVlans();
+uint32_t Cfg_VlanCount();
+CfgVlanIface* Cfg_VlanAt(uint32_t index);
 // The route of a registered address (network order) to the core interface, unless the
 // address is routed to a single address already or there is no core interface yet.
 void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker);
@@ -97,6 +159,21 @@ void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker);
 // skipped, or null after an error.
 char* Cfg_ParseAttachMethod(CfgIfaceHeader* header, CfgIfaceBody* body, char* cursor,
                             CfgParseCtx* ctx);
+
+// Demand dialling '{ ... }' of a PPP client (`kind` names it in messages), a server's PPP
+// block, and the MPPE algorithm words; the cursors behind the blocks, or null after an error.
+char* Cfg_ParseDemandDial(CfgIfaceBody* body, char* cursor, CfgParseCtx* ctx, const char* kind);
+char* Cfg_ParsePppServerBlock(CfgIfaceBody* body, char* cursor, CfgParseCtx* ctx);
+void Cfg_MppeAlgorithmBit(const char* word, uint8_t* bits);
+
+// The listen addresses of the PPTP and of the L2TP servers, kept from Begin to Finish so that
+// two servers of one protocol cannot share an address.
+int32_t Cfg_InitListenAddrStores();
+void Cfg_FreeListenAddrStores();
+// Frees the PROXYARP text a server keeps until Finish, and wipes the password.
+void Cfg_ReleaseIfaceBody(CfgIfaceBody* body);
+// Resolves a server's SRCIF and PROXYARP texts into sets; 0 after recording the error.
+int32_t Cfg_ResolveServerIfaces(CfgIfaceBody* body, CfgParseCtx* ctx);
 
 // DHCP-client settings: cleared (conflicts refused by default), read from a block into
 // `client` (the cursor behind the block, or null after an error), copied into the record.

@@ -17,7 +17,6 @@ struct IfaceTable {
 };
 
 IfaceTable s_table;
-const int32_t s_defaultIgmp = 0;  // stands for the default IGMP settings until that section exists
 
 bool KindMatches(const CfgIfaceHeader* iface, int32_t kindMask) {
     return kindMask == -1 || (iface->kind & uint32_t(kindMask)) != 0;
@@ -132,8 +131,6 @@ CfgIfaceHeader* Cfg_IfaceAt(int32_t index) {
     if (index < 0 || uint32_t(index) >= s_table.count) return nullptr;
     return s_table.slots[index];
 }
-
-const void* Cfg_DefaultIgmpSettings() { return &s_defaultIgmp; }
 
 const char* Cfg_IfaceNameOwner(const char* name) {
     const CfgIfaceHeader* iface = Cfg_FindIface(name, -1);

@@ -34,7 +34,7 @@ struct CfgIfaceHeader {
     uint32_t sharedAddress;
     uint8_t flags;                  // bit 0: NOCHB
     void* dhcpClient;
-    const void* igmpSettings;       // the default record until IGMPSETTINGS gives one
+    void* igmpSettings;             // the global record until IGMPSETTINGS gives one
     const CfgLogOptions* logOptions;  // the shared default, or &inlineLog
     CfgLogOptions inlineLog;
     int32_t logging;
@@ -67,5 +67,6 @@ CfgIfaceHeader* Cfg_NextIface(const CfgIfaceHeader* iface, int32_t kindMask);
 int32_t Cfg_CountIfaces(int32_t kindMask);
 // The interface of that table index, or null for an empty or unused slot.
 CfgIfaceHeader* Cfg_IfaceAt(int32_t index);
-// The record every interface points at until IGMPSETTINGS gives it one of its own.
-const void* Cfg_DefaultIgmpSettings();
+// The global IGMP settings record (IGMPSETTINGS), which every interface points at until an
+// IGMPSETTINGS line gives it one of its own.
+void* Cfg_DefaultIgmpSettings();

@@ -221,8 +221,11 @@ bool ReadAfterAddress(CfgIfaceHeader* header, char** cursor, CfgParseCtx* ctx) {
             s_haInUse = 1;
             CfgIfaceBody slave{};
             block = Cfg_ParseAttachMethod(header, &slave, block, ctx);
-            if (block == nullptr) return false;
-            if (!ReadAddress(&block, 4367, &header->slaveAddress, header->slaveAddressText, ctx)) return false;
+            if (block == nullptr ||
+                !ReadAddress(&block, 4367, &header->slaveAddress, header->slaveAddressText, ctx)) {
+                Cfg_ReleaseIfaceBody(&slave);
+                return false;
+            }
             Cfg_SetIfaceExtra(&slave);
         } else if (Str_EqualNoCase(word, "shared")) {
             char* at = *cursor;
@@ -279,9 +282,34 @@ void CheckAddresses(CfgIfaceHeader* header, const CfgIfaceBody* body, CfgParseCt
     }
 }
 
+// Network objects for the addresses a PPP client learns when it connects (0.0.0.0 until then).
+void DefinePlaceholders(const CfgIfaceBody* body) {
+    bool client = (body->kind == CfgAttach_Pptp || body->kind == CfgAttach_L2tp) && !body->server;
+    if (body->kind != CfgAttach_Pppoe && !client) return;
+    for (const char* name : {body->ipName, body->dnsName1, body->dnsName2}) {
+        if (*name) Cfg_DefineAddressObject(name, 0);
+    }
+    if (!client) return;
+    for (const char* name : {body->nbnsName1, body->nbnsName2}) {
+        if (*name) Cfg_DefineAddressObject(name, 0);
+    }
+}
+
+int32_t ReadIfaceLineInto(CfgIfaceHeader& header, CfgIfaceBody& body, int32_t phase, char* rest, char* token,
+                          CfgParseCtx* ctx);
+
+// The line's body keeps a server's PROXYARP text and a client's password until the record
+// takes a copy; the local copy is released either way.
 int32_t ReadIfaceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     CfgIfaceHeader header{};
     CfgIfaceBody body{};
+    int32_t ok = ReadIfaceLineInto(header, body, phase, rest, token, ctx);
+    Cfg_ReleaseIfaceBody(&body);
+    return ok;
+}
+
+int32_t ReadIfaceLineInto(CfgIfaceHeader& header, CfgIfaceBody& body, int32_t phase, char* rest, char* token,
+                          CfgParseCtx* ctx) {
     CfgDhcpClient client;
     Cfg_InitDhcpClient(&client);
     header.logOptions = Cfg_DefaultLogOptions();
@@ -330,6 +358,7 @@ int32_t ReadIfaceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
     }
     cursor = Cfg_ParseAttachMethod(&header, &body, cursor, ctx);
     if (cursor == nullptr) return 0;
+    DefinePlaceholders(&body);
     if (!ReadAddress(&cursor, 4333, &header.address, header.addressText, ctx)) return 0;
     if (!ReadAfterAddress(&header, &cursor, ctx)) return 0;
     CheckAddresses(&header, &body, ctx);
@@ -344,8 +373,10 @@ int32_t ReadIfaceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
     CfgCoreIface* record = Cfg_AddIface(&header, &body);
     if (record == nullptr) {
         std::free(header.comment);
+        Cfg_DropUnregisteredBodies();
         return Cfg_ErrorF(ctx, 4553, nullptr, "Could not register interface \"%s\"\r\n", header.name);
     }
+    body.proxyArpText = nullptr;  // the record owns it now
     if (logging) {
         record->header.logOptions = &record->header.inlineLog;
         record->header.logging = 1;
@@ -370,7 +401,13 @@ int32_t Finish(CfgParseCtx* ctx) {
             Cfg_WarnSection(ctx, 2439, "There must be a state synchronization interface named \"sync\" in a HA setups.");
         }
     }
+    Cfg_FreeListenAddrStores();
     for (CfgIfaceHeader* i = Cfg_FirstIface(CfgIfaceKind_Core); i; i = Cfg_NextIface(i, CfgIfaceKind_Core)) {
+        auto* record = reinterpret_cast<CfgCoreIface*>(i);
+        if (!Cfg_ResolveServerIfaces(&record->body, ctx) || !Cfg_ResolveServerIfaces(&record->slaveBody, ctx)) {
+            if (!ctx->errorSet) ctx->display = nullptr;
+            return 0;
+        }
         if (i->routingTableName[0] == '\0') continue;
         i->routingTable = Str_EqualNoCase(i->routingTableName, "main") ? Cfg_MainRouteTable()
                                                                        : Cfg_FindRouteTable(i->routingTableName);
@@ -393,6 +430,9 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
         s_pendingComment[0] = '\0';
         Cfg_IfaceTableInit();
         Cfg_ClearIfaceExtra();
+        if (!Cfg_InitListenAddrStores()) {
+            return Cfg_ErrorNoLine(ctx, 2325, "Failed to allocate memory for parsing interface configuration!\r\n");
+        }
         return 1;
     case CfgPhase_SectionStart:
         if (!s_coreRegistered) {
@@ -409,7 +449,13 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
         return 1;
     case CfgPhase_Finish:
         return Finish(ctx);
+    case CfgPhase_Abort:
+        Cfg_ReleaseIfaceTexts();
+        Cfg_FreeListenAddrStores();
+        return 1;
     case CfgPhase_Free:
+        Cfg_ClearIfaceExtra();
+        Cfg_FreeListenAddrStores();
         Cfg_FreeDhcpClients();
         Cfg_FreeIfaces();
         Cfg_IfaceTableFree();

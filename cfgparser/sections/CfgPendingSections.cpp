@@ -17,15 +17,7 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
 // Accessors of sections whose stores are not built yet: nothing to hand out.
 #include "cfgparser/CfgAccessors.h"
 
-uint32_t Cfg_GetVlanCount() { return 0; }
-int32_t Cfg_GetVlan(CfgOrigin*, CfgVlanRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetArpCount() { return 0; }
-int32_t Cfg_GetArp(CfgOrigin*, CfgArpRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetRouteTableCount() { return 0; }
-int32_t Cfg_GetRouteTable(CfgOrigin*, CfgRouteTableRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetDhcpRelayCount() { return 0; }
 int32_t Cfg_GetDhcpRelay(CfgOrigin*, CfgDhcpRelayRec*, uint32_t) { return 0; }
 uint32_t Cfg_GetDhcpServerCount() { return 0; }
 int32_t Cfg_GetDhcpServer(CfgOrigin*, CfgDhcpServerRec*, uint32_t) { return 0; }
-uint32_t Cfg_GetIpPoolCount() { return 0; }
-int32_t Cfg_GetIpPool(CfgOrigin*, CfgIpPoolRec*, uint32_t) { return 0; }

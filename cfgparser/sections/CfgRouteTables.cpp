@@ -2,8 +2,14 @@
 
 #include <arpa/inet.h>
 
+#include <new>
+
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
+
+#include "cfgparser/CfgAccessors.h"
 
 #include "foundation/StrNumber.h"
 
@@ -45,9 +51,35 @@ void HashLink(CfgRoutingTable* table, CfgRouteRecord* route) {
     }
 }
 
+// The last route of each metric (single addresses) and of each size and metric (ranges):
+// a new route goes behind the last one whose key is not above its own.
+struct RouteOrder {
+    std::map<uint32_t, CfgRouteRecord*> singles;
+    std::map<std::pair<uint32_t, uint32_t>, CfgRouteRecord*> ranges;
+};
+
+RouteOrder* OrderOf(CfgRoutingTable* table) {
+    if (table->order == nullptr) table->order = new (std::nothrow) RouteOrder;
+    return static_cast<RouteOrder*>(table->order);
+}
+
+void WipeHost(CfgRouteHost* host) {
+    volatile char* p = host->password;
+    for (size_t i = 0; i < sizeof host->password; ++i) p[i] = '\0';
+    p = host->url;
+    for (size_t i = 0; i < sizeof host->url; ++i) p[i] = '\0';
+}
+
 void FreeTable(CfgRoutingTable* table) {
     CfgHash_Clear(&table->hash);
+    for (uint32_t i = 0; i < table->entries.count; ++i) {
+        auto* entry = VChunk_At<CfgRouteEntry>(table->entries, i);
+        for (uint32_t h = 0; h < entry->hosts.count; ++h) WipeHost(VChunk_At<CfgRouteHost>(entry->hosts, h));
+        if (entry->hosts.papItems) VChunk_Free(&entry->hosts);
+    }
     VChunk_Free(&table->entries);
+    delete static_cast<RouteOrder*>(table->order);
+    table->order = nullptr;
 }
 
 const CfgRouteRecord* SingleIn(const CfgRoutingTable* table, uint32_t address) {
@@ -95,6 +127,7 @@ CfgRoutingTable* Cfg_NewRouteTable(const char* name) {
     Str_CopyN(table->name, sizeof table->name, name ? name : "", sizeof table->name - 1);
     table->index = int32_t(s_tables.count - 1);
     CfgHash_Init(&table->hash);
+    if (!VChunk_Init(&table->entries, sizeof(CfgRouteEntry), 0)) return nullptr;
     return table;
 }
 
@@ -109,25 +142,20 @@ CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route
     copy->next = nullptr;
     copy->hashNext = nullptr;
 
-    // Single addresses are appended behind the last one when its metric allows (the usual
-    // case), and ranges are placed among the ranges only: no insertion walks the singles.
-    CfgRouteRecord* last = table->lastSingle;
+    RouteOrder* order = OrderOf(table);
+    if (order == nullptr) return nullptr;
     CfgRouteRecord** link = &table->routes;
     if (Single(copy)) {
-        if (last && last->metric <= copy->metric) {
-            link = &last->next;
-        } else {
-            // Behind the last single address whose metric is not above this one's.
-            while (*link && Single(*link) && (*link)->metric <= copy->metric) link = &(*link)->next;
-        }
-        if (last == nullptr || last->metric <= copy->metric) table->lastSingle = copy;
+        auto behind = order->singles.upper_bound(copy->metric);
+        if (behind != order->singles.begin()) link = &std::prev(behind)->second->next;
+        order->singles[copy->metric] = copy;
+        table->lastSingle = order->singles.rbegin()->second;
     } else {
-        if (last) link = &last->next;
-        // Before the first range that is larger, or as large with a higher metric.
-        while (*link && (Size(*link) < Size(copy) ||
-                         (Size(*link) == Size(copy) && (*link)->metric <= copy->metric))) {
-            link = &(*link)->next;
-        }
+        std::pair<uint32_t, uint32_t> key(Size(copy), copy->metric);
+        auto behind = order->ranges.upper_bound(key);
+        if (behind != order->ranges.begin()) link = &std::prev(behind)->second->next;
+        else if (table->lastSingle) link = &table->lastSingle->next;
+        order->ranges[key] = copy;
     }
     copy->next = *link;
     *link = copy;
@@ -138,9 +166,9 @@ CfgRouteRecord* Cfg_AddRoute(CfgRoutingTable* table, const CfgRouteRecord* route
     ++table->hash.count;
     if (CfgHash_Grow(&table->hash)) {
         for (CfgRouteRecord* r = table->routes; r && Single(r); r = r->next) {
-        r->hashNext = nullptr;
-        HashLink(table, r);
-    }
+            r->hashNext = nullptr;
+            HashLink(table, r);
+        }
     } else {
         HashLink(table, copy);
     }

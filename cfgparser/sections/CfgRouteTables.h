@@ -10,6 +10,7 @@
 
 struct CfgIfaceHeader;
 struct CfgIfaceSet;
+struct CfgNetValue;
 
 enum : int32_t {
     CfgRouteOrdering_Default = 0,
@@ -50,7 +51,33 @@ struct CfgRoutingTable {
     CfgHash hash;              // single-address routes by address
     int32_t line;
     int32_t disabled;
-    VChunk entries;            // the route lines of the table
+    VChunk entries;            // the route lines of the table (CfgRouteEntry)
+    void* order;               // where the next route of a metric or size goes (owned)
+};
+
+struct CfgRouteHost;
+
+// One route line as written, for the accessors.
+struct CfgRouteEntry {
+    CfgNetValue* network;
+    uint32_t gateway;          // network order, 0 when none
+    CfgIfaceHeader* iface;     // null for a SWITCHED route
+    CfgIfaceSet* proxyArp;
+    uint32_t localIp;
+    char gatewayText[32];
+    char localIpText[32];
+    int32_t line;
+    int32_t disabled;
+    int32_t arpIntervalGiven;
+    int32_t pingIntervalGiven;
+    uint32_t metric;
+    uint32_t arpInterval;
+    uint32_t pingInterval;
+    uint32_t gracePeriod;
+    uint32_t monitorFlags;     // 1 IFACE, 2 ARP, 4 PING, 8 HOST
+    int32_t reqReachable;      // -1 all, 0 none, or a count
+    VChunk hosts;              // CfgRouteHost, set up by the first HOST
+    CfgIfaceSet* switched;
 };
 
 // 1, or 0 when the pool, the table array or the main table cannot be had.

@@ -18,6 +18,13 @@ int32_t CfgSect_Services(int32_t phase, char* rest, char* token, CfgParseCtx* ct
 int32_t CfgSect_Access(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_NatPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_AddressLists(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Hwm(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_DeviceMonitor(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_LinkMon(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_IgmpSettings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Arp(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Remotes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Nets(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
@@ -25,4 +32,5 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
+int32_t CfgSect_Vlan(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
@@ -29,6 +30,8 @@ const char* ServiceName(const CfgService* s) { return s->name; }
 VChunk s_services;
 VChunk s_defs;
 CfgNameIndex<CfgService, ServiceName> s_index;
+// Which service owns a definition, for the exports that name a rule's or an entry's service.
+std::unordered_map<const CfgServiceDef*, const CfgService*> s_owners;
 
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
@@ -303,6 +306,7 @@ bool ParseIcmp(CfgServiceDef* def, char** cursor, char** alg, CfgParseCtx* ctx) 
 bool ParseGroup(CfgServiceDef* def, char** cursor, CfgParseCtx* ctx) {
     def->type = CfgService_Group;
     std::string text;
+    uint32_t capacity = 0;
     for (char* word = Cfg_NextToken(cursor); *word; word = Cfg_NextToken(cursor)) {
         if (!Str_EqualNoCase(word, "services")) return Cfg_Error(ctx, 1667, word, "Unknown argument to service group"), false;
         char* block = Block(cursor, 1585, ctx);
@@ -315,10 +319,15 @@ bool ParseGroup(CfgServiceDef* def, char** cursor, CfgParseCtx* ctx) {
                                   unsigned(kCfgServiceGroupMax)),
                        false;
             }
-            if (def->members == nullptr) {
-                def->members = static_cast<const CfgServiceDef**>(
-                    std::malloc(sizeof(CfgServiceDef*) * kCfgServiceGroupMax));
-                if (def->members == nullptr) return Cfg_ErrorNoLine(ctx, 1674, kOutOfMemory), false;
+            if (def->memberCount == capacity) {
+                // Doubling up to the limit: groups are many and mostly small.
+                uint32_t grown = capacity ? capacity * 2 : 16;
+                if (grown > kCfgServiceGroupMax) grown = kCfgServiceGroupMax;
+                auto* members = static_cast<const CfgServiceDef**>(
+                    std::realloc(def->members, sizeof(CfgServiceDef*) * grown));
+                if (members == nullptr) return Cfg_ErrorNoLine(ctx, 1674, kOutOfMemory), false;
+                def->members = members;
+                capacity = grown;
             }
             def->members[def->memberCount++] = member;
             if (!text.empty()) text += ", ";
@@ -363,6 +372,7 @@ int32_t ReadServiceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
     service->definition = def;
     service->defined = 1;
     s_index.Add(s_services, s_services.count - 1);
+    s_owners[def] = service;
 
     char* cursor = rest;
     char* type = Cfg_NextToken(&cursor);
@@ -401,6 +411,7 @@ void FreeStores() {
     VChunk_Free(&s_services);
     VChunk_Free(&s_defs);
     s_index.Clear();
+    s_owners.clear();
 }
 
 }  // namespace
@@ -424,11 +435,8 @@ const CfgServiceDef* Cfg_FindServiceDef(const char* name) {
 }
 
 const CfgService* Cfg_ServiceByDef(const CfgServiceDef* def) {
-    for (uint32_t i = 0; i < s_services.count; ++i) {
-        const CfgService* service = VChunk_At<CfgService>(s_services, i);
-        if (service->definition == def) return service;
-    }
-    return nullptr;
+    auto owner = s_owners.find(def);
+    return owner == s_owners.end() ? nullptr : owner->second;
 }
 
 uint32_t Cfg_ServiceCount() { return s_services.count; }

@@ -1,5 +1,6 @@
 #include "cfgparser/CfgTokenizer.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -132,29 +133,45 @@ int32_t Cfg_ParseDecimal(int32_t* mantissa, int32_t* exponent, const char* text)
         negative = true;
         ++p;
     }
-    bool anyCharacter = *p != '\0';
+    // The digits as written: [first, last) without leading zeros; the exponent counts the
+    // digits behind the point.
+    const char* first = nullptr;
+    const char* last = nullptr;
     bool point = false;
-    // The mantissa wraps like the gateway's 32-bit arithmetic; no overflow test.
-    uint32_t m = 0;
     int32_t e = 0;
     for (; *p; ++p) {
         if (Ascii_IsDigit(*p)) {
-            m = m * 10u + uint32_t(*p - '0');
-            if (point) --e;
+            if (first == nullptr && *p != '0') first = p;
+            last = p + 1;
+            if (point) {
+                if (e == INT32_MIN) return 0;
+                --e;
+            }
         } else if (*p == '.' && !point) {
             point = true;
         } else {
             return 0;
         }
     }
-    if (anyCharacter) {
-        while (m != 0 && int32_t(m) % 10 == 0) {
-            m = uint32_t(int32_t(m) / 10);
-            ++e;
+    // Trailing zeros of a nonzero mantissa move into the exponent.
+    uint64_t m = 0;
+    if (first != nullptr) {
+        while (last > first && (last[-1] == '0' || last[-1] == '.')) {
+            if (last[-1] == '0') {
+                if (e == INT32_MAX) return 0;
+                ++e;
+            }
+            --last;
+        }
+        // A mantissa that does not fit 32 bits is refused rather than wrapped.
+        const uint64_t limit = negative ? uint64_t(INT32_MAX) + 1 : uint64_t(INT32_MAX);
+        for (const char* d = first; d < last; ++d) {
+            if (*d == '.') continue;
+            m = m * 10 + uint64_t(*d - '0');
+            if (m > limit) return 0;
         }
     }
-    if (negative) m = 0u - m;
-    *mantissa = int32_t(m);
+    *mantissa = negative ? int32_t(0u - uint32_t(m)) : int32_t(m);
     *exponent = e;
     return 1;
 }

@@ -156,6 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         CfgIfaceRec iface;
         for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) {
+            if (iface.kind.ipPool) s_sink = s_sink + std::strlen(iface.kind.ipPool);
+            if (iface.kind.srcIface) s_sink = s_sink + std::strlen(iface.kind.srcIface);
+            if (iface.kind.proxyArp) s_sink = s_sink + std::strlen(iface.kind.proxyArp);
+            if (iface.kind.allowedRoutes) s_sink = s_sink + std::strlen(iface.kind.allowedRoutes);
+        }
+        CfgVlanRec vlan;
+        for (uint32_t i = 0; Cfg_GetVlan(&origin, &vlan, i); ++i) s_sink = s_sink + vlan.vlanId + std::strlen(vlan.routingTable);
+        CfgRouteTableRec table;
+        for (uint32_t t = 0; Cfg_GetRouteTable(&origin, &table, t); ++t) {
+            CfgRouteRec route;
+            for (uint32_t i = 0; i < Cfg_GetRouteCount(table.name) && Cfg_GetRoute(&origin, &route, table.name, i); ++i) {
+                s_sink = s_sink + std::strlen(route.network) + std::strlen(route.proxyArp);
+                for (uint32_t h = 0; h < route.hostCount; ++h) s_sink = s_sink + std::strlen(route.hosts[h]->query);
+            }
         }
         CfgIfaceGroupRec group;
         for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
@@ -168,6 +182,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CfgListEntryRec entry;
         for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
         for (uint32_t i = 0; Cfg_GetWhitelist(&origin, &entry, i); ++i) s_sink = s_sink + entry.port;
+        CfgIpPoolRec ipPool;
+        for (uint32_t i = 0; Cfg_GetIpPool(&origin, &ipPool, i); ++i) s_sink = s_sink + ipPool.prefetch;
+        CfgLinkMonRec link;
+        for (uint32_t i = 0; Cfg_GetLinkMon(&origin, &link, i); ++i) s_sink = s_sink + link.pingInterval;
+        CfgHwmSensorRec sensor;
+        for (uint32_t i = 0; Cfg_GetHwmSensor(&origin, &sensor, i); ++i) s_sink = s_sink + sensor.flags;
+        CfgDevMonitorRec monitor;
+        for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) s_sink = s_sink + monitor.messageId;
+        CfgIgmpSettingRec igmp;
+        for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
+        CfgArpRec arp;
+        for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) s_sink = s_sink + std::strlen(arp.iface);
+        CfgRemoteRec remote;
+        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) s_sink = s_sink + std::strlen(remote.network);
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws the wizard's pictures: the first page's picture (bitmap 151), the header strip of
 every other page (bitmap 153), the icons of the upgrade (160) and restore (159) choices, the
-gateway status images (bitmap 137), the task rows' images (bitmap 148) and the firmware page's
-package icon (140).
+gateway status images (bitmap 137), the task rows' images (bitmap 148), the firmware page's
+package icon (140) and the gateway page's missing-package warning (145).
 Plain python (zlib), so the PNG files here can be made again anywhere:
 
     python3 make_images.py <output folder>
@@ -277,6 +277,19 @@ def package_icon(x, y):
     return (0, 0, 0, 0)
 
 
+def warning_icon(x, y):
+    """A yellow triangle with a black exclamation mark: a missing backup package (icon 145)."""
+    cx, top, bottom = 15.5, 3, 28
+    half = (y - top) * 0.55
+    if top <= y <= bottom and abs(x - cx) <= half + 0.5:
+        if abs(x - cx) > half - 1.0 or y >= bottom - 1:
+            return (120, 90, 0, 255)   # the rim
+        if abs(x - cx) <= 1.5 and (10 <= y <= 20 or 23 <= y <= 25):
+            return (0, 0, 0, 255)
+        return (250, 210, 40, 255)
+    return (0, 0, 0, 0)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     png(os.path.join(out, '151-first-page.png'), 510, 360, first_page)
@@ -284,6 +297,7 @@ def main():
     png(os.path.join(out, '160-upgrade.png'), 32, 32, arrow_icon((40, 150, 60), True), alpha=True)
     png(os.path.join(out, '159-restore.png'), 32, 32, arrow_icon((40, 90, 170), False), alpha=True)
     png(os.path.join(out, '140-package.png'), 32, 32, package_icon, alpha=True)
+    png(os.path.join(out, '145-warning.png'), 32, 32, warning_icon, alpha=True)
     png(os.path.join(out, '137-status.png'), 176, 16, strip(status_images()))
     png(os.path.join(out, '148-tasks.png'), 96, 16, strip(task_images()))
 

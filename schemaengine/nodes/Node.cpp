@@ -36,7 +36,17 @@ Node::Node(NodeClass* nodeClass) : NodeBase(nodeClass) {
     }
 }
 
-Node::~Node() = default;
+Node::~Node() {
+    // Generated nodes forget this node; stop when the list does not shrink.
+    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
+                          m_generatedNodes->get_Count() != before;) {
+        before = m_generatedNodes->get_Count();
+        Node* generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+        const bool readOnly = generated->HasFlag(kNodeReadOnly);
+        generated->SetGeneratingNode(nullptr);
+        generated->SetFlag(kNodeReadOnly, readOnly);
+    }
+}
 
 RefPtr<Node> Node::Create(NodeClass* nodeClass) {
     if (nodeClass == nullptr || nodeClass->get_Kind() == kClassVirtual ||
@@ -503,18 +513,7 @@ void Node::NotifyChanged(int* counter) {
 
 // The nodes whose current values reference this node, each once.
 void Node::CollectReferringNodes(ArrayList* out, HashTable* seen) const {
-    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_Count(); ++i) {
-        auto* property = static_cast<NodeProperty*>(m_referrers->get_Item(i));
-        Node* owner = property->get_Owner();
-        if (owner == nullptr || seen->ContainsKey(owner)) {
-            continue;
-        }
-        RefPtr<ArrayList> current = property->GetReferencedNodes(owner->HasFlag(kNodeEditing) ? 4 : 2);
-        if (current != nullptr && current->Contains(this)) {
-            seen->Set(owner, owner);
-            out->Add(owner);
-        }
-    }
+    CollectRelated(out, seen, true, false, false);
 }
 
 void Node::RevalidateReferrers() {
@@ -623,6 +622,17 @@ void Node::RemoveReferrer(NodeProperty* property) {
     RefPtr<NodeProperty> keep = property;
     m_referrerSet->Remove(property);
     m_referrers->Remove(property);
+    if (m_referrers->get_Count() == 0 && !HasFlag(kNodeInlineNamed) &&
+        String::Compare(m_nodeClass->get_Name(), "CommentGroup", false) == 0 &&
+        m_state != kStateDeleted && m_state != kStateDetached) {
+        // A comment group goes when the last object that refers to it lets go.
+        RefPtr<Node> self = this;
+        RefPtr<Error> none = Error::NoMessage;
+        Delete(true, &none);
+        if (m_document != nullptr && m_document->get_AcceptingChanges()) {
+            AcceptChanges();
+        }
+    }
 }
 
 bool Node::HasReferrer(const NodeProperty* property) const {
@@ -934,9 +944,48 @@ void Node::Detach() {
     if (m_state == kStateDetached) {
         return;
     }
+    RefPtr<Node> keep = this;
     RefPtr<ArrayList> children = GetChildren(2);
     for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
         static_cast<Node*>(children->get_Item(i))->Detach();
+    }
+    RefPtr<ArrayList> related;
+    RefPtr<HashTable> seen;
+    if (m_document != nullptr && m_document->get_DependentChecksEnabled()) {
+        related = new ArrayList();
+        seen = new HashTable();
+        CollectRelated(related, seen, true, false, false);
+    }
+    // Generated nodes go with their generating node: take the first until the list stops
+    // shrinking.
+    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
+                          m_generatedNodes->get_Count() != before;) {
+        before = m_generatedNodes->get_Count();
+        RefPtr<Node> generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+        if (generated->m_state != kStateDeleted) {
+            RefPtr<Error> none = Error::NoMessage;
+            generated->Delete(true, &none);
+        }
+        if (generated->m_parent != nullptr) {
+            generated->m_parent->RemoveChild(generated);
+        }
+        if (generated->m_generatingNode == this) {
+            generated->SetGeneratingNode(nullptr);
+        }
+    }
+    for (int i = 0; i < get_PropertyCount(); ++i) {
+        GetNodePropertyAt(i)->UnresolveReferences();
+    }
+    for (int before = -1; m_referrers != nullptr && m_referrers->get_Count() > 0 &&
+                          m_referrers->get_Count() != before;) {
+        before = m_referrers->get_Count();
+        RefPtr<NodeProperty> property = static_cast<NodeProperty*>(m_referrers->get_Item(0));
+        property->ClearReferencesTo(this);
+    }
+    if (m_generatingNode != nullptr) {
+        const bool readOnly = HasFlag(kNodeReadOnly);
+        SetGeneratingNode(nullptr);
+        SetFlag(kNodeReadOnly, readOnly);
     }
     m_state = kStateDetached;
     if (m_document != nullptr) {
@@ -945,6 +994,9 @@ void Node::Detach() {
     m_document = nullptr;
     m_position = -1;
     m_cachedName = nullptr;
+    if (related != nullptr) {
+        RevalidateRelated(related, seen);
+    }
 }
 
 void Node::ResetAccepted() {

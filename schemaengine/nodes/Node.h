@@ -136,6 +136,31 @@ public:
     ArrayList* get_Referrers() const noexcept { return m_referrers; }
     bool HasReferrer(const NodeProperty* property) const;
 
+    // --- Relations ---
+    // The referrer properties, or (filtered) the distinct nodes whose enabled current values
+    // reference this node.
+    RefPtr<ArrayList> GetReferrers(bool filtered) const;
+    // Appends the owners of the referrer properties (each once, `seen` holding the list's
+    // members); answers how many were counted at this level.
+    int CollectRelated(ArrayList* list, HashTable* seen, bool currentOnly, bool excludeGenerated,
+                       bool expandInline) const;
+    RefPtr<ArrayList> GetRelated(bool currentOnly, bool excludeGenerated, bool expandInline) const;
+    void SetGeneratingNode(Node* generating);
+    ArrayList* get_GeneratedNodes() const noexcept { return m_generatedNodes; }
+
+    // --- Deleting and disabling ---
+    bool CanDelete(RefPtr<Error>* error);
+    bool Delete(bool recursive, RefPtr<Error>* error);
+    void DoDelete();
+    bool Undelete(bool force, bool recursive);
+    bool Disable(bool cascade, bool force);
+    bool Enable(bool cascade, bool recursive, bool force);
+    // Disables the nodes of the subtree that have errors, with everything that depends on
+    // them, and reports each in `messages`; true when something was disabled.
+    bool DisableOnErrors(ErrorCollection* messages);
+    bool DisableOnErrors(ErrorCollection* messages, HashTable* visited);
+    static void DisableDependants(Node* node, ErrorCollection* list, HashTable* visited);
+
     // --- Names and display texts ---
     // Indexed: the 1-based position; singular: the class name; else the DN value's text.
     virtual RefPtr<String> GetName(uint32_t version) const;
@@ -185,6 +210,9 @@ public:
 
 protected:
     ~Node() override;
+
+    RefPtr<ArrayList> GeneratedCopy() const;
+    void ClearErrors();
 
     uint16_t m_flags = 0;
     uint8_t m_state = kStateDetached;

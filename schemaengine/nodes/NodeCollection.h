@@ -13,6 +13,7 @@
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/HashTable.h"
 
+class ConditionParser;
 class Error;
 class ErrorCollection;
 class Node;
@@ -105,6 +106,18 @@ public:
     void CheckOrder();
     void Move(Index* index, int from, int to);
     void MoveTo(Node* node, int position);
+
+    // The node the path names below the owner; none with InvalidPath or AmbiguousPath. Strict:
+    // parts without a class only match singular classes, names must match exactly and indexed
+    // children are not matched by their "Name" text; otherwise names must match exactly unless
+    // `looseNames`.
+    RefPtr<Node> FindByPath(const String* path, const NodeClass* classFilter, bool includeDerived,
+                            ConditionParser* condition, bool strict, bool looseNames,
+                            RefPtr<Error>* error) const;
+    // The item at the position of every current Index, in slot order.
+    RefPtr<ArrayList> GetPositionCandidates(int position) const;
+    // The children registered under the name (any letter case); null when none.
+    RefPtr<ArrayList> GetNamed(const String* name) const;
 
     // Comment groups. For a node of the class "CommentGroup" each works on the block of its
     // members (in their collection); for any other node on the node alone, keeping group

@@ -342,17 +342,29 @@ RefPtr<String> NodeProperty::ToString() const {
 // ---------------------------------------------------------------------------------------------
 // Versions
 
+void NodeProperty::OverwriteVersion(RefPtr<Object>* target, const Object* source) {
+    RefPtr<ArrayList> before;
+    if (IsReference()) {
+        const Object* old = target->Get();
+        bool own = !IsNull(old);
+        for (RefPtr<Object>* cell : {&m_accepted, &m_committed, &m_editCopy}) {
+            if (cell != target && cell->Get() == old) {
+                own = false;
+            }
+        }
+        if (own) {
+            before = GetAllReferencedNodes();
+        }
+    }
+    *target = CopyOf(source);
+    UpdateReferrers(before);
+}
+
 bool NodeProperty::BeginEdit() {
     if (m_owner->HasFlag(kNodeEditing)) {
         return false;
     }
-    RefPtr<ArrayList> before;
-    if (IsReference() && m_editCopy.Get() != m_committed.Get() &&
-        m_editCopy.Get() != m_accepted.Get() && !IsNull(m_editCopy)) {
-        before = GetAllReferencedNodes();
-    }
-    m_editCopy = CopyOf(m_committed);
-    UpdateReferrers(before);
+    OverwriteVersion(&m_editCopy, m_committed);
     return true;
 }
 
@@ -375,13 +387,7 @@ bool NodeProperty::EndEdit() {
     if (m_owner->HasFlag(kNodeHasCommitted) && nameIndexed) {
         m_owner->OnNameChanged(2, 4);
     }
-    RefPtr<ArrayList> before;
-    if (IsReference() && m_committed.Get() != m_editCopy.Get() &&
-        m_committed.Get() != m_accepted.Get() && !IsNull(m_committed)) {
-        before = GetAllReferencedNodes();
-    }
-    m_committed = CopyOf(m_editCopy);
-    UpdateReferrers(before);
+    OverwriteVersion(&m_committed, m_editCopy);
     SetFlag(kPropertyModified, false);
     return true;
 }
@@ -390,13 +396,7 @@ bool NodeProperty::CancelEdit() {
     if (!m_owner->HasFlag(kNodeEditing)) {
         return false;
     }
-    RefPtr<ArrayList> before;
-    if (IsReference() && m_editCopy.Get() != m_committed.Get() &&
-        m_editCopy.Get() != m_accepted.Get() && !IsNull(m_editCopy)) {
-        before = GetAllReferencedNodes();
-    }
-    m_editCopy = CopyOf(m_committed);
-    UpdateReferrers(before);
+    OverwriteVersion(&m_editCopy, m_committed);
     SetFlag(kPropertyModified, false);
     return true;
 }
@@ -405,13 +405,7 @@ bool NodeProperty::AcceptChanges() {
     if (m_owner->HasFlag(kNodeEditing)) {
         return false;
     }
-    RefPtr<ArrayList> before;
-    if (IsReference() && m_accepted.Get() != m_editCopy.Get() &&
-        m_accepted.Get() != m_committed.Get() && !IsNull(m_accepted)) {
-        before = GetAllReferencedNodes();
-    }
-    m_accepted = CopyOf(m_committed);
-    UpdateReferrers(before);
+    OverwriteVersion(&m_accepted, m_committed);
     return true;
 }
 

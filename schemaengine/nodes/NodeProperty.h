@@ -98,6 +98,9 @@ private:
     RefPtr<Object>* VersionCell(uint32_t version);
     // Copies version `from` into the cell (same object, or a clone of an instance list).
     RefPtr<Object> CopyOf(const Object* value) const;
+    // Copies `source` into the version cell; for a reference, the nodes the overwritten value
+    // held (when no other version holds it) are unregistered afterwards.
+    void OverwriteVersion(RefPtr<Object>* target, const Object* source);
     bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
     bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
     void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);

@@ -338,6 +338,37 @@ private:
         return flag->get_Value();
     }
 
+    // The values of "{a, b}" or "f(a, b)" from the opening token to the closing one (both
+    // consumed); none items are left out.
+    RefPtr<ArrayList> ValueList(bool skip, int32_t closing) {
+        if (!Enter()) {
+            return nullptr;
+        }
+        Next();
+        RefPtr<ArrayList> list = new ArrayList();
+        if (m_code != closing) {
+            while (!Failed()) {
+                Operand element = Primary(skip);
+                if (list != nullptr && element.value != nullptr) {
+                    list->Add(element.value);
+                }
+                if (m_code == kTokComma) {
+                    Next();
+                    continue;
+                }
+                if (m_code != closing) {
+                    FailHere("Expected ','");
+                }
+                break;
+            }
+        }
+        Leave();
+        if (!Failed()) {
+            Next();
+        }
+        return list;
+    }
+
     Operand Primary(bool skip) {
         Operand operand;
         if (Failed()) {
@@ -345,33 +376,10 @@ private:
         }
         switch (m_code) {
             case kTokOpenBrace: {
-                if (!Enter()) {
-                    return operand;
+                RefPtr<ArrayList> list = ValueList(skip, kTokCloseBrace);
+                if (!Failed()) {
+                    operand.value = list.Get();
                 }
-                Next();
-                RefPtr<ArrayList> list = new ArrayList();
-                if (m_code != kTokCloseBrace) {
-                    while (!Failed()) {
-                        Operand element = Primary(skip);
-                        if (list != nullptr && element.value != nullptr) {
-                            list->Add(element.value);
-                        }
-                        if (m_code == kTokComma) {
-                            Next();
-                            continue;
-                        }
-                        if (m_code != kTokCloseBrace) {
-                            FailHere("Expected ','");
-                        }
-                        break;
-                    }
-                }
-                Leave();
-                if (Failed()) {
-                    return operand;
-                }
-                Next();
-                operand.value = list.Get();
                 return operand;
             }
             case kTokNot: {
@@ -442,32 +450,10 @@ private:
         const int nameEnd = m_cursor;
         Next();
         if (m_code == kTokOpen) {
-            if (!Enter()) {
-                return operand;
-            }
-            Next();
-            RefPtr<ArrayList> arguments = new ArrayList();
-            if (m_code != kTokClose) {
-                while (!Failed()) {
-                    Operand argument = Primary(skip);
-                    if (arguments != nullptr && argument.value != nullptr) {
-                        arguments->Add(argument.value);
-                    }
-                    if (m_code == kTokComma) {
-                        Next();
-                        continue;
-                    }
-                    if (m_code != kTokClose) {
-                        FailHere("Expected ','");
-                    }
-                    break;
-                }
-            }
-            Leave();
+            RefPtr<ArrayList> arguments = ValueList(skip, kTokClose);
             if (Failed()) {
                 return operand;
             }
-            Next();
             if (!skip) {
                 operand.value = Call(name, arguments, nameStart, nameEnd);
             }

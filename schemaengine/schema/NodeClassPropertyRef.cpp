@@ -4,6 +4,7 @@
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/StringCheck.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
@@ -47,6 +48,11 @@ int32_t NodeClassPropertyRef::CompareValue(const Object* a, const Object* b) con
     }
     RefPtr<String> ta = a != nullptr ? a->ToString() : RefPtr<String>(String::Empty);
     RefPtr<String> tb = b != nullptr ? b->ToString() : RefPtr<String>(String::Empty);
+    const bool bothNodes = Node::Cast(const_cast<Object*>(a)) != nullptr &&
+                           Node::Cast(const_cast<Object*>(b)) != nullptr;
+    if (!bothNodes && NodeSet::PathsEqual(ta, tb)) {
+        return 0;
+    }
     return String::Compare(ta, tb, false);
 }
 
@@ -59,9 +65,18 @@ RefPtr<Node> NodeClassPropertyRef::ResolveReference(const String* text, NodeSet*
     if (document == nullptr) {
         return nullptr;
     }
-    RefPtr<Node> node = g_resolver != nullptr ? g_resolver(this, text, document) : nullptr;
-    if (node != nullptr) {
-        return node;
+    if (g_resolver != nullptr) {
+        RefPtr<Node> node = g_resolver(this, text, document);
+        if (node != nullptr) {
+            return node;
+        }
+    } else {
+        // Exact names, from the root, within the target class and the classes derived from it.
+        RefPtr<Node> node =
+            document->ResolvePath(nullptr, text, m_targetClass, true, nullptr, false, false);
+        if (node != nullptr) {
+            return node;
+        }
     }
     if (document->get_LastError() != nullptr) {
         FailWithError(error, document->get_LastError());
@@ -111,8 +126,62 @@ bool NodeClassPropertyRef::ParseValue(const String* text, NodeSet* document, Nod
     return FailWithError(error, cause);
 }
 
-bool NodeClassPropertyRef::CheckSingleValue(const Object*, NodeSet*, NodeProperty*,
-                                            RefPtr<Error>*) const {
+bool NodeClassPropertyRef::CheckSingleValue(const Object* value, NodeSet* document,
+                                            NodeProperty* property, RefPtr<Error>* error) const {
+    if (document == nullptr || !document->get_ChecksEnabled()) {
+        return true;
+    }
+    Node* target = Node::Cast(const_cast<Object*>(value));
+    if (target == nullptr) {
+        return false;
+    }
+    const bool inlineTarget = target->HasFlag(kNodeInlineNamed);
+    if (!inlineTarget) {
+        if (target->HasFlag(kNodeDisabled)) {
+            return Fail(error, [&] { return ErrorReferenceTargetDisabled(target); });
+        }
+        const uint8_t state = target->get_State();
+        if (state != kStateUnchanged && state != kStateAdded && state != kStateModified) {
+            return Fail(error, [&] { return ErrorReferenceTargetDeleted(target); });
+        }
+    }
+    if (m_targetClass != nullptr && !m_targetClass->IsBaseOf(target->get_NodeClass())) {
+        return Fail(error, [&] { return ErrorReferenceTargetBadClass(target); });
+    }
+    if (m_scopeClass != nullptr && property != nullptr) {
+        // The nearest enclosing object of the scope class, from the referring node's parent up.
+        const NodeBase* scope = property->get_Owner() != nullptr ? property->get_Owner()->get_Parent()
+                                                                 : nullptr;
+        while (scope != nullptr && scope->get_NodeClass() != m_scopeClass) {
+            scope = scope->get_Parent();
+        }
+        const NodeBase* walk = target;
+        while (walk != nullptr && walk != scope) {
+            walk = walk->get_Parent();
+        }
+        if (scope == nullptr || walk == nullptr) {
+            return Fail(error, [&] { return ErrorReferenceTargetNotInScope(target); });
+        }
+    }
+    if (property != nullptr && !property->CheckCircularReference(target)) {
+        return FailWithError(error, property->get_Error());
+    }
+    if (m_condition != nullptr && !m_condition->Filter(target)) {
+        if (m_condition->get_Error() != nullptr) {
+            return FailWithError(error, m_condition->get_Error());
+        }
+        return Fail(error, [] { return ErrorConditionEvaluateFalse(); });
+    }
+    if (inlineTarget && target->HasErrors(false, false, false)) {
+        return Fail(error, [&] {
+            RefPtr<Error> report = ErrorInNode(target);
+            RefPtr<ErrorCollection> causes = target->GetErrorList(false, false);
+            for (int i = 0; causes != nullptr && i < causes->get_Count(); ++i) {
+                report->AddInnerError(causes->get_Item(i));
+            }
+            return report;
+        });
+    }
     return true;
 }
 
@@ -170,6 +239,9 @@ bool NodeClassPropertyRef::ResolveAfterLoad(RefPtr<Error>* error) {
 RefPtr<String> NodeClassPropertyRef::ValueToText(const Object* value) const {
     if (const String* text = dynamic_cast<const String*>(value)) {
         return const_cast<String*>(text);
+    }
+    if (const Node* node = Node::Cast(const_cast<Object*>(value))) {
+        return node->GetReferenceText();
     }
     return String::Empty;
 }

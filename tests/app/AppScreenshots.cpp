@@ -3,10 +3,13 @@
 //   QT_QPA_PLATFORM=offscreen app_screenshots <folder>
 // writes <folder>/first-page.png, welcome-page.png and one picture of the page after the
 // welcome page for each of its four choices (upgrade or restore, datasource or by hand).
+// The gateway pages list the datasources of the registry store (FERRYLIFT_REGISTRY_DIR).
 #include <cstdio>
 #include <string>
 
 #include "app/WizSheet.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/GatewayEntryBuilder.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Wnd.h"
@@ -38,6 +41,9 @@ void SetCheck(CPropertyPage* page, int id, bool on) {
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     fl::EnsureUiApplication();
+    CDataSourceList& dataSources = GetDataSourceList();
+    dataSources.Load(0);
+    for (int i = 0; i < dataSources.GetCount(); ++i) GatewayEntries_Load(dataSources.GetAt(i));
     WizSheet sheet;
     sheet.SetLogFileName("/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log");
     if (!sheet.Create()) {

@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
 #include "tests/link/TestSigner.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,9 +32,8 @@ constexpr int kFirmwarePageIndex = 8;   // first, welcome, gateway, backup, thre
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUpgrade[] = "Error: Core version to old in package %s.\r\n9.15.00 or newer required";
 
-void Pump() {
-    for (int i = 0; i < 3; ++i) fl::PumpMessages();
-}
+using apptest::OnDisk;
+using apptest::Pump;
 
 std::string Format(const char* format, const std::string& a, const std::string& b = "") {
     CString text;
@@ -53,17 +53,6 @@ TEST(CoreVersion, TextsBecomeNumbersAndOddOnesCountAsTheOldest) {
     for (const auto& r : rows) EXPECT_EQ(CGatewayEntry::ParseCoreVersion(r.text), r.number) << r.text;
 }
 
-// The wizard runs with its day's log; the test drives the sheet while it is up.
-std::function<void(WizSheet&)> g_drive;
-INT_PTR RunDriven(WizSheet& sheet) {
-    if (sheet.Create()) {
-        Pump();
-        g_drive(sheet);
-    }
-    return IDCANCEL;
-}
-bool Yes() { return true; }
-int One() { return 1; }
 
 class FirmwarePageTest : public ::testing::Test {
 protected:
@@ -115,7 +104,7 @@ protected:
     // Runs the wizard, shows the firmware page and lets `drive` act on it; the day's log
     // records afterwards, without their time stamps.
     std::vector<std::string> Run(const std::function<void(WizSheet&, CChooseFirmwarePage&)>& drive) {
-        g_drive = [&](WizSheet& sheet) {
+        apptest::RunWizard([&](WizSheet& sheet) {
             sheet.SetChosenEntry(entry_);
             sheet.SetActivePage(kFirmwarePageIndex);
             Pump();
@@ -123,24 +112,8 @@ protected:
             ASSERT_NE(page, nullptr);
             drive(sheet, *page);
             sheet.SetChosenEntry(nullptr);
-        };
-        {
-            CWizardApp app;
-            app.SetServices({Yes, ::SetTimer, One, One, RunDriven});
-            app.InitInstance();
-            app.ExitInstance();
-        }
-        std::vector<std::string> records;
-        const std::string log = ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log");
-        const std::string stamp = "[2026-12-14 12:00:00] ";
-        for (size_t at = log.find(stamp); at != std::string::npos;) {
-            const size_t next = log.find(stamp, at + 1);
-            std::string record = log.substr(at + stamp.size(), (next == std::string::npos ? log.rfind("\r\n=============== APPLICATION CLOSED") : next) - at - stamp.size());
-            if (record.size() >= 3 && record.compare(record.size() - 3, 3, "\r\r\n") == 0) record.resize(record.size() - 3);
-            records.push_back(record);
-            at = next;
-        }
-        return records;
+        });
+        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
     }
     static bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE; }
 
@@ -152,14 +125,6 @@ protected:
     CFWCfg cfg_;
     CGatewayEntry* entry_ = nullptr;
 };
-
-// A text as its record reaches the disk: a line feed becomes CR LF and the next line is
-// indented under the text after the time stamp.
-std::string OnDisk(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, c);
-    return out;
-}
 
 // The lines this page writes (the package layer adds its own verification report).
 std::vector<std::string> PageLines(const std::vector<std::string>& records) {

@@ -145,7 +145,9 @@ UINT_PTR RecordingSetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
     return g_appTimerId;
 }
 
-// The user walks on from the welcome page: the first page that is not built stops the walk.
+// The user walks on from the welcome page; without a datasource the gateway page offers
+// no Next, so the walk goes on to the first settings page, which is not built yet and
+// stops it.
 INT_PTR WalkToTheFirstMissingStep(WizSheet& sheet) {
     g_script.sheetRan = true;
     if (!sheet.Create()) return IDCANCEL;
@@ -155,6 +157,13 @@ INT_PTR WalkToTheFirstMissingStep(WizSheet& sheet) {
     }
     fl::PumpMessages();
     EXPECT_EQ(sheet.GetActiveIndex(), 2);
+    sheet.SetActivePage(4);
+    for (int i = 0; i < 2; ++i) {
+        fl::PumpMessages();
+        sheet.OnButton(ID_WIZNEXT);
+    }
+    fl::PumpMessages();
+    EXPECT_EQ(sheet.GetActiveIndex(), 4);
     return IDCANCEL;
 }
 
@@ -169,7 +178,7 @@ TEST_F(StartupTest, AStepThatIsNotBuiltSaysSoInTheLogAndShutdownStopsBothTimers)
     EXPECT_TRUE(g_script.sheetRan);
     const std::string stamp = "[2026-12-14 12:00:00] ";
     EXPECT_EQ(ReadFile(DefaultLog()), kStart + stamp + "Entered First Page\r\r\n" + stamp + "Entered Selection Page\r\r\n" +
-                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp +
+                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp + "Entered Page 3 of 9\r\r\n" + stamp +
                                           "This step is not available in this build of Ferry Lift.\r\r\n" + kClose);
 
     // Shutdown killed the application timer and stopped the timer service.

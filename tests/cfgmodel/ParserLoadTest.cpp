@@ -142,6 +142,40 @@ TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
         EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
 }
 
+TEST(ParserLoad, InterfacesAndGroupsRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  # cards\r\n"
+        "  lan MTU 1500 BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1 PORT 1 MEDIA \"1000baseTx\" FULL_DUPLEX } "
+        "10.0.0.1 SLAVE { BUILTIN { DRIVER \"e1000\" SLOT 4 HALF_DUPLEX } 10.0.0.2 } NOCHB SHARED { IP 10.0.0.3 } "
+        "10.0.0.255\r\n"
+        "  wan PBR main DHCPCLIENT { ENABLED YES AUTONAMES TRUE AUTOGWNAME TRUE PREFLEASETIME 120 } "
+        "BUILTIN { DRIVER \"Tulip\" SLOT 5 RECVMCAST ON } 0.0.0.0 0.0.0.0\r\n"
+        "  ext DHCPCLIENT { ENABLED YES IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw "
+        "LEASEFILTER 10.0.0.0/8 } NULL 0.0.0.0 0.0.0.0\r\n"
+        "REM dmz NULL 192.168.9.1 192.168.9.255\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside lan, dmz EQUIVALENT yes\r\n"
+        "  outside wan\r\n"
+        "END\r\n";
+    for (uint32_t capabilities : {0x11u, 0x13u}) {
+        std::string first;
+        std::string second;
+        LoadAndWrite(text, capabilities, first);
+        LoadAndWrite(first, capabilities, second);
+        EXPECT_EQ(first, second) << capabilities;
+        for (const char* line : {"  # cards\r\n  lan  MTU 1500 BUILTIN {DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1  PORT 1 ",
+                                 "PREFLEASE 120 ", "  REM dmz   Null  192.168.9.1", "  inside  lan,dmz  EQUIVALENT yes\r\n",
+                                 "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8"})
+            EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+        bool ha = capabilities & 0x2;
+        EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
+        EXPECT_EQ(ha, first.find("SHARED {ip 10.0.0.3 }") != std::string::npos) << first;
+    }
+}
+
 }  // namespace
 
 namespace {

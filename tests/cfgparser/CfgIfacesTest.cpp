@@ -222,7 +222,7 @@ TEST_F(CfgIfacesTest, BadLinesFailWithTheirCheckSite) {
         {"lan BUILTIN { } 10.0.0.1 10.0.0.x", 4445, "Expected IP address"},
         {"lan MTU x BUILTIN { } 10.0.0.1 10.0.0.255", 3988, "Expected numerical value"},
         {"core BUILTIN { } 10.0.0.1 10.0.0.255", 880, "Name collides with previously defined interface name"},
-        {"lan PPPOE { } 10.0.0.1 10.0.0.255", 0, "Attach method PPPOE is not supported by this parser yet"},
+        {"lan PPPOE { } 10.0.0.1 10.0.0.255", 1428, "Missing PHYSIFACE parameter for PPPoE interface"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -9,6 +9,7 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/sections/CfgAlgs.h"
+#include "cfgparser/sections/CfgIfaceTable.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgSchedules.h"
 #include "cfgparser/settings/CfgSettings.h"
@@ -307,7 +308,7 @@ TEST_F(CfgSampleTest, UserAuthenticationServersDatabasesAndRules) {
 
 TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     ASSERT_EQ(parsed_.ok, 1);
-    ASSERT_EQ(Cfg_GetIfaceCount(), 7u);
+    ASSERT_EQ(Cfg_GetIfaceCount(), 9u);
     const struct {
         const char* name;
         const char* kindName;
@@ -317,7 +318,8 @@ TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
         {"core", "null", "", 0},          {"lan", "e1000", "10.0.1.1", 0},
         {"wan", "e1000", "0.0.0.0", 0},   {"dmz", "e100", "10.0.2.1", 0},
         {"tun-ho", "gre", "10.0.9.1", 0}, {"lo1", "loopback", "10.0.8.1", 0},
-        {"old", "e100", "10.0.7.1", 1},
+        {"old", "e100", "10.0.7.1", 1},  {"ext", "pppoe", "0.0.0.0", 0},
+        {"vpnsrv", "pptpserver", "10.0.4.1", 0},
     };
     CfgOrigin origin;
     CfgIfaceRec rec;
@@ -334,6 +336,16 @@ TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     EXPECT_EQ(rec.dhcpClient.prefLeaseTime, 90);
     EXPECT_STREQ(rec.dhcpClient.ipName, "ip_wan");
     EXPECT_NE(Cfg_FindNetObject("wannet"), nullptr);
+    ASSERT_EQ(Cfg_GetIface(&origin, &rec, 7), 1);
+    EXPECT_STREQ(rec.kind.physIface, "wan");
+    EXPECT_STREQ(rec.kind.password, "sample-pppoe-pw");
+    EXPECT_EQ(rec.kind.authTypes, 31u);
+    ASSERT_EQ(Cfg_GetIface(&origin, &rec, 8), 1);
+    EXPECT_STREQ(rec.kind.serverLocalIp, "10.0.2.1");
+    EXPECT_STREQ(rec.kind.ipPool, "10.0.4.10-10.0.4.50");
+    EXPECT_STREQ(rec.kind.srcIface, "wan");
+    EXPECT_STREQ(rec.kind.proxyArp, "lan,dmz");
+    EXPECT_EQ(rec.kind.serverMppe, 8);
 
     ASSERT_EQ(Cfg_GetIfaceGroupCount(), 2u);
     CfgIfaceGroupRec group;
@@ -343,6 +355,43 @@ TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     EXPECT_STREQ(group.members, "lan, dmz");
     ASSERT_EQ(Cfg_GetIfaceGroup(&origin, &group, 1), 1);
     EXPECT_STREQ(group.members, "tun-*, lo1");
+}
+
+TEST_F(CfgSampleTest, VlansRoutingTablesAndRoutes) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    CfgVlanRec vlan;
+    ASSERT_EQ(Cfg_GetVlanCount(), 2u);
+    ASSERT_EQ(Cfg_GetVlan(&origin, &vlan, 0), 1);
+    EXPECT_STREQ(vlan.name, "guest");
+    EXPECT_STREQ(vlan.parent, "lan");
+    EXPECT_EQ(vlan.vlanId, 10);
+    EXPECT_STREQ(Cfg_FindIface("guest", -1)->comment, "guest network");
+    ASSERT_EQ(Cfg_GetVlan(&origin, &vlan, 1), 1);
+    EXPECT_STREQ(vlan.ip, "");
+    EXPECT_STREQ(vlan.routingTable, "isp");
+
+    ASSERT_EQ(Cfg_GetRouteTableCount(), 2u);
+    CfgRouteTableRec table;
+    ASSERT_EQ(Cfg_GetRouteTable(&origin, &table, 1), 1);
+    EXPECT_STREQ(table.name, "isp");
+    EXPECT_EQ(table.ordering, 1);
+    ASSERT_EQ(Cfg_GetRouteCount(""), 3u);
+    CfgRouteRec route;
+    ASSERT_EQ(Cfg_GetRoute(&origin, &route, "", 1), 1);
+    EXPECT_STREQ(route.gateway, "192.0.2.1");
+    EXPECT_EQ(route.metric, 10u);
+    ASSERT_EQ(Cfg_GetRoute(&origin, &route, "", 2), 1);
+    EXPECT_EQ(route.monitor, 4u | 8u);
+    EXPECT_EQ(route.pingInterval, 5u);
+    EXPECT_STREQ(route.proxyArp, "lan");
+    ASSERT_EQ(route.hostCount, 1u);
+    EXPECT_STREQ(route.hosts[0]->host, "10.0.12.9");
+    EXPECT_STREQ(route.hosts[0]->path, "/status");
+    EXPECT_STREQ(route.hosts[0]->password, "sample-url-pw");
+    ASSERT_EQ(Cfg_GetRouteCount("isp"), 1u);
+    ASSERT_EQ(Cfg_GetRoute(&origin, &route, "isp", 0), 1);
+    EXPECT_STREQ(route.gateway, "192.0.2.254");
 }
 
 TEST_F(CfgSampleTest, DynamicRoutingPolicies) {
@@ -427,6 +476,53 @@ TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
     EXPECT_EQ(iface.helloInterval, 30);
     EXPECT_EQ(Cfg_GetOspfNeighborCount("ospf1", "branch"), 1u);
     EXPECT_EQ(Cfg_GetOspfVlinkCount("ospf1", "transit"), 1u);
+}
+
+TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetIpPoolCount(), 1u);
+    CfgIpPoolRec pool;
+    ASSERT_EQ(Cfg_GetIpPool(&origin, &pool, 0), 1);
+    EXPECT_STREQ(pool.name, "dhcp-pool");
+    EXPECT_STREQ(pool.iface, "lan");
+    EXPECT_STREQ(pool.macHigh, "00-11-22-33-44-ff");
+    ASSERT_EQ(Cfg_GetLinkMonCount(), 1u);
+    CfgLinkMonRec group;
+    ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 0), 1);
+    EXPECT_EQ(group.lossBeforeDown, 5u);
+    EXPECT_EQ(group.action, 2);
+    ASSERT_EQ(Cfg_GetHwmSensorCount(), 2u);
+    CfgHwmSensorRec sensor;
+    ASSERT_EQ(Cfg_GetHwmSensor(&origin, &sensor, 0), 1);
+    EXPECT_EQ(sensor.flags, 1u);
+    ASSERT_EQ(Cfg_GetHwmSensor(&origin, &sensor, 1), 1);
+    EXPECT_EQ(sensor.flags, 0u);
+    ASSERT_EQ(Cfg_GetDevMonitorCount(), 1u);
+    CfgDevMonitorRec monitor;
+    ASSERT_EQ(Cfg_GetDevMonitor(&origin, &monitor, 0), 1);
+    EXPECT_EQ(monitor.highThreshold, 90u);
+    EXPECT_EQ(monitor.sampleTime, 60u);
+    ASSERT_EQ(Cfg_GetIgmpSettingCount(), 1u);
+    CfgIgmpSettingRec igmp;
+    ASSERT_EQ(Cfg_GetIgmpSetting(&origin, &igmp, 0), 1);
+    EXPECT_EQ(igmp.routerVersion, 2u);
+    EXPECT_EQ(igmp.queryInterval, 60000u);
+}
+
+TEST_F(CfgSampleTest, ArpEntriesAndRemoteManagement) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetArpCount(), 2u);
+    CfgArpRec arp;
+    ASSERT_EQ(Cfg_GetArp(&origin, &arp, 1), 1);
+    EXPECT_STREQ(arp.type, "PUBLISH");
+    EXPECT_STREQ(arp.iface, "lan, dmz");
+    ASSERT_EQ(Cfg_GetRemoteCount(), 2u);
+    CfgRemoteRec remote;
+    ASSERT_EQ(Cfg_GetRemote(&origin, &remote, 1), 1);
+    EXPECT_STREQ(remote.kind, "SNMP");
+    EXPECT_STREQ(remote.community, "sample-snmp");
 }
 
 }  // namespace

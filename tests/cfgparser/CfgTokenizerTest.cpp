@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <random>
 #include <sstream>
 #include <string>
@@ -136,6 +138,11 @@ TEST(CfgTokenizer, ParseDecimalGivesMantissaAndExponent) {
         {"1.50", 1, 15, -1}, {"100", 1, 1, 2}, {"-0.25", 1, -25, -2}, {"0.0", 1, 0, -1},
         {"", 1, 0, 0},       {"-", 1, 0, 0},   {".", 1, 0, 0},        {"70.5", 1, 705, -1},
         {"1..2", 0, 9, 9},   {"1e3", 0, 9, 9}, {"+1", 0, 9, 9},       {"1 ", 0, 9, 9},
+        // A mantissa beyond 32 bits is refused, not wrapped; trailing zeros fold first.
+        {"2147483647", 1, 2147483647, 0}, {"2147483648", 0, 9, 9},
+        {"-2147483648", 1, INT32_MIN, 0}, {"-2147483649", 0, 9, 9},
+        {"21474836470", 1, 2147483647, 1}, {"214748364.80", 0, 9, 9},
+        {"12345678901234567890", 0, 9, 9}, {"-0.000000000001", 1, -1, -12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -150,12 +157,14 @@ TEST(CfgTokenizer, ParseDecimalGivesMantissaAndExponent) {
 }
 
 TEST(CfgTokenizer, ParseDecimalAgreesWithPythonDecimal) {
-    // Non-zero values of up to nine digits with points and trailing zeros in many places.
+    // Non-zero values of up to 25 digits with points and trailing zeros in many places; those
+    // whose folded mantissa does not fit 32 bits are refused.
     std::mt19937 random(10);
     std::vector<std::string> texts;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 600; ++i) {
         std::string digits = std::to_string(1 + random() % 999999);
-        digits += std::string(random() % 3, '0');
+        while (digits.size() < 22 && random() % 3 == 0) digits += std::to_string(random() % 10000);
+        digits += std::string(random() % 4, '0');
         std::string text = random() % 2 ? "-" : "";
         size_t point = random() % (digits.size() + 2);
         text += point <= digits.size() ? digits.substr(0, point) + "." + digits.substr(point) : digits;
@@ -169,15 +178,18 @@ TEST(CfgTokenizer, ParseDecimalAgreesWithPythonDecimal) {
         "for line in sys.stdin.read().split():\n"
         "    sign, digits, exponent = Decimal(line).normalize().as_tuple()\n"
         "    m = int(''.join(map(str, digits)))\n"
-        "    print(-m if sign else m, exponent)\n",
+        "    m = -m if sign else m\n"
+        "    print(m, exponent, 1 if -2**31 <= m < 2**31 else 0)\n",
         {}, input);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     std::istringstream expected(result.out);
     for (const std::string& t : texts) {
-        int32_t wantMantissa = 0, wantExponent = 0, mantissa = 0, exponent = 0;
-        expected >> wantMantissa >> wantExponent;
-        ASSERT_EQ(Cfg_ParseDecimal(&mantissa, &exponent, t.c_str()), 1) << t;
-        EXPECT_EQ(mantissa, wantMantissa) << t;
+        std::string wantMantissa;  // may be far beyond 64 bits
+        int32_t wantExponent = 0, fits = 0, mantissa = 0, exponent = 0;
+        expected >> wantMantissa >> wantExponent >> fits;
+        ASSERT_EQ(Cfg_ParseDecimal(&mantissa, &exponent, t.c_str()), fits) << t;
+        if (!fits) continue;
+        EXPECT_EQ(std::to_string(mantissa), wantMantissa) << t;
         EXPECT_EQ(exponent, wantExponent) << t;
     }
 }

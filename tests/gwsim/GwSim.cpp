@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <strings.h>
 #include <unistd.h>
 
 namespace gwsim {
@@ -34,6 +35,13 @@ struct Simulator::Conn {
     uint32_t sendSeq = 0;
     uint32_t recvSeq = 0;
     bool headerSeen = false;
+    // Command interpreter: an upload being received on a channel.
+    bool receiving = false;
+    uint16_t uploadChannel = 0;
+    std::string uploadName;
+    size_t uploadSize = 0;
+    std::string uploadBytes;
+    bool uploadRefused = false;
 };
 
 namespace {
@@ -286,6 +294,9 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
     ++channelMessages_;
     if (kind == 1) {
         GatewaySend(c, 0, ChannelMessage(2, 0, id), RecordFault::None);
+    } else if (kind == 0 && cfg.commands) {
+        CommandInput(c, cfg, id, text);
+        return;
     } else if (kind == 0) {
         if (text.rfind("ECHO ", 0) == 0) {
             GatewaySend(c, 0, ChannelMessage(0, cfg.dataFlags, id, text.substr(5)), RecordFault::None);
@@ -314,6 +325,142 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
             ResetConnection(c);
         else
             c.finishAfterOut = true;
+    }
+}
+
+std::pair<std::string, std::string> Simulator::NewKeys() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return {newEnc_, newMac_};
+}
+
+std::vector<std::pair<std::string, std::string>> Simulator::Uploaded() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return uploaded_;
+}
+
+namespace {
+
+bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+}  // namespace
+
+void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std::string& text) {
+    auto reply = [&](const std::string& t) { GatewaySend(c, 0, ChannelMessage(0, cfg.dataFlags, id, t), RecordFault::None); };
+    if (c.receiving && id == c.uploadChannel) {
+        if (text == "-STOP" || text == "-Stop") {
+            c.receiving = false;
+            return;
+        }
+        if (!text.empty() && text[0] == 'D') {
+            c.uploadBytes += text.substr(1);
+            if (cfg.refuseUploadAfter && !c.uploadRefused && c.uploadBytes.size() >= cfg.refuseUploadAfter) {
+                c.uploadRefused = true;
+                reply("-Disk full");
+                return;
+            }
+            if (c.uploadBytes.size() >= c.uploadSize && !c.uploadRefused) {
+                c.receiving = false;
+                {
+                    std::lock_guard<std::mutex> g(lock_);
+                    uploaded_.emplace_back(c.uploadName, c.uploadBytes);
+                }
+                reply(cfg.uploadVerdict);
+            }
+            return;
+        }
+    }
+    if (text.rfind("DOWNLOAD ", 0) == 0) {
+        auto it = cfg.files.find(text.substr(9));
+        if (it == cfg.files.end()) {
+            reply("-No such file");
+            return;
+        }
+        const std::string& body = it->second;
+        using Mode = Config::DownloadMode;
+        switch (cfg.downloadMode) {
+            case Mode::LenZero: reply("++DATA LEN 0"); return;
+            case Mode::LenNoDigits: reply("++DATA LEN x"); return;
+            case Mode::Chunked: reply("++DATA CHUNKED"); break;
+            default: reply("++DATA LEN " + std::to_string(body.size())); break;
+        }
+        size_t step = cfg.chunkSize ? cfg.chunkSize : 1;
+        for (size_t pos = 0; pos < body.size(); pos += step) reply("D" + body.substr(pos, step));
+        if (cfg.downloadMode == Mode::MoreThanAnnounced) reply("Dx");
+        if (cfg.downloadMode == Mode::Chunked || cfg.downloadMode == Mode::EOutsideChunked) reply("E");
+        return;
+    }
+    if (text.rfind("UPLOAD ", 0) == 0 || text == "NEWBOOTSECTOR PC") {
+        size_t len = 0;
+        std::string name = "BOOTSECTOR";
+        if (text[0] == 'U') {
+            size_t at = text.find(" LEN ");
+            name = text.substr(7, at == std::string::npos ? std::string::npos : at - 7);
+            if (at != std::string::npos) len = std::strtoul(text.c_str() + at + 5, nullptr, 10);
+        }
+        reply(cfg.uploadAnswer);
+        if (!cfg.uploadAnswer.empty() && cfg.uploadAnswer[0] == '+') {
+            c.receiving = true;
+            c.uploadChannel = id;
+            c.uploadName = name;
+            c.uploadSize = len;
+            c.uploadBytes.clear();
+            c.uploadRefused = false;
+        }
+        return;
+    }
+    if (text.rfind("CHANGEKEYS ", 0) == 0) {
+        std::string keys[4];
+        for (auto& k : keys) k = RandomBytes(16);
+        std::string record = "++VAR fwekey \"\" bin -1, fwhkey \"\" bin -1, pingekey \"\" bin -1, pinghkey \"\" bin -1";
+        record.push_back('\0');
+        record.push_back('I');
+        for (auto& k : keys) {
+            record.push_back('\0');
+            record.push_back(char(16));
+            record += k;
+        }
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            newEnc_ = keys[0];
+            newMac_ = keys[1];
+            newKeyFailures_ = 0;
+        }
+        reply(record);
+        return;
+    }
+    if (text == "NEWKEYSOK") {
+        reply("+");
+        return;
+    }
+    if (text == "GETOSVER") {
+        reply(cfg.osVersionReply);
+        return;
+    }
+    static const char* kRestarts[] = {"Shutdown Reboot 1", "Shutdown Restart 1", "Shutdown Reconfigure 1",
+                                      "SHUTDOWN RESTART 1", "SHUTDOWN RECONFIGURE", "SHUTDOWN REBOOT", "Shutdown Reboot"};
+    for (const char* r : kRestarts)
+        if (text == r) {
+            if (cfg.restartAnswers) reply("+");
+            if (cfg.switchPingOnRestart) responder_.Configure(cfg.pingAfterRestart);
+            if (!cfg.restartDrops) return;
+            {
+                std::lock_guard<std::mutex> g(lock_);
+                downLeft_ = cfg.downAttempts;
+            }
+            c.finishAfterOut = true;
+            return;
+        }
+    if (EqualNoCase(text, "BIDIROK")) {
+        reply(cfg.bidirReply);
+        return;
+    }
+    if (EqualNoCase(text, "NEWCFGINFO")) {
+        reply(cfg.newCfgInfoReply);
+        return;
+    }
+    if (EqualNoCase(text, "CFGLOG")) {
+        reply(cfg.cfgLogReply);
+        return;
     }
 }
 
@@ -373,7 +520,27 @@ bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
     size_t blockLen = Be16(c.in, chosenAt);
     const auto* block = reinterpret_cast<const uint8_t*>(c.in.data()) + chosenAt;
     Bytes oEnc, oMac;
-    if (!OpenKeyBlock(block, blockLen, *chosen, cfg.encKey, cfg.macKey, &oEnc, &oMac)) {
+    // The long-term keys to try: after a key change as the policy says.
+    std::vector<std::pair<std::string, std::string>> candidates;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        bool changed = !newEnc_.empty();
+        bool oldAgain = cfg.keyPolicy == Config::KeyPolicy::OldAfterFailures && newKeyFailures_ >= cfg.oldAfterFailures;
+        if (changed && !oldAgain) candidates.emplace_back(newEnc_, newMac_);
+        if (!changed || oldAgain || cfg.keyPolicy == Config::KeyPolicy::Both) candidates.emplace_back(cfg.encKey, cfg.macKey);
+    }
+    std::string ltEnc, ltMac;
+    for (const auto& k : candidates)
+        if (OpenKeyBlock(block, blockLen, *chosen, k.first, k.second, &oEnc, &oMac)) {
+            ltEnc = k.first;
+            ltMac = k.second;
+            break;
+        }
+    if (ltEnc.empty()) {
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            ++newKeyFailures_;
+        }
         Fail(c, "offered block does not open");
         return false;
     }
@@ -390,7 +557,7 @@ bool Simulator::GatewayHandshake(Conn& c, const Config& cfg) {
         aEnc = oEnc;
         aMac = oMac;
     } else {
-        answer = SealKeyBlock(name, kind, cfg.encKey, cfg.macKey, aEnc, aMac, cfg.badAnswerMac);
+        answer = SealKeyBlock(name, kind, ltEnc, ltMac, aEnc, aMac, cfg.badAnswerMac);
     }
     c.keys = DeriveKeys(kind, aEnc, aMac, oEnc, oMac);
     c.in.erase(0, pos);

@@ -86,9 +86,30 @@ struct Config {
     bool dropReset = false;
     bool downSilent = true;
     int downAttempts = 0;
+    // The command interpreter over the channels (DOWNLOAD, UPLOAD, GETOSVER, restarts, ...).
+    bool commands = false;
+    std::map<std::string, std::string> files;   // what DOWNLOAD serves, by name
+    enum class DownloadMode { Len, Chunked, LenZero, LenNoDigits, MoreThanAnnounced, EOutsideChunked } downloadMode =
+        DownloadMode::Len;
+    size_t chunkSize = 1000;
+    std::string uploadAnswer = "+";     // to "UPLOAD ..." and "NEWBOOTSECTOR PC"
+    std::string uploadVerdict = "+";    // after the last byte
+    size_t refuseUploadAfter = 0;       // non-zero: "-Disk full" once this many bytes arrived
+    std::string osVersionReply = "+OSTYPE:Fwloader;OSVER:1A2B";
+    bool restartAnswers = true;         // "+" to a restart command
+    bool restartDrops = true;           // the connection drops after a restart command
+    std::string bidirReply = "+";
+    std::string newCfgInfoReply = "+";
+    std::string cfgLogReply = "++str Configuration loaded.";
+    // After "CHANGEKEYS": which keys the handshake accepts.
+    enum class KeyPolicy { NewOnly, Both, OldAfterFailures } keyPolicy = KeyPolicy::NewOnly;
+    int oldAfterFailures = 3;
     // The status ping: a UDP responder on the same addresses and port.
     bool ping = false;
     PingConfig pingConfig{};
+    // A restart command switches what the ping answers (an 8.x gateway coming back as 9.x).
+    bool switchPingOnRestart = false;
+    PingConfig pingAfterRestart{};
 };
 
 enum class EventKind {
@@ -149,6 +170,10 @@ public:
     void SendRecord(int connection, uint16_t type, std::string payload, RecordFault fault = RecordFault::None);
     // The ping requests the UDP responder received.
     std::vector<PingRequest> PingRequests() const { return responder_.Requests(); }
+    // The management keys handed out by the last "CHANGEKEYS" (empty before one).
+    std::pair<std::string, std::string> NewKeys() const;
+    // Files the command interpreter received (name, bytes), in order.
+    std::vector<std::pair<std::string, std::string>> Uploaded() const;
     // Ends the down phase of the drop mode.
     void ReleaseDown();
     // Events of one kind, in order.
@@ -205,6 +230,10 @@ private:
     std::map<int, std::unique_ptr<Conn>> conns_;
     int nextConn_ = 1;
     size_t channelMessages_ = 0;
+    std::vector<std::pair<std::string, std::string>> uploaded_;
+    std::string newEnc_, newMac_;   // after "CHANGEKEYS"
+    int newKeyFailures_ = 0;
+    void CommandInput(Conn& c, const Config& cfg, uint16_t id, const std::string& text);
     int downLeft_ = 0;   // connections still to meet the down phase (-1: until released)
 
     int wakeFd_ = -1;

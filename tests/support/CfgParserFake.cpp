@@ -497,6 +497,16 @@ const cfgfake::Rows<Rec>* Keyed(const std::map<std::string, cfgfake::Rows<Rec>>&
     return nullptr;
 }
 }  // namespace
+uint32_t Cfg_GetRouteCount(const char* table)
+{
+    const auto* rows = Keyed(S().live.routes, table);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetRoute(CfgOrigin* o, CfgRouteRec* r, const char* table, uint32_t i)
+{
+    const auto* rows = Keyed(S().live.routes, table);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
 uint32_t Cfg_GetOspfAreaCount(const char* p)
 {
     const auto* rows = Keyed(S().live.ospfAreas, p);

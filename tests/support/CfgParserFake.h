@@ -48,6 +48,8 @@ struct NextParse {
     Rows<CfgIfaceGroupRec> ifaceGroups;
     Rows<CfgArpRec> arps;
     Rows<CfgRouteTableRec> routeTables;
+    // By table name ("" the main table), looked up in any case. Host pointers are the test's.
+    std::map<std::string, Rows<CfgRouteRec>> routes;
     Rows<CfgDhcpRelayRec> dhcpRelays;
     Rows<CfgDhcpServerRec> dhcpServers;
     Rows<CfgIpPoolRec> ipPools;

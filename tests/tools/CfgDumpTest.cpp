@@ -84,6 +84,31 @@ TEST(CfgDumpTest, NetworkObjectsAndLogReceiversArePrintedWithTheCommunityMasked)
     }
 }
 
+TEST(CfgDumpTest, PppInterfacesVlansAndRoutesArePrintedWithPasswordsMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("routes.cfg");
+    fltest::WriteFile(config,
+                      "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\n"
+                      "  ext PPPOE { PHYSIFACE lan USERNAME \"u\" PASSWORD \"oe-secret\" } 0.0.0.0 0.0.0.0\r\nEND\r\n"
+                      "VLAN\r\n  v5 lan 5 10.0.5.1 10.0.5.255\r\nEND\r\n"
+                      "ROUTES\r\n  lan 10.0.9.0/24 10.0.1.254 MONITOR { HOST { PROTO HTTP URL http://u:url-secret@h/p } }\r\n"
+                      "END\r\nROUTES\r\n  PBRTABLE isp ORDERING ONLY\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("oe-secret"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("url-secret"), std::string::npos) << dump.out;
+    for (const char* line : {
+             "\"userName\":\"u\",\"password\":\"*********\",\"ipName\":\"\"",
+             "{\"kind\":\"vlan\",\"name\":\"v5\",\"parent\":\"lan\",\"id\":5,\"ip\":\"10.0.5.1\"",
+             "{\"kind\":\"routetable\",\"name\":\"\",\"ordering\":0,\"noIfaceRoutes\":0,\"line\":0}\n",
+             "{\"kind\":\"routetable\",\"name\":\"isp\",\"ordering\":2,\"noIfaceRoutes\":0,\"line\":12}\n",
+             "{\"kind\":\"route\",\"table\":\"\",\"iface\":\"lan\",\"network\":\"10.0.9.0/24\",\"gateway\":\"10.0.1.254\"",
+             "\"user\":\"u\",\"password\":\"**********\",\"host\":\"h\",\"path\":\"/p\"",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
     fltest::TempDir dir;
     const std::string config = dir.file("ipsec.cfg");

@@ -715,7 +715,8 @@ TEST_F(EmbeddedSchemaTest, TheConvertersOwnOutputFitsTheGatewaySchema) {
 emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
 )";
     // An empty configuration with every capability, and a small one with set values (quoted
-    // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form)
+    // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form,
+    // cluster interfaces with and without DHCP, an unknown driver, interface groups)
     // without IKE v2, which refuses some of its IPsec words.
     const struct {
         std::string text;

@@ -19,15 +19,7 @@ namespace {
 class AddressPropertyTest : public PropertyTest {
 protected:
     static std::string Value(NodeClassProperty* definition, const std::string& text) {
-        RefPtr<Object> value;
-        RefPtr<Error> error;
-        if (!definition->ParseValueText(S(text.c_str()), &value, &error)) {
-            return Render(error);
-        }
-        if (!definition->CheckValue(value, nullptr, nullptr, &error)) {
-            return Render(error);
-        }
-        return "=" + Text(definition->ValueToString(value));
+        return ParseAndCheck(definition, text);
     }
     // "kind text" of an address text, or "FAIL".
     static std::string Address(const std::string& text) {

@@ -31,6 +31,18 @@ std::string Render(const Error* error) {
     return error == nullptr ? "<none>" : Text(Error::Format(error));
 }
 
+std::string ParseAndCheck(NodeClassProperty* definition, const std::string& text) {
+    RefPtr<Object> value;
+    RefPtr<Error> error;
+    if (!definition->ParseValueText(S(text.c_str()), &value, &error)) {
+        return Render(error);
+    }
+    if (!definition->CheckValue(value, nullptr, nullptr, &error)) {
+        return Render(error);
+    }
+    return "=" + Text(definition->ValueToString(value));
+}
+
 std::string Container(const std::vector<std::pair<std::string, std::string>>& entries) {
     std::string bytes("RESFILE\x01\x00", 9);
     for (const auto& [name, data] : entries) {

@@ -31,6 +31,10 @@ RefPtr<String> S(const char* text);
 std::string Render(const Error* error);
 inline std::string Render(const RefPtr<Error>& error) { return Render(error.Get()); }
 
+// Parses the text with the definition and checks the value: "=" and the value's text when both
+// pass, else the rendered error.
+std::string ParseAndCheck(NodeClassProperty* definition, const std::string& text);
+
 // The bytes of a resource container holding the entries in order.
 std::string Container(const std::vector<std::pair<std::string, std::string>>& entries);
 // Installs a new provider filled with the entries; false when it would not load.

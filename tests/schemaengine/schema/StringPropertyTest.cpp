@@ -13,17 +13,8 @@ namespace {
 
 class StringPropertyTest : public PropertyTest {
 protected:
-    // Parses and checks the text: "=stored text" when accepted, else the rendered error.
-    std::string Value(NodeClassProperty* definition, const std::string& text) {
-        RefPtr<Object> value;
-        RefPtr<Error> error;
-        if (!definition->ParseValueText(S(text.c_str()), &value, &error)) {
-            return "parse: " + Render(error);
-        }
-        if (!definition->CheckValue(value, nullptr, nullptr, &error)) {
-            return Render(error);
-        }
-        return "=" + Text(value->ToString());
+    static std::string Value(NodeClassProperty* definition, const std::string& text) {
+        return ParseAndCheck(definition, text);
     }
 };
 

@@ -17,17 +17,8 @@ namespace {
 
 class ValueTypePropertyTest : public PropertyTest {
 protected:
-    // Parses and checks the text: "=text form" when accepted, else the rendered error.
     static std::string Value(NodeClassProperty* definition, const std::string& text) {
-        RefPtr<Object> value;
-        RefPtr<Error> error;
-        if (!definition->ParseValueText(S(text.c_str()), &value, &error)) {
-            return Render(error);
-        }
-        if (!definition->CheckValue(value, nullptr, nullptr, &error)) {
-            return Render(error);
-        }
-        return "=" + Text(definition->ValueToString(value));
+        return ParseAndCheck(definition, text);
     }
 };
 

@@ -1,0 +1,86 @@
+// Page 1 of both roads: a datasource of the management product and one of its gateways;
+// to restore, also the gateway's backup package, looked up in the datasource's backup
+// folder or browsed for. Rows follow their entries' status as the ping reports it.
+#pragma once
+
+#include <vector>
+
+#include "app/controls/CListCtrlEx.h"
+#include "app/controls/CTabCombo.h"
+#include "app/pages/CWizPage.h"
+
+class CDataSource;
+
+constexpr UINT IDD_CHOOSE_GW_PAGE = 129;
+enum : int {
+    IDC_DATASOURCE_COMBO = 1000,
+    IDC_GATEWAY_LIST = 1002,
+    IDC_SHOW_INACTIVE = 1003,
+    IDC_PACKAGE_MISSING_ICON = 1029,
+    IDC_PACKAGE_MISSING_TEXT = 1027,
+    IDC_PACKAGE_LABEL = 1028,
+};
+// Entries at or above this core version run 9.x.
+constexpr uint32_t kFirstNineCore = 9000000;
+
+// Row images of the status image list.
+enum : int {
+    GW_IMAGE_GATEWAY = 1,
+    GW_IMAGE_GATEWAY_INACTIVE = 2,
+    GW_IMAGE_MASTER = 5,
+    GW_IMAGE_MASTER_INACTIVE = 6,
+    GW_IMAGE_SLAVE = 7,
+    GW_IMAGE_SLAVE_INACTIVE = 8,
+};
+// Overlays: 1 the entry answers or is inactive, 2 it is down.
+enum : int { GW_OVERLAY_OK = 1, GW_OVERLAY_DOWN = 2 };
+
+// The open-file dialog for a backup package, opened in the folder of `current` with its
+// file name. True when a file was chosen and can be read; a file that cannot be read is
+// reported to the user (false).
+bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen);
+
+class CChooseGWPage : public CWizPage {
+public:
+    CChooseGWPage();
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    LRESULT OnWizardBack() override;
+    LRESULT OnWizardNext() override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnEntryChanged(CGatewayEntry* entry) override;
+    // A released entry's row goes: rows never point at an entry that is gone.
+    void OnEntryReleased(CGatewayEntry* entry) override;
+    CString EntryLogLine() const override;
+
+    void OnDatasourceChanged();
+    void OnShowInactive();
+    void OnGatewayItemChanged(NMHDR* header, LRESULT* result);
+    void OnBrowse();
+
+    // Every entry under the entry, depth first, members in member order.
+    static void CollectEntries(CGatewayEntry* entry, std::vector<CGatewayEntry*>& out);
+    void FillGatewayList(CDataSource* dataSource);
+    void RefreshRows();
+    void EvaluateSelection();
+
+    CListCtrlEx& GetGatewayList() { return m_gatewayList; }
+    CTabCombo& GetDatasourceCombo() { return m_datasourceCombo; }
+    CImageList& GetStatusImages() { return m_statusImages; }
+
+    int m_showInactive = 0;
+    CString m_packagePath;
+
+private:
+    CDataSource* SelectedDatasource() const;
+    int SheetMode() const;
+    void SetOverlay(int row, int overlay);
+    void ShowPackageControls(bool show);
+    void ShowMissingPackage(bool show);
+
+    CListCtrlEx m_gatewayList;
+    CTabCombo m_datasourceCombo;
+    CImageList m_statusImages;
+    int m_lastMode = 0;
+};

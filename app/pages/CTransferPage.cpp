@@ -1,0 +1,191 @@
+#include "app/pages/CTransferPage.h"
+
+#include "app/AppHelpers.h"
+#include "app/CWizardApp.h"
+#include "app/WizSheet.h"
+#include "platform/Resources.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/DC.h"
+
+namespace {
+
+enum : UINT { IDS_PROGRESS = 49, IDS_WORKING = 51, IDS_DONE = 52, IDS_SECOND = 73, IDS_SECONDS = 74 };
+
+CString LoadText(UINT id) {
+    CString text;
+    LoadString(id, text);
+    return text;
+}
+
+}  // namespace
+
+CTransferPage::CTransferPage(UINT templateId, int listId, int logId)
+    : CWizPage(templateId), m_listId(listId), m_logId(logId) {}
+
+void CTransferPage::DoDataExchange(CDataExchange* pDX) {
+    CWizPage::DoDataExchange(pDX);
+    DDX_Text(pDX, m_logId, m_logText);
+    DDX_Control(pDX, m_listId, m_list);
+}
+
+void CTransferPage::InitTaskList(UINT firstColumnTextId, int firstColumnWidth) {
+    MapNotify(m_listId, LVN_ITEMCHANGED, [this](NMHDR* header, LRESULT* result) { OnItemChanged(header, result); });
+    m_images.Create(IDB_TASK_IMAGES, 16, 6, kImageMaskColour);
+    m_list.SetImageList(&m_images, LVSIL_SMALL);
+    m_list.ModifyStyle(0, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER | WS_VSCROLL);
+    m_list.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_list.SetScrollBarOption(TRUE);
+    CRect client;
+    m_list.GetClientRect(&client);
+    m_list.InsertColumn(0, LoadText(firstColumnTextId), LVCFMT_LEFT, firstColumnWidth);
+    m_list.InsertColumn(1, LoadText(IDS_PROGRESS), LVCFMT_LEFT,
+                        client.Width() - GetSystemMetrics(SM_CXVSCROLL) - firstColumnWidth);
+}
+
+void CTransferPage::FillRows() {
+    m_list.DeleteAllItems();
+    for (int i = 0; i < m_tasks.GetSize(); ++i) {
+        CTaskItem* item = m_tasks.GetAt(i);
+        const int row = m_list.InsertRow(m_list.GetItemCount(), item->GetCaption(), TASK_IMAGE_WAITING);
+        if (row >= 0) m_list.SetRowObject(row, item);
+    }
+}
+
+CTaskItem* CTransferPage::ItemOfRow(int row) const {
+    return row >= 0 && row < m_list.GetItemCount() ? m_list.GetRowObject(row) : nullptr;
+}
+
+ITransferOps* CTransferPage::Ops() const {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    return sheet ? sheet->GetTransferOps() : nullptr;
+}
+
+CGatewayEntry* CTransferPage::CurrentEntry() const {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    return sheet ? sheet->GetCurrentEntry() : nullptr;
+}
+
+void CTransferPage::StartError(const CString& text) {
+    CWizardApp::Log(text);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
+}
+
+void CTransferPage::WriteTotals() {
+    CString line;
+    line.Format("Total: %ld error(s),  %ld warning(s)\r\n", m_errors, m_warnings);
+    CWizardApp::Log(line);
+}
+
+void CTransferPage::SetRowImage(int row, int image) {
+    if (row >= 0 && row < m_list.GetItemCount()) m_list.SetItemImage(row, image);
+}
+
+void CTransferPage::FinishRowImage(int row) {
+    const int image = row >= 0 && row < m_list.GetItemCount() ? m_list.GetItemImage(row) : -1;
+    if (image != TASK_IMAGE_WARNING && image != TASK_IMAGE_INFO && image != TASK_IMAGE_ERROR)
+        SetRowImage(row, TASK_IMAGE_DONE);
+}
+
+void CTransferPage::AppendItemLog(CTaskItem* item, const char* text) {
+    if (!item) return;
+    item->AppendLog(text);
+    const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (selected < 0 || selected != m_currentRow || ItemOfRow(selected) != item) return;
+    m_logText = item->GetLog();
+    SetDlgItemText(m_logId, m_logText);
+    if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(m_logId))) {
+        edit->SetFocus();
+        edit->ScrollToEnd();
+    }
+}
+
+void CTransferPage::OnItemChanged(NMHDR* header, LRESULT* result) {
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+    if (change->uNewState == (LVIS_FOCUSED | LVIS_SELECTED)) {
+        if (CTaskItem* item = ItemOfRow(m_list.GetNextItem(-1, LVNI_SELECTED))) {
+            m_logText = item->GetLog();
+            SetDlgItemText(m_logId, m_logText);
+        }
+    }
+    *result = 0;
+}
+
+void CTransferPage::OnTransferEvent(XferEntryStatus* record) {
+    CWizPage::OnTransferEvent(record);
+    if (!record) return StartRun();
+    // The values are taken out first: the next operation deletes the record.
+    XferEventValues event;
+    ITransferOps* ops = Ops();
+    if (ops && ops->ReadStatus(record, event)) HandleEvent(event);
+}
+
+bool CTransferPage::DowngradeError(CTaskItem*, const XferEventValues&, CString&, int&) { return false; }
+
+void CTransferPage::HandleEvent(const XferEventValues& event) {
+    if (!CurrentEntry() || !m_list.Widget()) return;
+    const int row = m_currentRow;
+    CTaskItem* item = ItemOfRow(row);
+    int image = row < m_list.GetItemCount() ? m_list.GetItemImage(row) : -1;
+    CString prefix;
+    int code = event.code;
+    switch (code) {
+        case XFER_CODE_ERROR:
+            if (DowngradeError(item, event, prefix, image)) {
+                code = XFER_CODE_DONE;
+            } else {
+                ++m_errors;
+                prefix = "ERROR: ";
+                if (ITransferOps* ops = Ops()) ops->CloseAll();
+                image = TASK_IMAGE_ERROR;
+            }
+            break;
+        case XFER_CODE_WARNING:
+            ++m_warnings;
+            prefix = "WARNING: ";
+            image = TASK_IMAGE_WARNING;
+            break;
+        case XFER_CODE_INFO:
+            prefix = "INFO: ";
+            image = TASK_IMAGE_INFO;
+            break;
+        default:
+            break;
+    }
+    // The gateway's text is data, never a format.
+    CString line = prefix;
+    line += event.text;
+    if (!line.IsEmpty()) AppendItemLog(item, line);
+
+    switch (code) {
+        case XFER_CODE_PROGRESS:
+        case XFER_CODE_UPLOAD_PROGRESS:
+        case XFER_CODE_DOWNLOAD_PROGRESS: {
+            if (!m_list.IsProgressOn(row, 1)) {
+                m_list.StartProgress(row, 1, 100, 1);
+                m_list.SetItemText(row, 1, LoadText(IDS_WORKING));
+            }
+            const bool finished = code == XFER_CODE_UPLOAD_PROGRESS && event.level == 2 && event.value == 0;
+            m_list.SetProgress(row, 1, finished ? 100 : event.value);
+            image = TASK_IMAGE_WORKING;
+            break;
+        }
+        case XFER_CODE_WAITING: {
+            if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
+            CString text;
+            text.Format("%d %s", event.value, LoadText(event.value <= 1 ? IDS_SECOND : IDS_SECONDS).GetString());
+            m_list.SetItemText(row, 1, text);
+            image = TASK_IMAGE_WORKING;
+            break;
+        }
+        case XFER_CODE_DONE:
+            m_list.SetProgress(row, 1, 100);
+            m_list.SetItemText(row, 1, LoadText(IDS_DONE));
+            // The row keeps what this event made of its image until the page finishes it.
+            if (image != m_list.GetItemImage(row)) SetRowImage(row, image);
+            if (OnRowDone(image)) return;
+            break;
+        default:
+            break;
+    }
+    if (row < m_list.GetItemCount() && image != m_list.GetItemImage(row)) SetRowImage(row, image);
+}

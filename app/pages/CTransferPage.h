@@ -1,0 +1,122 @@
+// The run engine the transfer pages share: a task list whose rows are sent to or fetched
+// from the gateway one after the other through the sheet's transfer document, each row with
+// its own log shown in the page's edit box. Progress, warnings, notes and errors of the
+// transfer document's events become row images, progress cells and log lines; what a page
+// does when a row is done (the next download, the next upload, the package, the reboot) is
+// its own.
+#pragma once
+
+#include "app/controls/CListCtrlEx.h"
+#include "app/controls/CTaskList.h"
+#include "app/pages/CWizPage.h"
+
+class CGatewayEntry;
+
+// One event of the transfer document, taken out of its record before anything else
+// happens (preparing the next operation deletes the record).
+struct XferEventValues {
+    int code = 0;
+    int level = 0;
+    int value = 0;
+    CString text;
+};
+
+// Report codes the pages act on.
+enum : int {
+    XFER_CODE_PROGRESS = 1,
+    XFER_CODE_ERROR = 2,
+    XFER_CODE_DONE = 3,
+    XFER_CODE_INFO = 5,
+    XFER_CODE_WARNING = 6,
+    XFER_CODE_UPLOAD_PROGRESS = 12,
+    XFER_CODE_DOWNLOAD_PROGRESS = 13,
+    XFER_CODE_WAITING = 15,
+};
+
+// Row images of the task images (bitmap 148).
+enum : int {
+    TASK_IMAGE_WARNING = 0,
+    TASK_IMAGE_INFO = 1,
+    TASK_IMAGE_ERROR = 2,
+    TASK_IMAGE_WAITING = 3,
+    TASK_IMAGE_WORKING = 4,
+    TASK_IMAGE_DONE = 5,
+};
+
+// What the pages ask of the sheet's transfer document. The sheet answers null until it
+// holds one; a page then refuses to start its run.
+class ITransferOps {
+public:
+    virtual ~ITransferOps() = default;
+    virtual void CloseAll() = 0;
+    virtual void DownloadFile(CGatewayEntry* entry, const char* name) = 0;
+    // The document keeps its own copy of the data.
+    virtual void UploadFile(CGatewayEntry* entry, const char* name, const void* data, size_t length) = 0;
+    virtual void SetEntry(CGatewayEntry* entry) = 0;
+    virtual void StartPending() = 0;
+    virtual void SetRestartAfterUpload(int on) = 0;
+    virtual void SetReboot(int on) = 0;
+    // The entry writes its backup package; true on success, the result text either way.
+    virtual bool WriteBackupPackage(CGatewayEntry* entry, CString& result) = 0;
+    // The values of the entry's status record, which the sheet passes to the working page.
+    virtual bool ReadStatus(const XferEntryStatus* record, XferEventValues& values) = 0;
+};
+
+class CTransferPage : public CWizPage {
+public:
+    CTransferPage(UINT templateId, int listId, int logId);
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    void OnTransferEvent(XferEntryStatus* record) override;
+
+    // Null starts the run; an event goes through the engine.
+    virtual void StartRun() = 0;
+    void HandleEvent(const XferEventValues& event);
+    // Adds the text to the item's log; the edit box follows when the item's row is both
+    // selected and the current row. A null item does nothing.
+    void AppendItemLog(CTaskItem* item, const char* text);
+
+    CTaskListCtrl& GetTaskList() { return m_list; }
+    CTaskList& GetTasks() { return m_tasks; }
+    int GetCurrentRow() const { return m_currentRow; }
+    int GetPhase() const { return m_phase; }
+    long GetErrorCount() const { return m_errors; }
+    long GetWarningCount() const { return m_warnings; }
+
+    CString m_logText;
+
+protected:
+    // The list's styles, the task images and the two columns.
+    void InitTaskList(UINT firstColumnTextId, int firstColumnWidth);
+    // One row per task item with its caption and the waiting image.
+    void FillRows();
+    CTaskItem* ItemOfRow(int row) const;
+    ITransferOps* Ops() const;
+    CGatewayEntry* CurrentEntry() const;
+    // A refusal before the run could start: a stop box and a line in the day's log.
+    void StartError(const CString& text);
+    void WriteTotals();
+    // The image a finished row keeps: a warning, note or error stays visible.
+    void FinishRowImage(int row);
+    void SetRowImage(int row, int image);
+
+    // An error event: true when it counts as done (prefix and image set); false leaves
+    // the engine's error handling (count, "ERROR: ", close, image 2).
+    virtual bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image);
+    // A done event after the row's cell shows "Done"; true when the page set the rows'
+    // images itself.
+    virtual bool OnRowDone(int image) = 0;
+
+    CTaskListCtrl m_list;
+    CImageList m_images;
+    CTaskList m_tasks;
+    int m_currentRow = 0;
+    int m_phase = 0;
+    long m_errors = 0;
+    long m_warnings = 0;
+
+private:
+    void OnItemChanged(NMHDR* header, LRESULT* result);
+    int m_listId;
+    int m_logId;
+};

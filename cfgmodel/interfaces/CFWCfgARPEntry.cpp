@@ -1,0 +1,196 @@
+#include "cfgmodel/interfaces/CFWCfgARPEntry.h"
+
+#include <cstring>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+#include "foundation/IpAddress.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### ARP - Assign address resolution table entries\r\n"
+    "#Syntax:\r\n"
+    "# <mode> <iface> <ipaddr> <hwaddr>\r\n"
+    "#Where <mode> is one of\r\n"
+    "# STATIC, PUBLISH, XPUBLISH\r\n"
+    "#\r\n"
+    "#Setting <hwaddr> to 0000:0000:0000 means \"use iface's own address\"\r\n"
+    "#\r\n";
+
+// The 8.x names of the modes. "Dynamic" stands for the rows the parser keeps as dynamic
+// (ADD, NORMAL, DYNAMIC); the parser reads the name back.
+constexpr CfgIdText kModeNames[] = {
+    {CFGARP_DYNAMIC, "Dynamic"}, {CFGARP_STATIC, "Static"}, {CFGARP_PUBLISH, "Publish"},
+    {CFGARP_XPUBLISH, "XPublsh"}, {-1, nullptr},
+};
+
+const CfgIdTextTable& ModeNames()
+{
+    static const CfgIdTextTable table(kModeNames);
+    return table;
+}
+
+CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+
+}  // namespace
+
+CFWCfgARPEntry::CFWCfgARPEntry(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_address(this) {}
+
+CFWCfgARPEntry::~CFWCfgARPEntry() = default;
+
+void CFWCfgARPEntry::SetAddress(CFWCfgItem* object) { m_address.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+
+void CFWCfgARPEntry::SetModeByName(const char* text)
+{
+    CString name(text);
+    name.Trim();
+    if (name.IsEmpty()) {
+        SetMode(CFGARP_STATIC);
+        return;
+    }
+    int32_t id = FindItemId(&ModeNames(), name);
+    SetMode(id < 0 ? CFGARP_NONE : id);
+}
+
+CString CFWCfgARPEntry::GetModeName() const { return FindItemText(&ModeNames(), m_mode, ""); }
+
+int CFWCfgARPEntry::SetMAC(const char* text)
+{
+    uint8_t mac[6] = {};
+    int ok = text && *text && Mac_Parse(mac, text, nullptr);
+    if (!ok)
+        std::memset(mac, 0, sizeof mac);
+    if (std::memcmp(mac, m_mac, sizeof mac) != 0) {
+        std::memcpy(m_mac, mac, sizeof mac);
+        SetModified(1);
+    }
+    return ok ? 1 : 0;
+}
+
+CString CFWCfgARPEntry::GetMACText() const { return Mac_ToTextTemp(m_mac); }
+
+CString CFWCfgARPEntry::GetDescription(int flags) const
+{
+    CString text;
+    if (flags == 0)
+        text.Format("%i", m_mode);
+    return text;
+}
+
+bool CFWCfgARPEntry::Validate()
+{
+    SetErrorText(CString());
+    CFWCfgItem* iface = GetIface();
+    if (!iface) {
+        SetErrorText(LoadStringFormat(IDS_CFG_ARP_NO_IFACE));
+        return false;
+    }
+    if (m_mode == CFGARP_STATIC && (dynamic_cast<CFWCfgIfaceGroup*>(iface) || iface->GetName().CompareNoCase("any") == 0)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_ARP_GROUP_NEEDS_PUBLISH));
+        return false;
+    }
+    CString error;
+    int valid = ValidateObjectRef(GetAddress(), IDS_CFG_IP_ADDRESS, IDS_CFG_ARP_ENTRY, error, CFGREF_SINGLE_HOST);
+    SetErrorText(error);
+    return valid != 0;
+}
+
+CString CFWCfgARPEntry::GetCfgText() const
+{
+    CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    CString address = GetAddress() ? GetAddress()->GetDisplayText(true) : CString();
+    CString line;
+    line.Format("%s  %s  %s  %s\r\n", static_cast<const char*>(GetModeName()), static_cast<const char*>(iface),
+                static_cast<const char*>(address), static_cast<const char*>(GetMACText()));
+    return line;
+}
+
+CString CFWCfgARPEntry::GetXml(int)
+{
+    CString xml = "<ARP ";
+    switch (m_mode) {
+    case CFGARP_STATIC:
+        xml += Attribute("Mode", "Static");
+        break;
+    case CFGARP_PUBLISH:
+        xml += Attribute("Mode", "Publish");
+        break;
+    case CFGARP_XPUBLISH:
+        xml += Attribute("Mode", "XPublish");
+        break;
+    case CFGARP_DYNAMIC:
+        AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
+        break;
+    default:
+        break;
+    }
+    if (GetIface())
+        xml += Attribute("Interface", GetIface()->GetName());
+    else if (!m_ifaceText.IsEmpty())
+        xml += Attribute("Interface", m_ifaceText);
+    if (GetAddress())
+        xml += Attribute("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+    xml += Attribute("MACAddress", GetMACText());
+    if (!GetOwnComment().IsEmpty())
+        xml += Attribute("Comments", GetOwnComment());
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+}
+
+// ---- the section ----
+
+CFWCfgARPSect::CFWCfgARPSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
+{
+    SetName("ARP");
+    SetDescription(kDescription);
+}
+
+CFWCfgItem* CFWCfgARPSect::CreateItem() { return new CFWCfgARPEntry(this); }
+
+bool CFWCfgARPSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    for (uint32_t i = 0; i < Cfg_GetArpCount(); ++i) {
+        CfgOrigin origin{};
+        CfgArpRec record{};
+        if (!Cfg_GetArp(&origin, &record, i))
+            return false;
+        auto* entry = static_cast<CFWCfgARPEntry*>(CreateItem());
+        if (!entry)
+            return false;
+        entry->SetDisabled(origin.disabled);
+        entry->SetMAC(RecordText(record.mac));
+        CString ifaceText = RecordText(record.iface);
+        ifaceText.Trim();
+        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
+        entry->SetIface(iface);
+        if (!iface && ifaceText.Find(',') >= 0) {
+            // An interface list no group answers: kept as written, and the row can only be
+            // edited as text.
+            entry->SetIfaceText(ifaceText);
+            document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+        }
+        entry->SetAddress(document->ResolveAddress(RecordText(record.address)));
+        entry->SetModeByName(RecordText(record.type));
+        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+        last = entry;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}

@@ -1,0 +1,67 @@
+// ARP: static and published ARP entries. An entry has no name; it names an interface (or
+// interface group) and a single-host network object, with a MAC address.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+class CFWCfgNetObject;
+
+enum : int32_t {
+    CFGARP_NONE = 0,
+    CFGARP_DYNAMIC = 2,
+    CFGARP_STATIC = 3,
+    CFGARP_PUBLISH = 4,
+    CFGARP_XPUBLISH = 5,
+};
+
+class CFWCfgARPEntry : public CFWCfgItem {
+public:
+    explicit CFWCfgARPEntry(CFWCfgSect* section);
+    ~CFWCfgARPEntry() override;
+
+    bool Validate() override;
+    CString GetName() const override { return CString(); }
+    void SetName(const CString&) override {}
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+
+    // The first mode whose name equals the trimmed text (any case); Static for no text, 0
+    // for a name of no mode.
+    void SetModeByName(const char* text);
+    void SetMode(int32_t mode) { SetDword(m_mode, mode); }
+    int32_t GetMode() const { return m_mode; }
+    // The 8.x name of the mode, empty for 0.
+    CString GetModeName() const;
+    // 1 when the text is a MAC address; otherwise the MAC becomes all zero and 0 is answered.
+    int SetMAC(const char* text);
+    CString GetMACText() const;
+    const uint8_t* GetMAC() const { return m_mac; }
+
+    CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
+    void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    CFWCfgNetObject* GetAddress() const { return m_address.GetTarget(); }
+    void SetAddress(CFWCfgItem* object);
+    // The interface text of the 8.x line when it names nothing the model holds.
+    const CString& GetIfaceText() const { return m_ifaceText; }
+    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+
+private:
+    int32_t m_mode = CFGARP_STATIC;
+    uint8_t m_mac[6] = {};
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_address;
+    CString m_ifaceText;
+};
+
+class CFWCfgARPSect : public CFWCfgSect {
+public:
+    explicit CFWCfgARPSect(CFWCfg* document);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+};

@@ -1,0 +1,373 @@
+#include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+#include "foundation/IdTable.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### DHCPRELAY - Setup dhcprelay rules\r\n"
+    "#Syntax:\r\n"
+    "# [NAME <name>] <action> [<log settings>] <iffilter> <macfilter> <serverip> <allowedips> [NAMED SECTIONS]\r\n"
+    "#Where NAMED SECTIONS can be:\r\n"
+    "#   OPTIONS { MAXPERIFACE <number> AGENTIP <send|recv> ALLOWNULLOFFERS <yes|no> }\r\n"
+    "#   ADDROUTE { LOCALIP <ipaddr> GW <ipaddr> PROXYARP <ifgrp> PBRTABLE <table> }\r\n"
+    "#\r\n";
+
+constexpr IdTextTable kSeverityNames{-1,
+                                     {{0, "emerg"},
+                                      {0, "emergency"},
+                                      {0, "panic"},
+                                      {1, "alert"},
+                                      {2, "crit"},
+                                      {2, "critical"},
+                                      {3, "err"},
+                                      {3, "error"},
+                                      {4, "warning"},
+                                      {4, "warn"},
+                                      {5, "notice"},
+                                      {6, "info"},
+                                      {7, "debug"},
+                                      {100, "default"}}};
+
+CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+
+}  // namespace
+
+int32_t GetCfgLogSeverity(const char* name)
+{
+    if (!name || !*name)
+        return 100;
+    return IdTable_GetIdNoCase(kSeverityNames, name);
+}
+
+CString GetCfgLogSeverityText(int32_t severity) { return IdTable_GetText(kSeverityNames, severity, ""); }
+
+CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
+    : CFWCfgItem(section),
+      m_sourceIface(this),
+      m_server(this),
+      m_offerFilter(this),
+      m_logReceiver(this),
+      m_localIp(this),
+      m_gatewayIp(this),
+      m_routingTable(this),
+      m_proxyArpIfaces(this, 0)
+{
+}
+
+CFWCfgDHCPRelay::~CFWCfgDHCPRelay() = default;
+
+void CFWCfgDHCPRelay::SetAction(int32_t action)
+{
+    if (action >= CFGRELAY_IGNORE && action <= CFGRELAY_BOOTPFWD)
+        SetDword(m_action, action);
+}
+
+CString CFWCfgDHCPRelay::GetActionText() const
+{
+    switch (m_action) {
+    case CFGRELAY_IGNORE:
+        return "IGNORE";
+    case CFGRELAY_RELAY:
+        return "RELAY";
+    case CFGRELAY_BOOTPFWD:
+        return "BOOTPFWD";
+    default:
+        return "Invalid DHCPRelay action";
+    }
+}
+
+void CFWCfgDHCPRelay::SetServer(CFWCfgItem* object) { m_server.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgDHCPRelay::SetOfferFilter(CFWCfgItem* object)
+{
+    m_offerFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+}
+void CFWCfgDHCPRelay::SetLocalIP(CFWCfgItem* object) { m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgDHCPRelay::SetGatewayIP(CFWCfgItem* object)
+{
+    m_gatewayIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+}
+
+CFWCfgSect* CFWCfgDHCPRelay::GetRoutingTable() const
+{
+    return static_cast<CFWCfgSect*>(m_routingTable.CFWCfgRef::GetTarget());
+}
+
+void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name)
+{
+    if (CFWCfgRef::IsNoneName(name))
+        receiver.SetTarget(nullptr);
+    else if (document)
+        receiver.SetTarget(document->FindLogHost(name, true));
+}
+
+CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver)
+{
+    auto* target = dynamic_cast<CFWCfgItem*>(receiver.CFWCfgRef::GetTarget());
+    return target ? target->GetName() : CString();
+}
+
+void CFWCfgDHCPRelay::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
+CString CFWCfgDHCPRelay::GetLogReceiverName() const { return GetLogReceiverNameOf(m_logReceiver); }
+
+int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
+{
+    CFWCfg* document = GetDocument();
+    if (!text || !document)
+        return 0;
+    m_proxyArpIfaces.RemoveAll();
+    CString list(text);
+    list.TrimLeft(" \t");
+    if (list.IsEmpty())
+        return 1;
+    if (list.CompareNoCase("ALL") == 0 || list.CompareNoCase("ANY") == 0 || list == "*") {
+        SetProxyARPAll(1);
+        return 1;
+    }
+    SetProxyARPAll(0);
+    CStringArray tokens;
+    SplitTokens(list, tokens, ',', 0);
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
+        CString token = tokens[i];
+        token.Trim();
+        if (CFWCfgItem* iface = document->FindInterface(token))
+            m_proxyArpIfaces.Add(iface);
+    }
+    return 1;
+}
+
+CString CFWCfgDHCPRelay::GetProxyARPText() const
+{
+    CString text;
+    for (int i = 0; i < m_proxyArpIfaces.GetCount(); ++i)
+        text += m_proxyArpIfaces.GetAt(i)->GetName() + ",";
+    text.TrimRight(", ");
+    return text;
+}
+
+bool CFWCfgDHCPRelay::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_DHCPRELAY_RULE), 32, error, CFGNAME_EMPTY_OK)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (!GetSourceIface()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_DHCPRELAY_NO_IFACE));
+        return false;
+    }
+    if (m_action == CFGRELAY_IGNORE)
+        return true;
+    struct RefCheck {
+        const CFWCfgNetObject* object;
+        UINT role;
+        int flags;
+    } refs[] = {
+        {GetServer(), IDS_CFG_SERVER_IP_ADDRESS, 0},
+        {GetOfferFilter(), IDS_CFG_IP_RANGE, 0},
+        {GetLocalIP(), IDS_CFG_LOCAL_IP_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+        {GetGatewayIP(), IDS_CFG_GATEWAY_IP_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+    };
+    for (const RefCheck& ref : refs) {
+        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_DHCPRELAY_RULE, error, ref.flags)) {
+            SetErrorText(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+CString CFWCfgDHCPRelay::GetCfgText() const
+{
+    CString name, log, source, server, filter, route, options;
+    if (!m_name.IsEmpty())
+        name.Format("NAME %s", static_cast<const char*>(m_name));
+    if (m_logReceiver.CFWCfgRef::GetTarget())
+        log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
+                   static_cast<const char*>(GetLogSeverityText()));
+    if (GetSourceIface())
+        source = GetSourceIface()->GetName();
+    if (m_action != CFGRELAY_IGNORE) {
+        if (GetServer())
+            server = GetServer()->GetDisplayText(false);
+        if (GetOfferFilter())
+            filter = GetOfferFilter()->GetDisplayText(false);
+        if (m_addRoute) {
+            route = "ADDROUTE { ";
+            if (GetLocalIP())
+                route += CString("LOCALIP ") + GetLocalIP()->GetDisplayText(true) + " ";
+            if (GetGatewayIP())
+                route += CString("GW ") + GetGatewayIP()->GetDisplayText(true) + " ";
+            // The parser finds PBRTABLE by name only: the main table is the default and left out.
+            CFWCfgSect* table = GetRoutingTable();
+            if (table && table->GetSubSectName().CompareNoCase("main") != 0)
+                route += CString("PBRTABLE ") + table->GetSubSectName() + " ";
+            if (m_proxyArpAll)
+                route += "PROXYARP ALL ";
+            else if (m_proxyArpIfaces.GetCount() > 0)
+                route += CString("PROXYARP ") + GetProxyARPText();
+            route += " }";
+        }
+        if (m_maxPerIface || m_sendAgentIp || m_allowNullOffers) {
+            options = " OPTIONS { ";
+            if (m_maxPerIface)
+                options.AppendFormat("MAXPERIFACE %u ", m_maxPerIface);
+            if (m_sendAgentIp)
+                options += "AGENTIP SEND ";
+            if (m_allowNullOffers)
+                options += "ALLOWNULLOFFERS YES ";
+            options += " }";
+        }
+    }
+    CString line;
+    line.Format("%s %s %s %s * %s %s %s %s\r\n", static_cast<const char*>(name),
+                static_cast<const char*>(GetActionText()), static_cast<const char*>(log),
+                static_cast<const char*>(source), static_cast<const char*>(server), static_cast<const char*>(filter),
+                static_cast<const char*>(route), static_cast<const char*>(options));
+    return line;
+}
+
+CString CFWCfgDHCPRelay::GetXml(int)
+{
+    CFWCfg* document = GetDocument();
+    CString xml = "<DHCPRelay ";
+    if (!m_name.IsEmpty())
+        xml += Attribute("Name", m_name);
+    if (m_logReceiver.CFWCfgRef::GetTarget())
+        xml += Attribute("LogEnabled", "True") + Attribute("LogSeverity", GetLogSeverityName(m_logSeverity));
+    else
+        xml += Attribute("LogEnabled", "False");
+    if (GetSourceIface())
+        xml += Attribute("SourceInterface", GetSourceIface()->GetName());
+    bool details = false;
+    switch (m_action) {
+    case CFGRELAY_IGNORE:
+        xml += "Action=\"Ignore\" ";
+        break;
+    case CFGRELAY_RELAY:
+        xml += "Action=\"Relay\" ";
+        details = true;
+        break;
+    case CFGRELAY_BOOTPFWD:
+        xml += "Action=\"bootpforward\" ";
+        details = true;
+        break;
+    default:
+        AddCfgItemMessage(CFGMSG_ERROR, this, "Unknown action");
+        break;
+    }
+    if (details) {
+        if (GetServer())
+            xml += Attribute("TargetDHCPServer", GetServer()->GetDisplayText(false));
+        if (GetOfferFilter())
+            xml += Attribute("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
+        if (m_addRoute) {
+            xml += Attribute("AddRoute", "True");
+            if (GetLocalIP())
+                xml += Attribute("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
+            if (GetGatewayIP())
+                xml += Attribute("AddRouteGatewayIP",
+                                 AddAutoNetObject(GetGatewayIP()->GetDisplayText(true), document, true));
+            if (GetRoutingTable())
+                xml += Attribute("RoutingTable", GetRoutingTable()->GetSubSectName());
+        }
+        if (m_maxPerIface)
+            xml += CString("MaxRelaysPerInterface=") + XmlQuoteInt(static_cast<int32_t>(m_maxPerIface)) + " ";
+        if (m_allowNullOffers)
+            xml += Attribute("AllowNULLOffers", "True");
+        if (m_sendAgentIp)
+            xml += Attribute("AgentIP", "Send");
+        if (m_addRoute) {
+            if (m_proxyArpAll)
+                xml += Attribute("ProxyARPAllInterfaces", "True");
+            else if (m_proxyArpIfaces.GetCount() > 0)
+                xml += Attribute("ProxyARPInterfaces", GetProxyARPText());
+        }
+    }
+    if (!GetOwnComment().IsEmpty())
+        xml += Attribute("Comments", GetOwnComment());
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+}
+
+// ---- the section ----
+
+CFWCfgDHCPRelaySect::CFWCfgDHCPRelaySect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgSect(document, parentSection)
+{
+    SetName("DHCPRELAY");
+    SetDescription(kDescription);
+}
+
+CFWCfgItem* CFWCfgDHCPRelaySect::CreateItem() { return new CFWCfgDHCPRelay(this); }
+
+bool CFWCfgDHCPRelaySect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    for (uint32_t i = 0; i < Cfg_GetDhcpRelayCount(); ++i) {
+        CfgOrigin origin{};
+        CfgDhcpRelayRec record{};
+        if (!Cfg_GetDhcpRelay(&origin, &record, i))
+            return false;
+        auto* rule = static_cast<CFWCfgDHCPRelay*>(CreateItem());
+        if (!rule)
+            return false;
+        rule->SetDisabled(origin.disabled);
+        rule->SetName(RecordText(record.name));
+        rule->SetAction(record.action);
+        CString receiver = RecordText(record.logOptions.receiver);
+        rule->SetLogReceiver(receiver);
+        if (receiver.IsEmpty())
+            rule->SetLogSeverity(document->GetFirmwareVersion() >= 8700000 ? 100 : 5);
+        else
+            rule->SetLogSeverityName(RecordText(record.logOptions.severity));
+        if (record.srcIface && *record.srcIface)
+            rule->SetSourceIface(document->FindInterface(record.srcIface));
+        int status = 1;
+        if (record.servers) {
+            rule->SetServer(document->FindNetObject(record.servers, &status));
+            if (status == 2)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+        }
+        if (record.offerFilter) {
+            status = 1;
+            rule->SetOfferFilter(document->FindNetObject(record.offerFilter, &status));
+            if (status == 2)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+        }
+        rule->SetMaxRelaysPerIface(record.maxPerIface);
+        rule->SetSendAgentIP(record.agentIp);
+        rule->SetAllowNullOffers(record.allowNullOffers);
+        rule->SetAddRoute(record.addRoute);
+        if (record.addRoute) {
+            rule->SetLocalIP(document->ResolveAddress(RecordText(record.localIp)));
+            rule->SetGatewayIP(document->ResolveAddress(RecordText(record.gateway)));
+            rule->SetRoutingTable(record.routingTable && *record.routingTable ? document->FindPbrTable(record.routingTable) : nullptr);
+            if (record.proxyArp && *record.proxyArp)
+                rule->SetProxyARPIfaces(record.proxyArp);
+        }
+        commentIndex = AttachComments(rule, origin.line, comment, commentIndex);
+        rule->SetPresent(1);
+        last = rule;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}

@@ -1,0 +1,102 @@
+// DHCPRELAY: which DHCP/BOOTP requests arriving on an interface are ignored, relayed to the
+// DHCP servers or forwarded as BOOTP, which offers are accepted, and whether a route (with
+// proxy ARP) is added for each relayed lease.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+class CFWCfgNetObject;
+
+enum : int32_t { CFGRELAY_IGNORE = 0, CFGRELAY_RELAY = 1, CFGRELAY_BOOTPFWD = 2 };
+
+// The 8.x log severity of a name ("emerg" ... "debug", "default"); 100 for no name, -1 for
+// a name of no severity. And the first 8.x name of a severity, empty for none.
+int32_t GetCfgLogSeverity(const char* name);
+CString GetCfgLogSeverityText(int32_t severity);
+
+// The log receiver of an entry's log settings: a none name clears it, any other is looked
+// up in LOGHOSTS (with parent documents) when the owner belongs to a document.
+void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name);
+CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver);
+
+class CFWCfgDHCPRelay : public CFWCfgItem {
+public:
+    explicit CFWCfgDHCPRelay(CFWCfgSect* section);
+    ~CFWCfgDHCPRelay() override;
+
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { SetString(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    // Values other than 0 to 2 are refused.
+    void SetAction(int32_t action);
+    int32_t GetAction() const { return m_action; }
+    CString GetActionText() const;
+    void SetMaxRelaysPerIface(uint32_t value) { SetDword(m_maxPerIface, value); }
+    void SetSendAgentIP(int32_t flag) { SetDword(m_sendAgentIp, flag); }
+    void SetAllowNullOffers(int32_t flag) { SetDword(m_allowNullOffers, flag); }
+    void SetAddRoute(int32_t flag) { SetDword(m_addRoute, flag); }
+    void SetProxyARPAll(int32_t flag) { SetDword(m_proxyArpAll, flag); }
+    void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
+    void SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
+    int32_t GetLogSeverity() const { return m_logSeverity; }
+    CString GetLogSeverityText() const { return GetCfgLogSeverityText(m_logSeverity); }
+    // A none name clears the receiver; any other is looked up in LOGHOSTS.
+    void SetLogReceiver(const char* name);
+    CString GetLogReceiverName() const;
+
+    // 0 for no text or no document; "ALL", "ANY", "*" set the all-interfaces flag.
+    int SetProxyARPIfaces(const char* text);
+    void AddProxyARPIface(CFWCfgItem* iface) { m_proxyArpIfaces.Add(iface); }
+    bool HasProxyARPIface(const CFWCfgItem* iface) const { return m_proxyArpIfaces.Contains(iface); }
+    CFWCfgItem* GetProxyARPIface(int index) const { return m_proxyArpIfaces.GetAt(index); }
+    int GetProxyARPIfaceCount() const { return m_proxyArpIfaces.GetCount(); }
+    bool IsProxyARPAll() const { return m_proxyArpAll != 0; }
+
+    CFWCfgItem* GetSourceIface() const { return m_sourceIface.GetTarget(); }
+    void SetSourceIface(CFWCfgObject* iface) { m_sourceIface.SetTarget(iface); }
+    CFWCfgNetObject* GetServer() const { return m_server.GetTarget(); }
+    CFWCfgNetObject* GetOfferFilter() const { return m_offerFilter.GetTarget(); }
+    CFWCfgNetObject* GetLocalIP() const { return m_localIp.GetTarget(); }
+    CFWCfgNetObject* GetGatewayIP() const { return m_gatewayIp.GetTarget(); }
+    CFWCfgSect* GetRoutingTable() const;
+    void SetServer(CFWCfgItem* object);
+    void SetOfferFilter(CFWCfgItem* object);
+    void SetLocalIP(CFWCfgItem* object);
+    void SetGatewayIP(CFWCfgItem* object);
+    void SetRoutingTable(CFWCfgSect* table) { m_routingTable.SetTarget(table); }
+
+private:
+    CString GetProxyARPText() const;
+
+    CString m_name;
+    int32_t m_action = CFGRELAY_IGNORE;
+    CFWCfgIfaceRef m_sourceIface;
+    CFWCfgNetObjectRef m_server;
+    CFWCfgNetObjectRef m_offerFilter;
+    CFWCfgLogReceiverRef m_logReceiver;
+    int32_t m_logSeverity = -1;
+    int32_t m_addRoute = 0;
+    CFWCfgNetObjectRef m_localIp;
+    CFWCfgNetObjectRef m_gatewayIp;
+    CFWCfgRoutingTableRef m_routingTable;
+    int32_t m_proxyArpAll = 0;
+    CFWCfgIfaceRefList m_proxyArpIfaces;
+    uint32_t m_maxPerIface = 0;
+    int32_t m_sendAgentIp = 0;
+    int32_t m_allowNullOffers = 0;
+};
+
+class CFWCfgDHCPRelaySect : public CFWCfgSect {
+public:
+    CFWCfgDHCPRelaySect(CFWCfg* document, CFWCfgSect* parentSection);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+};

@@ -1,0 +1,132 @@
+// DHCPSERVER: the gateway's DHCP servers with their address pools, options, static hosts
+// (8.x DHCPSERVERPOOL sections, generated again when written) and custom options.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+struct CfgDhcpCustomOption;
+struct CfgDhcpStaticHost;
+class CFWCfgNetObject;
+
+enum : int32_t {
+    CFGDHCPOPT_UINT8 = 0,
+    CFGDHCPOPT_UINT8LIST = 1,
+    CFGDHCPOPT_UINT16 = 2,
+    CFGDHCPOPT_UINT16LIST = 3,
+    CFGDHCPOPT_UINT32 = 4,
+    CFGDHCPOPT_UINT32LIST = 5,
+    CFGDHCPOPT_IP4 = 6,
+    CFGDHCPOPT_IP4LIST = 7,
+    CFGDHCPOPT_STRING = 8,
+    CFGDHCPOPT_BINARY = 9,
+};
+
+// "UINT8" ... "BINARY"; "???" outside the table.
+const char* GetDhcpOptionTypeName(int32_t type);
+// The parameter text of a value of that type; a single-value type with more than one value
+// becomes its list type. Values are read in whole units inside the length.
+CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length);
+
+class CFWCfgDHCPCustomOption {
+public:
+    CFWCfgDHCPCustomOption(int32_t code, int32_t type, const CString& param)
+        : m_code(code), m_type(type), m_param(param)
+    {
+    }
+    virtual ~CFWCfgDHCPCustomOption() = default;
+
+    int32_t m_code;
+    int32_t m_type;
+    CString m_param;
+};
+
+using CfgMac = std::array<uint8_t, 6>;
+
+class CFWCfgDHCPServer : public CFWCfgItem {
+public:
+    explicit CFWCfgDHCPServer(CFWCfgSect* section);
+    ~CFWCfgDHCPServer() override;
+
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { SetString(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
+    void SetLogSeverityName(const char* name);
+    int32_t GetLogSeverity() const { return m_logSeverity; }
+    CString GetLogSeverityText() const;
+    void SetLogReceiver(const char* name);
+    CString GetLogReceiverName() const;
+
+    // 0 and nothing changed when an option of that code exists.
+    int AddCustomOption(int32_t code, int32_t type, const CString& param);
+    bool HasCustomOption(int32_t code) const;
+    void RemoveAllCustomOptions();
+    int GetCustomOptionCount() const { return static_cast<int>(m_options.size()); }
+    const CFWCfgDHCPCustomOption* GetCustomOption(int index) const;
+    // The parser's lists: options newest first, hosts from the last STATIC line to the
+    // first; both end up in 8.x text order.
+    void LoadCustomOptions(const CfgDhcpCustomOption* options);
+    void LoadStaticHosts(const CfgDhcpStaticHost* hosts);
+
+    // 0 for no object. An address may serve several hosts, so that host i stays paired
+    // with MAC i.
+    int AddStaticHost(CFWCfgItem* address, const uint8_t mac[6]);
+    int GetStaticHostCount() const;
+    CFWCfgNetObject* GetStaticHostAddress(int index) const;
+    CfgMac GetStaticHostMac(int index) const;
+    void SetPoolName(const CString& name) { m_poolName = name; }
+    const CString& GetPoolName() const { return m_poolName; }
+
+    CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
+    void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    CFWCfgNetObject* GetAddressPool() const { return m_pool.GetTarget(); }
+    CFWCfgNetObject* GetNetmask() const { return m_netmask.GetTarget(); }
+    void SetAddressPool(CFWCfgItem* object);
+    void SetNetmask(CFWCfgItem* object);
+    // Default gateway, DNS1, DNS2, NBNS1, NBNS2, next server.
+    enum Server { kGateway, kDns1, kDns2, kNbns1, kNbns2, kNextServer, kServerCount };
+    CFWCfgNetObject* GetServer(Server which) const { return m_servers[which].GetTarget(); }
+    void SetServer(Server which, CFWCfgItem* object);
+    void SetLeaseTime(uint32_t seconds) { SetDword(m_leaseTime, seconds); }
+    uint32_t GetLeaseTime() const { return m_leaseTime; }
+    void SetDomain(const CString& text) { SetString(m_domain, text); }
+    void SetTftpServer(const CString& text) { SetString(m_tftpServer, text); }
+    void SetBootFile(const CString& text) { SetString(m_bootFile, text); }
+
+private:
+    CString m_name;
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_pool;
+    CFWCfgNetObjectRef m_netmask;
+    CFWCfgLogReceiverRef m_logReceiver;
+    int32_t m_logSeverity = -1;
+    CFWCfgNetObjectRef m_servers[kServerCount];
+    CString m_poolName;
+    CFWCfgNetObjectRefList m_hostAddresses;
+    std::vector<CfgMac> m_hostMacs;
+    uint32_t m_leaseTime = 86400;
+    CString m_domain;
+    CString m_tftpServer;
+    CString m_bootFile;
+    std::vector<std::unique_ptr<CFWCfgDHCPCustomOption>> m_options;
+};
+
+class CFWCfgDHCPServerSect : public CFWCfgSect {
+public:
+    CFWCfgDHCPServerSect(CFWCfg* document, CFWCfgSect* parentSection);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+    // In 8.x the DHCPSERVERPOOL sections of the servers with static hosts come first.
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+};

@@ -1,0 +1,598 @@
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### IFACES - Configure interfaces\r\n"
+    "#Syntax:\r\n"
+    "# <name> [PBR <pbrtable>] [MTU <mtu>] [DHCPCLIENT {...}] <connectstring> <ip address> <broadcast address>\r\n"
+    "#\r\n"
+    "# <connectstring> is one of:\r\n"
+    "#   NULL                       - an interface without a network card\r\n"
+    "#   BUILTIN { <params> }       - a network card driven by a built-in driver\r\n"
+    "#   PPTP { <params> }          - PPTP client\r\n"
+    "#   L2TP { <params> }          - L2TP client\r\n"
+    "#   PPTPSERVER { <params> }    - PPTP server\r\n"
+    "#   L2TPSERVER { <params> }    - L2TP server\r\n"
+    "#   PPPOE { <params> }         - PPP over Ethernet client\r\n"
+    "#   GRE { <params> }           - GRE tunnel\r\n"
+    "#\r\n"
+    "# BUILTIN parameters:\r\n"
+    "#   DRIVER \"<name>\"            - driver of the card (e1000, 3c905, Tulip ...)\r\n"
+    "#   TYPE \"PCI\"                 - bus type of the card\r\n"
+    "#   SLOT <n> BUS <n> [PORT <n>] - PCI position of the card\r\n"
+    "#   MEDIA \"<media>\"            - auto, 10baseT, 100baseTx, 1000baseTx, 2500baseTx\r\n"
+    "#   HALF_DUPLEX | FULL_DUPLEX  - duplex mode (default: auto)\r\n"
+    "#   RECVMCAST {AUTO|OFF|ON}    - receive multicast traffic\r\n"
+    "#\r\n"
+    "# High availability, after the interface address:\r\n"
+    "#   SLAVE { <connectstring> <ip address> } - the second node's card and address\r\n"
+    "#   NOCHB                      - no cluster heartbeats on this interface\r\n"
+    "#   SHARED { IP <ip address> } - the cluster's shared address\r\n"
+    "#\r\n"
+    "# PPTP, L2TP, PPTPSERVER, L2TPSERVER, PPPOE and GRE parameters are documented\r\n"
+    "# with their own sections.\r\n"
+    "#\r\n"
+    "# DHCPCLIENT parameters:\r\n"
+    "#   ENABLED {YES|NO}           - take the address from a DHCP server\r\n"
+    "#   AUTONAMES TRUE             - name the address objects after the interface\r\n"
+    "#   IPNAME, BRNAME, NETNAME <name> - objects that receive the lease's address,\r\n"
+    "#                                broadcast and network\r\n"
+    "#   AUTOGWNAME TRUE | GWNAME <name> - object that receives the default gateway\r\n"
+    "#   DNSNAME1, DNSNAME2 <name>  - objects that receive the DNS servers\r\n"
+    "#   PREFIP <ip address>        - address to ask for\r\n"
+    "#   PREFLEASETIME <minutes>    - lease time to ask for\r\n"
+    "#   ALLOW_STAT_ROUTES {YES|NO} - the server may add routes\r\n"
+    "#   DISALLOW_IP_CONFLICTS {YES|NO}  - refuse a lease that clashes with local addresses\r\n"
+    "#   DISALLOW_NET_CONFLICTS {YES|NO} - refuse a lease that clashes with local networks\r\n"
+    "#   LEASEFILTER <addresses>    - addresses that may be leased\r\n"
+    "#   SERVERFILTER <addresses>   - servers whose offers are accepted\r\n"
+    "#\r\n";
+
+struct DriverClass {
+    const char* driver;
+    const char* xmlClass;
+};
+
+constexpr DriverClass kDriverClasses[] = {
+    {"PacketDLL", "PacketEthernetDriver"},
+    {"SwitchDLL", "SwitchEthernetDriver"},
+    {"3c905", "X3C905EthernetPCIDriver"},
+    {"Tulip", "TulipEthernetPCIDriver"},
+    {"b5700", "BroadcomEthernetPCIDriver"},
+    {"IXP4NPE", "IXP4NPEEthernetDriver"},
+    {"ST201", "ST201EthernetPCIDriver"},
+    {"R8139", "R8139EthernetPCIDriver"},
+    {"e100", "E100EthernetPCIDriver"},
+    {"e1000", "E1000EthernetPCIDriver"},
+    {"bne2", "BNE2EthernetPCIDriver"},
+};
+
+struct WordValue {
+    const char* word;
+    const char* value;
+};
+
+constexpr WordValue kMedia[] = {
+    {"", "Auto"}, {"auto", "Auto"}, {"2500baseTx", "2500"}, {"1000baseTx", "1000"}, {"100baseTx", "100"}, {"10baseT", "10"},
+};
+constexpr WordValue kDuplex[] = {{"", "Auto"}, {"auto", "Auto"}, {"half", "Half"}, {"full", "Full"}};
+
+template <size_t N>
+const char* LookUp(const WordValue (&table)[N], const CString& word)
+{
+    for (const WordValue& row : table) {
+        if (word.CompareNoCase(row.word) == 0)
+            return row.value;
+    }
+    return nullptr;
+}
+
+CString Trimmed(const CString& text)
+{
+    CString t = text;
+    t.Trim();
+    return t;
+}
+
+bool IsNullDriver(const CString& driver)
+{
+    CString d = Trimmed(driver);
+    return d.IsEmpty() || d.CompareNoCase("NULL") == 0;
+}
+
+CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+CString IntAttribute(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }
+const char* TrueFalse(uint32_t flag) { return flag ? "True" : "False"; }
+const char* YesNo(uint32_t flag) { return flag ? "YES " : "NO "; }
+
+// Marks an object the parser made for a DHCP client's names as filled by the lease.
+void ClaimParserObject(CFWCfg* document, const CString& name, uint32_t low, uint32_t high, const CString& comment)
+{
+    if (name.IsEmpty())
+        return;
+    auto* object = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(name, true));
+    if (object && object->IsParserDefault()) {
+        object->SetRange(low, high);
+        object->SetComment(comment);
+    }
+}
+
+}  // namespace
+
+// ---- the DHCP client ----
+
+CFWCfgDhcpClient CFWCfgDhcpClient::FromRecord(const CfgDhcpClientRec& record)
+{
+    CFWCfgDhcpClient client;
+    client.enabled = record.enabled != 0;
+    client.autoNames = record.autoNames != 0;
+    client.autoGwName = record.autoGwName != 0;
+    client.ipName = RecordText(record.ipName);
+    client.netName = RecordText(record.netName);
+    client.brName = RecordText(record.brName);
+    client.gwName = RecordText(record.gwName);
+    client.dnsName1 = RecordText(record.dnsName1);
+    client.dnsName2 = RecordText(record.dnsName2);
+    client.prefIp = RecordText(record.prefIp);
+    client.prefLeaseTime = record.prefLeaseTime > 0 ? static_cast<uint32_t>(record.prefLeaseTime) : 0;
+    client.allowStaticRoutes = record.allowStaticRoutes != 0;
+    client.disallowIpConflicts = record.refuseIpConflicts != 0;
+    client.disallowNetConflicts = record.refuseNetConflicts != 0;
+    return client;
+}
+
+bool CFWCfgDhcpClient::operator==(const CFWCfgDhcpClient& o) const
+{
+    return enabled == o.enabled && autoNames == o.autoNames && autoGwName == o.autoGwName && ipName == o.ipName &&
+           netName == o.netName && brName == o.brName && gwName == o.gwName && dnsName1 == o.dnsName1 &&
+           dnsName2 == o.dnsName2 && prefIp == o.prefIp && prefLeaseTime == o.prefLeaseTime &&
+           allowStaticRoutes == o.allowStaticRoutes && disallowIpConflicts == o.disallowIpConflicts &&
+           disallowNetConflicts == o.disallowNetConflicts;
+}
+
+// ---- the entry ----
+
+CFWCfgEthernet::CFWCfgEthernet(CFWCfgSect* section)
+    : CFWCfgIPIface(section), m_leaseFilter(this), m_serverFilter(this), m_shared(this), m_slave(this)
+{
+}
+
+CFWCfgEthernet::~CFWCfgEthernet() = default;
+
+bool CFWCfgEthernet::IsBuiltinName() const
+{
+    return m_name.CompareNoCase("any") == 0 || m_name.CompareNoCase("core") == 0;
+}
+
+bool CFWCfgEthernet::HasHA() const
+{
+    CFWCfg* document = GetDocument();
+    return document && document->HasCapability("HA") != 0;
+}
+
+void CFWCfgEthernet::StoreCard(CFWCfgEthernetCard& card, const char* driver, const char* duplex, const char* media,
+                               uint16_t slot, uint16_t bus, uint16_t port)
+{
+    SetString(card.driver, driver);
+    SetString(card.duplex, duplex);
+    SetString(card.media, media);
+    SetShort(card.busType, 3);
+    SetShort(card.slot, slot);
+    SetShort(card.bus, bus);
+    SetShort(card.port, port);
+}
+
+void CFWCfgEthernet::SetCard(const char* driver, const char* duplex, const char* media, uint16_t slot, uint16_t bus,
+                             uint16_t port)
+{
+    StoreCard(m_card, driver, duplex, media, slot, bus, port);
+}
+
+void CFWCfgEthernet::SetSlaveCard(const char* driver, const char* duplex, const char* media, uint16_t slot,
+                                  uint16_t bus, uint16_t port)
+{
+    StoreCard(m_slaveCard, driver, duplex, media, slot, bus, port);
+}
+
+void CFWCfgEthernet::SetDhcpClient(const CFWCfgDhcpClient& client)
+{
+    CFWCfgDhcpClient stored = client;
+    stored.enabled = 1;
+    if (stored == m_dhcp)
+        return;
+    m_dhcp = stored;
+    SetModified(1);
+}
+
+void CFWCfgEthernet::SetLeaseFilter(CFWCfgItem* object) { m_leaseFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgEthernet::SetServerFilter(CFWCfgItem* object)
+{
+    m_serverFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+}
+void CFWCfgEthernet::SetSharedAddress(CFWCfgItem* object) { m_shared.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgEthernet::SetSlaveAddress(CFWCfgItem* object) { m_slave.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+
+CString CFWCfgEthernet::GetDescription(int flags) const
+{
+    if (flags != 0)
+        return CString();
+    if (m_name.CompareNoCase("any") == 0)
+        return "Any interface";
+    if (m_name.CompareNoCase("core") == 0)
+        return "Local";
+    return HostText(GetAddress());
+}
+
+bool CFWCfgEthernet::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    auto fail = [&](const CString& text) {
+        SetErrorText(text);
+        return false;
+    };
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+        return fail(error);
+    CFWCfgSect* section = GetSection();
+    if (section && !section->ValidateItem(this))
+        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+    if (!IsRoutingTableValid())
+        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
+    struct RefCheck {
+        const CFWCfgNetObject* object;
+        UINT role;
+        int flags;
+    } refs[] = {
+        {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
+        {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
+        {GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
+        {GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
+    };
+    for (const RefCheck& ref : refs) {
+        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_INTERFACE, error, ref.flags))
+            return fail(error);
+    }
+    if (GetAddress() && GetBroadcast()) {
+        IpRange address = GetAddress()->GetRange();
+        IpRange broadcast = GetBroadcast()->GetRange();
+        if (address.first == broadcast.first && address.last == broadcast.last &&
+            !(address.first == 0 && address.last == 0))
+            return fail(LoadStringFormat(IDS_CFG_BROADCAST_IS_ADDRESS));
+    }
+    if (m_dhcp.enabled) {
+        if (m_dhcp.prefLeaseTime > 0) {
+            uint32_t minimum = 1;
+            const CFWCfgSetting* setting = nullptr;
+            CFWCfg* document = GetDocument();
+            if (CFWCfgSect* settings = document ? document->FindSection("SETTINGS") : nullptr)
+                setting = dynamic_cast<const CFWCfgSetting*>(settings->FindInSubSects("DHCP_MinimumLeaseTime", false));
+            if (setting && !setting->GetValueText().IsEmpty()) {
+                unsigned long seconds = std::strtoul(setting->GetValueText(), nullptr, 10);
+                minimum = seconds / 60 > 1 ? static_cast<uint32_t>(std::min<unsigned long>(seconds / 60, 0xFFFFFFFFu)) : 1;
+            }
+            if (m_dhcp.prefLeaseTime < minimum && !(setting && setting->IsDynamic()))
+                return fail(LoadStringFormat(IDS_CFG_MINIMUM_LEASE_TIME, minimum));
+        }
+        if (!ValidateObjectRef(GetLeaseFilter(), IDS_CFG_LEASE_FILTER, IDS_CFG_INTERFACE, error, CFGREF_OPTIONAL) ||
+            !ValidateObjectRef(GetServerFilter(), IDS_CFG_SERVER_FILTER, IDS_CFG_INTERFACE, error, CFGREF_OPTIONAL))
+            return fail(error);
+    }
+    return true;
+}
+
+// ---- the 8.x line ----
+
+CString CFWCfgEthernet::GetDriverText(const CFWCfgEthernetCard& card, bool slave) const
+{
+    CString text;
+    text.Format("BUILTIN {DRIVER \"%s\" TYPE \"%s\" SLOT %u BUS %u ", static_cast<const char*>(card.driver), "PCI",
+                card.slot, card.bus);
+    if (IsMultiPortDriver(card.driver))
+        text.AppendFormat(" PORT %u ", card.port);
+    CString duplex = card.duplex;
+    // Gigabit copper is always full duplex; the master's line leaves the word out.
+    if (!slave && card.media.CompareNoCase("1000baseTx") == 0 && duplex.CompareNoCase("full") == 0)
+        duplex = "auto";
+    if (!card.media.IsEmpty() && card.media.CompareNoCase("auto") != 0)
+        text.AppendFormat(" MEDIA \"%s\" ", static_cast<const char*>(card.media));
+    if (duplex.CompareNoCase("half") == 0)
+        text += " HALF_DUPLEX ";
+    else if (duplex.CompareNoCase("full") == 0)
+        text += " FULL_DUPLEX ";
+    if (m_recvMcast != 0)
+        text += CString(" RECVMCAST ") + GetRecvMcastText() + " ";
+    return text;
+}
+
+CString CFWCfgEthernet::GetDhcpText() const
+{
+    CString text = "DHCPCLIENT { ENABLED YES ";
+    if (m_dhcp.autoNames)
+        text += "AUTONAMES TRUE ";
+    else
+        text.AppendFormat("IPNAME %s BRNAME %s NETNAME %s ", static_cast<const char*>(m_dhcp.ipName),
+                          static_cast<const char*>(m_dhcp.brName), static_cast<const char*>(m_dhcp.netName));
+    if (m_dhcp.autoGwName)
+        text += "AUTOGWNAME TRUE ";
+    else
+        text.AppendFormat("GWNAME %s ", static_cast<const char*>(m_dhcp.gwName));
+    if (!m_dhcp.prefIp.IsEmpty())
+        text.AppendFormat("PREFIP %s ", static_cast<const char*>(m_dhcp.prefIp));
+    if (m_dhcp.prefLeaseTime != 0)
+        text.AppendFormat("PREFLEASE %u ", m_dhcp.prefLeaseTime);
+    text += CString("ALLOW_STAT_ROUTES ") + YesNo(m_dhcp.allowStaticRoutes);
+    text += CString("DISALLOW_IP_CONFLICTS ") + YesNo(m_dhcp.disallowIpConflicts);
+    text += CString("DISALLOW_NET_CONFLICTS ") + YesNo(m_dhcp.disallowNetConflicts);
+    if (GetLeaseFilter())
+        text += CString(" LEASEFILTER ") + GetLeaseFilter()->GetDisplayText(false);
+    if (GetServerFilter())
+        text += CString(" SERVERFILTER ") + GetServerFilter()->GetDisplayText(false);
+    if (!m_dhcp.dnsName1.IsEmpty())
+        text.AppendFormat(" DNSNAME1 %s ", static_cast<const char*>(m_dhcp.dnsName1));
+    if (!m_dhcp.dnsName2.IsEmpty())
+        text.AppendFormat(" DNSNAME2 %s ", static_cast<const char*>(m_dhcp.dnsName2));
+    return text + " } ";
+}
+
+CString CFWCfgEthernet::GetCfgText() const
+{
+    if (!GetDocument() || IsBuiltinName())
+        return CString();
+    CString pbr;
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString mtu = GetMTUText();
+    CString driver = IsNullDriver(m_card.driver) ? CString("Null") : GetDriverText(m_card, false) + "}";
+    CString address = HostText(GetAddress());
+    CString broadcast = HostText(GetBroadcast());
+    CString line;
+    if (m_dhcp.enabled) {
+        line.Format("%s %s %s %s  %s  %s  %s  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                    static_cast<const char*>(mtu), static_cast<const char*>(GetDhcpText()),
+                    static_cast<const char*>(driver), static_cast<const char*>(address),
+                    static_cast<const char*>(broadcast));
+        return line + "\r\n";
+    }
+    CString slave, noHeartbeat, shared;
+    if (HasHA()) {
+        CString slaveAddress = GetSlaveAddress() ? HostText(GetSlaveAddress()) : CString("127.0.0.1");
+        if (IsNullDriver(m_slaveCard.driver))
+            slave.Format("SLAVE { Null %s } ", static_cast<const char*>(slaveAddress));
+        else
+            slave = CString("SLAVE { ") + GetDriverText(m_slaveCard, true) + "} " + slaveAddress + "}";
+        if (m_noHeartbeat)
+            noHeartbeat = "NOCHB";
+        if (GetSharedAddress())
+            shared.Format("SHARED {ip %s }", static_cast<const char*>(HostText(GetSharedAddress())));
+    }
+    line.Format("%s %s %s %s  %s  %s %s %s  %s  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(mtu), static_cast<const char*>(driver), static_cast<const char*>(address),
+                static_cast<const char*>(slave), static_cast<const char*>(noHeartbeat),
+                static_cast<const char*>(shared), static_cast<const char*>(broadcast));
+    return line + "\r\n";
+}
+
+// ---- the 9.x elements ----
+
+CString CFWCfgEthernet::GetDeviceXml(int flags)
+{
+    CString xml = "<EthernetDevice ";
+    if (!m_name.IsEmpty())
+        xml += Attribute("Name", m_name);
+    const CFWCfgEthernetCard& card = HasHA() && (flags & CFGWRITE_CLUSTER_SLAVE) ? m_slaveCard : m_card;
+    CString driver = Trimmed(card.driver);
+    bool badDriver = false, badMedia = false, badDuplex = false;
+    if (IsNullDriver(driver)) {
+        xml += Attribute("EthernetDriver", "NullEthernetDriver");
+        xml += IntAttribute("PCIBus", card.bus) + IntAttribute("PCISlot", card.slot) + IntAttribute("PCIPort", card.port);
+    } else {
+        const char* xmlClass = nullptr;
+        for (const DriverClass& row : kDriverClasses) {
+            if (driver.CompareNoCase(row.driver) == 0) {
+                xmlClass = row.xmlClass;
+                break;
+            }
+        }
+        badDriver = xmlClass == nullptr;
+        xml += Attribute("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
+        xml += IntAttribute("PCIBus", card.bus) + IntAttribute("PCISlot", card.slot) + IntAttribute("PCIPort", card.port);
+        const char* media = LookUp(kMedia, Trimmed(card.media));
+        badMedia = media == nullptr;
+        xml += Attribute("Media", media ? media : "Auto");
+        const char* duplex = LookUp(kDuplex, Trimmed(card.duplex));
+        badDuplex = duplex == nullptr;
+        xml += Attribute("Duplex", duplex ? duplex : "Auto");
+        if (m_recvMcast != 0)
+            xml += Attribute("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
+    }
+    if (IsDisabled())
+        xml += " disabled=\"1\" ";
+    xml += "/>\r\n";
+    if (badDriver)
+        AddCfgItemMessage(CFGMSG_ERROR, this, "Unsupported Ethernet Driver, defaulting to NullEthernetDriver");
+    if (badMedia)
+        AddCfgItemMessage(CFGMSG_ERROR, this, "Unsupported Media, defaulting to auto");
+    if (badDuplex)
+        AddCfgItemMessage(CFGMSG_ERROR, this, "Unsupported Duplex, defaulting to auto");
+    if (badDriver || badMedia || badDuplex)
+        xml += "\r\n";
+    return xml;
+}
+
+CString CFWCfgEthernet::GetXml(int flags)
+{
+    CFWCfg* document = GetDocument();
+    if (!document || IsBuiltinName())
+        return CString();
+    CString xml = GetDeviceXml(flags);
+    xml += "  <Ethernet ";
+    if (!m_name.IsEmpty())
+        xml += Attribute("Name", m_name);
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        xml += Attribute("MemberOfRoutingTable", "Specific") + Attribute("RoutingTable", table);
+    if (!GetMTUText().IsEmpty())
+        xml += IntAttribute("MTU", static_cast<int32_t>(m_mtu));
+    if (m_dhcp.enabled) {
+        xml += Attribute("DHCPEnabled", "True");
+        if (!m_dhcp.prefIp.IsEmpty())
+            xml += Attribute("DHCPPreferedIP", m_dhcp.prefIp);
+        if (m_dhcp.prefLeaseTime != 0)
+            xml += IntAttribute("DHCPPreferedLeaseTime",
+                                static_cast<int32_t>(std::min<uint32_t>(std::max<uint32_t>(m_dhcp.prefLeaseTime, 1), 1440)));
+        xml += Attribute("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
+        xml += Attribute("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
+        xml += Attribute("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
+        if (GetLeaseFilter())
+            xml += Attribute("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+        if (GetServerFilter())
+            xml += Attribute("DHCPServerFilter",
+                             AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
+        if (!m_dhcp.autoGwName)
+            xml += Attribute("DefaultGateway", m_dhcp.gwName);
+        if (!m_dhcp.dnsName1.IsEmpty())
+            xml += Attribute("DHCPDNS1", m_dhcp.dnsName1);
+        if (!m_dhcp.dnsName2.IsEmpty())
+            xml += Attribute("DHCPDNS2", m_dhcp.dnsName2);
+    }
+    if (HasHA()) {
+        const char* device = (flags & CFGWRITE_CLUSTER_MASTER)  ? "EthernetDevice.0"
+                             : (flags & CFGWRITE_CLUSTER_SLAVE) ? "EthernetDevice.1"
+                                                                : "EthernetDevice";
+        xml += Attribute(device, m_name);
+        xml += Attribute("PrivateIP",
+                         AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
+        if (GetSharedAddress())
+            xml += Attribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+        if (m_noHeartbeat)
+            xml += Attribute("NOCHB", "True");
+    } else {
+        xml += Attribute("EthernetDevice", m_name);
+        if (GetAddress())
+            xml += Attribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    }
+    if (m_dhcp.enabled && !m_dhcp.autoNames) {
+        xml += Attribute("Network", m_dhcp.netName);
+        if (!m_dhcp.brName.IsEmpty())
+            AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);
+    } else {
+        if (GetAddress() && GetBroadcast()) {
+            xml += Attribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+        } else {
+            xml += Attribute("Network", "all-nets");
+            AddCfgItemMessage(CFGMSG_WARNING, this,
+                              "Impossible to calculate the Network, since broadcast address is invalid. Network is "
+                              "set to \"all-nets\" (0.0.0.0/0)");
+        }
+        if (GetBroadcast())
+            AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
+    }
+    xml += Attribute("AutoSwitchRoute", "False") + Attribute("AutoInterfaceNetworkRoute", "False") +
+           Attribute("AutoDefaultGatewayRoute", "False");
+    if (!GetOwnComment().IsEmpty())
+        xml += Attribute("Comments", GetOwnComment());
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+}
+
+// ---- the section ----
+
+CFWCfgIfacesSect::CFWCfgIfacesSect(CFWCfg* document) : CFWCfgIfaceSectBase(document)
+{
+    SetName("IFACES");
+    SetDescription(kDescription);
+    for (const char* name : {"any", "core"}) {
+        CFWCfgItem* entry = CreateItem();
+        if (!entry)
+            continue;
+        entry->SetName(name);
+        entry->SetAutoCreated(1);
+        entry->SetPresent(1);
+    }
+}
+
+CFWCfgItem* CFWCfgIfacesSect::CreateItem() { return new CFWCfgEthernet(this); }
+
+bool CFWCfgIfacesSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    bool ha = document->HasCapability("HA") != 0;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    uint32_t count = Cfg_GetIfaceCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgIfaceRec record{};
+        if (!Cfg_GetIface(&origin, &record, i))
+            return false;
+        if (GetIfaceSectKind(record) != CfgIfaceSectKind::Ifaces || IsParserCoreIface(origin, record))
+            continue;
+        auto* entry = static_cast<CFWCfgEthernet*>(CreateItem());
+        if (!entry)
+            return false;
+        entry->SetDisabled(origin.disabled);
+        entry->SetName(RecordText(record.name));
+        const CfgIfaceKindRec& kind = record.kind;
+        entry->SetCard(RecordText(kind.kindName), RecordText(kind.duplex), RecordText(kind.media), kind.slot,
+                       kind.bus, kind.port);
+        if (ha) {
+            entry->SetSlaveAddress(document->ResolveAddress(RecordText(record.slaveIp)));
+            entry->SetSharedAddress(document->ResolveAddress(RecordText(record.sharedIp)));
+            const CfgIfaceKindRec& slave = record.slaveKind;
+            entry->SetSlaveCard(RecordText(slave.kindName), RecordText(slave.duplex), RecordText(slave.media),
+                                slave.slot, slave.bus, slave.port);
+            entry->SetNoHeartbeat(record.flags & 1);
+        }
+        entry->SetRecvMcast(kind.recvMcast);
+        const CfgDhcpClientRec& dhcp = record.dhcpClient;
+        if (dhcp.enabled) {
+            CString autoComment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(entry->GetName()));
+            CFWCfgDhcpClient client = CFWCfgDhcpClient::FromRecord(dhcp);
+            entry->SetDhcpClient(client);
+            for (const CString* name : {&client.ipName, &client.brName, &client.gwName, &client.dnsName1, &client.dnsName2})
+                ClaimParserObject(document, *name, 0, 0, autoComment);
+            ClaimParserObject(document, client.netName, 0, 0xFFFFFFFFu, autoComment);
+            // The filter texts are read here and not kept.
+            int status = 1;
+            CFWCfgItem* filter = document->FindNetObject(dhcp.leaseFilter, &status);
+            if (dhcp.leaseFilter && status == 2)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            entry->SetLeaseFilter(filter);
+            status = 1;
+            filter = document->FindNetObject(dhcp.serverFilter, &status);
+            if (dhcp.serverFilter && status == 2)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            entry->SetServerFilter(filter);
+        }
+        entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
+        entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+        entry->SetMTU(record.mtu);
+        if (record.routingTable && *record.routingTable)
+            entry->SetRoutingTable(record.routingTable);
+        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+        last = entry;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}

@@ -1,0 +1,86 @@
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+
+CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
+
+void CFWCfgIfaceBase::SetName(const CString& name)
+{
+    if (GetSection())
+        Rename(m_name, name);
+    else
+        StoreName(m_name, name);
+}
+
+void CFWCfgIfaceBase::SetMTU(uint32_t mtu)
+{
+    if (mtu == 0 || mtu == 0xFFFFFFFFu)
+        mtu = kDefaultIfaceMTU;
+    SetDword(m_mtu, mtu);
+}
+
+CString CFWCfgIfaceBase::GetMTUText() const
+{
+    CString text;
+    if (m_mtu != 0 && m_mtu != 0xFFFFFFFFu && m_mtu != kDefaultIfaceMTU)
+        text.Format("MTU %u", m_mtu);
+    return text;
+}
+
+CFWCfgIPIface::CFWCfgIPIface(CFWCfgSect* section)
+    : CFWCfgIfaceBase(section), m_address(this), m_broadcast(this), m_logReceiver(this)
+{
+}
+
+const char* CFWCfgIPIface::GetRecvMcastText() const
+{
+    switch (m_recvMcast) {
+    case 1:
+        return "Off";
+    case 2:
+        return "On";
+    default:
+        return "Auto";
+    }
+}
+
+void CFWCfgIPIface::SetAddress(CFWCfgItem* object) { m_address.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgIPIface::SetBroadcast(CFWCfgItem* object)
+{
+    m_broadcast.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+}
+
+bool CFWCfgIPIface::IsRoutingTableValid() const
+{
+    CString table = m_routingTable;
+    table.Trim();
+    if (table.IsEmpty() || table.CompareNoCase("main") == 0)
+        return true;
+    CFWCfg* document = GetDocument();
+    return document && document->FindPbrTable(table) != nullptr;
+}
+
+CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
+{
+    CString kind = RecordText(record.kind.kindName);
+    if (kind.CompareNoCase("pppoe") == 0)
+        return CfgIfaceSectKind::PPPoE;
+    if (kind.CompareNoCase("gre") == 0)
+        return CfgIfaceSectKind::GRE;
+    if (kind.CompareNoCase("pptp") == 0 || kind.CompareNoCase("l2tp") == 0)
+        return CfgIfaceSectKind::PPTPL2TP;
+    if (kind.CompareNoCase("pptpserver") == 0 || kind.CompareNoCase("l2tpserver") == 0)
+        return CfgIfaceSectKind::PPTPL2TPServer;
+    if (record.kind.type == 2)
+        return CfgIfaceSectKind::Loopback;
+    return CfgIfaceSectKind::Ifaces;
+}
+
+bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)
+{
+    return origin.line == 0 && RecordText(record.name).CompareNoCase("core") == 0;
+}
+
+CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }

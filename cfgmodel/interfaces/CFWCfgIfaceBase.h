@@ -1,0 +1,95 @@
+// What every interface entry and interface section shares: a name and an MTU; for the
+// interfaces that carry an IPv4 address, the address, broadcast address and routing table;
+// and the division of the parser's one interface list among the interface sections.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+
+struct CfgOrigin;
+struct CfgIfaceRec;
+
+// The MTU an interface has when none is given; also what 0 and 0xFFFFFFFF stand for.
+constexpr uint32_t kDefaultIfaceMTU = 65500;
+
+class CFWCfgIfaceBase : public CFWCfgItem {
+public:
+    explicit CFWCfgIfaceBase(CFWCfgSect* section);
+
+    CString GetName() const override { return m_name; }
+    // Through the section's rename notifications.
+    void SetName(const CString& name) override;
+
+    // The routing table the interface is a member of; interfaces without an address have none.
+    virtual CString GetRoutingTable() const { return CString(); }
+    virtual void SetRoutingTable(const CString&) {}
+
+    void SetMTU(uint32_t mtu);
+    uint32_t GetMTU() const { return m_mtu; }
+    // "MTU %u", or empty for the default.
+    CString GetMTUText() const;
+
+protected:
+    CString m_name;
+    uint32_t m_mtu = kDefaultIfaceMTU;
+};
+
+class CFWCfgIPIface : public CFWCfgIfaceBase {
+public:
+    explicit CFWCfgIPIface(CFWCfgSect* section);
+
+    CString GetRoutingTable() const override { return m_routingTable; }
+    void SetRoutingTable(const CString& name) override { SetString(m_routingTable, name); }
+
+    // 0 Auto, 1 Off, 2 On.
+    void SetRecvMcast(int32_t mode) { SetDword(m_recvMcast, mode); }
+    int32_t GetRecvMcast() const { return m_recvMcast; }
+    // The 8.x word of the multicast receive mode.
+    const char* GetRecvMcastText() const;
+
+    CFWCfgNetObject* GetAddress() const { return m_address.GetTarget(); }
+    CFWCfgNetObject* GetBroadcast() const { return m_broadcast.GetTarget(); }
+    void SetAddress(CFWCfgItem* object);
+    void SetBroadcast(CFWCfgItem* object);
+
+protected:
+    // The routing-table name is valid when empty, "main" or a table of PBR_TABLES.
+    bool IsRoutingTableValid() const;
+
+    CFWCfgNetObjectRef m_address;
+    CFWCfgNetObjectRef m_broadcast;
+    CString m_routingTable;
+    int32_t m_recvMcast = 0;
+    // Kept for the interface's log settings; no converter reads or changes them.
+    CFWCfgLogReceiverRef m_logReceiver;
+    int32_t m_logSeverity = 100;
+};
+
+// Base of the interface sections (no parent section).
+class CFWCfgIfaceSectBase : public CFWCfgSect {
+public:
+    explicit CFWCfgIfaceSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
+};
+
+// Which interface section keeps a record of the parser's interface list.
+enum class CfgIfaceSectKind { Ifaces, PPPoE, GRE, PPTPL2TP, PPTPL2TPServer, Loopback };
+CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record);
+// The interface the parser defines itself ("core" at line 0), which no section loads.
+bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
+
+// The single-host display text of an address object, empty without one.
+CString HostText(const CFWCfgNetObject* object);
+
+// A fixed text field of a parser record, read no further than its size.
+template <size_t N>
+CString RecordText(const char (&field)[N])
+{
+    size_t length = 0;
+    while (length < N && field[length] != '\0')
+        ++length;
+    return CString(field, static_cast<int>(length));
+}

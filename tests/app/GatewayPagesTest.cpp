@@ -1,0 +1,551 @@
+// The two gateway choice pages in a real sheet: the gateway list of a fixture datasource
+// (filters, images, overlays, status changes), the buttons a selection leaves, the restore
+// package look-up and Browse, and the hand-entered gateway with its refusals and entry.
+#include "app/pages/CChooseGWManually.h"
+#include "app/pages/CChooseGWPage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/CWizardApp.h"
+#include "app/DefaultKeys.h"
+#include "app/WizSheet.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "mgmtdb/GatewayPing.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/Settings.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/RecordingTransferOps.h"
+#include "tests/app/WizardRun.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using apptest::Pump;
+using fltest::TempDir;
+
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr int kChoicePage = 2;   // after the first and welcome pages
+
+// Ping requests stay in the process: nothing is sent anywhere.
+struct RecordingTransport : IPingTransport {
+    std::vector<uint32_t> sentTo;
+    int SendTo(const uint8_t*, size_t length, uint32_t address, uint16_t) override {
+        sentTo.push_back(address);
+        return static_cast<int>(length);
+    }
+    bool Readable() override { return false; }
+    int Receive(uint8_t*, size_t, uint32_t*) override { return -1; }
+};
+
+struct Row {
+    std::string name, status, address, core;
+    int image;
+    int overlay;
+    bool operator==(const Row&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Row& r) {
+    return out << "{" << r.name << "," << r.status << "," << r.address << "," << r.core << "," << r.image << ","
+               << r.overlay << "}";
+}
+
+std::vector<Row> Rows(CChooseGWPage& page) {
+    CListCtrlEx& list = page.GetGatewayList();
+    std::vector<Row> rows;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        rows.push_back({list.GetItemText(i, 0).GetString(), list.GetItemText(i, 1).GetString(),
+                        list.GetItemText(i, 2).GetString(), list.GetItemText(i, 3).GetString(), list.GetItemImage(i),
+                        int(list.GetItemState(i, LVIS_OVERLAYMASK) >> 8)});
+    return rows;
+}
+
+int RowOf(CChooseGWPage& page, const char* name) {
+    CListCtrlEx& list = page.GetGatewayList();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name) return i;
+    return -1;
+}
+
+// Clicks the row as a user does.
+void ClickRow(CChooseGWPage& page, const char* name) {
+    const int row = RowOf(page, name);
+    ASSERT_GE(row, 0) << name;
+    page.GetGatewayList().EnsureVisible(row, FALSE);
+    Pump();
+    CRect rect;
+    page.GetGatewayList().GetItemRect(row, &rect, LVIR_BOUNDS);
+    fl::ClickAt(&page.GetGatewayList(), POINT{rect.left + 20, (rect.top + rect.bottom) / 2});
+    Pump();
+}
+
+bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE; }
+bool Visible(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible() != FALSE; }
+std::string Text(CWnd& page, int id) { return page.GetDlgItem(id)->GetWindowTextString().GetString(); }
+
+CGatewayEntry* FindEntry(CGatewayEntry* under, const char* name) {
+    for (CGatewayEntry* m = under ? under->GetFirstMember() : nullptr; m; m = under->GetNextMember(m)) {
+        if (m->GetName() == name) return m;
+        if (CGatewayEntry* found = FindEntry(m, name)) return found;
+    }
+    return nullptr;
+}
+
+class GatewayPagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        previousClock_ = fl::SetTimeSource(&clock_);
+        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
+        Ping_SetTransport(&transport_);
+        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        // Every test starts from its own datasources.
+        apptest::ForgetDatasources();
+    }
+    // The recording transport stays for the whole program: entries left in the ping list
+    // by one test are never pinged over the network by another.
+    void TearDown() override { fl::SetTimeSource(previousClock_); }
+
+    static void Entry(const TempDir& dir, const std::string& name, const std::string& fields) {
+        apptest::WriteEntryFile(dir, name, fields);
+    }
+    static void Register(int index, const std::string& name, const TempDir& dir) {
+        apptest::RegisterDatasource(index, name, dir);
+    }
+    // Gateways of every kind; the cluster's members list before its other entries.
+    void WriteAlpha() {
+        Entry(alpha_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        Entry(alpha_, "cl", "ENTRYTYPE CLUSTER\r\nPARENT GLOBAL\r\nFWCOREVERSION 8.90.00\r\n");
+        Entry(alpha_, "m1", "ENTRYTYPE CLUSTER_MEMBER\r\nMEMBER_TYPE HA_MS_MASTER\r\nPARENT cl\r\n"
+                            "IPADDRESS 127.0.0.12\r\nFWCOREVERSION 8.90.00\r\n");
+        Entry(alpha_, "m2", "ENTRYTYPE CLUSTER_MEMBER\r\nMEMBER_TYPE HA_MS_SLAVE\r\nPARENT cl\r\n"
+                            "IPADDRESS 127.0.0.13\r\nFWCOREVERSION 8.90.00\r\n");
+        Entry(alpha_, "m3", "ENTRYTYPE CLUSTER_MEMBER\r\nMEMBER_TYPE HA_MS_SLAVE\r\nPARENT cl\r\nstatus INACTIVE\r\n"
+                            "IPADDRESS 127.0.0.14\r\nFWCOREVERSION 9.10.00\r\n");
+        Entry(alpha_, "down8", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.10\r\nFWCOREVERSION 8.90.00\r\n");
+        Entry(alpha_, "folder", "ENTRYTYPE FOLDER\r\nPARENT GLOBAL\r\n");
+        Entry(alpha_, "gw8", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\nFWCOREVERSION 8.90.00\r\n");
+        Entry(alpha_, "gw9", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.9\r\nFWCOREVERSION 9.00.00\r\n");
+        Entry(alpha_, "gw9b", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.19\r\nFWCOREVERSION 9.20.00\r\n");
+        Entry(alpha_, "idle", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nstatus INACTIVE\r\nIPADDRESS 127.0.0.11\r\n"
+                              "FWCOREVERSION 8.50.00\r\n");
+        Register(1, "Alpha", alpha_);
+    }
+    CGatewayEntry* Alpha(const char* name) {
+        CDataSource* ds = GetDataSourceList().Find("Alpha");
+        return ds ? FindEntry(ds->m_root, name) : nullptr;
+    }
+    // Every gateway of Alpha answers its ping, except "down8".
+    void AlphaUp() {
+        for (const char* name : {"m1", "m2", "gw8", "gw9", "gw9b"}) Alpha(name)->OnPingReply();
+    }
+
+    // Runs the wizard in the mode, shows the gateway choice page and lets `drive` act on
+    // it; the day's records afterwards.
+    template <typename Page, typename Drive>
+    std::vector<std::string> Run(int mode, int manual, Drive drive) {
+        apptest::RunWizard([&](WizSheet& sheet) {
+            sheet.SetMode(mode, manual);
+            // The backup page after the manual page starts its run on these.
+            sheet.SetTransferOps(&transferOps_);
+            if (!manual && GetDataSourceList().Find("Alpha")) AlphaUp();
+            sheet.SetActivePage(kChoicePage);
+            Pump();
+            auto* page = dynamic_cast<Page*>(sheet.GetPage(kChoicePage));
+            ASSERT_NE(page, nullptr);
+            drive(sheet, *page);
+            sheet.SetChosenEntry(nullptr);
+            sheet.SetTransferOps(nullptr);
+        });
+        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+    }
+
+    fl::ManualTimeSource clock_;
+    fl::ITimeSource* previousClock_ = nullptr;
+    static inline RecordingTransport transport_;
+    apptest::RecordingTransferOps transferOps_;
+    TempDir data_, alpha_, work_;
+    fl::ScriptedDialogs dialogs_;
+    fl::ScopedDialogAnswers answers_{&dialogs_};
+};
+
+// The lines the pages write (start-up and the link add their own).
+std::vector<std::string> PageLines(const std::vector<std::string>& records) {
+    std::vector<std::string> lines;
+    for (const std::string& r : records)
+        for (const char* prefix : {"Entered Page 1", "Selected ", "Restore selected", "Upgrade selected"})
+            if (r.rfind(prefix, 0) == 0) {
+                lines.push_back(r);
+                break;
+            }
+    return lines;
+}
+
+TEST_F(GatewayPagesTest, TheListShowsTheGatewaysOfTheModeAndAllWithInactiveShown) {
+    WriteAlpha();
+    const Row m1{"m1", "", "127.0.0.12", "8.90.00", 5, 1}, m2{"m2", "", "127.0.0.13", "8.90.00", 7, 1},
+        m3{"m3", "", "127.0.0.14", "9.10.00", 8, 1}, down8{"down8", "Down", "127.0.0.10", "8.90.00", 1, 2},
+        gw8{"gw8", "", "127.0.0.8", "8.90.00", 1, 1}, gw9{"gw9", "", "127.0.0.9", "9.00.00", 1, 1},
+        gw9b{"gw9b", "", "127.0.0.19", "9.20.00", 1, 1}, idle{"idle", "", "127.0.0.11", "8.50.00", 2, 1};
+    const std::vector<Row> all = {m1, m2, m3, down8, gw8, gw9, gw9b, idle};
+    const struct {
+        int mode;
+        std::vector<Row> rows, withInactive;
+    } cases[] = {
+        {MODE_UPGRADE, {m1, m2, down8, gw8}, all},
+        {MODE_RESTORE, {gw9, gw9b}, all},
+    };
+    std::vector<std::string> expected;   // one day's log for every run
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(c.mode, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            ASSERT_EQ(page.GetDatasourceCombo().GetItemCount(), 1);
+            EXPECT_EQ(page.GetDatasourceCombo().GetItem(0)->m_name, "Alpha");
+            EXPECT_EQ(page.GetDatasourceCombo().GetCurSel(), 0);
+            EXPECT_EQ(Rows(page), c.rows) << c.mode;
+            EXPECT_FALSE(NextEnabled(sheet)) << "nothing selected";
+            EXPECT_EQ(Visible(page, 1004), c.mode == MODE_RESTORE);
+            EXPECT_EQ(Visible(page, 1005), c.mode == MODE_RESTORE);
+            EXPECT_FALSE(Visible(page, 1029));
+            EXPECT_FALSE(Visible(page, 1027));
+            EXPECT_STREQ(page.GetTitle(), c.mode == MODE_RESTORE ? "Select Wardhollow. Step 1 of 2"
+                                                                 : "Select Wardhollow. Step 1 of 9");
+            EXPECT_STREQ(page.GetSubtitle(),
+                         "Please select a Wardhollow to upgrade or restore a previously upgraded Wardhollow");
+            dynamic_cast<CButton*>(page.GetDlgItem(IDC_SHOW_INACTIVE))->Click();
+            Pump();
+            EXPECT_EQ(page.m_showInactive, 1);
+            EXPECT_EQ(Rows(page), c.withInactive) << c.mode;
+            // The overlays are the list's images 9 and 10.
+            CListCtrlEx& list = page.GetGatewayList();
+            EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &page.GetStatusImages());
+            EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1) + list.GetColumnWidth(2), 245);
+        }));
+        expected.push_back(c.mode == MODE_RESTORE ? "Entered Page 1 of 2" : "Entered Page 1 of 9");
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+TEST_F(GatewayPagesTest, ASelectionLeavesNextOnlyForAGatewayThatCanBeUpgraded) {
+    WriteAlpha();
+    const std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(MODE_UPGRADE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+        dynamic_cast<CButton*>(page.GetDlgItem(IDC_SHOW_INACTIVE))->Click();
+        Pump();
+        const struct {
+            const char* name;
+            bool next;
+        } rows[] = {{"gw8", true}, {"down8", false}, {"gw9", false}, {"m1", true}, {"idle", false}, {"m2", true}};
+        for (const auto& r : rows) {
+            ClickRow(page, r.name);
+            EXPECT_EQ(NextEnabled(sheet), r.next) << r.name;
+            EXPECT_FALSE(Visible(page, 1029)) << r.name;
+            EXPECT_FALSE(Visible(page, 1004)) << "no package to upgrade";
+        }
+        // A deselection changes no button.
+        page.GetGatewayList().SetItemState(RowOf(page, "m2"), 0, LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+        EXPECT_TRUE(NextEnabled(sheet));
+        ClickRow(page, "gw8");
+        ASSERT_TRUE(NextEnabled(sheet));
+
+        // gw8 stops answering: its row turns "Down" in place and Next goes.
+        CGatewayEntry* gw8 = Alpha("gw8");
+        while (gw8->IsUp()) gw8->OnPingSent();
+        const size_t count = Rows(page).size();
+        sheet.NotifyEntryChanged(gw8);
+        Pump();
+        EXPECT_EQ(Rows(page).size(), count) << "rows are refreshed, not refilled";
+        EXPECT_EQ(Rows(page)[size_t(RowOf(page, "gw8"))], (Row{"gw8", "Down", "127.0.0.8", "8.90.00", 1, 2}));
+        EXPECT_FALSE(NextEnabled(sheet));
+        // It answers again.
+        gw8->OnPingReply();
+        sheet.NotifyEntryChanged(gw8);
+        Pump();
+        EXPECT_EQ(Rows(page)[size_t(RowOf(page, "gw8"))].overlay, 1);
+        ASSERT_TRUE(NextEnabled(sheet));
+
+        // A released entry loses its row.
+        sheet.NotifyEntryReleased(Alpha("down8"));
+        EXPECT_EQ(RowOf(page, "down8"), -1);
+        EXPECT_EQ(Rows(page).size(), count - 1);
+
+        // Next hands the entry over; back on the page, Back forgets it.
+        sheet.PressButton(PSBTN_NEXT);
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+        EXPECT_EQ(sheet.GetCurrentEntry(), gw8);
+        EXPECT_EQ(sheet.GetBackupPackagePath(), "");
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        EXPECT_EQ(RowOf(page, "gw8"), page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED)) << "the selection stays";
+        EXPECT_TRUE(NextEnabled(sheet));
+        sheet.PressButton(PSBTN_BACK);
+        Pump();
+        EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
+    }));
+    const std::vector<std::string> expected = {
+        "Entered Page 1 of 9",
+        "Selected datasource: Alpha (" + alpha_.path() + ")",
+        "Upgrade selected, Entry: gw8",
+        "Entered Page 1 of 9",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
+    WriteAlpha();
+    std::filesystem::create_directories(alpha_.path() + "/backup/gw9");
+    const std::string package = alpha_.path() + "/backup/gw9/gw9.pkg";
+    fltest::WriteFile(package, "package");
+    const std::string elsewhere = work_.file("other.pkg");
+    fltest::WriteFile(elsewhere, "package");
+    const std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+        ClickRow(page, "gw9");
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
+        EXPECT_TRUE(NextEnabled(sheet));
+        EXPECT_FALSE(Visible(page, 1029));
+
+        // No package: the field empties, the warning shows, only Back.
+        ClickRow(page, "gw9b");
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+        EXPECT_TRUE(Visible(page, 1029));
+        EXPECT_TRUE(Visible(page, 1027));
+        EXPECT_EQ(Text(page, 1027), "Error: Can't find the backup package for the selected Wardhollow.\r\n"
+                                    "Please select another Wardhollow, or browse for a backup package.");
+        EXPECT_FALSE(NextEnabled(sheet));
+
+        // Browse: a file that cannot be read is reported and changes nothing.
+        dialogs_.paths.push_back(work_.file("missing.pkg").c_str());
+        dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+        Pump();
+        ASSERT_EQ(dialogs_.fileDialogs.size(), 1u);
+        EXPECT_EQ(dialogs_.fileDialogs[0].defaultExtension, "pkg");
+        EXPECT_EQ(dialogs_.fileDialogs[0].filter, "Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||");
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find("missing.pkg"), std::string::npos);
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+        // A readable one fills the field; the buttons stay.
+        dialogs_.paths.push_back(elsewhere.c_str());
+        dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+        Pump();
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), elsewhere);
+        EXPECT_FALSE(NextEnabled(sheet));
+        // Browse opens in the folder of the path it holds, with its name.
+        dialogs_.paths.push_back("");
+        dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+        Pump();
+        ASSERT_EQ(dialogs_.fileDialogs.size(), 3u);
+        EXPECT_EQ(dialogs_.fileDialogs[2].initialFolder, work_.path().c_str());
+        EXPECT_EQ(dialogs_.fileDialogs[2].initialName, "other.pkg");
+
+        ClickRow(page, "gw9");
+        sheet.PressButton(PSBTN_NEXT);
+        Pump();
+        EXPECT_EQ(sheet.GetCurrentEntry(), Alpha("gw9"));
+        EXPECT_EQ(sheet.GetBackupPackagePath(), package.c_str());
+    }));
+    const std::vector<std::string> expected = {
+        "Entered Page 1 of 2",
+        "Selected datasource: Alpha (" + alpha_.path() + ")",
+        "Restore selected, backup package: " + package + ", Entry: gw9",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+// Fills the manual page as a user does and presses Next.
+void FillManual(WizSheet& sheet, CChooseGWManually& page, const std::string& name, DWORD address, int role,
+                const std::string& path) {
+    if (page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled()) page.GetDlgItem(IDC_MANUAL_NAME)->SetWindowText(name.c_str());
+    page.GetAddressControl().SetAddress(address);
+    if (role >= 0) fl::ChooseComboItem(&page.GetRoleCombo(), role);
+    page.GetDlgItem(IDC_PACKAGE_PATH)->SetWindowText(path.c_str());
+    Pump();
+    sheet.PressButton(PSBTN_NEXT);
+    Pump();
+}
+
+TEST_F(GatewayPagesTest, TheManualPageRefusesWhatCannotBecomeADatasource) {
+    TempDir known;
+    Entry(known, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+    Register(1, "store", known);
+    TempDir root;
+    const std::string store = root.path() + "/store";   // named like the known datasource
+    std::filesystem::create_directories(store);
+    std::filesystem::create_directories(root.path() + "/backup/gw1");
+    fltest::WriteFile(root.path() + "/backup/gw1/gw1.pkg", "package");
+    std::filesystem::create_directories(root.path() + "/backup/1x");
+    fltest::WriteFile(root.path() + "/backup/1x/1x.pkg", "package");
+    CString notInFolder;
+    notInFolder.Format("Expected to find the package \\\"%s.pkg\\\" in the directory \\\"%s\\\".\r\nThis wizard will "
+                       "use/create files in the directory \\\"%s\\\" and its subdirectories",
+                       "gw2", (work_.path() + "/backup/gw2").c_str(), work_.path().c_str());
+    const DWORD loopback = 0x7F000015;   // 127.0.0.21
+    const struct {
+        int mode;
+        std::string name;
+        DWORD address;
+        std::string path;
+        std::string box;
+        UINT icon;
+    } rows[] = {
+        {MODE_UPGRADE, "", loopback, work_.path(), "Please enter a name.", MB_ICONEXCLAMATION},
+        {MODE_UPGRADE, "1abc", loopback, work_.path(),
+         "Please enter a valid name.\nFirst letter of the name must be 'a'-'z' or 'A'-'Z'", MB_ICONEXCLAMATION},
+        {MODE_UPGRADE, "a.b", loopback, work_.path(),
+         "Please enter a valid name.\nValid letters are alpanumerical characters + underscore and dash ('_' and '-')",
+         MB_ICONEXCLAMATION},
+        {MODE_UPGRADE, "gw1", 0, work_.path(), "Please enter the IP address to the Wardhollow", MB_ICONSTOP},
+        {MODE_UPGRADE, "gw1", loopback, "", "Please select a valid path", MB_ICONSTOP},
+        {MODE_UPGRADE, "gw1", loopback, store,
+         "Please select another directory. Can't use this to store backup package and temporary files", MB_ICONSTOP},
+        {MODE_RESTORE, "gw2", loopback, work_.path() + "/backup/gw2/gw2.pkg", notInFolder.GetString(), MB_ICONSTOP},
+        {MODE_RESTORE, "", loopback, root.path() + "/backup/1x/1x.pkg",
+         "Please enter a valid name.\nFirst letter of the name must be 'a'-'z' or 'A'-'Z'", MB_ICONEXCLAMATION},
+    };
+    for (const auto& r : rows) {
+        Run<CChooseGWManually>(r.mode, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+            dialogs_.boxes.clear();
+            if (r.mode == MODE_RESTORE && std::filesystem::exists(r.path)) {
+                // The name comes from the package's file name.
+                dialogs_.paths.push_back(r.path.c_str());
+                dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+                Pump();
+            } else if (r.mode == MODE_RESTORE) {
+                page.m_name = r.name.c_str();
+                page.UpdateData(FALSE);
+            }
+            FillManual(sheet, page, r.name, r.address, -1, r.path);
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage) << r.box;
+            ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.box;
+            EXPECT_EQ(dialogs_.boxes[0].text.GetString(), r.box);
+            EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, r.icon) << r.box;
+            EXPECT_EQ(sheet.GetManualEntry(), nullptr);
+        });
+    }
+    // Restore with an empty path: a name already there (from an earlier choice) is kept.
+    Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+        dialogs_.boxes.clear();
+        page.m_name = "gw1";
+        page.UpdateData(FALSE);
+        FillManual(sheet, page, "", loopback, -1, "");
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_STREQ(dialogs_.boxes[0].text, "Please select a valid backup package");
+    });
+    EXPECT_EQ(fltest::ReadFile(work_.file("GLOBAL.ovk")), "") << "nothing written";
+}
+
+TEST_F(GatewayPagesTest, AValidManualGatewayBecomesAPingedEntryOfItsOwnDatasource) {
+    TempDir root;
+    const std::string folder = root.path() + "/Branch7";
+    std::filesystem::create_directories(folder);
+    const size_t sentBefore = transport_.sentTo.size();
+    const std::vector<std::string> lines = PageLines(Run<CChooseGWManually>(MODE_UPGRADE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+        EXPECT_STREQ(page.GetTitle(), "Specify IP address for Wardhollow. Step 1 of 9");
+        EXPECT_STREQ(page.GetSubtitle(),
+                     "Please specify the parameters to upgrade or restore a previously upgraded Wardhollow");
+        EXPECT_EQ(Text(page, 1028), "&Backup Path:");
+        EXPECT_TRUE(Visible(page, 1052));
+        EXPECT_TRUE(Visible(page, 1053));
+        EXPECT_TRUE(page.GetDlgItem(IDC_MANUAL_ROLE)->IsWindowEnabled());
+        ASSERT_EQ(page.GetRoleCombo().GetItemCount(), 3);
+        EXPECT_EQ(page.GetRoleCombo().GetItem(2)->m_name, "Cluster Member (slave)");
+        EXPECT_EQ(page.GetRoleCombo().GetCurSel(), 0);
+
+        // The ping goes to the recording transport (a loopback address is never pinged).
+        FillManual(sheet, page, "edge-gw_2", 0xC0000215, MANUAL_ROLE_SLAVE, folder + "/");
+        EXPECT_TRUE(dialogs_.boxes.empty());
+        ASSERT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+        CGatewayEntry* gw = sheet.GetCurrentEntry();
+        ASSERT_NE(gw, nullptr);
+        EXPECT_EQ(gw, sheet.GetManualEntry());
+        EXPECT_STREQ(gw->GetName(), "edge-gw_2");
+        EXPECT_STREQ(gw->GetEntryType(), "CLUSTER_MEMBER");
+        EXPECT_STREQ(gw->m_memberType, "HA_MS_SLAVE");
+        EXPECT_STREQ(gw->GetIPAddressText(), "192.0.2.21");
+        EXPECT_STREQ(gw->GetParent(), "GLOBAL");
+        EXPECT_STREQ(gw->m_status, "ACTIVE");
+        EXPECT_EQ(gw->GetFWConfigVersion(), 1u);
+        EXPECT_EQ(gw->GetDBConfigVersion(), 1u);
+        EXPECT_STREQ(gw->GetLastModified(), "2008-03-01 03:01");
+        EXPECT_STREQ(gw->GetModulesText(), "FTPALG");
+        EXPECT_STREQ(gw->GetCoreVersion(), "8.90.00");
+        EXPECT_STREQ(gw->GetDataSourceName(), "Branch7");
+        char key[65];
+        gw->GetKeyText(0, key, sizeof key);
+        EXPECT_EQ(std::string(key), GetDefaultManagementKeys().fwEKey.GetString());
+        gw->GetKeyText(3, key, sizeof key);
+        EXPECT_EQ(std::string(key), GetDefaultManagementKeys().pingHKey.GetString());
+        EXPECT_TRUE(gw->HasValidKeys());
+        ASSERT_NE(gw->GetParentEntry(), nullptr);
+        EXPECT_STREQ(gw->GetParentEntry()->GetName(), "edge-gw_2_cluster");
+        // Pinged at once, inside the process.
+        EXPECT_NE(gw->GetLastRequestTime(), 0);
+        EXPECT_EQ(transport_.sentTo.size(), sentBefore + 1);
+        CDataSource* ds = GetDataSourceList().Find("Branch7");
+        ASSERT_NE(ds, nullptr);
+        EXPECT_FALSE(fltest::ReadFile(folder + "/edge-gw_2.ovk").empty());
+        EXPECT_FALSE(fltest::ReadFile(folder + "/edge-gw_2_cluster.ovk").empty());
+
+        // Back on the page, it shows the entry; Back releases it.
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "edge-gw_2");
+        DWORD address = 0;
+        page.GetAddressControl().GetAddress(address);
+        EXPECT_EQ(address, 0xC0000215u);
+        EXPECT_EQ(page.GetRoleCombo().GetCurSel(), MANUAL_ROLE_SLAVE);
+        sheet.PressButton(PSBTN_BACK);
+        Pump();
+        EXPECT_EQ(sheet.GetManualEntry(), nullptr);
+        EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
+    }));
+    const std::vector<std::string> expected = {"Entered Page 1(b) of 9", "Selected path: " + folder + "/",
+                                               "Entered Page 1(b) of 9"};
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
+    TempDir root;
+    std::filesystem::create_directories(root.path() + "/backup/gw5");
+    const std::string package = root.path() + "/backup/gw5/gw5.pkg";
+    fltest::WriteFile(package, "package");
+    const std::string dsName = root.path().substr(root.path().rfind('/') + 1);
+    const std::vector<std::string> lines = PageLines(Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+        EXPECT_STREQ(page.GetTitle(), "Specify IP address for Wardhollow. Step 1 of 2");
+        EXPECT_EQ(Text(page, 1028), "&Backup package:");
+        EXPECT_EQ(Text(page, 1022), "The backup package was initially stored here: <backup_path>\\backup\\<name>\\<name>.pkg.\n"
+                                    "This wizard will use/create some temporary files in <backup_path> and in its subfolders.");
+        EXPECT_FALSE(Visible(page, 1052));
+        EXPECT_FALSE(Visible(page, 1053));
+        EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled());
+        EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_ROLE)->IsWindowEnabled());
+        ASSERT_EQ(page.GetRoleCombo().GetItemCount(), 1);
+        EXPECT_EQ(page.GetRoleCombo().GetItem(0)->m_name, "");
+
+        dialogs_.paths.push_back(package.c_str());
+        dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+        Pump();
+        EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
+        FillManual(sheet, page, "", 0x7F000016, -1, package);
+        EXPECT_TRUE(dialogs_.boxes.empty());
+        CGatewayEntry* gw = sheet.GetCurrentEntry();
+        ASSERT_NE(gw, nullptr);
+        EXPECT_STREQ(gw->GetName(), "gw5");
+        EXPECT_STREQ(gw->GetEntryType(), "FIREWALL");
+        EXPECT_STREQ(gw->GetCoreVersion(), "9.00.00");
+        EXPECT_STREQ(gw->GetDataSourceName(), dsName.c_str());
+        EXPECT_EQ(sheet.GetBackupPackagePath(), package.c_str());
+        EXPECT_FALSE(fltest::ReadFile(root.file("gw5.ovk")).empty());
+    }));
+    const std::vector<std::string> expected = {"Entered Page 1(b) of 2", "Selected backup package: " + package};
+    EXPECT_EQ(lines, expected);
+}
+
+}  // namespace

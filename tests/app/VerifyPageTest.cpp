@@ -1,0 +1,183 @@
+// The upgrade verification page in a real sheet: Finish records the new core version in
+// the entry file, the web interface is opened only when asked for, at the chosen port.
+#include "app/pages/CVerifyUpgradePage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/WizSheet.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/Clock.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using apptest::Pump;
+using fltest::TempDir;
+
+constexpr int kVerifyPage = 10;   // the last of the upgrade road
+const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+TEST(WebInterfaceUrl, PortFourFortyThreeIsLeftOutAndOddPortsCountAsIt) {
+    const struct {
+        long port;
+        const char* url;
+    } rows[] = {{443, "https://192.0.2.8"},        {4443, "https://192.0.2.8:4443"}, {1, "https://192.0.2.8:1"},
+                {65535, "https://192.0.2.8:65535"}, {0, "https://192.0.2.8"},        {65536, "https://192.0.2.8"},
+                {-443, "https://192.0.2.8"}};
+    for (const auto& r : rows) EXPECT_STREQ(CVerifyUpgradePage::WebInterfaceUrl("192.0.2.8", r.port), r.url) << r.port;
+}
+
+class VerifyPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        previousClock_ = fl::SetTimeSource(&clock_);
+        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
+        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        previousOpener_ = fl::SetShellOpener([this](const CString& target) {
+            opened_.push_back(target.GetString());
+            return true;
+        });
+        apptest::ForgetDatasources();
+        apptest::WriteEntryFile(ds_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        // A loopback address: the ping never sends to it.
+        apptest::WriteEntryFile(ds_, "gw", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n"
+                                           "FWCOREVERSION 8.90.00\r\n");
+        apptest::RegisterDatasource(1, "Verify", ds_);
+    }
+    void TearDown() override {
+        fl::SetShellOpener(previousOpener_);
+        fl::SetTimeSource(previousClock_);
+    }
+
+    // Shows the verification page for the datasource's gateway (or `entry`) and lets
+    // `drive` act; the page's day records afterwards.
+    template <typename Drive>
+    std::vector<std::string> Run(bool web, Drive drive, CGatewayEntry* entry = nullptr) {
+        apptest::RunWizard([&](WizSheet& sheet) {
+            CGatewayEntry* gw = entry;
+            if (!gw) {
+                CDataSource* ds = GetDataSourceList().Find("Verify");
+                ASSERT_TRUE(ds && ds->m_root && ds->m_root->GetFirstMember());
+                gw = ds->m_root->GetFirstMember();
+            }
+            sheet.SetChosenEntry(gw);
+            sheet.SetAdminRequests(web, false);
+            sheet.SetActivePage(kVerifyPage);
+            Pump();
+            auto* page = dynamic_cast<CVerifyUpgradePage*>(sheet.GetPage(kVerifyPage));
+            ASSERT_NE(page, nullptr);
+            drive(sheet, *page, *gw);
+            sheet.SetChosenEntry(nullptr);
+        });
+        std::vector<std::string> lines;
+        for (const std::string& r :
+             apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] "))
+            for (const char* prefix : {"Entered Page 9", "Succesfully", "WARNING: Failed to save", "Launching", "Exiting"})
+                if (r.rfind(prefix, 0) == 0) lines.push_back(r);
+        return lines;
+    }
+
+    fl::ManualTimeSource clock_;
+    fl::ITimeSource* previousClock_ = nullptr;
+    fl::ShellOpener previousOpener_;
+    std::vector<std::string> opened_;
+    TempDir data_, ds_;
+    fl::ScriptedDialogs dialogs_;
+    fl::ScopedDialogAnswers answers_{&dialogs_};
+};
+
+TEST_F(VerifyPageTest, FinishRecordsTheNewVersionAndOpensTheWebInterfaceWhenAsked) {
+    const struct {
+        bool web;
+        bool untick;   // the user clears the check box
+        long port;     // the HTTPS port setting's value; 0: no settings in the document
+        std::vector<std::string> opened;
+    } rows[] = {
+        {false, false, 0, {}},
+        {true, false, 0, {"https://127.0.0.8"}},
+        {true, false, 443, {"https://127.0.0.8"}},
+        {true, false, 4443, {"https://127.0.0.8:4443"}},
+        {true, true, 4443, {}},
+    };
+    for (const auto& r : rows) {
+        opened_.clear();
+        apptest::WriteEntryFile(ds_, "gw", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n"
+                                           "FWCOREVERSION 8.90.00\r\n");
+        const std::vector<std::string> lines = Run(r.web, [&](WizSheet& sheet, CVerifyUpgradePage& page, CGatewayEntry& gw) {
+            if (r.port) {
+                // The settings page's choice: the created setting of the gateway's document.
+                auto* cfg = new CFWCfg("gw", "127.0.0.8", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr);
+                auto* settings = new CFWCfgSettingsSect(cfg);
+                cfg->AddSection(settings);
+                settings->AddSubSect(new CFWCfgSettingsGroup(cfg, settings, "RemoteAdmin", "Remote Administration"));
+                gw.SetCfgDocument(cfg);
+                sheet.ClearCreatedItems();
+                auto* port = dynamic_cast<CFWCfgSetting*>(sheet.GetHttpsPortSetting());
+                ASSERT_NE(port, nullptr);
+                port->SetValue(settings->GetNumberValue(int32_t(r.port), 1, 65535));
+            }
+            EXPECT_STREQ(page.GetTitle(), "Wardhollow Upgraded. Step 9 of 9");
+            EXPECT_STREQ(page.GetSubtitle(), "Congratulations, the upgrade procedure was sucessfull and you can start "
+                                             "using the new firmware.");
+            auto* box = dynamic_cast<CButton*>(page.GetDlgItem(IDC_LAUNCH_WEB_UI));
+            EXPECT_EQ(box->IsWindowEnabled() != FALSE, r.web);
+            EXPECT_EQ(box->GetCheck() == BST_CHECKED, r.web);
+            EXPECT_FALSE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+            EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->IsWindowVisible() && sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
+            if (r.untick) box->Click();
+            sheet.OnButton(ID_WIZFINISH);
+            Pump();
+            EXPECT_STREQ(gw.GetCoreVersion(), "9.00.00");
+            if (r.port) sheet.ClearCreatedItems();
+        });
+        EXPECT_EQ(opened_, r.opened) << r.web << " " << r.port;
+        std::vector<std::string> expected = {"Entered Page 9 of 9", "Succesfully saved coreversion to database."};
+        if (!r.opened.empty()) expected.push_back("Launching the Web User Interface");
+        expected.push_back("Exiting...");
+        // Each run adds to the same day's log: its own lines are the last ones.
+        ASSERT_GE(lines.size(), expected.size());
+        EXPECT_EQ(std::vector<std::string>(lines.end() - long(expected.size()), lines.end()), expected);
+        EXPECT_NE(fltest::ReadFile(ds_.file("gw.ovk")).find("9.00.00"), std::string::npos) << "saved in the entry file";
+    }
+}
+
+TEST_F(VerifyPageTest, AFailedSaveIsOnlyLoggedAndBackMakesCancelUsableAgain) {
+    // An entry of no known datasource cannot be saved.
+    CGatewayEntry stray("NoSuchDatasource");
+    stray.SetName("stray");
+    stray.SetEntryType("FIREWALL");
+    stray.SetIPAddressText("127.0.0.9");
+    const std::vector<std::string> lines = Run(true, [&](WizSheet& sheet, CVerifyUpgradePage& page, CGatewayEntry&) {
+        EXPECT_FALSE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+        EXPECT_FALSE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled()) << "Finish only";
+        // Going back (the sheet's own road; the page offers no Back) makes Cancel usable.
+        page.OnWizardBack();
+        Pump();
+        EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+        sheet.SetActivePage(kVerifyPage);
+        Pump();
+        EXPECT_FALSE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+        sheet.OnButton(ID_WIZFINISH);
+        Pump();
+    }, &stray);
+    const std::vector<std::string> expected = {
+        "Entered Page 9 of 9", "Entered Page 9 of 9",
+        "WARNING: Failed to save coreversion to database. The whw will not be able to answer to ping requests",
+        "Launching the Web User Interface", "Exiting..."};
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(opened_, std::vector<std::string>{"https://127.0.0.9"}) << "the wizard still ends its way";
+    EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,747 @@
+#include "ChanTestSupport.h"
+
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <poll.h>
+#include "link/MgmtSession.h"
+#include "link/XferStream.h"
+#include "platform/CFile.h"
+
+namespace {
+
+using gwsim::EventKind;
+using socktest::ChanFixture;
+
+struct ReportLine {
+    int code, level, value;
+    std::string text;
+};
+
+class RecordingStream : public CXferProgressStream {
+public:
+    RecordingStream() : CXferProgressStream(nullptr, "TEST") {}
+    void NotifyKeysUnreadable() override { ++unreadableKeys; }
+    int unreadableKeys = 0;
+    int Report(int code, int level, int value, const char* text) override {
+        reports.push_back({code, level, value, text ? text : ""});
+        return 1;
+    }
+    bool Has(int code, int level, const std::string& text) const {
+        for (auto& r : reports)
+            if (r.code == code && r.level == level && r.text == text) return true;
+        return false;
+    }
+    const ReportLine* Final() const {
+        for (auto& r : reports)
+            if (r.level == XFER_LEVEL_FINAL) return &r;
+        return nullptr;
+    }
+    std::vector<ReportLine> reports;
+};
+
+class FakeEntry : public CXferEntry {
+public:
+    const CString& GetName() const override { return name; }
+    const CString& GetDataSourceName() const override { return dataSource; }
+    CGatewayLink& GetLink() override { return ownLink; }
+    int UpdateLink(bool) override { return 1; }
+    CString dataSource = "ds";
+    CGatewayLink ownLink;
+    CString GetIPAddressText() const override { return "127.0.0.1"; }
+    void SetIPAddress(uint32_t a) override { address = a; }
+    const LinkKeyBlock& GetManagementKeys() const override { return mgmt; }
+    const LinkKeyBlock& GetPingKeys() const override { return ping; }
+    int SaveKeyBlocks(const LinkKeyBlock* m, const LinkKeyBlock* p) override {
+        mgmt = *m;
+        ping = *p;
+        return saveWorks ? 1 : 0;
+    }
+    void OnConfigDownloaded(CXferProgressStream* s, const uint8_t* bytes, uint32_t length) override {
+        config.assign(reinterpret_cast<const char*>(bytes), length);
+        terminated = bytes[length] == 0;
+        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "Configuration saved.");
+    }
+    void OnFileDownloaded(CXferProgressStream* s, const char* n, const uint8_t* bytes, uint32_t length) override {
+        fileName = n;
+        file.assign(reinterpret_cast<const char*>(bytes), length);
+        if (throwOnFile) throw CMemoryException();
+        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "File saved.");
+    }
+    CString name = "gw1";
+    uint32_t address = 0;
+    LinkKeyBlock mgmt{}, ping{};
+    bool saveWorks = true;
+    bool throwOnFile = false;
+    bool terminated = false;
+    std::string config, file, fileName;
+};
+
+class MgmtSessionTest : public ChanFixture {
+protected:
+    void SetUp() override {
+        ChanFixture::SetUp();
+        main_ = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            if (msg == WM_USER && (w == LINK_EVENTS_QUEUED || WPARAM(l) == LINK_EVENTS_QUEUED)) Link_DrainEvents();
+            return 0;
+        });
+        fl::SetMainWindow(main_);
+    }
+    void TearDown() override {
+        fl::DestroyMessageTarget(main_);
+        ChanFixture::TearDown();
+    }
+    gwsim::Config Commands() {
+        gwsim::Config cfg = ChannelGateway();
+        cfg.commands = true;
+        return cfg;
+    }
+    // The session's link to the simulator, its channel opened with the armed command.
+    void Start(CGatewayLink& link, CMgmtSession& session, uint16_t port) {
+        uint32_t addr = socktest::Loopback();
+        link.SetEntry(&entry);
+        session.SetOwner(&stream);
+        session.Attach(&link);
+        ASSERT_TRUE(link.Open(&addr, &keys, port));
+        ASSERT_EQ(session.Open(), 1);
+    }
+    bool WaitFinal() { return PumpUntil([&] { return stream.Final() != nullptr; }); }
+    std::vector<std::pair<uint32_t, std::string>> SentWithFlags(const gwsim::Simulator& sim) {
+        std::vector<std::pair<uint32_t, std::string>> out;
+        for (auto& e : sim.EventsOf(EventKind::Channel))
+            if (e.type == 0) out.emplace_back(e.seq, e.data);
+        return out;
+    }
+
+    FakeEntry entry;
+    RecordingStream stream;
+
+private:
+    HWND main_ = nullptr;
+};
+
+TEST_F(MgmtSessionTest, DownloadsByLengthAndChunked) {
+    const struct {
+        const char* name;
+        gwsim::Config::DownloadMode mode;
+        size_t size;
+    } cases[] = {
+        {"by length", gwsim::Config::DownloadMode::Len, 2500},
+        {"chunked ends with what arrived", gwsim::Config::DownloadMode::Chunked, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwsim::Config cfg = Commands();
+        std::string body;
+        for (size_t i = 0; i < c.size; ++i) body.push_back(char('a' + i % 26));
+        cfg.files["FIREWALL_CFG"] = body;
+        cfg.downloadMode = c.mode;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.config.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        ASSERT_EQ(session.ArmDownload("FIREWALL_CFG"), 1);
+        EXPECT_TRUE(session.IsBusy());
+        EXPECT_EQ(session.ArmDownload("again"), 0);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(entry.config, body);
+        EXPECT_TRUE(entry.terminated);
+        EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "Download complete."));
+        EXPECT_EQ(stream.Final()->text, "Configuration saved.");
+        EXPECT_EQ(SentWithFlags(sim).at(0), std::make_pair(1u, std::string("DOWNLOAD FIREWALL_CFG")));
+    }
+}
+
+TEST_F(MgmtSessionTest, DownloadRepliesAreCheckedOneByOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> replies;
+        const char* finalText;
+    } cases[] = {
+        {"size 0", {"++DATA LEN 0"}, "The Wardhollow sent invalid headers."},
+        {"no digits", {"++DATA LEN x"}, "The Wardhollow sent invalid headers."},
+        {"lower case header", {"++data len 12", "Dhello ", "Dworld!"}, "File saved."},
+        {"ten and one more", {"++DATA LEN 10", "D0123456789", "Dx"}, "File saved."},
+        {"E outside chunked", {"++DATA LEN 10", "D01234", "E"}, "Received malformated packet."},
+        {"E with nothing", {"++DATA CHUNKED", "E"}, "Received too little data."},
+        {"refused", {"-No such file"}, "No such file"},
+        {"refused later", {"++DATA LEN 10", "-Disk error"}, "\"Disk error\""},
+        {"garbage header", {"what?"}, "Unable to parse the reply from the Wardhollow."},
+        {"garbage data", {"++DATA LEN 10", "Q"}, "Unable to parse the reply from the Wardhollow."},
+        {"too large", {"++DATA LEN 300000000"}, "FerryLift was unable to allocate enough memory for this operation."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        ASSERT_EQ(session.ArmDownload("notes.txt"), 1);
+        session.SetPhase(1);
+        for (const auto& r : c.replies) session.OnReply(r.c_str(), uint32_t(r.size()));
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, c.finalText);
+        if (std::string(c.name) == "lower case header") {
+            EXPECT_EQ(entry.file, "hello world!");
+        }
+        if (std::string(c.name) == "ten and one more") {
+            EXPECT_EQ(entry.file, "0123456789");
+            EXPECT_TRUE(stream.Has(XFER_CODE_ERROR, XFER_LEVEL_FINAL, "Received more data than expected.\r\n"));
+        }
+    }
+    // Data with no header before it has nowhere to go (it used to be written through a
+    // missing buffer).
+    {
+        stream.reports.clear();
+        CMgmtSession stray;
+        stray.SetOwner(&stream);
+        stray.ArmDownload("notes.txt");
+        stray.SetPhase(2);
+        stray.OnReply("D", 1);
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, "Unable to parse the reply from the Wardhollow.");
+    }
+    // A handler that throws: its message follows the save text.
+    stream.reports.clear();
+    entry.throwOnFile = true;
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    session.Attach(&link);
+    session.ArmDownload("notes.txt");
+    session.SetPhase(1);
+    session.OnReply("++DATA LEN 2", 12);
+    session.OnReply("Dok", 3);
+    EXPECT_EQ(stream.Final()->text,
+              "FerryLift was unable to save the downloaded file,\r\ndue to the following error:\r\nOut of memory.");
+    entry.throwOnFile = false;
+}
+
+TEST_F(MgmtSessionTest, UploadsGoOutInDataMessagesOfTheChannelsSize) {
+    for (size_t size : {size_t(10000), size_t(0)}) {
+        SCOPED_TRACE(size);
+        gwsim::Simulator sim(Commands());
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        std::string data;
+        for (size_t i = 0; i < size; ++i) data.push_back(char(i * 13));
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        ASSERT_EQ(session.ArmUpload("FIREWALL_CFG", reinterpret_cast<const uint8_t*>(data.data()), uint32_t(size)), 1);
+        EXPECT_EQ(session.GetCommand(), CMgmtSession::cmdUploadConfig);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+        EXPECT_EQ(stream.Final()->text, "Upload successful.");
+        ASSERT_EQ(sim.Uploaded().size(), 1u);
+        EXPECT_EQ(sim.Uploaded()[0].first, "FIREWALL_CFG");
+        EXPECT_EQ(sim.Uploaded()[0].second, data);
+        auto sent = SentWithFlags(sim);
+        EXPECT_EQ(sent[0], std::make_pair(1u, "UPLOAD FIREWALL_CFG LEN " + std::to_string(size)));
+        std::vector<size_t> chunks;
+        for (size_t i = 1; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].first, 0u);   // data messages travel with flags 0
+            chunks.push_back(sent[i].second.size() - 1);
+        }
+        if (size == 10000) {
+            EXPECT_EQ(chunks, (std::vector<size_t>{4048, 4048, 1904}));
+        } else {
+            EXPECT_EQ(chunks, std::vector<size_t>{0});
+        }
+        size_t progress = 0;
+        for (auto& r : stream.reports) progress += r.code == XFER_CODE_UPLOADING && r.level == XFER_LEVEL_PROGRESS;
+        EXPECT_LE(progress, 3u);   // once per burst at most
+    }
+}
+
+TEST_F(MgmtSessionTest, UploadRefusals) {
+    // After the data: the verdict's reason, quoted once.
+    gwsim::Config cfg = Commands();
+    cfg.uploadVerdict = "-Bad image";
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.m_restartAfterUpload = false;
+    const uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    session.ArmUpload("webauth.tar", bytes, 5);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n\"Bad image\"");
+
+    // While sending: "-STOP" and the abort text.
+    stream.reports.clear();
+    CMgmtSession local;
+    local.SetOwner(&stream);
+    local.ArmUpload("FIREWALL_CFG", bytes, 5);
+    local.SetPhase(2);
+    local.OnReply("-Disk full", 10);
+    EXPECT_EQ(local.GetPhase(), 16);
+    EXPECT_EQ(stream.Final()->text.substr(0, 37), "The Wardhollow aborted the operation.");
+    // A name that cannot travel in a command is refused before anything goes out.
+    stream.reports.clear();
+    gwsim::Simulator sim2(Commands());
+    ASSERT_TRUE(StartSim(sim2));
+    CGatewayLink link2;
+    CMgmtSession badName;
+    badName.ArmUpload("two words", bytes, 5);
+    Start(link2, badName, sim2.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "FerryLift cannot send a file named \"two words\" to the Wardhollow.");
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    EXPECT_TRUE(SentWithFlags(sim2).empty());
+}
+
+TEST_F(MgmtSessionTest, TheLoaderVersionIsChecked) {
+    const struct {
+        uint32_t minimum;
+        std::string reply;
+        const char* error;   // null: passes
+    } cases[] = {
+        {0x1A2B, "+OSTYPE:Fwloader;OSVER:1A2B", nullptr},
+        {0x1A2C, "+OSTYPE:Fwloader;OSVER:1A2B",
+         "The Wardhollow core you are about to upload requires a newer version of the Wardhollow firmware than the one "
+         "currently being used."},
+        {0, "+" + std::string(254, 'x'), "Invalid firmware version."},
+        {0, "+ostype:fwloader;osver:1A2B", "Unrecognized firmware version."},
+    };
+    const uint8_t core[3] = {7, 8, 9};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply.substr(0, 30));
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        ASSERT_EQ(session.ArmCoreUpload(c.minimum, "FIREWALL_CORE", core, 3), 1);
+        EXPECT_EQ(session.GetCommandText(), CString("GETOSVER"));
+        session.SetPhase(1);
+        session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
+        if (c.error) {
+            ASSERT_NE(stream.Final(), nullptr);
+            EXPECT_EQ(stream.Final()->text, c.error);
+            EXPECT_FALSE(session.IsBusy());
+        } else {
+            EXPECT_EQ(stream.Final(), nullptr);
+            EXPECT_EQ(session.GetCommand(), CMgmtSession::cmdCoreData);
+            EXPECT_EQ(session.GetCommandText(), CString("UPLOAD FIREWALL_CORE LEN 3"));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, AFirstConnectionToASilentGatewayEndsAfterTwentySeconds) {
+    gwsim::Config cfg = Commands();
+    cfg.listen = gwsim::ListenMode::Silent;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.ArmDownload("FIREWALL_CFG");
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Connected) == 1; }));
+    clock.Advance(19999);
+    Timer_Pump();
+    for (int i = 0; i < 5; ++i) fl::PumpMessages();
+    EXPECT_EQ(stream.Final(), nullptr);
+    clock.Advance(1);
+    Timer_Pump();
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+    EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+}
+
+TEST_F(MgmtSessionTest, AnUploadWithRebootWaitsForTheGatewayAndReadsItsLog) {
+    const struct {
+        const char* log;
+        int level;   // of the log line before the final report; 0: none
+    } cases[] = {
+        {"++str Configuration loaded.", 0},
+        {"++str Cfg Warning: line 3", XFER_CODE_WARNING},
+        {"++str CFG ERROR: line 9", XFER_CODE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        gwsim::Config cfg = Commands();
+        cfg.cfgLogReply = c.log;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[4] = {1, 2, 3, 4};
+        session.ArmUpload("FIREWALL_CFG", bytes, 4);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(WaitFinal());
+        std::vector<std::string> commands;
+        for (auto& [flags, text] : SentWithFlags(sim))
+            if (flags == 1) commands.push_back(text);
+        EXPECT_EQ(commands, (std::vector<std::string>{"UPLOAD FIREWALL_CFG LEN 4", "Shutdown Reboot 1", "BIDIROK",
+                                                      "NEWCFGINFO", "CFGLOG"}));
+        EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+        EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+        EXPECT_EQ(stream.Final()->text, "\"" + std::string(c.log + 6) + "\"");
+        if (c.level) {
+            EXPECT_TRUE(stream.Has(c.level, XFER_LEVEL_LOG, stream.Final()->text));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, KeyChangeSavesTheNewKeysAfterTheGatewayTookThem) {
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    std::memcpy(entry.mgmt.encKey, keys.encKey, 16);
+    entry.mgmt.encKeyLen = entry.mgmt.macKeyLen = 16;
+    ASSERT_EQ(session.ArmChangeKeys(), 1);
+    EXPECT_TRUE(session.IsBusy());
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+    EXPECT_EQ(stream.Final()->text, "The remote mamagement keys were sucessfully saved and verified.");
+    auto newKeys = sim.NewKeys();
+    ASSERT_EQ(newKeys.first.size(), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.mgmt.encKey), 16), newKeys.first);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.mgmt.macKey), 16), newKeys.second);
+    EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+    // The key text never reaches a report.
+    for (auto& r : stream.reports) EXPECT_EQ(r.text.find("CHANGEKEYS"), std::string::npos);
+    auto sent = SentWithFlags(sim);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].second.size(), 140u);   // the text and its zero byte
+    EXPECT_EQ(sent.back().second, "NEWKEYSOK");
+
+    // From now on the gateway takes only the new keys.
+    auto tryKeys = [&](const LinkKeyBlock& k) {
+        socktest::LinkOwner& owner = NewLinkOwner();
+        uint32_t addr = socktest::Loopback();
+        ChanLink* l = Chan_OpenLink(&addr, sim.Port(), &socktest::LinkOwner::Callback, &owner, &k);
+        if (!l) return false;
+        PumpUntil([&] { return !owner.events.empty(); });
+        bool up = !owner.events.empty() && owner.events[0] == CHAN_EVENT_OPENED;
+        if (up) Chan_CloseLink(l);
+        return up;
+    };
+    EXPECT_FALSE(tryKeys(keys));
+    LinkKeyBlock fresh = keys;
+    std::memcpy(fresh.encKey, newKeys.first.data(), 16);
+    std::memcpy(fresh.macKey, newKeys.second.data(), 16);
+    EXPECT_TRUE(tryKeys(fresh));
+}
+
+TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
+    const struct {
+        std::string reply;
+        const char* text;
+    } cases[] = {
+        {"-not now", "ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n\"not now\""},
+        {"what", "ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n\"what\""},
+        {"++VAR fwekey \"\" bin -1", "Unable to parse the keys sent from Wardhollow."},
+    };
+    for (const auto& c : cases) {
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        session.ArmChangeKeys();
+        session.SetPhase(1);
+        session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->text, c.text);
+        EXPECT_EQ(stream.unreadableKeys, c.reply.rfind("++VAR", 0) == 0 ? 1 : 0);
+        stream.unreadableKeys = 0;
+    }
+}
+
+TEST_F(MgmtSessionTest, TheRebootRoadWithoutAnAnswer) {
+    const struct {
+        const char* name;
+        bool answers;
+        bool drops;
+    } cases[] = {
+        {"dropped without an answer", false, true},
+        {"sixteen seconds of silence", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        gwsim::Config cfg = Commands();
+        cfg.restartAnswers = c.answers;
+        cfg.restartDrops = c.drops;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[3] = {1, 2, 3};
+        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(PumpUntil([&] { return session.GetPhase() == 11; }));
+        if (!c.drops) {
+            for (int i = 0; i < 5; ++i) fl::PumpMessages();
+            EXPECT_EQ(session.GetPhase(), 11);   // still waiting
+            for (int s = 0; s < 16; ++s) {
+                clock.Advance(1000);
+                Timer_Pump();
+            }
+        }
+        ASSERT_TRUE(WaitFinal());
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+        EXPECT_GE(sim.Count(EventKind::Connected), 2u);
+        // The restart ticks reported the seconds since the request.
+        if (!c.drops) {
+            EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, ""));
+        }
+    }
+}
+
+TEST_F(MgmtSessionTest, TheReconnectWatchGivesUpAtTheRightExpiry) {
+    // 130,000 bytes with reboot: the limit is (100 + 175) / 8 = 34; the 36th expiry gives up.
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    session.Attach(&link);
+    std::vector<uint8_t> data(130000, 1);
+    session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    session.SetPhase(13);
+    SessionTimer watch{&session, 3, false};
+    for (int expiry = 1; expiry <= 35; ++expiry) {
+        session.OnTimer(&watch);
+        ASSERT_EQ(stream.Final(), nullptr) << expiry;
+    }
+    session.OnTimer(&watch);
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->text,
+              "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.1) after reconfiguration.\r\n");
+    EXPECT_EQ(session.GetReconnectTimeout(), 8u);
+}
+
+class MemoryFiles : public IXferMemoryFiles {
+public:
+    bool GetMemoryFile(const char* name, std::vector<uint8_t>* bytes) override {
+        if (CString(name).CompareNoCase("BOOT.BIN") != 0) return false;
+        bytes->assign(700, 0xB0);
+        return true;
+    }
+};
+
+TEST_F(MgmtSessionTest, AFileListGoesOutInOrderThenTheRebootCommand) {
+    fltest::TempDir dir;
+    fltest::WriteFile(dir.file("FWCORE.BIN"), std::string(5000, 'c'));
+    fltest::WriteFile(dir.file("FWLDR.BIN"), "loader");
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    MemoryFiles memory;
+    session.SetMemoryFiles(&memory);
+    session.m_reboot = true;
+    session.AddFile(dir.file("FWCORE.BIN").c_str());
+    session.AddFile(dir.file("FWLDR.BIN").c_str());
+    session.AddMemoryFile("boot.bin", 1);
+    ASSERT_EQ(session.ArmFileListUpload(false), 1);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "Upload successful.");
+    ASSERT_TRUE(PumpUntil([&] {
+        for (auto& [flags, text] : SentWithFlags(sim))
+            if (text == "Shutdown Reboot") return true;
+        return false;
+    }));
+    std::vector<std::string> commands;
+    for (auto& [flags, text] : SentWithFlags(sim))
+        if (flags == 1) commands.push_back(text);
+    EXPECT_EQ(commands, (std::vector<std::string>{"UPLOAD FWCORE.BIN LEN 5000", "UPLOAD FWLDR.BIN LEN 6",
+                                                  "NEWBOOTSECTOR PC", "Shutdown Reboot"}));
+    auto uploaded = sim.Uploaded();
+    ASSERT_EQ(uploaded.size(), 3u);
+    EXPECT_EQ(uploaded[0].second, std::string(5000, 'c'));
+    EXPECT_EQ(uploaded[1].second, "loader");
+    EXPECT_EQ(uploaded[2].first, "BOOTSECTOR");
+    EXPECT_EQ(uploaded[2].second, std::string(700, char(0xB0)));
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "Uploading files:\r\n\r\n"));
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "FWLDR.BIN\r\n"));
+}
+
+TEST_F(MgmtSessionTest, AnAddressMovedWhileTheGatewayWasAwayIsTakenOver) {
+    gwsim::Config cfg = Commands();
+    cfg.addresses = {"127.0.0.1", "127.0.0.2"};
+    cfg.restartAnswers = false;
+    cfg.restartDrops = false;   // the gateway goes quiet; the test moves the address meanwhile
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    session.m_restartAfterUpload = true;
+    session.m_reboot = true;
+    const uint8_t bytes[2] = {1, 2};
+    session.ArmUpload("FIREWALL_CFG", bytes, 2);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(PumpUntil([&] { return session.GetPhase() == 11; }));
+    uint32_t moved = socktest::Loopback("127.0.0.2");
+    link.Reconnect(&moved, sim.Port());
+    for (int s = 0; s < 16; ++s) {
+        clock.Advance(1000);
+        Timer_Pump();
+        for (int i = 0; i < 20; ++i) fl::PumpMessages();
+    }
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+    EXPECT_EQ(entry.address, moved);
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_LOG, "The new management IP address has been saved."));
+}
+
+TEST_F(MgmtSessionTest, AnHaMemberIsWaitedForOnTimerKindFour) {
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    const uint8_t bytes[2] = {1, 2};
+    session.ArmUpload("FIREWALL_CFG", bytes, 2);
+    session.m_haWait = true;
+    session.SetPhase(14);
+    session.OnReply("++str fine", 10);
+    EXPECT_EQ(stream.Final(), nullptr);   // waits for the member
+    EXPECT_TRUE(stream.Has(XFER_CODE_INFO, XFER_LEVEL_RESULT,
+                           "Waiting for this HA member to get active before uploading to next HA member."));
+    ASSERT_NE(session.FindTimer(4), nullptr);
+    clock.Advance(15000);
+    Timer_Pump();
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->text, "Done");
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS);
+}
+
+TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
+    CGatewayLink link;
+    link.SetEntry(&entry);
+    CMgmtSession session;
+    session.SetOwner(&stream);
+    session.Attach(&link);
+    ASSERT_EQ(session.ArmChangeKeys(), 1);
+    session.SetPhase(11);
+    for (int loss = 1; loss <= 15; ++loss) {
+        session.OnRetrying();
+        if (loss == 3) {
+            EXPECT_EQ(link.GetMaxAttempts(), 10);
+            EXPECT_EQ(link.GetPause(), 7u);
+        }
+        if (loss == 8) {
+            EXPECT_EQ(link.GetPause(), 1u);
+        }
+    }
+    EXPECT_FALSE(session.IsBusy());   // given up at the fifteenth, without a report
+    EXPECT_EQ(stream.Final(), nullptr);
+    // A reconnection after the third loss keeps the old keys.
+    CMgmtSession late;
+    late.SetOwner(&stream);
+    late.ArmChangeKeys();
+    late.SetPhase(11);
+    for (int loss = 0; loss < 3; ++loss) late.OnRetrying();
+    late.OnLinkChanged();
+    ASSERT_NE(stream.Final(), nullptr);
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_WARNING);
+    EXPECT_EQ(stream.Final()->text,
+              "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue communication using\r\nold keys");
+}
+
+// One ping request to the simulator's UDP port on loopback; the reply's prefix.
+std::string PingPrefix(uint16_t port, const std::string& enc, const std::string& mac) {
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = socktest::Loopback();
+    std::string request = "pingreq2" + gwsim::SealDatagram(enc, mac, gwsim::RandomBytes(32));
+    sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    pollfd p{fd, POLLIN, 0};
+    char buf[2048];
+    std::string prefix;
+    if (poll(&p, 1, 20000) == 1) {
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n >= 8) prefix.assign(buf, 8);
+    }
+    close(fd);
+    return prefix;
+}
+
+TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
+    gwsim::Config cfg = Commands();
+    cfg.ping = true;
+    cfg.pingConfig.encKey = cfg.pingAfterRestart.encKey = encKey;
+    cfg.pingConfig.macKey = cfg.pingAfterRestart.macKey = macKey;
+    cfg.switchPingOnRestart = true;
+    cfg.pingAfterRestart.answerV3 = true;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep2");
+    CGatewayLink link;
+    CMgmtSession session;
+    ASSERT_EQ(session.ArmReboot(), 1);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+    EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
+    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep3");
+}
+
+TEST_F(MgmtSessionTest, TheRetryCycleAfterARestartAndItsRenewals) {
+    gwsim::Simulator sim(Commands());
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    std::vector<uint8_t> data(130000, 1);
+    session.m_restartAfterUpload = true;
+    session.ArmUpload("FIREWALL_CFG", data.data(), uint32_t(data.size()));
+    uint32_t addr = socktest::Loopback();
+    link.SetEntry(&entry);
+    session.SetOwner(&stream);
+    session.Attach(&link);
+    ASSERT_TRUE(link.Open(&addr, &keys, sim.Port()));
+    // Open, and its opening handled (retry is on from then).
+    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && link.IsRetryEnabled(); }));
+    // The gateway accepted the restart: 21 attempts of 8 s each.
+    session.SetPhase(11);
+    session.OnReply("+", 1);
+    EXPECT_EQ(session.GetPhase(), 13);
+    EXPECT_EQ(link.GetMaxAttempts(), 21);
+    EXPECT_EQ(link.GetTimeLimit(), 8u);
+    EXPECT_NE(session.FindTimer(3), nullptr);
+    // Every 120 s (15 expiries of 8 s) the retry cycle starts again, at the 16th and the
+    // 31st: each renewal closes the link and connects anew.
+    ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && sim.Count(EventKind::Connected) == 2; }));
+    SessionTimer watch{&session, 3, false};
+    size_t connections = 2;
+    for (int expiry = 1; expiry <= 31; ++expiry) {
+        session.OnTimer(&watch);
+        if (expiry == 16 || expiry == 31) ++connections;
+        ASSERT_TRUE(PumpUntil([&] { return link.IsOpen() && sim.Count(EventKind::Connected) == connections; }))
+            << expiry;
+        for (int i = 0; i < 5; ++i) fl::PumpMessages();
+        EXPECT_EQ(sim.Count(EventKind::Connected), connections) << expiry;
+    }
+    EXPECT_EQ(stream.Final(), nullptr);
+}
+
+TEST(XferNames, BaseNamesAndNamesThatMayTravel) {
+    EXPECT_STREQ(Xfer_BaseName("/tmp/pkg/FIREWALL_CORE"), "FIREWALL_CORE");
+    EXPECT_STREQ(Xfer_BaseName("plain"), "plain");
+    const struct {
+        const char* name;
+        bool ok;
+    } rows[] = {{"FWCORE.BIN", true}, {"two words", false}, {"", false}, {"..", false}, {"a/b", false},
+                {"tab\there", false}, {"caf\xc3\xa9", false}, {"back\\slash", false}};
+    for (const auto& r : rows) EXPECT_EQ(Xfer_IsSendableName(r.name), r.ok) << r.name;
+}
+
+}  // namespace
