@@ -238,6 +238,7 @@ TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {
     EXPECT_EQ(t.auth.kind, 0);
     EXPECT_STREQ(t.auth.entryName, "psk1");
     EXPECT_STREQ(t.auth.localIdValue, "10.0.1.10");
+    EXPECT_STREQ(t.routingTable, "isp");
     Cfg_FreeTunnel(&t.auth);
     ASSERT_EQ(Cfg_GetTunnel(&origin, &t, 1), 1);
     EXPECT_STREQ(t.name, "vpn-roam");

@@ -139,6 +139,40 @@ TEST_F(CfgTunnelsTest, TunnelsJoinInterfaceReferences) {
     EXPECT_EQ(Cfg_FirstIface(CfgIfaceKind_Tunnel), &Tunnel("t1")->header);
 }
 
+TEST_F(CfgTunnelsTest, OtherSectionsSeeTunnelsAsInterfaces) {
+    const std::string ipsec = "IPSEC\n" + kBase + "CONN t1" + kNeeds + " PBR isp\nEND\n";
+    // A PBR table of a ROUTES section, wherever the section stands in the text.
+    Parsed parsed = Parse(Ifaces() + ipsec + "ROUTES\nPBRTABLE ISP\nwan 0.0.0.0/0 192.0.2.254\nEND\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    const CfgTunnel* t = Tunnel("t1");
+    ASSERT_NE(t, nullptr);
+    EXPECT_NE(t->header.routingTable, nullptr);
+    EXPECT_EQ(t->header.routingTable, Cfg_FindRouteTable("isp"));
+    EXPECT_NE(t->header.routingTable, Cfg_MainRouteTable());
+    CfgTunnelRec r = Export(0);
+    EXPECT_STREQ(r.routingTable, "isp");
+    Cfg_FreeTunnel(&r.auth);
+    Cfg_Cleanup();
+
+    const std::string pbr = "ROUTES\nPBRTABLE isp\nEND\n";
+    const struct {
+        std::string section;
+        const char* site;
+        const char* message;
+    } cases[] = {
+        {"VLAN\nv1 t1 10 10.9.0.1 10.9.0.255\nEND\n", "(S262)", "  - Unknown interface name\r\n  v1 t1 10"},
+        {"ARP\nSTATIC t1 10.1.0.50 00-11-22-33-44-55\nEND\n", "(S263)", "  - Expected ARP capable interface (not VPN)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        parsed = Parse(Ifaces() + ipsec + pbr + c.section);
+        EXPECT_EQ(parsed.ok, 0);
+        EXPECT_NE(parsed.output.find(c.site), std::string::npos) << parsed.output;
+        EXPECT_NE(parsed.output.find(c.message), std::string::npos) << parsed.output;
+        Cfg_Cleanup();
+    }
+}
+
 struct OptionCase {
     const char* options;
     uint32_t version;
