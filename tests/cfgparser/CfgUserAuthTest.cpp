@@ -429,6 +429,8 @@ TEST_F(CfgUserAuthTest, PlantedSecretsNeverShow) {
                  "USERNAME \"b\" ROUTE { Y } GROUPS \"g\"\n"),
          {"planted-5", "planted-6"}},
         {Section("USERDB", "NAME d\nUSERNAME \"a\" PASWORD \"planted-7\"\n"), {"planted-7"}},
+        {Section("USERDB", "NAME d\nUSERNAME \"a\" PASSWORD \"planted-9\" ROUTE { Z planted-10 }\n"),
+         {"planted-9"}},
         {Section("USERDB", "NAME d\nUSERNAME \"a\" PASWORD planted-8\n"), {"planted-8"}},
     };
     for (const auto& c : cases) {
