@@ -1239,3 +1239,29 @@ struct CfgRemoteRec {
 
 uint32_t Cfg_GetRemoteCount();
 int32_t Cfg_GetRemote(CfgOrigin* origin, CfgRemoteRec* record, uint32_t index);
+
+// ---- Pipes -------------------------------------------------------------------------------
+// Packet rates, then bit rates in kbit/s (stored bytes per second / 125, at most 0xF0000000,
+// which also stands for "no limit"); each the totals, then precedences 0 to 7.
+struct CfgPipeLimitsRec {
+    uint32_t packetRates[9];
+    uint32_t bitRates[9];
+};
+
+struct CfgPipeRec {
+    char name[32];
+    char minPrecedence[32];
+    char defPrecedence[32];
+    char maxPrecedence[32];
+    char grouping[64];  // "None", "Per SrcPort", ... "Per DestIface"
+    char netSize[32];   // "Per SrcNet" and "Per DestNet" only
+    CfgPipeLimitsRec limits;
+    CfgPipeLimitsRec userLimits;
+    int32_t dynamicBalancing;  // 1 after DYNAMIC, else 0; -1 without a grouping
+};
+
+struct CfgPipeLimit;
+// Zeroes the block and fills it from the nine stored limit entries.
+void Cfg_ExportPipeLimits(CfgPipeLimitsRec* block, const CfgPipeLimit* limits);
+uint32_t Cfg_GetPipeCount();
+int32_t Cfg_GetPipe(CfgOrigin* origin, CfgPipeRec* record, uint32_t index);

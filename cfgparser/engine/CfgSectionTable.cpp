@@ -44,6 +44,7 @@ const char* const kUserDbKeywords[] = {"NAME", "USERNAME", "IPPOOL", "POOL", "RO
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kServerKeywords[] = {"NAME", "IP", "PORT", "RETRYTIME", "PBRTABLE", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
+const char* const kRemotesSecrets[] = {"RCOMM", nullptr};
 const char* const kLogHostKeywords[] = {
     "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
     "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
@@ -69,7 +70,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Nets, "NETS", nullptr},
     {CfgSect_NetObjects, "NETOBJECTS", nullptr},
     {CfgSect_LogHosts, "LOGHOSTS", kLogHostSecrets, kLogHostKeywords},
-    {CfgSect_NotSupported, "PIPES", nullptr},
+    {CfgSect_Pipes, "PIPES", nullptr},
     {CfgSect_Ifaces, "IFACES", kIfacesSecrets, kIfacesKeywords},
     {CfgSect_Vlan, "VLAN", nullptr},
     {CfgSect_Certificates, "CERTIFICATES", nullptr},
@@ -96,7 +97,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "DHCPRELAY", nullptr},
     {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
-    {CfgSect_NotSupported, "IGMPRULES", nullptr},
+    {CfgSect_IgmpRulesPending, "IGMPRULES", nullptr},
     {CfgSect_IgmpSettings, "IGMPSETTINGS", nullptr},
     {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
     {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},
@@ -104,7 +105,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_IpPool, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
-    {CfgSect_Remotes, "REMOTES", nullptr},
+    {CfgSect_Remotes, "REMOTES", kRemotesSecrets},
     {CfgSect_Hwm, "HWM", nullptr},
     {CfgSect_LinkMon, "LINKMON", nullptr},
     {CfgSect_LinkMon, "PINGMON", nullptr},
