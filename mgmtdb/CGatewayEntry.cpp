@@ -488,14 +488,6 @@ int CGatewayEntry::SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBl
     return result;
 }
 
-void CGatewayEntry::OnConfigDownloaded(CXferProgressStream* stream, const uint8_t*, uint32_t) {
-    if (stream) stream->Report(2, 4, 0, "FerryLift cannot store downloaded configurations yet.");
-}
-
-void CGatewayEntry::OnFileDownloaded(CXferProgressStream* stream, const char*, const uint8_t*, uint32_t) {
-    if (stream) stream->Report(2, 4, 0, "FerryLift cannot store downloaded files yet.");
-}
-
 // --- Ping bookkeeping -------------------------------------------------------------------
 
 int CGatewayEntry::OnPingSent() {

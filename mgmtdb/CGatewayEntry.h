@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "link/CfgDocument.h"
 #include "link/GatewayLink.h"
 #include "link/LinkKeyBlock.h"
 #include "link/XferEntry.h"
+#include "link/packages/CPackage.h"
 #include "platform/CString.h"
 
 class CGatewayEntry;
@@ -137,10 +139,19 @@ public:
     void SetUserAuthHtmlRoot(const char* text);
     void SetHttpAlgHtmlRoot(const char* text);
 
-    // Downloads: saving them into the backup folder comes with the backup folder's code;
-    // until then the entry says so in a final error report.
+    // The backup folder: downloads land there; the package is written from it.
     void OnConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) override;
     void OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length) override;
+    int ConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length);
+    int FileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length);
+    int OnFileUploaded(const char*) { return 1; }
+    int OnUploadDone() { return 1; }
+    int SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message);
+    CCfgDocument* BuildConfigDocument(const char* text, size_t length, CString* reason);
+    int CreateBackupPackage(CString* message);
+    // Asks the entry's transfer stream for a file ("fwcore.cfg": the configuration).
+    int DownloadFile(const char* name);
+    int DownloadConfig() { return DownloadFile("fwcore.cfg"); }
 
     // Life.
     void AddToPingList();
@@ -163,6 +174,9 @@ public:
     int SetModulesFromPing(const char* text);
     int SetCoreVersionFromPing(const char* text);
     int32_t GetPingCredit() const { return m_pingCredit; }
+    bool IsClusterMember() const override { return m_entryType.CompareNoCase("CLUSTER_MEMBER") == 0; }
+    const void* ClusterParent() const override { return m_parentEntry; }
+    int PingNow() override { return Ping(); }
     time_t GetLastRequestTime() const { return m_lastRequest; }
     time_t GetLastReplyTime() const { return m_lastReply; }
 
@@ -177,6 +191,7 @@ protected:
     virtual void OnHttpAlgHtmlRootChanged() {}
 
 private:
+    int EntryFolders(CString* entryFolder, CString* tempFolder, CString* message, bool makeTemp);
     int WriteEntryFields(const char* const* names, const char* const* values, int count);
 
     time_t m_lastReply = 0;
@@ -208,4 +223,6 @@ private:
     CString m_userAuthHtmlRoot;
     CString m_httpAlgHtmlRoot;
     CCfgDocument* m_cfg = nullptr;
+    std::unique_ptr<CPackage> m_package;
+    bool m_packageStarted = false;
 };

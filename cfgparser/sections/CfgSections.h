@@ -23,6 +23,7 @@ int32_t CfgSect_DeviceMonitor(int32_t phase, char* rest, char* token, CfgParseCt
 int32_t CfgSect_LinkMon(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IgmpSettings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_Pipes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Arp(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Remotes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
@@ -32,5 +33,6 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
+int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Vlan(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

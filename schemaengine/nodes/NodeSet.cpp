@@ -3,7 +3,12 @@
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeCollection.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/String.h"
@@ -79,7 +84,331 @@ RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path)
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 
-NodeSet::~NodeSet() = default;
+NodeSet::~NodeSet() {
+    // Validation off, then the top-level nodes leave: their references turn back into texts,
+    // so nodes that reference each other let go.
+    m_checksEnabled = false;
+    m_dependentChecksEnabled = false;
+    m_structureChecksEnabled = false;
+    if (m_root != nullptr) {
+        RefPtr<ArrayList> children = m_root->GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            Node* node = static_cast<Node*>(children->get_Item(i));
+            if (node->get_Parent() != nullptr) {
+                node->set_State(kStateDeleted);
+                m_root->RemoveChild(node);
+            }
+        }
+    }
+}
+
+void NodeSet::set_ChecksEnabled(bool enabled) {
+    if (enabled == m_checksEnabled) {
+        return;
+    }
+    m_checksEnabled = enabled;
+    m_dependentChecksEnabled = enabled;
+    m_structureChecksEnabled = enabled;
+    if (!enabled || m_root == nullptr) {
+        return;
+    }
+    m_root->ValidateStructure(false);
+    RefPtr<ArrayList> top = m_root->GetChildren(2);
+    for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
+        static_cast<Node*>(top->get_Item(i))->ResolveReferences(true, true);
+    }
+    for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
+        static_cast<Node*>(top->get_Item(i))->ValidateTree();
+    }
+}
+
+void NodeSet::set_DependentChecksEnabled(bool enabled) {
+    m_dependentChecksEnabled = enabled;
+    set_StructureChecksEnabled(enabled);
+}
+
+void NodeSet::set_StructureChecksEnabled(bool enabled) {
+    const bool was = m_structureChecksEnabled;
+    m_structureChecksEnabled = enabled;
+    if (!enabled || was || m_root == nullptr) {
+        return;
+    }
+    m_root->ValidateStructure(false);
+    RefPtr<ArrayList> top = m_root->GetChildren(2);
+    for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
+        static_cast<Node*>(top->get_Item(i))->ResolveReferences(false, true);
+    }
+}
+
+RefPtr<Schema> NodeSet::LoadSchema(const String* name, const String* version) {
+    m_schemas->set_RemovalLock(false);
+    RefPtr<Schema> schema = m_schemas->LoadSchema(name, version);
+    m_schemas->set_RemovalLock(true);
+    m_lastError = schema == nullptr ? m_schemas->get_LastError() : nullptr;
+    return schema;
+}
+
+NodeClass* NodeSet::FindNodeClassByName(const String* name) const {
+    return m_schemas != nullptr ? m_schemas->FindNodeClass(name, this, false) : nullptr;
+}
+
+bool NodeSet::LoadXml(NodeParser* parser) {
+    if (parser == nullptr) {
+        return false;
+    }
+    const bool fresh = m_root->GetChildCount() == 0;
+    m_loadMessages->Clear();
+    m_lastError = nullptr;
+    if (Error* pending = parser->GetPendingError()) {
+        m_lastError = pending;
+        return false;
+    }
+    RefPtr<String> top = parser->get_ElementName();
+    if (String::Compare(top, "configData", false) != 0) {
+        parser->LoadAttributes();
+        RefPtr<String> version = parser->GetAttribute(String::FromLiteral("SchemaVersion"), false,
+                                                      String::FromLiteral("1.00.00"), nullptr);
+        if (m_mainSchema == nullptr) {
+            m_mainSchema = LoadSchema(top, version);
+            if (m_mainSchema == nullptr) {
+                return false;
+            }
+        }
+    }
+    if (m_mainSchema != nullptr && m_mainSchema->get_TopLevelClass() != nullptr) {
+        RefPtr<Error> error;
+        RefPtr<Node> device = Node::ReadXml(m_root, m_mainSchema->get_TopLevelClass(), parser,
+                                            true, false, false, m_loadMessages, &error);
+        if (device == nullptr) {
+            m_lastError = error;
+            return false;
+        }
+    }
+    int32_t id = parser->FirstChild(0);
+    while (id != 0 && String::Compare(parser->get_ElementName(), "include", false) == 0) {
+        parser->LoadAttributes();
+        RefPtr<String> name = parser->GetAttribute(String::FromLiteral("schema"), true, nullptr, nullptr);
+        RefPtr<String> version =
+            parser->GetAttribute(String::FromLiteral("version"), true, nullptr, nullptr);
+        if (!parser->CheckUnreadAttributes()) {
+            m_loadMessages->Add(parser->GetPendingError());
+            parser->ClearError();
+        } else if (LoadSchema(name, version) == nullptr) {
+            return false;
+        }
+        id = parser->NextSibling(id);
+    }
+    if (m_schemas->get_Count() <= 0) {
+        m_lastError = ErrorCustom(String::FromLiteral("No schema was loaded"));
+        return false;
+    }
+    set_ChecksEnabled(false);
+    const bool vetoes = m_helperVetoesEnabled;
+    m_helperVetoesEnabled = false;
+    for (; id != 0; id = parser->NextSibling(id)) {
+        RefPtr<Error> error;
+        RefPtr<Node> node = Node::ReadElement(m_root, parser, m_loadMessages, false, false, true, &error);
+        if (node != nullptr) {
+            continue;
+        }
+        if (!parser->ClearError()) {
+            m_helperVetoesEnabled = vetoes;
+            set_ChecksEnabled(true);
+            m_lastError = error;
+            return false;
+        }
+        if (error != nullptr) {
+            m_loadMessages->Add(error);
+        }
+        if (m_loadMessages->get_Count() > m_warningLimit) {
+            m_helperVetoesEnabled = vetoes;
+            set_ChecksEnabled(true);
+            m_lastError = ErrorCustom(String::FromLiteral("Warning limit exceeded, aborting..."));
+            return false;
+        }
+    }
+    m_helperVetoesEnabled = vetoes;
+    if (!ApplySchemaData(m_root)) {
+        set_ChecksEnabled(true);
+        return false;
+    }
+    set_ChecksEnabled(true);
+    if (Error* pending = parser->GetPendingError()) {
+        m_lastError = pending;
+        return false;
+    }
+    if (fresh && !AcceptChanges()) {
+        if (!DisableNodesWithErrors(m_loadMessages)) {
+            // Schema functions may have left a failed look-up behind.
+            m_lastError = nullptr;
+            return false;
+        }
+        AcceptChanges();
+        bool anyObject = false;
+        RefPtr<ArrayList> children = m_root->GetChildren(2);
+        for (int i = 0; children != nullptr && i < children->get_Count() && !anyObject; ++i) {
+            anyObject = !static_cast<Node*>(children->get_Item(i))->HasFlag(kNodeStatic);
+        }
+        if (!anyObject) {
+            m_lastError = ErrorConfigParseFailed();
+            return false;
+        }
+    }
+    m_lastError = nullptr;
+    return true;
+}
+
+bool NodeSet::ApplySchemaData(NodeBase* parent) {
+    RefPtr<ArrayList> list = new ArrayList();
+    if (list == nullptr || !m_schemas->ReadAllData(list, this)) {
+        m_lastError = m_schemas->get_LastError();
+        return false;
+    }
+    return MergeStaticNodes(parent, list, true);
+}
+
+bool NodeSet::MergeStaticNodes(NodeBase* parent, ArrayList* list, bool markStatic) {
+    const bool checks = m_checksEnabled;
+    if (checks) {
+        set_ChecksEnabled(false);
+    }
+    const bool vetoes = m_helperVetoesEnabled;
+    m_helperVetoesEnabled = false;
+    for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+        Node* incoming = Node::Cast(list->get_Item(i));
+        if (incoming == nullptr) {
+            continue;
+        }
+        const bool readOnly = incoming->HasFlag(kNodeReadOnly) && !incoming->HasFlag(kNodeReading);
+        Node* existing = parent->FindChild(incoming->get_NodeClass(), incoming->GetName(0));
+        bool undeleted = false;
+        if (existing != nullptr && existing->get_State() == kStateDeleted) {
+            if (!existing->Undelete(false, false)) {
+                continue;
+            }
+            undeleted = true;
+        }
+        if (existing != nullptr) {
+            if (markStatic) {
+                existing->SetFlag(kNodeStatic, true);
+            }
+            if (!undeleted && !readOnly) {
+                continue;
+            }
+            existing->SetFlag(kNodeReadOnly, readOnly);
+            if (incoming->HasFlag(kNodeDisabled)) {
+                existing->Disable(false, true);
+            } else {
+                existing->Enable(false, false, true);
+            }
+            if (incoming->CompareTo(existing, 0) != 0) {
+                existing->SetFlag(kNodeReading, true);
+                existing->BeginEdit();
+                for (int p = 0; p < incoming->get_PropertyCount(); ++p) {
+                    const NodeProperty* property = incoming->GetNodePropertyAt(p);
+                    const NodeClassProperty* definition = property->get_Definition();
+                    const uint32_t instances =
+                        definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
+                    for (uint32_t k = 0; k < instances; ++k) {
+                        RefPtr<Object> value = property->GetValueAt(static_cast<int32_t>(k));
+                        if (value != nullptr) {
+                            existing->SetPropertyValue(definition->get_Name(), static_cast<int32_t>(k), value);
+                        }
+                    }
+                }
+                existing->EndEdit();
+            }
+            continue;
+        }
+        if (markStatic) {
+            incoming->SetFlag(kNodeStatic, true);
+        }
+        if (NodeProperty* dn = incoming->GetDNNodeProperty()) {
+            dn->SetExcluded(true);
+        }
+        RefPtr<Error> error;
+        if (!parent->AddChild(incoming, &error, true) && error != nullptr &&
+            (error->get_Code() == nullptr || error->get_Code()->get_Number() != ErrorNumber::NameCollision)) {
+            m_loadMessages->Add(Error::AddInner(ErrorInNode(incoming).Get(), error.Get()));
+        }
+    }
+    if (checks) {
+        set_ChecksEnabled(true);
+    }
+    m_helperVetoesEnabled = vetoes;
+    return true;
+}
+
+bool NodeSet::AcceptChanges() {
+    if (!m_checksEnabled || m_root->HasErrors(true)) {
+        return false;
+    }
+    m_acceptingChanges = true;
+    m_root->AcceptChanges();
+    m_acceptingChanges = false;
+    return true;
+}
+
+bool NodeSet::DisableNodesWithErrors(ErrorCollection* messages) {
+    const bool dependent = m_dependentChecksEnabled;
+    if (dependent) {
+        m_dependentChecksEnabled = false;
+        m_structureChecksEnabled = false;
+    }
+    bool any = false;
+    RefPtr<ArrayList> top = m_root->GetChildren(2);
+    for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
+        any = static_cast<Node*>(top->get_Item(i))->DisableOnErrors(messages) || any;
+    }
+    if (dependent) {
+        set_DependentChecksEnabled(true);
+    }
+    return any;
+}
+
+RefPtr<ErrorCollection> NodeSet::GetErrors() const {
+    RefPtr<ErrorCollection> errors = new ErrorCollection();
+    if (Error* own = m_root->GetErrors()) {
+        errors->Add(own);
+    }
+    RefPtr<ArrayList> top = m_root->GetChildren(2);
+    for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
+        static_cast<Node*>(top->get_Item(i))->CollectErrors(errors, true, true);
+    }
+    return errors;
+}
+
+bool NodeSet::PathsEqual(const String* first, const String* second) {
+    if (first == nullptr || second == nullptr) {
+        return first == second;
+    }
+    RefPtr<StringCollection> a = first->Split('/');
+    RefPtr<StringCollection> b = second->Split('/');
+    if (a == nullptr || b == nullptr || a->get_Count() != b->get_Count()) {
+        return false;
+    }
+    auto shorten = [](String* part, bool* twoDots) -> RefPtr<String> {
+        const int dot = part->IndexOf('.');
+        if (dot < 0) {
+            return part;
+        }
+        *twoDots = part->IndexOf(".", dot + 1) >= 0;
+        return part->Substring(0, dot);
+    };
+    for (int i = 0; i < a->get_Count(); ++i) {
+        bool twoDots = false;
+        RefPtr<String> x = shorten(a->get_Item(i), &twoDots);
+        if (twoDots) {
+            return first->Equals(second);
+        }
+        bool ignored = false;
+        RefPtr<String> y = shorten(b->get_Item(i), &ignored);
+        if (!x->Equals(y.Get())) {
+            return false;
+        }
+    }
+    return true;
+}
 
 void NodeSet::SetOption(const String* text) {
     if (text == nullptr || m_options == nullptr) {

@@ -18,6 +18,7 @@ class NodeClassChild;
 class NodeClassProperty;
 class ConditionParser;
 class Node;
+class NodeParser;
 class NodeClass;
 class RootNode;
 class Schema;
@@ -57,7 +58,11 @@ public:
     // Validation switches. Turning checks on again resolves and checks the whole document
     // once documents hold nodes.
     bool get_ChecksEnabled() const noexcept { return m_checksEnabled; }
-    void set_ChecksEnabled(bool enabled) noexcept { m_checksEnabled = enabled; }
+    // Off: checks, dependent checks and structure checks stop. On again: the root's structure
+    // check runs, every top-level node resolves its references and the whole tree is checked.
+    void set_ChecksEnabled(bool enabled);
+    void set_DependentChecksEnabled(bool enabled);
+    void set_StructureChecksEnabled(bool enabled);
     bool get_DependentChecksEnabled() const noexcept { return m_dependentChecksEnabled; }
     bool get_StructureChecksEnabled() const noexcept { return m_structureChecksEnabled; }
     bool get_HelperVetoesEnabled() const noexcept { return m_helperVetoesEnabled; }
@@ -75,6 +80,27 @@ public:
     Schema* get_MainSchema() const noexcept { return m_mainSchema; }
     SchemaCollection* get_Schemas() const noexcept { return m_schemas; }
     RootNode* get_Root() const noexcept { return m_root; }
+    // Loads a configuration document from the parser standing on its top element (load mode
+    // 0): the schemas it names, then every element below the root with checks off; then the
+    // whole document is checked, objects with errors are disabled with their dependants
+    // (reported in the load messages) and the values are accepted.
+    bool LoadXml(NodeParser* parser);
+    RefPtr<Schema> LoadSchema(const String* name, const String* version);
+    // Accepts every change of the document; false while checks are off or when the root has
+    // errors.
+    bool AcceptChanges();
+    // Reads the static data of every schema and merges it below the parent.
+    bool ApplySchemaData(NodeBase* parent);
+    // Static nodes join the parent: an existing object keeps the user's values unless the
+    // static one is read-only; a new one is added with its name protected.
+    bool MergeStaticNodes(NodeBase* parent, ArrayList* list, bool markStatic);
+    bool DisableNodesWithErrors(ErrorCollection* messages);
+    // The root's own error, then each top-level node's errors, wrapped, with their subtrees.
+    RefPtr<ErrorCollection> GetErrors() const;
+    // Whether two reference texts name the same path (class suffixes aside).
+    static bool PathsEqual(const String* first, const String* second);
+    NodeClass* FindNodeClassByName(const String* name) const;
+
     // The node the path names from the start node (the root when none); none with the reason
     // in the last error.
     RefPtr<Node> ResolvePath(NodeBase* start, const String* path, const NodeClass* classFilter,

@@ -48,6 +48,11 @@ int32_t NodeClassPropertyRef::CompareValue(const Object* a, const Object* b) con
     }
     RefPtr<String> ta = a != nullptr ? a->ToString() : RefPtr<String>(String::Empty);
     RefPtr<String> tb = b != nullptr ? b->ToString() : RefPtr<String>(String::Empty);
+    const bool bothNodes = Node::Cast(const_cast<Object*>(a)) != nullptr &&
+                           Node::Cast(const_cast<Object*>(b)) != nullptr;
+    if (!bothNodes && NodeSet::PathsEqual(ta, tb)) {
+        return 0;
+    }
     return String::Compare(ta, tb, false);
 }
 

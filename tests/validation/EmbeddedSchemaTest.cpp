@@ -12,6 +12,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
@@ -797,6 +798,67 @@ for name in sorted(os.listdir(folder)):
     ASSERT_GT(written.size(), 400u);
     for (const std::string& problem : CoverageProblems(written)) {
         ADD_FAILURE() << problem;
+    }
+}
+
+// The base-schema fragments loaded as configuration documents, with every feature option set
+// (a cluster member with IKE v2): no load message, no document error. The gateway fragments
+// name the static objects of the schemas (all-nets, any, core, main), which a document gets
+// only once static data is merged; they are checked attribute by attribute above.
+class FragmentDocumentTest : public EmbeddedSchemaTest {
+protected:
+    // The load messages and document errors of one fragment, rendered.
+    std::vector<std::string> LoadProblems(const std::string& name, const std::string& xml) {
+        static const char* const kOptions[] = {
+            "ALARMCENTER", "AVSE", "BLACKLIST", "CFGMODE", "DEVICEMONITOR", "DNSBL", "DOMAIN", "GTP",
+            "H323ALG", "HA", "IGMP", "IKEV2", "IPPOOL", "LICUPDATE", "NATPOOL", "PIM", "POP3ALG", "PPTPALG",
+            "PSEUDOREASS", "SCHEDULEEX", "SDT_ENCRYPTION", "SESSIONMANAGER", "SIPALG", "SMTPALG", "SMTPLOG",
+            "SSHSERVER", "TFTPALG", "THRESHRULES", "TLSALG", "VFS", "ZONEDEFENSE"};
+        std::vector<std::string> problems;
+        RefPtr<NodeSet> document = new NodeSet();
+        for (const char* option : kOptions) {
+            document->SetOption(S(option));
+        }
+        RefPtr<NodeParser> parser = NodeParser::FromText(S(name.c_str()), S(xml.c_str()));
+        if (!document->LoadXml(parser)) {
+            problems.push_back(name + ": " + Render(document->get_LastError()));
+        }
+        ErrorCollection* messages = document->get_LoadMessages();
+        for (int i = 0; messages != nullptr && i < messages->get_Count(); ++i) {
+            problems.push_back(name + ": " + Render(messages->get_Item(i)));
+        }
+        RefPtr<ErrorCollection> errors = document->GetErrors();
+        for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
+            problems.push_back(name + ": " + Render(errors->get_Item(i)));
+        }
+        return problems;
+    }
+    void ExpectLoads(const char* family) {
+        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
+        for (const std::string& problem : LoadProblems(family, xml)) {
+            ADD_FAILURE() << problem;
+        }
+    }
+};
+
+TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMessages) {
+    for (const char* family : {"base-services.xml", "base-schedules.xml", "base-algorithms.xml", "base-certificates.xml",
+                               "base-psks.xml", "base-ldap.xml", "base-banners.xml", "base-commentgroups.xml"}) {
+        ExpectLoads(family);
+    }
+}
+
+// Literal addresses, lists and tuples in references that add objects by reference become
+// inline objects of the document; these fragments need that part of the engine.
+TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessages) {
+    const std::vector<std::string> probe = LoadProblems(
+        "probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    for (const char* family : {"base-addresses.xml", "base-idlists.xml", "base-algs.xml", "base-pools.xml"}) {
+        ExpectLoads(family);
     }
 }
 

@@ -1,0 +1,308 @@
+#include "mgmtdb/BackupFolder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "foundation/StrNumber.h"
+#include "foundation/XmlText.h"
+#include "link/MgmtSession.h"
+#include "link/XferStream.h"
+#include "link/packages/PackageFolder.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/FileSystem.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+const BackupFileRow kFiles[] = {
+    {"license.lic", true, false},  {"fwcore.cfx", false, false},  {"fwcore.exe", false, false},
+    {"core.cfg", true, true},      {"device.cfg", true, true},    {"fwcore.cfg", true, false},
+    {"bootsect.s2", false, false}, {"bootmenu.cfx", false, false}, {"cli.cfx", false, false},
+    {"editor.cfx", false, false},  {"fwloader.cfx", false, false}, {"fwldr.cfg", true, false},
+    {"pcisupp.dat", true, false},
+};
+
+// Only the two files the system writes itself go through text mode: what came from the
+// gateway is kept byte for byte, so a backup restores exactly what was taken.
+bool Translates(const char* name) {
+    return CString(name).CompareNoCase("core.cfg") == 0 || CString(name).CompareNoCase("device.cfg") == 0;
+}
+
+std::string ToCrLf(const char* data, size_t length) {
+    std::string out;
+    out.reserve(length + length / 16);
+    for (size_t i = 0; i < length; ++i) {
+        if (data[i] == '\n') out.push_back('\r');
+        out.push_back(data[i]);
+    }
+    return out;
+}
+
+// Makes one folder level (0700); an existing folder is fine, a link is not.
+bool MakeFolder(const std::string& path, CString* message) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        *message = CString(path.c_str()) + ": not a folder";
+        return false;
+    }
+    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
+    *message = CString(path.c_str()) + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+const BackupFileRow* Backup_FileAt(size_t index) { return index < sizeof kFiles / sizeof kFiles[0] ? &kFiles[index] : nullptr; }
+
+const BackupFileRow* Backup_FindFile(const char* name) {
+    for (const auto& row : kFiles)
+        if (CString(row.name).CompareNoCase(name ? name : "") == 0) return &row;
+    return nullptr;
+}
+
+void Backup_ReadLoaderSettings(const char* text, size_t length, CString* model, CString* port, uint32_t* baud) {
+    *port = "";
+    *baud = 9600;
+    std::string all(text ? text : "", text ? length : 0);
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find('\n', start);
+        std::string line = all.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end == std::string::npos ? all.size() + 1 : end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();   // CR LF read as LF
+        CString trimmed(line.c_str(), int(line.size()));
+        trimmed.Trim();
+        const char* l = trimmed;
+        const char* eq = std::strchr(l, '=');
+        if (std::strstr(l, "FirewallType")) {
+            if (eq) *model = eq + 1;
+        } else if (std::strstr(l, "SerialConsoleComPort")) {
+            if (eq) *port = eq + 1;
+        } else if (std::strstr(l, "SerialConsoleBaudRate")) {
+            if (port->IsEmpty()) *port = "COM1";
+            uint32_t v = 0;
+            if (eq && Str_ParseULong(&v, eq + 1, -1, nullptr, 10) > 0) *baud = v;
+        }
+    }
+    if (port->IsEmpty() && !model->IsEmpty() && model->CompareNoCase("SOFTWARE") != 0) *port = "COM1";
+}
+
+CString Backup_DeviceFile(const char* model) {
+    std::string escaped;
+    bool dropped = false;
+    XmlText_AppendEscaped(escaped, model ? model : "", &dropped);
+    std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Wardhollow SchemaVersion=\"9.15.00\" HWModel=\"" +
+                       escaped + "\" RegistrationKey=\"\" ProductionDate=\"\" HWSerial=\"\" />";
+    return CString(text.c_str(), int(text.size()));
+}
+
+int CGatewayEntry::EntryFolders(CString* entryFolder, CString* tempFolder, CString* message, bool makeTemp) {
+    CDataSource* ds = GetDataSourceList().Find(m_dataSourceName);
+    if (!ds) {
+        message->Format("Failed to find datasource \"%s\"", m_dataSourceName.GetString());
+        return 0;
+    }
+    if (!fl::IsPlainFileName(m_name)) {
+        message->Format("The entry name \"%s\" cannot name a folder", m_name.GetString());
+        return 0;
+    }
+    std::string dir = ds->GetDirectory().GetText();
+    while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+    std::string backup = dir + "/backup/";
+    std::string entry = backup + m_name.Str() + "/";
+    std::string temp = entry + "temp/";
+    if (!MakeFolder(backup, message) || !MakeFolder(entry, message) || (makeTemp && !MakeFolder(temp, message))) return 0;
+    *entryFolder = entry.c_str();
+    *tempFolder = temp.c_str();
+    return 1;
+}
+
+int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message) {
+    const BackupFileRow* row = Backup_FindFile(name);
+    if (!row) {
+        message->Format("The file \"%s\" has an unknown filetype", name ? name : "");
+        return 0;
+    }
+    CString entryFolder, tempFolder;
+    if (!EntryFolders(&entryFolder, &tempFolder, message, !row->entryFolder)) return 0;
+    const CString& folder = row->entryFolder ? entryFolder : tempFolder;
+    std::string bytes = Translates(row->name) ? ToCrLf(reinterpret_cast<const char*>(data), length)
+                                               : std::string(reinterpret_cast<const char*>(data), length);
+    // Written under a hidden name and renamed into place: a failed store leaves the folder
+    // as it was, and a name differing only in case is the one replaced.
+    PackageFolder target;
+    CString failed;
+    if (!target.Open(folder) || !target.BeginFile(name) || !target.Write(bytes.data(), bytes.size()) ||
+        !target.EndFile() || !target.Commit(failed)) {
+        message->Format("%.511s", (CString(folder) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
+        return 0;
+    }
+    message->Format("The file \"%s\" was successfully saved in:\r\n%s.", name, folder.GetString());
+    return 1;
+}
+
+void CGatewayEntry::OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length) {
+    FileDownloaded(stream, name, bytes, length);
+}
+
+int CGatewayEntry::FileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length) {
+    if (CString(name).CompareNoCase("fwcore.cfg") == 0) return ConfigDownloaded(stream, bytes, length);
+    CString report;
+    if (CString(name).CompareNoCase("fwldr.cfg") == 0) {
+        CString model;
+        Backup_ReadLoaderSettings(reinterpret_cast<const char*>(bytes), length, &model, &m_consolePort, &m_consoleBaud);
+        CString device = Backup_DeviceFile(model);
+        CString message;
+        if (SaveDownloadedFile("device.cfg", reinterpret_cast<const uint8_t*>(device.GetString()),
+                               uint32_t(device.GetLength()), &message))
+            report = message + "\r\n";
+        else
+            report.Format("The downloaded file \"%s\" could not be saved.\r\n(%s)\r\n", "fwldr.cfg", message.GetString());
+    }
+    CString message;
+    if (SaveDownloadedFile(name, bytes, length, &message)) {
+        report += message;
+        if (stream) stream->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, report);
+        return 1;
+    }
+    CString failure;
+    failure.Format("The downloaded file \"%s\" could not be saved.\r\n(%s)", name, message.GetString());
+    report += failure;
+    if (stream) stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, report);
+    return 0;
+}
+
+void CGatewayEntry::OnConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) {
+    ConfigDownloaded(stream, bytes, length);
+}
+
+int CGatewayEntry::ConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length) {
+    CString message;
+    if (!SaveDownloadedFile("fwcore.cfg", bytes, length, &message)) {
+        CString failure;
+        failure.Format("The downloaded file \"%s\" could not be saved.\r\n(%s)", "fwcore.cfg", message.GetString());
+        if (stream) stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, failure);
+        return 0;
+    }
+    if (stream) {
+        stream->Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, message);
+        stream->Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Trying to load the downloaded configuration");
+    }
+    CString reason;
+    CCfgDocument* doc = BuildConfigDocument(reinterpret_cast<const char*>(bytes), length, &reason);
+    if (doc) {
+        if (stream && !reason.IsEmpty()) stream->Report(XFER_CODE_ENTRY_INFO, XFER_LEVEL_LOG, 0, reason);
+        if (stream) stream->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "The downloaded configuration was successfully loaded");
+        return 1;
+    }
+    CString failure;
+    failure.Format("Failed to parse the downloaded file \"%s\"\r\nReason: %s.", "fwcore.cfg", reason.GetString());
+    if (stream) stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, failure);
+    return 0;
+}
+
+CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length, CString* reason) {
+    CDataSource* ds = GetDataSourceList().Find(m_dataSourceName);
+    if (!ds) {
+        reason->Format("Failed to find datasource \"%s\"", m_dataSourceName.GetString());
+        return nullptr;
+    }
+    std::vector<CString> extra(m_extraAlgs.begin(), m_extraAlgs.end());
+    SetCfgDocument(nullptr);
+    CCfgDocument* doc = CfgDocument_Create();
+    if (!doc) {
+        *reason = "No configuration document can be made.";
+        return nullptr;
+    }
+    doc->DocInit(m_name, GetIPAddressText(), m_dbConfigVersion, m_lastModified, 0, GetModules(), GetCoreVersionNumber(),
+                 extra, ds->GetDirectory().GetText());
+    if (!doc->DocCreateDefaultSections()) {
+        delete doc;
+        *reason = "The configuration document could not make its sections.";
+        return nullptr;
+    }
+    CString keys = GetKeysText();
+    doc->DocSetKeysText(keys);
+    keys.Empty();
+    doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
+    doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);
+    int loaded = doc->DocLoad(text, length);
+    *reason = doc->DocMessageText();
+    if (!loaded) {
+        delete doc;
+        return nullptr;
+    }
+    SetCfgDocument(doc);
+    return doc;
+}
+
+int CGatewayEntry::CreateBackupPackage(CString* message) {
+    CString entryFolder, tempFolder;
+    if (!EntryFolders(&entryFolder, &tempFolder, message, false)) {
+        *message = CString("Error creating backup package:\r\n") + *message;
+        return 0;
+    }
+    CString packageName = m_name + ".pkg";
+    CString platformMessage;
+    if (!m_packageStarted) {
+        DWORD platform = 0;
+        if (m_cfg && m_cfg->DocHasCapability("IXP"))
+            platform = 1;
+        else if (m_cfg && m_cfg->DocHasCapability("X86"))
+            platform = 2;
+        else
+            platformMessage = "Error creating backup package:\r\nFailed to determine platform for this entry";
+        m_package = std::make_unique<CPackage>();
+        if (!m_package->Create(entryFolder + packageName, TRUE, platform)) {
+            *message = CString("Error creating backup package:\r\n") + m_package->GetErrorText();
+            return 0;
+        }
+        m_packageStarted = true;
+    }
+    CFileFind find;
+    BOOL more = find.FindFile(tempFolder + "*");
+    std::vector<std::pair<CString, CString>> files;
+    while (more) {
+        more = find.FindNextFile();
+        if (find.IsDirectory() || find.IsDots()) continue;
+        if (!Backup_FindFile(find.GetFileName()) || find.GetLength() == 0) continue;
+        files.emplace_back(find.GetFilePath(), find.GetFileName());
+    }
+    find.Close();
+    for (const auto& f : files)
+        if (!m_package->AddFile(f.first, f.second, 0)) {
+            *message = CString("Error creating backup package:\r\n") + m_package->GetErrorText();
+            m_packageStarted = false;
+            return 0;
+        }
+    if (!m_package->AddChecksum()) {
+        *message = m_package->GetErrorText();
+        m_packageStarted = false;
+        return 0;
+    }
+    m_packageStarted = false;
+    m_package.reset();
+    fl::SafeWipeFolder(tempFolder);
+    RemoveDirectory(tempFolder);
+    message->Format("The backup package \"%s\" was successfully created and saved in:\r\n%s.", packageName.GetString(),
+                    entryFolder.GetString());
+    if (!platformMessage.IsEmpty()) *message = platformMessage + "\r\n" + *message;
+    return 1;
+}
+
+int CGatewayEntry::DownloadFile(const char* name) {
+    auto* stream = dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, this)));
+    if (!stream) return 0;
+    if (CString(name).CompareNoCase("fwcore.cfg") == 0) {
+        stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to download configuration from the Wardhollow.");
+        return stream->Download("FIREWALL_CFG") ? 1 : 0;
+    }
+    stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to download file from the Wardhollow.");
+    return stream->Download(name) ? 1 : 0;
+}

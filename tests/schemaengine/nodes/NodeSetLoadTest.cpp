@@ -1,0 +1,128 @@
+// Loading a configuration document: schemas named by the document, elements read with checks
+// off, then references resolved, everything checked, objects with errors disabled with their
+// dependants, and the values accepted.
+#include <string>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kLoadSchema = R"xml(<configSchema name="Gate" version="1.06.00">
+  <context topLevel="Device">
+    <child class="Device" maxOccurs="1"/>
+    <child class="Iface"/>
+    <child class="Rule"/>
+  </context>
+  <schema>
+    <class name="Device" singular="1"><string name="Model" allowNull="1"/></class>
+    <class name="Iface" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="MTU" max="9000" default="1500"/>
+    </class>
+    <class name="Rule" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <reference name="Source" class="Iface"/>
+    </class>
+  </schema>
+</configSchema>)xml";
+
+class NodeSetLoadTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        SetSchemas({{"Gate", kLoadSchema}});
+        document = new NodeSet();
+    }
+    void TearDown() override {
+        document = nullptr;
+        SchemaTest::TearDown();
+    }
+    bool Load(const std::string& xml) {
+        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        return document->LoadXml(parser);
+    }
+    Node* Find(const char* path) { return document->FindNode(path).Get(); }
+    std::string Messages() {
+        std::string text;
+        ErrorCollection* messages = document->get_LoadMessages();
+        for (int i = 0; i < messages->get_Count(); ++i) {
+            text += Render(messages->get_Item(i));
+        }
+        return text;
+    }
+
+    RefPtr<NodeSet> document;
+};
+
+TEST_F(NodeSetLoadTest, LoadsChecksDisablesAndAccepts) {
+    ASSERT_TRUE(Load(R"(<Gate SchemaVersion="1.06.00" Model="W100">
+  <Iface Name="lan" MTU="1400"/>
+  <Iface Name="wan" MTU="99999"/>
+  <Rule Name="r1" Source="lan"/>
+  <Rule Name="r2" Source="wan"/>
+  <Bogus/>
+</Gate>)")) << Render(document->get_LastError());
+    EXPECT_EQ(document->get_LastError(), nullptr);
+    Node* device = Find("Device");
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(Text(device->GetNodeProperty(S("Model"))->GetValue()->ToString()), "W100");
+    Node* lan = Find("lan.Iface");
+    Node* wan = Find("wan.Iface");
+    Node* r1 = Find("r1.Rule");
+    Node* r2 = Find("r2.Rule");
+    ASSERT_NE(lan, nullptr);
+    ASSERT_NE(wan, nullptr);
+    ASSERT_NE(r1, nullptr);
+    ASSERT_NE(r2, nullptr);
+    EXPECT_EQ(r1->GetNodeProperty(S("Source"))->GetValue().Get(), lan) << "resolved";
+    EXPECT_EQ(lan->get_State(), kStateUnchanged) << "accepted";
+    EXPECT_TRUE(wan->HasFlag(kNodeDisabled));
+    EXPECT_TRUE(r2->HasFlag(kNodeDisabled)) << "its dependant goes with it";
+    EXPECT_FALSE(r1->HasFlag(kNodeDisabled));
+    EXPECT_EQ(Messages(),
+              "Line(6): NoNodeClass(Bogus).\r\n"
+              "DisabledBecauseOfErrors(Iface wan):\r\n"
+              "  InProperty(MTU): MustBeLesserThanOrEqual(99999, 9000).\r\n"
+              "  Custom(Disabling depending objects): ReferenceTargetDisabled(Rule r2).\r\n");
+}
+
+TEST_F(NodeSetLoadTest, FailedLoads) {
+    EXPECT_FALSE(Load("<configData/>"));
+    EXPECT_EQ(Render(document->get_LastError()), "Custom(No schema was loaded).\r\n");
+
+    document = new NodeSet();
+    EXPECT_FALSE(Load("<Unknown/>"));
+    EXPECT_EQ(Render(document->get_LastError()),
+              "Custom(Unable to find XML for schema Unknown.1.00.00).\r\n")
+        << "a top element without SchemaVersion asks for 1.00.00";
+
+    document = new NodeSet();
+    std::string many = "<configData><include schema=\"Gate\" version=\"1.06.00\" x=\"1\"/>"
+                       "<include schema=\"Gate\" version=\"1.06.00\"/>";
+    for (int i = 0; i < 51; ++i) {
+        many += "<Bogus/>";
+    }
+    many += "</configData>";
+    EXPECT_FALSE(Load(many));
+    EXPECT_EQ(Render(document->get_LastError()), "Custom(Warning limit exceeded, aborting...).\r\n");
+    EXPECT_EQ(Render(document->get_LoadMessages()->get_Item(0)),
+              "UnknownXmlAttrInElem(x, include).\r\n")
+        << "a bad include is a message and the load goes on";
+    EXPECT_EQ(document->get_LoadMessages()->get_Count(), 51) << "the 51st message ends the load";
+
+    EXPECT_TRUE(NodeSet::PathsEqual(S("a.X/b"), S("a/b.Y")));
+    EXPECT_FALSE(NodeSet::PathsEqual(S("a/b"), S("a/c")));
+    EXPECT_FALSE(NodeSet::PathsEqual(S("a"), S("a/b")));
+}
+
+}  // namespace
