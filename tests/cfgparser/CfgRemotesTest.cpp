@@ -84,4 +84,31 @@ TEST_F(CfgRemotesTest, BadLinesFailWithTheirCheckSite) {
     }
 }
 
+TEST_F(CfgRemotesTest, CommunitiesAreNeverShownInExcerpts) {
+    // Each planted community sits on a line that draws a warning or an error (before or after
+    // the community is read), so its excerpt is printed; a misspelt keyword and an unquoted
+    // value are masked as well.
+    const struct {
+        const char* line;
+        int ok;
+        const char* shown;
+        const char* secret;
+    } cases[] = {
+        {"SNMP lan 10.0.0.0/24 rcomm \"Public\"", 1, "rcomm \"******\"", "Public"},
+        {"SNMP LOG lan 10.0.0.9 RCOMM \"PUBLIC\" ", 1, "RCOMM \"******\"", "PUBLIC"},
+        {"SNMP nosuch 10.0.0.0/24 rcomm \"Planted1 x\"", 0, "rcomm \"**********\"", "Planted1"},
+        {"SNMP lan 10.0.0.0/24 rcomm Planted2", 0, "rcomm ********", "Planted2"},
+        {"SNMP lan 10.0.0.0/24 rcom \"Planted3\"", 0, "  SNMP ", "Planted3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto parsed = Remotes(std::string(c.line) + "\r\n");
+        EXPECT_EQ(parsed.ok, c.ok) << parsed.output;
+        EXPECT_NE(parsed.output.find(" line 5 section 'REMOTES'"), std::string::npos) << parsed.output;
+        EXPECT_NE(parsed.output.find(c.shown), std::string::npos) << parsed.output;
+        EXPECT_EQ(parsed.output.find(c.secret), std::string::npos) << parsed.output;
+        Cfg_Cleanup();
+    }
+}
+
 }  // namespace
