@@ -864,19 +864,20 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
 }
 
 // The converter's whole output, loaded as the validation host loads it (the root element read
-// as the top-level class, every feature option set): no load message and no document error,
-// for each cluster role. The empty configuration (root, settings, external elements) needs
-// nothing more of the engine; the configuration with address objects needs inline objects.
+// as the top-level class, static data merged, every feature option set): no load message and
+// no document error, for each cluster role, for an empty configuration and one with address
+// objects. The static cluster address "localhost" and the address objects name literal
+// addresses, which become inline objects; the test waits, with a message, for that part of
+// the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
-    const bool inlineObjects = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)").empty();
+    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
     const std::string inputs[] = {
         "SETTINGS\r\nEND\r\n", fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg")};
     for (const std::string& input : inputs) {
-        if (&input != &inputs[0] && !inlineObjects) {
-            std::cout << "[ SKIPPED  ] the configuration with address objects waits for the engine's inline objects\n";
-            continue;
-        }
         for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
             CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, 8800000u, nullptr, "", nullptr);
             ASSERT_EQ(doc.CreateDefaultSections(), 1);
