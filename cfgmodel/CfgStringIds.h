@@ -53,6 +53,10 @@ enum : unsigned {
     IDS_CFG_EQUIVALENT_MEMBER = 29247,
     IDS_CFG_IFACE_GROUP = 29248,         // "interface group"
     IDS_CFG_NO_ROUTING_TABLE = 29275,
+    IDS_CFG_REMOTE_IP_ADDRESS = 29220,
+    IDS_CFG_NO_LOOP_TARGET = 29250,
+    IDS_CFG_LOOPBACK_IFACE = 29310,      // "interface"
+    IDS_CFG_BAD_ROUTING_TABLE = 29326,
     // ARP entries and DHCP relay rules.
     IDS_CFG_ARP_NO_IFACE = 29018,
     IDS_CFG_DHCPRELAY_RULE = 29099,      // "dhcprelay rule"

@@ -539,6 +539,7 @@ bool CFWCfgIfacesSect::Parse()
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
+    uint32_t lastIndex = 0;
     uint32_t count = Cfg_GetIfaceCount();
     for (uint32_t i = 0; i < count; ++i) {
         CfgOrigin origin{};
@@ -592,7 +593,11 @@ bool CFWCfgIfacesSect::Parse()
         commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
         entry->SetPresent(1);
         last = entry;
+        lastIndex = i;
     }
-    AttachTrailingComments(last, commentIndex);
+    // The interface sections share one list: comment lines after this section's last row
+    // belong to the next interface of another kind, unless that row ends the list.
+    if (last && lastIndex + 1 == count)
+        AttachTrailingComments(last, commentIndex);
     return true;
 }

@@ -67,6 +67,9 @@ public:
     // collection, then the schema; none ("Line n" with NoNodeClass) skips the element.
     static NodeClass* FindElementClass(NodeParser* parser, SchemaCollection* collection,
                                        Schema* schema, NodeBase* parent, RefPtr<Error>* error);
+    // One element of a schema's data section as a static node without parent.
+    static RefPtr<Node> CreateStaticFromXml(Schema* schema, NodeParser* parser,
+                                            ErrorCollection* messages, RefPtr<Error>* error);
     static RefPtr<Node> ReadElement(NodeBase* parent, NodeParser* parser,
                                     ErrorCollection* messages, bool merge, bool skipNonSyncable,
                                     bool readChildren, RefPtr<Error>* error);

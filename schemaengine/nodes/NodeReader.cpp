@@ -59,6 +59,19 @@ NodeClass* Node::FindElementClass(NodeParser* parser, SchemaCollection* collecti
     return nullptr;
 }
 
+RefPtr<Node> Node::CreateStaticFromXml(Schema* schema, NodeParser* parser,
+                                       ErrorCollection* messages, RefPtr<Error>* error) {
+    NodeClass* nodeClass = FindElementClass(parser, nullptr, schema, nullptr, error);
+    if (nodeClass == nullptr) {
+        return nullptr;
+    }
+    RefPtr<Node> node = ReadXml(nullptr, nodeClass, parser, false, false, true, messages, error);
+    if (node != nullptr) {
+        node->SetFlag(kNodeStatic, true);
+    }
+    return node;
+}
+
 RefPtr<Node> Node::ReadElement(NodeBase* parent, NodeParser* parser, ErrorCollection* messages,
                                bool merge, bool skipNonSyncable, bool readChildren,
                                RefPtr<Error>* error) {

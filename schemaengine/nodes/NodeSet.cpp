@@ -3,7 +3,9 @@
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeCollection.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
@@ -226,6 +228,10 @@ bool NodeSet::LoadXml(NodeParser* parser) {
         }
     }
     m_helperVetoesEnabled = vetoes;
+    if (!ApplySchemaData(m_root)) {
+        set_ChecksEnabled(true);
+        return false;
+    }
     set_ChecksEnabled(true);
     if (Error* pending = parser->GetPendingError()) {
         m_lastError = pending;
@@ -249,6 +255,87 @@ bool NodeSet::LoadXml(NodeParser* parser) {
         }
     }
     m_lastError = nullptr;
+    return true;
+}
+
+bool NodeSet::ApplySchemaData(NodeBase* parent) {
+    RefPtr<ArrayList> list = new ArrayList();
+    if (list == nullptr || !m_schemas->ReadAllData(list, this)) {
+        m_lastError = m_schemas->get_LastError();
+        return false;
+    }
+    return MergeStaticNodes(parent, list, true);
+}
+
+bool NodeSet::MergeStaticNodes(NodeBase* parent, ArrayList* list, bool markStatic) {
+    const bool checks = m_checksEnabled;
+    if (checks) {
+        set_ChecksEnabled(false);
+    }
+    const bool vetoes = m_helperVetoesEnabled;
+    m_helperVetoesEnabled = false;
+    for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+        Node* incoming = Node::Cast(list->get_Item(i));
+        if (incoming == nullptr) {
+            continue;
+        }
+        const bool readOnly = incoming->HasFlag(kNodeReadOnly) && !incoming->HasFlag(kNodeReading);
+        Node* existing = parent->FindChild(incoming->get_NodeClass(), incoming->GetName(0));
+        bool undeleted = false;
+        if (existing != nullptr && existing->get_State() == kStateDeleted) {
+            if (!existing->Undelete(false, false)) {
+                continue;
+            }
+            undeleted = true;
+        }
+        if (existing != nullptr) {
+            if (markStatic) {
+                existing->SetFlag(kNodeStatic, true);
+            }
+            if (!undeleted && !readOnly) {
+                continue;
+            }
+            existing->SetFlag(kNodeReadOnly, readOnly);
+            if (incoming->HasFlag(kNodeDisabled)) {
+                existing->Disable(false, true);
+            } else {
+                existing->Enable(false, false, true);
+            }
+            if (incoming->CompareTo(existing, 0) != 0) {
+                existing->SetFlag(kNodeReading, true);
+                existing->BeginEdit();
+                for (int p = 0; p < incoming->get_PropertyCount(); ++p) {
+                    const NodeProperty* property = incoming->GetNodePropertyAt(p);
+                    const NodeClassProperty* definition = property->get_Definition();
+                    const uint32_t instances =
+                        definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
+                    for (uint32_t k = 0; k < instances; ++k) {
+                        RefPtr<Object> value = property->GetValueAt(static_cast<int32_t>(k));
+                        if (value != nullptr) {
+                            existing->SetPropertyValue(definition->get_Name(), static_cast<int32_t>(k), value);
+                        }
+                    }
+                }
+                existing->EndEdit();
+            }
+            continue;
+        }
+        if (markStatic) {
+            incoming->SetFlag(kNodeStatic, true);
+        }
+        if (NodeProperty* dn = incoming->GetDNNodeProperty()) {
+            dn->SetExcluded(true);
+        }
+        RefPtr<Error> error;
+        if (!parent->AddChild(incoming, &error, true) && error != nullptr &&
+            (error->get_Code() == nullptr || error->get_Code()->get_Number() != ErrorNumber::NameCollision)) {
+            m_loadMessages->Add(Error::AddInner(ErrorInNode(incoming).Get(), error.Get()));
+        }
+    }
+    if (checks) {
+        set_ChecksEnabled(true);
+    }
+    m_helperVetoesEnabled = vetoes;
     return true;
 }
 

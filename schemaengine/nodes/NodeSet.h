@@ -89,6 +89,11 @@ public:
     // Accepts every change of the document; false while checks are off or when the root has
     // errors.
     bool AcceptChanges();
+    // Reads the static data of every schema and merges it below the parent.
+    bool ApplySchemaData(NodeBase* parent);
+    // Static nodes join the parent: an existing object keeps the user's values unless the
+    // static one is read-only; a new one is added with its name protected.
+    bool MergeStaticNodes(NodeBase* parent, ArrayList* list, bool markStatic);
     bool DisableNodesWithErrors(ErrorCollection* messages);
     // The root's own error, then each top-level node's errors, wrapped, with their subtrees.
     RefPtr<ErrorCollection> GetErrors() const;

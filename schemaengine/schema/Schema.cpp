@@ -1,6 +1,8 @@
 #include "schemaengine/schema/Schema.h"
 
+#include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
@@ -457,4 +459,88 @@ void Schema::MarkReferenceCycles() {
     for (int i = 0; i < get_ClassCount(); ++i) {
         Visit(GetClass(i), this, path);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Static data
+
+bool Schema::ReadData(ArrayList* list, NodeSet* document, RefPtr<Error>* error) {
+    if (list == nullptr) {
+        return false;
+    }
+    RefPtr<NodeParser> parser = NodeEngine::OpenSchemaXml(document, m_name, m_version);
+    if (parser == nullptr) {
+        return false;
+    }
+    for (int32_t id = parser->FirstChild(0); id != 0; id = parser->NextSibling(id)) {
+        if (IsElement(parser->get_ElementName(), "data") &&
+            !ReadDataSection(parser, list, document, error)) {
+            return WrapError(error, "In data section");
+        }
+    }
+    for (int i = 0; i < get_ClassCount(); ++i) {
+        NodeClass* nodeClass = GetClass(i);
+        if (nodeClass->get_Kind() != kClassSingular || !nodeClass->HasFlag(kClassHasStaticInstance) ||
+            (document != nullptr && !document->IsIncluded(nodeClass))) {
+            continue;
+        }
+        bool present = false;
+        for (int k = 0; k < list->get_Count() && !present; ++k) {
+            const Node* node = Node::Cast(list->get_Item(k));
+            present = node != nullptr && node->get_NodeClass() == nodeClass;
+        }
+        if (!present) {
+            RefPtr<Node> node = Node::Create(nodeClass);
+            if (node != nullptr) {
+                list->Add(node);
+            }
+        }
+    }
+    return true;
+}
+
+bool Schema::ReadDataSection(NodeParser* parser, ArrayList* list, NodeSet* document,
+                             RefPtr<Error>* error) {
+    parser->LoadAttributes();
+    RefPtr<String> includeIf = parser->FindAttribute(Lit("includeIf"), false, nullptr);
+    if (!parser->CheckUnreadAttributes()) {
+        return FailWithError(error, parser->GetPendingError());
+    }
+    if (document != nullptr && includeIf != nullptr) {
+        RefPtr<ConditionParser> condition = new ConditionParser(includeIf);
+        if (!condition->Evaluate(document, m_helper)) {
+            if (condition->get_Error() != nullptr) {
+                return FailWithError(error, condition->get_Error());
+            }
+            return true;
+        }
+    }
+    RefPtr<ErrorCollection> collected = new ErrorCollection();
+    for (int32_t id = parser->FirstChild(0); id != 0; id = parser->NextSibling(id)) {
+        RefPtr<String> element = parser->get_ElementName();
+        if (IsElement(element, "#comment")) {
+            continue;
+        }
+        NodeClass* nodeClass = FindClassEx(element, true, nullptr, false);
+        if (nodeClass == nullptr) {
+            collected->Add(ErrorCustom(String::Format("Nodeclass \"{0}\" not found", element)));
+            continue;
+        }
+        if (document != nullptr && !document->IsIncluded(nodeClass)) {
+            continue;
+        }
+        RefPtr<Error> cause;
+        RefPtr<Node> node = Node::CreateStaticFromXml(this, parser, nullptr, &cause);
+        if (node != nullptr) {
+            list->Add(node);
+        } else {
+            collected->Add(Error::AddInner(ErrorCustom(Lit("Could not add static node")).Get(),
+                                           cause.Get()));
+            parser->ClearError();
+        }
+    }
+    if (collected->get_Count() > 0) {
+        return Fail(error, [&] { return ErrorCustom(collected->ToString()); });
+    }
+    return true;
 }

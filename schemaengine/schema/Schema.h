@@ -64,6 +64,10 @@ public:
     // in an included schema.
     bool AddDefinition(NodeClassProperty* definition, RefPtr<Error>* error);
 
+    // Reads the schema's "data" sections into static nodes appended to `list` (the XML is
+    // opened again), then one node for every singular class with a static child entry.
+    bool ReadData(ArrayList* list, NodeSet* document, RefPtr<Error>* error);
+
     // Scratch data while the schema is read, keyed by the object it belongs to (made on first
     // use).
     HashTable* GetPendingTable();
@@ -84,6 +88,7 @@ private:
     bool ReadDefinitions(NodeParser* parser, bool exported, RefPtr<Error>* error);
     bool ReadSchemaElement(NodeParser* parser, RefPtr<Error>* error);
     void MarkReferenceCycles();
+    bool ReadDataSection(NodeParser* parser, ArrayList* list, NodeSet* document, RefPtr<Error>* error);
     void UndoDerivedLinks();
 
     RefPtr<SchemaHelper> m_helper;

@@ -186,3 +186,14 @@ void SchemaCollection::Remove(Schema* schema) {
     m_schemas->Remove(schema);
     m_topLevel->Remove(schema);
 }
+
+bool SchemaCollection::ReadAllData(ArrayList* list, NodeSet* document) {
+    m_lastError = nullptr;
+    if (list == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < get_Count(); ++i) {
+        get_Item(i)->ReadData(list, document, &m_lastError);
+    }
+    return m_lastError == nullptr;
+}

@@ -47,6 +47,10 @@ public:
     // The first schema in load order that has the class (its includes not searched).
     NodeClass* FindNodeClass(const String* name, const NodeSet* document, bool checkExclusion) const;
 
+    // The static data of every schema in load order; a failing schema does not stop the
+    // others; false when any failed (the last error tells which).
+    bool ReadAllData(ArrayList* list, NodeSet* document);
+
     int get_Count() const noexcept;
     Schema* get_Item(int index) const noexcept;
     Error* get_LastError() const noexcept { return m_lastError; }

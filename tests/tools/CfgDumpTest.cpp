@@ -143,6 +143,61 @@ TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
     }
 }
 
+TEST(CfgDumpTest, TunnelsArePrintedWithTheXauthPasswordMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("tunnels.cfg");
+    fltest::WriteFile(config,
+                      "IPSEC\r\n"
+                      "  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+                      "  ALGORITHM hm HMAC TYPE \"hmac-sha1-96\"\r\n  LIFE l HARD 600 0\r\n"
+                      "  PROPOSAL k IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSAL e ESP CIPHER aes HMAC hm LIFE l\r\n"
+                      "  PROPOSALLIST kl k\r\n  PROPOSALLIST el e\r\n"
+                      "  AUTH p PSK { ASCII \"tunnel-psk\" }\r\n"
+                      "  CONN t LOCAL_NET 10.1.0.0/16 REMOTE_NET 10.2.0.0/16 IKEPROPLIST kl IPSECPROPLIST el AUTH p "
+                      "XAUTHCLIENT { USERNAME \"bob\" PASSWORD \"xauth-pw\" } REMOTE_GW DNS { vpn.example.net }\r\n"
+                      "  CFGMODEPOOL IPPOOL dyn DHCP1 10.0.0.67\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"tunnel-psk", "xauth-pw"}) EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"tunnel\",\"name\":\"t\",\"ikeProposalList\":\"kl\",\"ipsecProposalList\":\"el\","
+             "\"gatewayByDns\":1,\"gatewayDns\":\"vpn.example.net\",\"gateway\":null,\"localNet\":\"10.1.0.0/16\"",
+             "\"xauthUser\":\"bob\",\"xauthPassword\":\"********\"",
+             "\"auth\":{\"kind\":0,\"entry\":\"p\",",
+             "{\"kind\":\"cfgmodepool\",\"ipPool\":\"dyn\",\"pool\":null,\"netmask\":\"\",\"subnets\":null,"
+             "\"dhcp\":\"10.0.0.67\"",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
+TEST(CfgDumpTest, UserAuthenticationIsPrintedWithSecretsMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("userauth.cfg");
+    fltest::WriteFile(config,
+                      "USERAUTHSERVERS\r\n  NAME r1 RADIUS { SHAREDSECRET \"radius-secret\" IP 10.0.0.1 }\r\nEND\r\n"
+                      "ACCOUNTINGSERVERS\r\n  NAME a1 RADIUS { SHAREDSECRET \"acct-secret\" IP 10.0.0.2 }\r\nEND\r\n"
+                      "USERDB\r\n  NAME staff\r\n  USERNAME \"alice\" PASSWORD \"user-secret\"\r\nEND\r\n"
+                      "USERAUTHRULES\r\n  any 0.0.0.0/0 HTTP { } RADIUS { SERVER { r1 } } RADIUS { BYTESSENT SERVER { a1 } } x\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--module", "USERAUTH", "--module", "USERDB", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"radius-secret", "acct-secret", "user-secret"}) {
+        EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    }
+    for (const char* line : {
+             "{\"kind\":\"authserver\",\"name\":\"r1\",\"type\":1,\"port\":1812,\"retryTime\":2,"
+             "\"secret\":\"*************\",\"routingTable\":\"\",\"address\":\"10.0.0.1\"",
+             "{\"kind\":\"acctserver\",\"name\":\"a1\",\"type\":1,\"port\":1813,",
+             "{\"kind\":\"userdb\",\"name\":\"staff\",\"line\":8,\"disabled\":0,\"users\":[{\"name\":\"alice\","
+             "\"password\":\"***********\"",
+             "\"radiusServers\":\"r1\",\"acctServers\":\"a1\",\"acctStatistics\":1,",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, DynamicRoutingPoliciesArePrintedWithTheirActions) {
     fltest::TempDir dir;
     const std::string config = dir.file("drp.cfg");

@@ -1,0 +1,112 @@
+// Static data of schemas: data sections become static objects that are merged into every
+// loaded document.
+#include <string>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kDataSchema = R"xml(<configSchema name="Data" version="1">
+  <context>
+    <child class="Service"/>
+    <child class="Settings" instantiate="static"/>
+  </context>
+  <schema>
+    <class name="Service" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="Port" instances="2" allowNull="1" max="65535"/>
+    </class>
+    <class name="Settings" singular="1"><integer name="Level" default="1"/></class>
+  </schema>
+  <data>
+    <Service Name="http" Port="80" Port.1="8080" readOnly="1"/>
+    <Service Name="ssh" Port="22"/>
+  </data>
+  <data includeIf="no"><Service Name="never"/></data>
+</configSchema>)xml";
+
+const char* kBrokenData = R"xml(<configSchema name="Broken" version="1">
+  <context><child class="Service"/></context>
+  <schema>
+    <class name="Service" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+    </class>
+  </schema>
+  <data><Service Name="a"/><Unknown/><Service Name="b"/></data>
+</configSchema>)xml";
+
+class StaticDataTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        SetSchemas({{"Data", kDataSchema}, {"Broken", kBrokenData}});
+        document = new NodeSet();
+    }
+    void TearDown() override {
+        document = nullptr;
+        SchemaTest::TearDown();
+    }
+    bool Load(const std::string& xml) {
+        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        return document->LoadXml(parser);
+    }
+    std::string Port(const char* path, int instance) {
+        Node* node = document->FindNode(path).Get();
+        if (node == nullptr) {
+            return "<no node>";
+        }
+        RefPtr<Object> value = node->GetNodeProperty(S("Port"))->GetValueAt(instance);
+        return value == nullptr ? "<none>" : Text(value->ToString());
+    }
+
+    RefPtr<NodeSet> document;
+};
+
+TEST_F(StaticDataTest, DataSectionsMergeIntoTheDocument) {
+    ASSERT_TRUE(Load(R"(<configData><include schema="Data" version="1"/>
+        <Service Name="ssh" Port="2222"/>
+        <Service Name="http" Port="81"/>
+        <Service Name="own" Port="1"/>
+      </configData>)"))
+        << Render(document->get_LastError());
+    EXPECT_EQ(Port("ssh.Service", 0), "2222") << "a static object that is not read-only keeps the user's values";
+    EXPECT_EQ(Port("http.Service", 0), "80") << "a read-only one overwrites them";
+    EXPECT_EQ(Port("http.Service", 1), "8080") << "every instance";
+    Node* http = document->FindNode("http.Service").Get();
+    EXPECT_TRUE(http->HasFlag(kNodeReadOnly));
+    EXPECT_TRUE(http->HasFlag(kNodeStatic));
+    EXPECT_FALSE(document->FindNode("own.Service")->HasFlag(kNodeStatic));
+    EXPECT_EQ(document->FindNode("never.Service"), nullptr) << "a section whose includeIf is false";
+    Node* settings = document->FindNode("Settings").Get();
+    ASSERT_NE(settings, nullptr) << "a singular class with a static child entry gets one node";
+    EXPECT_TRUE(settings->HasFlag(kNodeStatic));
+}
+
+TEST_F(StaticDataTest, UnknownElementsAreReportedAndTheOthersRead) {
+    ASSERT_NE(document->LoadSchema(S("Broken"), S("1")), nullptr);
+    RefPtr<ArrayList> list = new ArrayList();
+    RefPtr<Error> error;
+    Schema* broken = document->get_Schemas()->get_Item(0);
+    EXPECT_FALSE(broken->ReadData(list, document, &error));
+    EXPECT_EQ(Render(error),
+              "Custom(In data section): Custom(Custom(Nodeclass \"Unknown\" not found).\r\n).\r\n");
+    EXPECT_EQ(list->get_Count(), 2) << "a and b are still read";
+}
+
+TEST_F(StaticDataTest, ADocumentWithOnlyStaticObjectsFails) {
+    EXPECT_FALSE(Load(R"(<configData><include schema="Data" version="1"/><Service Name="ssh" Port="70000"/></configData>)"))
+        << "ssh is disabled for its error and every object left is static";
+    EXPECT_EQ(Render(document->get_LastError()), "ConfigParseFailed().\r\n");
+}
+
+}  // namespace
