@@ -191,4 +191,4 @@ CfgCoreIface* Cfg_CoreIface();
 int32_t Cfg_HaInUse();
 
 uint32_t Cfg_CoreIfaceCount();
-const CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index);
+CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index);

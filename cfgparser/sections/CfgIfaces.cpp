@@ -402,12 +402,15 @@ int32_t Finish(CfgParseCtx* ctx) {
         }
     }
     Cfg_FreeListenAddrStores();
-    for (CfgIfaceHeader* i = Cfg_FirstIface(CfgIfaceKind_Core); i; i = Cfg_NextIface(i, CfgIfaceKind_Core)) {
-        auto* record = reinterpret_cast<CfgCoreIface*>(i);
+    for (uint32_t n = 0; n < Cfg_CoreIfaceCount(); ++n) {
+        CfgCoreIface* record = Cfg_CoreIfaceAt(n);
+        if (Cfg_IfaceAt(record->header.index) != &record->header) continue;
         if (!Cfg_ResolveServerIfaces(&record->body, ctx) || !Cfg_ResolveServerIfaces(&record->slaveBody, ctx)) {
             if (!ctx->errorSet) ctx->display = nullptr;
             return 0;
         }
+    }
+    for (CfgIfaceHeader* i = Cfg_FirstIface(CfgIfaceKind_Core); i; i = Cfg_NextIface(i, CfgIfaceKind_Core)) {
         if (i->routingTableName[0] == '\0') continue;
         i->routingTable = Str_EqualNoCase(i->routingTableName, "main") ? Cfg_MainRouteTable()
                                                                        : Cfg_FindRouteTable(i->routingTableName);

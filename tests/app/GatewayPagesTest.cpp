@@ -534,7 +534,11 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
         EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
         EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
         FillManual(sheet, page, "", 0x7F000016, -1, package);
-        EXPECT_TRUE(dialogs_.boxes.empty());
+        // The page takes it; the restore page after it refuses the file, which is no package.
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind("Error: Failed to extract backup package " + package, 0),
+                  0u);
+        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
         CGatewayEntry* gw = sheet.GetCurrentEntry();
         ASSERT_NE(gw, nullptr);
         EXPECT_STREQ(gw->GetName(), "gw5");
