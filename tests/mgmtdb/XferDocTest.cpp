@@ -334,10 +334,10 @@ TEST_F(XferStarterTest, StartersReportTheirOwnFailures) {
 
 TEST_F(XferStarterTest, TheFirmwareGoesOutBootPackageEntriesFirstThenTheImages) {
     fltest::TempDir firmware;
-    std::string spec = "record 1 00000002\nentry 1 BOOTSECT.S2 55aa55aa\nentry 0 FWLOADER.CFX 010203\nchecksum\n";
-    fltest::WriteFile(firmware.file("spec.txt"), spec);
+    std::string layout = "record 1 00000002\nentry 1 BOOTSECT.S2 55aa55aa\nentry 0 FWLOADER.CFX 010203\nchecksum\n";
+    fltest::WriteFile(firmware.file("layout.txt"), layout);
     fltest::CommandResult built = fltest::RunCommand(
-        {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "build", firmware.file("spec.txt"), firmware.file("boot.pkg")});
+        {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "build", firmware.file("layout.txt"), firmware.file("boot.pkg")});
     ASSERT_EQ(built.exitCode, 0) << built.err;
     ASSERT_TRUE(CreateDirectory(firmware.file("BootImg").c_str()));
     fltest::WriteFile(firmware.file("BootImg/FWCORE.BIN"), std::string(3000, 'c'));
