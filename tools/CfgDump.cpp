@@ -175,6 +175,15 @@ void PrintAlgs() {
 
 std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
 
+// Packet rates and bit rates of the totals and the eight precedences, as two arrays.
+std::string PipeLimitsJson(const CfgPipeLimitsRec& limits) {
+    std::string out = "[[";
+    for (int i = 0; i < 9; ++i) out += (i ? "," : "") + std::to_string(limits.packetRates[i]);
+    out += "],[";
+    for (int i = 0; i < 9; ++i) out += (i ? "," : "") + std::to_string(limits.bitRates[i]);
+    return out + "]]";
+}
+
 void PrintNetObjects() {
     CfgOrigin origin;
     CfgNetObjectRec r;
@@ -641,6 +650,15 @@ void PrintMonitors() {
                     Json(Masked(remote.community).c_str()).c_str(), remote.log,
                     Json(remote.logOptions.severity).c_str(), Json(remote.logOptions.receiver).c_str(), origin.line,
                     origin.disabled);
+    }
+    CfgPipeRec pipe;
+    for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
+        std::printf("{\"kind\":\"pipe\",\"name\":%s,\"precedences\":[%s,%s,%s],\"grouping\":%s,\"netSize\":%s,"
+                    "\"dynamic\":%d,\"limits\":%s,\"userLimits\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(pipe.name).c_str(), Json(pipe.minPrecedence).c_str(), Json(pipe.defPrecedence).c_str(),
+                    Json(pipe.maxPrecedence).c_str(), Json(pipe.grouping).c_str(), Json(pipe.netSize).c_str(),
+                    pipe.dynamicBalancing, PipeLimitsJson(pipe.limits).c_str(),
+                    PipeLimitsJson(pipe.userLimits).c_str(), origin.line, origin.disabled);
     }
     CfgIgmpSettingRec igmp;
     for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {

@@ -196,6 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) s_sink = s_sink + std::strlen(arp.iface);
         CfgRemoteRec remote;
         for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) s_sink = s_sink + std::strlen(remote.network);
+        CfgPipeRec pipe;
+        for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
+            s_sink = s_sink + pipe.limits.bitRates[i % 9] + std::strlen(pipe.grouping);
+        }
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

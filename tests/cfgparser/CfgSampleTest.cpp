@@ -526,4 +526,23 @@ TEST_F(CfgSampleTest, ArpEntriesAndRemoteManagement) {
     EXPECT_STREQ(remote.community, "sample-snmp");
 }
 
+TEST_F(CfgSampleTest, Pipes) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetPipeCount(), 2u);
+    CfgPipeRec pipe;
+    ASSERT_EQ(Cfg_GetPipe(&origin, &pipe, 0), 1);
+    EXPECT_STREQ(pipe.name, "std-in");
+    EXPECT_EQ(pipe.limits.bitRates[0], 2000u);
+    EXPECT_EQ(pipe.limits.packetRates[0], 500u);
+    EXPECT_EQ(pipe.limits.bitRates[8], 1000u);
+    EXPECT_STREQ(pipe.defPrecedence, "2");
+    EXPECT_EQ(pipe.dynamicBalancing, -1);
+    ASSERT_EQ(Cfg_GetPipe(&origin, &pipe, 1), 1);
+    EXPECT_STREQ(pipe.grouping, "Per SrcNet");
+    EXPECT_STREQ(pipe.netSize, "28");
+    EXPECT_EQ(pipe.userLimits.bitRates[0], 256u);
+    EXPECT_EQ(pipe.dynamicBalancing, 1);
+}
+
 }  // namespace

@@ -249,4 +249,33 @@ TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     EXPECT_EQ(dump.out.find("\"kind\":\"group\""), std::string::npos) << dump.out;
 }
 
+TEST(CfgDumpTest, ArpRemotesAndPipesArePrintedWithCommunitiesMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("pipes.cfg");
+    fltest::WriteFile(config,
+                      "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\nEND\r\n"
+                      "ARP\r\n  STATIC lan 10.0.1.5 00-AA-bb-cc-dd-EE\r\nREM PUB lan 10.0.1.6\r\nEND\r\n"
+                      "REMOTES\r\n  SNMP lan 10.0.1.0/24 rcomm \"snmp-secret\"\r\n  DUMMY lan 10.0.1.9\r\nEND\r\n"
+                      "PIPES\r\n  NAME p1 LIMITS { kbps 64 prec 7 pps 3 } GROUPING { PER dstnet }\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("snmp-secret"), std::string::npos) << dump.out;
+    const std::string unset = "4026531840";
+    for (const std::string line : {
+             std::string("{\"kind\":\"arp\",\"type\":\"STATIC \",\"iface\":\"lan\",\"address\":\"10.0.1.5\","
+                         "\"mac\":\"00-aa-bb-cc-dd-ee\",\"line\":5,\"disabled\":0}\n"),
+             std::string("{\"kind\":\"arp\",\"type\":\"PUBLISH\",\"iface\":\"lan\",\"address\":\"10.0.1.6\","
+                         "\"mac\":\"\",\"line\":6,\"disabled\":1}\n"),
+             std::string("{\"kind\":\"remote\",\"type\":\"SNMP\",\"iface\":\"lan\",\"network\":\"10.0.1.0/24\","
+                         "\"community\":\"***********\",\"log\":0,"),
+             std::string("{\"kind\":\"remote\",\"type\":\"???\","),
+             "{\"kind\":\"pipe\",\"name\":\"p1\",\"precedences\":[\"0\",\"0\",\"7\"],\"grouping\":\"Per DestNet\","
+             "\"netSize\":\"24\",\"dynamic\":0,\"limits\":[[4294967295,4294967295,4294967295,4294967295,"
+             "4294967295,4294967295,4294967295,4294967295,3],[64," + unset + "," + unset + "," + unset + "," + unset +
+                 "," + unset + "," + unset + "," + unset + "," + unset + "]],",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 }  // namespace
