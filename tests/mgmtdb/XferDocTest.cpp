@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "tests/link/ChanTestSupport.h"
+#include "tests/link/TestEntries.h"
 
 namespace {
 
@@ -240,6 +241,59 @@ TEST_F(XferDocTest, AnEntryBusyInAnotherWizard) {
     EXPECT_EQ(s->level, 4);
     EXPECT_STREQ(s->text, "Could not \\Upload File\\ since this\r\nWardhollow already has a \\Download File\\\r\ntaking place in another wizard.");
     first.CloseAll();
+}
+
+using FakeXferEntry = socktest::FakeEntry;
+
+TEST_F(XferDocTest, MembersOfOneClusterRunOneAfterTheOther) {
+    int cluster = 0;
+    FakeXferEntry a("a", &cluster), b("b", &cluster), loner("c", nullptr);
+    CXferDoc doc;
+    const uint8_t bytes[1] = {1};
+    doc.UploadFile(&a, "cli.cfx", bytes, 1);
+    doc.SetEntry(&a);
+    doc.AddPending(&b);
+    doc.AddPending(&loner);
+    doc.StartPending();
+    EXPECT_EQ(doc.OpenStreamCount(), 2u);   // a and the loner; b waits for a
+    EXPECT_EQ(doc.PendingCount(), 1u);
+    doc.CloseStream(CNamedDataStream::Find(doc.GetStreamKey(&a)));
+    EXPECT_EQ(doc.PendingCount(), 0u);
+    EXPECT_EQ(doc.OpenStreamCount(), 2u);
+    doc.CloseAll();
+}
+
+TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
+    const struct {
+        int type;
+        int restart;
+        int pings;
+    } cases[] = {{8, 1, 1}, {8, 0, 0}, {13, 1, 0}, {12, 1, 0}, {15, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeXferEntry e("gw", nullptr);
+        CXferDoc doc;
+        Sheet sheet;
+        doc.SetListener(&sheet);
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&e, "cli.cfx", bytes, 1);
+        // The record made for event 33 is replaced by SetEntry.
+        XferEntryStatus* prepared = doc.FindStatus(&e);
+        ASSERT_NE(prepared, nullptr);
+        prepared->text = "old";
+        doc.SetOperation(c.type);
+        doc.SetEntry(&e);
+        EXPECT_STREQ(doc.FindStatus(&e)->text, "");
+        doc.m_restartAfterUpload = c.restart;
+        doc.StartPending();
+        CXferDataStream* stream = dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(doc.GetStreamKey(&e)));
+        ASSERT_NE(stream, nullptr);
+        stream->Report(3, 4, 0, "done");
+        EXPECT_EQ(e.pings, c.pings);
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);   // the final report closed it
+        EXPECT_EQ(sheet.heard.back().level, 4);
+        EXPECT_EQ(sheet.heard.back().text, "done");
+    }
 }
 
 }  // namespace
