@@ -14,6 +14,7 @@
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
+#include "app/pages/CUploadRunPage.h"
 #include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "link/LinkClasses.h"
@@ -131,9 +132,9 @@ private:
     CStandInPage m_additionalPage3;
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
-    CStandInPage m_uploadPage;
+    CUploadPage m_uploadPage;
     CVerifyUpgradePage m_verifyPage;
-    CStandInPage m_restorePage;
+    CRetoreBackupPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;
     IGatewayEntryEvents* m_previousEntryEvents = nullptr;

@@ -15,6 +15,8 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
 namespace {
@@ -45,7 +47,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -63,10 +65,10 @@ constexpr DefaultSection kDefaultSections[] = {
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Stub},
     {"IFACES", false, SectKind::Ifaces},
-    {"PPPOEIFACES", false, SectKind::Stub},
-    {"GREIFACES", false, SectKind::Stub},
+    {"PPPOEIFACES", false, SectKind::PPPoE},
+    {"GREIFACES", false, SectKind::Gre},
     {"PPTPL2TPIFACES", false, SectKind::Stub},
-    {"LOOPBACKIFACES", false, SectKind::Stub},
+    {"LOOPBACKIFACES", false, SectKind::Loopback},
     {"IPPOOL", false, SectKind::Stub},
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
@@ -324,6 +326,15 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::DhcpRelay:
             section = new CFWCfgDHCPRelaySect(this, nullptr);
+            break;
+        case SectKind::Loopback:
+            section = new CFWCfgLoopbackIfacesSect(this);
+            break;
+        case SectKind::PPPoE:
+            section = new CFWCfgPPPoEIfacesSect(this);
+            break;
+        case SectKind::Gre:
+            section = new CFWCfgGREIfacesSect(this);
             break;
         case SectKind::DhcpServer:
             section = new CFWCfgDHCPServerSect(this, nullptr);

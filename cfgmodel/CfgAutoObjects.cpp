@@ -120,9 +120,22 @@ CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObj
     auto* named = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(netName, true));
     if (named && !named->IsGroup() && named->Contains(addressRange.first) && named->Contains(networkRange.first))
         return netName;
-    // From the network's first address with its trailing one bits cleared, to its last.
+    // From the network's first address with its trailing one bits cleared, to its last. For
+    // a broadcast address no more bits are cleared than the block needs to hold the
+    // interface's address: 192.168.5.1 with 192.168.5.255 is 192.168.5.0/24, not the /23
+    // that the odd octet would allow.
     uint32_t low = Ip_ToHost(networkRange.first);
-    low &= low + 1;
+    uint32_t own = Ip_ToHost(addressRange.first);
+    int ones = 0;
+    while (ones < 32 && ((low >> ones) & 1u))
+        ++ones;
+    int bits = ones;
+    if (networkRange.first == networkRange.last && own < low) {
+        bits = 0;
+        while (bits < ones && (own >> bits) != (low >> bits))
+            ++bits;
+    }
+    low = bits >= 32 ? 0 : (low >> bits) << bits;
     IpRange range{Ip_FromHost(low), networkRange.last};
     return CString(Ip_RangeToTextTemp(&range, 1));
 }

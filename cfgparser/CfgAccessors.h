@@ -320,6 +320,167 @@ struct CfgPskRec {
 uint32_t Cfg_GetPskCount();
 int32_t Cfg_GetPsk(CfgOrigin* origin, CfgPskRec* record, uint32_t index);
 
+// The IKE config-mode pool: texts as written; null references when not given.
+struct CfgConfigModePoolRec {
+    char ipPoolName[32];
+    const char* pool;
+    char netmask[32];
+    const char* subnets;
+    char dhcpServer[32];
+    char dnsServer[32];
+    char nbnsServer[32];
+};
+
+// Always 1; an empty record and origin {0, 0} when the text had no CFGMODEPOOL line.
+int32_t Cfg_GetConfigModePool(CfgOrigin* origin, CfgConfigModePoolRec* record);
+
+// How a tunnel authenticates: its AUTH entry and what that entry names.
+struct CfgTunnelAuthRec {
+    int32_t kind;            // 0 pre-shared key, 1 certificates
+    char entryName[32];      // pre-shared key only
+    int32_t connAuth;
+    int32_t localIdEnforce;
+    char hostCert[32];       // certificates only
+    int32_t localIdType;     // 0 IP, 1 DNS, 2 EMAIL, 5 DN
+    char localIdValue[256];
+    char idList[32];         // empty: none
+    uint32_t rootCertCount;
+    char** rootCerts;        // heap texts in the entry's order; Cfg_FreeTunnel releases them
+};
+
+// An IPsec tunnel (IPSEC CONN line). Text references live until Cfg_Cleanup.
+struct CfgTunnelRec {
+    char name[32];
+    char ikeProposalList[32];
+    char ipsecProposalList[32];
+    int32_t gatewayByDns;
+    char gatewayDns[64];     // the whole stored name (63 characters)
+    int32_t xauth;
+    int32_t xauthClient;
+    char xauthUser[64];
+    char xauthPassword[64];
+    char localIp[32];
+    char slaveLocalIp[32];
+    char sharedLocalIp[32];
+    const char* gateway;     // "" when defaulted, the expression as written, null when by DNS
+    const char* localNet;
+    const char* remoteNet;
+    uint32_t mtu;            // all ones when not given
+    const char* routingTable;  // "" when none
+    int32_t encapsulation;   // 1 transport, 2 tunnel
+    int32_t configMode;
+    int32_t forceOpen;
+    int32_t deadPeerDetection;
+    int32_t eap;
+    int32_t scip;
+    uint32_t maxIpsecPerIke;
+    uint32_t maxIpsecLimitViolations;
+    int32_t aggressiveMode;
+    int32_t saGranularity;   // 0 per net, 1 per host, 2 per protocol, 3 per port
+    int32_t natTraversal;    // 0 auto, 1 force, 2 disable
+    int32_t pfs;             // 0 off, 1 PFS, 2 PFS with identity
+    int32_t pfsGroup;
+    int32_t ikeGroup;
+    int32_t dontVerifyPad;
+    int32_t dhcpOverIpsec;
+    int32_t addRoute;
+    int32_t keepalive;       // 0 off, 1 automatic, 2 explicit addresses
+    char keepaliveSource[32];
+    char keepaliveDest[32];
+    CfgTunnelAuthRec auth;
+};
+
+uint32_t Cfg_GetTunnelCount();
+int32_t Cfg_GetTunnel(CfgOrigin* origin, CfgTunnelRec* record, uint32_t index);
+// Frees the root-certificate names and nulls the list; the count stays. Null is allowed.
+void Cfg_FreeTunnel(CfgTunnelAuthRec* auth);
+
+// ---- user authentication ----
+
+// A USERAUTHSERVERS server. The address is the IP expression as written (valid until
+// Cfg_Cleanup).
+struct CfgAuthServerRec {
+    char name[32];
+    uint8_t type;  // 1 RADIUS
+    uint16_t port;
+    uint16_t retryTime;
+    char secret[100];
+    char routingTable[32];  // empty: none
+    const char* address;
+};
+
+uint32_t Cfg_GetAuthServerCount();
+int32_t Cfg_GetAuthServer(CfgOrigin* origin, CfgAuthServerRec* record, uint32_t index);
+
+// An ACCOUNTINGSERVERS server; no pointer into the parser's stores.
+struct CfgAcctServerRec {
+    char name[32];
+    uint8_t type;
+    uint16_t port;
+    uint16_t retryTime;
+    char secret[100];
+    char routingTable[32];
+    char address[32];
+};
+
+uint32_t Cfg_GetAcctServerCount();
+int32_t Cfg_GetAcctServer(CfgOrigin* origin, CfgAcctServerRec* record, uint32_t index);
+
+// A local user database, and its users (found by the database's name in any case).
+struct CfgUserDbRec {
+    char name[32];
+};
+
+uint32_t Cfg_GetUserDbCount();
+int32_t Cfg_GetUserDb(CfgOrigin* origin, CfgUserDbRec* record, uint32_t index);
+
+// A user: an empty password when the line gave none.
+struct CfgUserRec {
+    char name[128];
+    char password[128];
+    char groups[128];
+    char poolAddress[32];   // as written; empty when none
+    const char* routeNet;   // the ROUTE NET expression as written; null when none
+    uint32_t routeMetric;
+};
+
+uint32_t Cfg_GetUserCount(const char* dbName);
+int32_t Cfg_GetUser(CfgOrigin* origin, CfgUserRec* record, const char* dbName, uint32_t index);
+
+// A user-authentication rule. Server lists are the servers' names joined by commas.
+struct CfgAuthRuleRec {
+    char name[32];
+    const char* ifaces;
+    const char* source;
+    const char* dest;         // null when none
+    int32_t authSource;       // 0 DISALLOW, 1 RADIUS, 2 LOCAL
+    int32_t radiusMethod;     // 0 PAP, 1 CHAP, 4 EAP
+    uint32_t challengeExpire;
+    int32_t agent;            // 0 HTTP, 1 XAUTH, 2 HTTPS, 3 PPP, 4 EAP
+    int32_t loginType;        // 0 FORM, 1 BASICAUTH
+    char realm[100];          // empty for the default realm
+    char htmlDir[30];
+    char hostCert[32];
+    char rootCert[32];
+    uint32_t idleTimeout;
+    uint32_t sessionTimeout;
+    int32_t useServerTimeouts;
+    int32_t multipleLogins;
+    uint32_t replaceIdleTimeout;
+    CfgLogOptionsRec logOptions;
+    char radiusServers[8192];  // RADIUS rules only
+    char acctServers[8192];    // RADIUS and LOCAL rules
+    uint32_t acctStatistics;   // 1 bytes sent, 2 bytes received, 4/8 packets, 16 session time, 32 interim
+    uint32_t interimInterval;  // 0 without DOINTERIM
+    uint32_t pppAuthTypes;     // 1 none, 2 PAP, 4 CHAP, 8 MS-CHAP, 16 MS-CHAPv2
+    int32_t eapMethod;
+    uint32_t eapMethodNumber;
+    char localDb[32];
+};
+
+uint32_t Cfg_GetAuthRuleCount();
+int32_t Cfg_GetAuthRule(CfgOrigin* origin, CfgAuthRuleRec* record, uint32_t index);
+
 // ---- dynamic routing policies ----
 
 // A DYNROUTINGPOLICY FILTER line. `handle` identifies the policy for its actions' pairs.

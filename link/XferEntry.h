@@ -29,4 +29,9 @@ public:
     // The entry's management link, and keeping it open while some stream of it is registered.
     virtual CGatewayLink& GetLink() = 0;
     virtual int UpdateLink(bool force) = 0;
+    // For the transfer document: cluster members run one after the other; some finished
+    // uploads ping the gateway.
+    virtual bool IsClusterMember() const { return false; }
+    virtual const void* ClusterParent() const { return nullptr; }
+    virtual int PingNow() { return 0; }
 };

@@ -174,6 +174,9 @@ public:
     int SetModulesFromPing(const char* text);
     int SetCoreVersionFromPing(const char* text);
     int32_t GetPingCredit() const { return m_pingCredit; }
+    bool IsClusterMember() const override { return m_entryType.CompareNoCase("CLUSTER_MEMBER") == 0; }
+    const void* ClusterParent() const override { return m_parentEntry; }
+    int PingNow() override { return Ping(); }
     time_t GetLastRequestTime() const { return m_lastRequest; }
     time_t GetLastReplyTime() const { return m_lastReply; }
 

@@ -175,6 +175,15 @@ void PrintAlgs() {
 
 std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
 
+// Packet rates and bit rates of the totals and the eight precedences, as two arrays.
+std::string PipeLimitsJson(const CfgPipeLimitsRec& limits) {
+    std::string out = "[[";
+    for (int i = 0; i < 9; ++i) out += (i ? "," : "") + std::to_string(limits.packetRates[i]);
+    out += "],[";
+    for (int i = 0; i < 9; ++i) out += (i ? "," : "") + std::to_string(limits.bitRates[i]);
+    return out + "]]";
+}
+
 void PrintNetObjects() {
     CfgOrigin origin;
     CfgNetObjectRec r;
@@ -258,6 +267,99 @@ void PrintIpsec() {
     for (uint32_t i = 0; Cfg_GetPsk(&origin, &psk, i); ++i) {
         std::printf("{\"kind\":\"psk\",\"name\":%s,\"hexKey\":%d,\"key\":%s}\n", Json(psk.name).c_str(),
                     psk.hexKey, Json(Masked(psk.key).c_str()).c_str());
+    }
+}
+
+std::string JsonOrNull(const char* text) { return text ? Json(text) : "null"; }
+
+// Tunnels with the XAUTH client password masked, then the config-mode pool.
+void PrintTunnels() {
+    CfgOrigin origin;
+    CfgTunnelRec t;
+    for (uint32_t i = 0; Cfg_GetTunnel(&origin, &t, i); ++i) {
+        std::printf("{\"kind\":\"tunnel\",\"name\":%s,\"ikeProposalList\":%s,\"ipsecProposalList\":%s,"
+                    "\"gatewayByDns\":%d,\"gatewayDns\":%s,\"gateway\":%s,\"localNet\":%s,\"remoteNet\":%s,"
+                    "\"localIp\":%s,\"slaveLocalIp\":%s,\"sharedLocalIp\":%s,\"mtu\":%u,\"routingTable\":%s,"
+                    "\"encapsulation\":%d,\"saGranularity\":%d,\"natTraversal\":%d,\"aggressiveMode\":%d,"
+                    "\"pfs\":%d,\"pfsGroup\":%d,\"ikeGroup\":%d,\"keepalive\":%d,\"keepaliveSource\":%s,"
+                    "\"keepaliveDest\":%s,\"xauth\":%d,\"xauthClient\":%d,\"xauthUser\":%s,\"xauthPassword\":%s,"
+                    "\"configMode\":%d,\"eap\":%d,\"auth\":{\"kind\":%d,\"entry\":%s,\"hostCert\":%s,"
+                    "\"localIdType\":%d,\"localId\":%s,\"idList\":%s,\"rootCerts\":[",
+                    Json(t.name).c_str(), Json(t.ikeProposalList).c_str(), Json(t.ipsecProposalList).c_str(),
+                    t.gatewayByDns, Json(t.gatewayDns).c_str(), JsonOrNull(t.gateway).c_str(),
+                    JsonOrNull(t.localNet).c_str(), JsonOrNull(t.remoteNet).c_str(), Json(t.localIp).c_str(),
+                    Json(t.slaveLocalIp).c_str(), Json(t.sharedLocalIp).c_str(), t.mtu,
+                    JsonOrNull(t.routingTable).c_str(), t.encapsulation, t.saGranularity, t.natTraversal,
+                    t.aggressiveMode, t.pfs, t.pfsGroup, t.ikeGroup, t.keepalive, Json(t.keepaliveSource).c_str(),
+                    Json(t.keepaliveDest).c_str(), t.xauth, t.xauthClient, Json(t.xauthUser).c_str(),
+                    Json(Masked(t.xauthPassword).c_str()).c_str(), t.configMode, t.eap, t.auth.kind,
+                    Json(t.auth.entryName).c_str(), Json(t.auth.hostCert).c_str(), t.auth.localIdType,
+                    Json(t.auth.localIdValue).c_str(), Json(t.auth.idList).c_str());
+        for (uint32_t k = 0; t.auth.rootCerts && k < t.auth.rootCertCount; ++k) {
+            std::printf("%s%s", k ? "," : "", Json(t.auth.rootCerts[k]).c_str());
+        }
+        std::printf("]},\"line\":%d,\"disabled\":%d}\n", origin.line, origin.disabled);
+        Cfg_FreeTunnel(&t.auth);
+    }
+    CfgConfigModePoolRec pool;
+    if (Cfg_GetConfigModePool(&origin, &pool) && origin.line) {
+        std::printf("{\"kind\":\"cfgmodepool\",\"ipPool\":%s,\"pool\":%s,\"netmask\":%s,\"subnets\":%s,"
+                    "\"dhcp\":%s,\"dns\":%s,\"nbns\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(pool.ipPoolName).c_str(), JsonOrNull(pool.pool).c_str(), Json(pool.netmask).c_str(),
+                    JsonOrNull(pool.subnets).c_str(), Json(pool.dhcpServer).c_str(), Json(pool.dnsServer).c_str(),
+                    Json(pool.nbnsServer).c_str(), origin.line, origin.disabled);
+    }
+}
+
+// Servers with their secrets masked, databases with their users (passwords masked), rules.
+void PrintUserAuth() {
+    CfgOrigin origin;
+    CfgAuthServerRec server;
+    for (uint32_t i = 0; Cfg_GetAuthServer(&origin, &server, i); ++i) {
+        std::printf("{\"kind\":\"authserver\",\"name\":%s,\"type\":%u,\"port\":%u,\"retryTime\":%u,\"secret\":%s,"
+                    "\"routingTable\":%s,\"address\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(server.name).c_str(), unsigned(server.type), unsigned(server.port), unsigned(server.retryTime),
+                    Json(Masked(server.secret).c_str()).c_str(), Json(server.routingTable).c_str(),
+                    JsonOrNull(server.address).c_str(), origin.line, origin.disabled);
+    }
+    CfgAcctServerRec acct;
+    for (uint32_t i = 0; Cfg_GetAcctServer(&origin, &acct, i); ++i) {
+        std::printf("{\"kind\":\"acctserver\",\"name\":%s,\"type\":%u,\"port\":%u,\"retryTime\":%u,\"secret\":%s,"
+                    "\"routingTable\":%s,\"address\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(acct.name).c_str(), unsigned(acct.type), unsigned(acct.port), unsigned(acct.retryTime),
+                    Json(Masked(acct.secret).c_str()).c_str(), Json(acct.routingTable).c_str(),
+                    Json(acct.address).c_str(), origin.line, origin.disabled);
+    }
+    CfgUserDbRec db;
+    for (uint32_t i = 0; Cfg_GetUserDb(&origin, &db, i); ++i) {
+        std::printf("{\"kind\":\"userdb\",\"name\":%s,\"line\":%d,\"disabled\":%d,\"users\":[", Json(db.name).c_str(),
+                    origin.line, origin.disabled);
+        CfgOrigin userOrigin;
+        CfgUserRec user;
+        for (uint32_t u = 0; Cfg_GetUser(&userOrigin, &user, db.name, u); ++u) {
+            std::printf("%s{\"name\":%s,\"password\":%s,\"groups\":%s,\"pool\":%s,\"routeNet\":%s,\"metric\":%u,"
+                        "\"line\":%d,\"disabled\":%d}",
+                        u ? "," : "", Json(user.name).c_str(), Json(Masked(user.password).c_str()).c_str(),
+                        Json(user.groups).c_str(), Json(user.poolAddress).c_str(), JsonOrNull(user.routeNet).c_str(),
+                        user.routeMetric, userOrigin.line, userOrigin.disabled);
+        }
+        std::printf("]}\n");
+    }
+    static CfgAuthRuleRec rule;
+    for (uint32_t i = 0; Cfg_GetAuthRule(&origin, &rule, i); ++i) {
+        std::printf("{\"kind\":\"authrule\",\"name\":%s,\"ifaces\":%s,\"source\":%s,\"dest\":%s,\"agent\":%d,"
+                    "\"authSource\":%d,\"radiusMethod\":%d,\"loginType\":%d,\"realm\":%s,\"htmlDir\":%s,"
+                    "\"hostCert\":%s,\"rootCert\":%s,\"idleTimeout\":%u,\"sessionTimeout\":%u,"
+                    "\"useServerTimeouts\":%d,\"multipleLogins\":%d,\"radiusServers\":%s,\"acctServers\":%s,"
+                    "\"acctStatistics\":%u,\"interimInterval\":%u,\"pppAuthTypes\":%u,\"eapMethod\":%d,"
+                    "\"eapMethodNumber\":%u,\"localDb\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(rule.name).c_str(), JsonOrNull(rule.ifaces).c_str(), JsonOrNull(rule.source).c_str(),
+                    JsonOrNull(rule.dest).c_str(), rule.agent, rule.authSource, rule.radiusMethod, rule.loginType,
+                    Json(rule.realm).c_str(), Json(rule.htmlDir).c_str(), Json(rule.hostCert).c_str(),
+                    Json(rule.rootCert).c_str(), rule.idleTimeout, rule.sessionTimeout, rule.useServerTimeouts,
+                    rule.multipleLogins, Json(rule.radiusServers).c_str(), Json(rule.acctServers).c_str(),
+                    rule.acctStatistics, rule.interimInterval, rule.pppAuthTypes, rule.eapMethod, rule.eapMethodNumber,
+                    Json(rule.localDb).c_str(), origin.line, origin.disabled);
     }
 }
 
@@ -549,6 +651,15 @@ void PrintMonitors() {
                     Json(remote.logOptions.severity).c_str(), Json(remote.logOptions.receiver).c_str(), origin.line,
                     origin.disabled);
     }
+    CfgPipeRec pipe;
+    for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
+        std::printf("{\"kind\":\"pipe\",\"name\":%s,\"precedences\":[%s,%s,%s],\"grouping\":%s,\"netSize\":%s,"
+                    "\"dynamic\":%d,\"limits\":%s,\"userLimits\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(pipe.name).c_str(), Json(pipe.minPrecedence).c_str(), Json(pipe.defPrecedence).c_str(),
+                    Json(pipe.maxPrecedence).c_str(), Json(pipe.grouping).c_str(), Json(pipe.netSize).c_str(),
+                    pipe.dynamicBalancing, PipeLimitsJson(pipe.limits).c_str(),
+                    PipeLimitsJson(pipe.userLimits).c_str(), origin.line, origin.disabled);
+    }
     CfgIgmpSettingRec igmp;
     for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) {
         std::printf("{\"kind\":\"igmpsetting\",\"interfaces\":%s,\"lowest\":%u,\"router\":%u,\"maxReqs\":%u,"
@@ -650,6 +761,8 @@ int main(int argc, char** argv) {
         PrintAddressLists();
         PrintMonitors();
         PrintIpsec();
+        PrintTunnels();
+        PrintUserAuth();
         PrintDynRouting();
         PrintOspf();
         Cfg_Cleanup();

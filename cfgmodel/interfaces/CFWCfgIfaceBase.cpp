@@ -52,13 +52,14 @@ void CFWCfgIPIface::SetBroadcast(CFWCfgItem* object)
     m_broadcast.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
 }
 
-bool CFWCfgIPIface::IsRoutingTableValid() const
+bool CFWCfgIPIface::IsRoutingTableValid() const { return IsValidRoutingTableName(GetDocument(), m_routingTable); }
+
+bool IsValidRoutingTableName(CFWCfg* document, const CString& name)
 {
-    CString table = m_routingTable;
+    CString table = name;
     table.Trim();
     if (table.IsEmpty() || table.CompareNoCase("main") == 0)
         return true;
-    CFWCfg* document = GetDocument();
     return document && document->FindPbrTable(table) != nullptr;
 }
 

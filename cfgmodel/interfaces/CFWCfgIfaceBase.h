@@ -81,6 +81,9 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record);
 // The interface the parser defines itself ("core" at line 0), which no section loads.
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
 
+// The routing-table name is valid when empty, "main" (any case) or a table of PBR_TABLES.
+bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
+
 // The single-host display text of an address object, empty without one.
 CString HostText(const CFWCfgNetObject* object);
 

@@ -6,6 +6,7 @@
 #include "cfgparser/sections/CfgIpsec.h"
 #include "cfgparser/sections/CfgOspf.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/sections/CfgUserAuth.h"
 #include "link/ReturnTrue.h"
 
 namespace {
@@ -33,9 +34,15 @@ const char* const kIpsecKeywords[] = {
     "HMAC",      "IPCOMP",   "ID",           "IDLIST",         "AUTH",             "LOCAL_ID",
     "PEER_ID",   "REMOTE_ID_LIST", "ROOTCERT", "HOSTCERT",     "AUTHTYPE",         "LDAP",
     "PORT",      "BINDNAME", "USERNAME",     "CERT",           "CERTFILE",         "PRIVKEYFILE",
-    "CONN",      "REMOTE_ID", nullptr};
+    "CONN",      "REMOTE_ID", "LOCAL_IP",     "MAX_IPSEC_PER_IKE", "MAX_IPSEC_LIMIT_VIOLATIONS", "LOCAL_NET",
+    "REMOTE_NET", "IKEGROUP", "PFSGROUP",     "REMOTE_GW",      "IPSECPROPLIST",    "IKEPROPLIST",
+    "MTU",       "PBR",      "IPPOOL",       "POOL",           "NET_MASK",         "DNS1",
+    "NBNS1",     "DHCP1",    "SUBNETS",      "DNS2",           "NBNS2",            "DHCP2",
+    nullptr};
 const char* const kUserDbSecrets[] = {"PASSWORD", nullptr};
+const char* const kUserDbKeywords[] = {"NAME", "USERNAME", "IPPOOL", "POOL", "ROUTE", "NET", "METRIC", "GROUPS", nullptr};
 const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
+const char* const kServerKeywords[] = {"NAME", "IP", "PORT", "RETRYTIME", "PBRTABLE", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
 const char* const kRemotesSecrets[] = {"RCOMM", nullptr};
 const char* const kLogHostKeywords[] = {
@@ -74,10 +81,10 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_Access, "ACCESS", nullptr},
     {CfgSect_LogMsgs, "LOGMSGS", nullptr},
     {CfgSect_DeviceMonitor, "DEVICEMONITOR", nullptr},
-    {CfgSect_NotSupported, "USERDB", kUserDbSecrets},
-    {CfgSect_NotSupported, "USERAUTHSERVERS", kServerSecrets},
-    {CfgSect_NotSupported, "ACCOUNTINGSERVERS", kServerSecrets},
-    {CfgSect_NotSupported, "USERAUTHRULES", nullptr},
+    {CfgSect_UserDb, "USERDB", kUserDbSecrets, kUserDbKeywords},
+    {CfgSect_UserAuthServers, "USERAUTHSERVERS", kServerSecrets, kServerKeywords},
+    {CfgSect_AccountingServers, "ACCOUNTINGSERVERS", kServerSecrets, kServerKeywords},
+    {CfgSect_UserAuthRules, "USERAUTHRULES", nullptr},
     {CfgSect_Alg, "ALG", nullptr},
     {CfgSect_Services, "SERVICES", nullptr},
     {CfgSect_NotSupported, "RULES", nullptr},
@@ -87,7 +94,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "THRESHRULES", nullptr},
     {CfgSect_AddressLists, "BLACKLIST", nullptr},
     {CfgSect_AddressLists, "WHITELIST", nullptr},
-    {CfgSect_NotSupported, "DHCPRELAY", nullptr},
+    {CfgSect_DhcpRelay, "DHCPRELAY", nullptr},
     {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
     {CfgSect_IgmpRulesPending, "IGMPRULES", nullptr},

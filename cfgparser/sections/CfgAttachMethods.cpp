@@ -12,6 +12,7 @@
 #include "cfgparser/sections/CfgIfaceSets.h"
 #include "cfgparser/sections/CfgIfaceStore.h"
 #include "cfgparser/sections/CfgNetObjects.h"
+#include "cfgparser/sections/CfgValueForms.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/Ascii.h"
@@ -55,14 +56,14 @@ bool Number(char** block, int32_t site, int base, const char* bad, uint32_t* val
     return true;
 }
 
-bool Address(char** block, int32_t site, uint32_t* address, char* text, CfgParseCtx* ctx) {
-    char* w = Cfg_NextToken(block);
-    if (*w == '\0') return Cfg_Error(ctx, site, w, kEndOfLine), false;
-    const char* end = nullptr;
-    if (!Ip_ParseAddress(address, w, &end, Cfg_ResolveAddrName) || *end != '\0') {
-        return Cfg_Error(ctx, site, w, kAddress), false;
-    }
-    Str_CopyN(text, 32, w, 31);
+bool Address(char** block, int32_t site, uint32_t* address, char (&text)[32], CfgParseCtx* ctx) {
+    return cfgvalue::ReadAddress(ctx, block, site, address, text) != 0;
+}
+
+bool Bool(char** block, int32_t site, uint32_t* value, CfgParseCtx* ctx) {
+    int32_t on = 0;
+    if (!cfgvalue::ReadBool(ctx, block, site, &on)) return false;
+    *value = uint32_t(on);
     return true;
 }
 
@@ -153,11 +154,7 @@ bool ParseGre(CfgIfaceBody* body, char* block, CfgParseCtx* ctx) {
         } else if (Str_EqualNoCase(word, "LOCALIP")) {
             if (!Address(&block, 1936, &body->greLocal, body->greLocalText, ctx)) return false;
         } else if (Str_EqualNoCase(word, "CHKSUM")) {
-            char* value = Cfg_NextToken(&block);
-            int32_t on = 0;
-            if (*value == '\0') return Cfg_Error(ctx, 1938, value, kEndOfLine), false;
-            if (!Cfg_ParseBool(value, &on)) return Cfg_Error(ctx, 1938, value, "Expected boolean expression"), false;
-            body->greChecksum = uint32_t(on);
+            if (!Bool(&block, 1938, &body->greChecksum, ctx)) return false;
         } else if (Str_EqualNoCase(word, "SESSIONKEY")) {
             if (!Number(&block, 1942, 10, kNumber, &body->greKey, ctx)) return false;
             body->greKeySet = 1;
@@ -173,15 +170,6 @@ bool ParseGre(CfgIfaceBody* body, char* block, CfgParseCtx* ctx) {
     return true;
 }
 
-
-bool Bool(char** block, int32_t site, uint32_t* value, CfgParseCtx* ctx) {
-    char* w = Cfg_NextToken(block);
-    int32_t on = 0;
-    if (*w == '\0') return Cfg_Error(ctx, site, w, kEndOfLine), false;
-    if (!Cfg_ParseBool(w, &on)) return Cfg_Error(ctx, site, w, "Expected boolean expression"), false;
-    *value = uint32_t(on);
-    return true;
-}
 
 // A word into a field of N characters (at most N - 1 kept), optionally checked as a name.
 template <size_t N>
@@ -614,7 +602,7 @@ int32_t Cfg_InitListenAddrStores() {
     if (!VChunk_Init(&s_listen[0], sizeof(CfgServerListenAddr), kListenInitial)) return 0;
     if (!VChunk_Init(&s_listen[1], sizeof(CfgServerListenAddr), kListenInitial)) {
         VChunk_Free(&s_listen[0]);
-        return 0;
+        return -1;
     }
     s_listenReady = true;
     return 1;

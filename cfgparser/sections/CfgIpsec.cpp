@@ -86,18 +86,6 @@ int32_t DispatchLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
 
 }  // namespace
 
-// Tunnels and the config-mode pool are not read yet: their lines are refused, so that
-// nothing passes unread.
-int32_t CfgIpsec_ParseConn(int32_t phase, char*, char* name, CfgParseCtx* ctx) {
-    if (!IsLinePhase(phase)) return 1;
-    return Cfg_Error(ctx, 0, name, "IPSEC CONN lines are not supported by this parser yet");
-}
-
-int32_t CfgIpsec_ParseConfigModePool(int32_t phase, char*, char* word, CfgParseCtx* ctx) {
-    if (!IsLinePhase(phase)) return 1;
-    return Cfg_Error(ctx, 0, word, "IPSEC CFGMODEPOOL lines are not supported by this parser yet");
-}
-
 int32_t CfgSect_Ipsec(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     if (phase == CfgPhase_GlobalInit || phase == CfgPhase_GlobalExit) return 1;
     if (IsLinePhase(phase)) return DispatchLine(phase, rest, token, ctx);

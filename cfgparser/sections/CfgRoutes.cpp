@@ -18,6 +18,7 @@
 #include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgRoutes.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/sections/CfgValueForms.h"
 #include "cfgparser/settings/CfgSettings.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 constexpr const char* kEndOfLine = "Unexpected end of line";
-constexpr const char* kAddress = "Expected IP address";
 constexpr const char* kNumber = "Expected numerical value";
 constexpr const char* kBraced = "Expected braced section";
 constexpr uint32_t kSharedMarker = kCfgMarkerSharedAddress;
@@ -42,26 +42,6 @@ bool s_content = false;
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
     return p;
-}
-
-bool Address(char* word, int32_t site, uint32_t* address, char* text, CfgParseCtx* ctx) {
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine), false;
-    const char* end = nullptr;
-    if (!Ip_ParseAddress(address, word, &end, Cfg_ResolveAddrName) || *end != '\0') {
-        return Cfg_Error(ctx, site, word, kAddress), false;
-    }
-    if (text) Str_CopyN(text, 32, word, 31);
-    return true;
-}
-
-bool Number(char** cursor, int32_t site, uint32_t* value, CfgParseCtx* ctx, uint32_t max = 0xFFFFFFFFu,
-            const char* bad = kNumber) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine), false;
-    uint32_t n = 0;
-    if (Str_ParseULong(&n, word, -1, nullptr, 10) == 0 || n > max) return Cfg_Error(ctx, site, word, bad), false;
-    *value = n;
-    return true;
 }
 
 // The password of every "scheme://user:password@host/" in the line is a secret, before any
@@ -397,24 +377,22 @@ bool ReadHost(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         bool ok = true;
         if (Str_EqualNoCase(word, "IP")) {
-            ipWord = Cfg_NextToken(&block);
-            ok = Address(ipWord, 2650, &host->address, host->addressText, ctx);
+            ipWord = SkipBlanks(block);
+            ok = cfgvalue::ReadAddress(ctx, &block, 2650, &host->address, host->addressText);
         } else if (Str_EqualNoCase(word, "PORT")) {
-            ok = Number(&block, 2652, &host->port, ctx, 65535, "Expected numerical 16-bit value");
+            ok = cfgvalue::ReadNumber16(ctx, &block, 2652, &host->port);
         } else if (Str_EqualNoCase(word, "REQUIRED")) {
-            char* value = Cfg_NextToken(&block);
             int32_t on = 0;
-            if (*value == '\0') return Cfg_Error(ctx, 2654, value, kEndOfLine), false;
-            if (!Cfg_ParseBool(value, &on)) return Cfg_Error(ctx, 2654, value, "Expected boolean expression"), false;
+            ok = cfgvalue::ReadBool(ctx, &block, 2654, &on);
             host->required = uint32_t(on);
         } else if (Str_EqualNoCase(word, "INTERVAL")) {
-            ok = Number(&block, 2656, &host->interval, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2656, &host->interval);
         } else if (Str_EqualNoCase(word, "SAMPLE")) {
-            ok = Number(&block, 2658, &host->sample, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2658, &host->sample);
         } else if (Str_EqualNoCase(word, "MAXLOSS")) {
-            ok = Number(&block, 2660, &host->maxLoss, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2660, &host->maxLoss);
         } else if (Str_EqualNoCase(word, "MAXLATENCY")) {
-            ok = Number(&block, 2662, &host->maxLatency, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2662, &host->maxLatency);
         } else if (Str_EqualNoCase(word, "PROTO")) {
             char* proto = Cfg_NextToken(&block);
             if (Str_EqualNoCase(proto, "ICMP")) host->protocol = 1;
@@ -463,13 +441,13 @@ bool ReadMonitor(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
         } else if (Str_EqualNoCase(word, "PING")) {
             entry->monitorFlags |= 4;
         } else if (Str_EqualNoCase(word, "ARPINTERVAL")) {
-            ok = Number(&block, 2587, &entry->arpInterval, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2587, &entry->arpInterval);
             entry->arpIntervalGiven = 1;
         } else if (Str_EqualNoCase(word, "PINGINTERVAL")) {
-            ok = Number(&block, 2594, &entry->pingInterval, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2594, &entry->pingInterval);
             entry->pingIntervalGiven = 1;
         } else if (Str_EqualNoCase(word, "GRACEPERIOD")) {
-            ok = Number(&block, 2602, &entry->gracePeriod, ctx);
+            ok = cfgvalue::ReadNumber(ctx, &block, 2602, &entry->gracePeriod);
         } else if (Str_EqualNoCase(word, "REQREACHABLE")) {
             char* value = Cfg_NextToken(&block);
             uint32_t n = 0;
@@ -514,9 +492,9 @@ bool ReadOptions(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
             char* at = *cursor;
             char* block = Cfg_NextBraced(cursor);
             if (block == nullptr) return Cfg_Error(ctx, 2553, at, kBraced), false;
-            ok = Address(Cfg_NextToken(&block), 2554, &entry->localIp, entry->localIpText, ctx);
+            ok = cfgvalue::ReadAddress(ctx, &block, 2554, &entry->localIp, entry->localIpText);
         } else if (Str_EqualNoCase(word, "METRIC")) {
-            ok = Number(cursor, 2562, &entry->metric, ctx);
+            ok = cfgvalue::ReadNumber(ctx, cursor, 2562, &entry->metric);
         } else if (Str_EqualNoCase(word, "MONITOR")) {
             ok = ReadMonitor(entry, cursor, ctx);
         } else {
@@ -570,8 +548,8 @@ int32_t ReadRoute(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     if (!Cfg_IsSimpleNetValue(entry->network)) return Cfg_Error(ctx, 2434, networkAt, "Expected 'simple' network object");
     cursor = SkipBlanks(cursor);
     if (*cursor) {
-        char* word = Cfg_NextToken(&cursor);
-        if (!Address(word, 2443, &entry->gateway, entry->gatewayText, ctx)) return 0;
+        char* word = cursor;
+        if (!cfgvalue::ReadAddress(ctx, &cursor, 2443, &entry->gateway, entry->gatewayText)) return 0;
         if (entry->switched) {
             if (!ctx->errorSet) ctx->errorPos = word;
             Cfg_Warn(ctx, 2448, "A GW address on a switching route is never used.");

@@ -9,6 +9,7 @@
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgRules.h"
+#include "cfgparser/sections/CfgValueForms.h"
 #include "foundation/Ascii.h"
 #include "foundation/StrNumber.h"
 
@@ -28,19 +29,6 @@ void GiveBack(CfgPool* pool, void* item) {
     *static_cast<void**>(item) = pool->freeList;
     pool->freeList = item;
     if (pool->handedOut) --pool->handedOut;
-}
-
-// A decimal number word into *value (at most `max`); false after recording `site`.
-bool Number(char** cursor, int32_t site, uint32_t max, const char* bad, uint32_t* value, CfgParseCtx* ctx) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine), false;
-    uint32_t n = 0;
-    const char* end = nullptr;
-    if (Str_ParseULong(&n, word, -1, &end, 10) == 0 || *end != '\0' || n > max) {
-        return Cfg_Error(ctx, site, word, bad), false;
-    }
-    *value = n;
-    return true;
 }
 
 char* Braced(char** cursor, int32_t site, CfgParseCtx* ctx) {
@@ -96,15 +84,15 @@ char* Cfg_ParseSlbStickiness(char* cursor, CfgParseCtx* ctx, CfgSlbStickiness* s
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         uint32_t n = 0;
         if (Str_EqualNoCase(word, "IDLETIMEOUT")) {
-            if (!Number(&block, 280, 0xFFFF, kNumber16, &n, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber16(ctx, &block, 280, &n)) return nullptr;
             s->idleTimeout = uint16_t(n);
         } else if (Str_EqualNoCase(word, "MAXSLOTS")) {
-            if (!Number(&block, 294, 0xFFFFFFFFu, kNumber, &s->maxSlots, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber(ctx, &block, 294, &s->maxSlots)) return nullptr;
         } else if (Str_EqualNoCase(word, "NETSIZE")) {
             if (s->mode != 1) {
                 return Cfg_ErrorF(ctx, 310, word, "Wrong argument \"%.20s\" for this STICKINESS mode", Cfg_EchoWord(ctx, word)), nullptr;
             }
-            if (!Number(&block, 306, 0xFFFF, kNumber16, &n, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber16(ctx, &block, 306, &n)) return nullptr;
             s->netSize = uint16_t(n);
         } else {
             return Cfg_ErrorF(ctx, 314, word, "Unknown argument \"%.20s\" to STICKINESS", Cfg_EchoWord(ctx, word)), nullptr;
@@ -135,9 +123,9 @@ char* Cfg_ParseSlbMonitor(char* cursor, CfgParseCtx* ctx, CfgSlbMonitor* monitor
         if (Str_EqualNoCase(word, "USESHAREDIP")) {
             monitor->sharedIp = 1;
         } else if (Str_EqualNoCase(word, "INTERVAL")) {
-            if (!Number(&block, 171, 0xFFFFFFFFu, kNumber, &monitor->interval, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber(ctx, &block, 171, &monitor->interval)) return nullptr;
         } else if (Str_EqualNoCase(word, "MAXLOSS")) {
-            if (!Number(&block, 175, 0xFFFF, kNumber16, &n, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber16(ctx, &block, 175, &n)) return nullptr;
             monitor->maxLoss = uint16_t(n);
         } else if (IsPortsWord(word)) {
             if (monitor->type == 0) {
@@ -168,7 +156,7 @@ char* Cfg_ParseSlbDistribution(char* cursor, CfgParseCtx* ctx, CfgSlbDistributio
             if (!Str_EqualNoCase(w, "WINDOWTIME")) {
                 return Cfg_ErrorF(ctx, 94, w, "Unknown argument \"%.20s\" to CONNECTIONRATE", Cfg_EchoWord(ctx, w)), nullptr;
             }
-            if (!Number(&block, 92, 0xFFFFFFFFu, kNumber, &d->windowTime, ctx)) return nullptr;
+            if (!cfgvalue::ReadNumber(ctx, &block, 92, &d->windowTime)) return nullptr;
         }
     } else if (Str_EqualNoCase(word, "ROUNDROBIN")) {
         d->distribution = 0;

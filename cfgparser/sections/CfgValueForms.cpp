@@ -14,12 +14,30 @@ namespace {
 constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr size_t kBandwidthWindow = 14;
 
+}  // namespace
+
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
     return p;
 }
 
-}  // namespace
+char* ReadBraced(CfgParseCtx* ctx, char** cursor, int32_t site) {
+    char* at = SkipBlanks(*cursor);
+    char* block = Cfg_NextBraced(cursor);
+    if (block == nullptr) Cfg_Error(ctx, site, at, "Expected braced section");
+    return block;
+}
+
+void WarnAt(CfgParseCtx* ctx, char* at, int32_t site, const char* message) {
+    ctx->errorPos = at;
+    Cfg_Warn(ctx, site, message);
+    ctx->errorPos = nullptr;
+}
+
+void WipeText(char* text, size_t size) {
+    volatile char* p = text;
+    for (size_t i = 0; i < size; ++i) p[i] = '\0';
+}
 
 int32_t ReadNumber(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* value) {
     char* word = Cfg_NextToken(cursor);

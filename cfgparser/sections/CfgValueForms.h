@@ -3,12 +3,21 @@
 // keyword's check site; each answers 1, or 0 with the error recorded.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CfgParseCtx;
 struct CfgNetValue;
 
 namespace cfgvalue {
+
+char* SkipBlanks(char* p);
+// The braced block behind the cursor; null with "Expected braced section" where it should begin.
+char* ReadBraced(CfgParseCtx* ctx, char** cursor, int32_t site);
+// A warning in the line form, its carets under `at`.
+void WarnAt(CfgParseCtx* ctx, char* at, int32_t site, const char* message);
+// Overwrites a stored secret before its store is freed.
+void WipeText(char* text, size_t size);
 
 // Leading decimal digits of the next word (the rest of the word is ignored).
 int32_t ReadNumber(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* value);

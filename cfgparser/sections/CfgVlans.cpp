@@ -11,6 +11,7 @@
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "cfgparser/sections/CfgValueForms.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -19,17 +20,6 @@ constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr size_t kCommentMax = 199;
 
 char s_comment[kCommentMax + 1];
-
-bool ReadAddress(char** cursor, int32_t site, uint32_t* address, char* text, CfgParseCtx* ctx) {
-    char* word = Cfg_NextToken(cursor);
-    if (*word == '\0') return Cfg_Error(ctx, site, word, kEndOfLine), false;
-    const char* end = nullptr;
-    if (!Ip_ParseAddress(address, word, &end, Cfg_ResolveAddrName) || *end != '\0') {
-        return Cfg_Error(ctx, site, word, "Expected IP address"), false;
-    }
-    Str_CopyN(text, 32, word, 31);
-    return true;
-}
 
 int32_t ReadVlanLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     CfgIfaceHeader header{};
@@ -51,13 +41,13 @@ int32_t ReadVlanLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     }
     if (id >= kCfgVlanIds) return Cfg_Error(ctx, 276, idWord, "VLAN ID out of range (0-4095)");
 
-    if (!ReadAddress(&cursor, 280, &header.address, header.addressText, ctx)) return 0;
-    if (!ReadAddress(&cursor, 283, &header.broadcast, header.broadcastText, ctx)) return 0;
+    if (!cfgvalue::ReadAddress(ctx, &cursor, 280, &header.address, header.addressText)) return 0;
+    if (!cfgvalue::ReadAddress(ctx, &cursor, 283, &header.broadcast, header.broadcastText)) return 0;
     for (char* word = Cfg_NextToken(&cursor); *word; word = Cfg_NextToken(&cursor)) {
         if (Cfg_HaInUse() && Str_EqualNoCase(word, "SLAVE_IP")) {
-            if (!ReadAddress(&cursor, 299, &header.slaveAddress, header.slaveAddressText, ctx)) return 0;
+            if (!cfgvalue::ReadAddress(ctx, &cursor, 299, &header.slaveAddress, header.slaveAddressText)) return 0;
         } else if (Cfg_HaInUse() && Str_EqualNoCase(word, "SHARED_IP")) {
-            if (!ReadAddress(&cursor, 316, &header.sharedAddress, header.sharedAddressText, ctx)) return 0;
+            if (!cfgvalue::ReadAddress(ctx, &cursor, 316, &header.sharedAddress, header.sharedAddressText)) return 0;
         } else if (Str_EqualNoCase(word, "PBR")) {
             char* table = Cfg_NextToken(&cursor);
             if (*table == '\0') return Cfg_Error(ctx, 321, table, kEndOfLine);

@@ -94,6 +94,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) Cfg_GetRemoteId(&origin, &remote, i);
         static CfgPskRec psk;
         for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) Cfg_GetPsk(&origin, &psk, i);
+        CfgTunnelRec tunnel;
+        for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
+            if (!Cfg_GetTunnel(&origin, &tunnel, i)) continue;
+            for (uint32_t k = 0; k < tunnel.auth.rootCertCount; ++k) s_sink = s_sink + std::strlen(tunnel.auth.rootCerts[k]);
+            s_sink = s_sink + std::strlen(tunnel.localNet) + (tunnel.gateway ? std::strlen(tunnel.gateway) : 0);
+            Cfg_FreeTunnel(&tunnel.auth);
+        }
+        CfgAuthServerRec authServer;
+        for (uint32_t i = 0; Cfg_GetAuthServer(&origin, &authServer, i); ++i) s_sink = s_sink + std::strlen(authServer.address);
+        CfgAcctServerRec acctServer;
+        for (uint32_t i = 0; Cfg_GetAcctServer(&origin, &acctServer, i); ++i) s_sink = s_sink + acctServer.port;
+        CfgUserDbRec userDb;
+        for (uint32_t i = 0; Cfg_GetUserDb(&origin, &userDb, i); ++i) {
+            static CfgUserRec user;
+            for (uint32_t u = 0; Cfg_GetUser(&origin, &user, userDb.name, u); ++u) {
+                s_sink = s_sink + (user.routeNet ? std::strlen(user.routeNet) : 0);
+            }
+        }
+        static CfgAuthRuleRec authRule;
+        for (uint32_t i = 0; Cfg_GetAuthRule(&origin, &authRule, i); ++i) {
+            s_sink = s_sink + std::strlen(authRule.ifaces) + std::strlen(authRule.source) + std::strlen(authRule.radiusServers) +
+                     (authRule.dest ? std::strlen(authRule.dest) : 0);
+        }
+        CfgConfigModePoolRec modePool;
+        Cfg_GetConfigModePool(&origin, &modePool);
+        s_sink = s_sink + (modePool.pool ? std::strlen(modePool.pool) : 0) +
+                 (modePool.subnets ? std::strlen(modePool.subnets) : 0);
         CfgDynRoutingPolicyRec policy;
         CfgDrpAddRouteRec addRoute;
         CfgDrpExportOspfRec exportOspf;
@@ -167,8 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
         CfgArpRec arp;
         for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) s_sink = s_sink + std::strlen(arp.iface);
-        CfgRemoteRec remote;
-        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) s_sink = s_sink + std::strlen(remote.network);
+        CfgRemoteRec remoteEntry;
+        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remoteEntry, i); ++i) s_sink = s_sink + std::strlen(remoteEntry.network);
+        CfgPipeRec pipe;
+        for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
+            s_sink = s_sink + pipe.limits.bitRates[i % 9] + std::strlen(pipe.grouping);
+        }
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());

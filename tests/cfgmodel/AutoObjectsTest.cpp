@@ -145,6 +145,23 @@ TEST_F(AutoObjects, InterfaceNetworks)
     CFWCfgNetObject* ones = Named(*doc, "ones", "255.255.255.255");
     TestItem* wan = ifaces->Add("wan");
     EXPECT_STREQ("0.0.0.0/0", AddAutoNetwork(wan, ones, ones));  // all ones clear to 0.0.0.0
+    // A broadcast address gives the smallest block that holds the interface's address.
+    struct Case {
+        const char* address;
+        const char* broadcast;
+        const char* network;
+    } cases[] = {
+        {"192.168.5.1", "192.168.5.255", "192.168.5.0/24"}, {"192.168.4.1", "192.168.5.255", "192.168.4.0/23"},
+        {"10.0.0.1", "10.0.0.255", "10.0.0.0/24"},          {"10.0.0.1", "255.255.255.255", "0.0.0.0/0"},
+        {"10.0.0.9", "10.0.0.15", "10.0.0.8/29"},           {"0.0.0.0", "0.0.0.0", "0.0.0.0"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string suffix = std::to_string(n++);
+        CFWCfgNetObject* address = Named(*doc, ("a" + suffix).c_str(), c.address);
+        CFWCfgNetObject* broadcast = Named(*doc, ("b" + suffix).c_str(), c.broadcast);
+        EXPECT_STREQ(c.network, AddAutoNetwork(wan, address, broadcast)) << c.address << " " << c.broadcast;
+    }
 }
 
 void AddSettings()

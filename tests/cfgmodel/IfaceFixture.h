@@ -20,6 +20,8 @@
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
@@ -105,6 +107,9 @@ protected:
         m_doc->AddSection(m_settings = new CFWCfgSettingsSect(m_doc.get()));
         m_doc->AddSection(m_netObjects = new CFWCfgNetObjectsSect(m_doc.get(), nullptr));
         m_doc->AddSection(m_ifaces = new CFWCfgIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_pppoes = new CFWCfgPPPoEIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_gres = new CFWCfgGREIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_loopbacks = new CFWCfgLoopbackIfacesSect(m_doc.get()));
         m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
         m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
         m_doc->AddSection(m_arps = new CFWCfgARPSect(m_doc.get()));
@@ -165,6 +170,9 @@ protected:
     CFWCfgNetObjectsSect* m_netObjects = nullptr;
     CFWCfgIfacesSect* m_ifaces = nullptr;
     CFWCfgVLANSect* m_vlans = nullptr;
+    CFWCfgPPPoEIfacesSect* m_pppoes = nullptr;
+    CFWCfgGREIfacesSect* m_gres = nullptr;
+    CFWCfgLoopbackIfacesSect* m_loopbacks = nullptr;
     CFWCfgIfaceGroupsSect* m_groups = nullptr;
     CFWCfgARPSect* m_arps = nullptr;
     CFWCfgPBRTablesStubSect* m_tables = nullptr;

@@ -142,7 +142,7 @@ TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
         EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
 }
 
-TEST(ParserLoad, InterfacesAndGroupsRoundTripThroughTheRealParser)
+TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
 {
     const std::string text =
         "IFACES\r\n"
@@ -155,6 +155,10 @@ TEST(ParserLoad, InterfacesAndGroupsRoundTripThroughTheRealParser)
         "  ext DHCPCLIENT { ENABLED YES IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw "
         "LEASEFILTER 10.0.0.0/8 } NULL 0.0.0.0 0.0.0.0\r\n"
         "REM dmz NULL 192.168.9.1 192.168.9.255\r\n"
+        "  # tunnels\r\n"
+        "  t1 MTU 1400 GRE { REMOTEIP 198.51.100.1 LOCALIP 10.0.0.1 SESSIONKEY 3000000000 CHKSUM yes } "
+        "10.9.1.1 10.9.1.255\r\n"
+        "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
         "END\r\n"
         "IFACEGROUPS\r\n"
         "  inside lan, dmz EQUIVALENT yes\r\n"
@@ -168,7 +172,10 @@ TEST(ParserLoad, InterfacesAndGroupsRoundTripThroughTheRealParser)
         EXPECT_EQ(first, second) << capabilities;
         for (const char* line : {"  # cards\r\n  lan  MTU 1500 BUILTIN {DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1  PORT 1 ",
                                  "PREFLEASE 120 ", "  REM dmz   Null  192.168.9.1", "  inside  lan,dmz  EQUIVALENT yes\r\n",
-                                 "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8"})
+                                 "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
+                                 "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
+                                 " SESSIONKEY 3000000000  } ",
+                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;

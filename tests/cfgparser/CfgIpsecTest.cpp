@@ -206,7 +206,7 @@ TEST_F(CfgIpsecTest, ProposalLinesFailWithTheirCheck) {
         {"REMOTE_ID PSK { ASCII \"abcd\" }",
          "(S6917) line 14 section 'IPSEC'\r\n  - This firewall is not configured to support REMOTE_ID (only supported in IKE v2)"},
         {"TUNNEL x", "(S6935) line 14 section 'IPSEC'\r\n  - Unknown parameter \"TUNNEL\""},
-        {"CONN t1 x", "(S0)"},
+        {"CONN t1 x", "(S5896)"},
     };
     for (const auto& c : cases) ExpectError(defs + c.line + "\n", c.report);
 

@@ -222,6 +222,91 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
     }
 }
 
+TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {
+    ASSERT_EQ(parsed_.ok, 1);
+    ASSERT_EQ(Cfg_GetTunnelCount(), 2u);
+    CfgOrigin origin;
+    CfgTunnelRec t{};
+    ASSERT_EQ(Cfg_GetTunnel(&origin, &t, 0), 1);
+    EXPECT_STREQ(t.name, "vpn-branch");
+    EXPECT_STREQ(t.localNet, "lan-net");
+    EXPECT_STREQ(t.gateway, "198.51.100.7");
+    EXPECT_EQ(t.keepalive, 1);
+    EXPECT_EQ(t.natTraversal, 1);
+    EXPECT_EQ(t.pfs, 1);
+    EXPECT_EQ(t.pfsGroup, 2);
+    EXPECT_EQ(t.auth.kind, 0);
+    EXPECT_STREQ(t.auth.entryName, "psk1");
+    EXPECT_STREQ(t.auth.localIdValue, "10.0.1.10");
+    EXPECT_STREQ(t.routingTable, "isp");
+    Cfg_FreeTunnel(&t.auth);
+    ASSERT_EQ(Cfg_GetTunnel(&origin, &t, 1), 1);
+    EXPECT_STREQ(t.name, "vpn-roam");
+    EXPECT_EQ(t.gatewayByDns, 1);
+    EXPECT_STREQ(t.gatewayDns, "gw.example.net");
+    EXPECT_EQ(t.gateway, nullptr);
+    EXPECT_EQ(t.xauth, 1);
+    EXPECT_EQ(t.configMode, 1);
+    EXPECT_EQ(t.mtu, 1400u);
+    EXPECT_EQ(t.keepalive, 2);
+    EXPECT_STREQ(t.keepaliveDest, "172.17.0.1");
+    EXPECT_EQ(t.auth.kind, 1);
+    EXPECT_STREQ(t.auth.hostCert, "ipsec-gw");
+    EXPECT_STREQ(t.auth.idList, "peers");
+    ASSERT_EQ(t.auth.rootCertCount, 1u);
+    EXPECT_STREQ(t.auth.rootCerts[0], "ipsec-ca");
+    Cfg_FreeTunnel(&t.auth);
+
+    CfgConfigModePoolRec pool;
+    ASSERT_EQ(Cfg_GetConfigModePool(&origin, &pool), 1);
+    EXPECT_STREQ(pool.pool, "172.17.0.0/24");
+    EXPECT_STREQ(pool.netmask, "255.255.255.0");
+    EXPECT_STREQ(pool.dnsServer, "10.0.1.10");
+}
+
+TEST_F(CfgSampleTest, UserAuthenticationServersDatabasesAndRules) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    CfgAuthServerRec server;
+    ASSERT_EQ(Cfg_GetAuthServerCount(), 2u);
+    ASSERT_EQ(Cfg_GetAuthServer(&origin, &server, 0), 1);
+    EXPECT_STREQ(server.address, "gw-web");
+    EXPECT_EQ(server.port, 1645);
+    EXPECT_STREQ(server.secret, "sample-radius-secret");
+    CfgAcctServerRec acct;
+    ASSERT_EQ(Cfg_GetAcctServer(&origin, &acct, 0), 1);
+    EXPECT_EQ(acct.port, 1813);
+
+    ASSERT_EQ(Cfg_GetUserDbCount(), 2u);
+    ASSERT_EQ(Cfg_GetUserCount("staff"), 2u);
+    CfgUserRec user;
+    ASSERT_EQ(Cfg_GetUser(&origin, &user, "Staff", 1), 1);
+    EXPECT_STREQ(user.name, "bob");
+    EXPECT_STREQ(user.routeNet, "10.0.9.0/24");
+
+    ASSERT_EQ(Cfg_GetAuthRuleCount(), 6u);
+    const struct {
+        int32_t agent, authSource;
+        const char* radius;
+        const char* acct;
+        int32_t multipleLogins;
+    } expected[] = {{0, 2, "", "acct1", 1},          {2, 1, "radius1,radius2", "", 0}, {1, 1, "radius1", "", 1},
+                    {4, 1, "radius2", "", 1},        {3, 2, "", "", 0},                {0, 0, "", "", 0}};
+    static CfgAuthRuleRec rule;
+    for (uint32_t i = 0; i < 6; ++i) {
+        ASSERT_EQ(Cfg_GetAuthRule(&origin, &rule, i), 1);
+        EXPECT_EQ(rule.agent, expected[i].agent) << i;
+        EXPECT_EQ(rule.authSource, expected[i].authSource) << i;
+        EXPECT_STREQ(rule.radiusServers, expected[i].radius) << i;
+        EXPECT_STREQ(rule.acctServers, expected[i].acct) << i;
+        EXPECT_EQ(rule.multipleLogins, expected[i].multipleLogins) << i;
+    }
+    EXPECT_EQ(origin.disabled, 1);
+    ASSERT_EQ(Cfg_GetAuthRule(&origin, &rule, 1), 1);
+    EXPECT_STREQ(rule.hostCert, "ipsec-gw");
+    EXPECT_EQ(rule.radiusMethod, 1);
+}
+
 TEST_F(CfgSampleTest, InterfacesAndInterfaceGroups) {
     ASSERT_EQ(parsed_.ok, 1);
     ASSERT_EQ(Cfg_GetIfaceCount(), 9u);
@@ -439,6 +524,25 @@ TEST_F(CfgSampleTest, ArpEntriesAndRemoteManagement) {
     ASSERT_EQ(Cfg_GetRemote(&origin, &remote, 1), 1);
     EXPECT_STREQ(remote.kind, "SNMP");
     EXPECT_STREQ(remote.community, "sample-snmp");
+}
+
+TEST_F(CfgSampleTest, Pipes) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetPipeCount(), 2u);
+    CfgPipeRec pipe;
+    ASSERT_EQ(Cfg_GetPipe(&origin, &pipe, 0), 1);
+    EXPECT_STREQ(pipe.name, "std-in");
+    EXPECT_EQ(pipe.limits.bitRates[0], 2000u);
+    EXPECT_EQ(pipe.limits.packetRates[0], 500u);
+    EXPECT_EQ(pipe.limits.bitRates[8], 1000u);
+    EXPECT_STREQ(pipe.defPrecedence, "2");
+    EXPECT_EQ(pipe.dynamicBalancing, -1);
+    ASSERT_EQ(Cfg_GetPipe(&origin, &pipe, 1), 1);
+    EXPECT_STREQ(pipe.grouping, "Per SrcNet");
+    EXPECT_STREQ(pipe.netSize, "28");
+    EXPECT_EQ(pipe.userLimits.bitRates[0], 256u);
+    EXPECT_EQ(pipe.dynamicBalancing, 1);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(CfgSecrets, ValuesBehindSecretKeywordsAreMaskedInEveryExcerpt) {
         // A misspelt keyword in a row that has secret keywords.
         {"USERDB\nUSERNAME bob PASWORD Hunter2 GROUPS a\nEND\n", "  USERNAME ", "Hunter2"},
     };
+    cfgtest::TargetPreset target(cfgtest::TargetPreset::kDefaultVersion, {"USERDB", "USERAUTH"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         auto parsed = Parse(c.text);

@@ -386,6 +386,70 @@ uint32_t Cfg_GetRemoteIdCount() { return cfgfake::Count(S().live.remoteIds); }
 int32_t Cfg_GetRemoteId(CfgOrigin* o, CfgRemoteIdRec* r, uint32_t i) { return cfgfake::Get(S().live.remoteIds, o, r, i); }
 uint32_t Cfg_GetPskCount() { return cfgfake::Count(S().live.psks); }
 int32_t Cfg_GetPsk(CfgOrigin* o, CfgPskRec* r, uint32_t i) { return cfgfake::Get(S().live.psks, o, r, i); }
+uint32_t Cfg_GetAuthServerCount() { return cfgfake::Count(S().live.authServers); }
+int32_t Cfg_GetAuthServer(CfgOrigin* o, CfgAuthServerRec* r, uint32_t i) { return cfgfake::Get(S().live.authServers, o, r, i); }
+uint32_t Cfg_GetAcctServerCount() { return cfgfake::Count(S().live.acctServers); }
+int32_t Cfg_GetAcctServer(CfgOrigin* o, CfgAcctServerRec* r, uint32_t i) { return cfgfake::Get(S().live.acctServers, o, r, i); }
+uint32_t Cfg_GetUserDbCount() { return cfgfake::Count(S().live.userDbs); }
+int32_t Cfg_GetUserDb(CfgOrigin* o, CfgUserDbRec* r, uint32_t i) { return cfgfake::Get(S().live.userDbs, o, r, i); }
+namespace {
+const cfgfake::Rows<CfgUserRec>* UsersOf(const char* dbName)
+{
+    if (dbName == nullptr)
+        return nullptr;
+    for (const auto& [name, rows] : S().live.users) {
+        if (strcasecmp(name.c_str(), dbName) == 0)
+            return &rows;
+    }
+    return nullptr;
+}
+}  // namespace
+uint32_t Cfg_GetUserCount(const char* dbName)
+{
+    const auto* rows = UsersOf(dbName);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetUser(CfgOrigin* o, CfgUserRec* r, const char* dbName, uint32_t i)
+{
+    const auto* rows = UsersOf(dbName);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetAuthRuleCount() { return cfgfake::Count(S().live.authRules); }
+int32_t Cfg_GetAuthRule(CfgOrigin* o, CfgAuthRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.authRules, o, r, i); }
+uint32_t Cfg_GetTunnelCount() { return cfgfake::Count(S().live.tunnels); }
+int32_t Cfg_GetTunnel(CfgOrigin* o, CfgTunnelRec* r, uint32_t i)
+{
+    if (!cfgfake::Get(S().live.tunnels, o, r, i))
+        return 0;
+    r->auth.rootCerts = nullptr;
+    const auto& names = S().live.tunnelRootCerts;
+    if (i >= names.size() || names[i].empty())
+        return 1;
+    r->auth.rootCertCount = static_cast<uint32_t>(names[i].size());
+    r->auth.rootCerts = static_cast<char**>(std::calloc(names[i].size(), sizeof(char*)));
+    if (r->auth.rootCerts == nullptr)
+        return 0;
+    for (size_t k = 0; k < names[i].size(); ++k)
+        r->auth.rootCerts[k] = strdup(names[i][k].c_str());
+    return 1;
+}
+void Cfg_FreeTunnel(CfgTunnelAuthRec* a)
+{
+    if (a == nullptr || a->rootCerts == nullptr)
+        return;
+    for (uint32_t k = 0; k < a->rootCertCount; ++k)
+        std::free(a->rootCerts[k]);
+    std::free(a->rootCerts);
+    a->rootCerts = nullptr;
+}
+int32_t Cfg_GetConfigModePool(CfgOrigin* o, CfgConfigModePoolRec* r)
+{
+    if (o == nullptr || r == nullptr)
+        return 0;
+    *o = S().live.configModePool.first;
+    *r = S().live.configModePool.second;
+    return 1;
+}
 uint32_t Cfg_GetDynRoutingPolicyCount() { return cfgfake::Count(S().live.dynRoutingPolicies); }
 int32_t Cfg_GetDynRoutingPolicy(CfgOrigin* o, CfgDynRoutingPolicyRec* r, uint32_t i) { return cfgfake::Get(S().live.dynRoutingPolicies, o, r, i); }
 namespace {

@@ -65,6 +65,16 @@ struct NextParse {
     Rows<CfgLdapRec> ldaps;
     Rows<CfgRemoteIdRec> remoteIds;
     Rows<CfgPskRec> psks;
+    // A tunnel's root certificates are given as names; Cfg_GetTunnel hands out an allocated
+    // list (the record's own pointer is ignored), which Cfg_FreeTunnel frees.
+    Rows<CfgTunnelRec> tunnels;
+    std::vector<std::vector<std::string>> tunnelRootCerts;  // by row; missing: none
+    std::pair<CfgOrigin, CfgConfigModePoolRec> configModePool{};  // all empty: no pool line
+    Rows<CfgAuthServerRec> authServers;
+    Rows<CfgAcctServerRec> acctServers;
+    Rows<CfgUserDbRec> userDbs;
+    std::map<std::string, Rows<CfgUserRec>> users;  // by database name as given; looked up in any case
+    Rows<CfgAuthRuleRec> authRules;
     Rows<CfgDynRoutingPolicyRec> dynRoutingPolicies;  // each record's handle keys its actions
     std::map<uintptr_t, Rows<CfgDrpAddRouteRec>> drpAddRoutes;
     std::map<uintptr_t, Rows<CfgDrpExportOspfRec>> drpExportOspfs;

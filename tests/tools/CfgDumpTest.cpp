@@ -143,6 +143,61 @@ TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
     }
 }
 
+TEST(CfgDumpTest, TunnelsArePrintedWithTheXauthPasswordMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("tunnels.cfg");
+    fltest::WriteFile(config,
+                      "IPSEC\r\n"
+                      "  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+                      "  ALGORITHM hm HMAC TYPE \"hmac-sha1-96\"\r\n  LIFE l HARD 600 0\r\n"
+                      "  PROPOSAL k IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSAL e ESP CIPHER aes HMAC hm LIFE l\r\n"
+                      "  PROPOSALLIST kl k\r\n  PROPOSALLIST el e\r\n"
+                      "  AUTH p PSK { ASCII \"tunnel-psk\" }\r\n"
+                      "  CONN t LOCAL_NET 10.1.0.0/16 REMOTE_NET 10.2.0.0/16 IKEPROPLIST kl IPSECPROPLIST el AUTH p "
+                      "XAUTHCLIENT { USERNAME \"bob\" PASSWORD \"xauth-pw\" } REMOTE_GW DNS { vpn.example.net }\r\n"
+                      "  CFGMODEPOOL IPPOOL dyn DHCP1 10.0.0.67\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"tunnel-psk", "xauth-pw"}) EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"tunnel\",\"name\":\"t\",\"ikeProposalList\":\"kl\",\"ipsecProposalList\":\"el\","
+             "\"gatewayByDns\":1,\"gatewayDns\":\"vpn.example.net\",\"gateway\":null,\"localNet\":\"10.1.0.0/16\"",
+             "\"xauthUser\":\"bob\",\"xauthPassword\":\"********\"",
+             "\"auth\":{\"kind\":0,\"entry\":\"p\",",
+             "{\"kind\":\"cfgmodepool\",\"ipPool\":\"dyn\",\"pool\":null,\"netmask\":\"\",\"subnets\":null,"
+             "\"dhcp\":\"10.0.0.67\"",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
+TEST(CfgDumpTest, UserAuthenticationIsPrintedWithSecretsMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("userauth.cfg");
+    fltest::WriteFile(config,
+                      "USERAUTHSERVERS\r\n  NAME r1 RADIUS { SHAREDSECRET \"radius-secret\" IP 10.0.0.1 }\r\nEND\r\n"
+                      "ACCOUNTINGSERVERS\r\n  NAME a1 RADIUS { SHAREDSECRET \"acct-secret\" IP 10.0.0.2 }\r\nEND\r\n"
+                      "USERDB\r\n  NAME staff\r\n  USERNAME \"alice\" PASSWORD \"user-secret\"\r\nEND\r\n"
+                      "USERAUTHRULES\r\n  any 0.0.0.0/0 HTTP { } RADIUS { SERVER { r1 } } RADIUS { BYTESSENT SERVER { a1 } } x\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--module", "USERAUTH", "--module", "USERDB", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* secret : {"radius-secret", "acct-secret", "user-secret"}) {
+        EXPECT_EQ(dump.out.find(secret), std::string::npos) << dump.out;
+    }
+    for (const char* line : {
+             "{\"kind\":\"authserver\",\"name\":\"r1\",\"type\":1,\"port\":1812,\"retryTime\":2,"
+             "\"secret\":\"*************\",\"routingTable\":\"\",\"address\":\"10.0.0.1\"",
+             "{\"kind\":\"acctserver\",\"name\":\"a1\",\"type\":1,\"port\":1813,",
+             "{\"kind\":\"userdb\",\"name\":\"staff\",\"line\":8,\"disabled\":0,\"users\":[{\"name\":\"alice\","
+             "\"password\":\"***********\"",
+             "\"radiusServers\":\"r1\",\"acctServers\":\"a1\",\"acctStatistics\":1,",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, DynamicRoutingPoliciesArePrintedWithTheirActions) {
     fltest::TempDir dir;
     const std::string config = dir.file("drp.cfg");
@@ -192,6 +247,35 @@ TEST(CfgDumpTest, AFailedParseReportsItsCaptureAndNoCatalogue) {
     EXPECT_NE(dump.out.find("\"result\":0"), std::string::npos) << dump.out;
     EXPECT_NE(dump.out.find("Unexpected end of line"), std::string::npos) << dump.out;
     EXPECT_EQ(dump.out.find("\"kind\":\"group\""), std::string::npos) << dump.out;
+}
+
+TEST(CfgDumpTest, ArpRemotesAndPipesArePrintedWithCommunitiesMasked) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("pipes.cfg");
+    fltest::WriteFile(config,
+                      "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\nEND\r\n"
+                      "ARP\r\n  STATIC lan 10.0.1.5 00-AA-bb-cc-dd-EE\r\nREM PUB lan 10.0.1.6\r\nEND\r\n"
+                      "REMOTES\r\n  SNMP lan 10.0.1.0/24 rcomm \"snmp-secret\"\r\n  DUMMY lan 10.0.1.9\r\nEND\r\n"
+                      "PIPES\r\n  NAME p1 LIMITS { kbps 64 prec 7 pps 3 } GROUPING { PER dstnet }\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    EXPECT_EQ(dump.out.find("snmp-secret"), std::string::npos) << dump.out;
+    const std::string unset = "4026531840";
+    for (const std::string line : {
+             std::string("{\"kind\":\"arp\",\"type\":\"STATIC \",\"iface\":\"lan\",\"address\":\"10.0.1.5\","
+                         "\"mac\":\"00-aa-bb-cc-dd-ee\",\"line\":5,\"disabled\":0}\n"),
+             std::string("{\"kind\":\"arp\",\"type\":\"PUBLISH\",\"iface\":\"lan\",\"address\":\"10.0.1.6\","
+                         "\"mac\":\"\",\"line\":6,\"disabled\":1}\n"),
+             std::string("{\"kind\":\"remote\",\"type\":\"SNMP\",\"iface\":\"lan\",\"network\":\"10.0.1.0/24\","
+                         "\"community\":\"***********\",\"log\":0,"),
+             std::string("{\"kind\":\"remote\",\"type\":\"???\","),
+             "{\"kind\":\"pipe\",\"name\":\"p1\",\"precedences\":[\"0\",\"0\",\"7\"],\"grouping\":\"Per DestNet\","
+             "\"netSize\":\"24\",\"dynamic\":0,\"limits\":[[4294967295,4294967295,4294967295,4294967295,"
+             "4294967295,4294967295,4294967295,4294967295,3],[64," + unset + "," + unset + "," + unset + "," + unset +
+                 "," + unset + "," + unset + "," + unset + "," + unset + "]],",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the classes, named types and context the validation expects, and accepts every element and
 // attribute the converter and the wizard write (the inventory in data/), in every value form.
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -859,6 +860,34 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
     }
     for (const char* family : {"base-addresses.xml", "base-idlists.xml", "base-algs.xml", "base-pools.xml"}) {
         ExpectLoads(family);
+    }
+}
+
+// The converter's whole output, loaded as the validation host loads it (the root element read
+// as the top-level class, static data merged, every feature option set): no load message and
+// no document error, for each cluster role, for an empty configuration and one with address
+// objects. The static cluster address "localhost" and the address objects name literal
+// addresses, which become inline objects; the test waits, with a message, for that part of
+// the engine.
+TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
+    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string inputs[] = {
+        "SETTINGS\r\nEND\r\n", fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg")};
+    for (const std::string& input : inputs) {
+        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
+            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, 8800000u, nullptr, "", nullptr);
+            ASSERT_EQ(doc.CreateDefaultSections(), 1);
+            ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
+            CString out;
+            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+            for (const std::string& problem : LoadProblems("converted", out.Str())) {
+                ADD_FAILURE() << "write flags " << role << ": " << problem;
+            }
+        }
     }
 }
 

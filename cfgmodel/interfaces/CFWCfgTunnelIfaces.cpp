@@ -1,0 +1,387 @@
+#include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+CString Trimmed(const CString& text)
+{
+    CString t = text;
+    t.Trim();
+    return t;
+}
+
+bool IsBuiltinName(const CString& name) { return name.CompareNoCase("any") == 0 || name.CompareNoCase("core") == 0; }
+
+const char kAllNetsWarning[] =
+    "Impossible to calculate the Network, since broadcast address is invalid. Network is set to \"all-nets\" "
+    "(0.0.0.0/0)";
+
+}  // namespace
+
+// ---- the sections ----
+
+CFWCfgTunnelIfacesSect::CFWCfgTunnelIfacesSect(CFWCfg* document, const char* name, CfgIfaceSectKind kind)
+    : CFWCfgIfaceSectBase(document), m_kind(kind)
+{
+    SetName(name);
+}
+
+bool CFWCfgTunnelIfacesSect::HasContent() { return GetDocument() && HasUsedObjects(true, GetDocument()); }
+
+CString CFWCfgTunnelIfacesSect::GetHeader(int flags)
+{
+    return (flags & CFGWRITE_XML) ? CString("<!-- IFACES -->\r\n") : CString("IFACES\r\n");
+}
+
+bool CFWCfgTunnelIfacesSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    uint32_t lastIndex = 0;
+    uint32_t count = Cfg_GetIfaceCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgIfaceRec record{};
+        if (!Cfg_GetIface(&origin, &record, i))
+            return false;
+        if (GetIfaceSectKind(record) != m_kind || IsParserCoreIface(origin, record))
+            continue;
+        CFWCfgItem* entry = CreateItem();
+        if (!entry)
+            return false;
+        entry->SetDisabled(origin.disabled);
+        entry->SetName(RecordText(record.name));
+        if (!LoadEntry(entry, origin, record))
+            return false;
+        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+        last = entry;
+        lastIndex = i;
+    }
+    // The interface sections share one list: comment lines after this section's last row
+    // belong to the next interface of another kind, unless that row ends the list.
+    if (last && lastIndex + 1 == count)
+        AttachTrailingComments(last, commentIndex);
+    return true;
+}
+
+CFWCfgLoopbackIfacesSect::CFWCfgLoopbackIfacesSect(CFWCfg* document)
+    : CFWCfgTunnelIfacesSect(document, "LOOPBACKIFACES", CfgIfaceSectKind::Loopback)
+{
+}
+
+CFWCfgItem* CFWCfgLoopbackIfacesSect::CreateItem() { return new CFWCfgLoopbackIface(this); }
+
+bool CFWCfgLoopbackIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin&, const CfgIfaceRec& record)
+{
+    auto* entry = static_cast<CFWCfgLoopbackIface*>(item);
+    CFWCfg* document = GetDocument();
+    entry->SetLoopTo(RecordText(record.kind.physIface));
+    entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    if (record.routingTable && *record.routingTable)
+        entry->SetRoutingTable(record.routingTable);
+    return true;
+}
+
+void CFWCfgLoopbackIfacesSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldName)
+{
+    if (!entry || oldName.IsEmpty())
+        return;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* other = dynamic_cast<CFWCfgLoopbackIface*>(GetItem(i));
+        if (other && other != entry && other->GetLoopTo().CompareNoCase(oldName) == 0)
+            other->SetLoopTo(entry->GetName());
+    }
+}
+
+CFWCfgGREIfacesSect::CFWCfgGREIfacesSect(CFWCfg* document)
+    : CFWCfgTunnelIfacesSect(document, "GREIFACES", CfgIfaceSectKind::GRE)
+{
+}
+
+CFWCfgItem* CFWCfgGREIfacesSect::CreateItem() { return new CFWCfgGRETunnel(this); }
+
+bool CFWCfgGREIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin&, const CfgIfaceRec& record)
+{
+    auto* entry = static_cast<CFWCfgGRETunnel*>(item);
+    CFWCfg* document = GetDocument();
+    const CfgIfaceKindRec& kind = record.kind;
+    entry->SetChecksum(kind.greChecksum);
+    entry->SetRemote(document->ResolveAddress(RecordText(kind.greRemoteIp)));
+    entry->SetLocal(document->ResolveAddress(RecordText(kind.greLocalIp)));
+    entry->SetSessionKey(kind.greKeySet, kind.greKey);
+    CString outer = RecordText(kind.greOuterPbr);
+    if (!Trimmed(outer).IsEmpty())
+        entry->SetOuterRoutingTable(outer);
+    if (document->HasCapability("HA")) {
+        entry->SetSlaveAddress(document->ResolveAddress(RecordText(record.slaveIp)));
+        entry->SetSharedAddress(document->ResolveAddress(RecordText(record.sharedIp)));
+    }
+    entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    entry->SetMTU(record.mtu);
+    if (record.routingTable && *record.routingTable)
+        entry->SetRoutingTable(record.routingTable);
+    return true;
+}
+
+// ---- loopback interfaces ----
+
+CString CFWCfgLoopbackIface::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return CString("loopback: ") + m_loopTo;
+    return flags == 1 ? CString("loopback") : CString();
+}
+
+bool CFWCfgLoopbackIface::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString label = LoadStringFormat(IDS_CFG_LOOPBACK_IFACE);
+    CString name = m_name;
+    if (!ValidateObjectName(name, label, 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    CFWCfgSect* section = GetSection();
+    if (section && !section->ValidateItem(this)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+        return false;
+    }
+    if (!IsRoutingTableValid()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
+        return false;
+    }
+    if (!ValidateObjectRef(GetAddress(), IDS_CFG_IP_ADDRESS, IDS_CFG_INTERFACE, error, CFGREF_SINGLE_HOST)) {
+        SetErrorText(error);
+        return false;
+    }
+    m_loopTo.Trim();
+    CFWCfgItem* target = section ? section->FindItemInherited(m_loopTo, false) : nullptr;
+    if (!target || target == this) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET, static_cast<const char*>(label)));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgLoopbackIface::GetCfgText() const
+{
+    if (IsBuiltinName(m_name) || !GetSection() || !GetDocument())
+        return "?";
+    CString pbr;
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString broadcast = GetBroadcast() ? HostText(GetBroadcast()) : CString("255.255.255.255");
+    CString line;
+    line.Format("%s %s %s  %s  %s ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(CString("LOOPBACK ") + m_loopTo),
+                static_cast<const char*>(HostText(GetAddress())), static_cast<const char*>(broadcast));
+    return line + "\r\n";
+}
+
+CString CFWCfgLoopbackIface::GetXml(int)
+{
+    CFWCfg* document = GetDocument();
+    CString xml = "<LoopbackInterface ";
+    if (!m_name.IsEmpty())
+        xml += XmlAttribute("Name", m_name);
+    xml += XmlAttribute("LoopTo", m_loopTo);
+    if (GetAddress())
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+    if (GetAddress() && GetBroadcast()) {
+        xml += XmlAttribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+    } else {
+        xml += XmlAttribute("Network", "all-nets");
+        AddCfgItemMessage(CFGMSG_WARNING, this, kAllNetsWarning);
+    }
+    if (GetBroadcast())
+        AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
+    xml += XmlAttribute("Metric", "100") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+    if (!GetOwnComment().IsEmpty())
+        xml += XmlAttribute("Comments", GetOwnComment());
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+}
+
+// ---- GRE tunnels ----
+
+CFWCfgGRETunnel::CFWCfgGRETunnel(CFWCfgSect* section)
+    : CFWCfgIPIface(section), m_remote(this), m_local(this), m_shared(this), m_slave(this)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    SetBroadcast(document->ResolveAddress("127.255.255.255"));
+    if (document->HasCapability("HA")) {
+        SetAddress(document->ResolveAddress("127.0.0.1"));
+        SetSharedAddress(document->ResolveAddress("0.0.0.0"));
+    } else {
+        SetAddress(document->ResolveAddress("0.0.0.0"));
+    }
+}
+
+void CFWCfgGRETunnel::SetRemote(CFWCfgItem* object) { m_remote.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgGRETunnel::SetLocal(CFWCfgItem* object) { m_local.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+void CFWCfgGRETunnel::SetSharedAddress(CFWCfgItem* object)
+{
+    m_shared.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+}
+void CFWCfgGRETunnel::SetSlaveAddress(CFWCfgItem* object) { m_slave.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+
+void CFWCfgGRETunnel::SetSessionKey(int set, uint32_t key)
+{
+    SetDword(m_sessionKeySet, static_cast<uint32_t>(set != 0));
+    SetDword(m_sessionKey, key);
+}
+
+CString CFWCfgGRETunnel::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return HostText(GetAddress());
+    return flags == 1 ? CString("gre") : CString();
+}
+
+bool CFWCfgGRETunnel::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    auto fail = [&](const CString& text) {
+        SetErrorText(text);
+        return false;
+    };
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+        return fail(error);
+    CFWCfgSect* section = GetSection();
+    if (section && !section->ValidateItem(this))
+        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+    if (!IsRoutingTableValid())
+        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
+    if (!IsValidRoutingTableName(GetDocument(), m_outerTable))
+        return fail(LoadStringFormat(IDS_CFG_BAD_ROUTING_TABLE, static_cast<const char*>(m_outerTable)));
+    struct RefCheck {
+        const CFWCfgNetObject* object;
+        UINT role;
+        int flags;
+    } refs[] = {
+        {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
+        {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
+        {GetRemote(), IDS_CFG_REMOTE_IP_ADDRESS, CFGREF_SINGLE_HOST},
+        {GetLocal(), IDS_CFG_LOCAL_IP_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+    };
+    for (const RefCheck& ref : refs) {
+        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_INTERFACE, error, ref.flags))
+            return fail(error);
+    }
+    CFWCfg* document = GetDocument();
+    if (document && document->HasCapability("HA")) {
+        if (!ValidateObjectRef(GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, IDS_CFG_INTERFACE, error,
+                               CFGREF_OPTIONAL | CFGREF_SINGLE_HOST) ||
+            !ValidateObjectRef(GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, IDS_CFG_INTERFACE, error,
+                               CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
+            return fail(error);
+    }
+    return true;
+}
+
+CString CFWCfgGRETunnel::GetGreBlock() const
+{
+    CString block = "GRE { ";
+    if (GetLocal())
+        block += CString("LOCALIP ") + HostText(GetLocal()) + " ";
+    if (GetRemote())
+        block += CString("REMOTEIP ") + HostText(GetRemote()) + " ";
+    if (m_checksum)
+        block += " CHKSUM yes ";
+    // Written unsigned: the parser reads the key as an unsigned decimal number.
+    if (m_sessionKeySet)
+        block.AppendFormat(" SESSIONKEY %lu ", static_cast<unsigned long>(m_sessionKey));
+    CString outer = Trimmed(m_outerTable);
+    if (!outer.IsEmpty())
+        block.AppendFormat("OUTERPBR %s ", static_cast<const char*>(outer));
+    return block + " } ";
+}
+
+CString CFWCfgGRETunnel::GetCfgText() const
+{
+    CFWCfg* document = GetDocument();
+    if (IsBuiltinName(m_name) || !GetSection() || !document)
+        return "?";
+    CString pbr;
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString gre = GetGreBlock();
+    CString slave, shared;
+    if (document->HasCapability("HA")) {
+        slave = CString("SLAVE { ") + gre + " " + (GetSlaveAddress() ? HostText(GetSlaveAddress()) : CString("127.0.0.2")) +
+                " }";
+        if (GetSharedAddress())
+            shared.Format(" SHARED { ip %s }", static_cast<const char*>(HostText(GetSharedAddress())));
+    }
+    CString line;
+    line.Format("%s %s %s %s  %s  %s  %s  %s  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(GetMTUText()), static_cast<const char*>(gre),
+                static_cast<const char*>(HostText(GetAddress())), static_cast<const char*>(slave),
+                static_cast<const char*>(shared), static_cast<const char*>(HostText(GetBroadcast())));
+    return line + "\r\n";
+}
+
+CString CFWCfgGRETunnel::GetXml(int flags)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return CString();
+    CString xml = "<GRETunnel ";
+    if (!m_name.IsEmpty())
+        xml += XmlAttribute("Name", m_name);
+    if (document->HasCapability("HA")) {
+        xml += XmlAttribute("PrivateIP",
+                         AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
+        if (GetSharedAddress())
+            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+    } else if (GetAddress()) {
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    }
+    if (GetRemote())
+        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+    xml += XmlAttribute("EncapsulationChecksum", m_checksum ? "True" : "False");
+    if (GetLocal())
+        xml += XmlAttribute("OriginatorIPType", "Manual") +
+               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
+    CString table = Trimmed(m_routingTable);
+    if (!table.IsEmpty())
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+    if (m_sessionKeySet)
+        xml += XmlAttribute("UseSessionKey", "True") + CString("SessionKey=") +
+               XmlQuoteInt(static_cast<int32_t>(m_sessionKey)) + " ";
+    CString outer = Trimmed(m_outerTable);
+    if (!outer.IsEmpty())
+        xml += XmlAttribute("OuterPBRTable", outer);
+    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+    if (!GetOwnComment().IsEmpty())
+        xml += XmlAttribute("Comments", GetOwnComment());
+    xml += XmlEntryStateAttributes(this) + "/>\r\n";
+    AddCfgMessageOnce(CFGMSG_IGNORED,
+                      "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
+                      "\"AutoInterfaceNetworkRoute\" is set to false");
+    return xml;
+}

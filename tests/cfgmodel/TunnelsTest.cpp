@@ -1,0 +1,389 @@
+// The tunnel-interface sections: loopback interfaces and GRE tunnels, their blocks under an
+// "IFACES" header, the 8.x lines, validation and the 9.x elements.
+#include <gtest/gtest.h>
+
+#include "IfaceFixture.h"
+
+namespace {
+
+using namespace ifacetest;
+
+CfgIfaceRec Loopback(const char* name, const char* loopTo, const char* ip, const char* broadcast)
+{
+    CfgIfaceRec r = Iface(name, "loopback", ip, broadcast);
+    r.kind.type = 2;
+    Put(r.kind.physIface, loopTo);
+    return r;
+}
+
+CfgIfaceRec Pppoe(const char* name, const char* physIface, const char* ip)
+{
+    CfgIfaceRec r = Iface(name, "pppoe", ip, "");
+    r.kind.type = 7;
+    Put(r.kind.physIface, physIface);
+    r.kind.authTypes = CFGPPP_AUTH_DEFAULT;
+    r.kind.activitySensing = 3;
+    return r;
+}
+
+CfgIfaceRec Gre(const char* name, const char* remote, const char* ip, const char* broadcast)
+{
+    CfgIfaceRec r = Iface(name, "gre", ip, broadcast);
+    r.kind.type = 8;
+    Put(r.kind.greRemoteIp, remote);
+    return r;
+}
+
+class Tunnels : public SectionsFixture {
+protected:
+    std::string Write(int flags)
+    {
+        return SectionsFixture::Write(flags, {"IFACES", "PPPOEIFACES", "GREIFACES", "LOOPBACKIFACES"});
+    }
+    CFWCfgLoopbackIface* Loop(const char* name) { return dynamic_cast<CFWCfgLoopbackIface*>(m_loopbacks->FindItem(name)); }
+    CFWCfgGRETunnel* Tunnel(const char* name) { return dynamic_cast<CFWCfgGRETunnel*>(m_gres->FindItem(name)); }
+};
+
+TEST_F(Tunnels, LoopbacksFollowRenamesAndLoopOnlyToLoopbacks)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Loopback("la", "lb", "192.168.5.1", "192.168.5.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, Loopback("lb", "LA", "192.168.6.1", "")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 5}, Loopback("self", "self", "192.168.7.1", "")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 6}, Loopback("toeth", "lan", "192.168.8.1", "")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    ASSERT_EQ(4, m_loopbacks->GetItemCount());
+    EXPECT_EQ(3, m_ifaces->GetItemCount());  // any, core, lan
+    Loop("la")->SetName("lx");
+    EXPECT_EQ("lx", Loop("lb")->GetLoopTo().Str());
+    EXPECT_TRUE(Loop("lx")->Validate()) << Loop("lx")->GetErrorText().Str();
+    EXPECT_TRUE(Loop("lb")->Validate()) << Loop("lb")->GetErrorText().Str();
+    for (const char* name : {"self", "toeth"}) {
+        EXPECT_FALSE(Loop(name)->Validate()) << name;
+        EXPECT_EQ("No valid interface is specified for this interface.", Loop(name)->GetErrorText().Str());
+    }
+    EXPECT_EQ("lb PBR isp  LOOPBACK lx  192.168.6.1  255.255.255.255 \r\n",
+              (Loop("lb")->SetRoutingTable("isp"), Loop("lb")->GetCfgText()).Str());
+    EXPECT_EQ("loopback: lx", Loop("lb")->GetDescription(0).Str());
+    FlushCfgMessages();
+    EXPECT_EQ("<LoopbackInterface Name=\"lx\" LoopTo=\"lb\" IP=\"192.168.5.1\" Network=\"192.168.5.0/24\" Metric=\"100\" "
+              "AutoInterfaceNetworkRoute=\"False\" />\r\n",
+              Loop("lx")->GetXml(CFGWRITE_XML).Str());
+    EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    EXPECT_NE(std::string::npos, Loop("lb")->GetXml(CFGWRITE_XML).Str().find("Network=\"all-nets\" "));
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    EXPECT_STREQ("lb: Impossible to calculate the Network, since broadcast address is invalid. Network is set to "
+                 "\"all-nets\" (0.0.0.0/0)",
+                 GetCfgMessages(CFGMSG_WARNING)[0]);
+}
+
+TEST_F(Tunnels, GreTunnels)
+{
+    Make();
+    AddRouteTables({"isp"});
+    auto* peer = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    peer->SetName("peer");
+    peer->SetAddress("198.51.100.7");
+    CfgIfaceRec core = Gre("core", "198.51.100.1", "10.9.0.1", "10.9.0.255");
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, core});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, core});
+    CfgIfaceRec t1 = Gre("t1", "198.51.100.1", "10.9.1.1", "10.9.1.255");
+    t1.kind.greKeySet = 1;
+    t1.kind.greKey = 3000000000u;
+    t1.kind.greChecksum = 1;
+    Put(t1.kind.greOuterPbr, "isp");
+    Put(t1.kind.greLocalIp, "10.0.0.1");
+    t1.mtu = 1400;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, t1});
+    CfgIfaceRec t2 = Gre("t2", "peer", "10.9.2.1", "10.9.2.255");
+    t2.routingTable = cfgfake::Text("Main");
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 5}, t2});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    ASSERT_EQ(3, m_gres->GetItemCount());
+    EXPECT_EQ("?", m_gres->GetItem(0)->GetCfgText().Str());
+    EXPECT_EQ("t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes  SESSIONKEY 3000000000 OUTERPBR isp  }   "
+              "10.9.1.1      10.9.1.255  \r\n",
+              Tunnel("t1")->GetCfgText().Str());
+    EXPECT_TRUE(Tunnel("t1")->Validate()) << Tunnel("t1")->GetErrorText().Str();
+    EXPECT_TRUE(Tunnel("t2")->Validate()) << Tunnel("t2")->GetErrorText().Str();
+    Tunnel("t2")->SetOuterRoutingTable("nowhere");
+    EXPECT_FALSE(Tunnel("t2")->Validate());
+    EXPECT_EQ("'nowhere' is not a valid routing table.", Tunnel("t2")->GetErrorText().Str());
+    Tunnel("t2")->SetOuterRoutingTable("MAIN");
+    EXPECT_TRUE(Tunnel("t2")->Validate());
+
+    FlushCfgMessages();
+    std::string xml1 = Tunnel("t1")->GetXml(CFGWRITE_XML).Str();
+    std::string xml2 = Tunnel("t2")->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<GRETunnel Name=\"t1\" IP=\"10.9.1.1\" RemoteEndpoint=\"198.51.100.1\" EncapsulationChecksum=\"True\" "
+              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" UseSessionKey=\"True\" SessionKey=\"-1294967296\" "
+              "OuterPBRTable=\"isp\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
+              xml1);
+    EXPECT_NE(std::string::npos, xml2.find("RemoteEndpoint=\"peer\" ")) << xml2;
+    EXPECT_NE(std::string::npos, xml2.find("MemberOfRoutingTable=\"Specific\" RoutingTable=\"Main\" ")) << xml2;
+    EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());
+}
+
+TEST_F(Tunnels, BlocksAreWrittenOnlyForSectionsWithInterfaces)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Gre("t1", "198.51.100.1", "10.9.1.1", "10.9.1.255")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    // The document's own writer asks each section whether it has anything to write.
+    std::string text;
+    for (CFWCfgSect* section : {static_cast<CFWCfgSect*>(m_ifaces), static_cast<CFWCfgSect*>(m_gres),
+                                static_cast<CFWCfgSect*>(m_loopbacks)}) {
+        if (!section->HasContent())
+            continue;
+        CString out;
+        CFWCfgDocList documents;
+        section->Write(out, documents, CFGWRITE_NO_DESCRIPTIONS);
+        text += out.Str();
+    }
+    EXPECT_EQ("\r\nIFACES\r\n  lan   BUILTIN {DRIVER \"e1000\" TYPE \"PCI\" SLOT 0 BUS 0  PORT 0 }  10.0.0.1      10.0.0.255  \r\n"
+              "END\r\n\r\nIFACES\r\n  t1   GRE { REMOTEIP 198.51.100.1  }   10.9.1.1      10.9.1.255  \r\nEND\r\n\r\n",
+              text);
+    EXPECT_FALSE(m_loopbacks->HasContent());
+    CString xml;
+    CFWCfgDocList documents;
+    m_loopbacks->Write(xml, documents, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
+    EXPECT_EQ("<!-- IFACES -->\r\n<!-- END -->\r\n\r\n", xml.Str());
+}
+
+// Ethernet interfaces, GRE tunnels and loopbacks as the parser hands them out.
+void AddFixtureRecords()
+{
+    auto& next = cfgfake::Next();
+    CfgIfaceRec lan = Iface("lan", "e1000", "10.0.0.1", "10.0.0.255");
+    Put(lan.slaveKind.kindName, "e1000");
+    Put(lan.slaveIp, "10.0.0.2");
+    Put(lan.sharedIp, "10.0.0.3");
+    next.ifaces.push_back({CfgOrigin{0, 2}, lan});
+    CfgIfaceRec t1 = Gre("t1", "198.51.100.1", "10.9.1.1", "10.9.1.255");
+    Put(t1.kind.greLocalIp, "10.0.0.1");
+    t1.kind.greKeySet = 1;
+    t1.kind.greKey = 42;
+    Put(t1.slaveIp, "10.9.1.2");
+    Put(t1.sharedIp, "10.9.1.3");
+    next.ifaces.push_back({CfgOrigin{0, 4}, t1});
+    CfgIfaceRec t2 = Gre("t2", "peer", "10.9.2.1", "10.9.2.255");
+    Put(t2.kind.greOuterPbr, "isp");
+    t2.kind.greChecksum = 1;
+    next.ifaces.push_back({CfgOrigin{1, 5}, t2});
+    CfgIfaceRec l1 = Loopback("l1", "l2", "192.168.5.1", "192.168.5.255");
+    l1.routingTable = cfgfake::Text("isp");
+    next.ifaces.push_back({CfgOrigin{0, 6}, l1});
+    next.ifaces.push_back({CfgOrigin{0, 7}, Loopback("l2", "l1", "192.168.6.1", "")});
+    CfgIfaceRec dsl = Pppoe("dsl", "lan", "dsl_ip");
+    Put(dsl.kind.userName, "user@isp");
+    Put(dsl.kind.password, "pa\\ss\"word");
+    Put(dsl.kind.ipName, "dsl_ip");
+    Put(dsl.kind.dnsName1, "dsl_dns1");
+    Put(dsl.kind.serviceName, "any service");
+    dsl.kind.demandDial = 1;
+    dsl.kind.idleTimeout = 300;
+    dsl.kind.autoNames = 0;
+    next.ifaces.push_back({CfgOrigin{0, 8}, dsl});
+    AddRouteTables({"isp"});
+}
+
+// An object the parser defines itself for a name an interface fills (line 0).
+void AddParserObject(const char* name)
+{
+    CfgNetObjectRec record{};
+    Put(record.name, name);
+    record.address = cfgfake::Text("");
+    record.userAuth = cfgfake::Text("");
+    cfgfake::Next().netObjects.push_back({CfgOrigin{0, 0}, record});
+}
+
+const char kFixtureText[] = "IFACES\r\n  lan\r\n  # tunnels\r\n  t1\r\nREM t2\r\n  l1\r\n  l2\r\n  dsl\r\nEND\r\n";
+
+TEST_F(Tunnels, SectionGoldens)
+{
+    struct Case {
+        uint32_t capabilities;
+        int flags;
+        const char* golden;
+    } cases[] = {
+        {0, CFGWRITE_NO_DESCRIPTIONS, "tunnels.cfg"},
+        {kHA, CFGWRITE_NO_DESCRIPTIONS, "tunnels-ha.cfg"},
+        {0, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, "tunnels.xml"},
+        {kHA, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | CFGWRITE_CLUSTER_MASTER | CFGWRITE_CLUSTER_MEMBER,
+         "tunnels-master.xml"},
+        {kHA, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | CFGWRITE_CLUSTER_SLAVE | CFGWRITE_CLUSTER_MEMBER,
+         "tunnels-slave.xml"},
+    };
+    for (const Case& c : cases) {
+        cfgfake::Reset();
+        Make(c.capabilities);
+        auto* peer = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        peer->SetName("peer");
+        peer->SetAddress("198.51.100.7");
+        AddParserObject("dsl_ip");
+        AddParserObject("dsl_dns1");
+        AddFixtureRecords();
+        ASSERT_TRUE(Load(kFixtureText)) << c.golden;
+        for (const char* name : {"dsl_ip", "dsl_dns1"}) {
+            auto* filled = dynamic_cast<CFWCfgNetObject*>(m_doc->FindNetObjectByName(name, true));
+            ASSERT_TRUE(filled) << name;
+            EXPECT_EQ("0.0.0.0", filled->GetRangeText().Str()) << name;
+            EXPECT_EQ("Autocreated when PPPoE Tunnel 'dsl' was created.", filled->GetOwnComment().Str()) << name;
+        }
+        std::string out = Write(c.flags);
+        EXPECT_EQ(Golden(c.golden), out) << c.golden;
+        if ((c.flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+            EXPECT_EQ("", fltest::XmlProblems(out)) << c.golden;
+        }
+    }
+}
+
+// ---- PPP interfaces ----
+
+TEST_F(Tunnels, PppFields)
+{
+    struct Case {
+        uint32_t firmware;
+        uint32_t auth;
+        const char* user;
+        const char* password;
+        int dialOnDemand;
+        uint32_t sensing;
+        uint32_t idle;
+        const char* ppp;       // the PPP part of the 8.x line
+        const char* xml;       // a piece the element holds
+        const char* error;
+    } cases[] = {
+        {8700000, CFGPPP_AUTH_NOAUTH, "", "", 0, 3, 0, " AUTONAMES yes AUTHTYPE noauth  ", "PPPAuthNoAuth=\"True\" PPPAuthPAP=\"False\" ", ""},
+        {8700000, 0, "u", "p", 0, 3, 0, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes  ",
+         "PPPAuthNoAuth=\"False\" PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"False\" ", ""},
+        {8700000, 0, "", "", 0, 3, 0, " AUTONAMES yes  ", "", "Username and password is required for this tunnel"},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 1, 0, 0, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  DEMANDDIAL { ACTIVITYSENSING send } ",
+         "DialOnDemand=\"True\" ActivitySensing=\"BiDirectional\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 1, 2, 60, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  DEMANDDIAL { ACTIVITYSENSING recv IDLETIMEOUT 60 } ",
+         "ActivitySensing=\"Inbound\" IdleTimeout=\"60\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 0, 1, 60, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  ",
+         "PPPAuthMSCHAPv2=\"False\" IdleTimeout=\"60\" Metric", ""},
+        {8700000, CFGPPP_AUTH_PAP, "a\"b", "p", 0, 3, 0, " USERNAME \"a\\\"b\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  ",
+         "Username=\"a\\&quot;b\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "123456789012345678901234567890123456789012345678901234567890123", "p", 0, 3, 0, nullptr, nullptr, ""},
+        {8700000, CFGPPP_AUTH_PAP, "1234567890123456789012345678901234567890123456789012345678901234", "p", 0, 3, 0, nullptr,
+         nullptr, "The username can not exceed 63 characters in length."},
+        {8500099, CFGPPP_AUTH_PAP, "u", "p\\q", 0, 3, 0, nullptr, nullptr, "The password contains invalid characters."},
+        {8500100, CFGPPP_AUTH_PAP, "u", "p\\q", 0, 3, 0, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        Make(0, c.firmware);
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+        t->SetName("dsl");
+        t->SetEthernet(m_doc->FindEthernetIface("lan"));
+        auto* ip = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        ip->SetName("dsl_ip");
+        ip->SetAddress("0.0.0.0");
+        t->SetAddress(ip);
+        t->SetIPName(ip);
+        t->SetAuthTypes(c.auth);
+        t->SetUsername(c.user);
+        t->SetPassword(c.password);
+        t->SetDialOnDemand(c.dialOnDemand);
+        t->SetActivitySensing(c.sensing);
+        t->SetIdleTimeout(c.idle);
+        if (c.ppp) {
+            EXPECT_EQ(c.ppp, t->GetPPPText().Str()) << c.user;
+        }
+        if (c.xml) {
+            std::string xml = t->GetXml(CFGWRITE_XML).Str();
+            EXPECT_NE(std::string::npos, xml.find(c.xml)) << c.xml << "\n" << xml;
+            if (!*c.user) {
+                EXPECT_EQ(std::string::npos, xml.find("Username=")) << xml;
+            }
+        }
+        EXPECT_EQ(c.error[0] == '\0', t->Validate()) << c.user << " " << c.firmware;
+        EXPECT_EQ(c.error, t->GetErrorText().Str());
+    }
+}
+
+TEST_F(Tunnels, PppoeTunnels)
+{
+    for (uint32_t firmware : {8499999u, 8500000u}) {
+        Make(0, firmware);
+        auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+        t->SetName("dsl");
+        EXPECT_EQ(firmware < 8500000 ? 0x1Fu : 0x1Eu, t->GetAuthTypes());
+        std::string line = t->GetCfgText().Str();
+        EXPECT_EQ(firmware < 8500000, line.find("AUTHTYPE") == std::string::npos) << line;
+        t->SetAuthTypes(0x1E);
+        EXPECT_NE(std::string::npos,
+                  t->GetCfgText().Str().find("AUTHTYPE pap AUTHTYPE chap AUTHTYPE mschap AUTHTYPE mschapv2 "));
+    }
+    Make(0, 8500099);
+    auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+    t->SetName("any");
+    t->SetAuthTypes(CFGPPP_AUTH_NOAUTH);
+    t->SetAddress(m_doc->ResolveAddress("10.7.0.1"));
+    EXPECT_EQ("any   PPPOE {  AUTONAMES yes AUTHTYPE noauth   }  10.7.0.1  0.0.0.0 \r\n", t->GetCfgText().Str());
+    EXPECT_EQ(std::string::npos, t->GetXml(CFGWRITE_XML).Str().find("EthernetInterface"));
+    t->SetName("dsl");
+    EXPECT_FALSE(t->Validate());
+    EXPECT_EQ("No valid IP Address is specified for this interface.", t->GetErrorText().Str());
+    auto* named = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    named->SetName("dsl_ip");
+    named->SetAddress("0.0.0.0");
+    t->SetAddress(named);
+    EXPECT_FALSE(t->Validate());
+    EXPECT_EQ("No valid interface is specified for this PPPoE Tunnel.", t->GetErrorText().Str());
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    t->SetEthernet(m_doc->FindEthernetIface("lan"));
+    struct Service {
+        const char* name;
+        const char* error;
+    } services[] = {
+        {"my service", ""},
+        {"back\\slash", "The servicename contains invalid characters."},
+        {"1234567890123456789012345678901234567890123456789012345678901234",
+         "The servicename can not exceed 63 characters in length."},
+    };
+    for (const Service& s : services) {
+        t->SetServiceName(s.name);
+        EXPECT_EQ(s.error[0] == '\0', t->Validate()) << s.name;
+        EXPECT_EQ(s.error, t->GetErrorText().Str());
+    }
+    auto* second = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+    second->SetName("dsl2");
+    FlushCfgMessages();
+    t->GetXml(CFGWRITE_XML);
+    second->GetXml(CFGWRITE_XML);
+    EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());
+}
+
+// The PPP account is written in clear into the configuration and nowhere else.
+TEST_F(Tunnels, PppPasswordsStayOutOfMessagesAndReports)
+{
+    const char* secret = "S3cr3t-Planted-Pw";
+    Make();
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    CfgIfaceRec dsl = Pppoe("dsl", "lan", "nowhere");
+    Put(dsl.kind.userName, "user");
+    Put(dsl.kind.password, secret);
+    dsl.kind.authTypes = 0;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, dsl});
+    cfgfake::Next().output = "Cfg Warning line 2 section 'IFACES'\r\n";
+    ASSERT_TRUE(Load("IFACES\r\n  dsl\r\nEND\r\n"));
+    auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->GetItem(0));
+    EXPECT_FALSE(t->Validate());
+    std::string reports = t->GetErrorText().Str() + m_doc->GetParserOutput().Str();
+    std::string xml = Write(CFGWRITE_XML);
+    std::string text = Write(0);
+    EXPECT_NE(std::string::npos, xml.find(CString("Password=\"") + secret + "\""));
+    EXPECT_NE(std::string::npos, text.find(CString("PASSWORD \"") + secret + "\""));
+    // Every comment of the XML (the flushed conversion messages) and every report.
+    for (size_t at = xml.find("<!--"); at != std::string::npos; at = xml.find("<!--", at + 4))
+        reports += xml.substr(at, xml.find("-->", at) - at);
+    EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
+}
+
+}  // namespace
+
