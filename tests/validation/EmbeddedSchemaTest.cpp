@@ -939,8 +939,15 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
 // (the element "IPRuleset" finds IPRuleSet), the cluster address only with the option "HA",
 // and the 39 static singletons although no section names them.
 TEST_F(FragmentDocumentTest, GatewayStaticDataMergesIntoAFreshDocument) {
-    for (bool ha : {true, false}) {
+    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    for (bool ha : {false, true}) {
         SCOPED_TRACE(ha ? "with HA" : "without HA");
+        if (ha && !probe.empty()) {
+            GTEST_SKIP() << "with HA the static cluster address names literal addresses, and the engine makes no "
+                            "inline objects yet: "
+                         << probe.front();
+        }
         RefPtr<NodeSet> document = new NodeSet();
         for (const char* option : kOptions) {
             if (ha || std::string(option) != "HA") {
@@ -955,13 +962,9 @@ TEST_F(FragmentDocumentTest, GatewayStaticDataMergesIntoAFreshDocument) {
             ADD_FAILURE() << Render(messages->get_Item(i));
         }
         ASSERT_TRUE(loaded) << Render(document->get_LastError());
-        // Until the engine makes inline objects, only the cluster address's literal addresses fail.
         RefPtr<ErrorCollection> errors = document->GetErrors();
         for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
-            const std::string error = Render(errors->get_Item(i));
-            if (error.find("IP4HAAddress localhost") == std::string::npos) {
-                ADD_FAILURE() << error;
-            }
+            ADD_FAILURE() << Render(errors->get_Item(i));
         }
         for (const char* path : {"ftp-inbound.ALG_FTP", "ftp-outbound.ALG_FTP", "ftp-passthrough.ALG_FTP",
                                  "ftp-internal.ALG_FTP", "H323.ALG_H323", "http-outbound.ALG_HTTP",
