@@ -433,8 +433,9 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
         s_pendingComment[0] = '\0';
         Cfg_IfaceTableInit();
         Cfg_ClearIfaceExtra();
-        if (!Cfg_InitListenAddrStores()) {
-            return Cfg_ErrorNoLine(ctx, 2325, "Failed to allocate memory for parsing interface configuration!\r\n");
+        if (int32_t ready = Cfg_InitListenAddrStores(); ready != 1) {
+            return Cfg_ErrorNoLine(ctx, ready == 0 ? 2325 : 2336,
+                                   "Failed to allocate memory for parsing interface configuration!\r\n");
         }
         return 1;
     case CfgPhase_SectionStart:
