@@ -651,6 +651,19 @@ void PrintMonitors() {
                     Json(remote.logOptions.severity).c_str(), Json(remote.logOptions.receiver).c_str(), origin.line,
                     origin.disabled);
     }
+    CfgDhcpRelayRec relay;
+    for (uint32_t i = 0; Cfg_GetDhcpRelay(&origin, &relay, i); ++i) {
+        std::printf("{\"kind\":\"dhcprelay\",\"name\":%s,\"action\":%d,\"iface\":%s,\"servers\":%s,"
+                    "\"offerFilter\":%s,\"severity\":%s,\"receiver\":%s,\"addRoute\":%d,\"localIp\":%s,"
+                    "\"gateway\":%s,\"proxyArp\":%s,\"table\":%s,\"maxPerIface\":%u,\"agentIp\":%d,"
+                    "\"allowNullOffers\":%d,\"line\":%d,\"disabled\":%d}\n",
+                    Json(relay.name).c_str(), relay.action, Json(relay.srcIface).c_str(), Json(relay.servers).c_str(),
+                    Json(relay.offerFilter).c_str(), Json(relay.logOptions.severity).c_str(),
+                    Json(relay.logOptions.receiver).c_str(), relay.addRoute, Json(relay.localIp).c_str(),
+                    Json(relay.gateway).c_str(), Json(relay.proxyArp).c_str(),
+                    relay.routingTable ? Json(relay.routingTable).c_str() : "null", relay.maxPerIface, relay.agentIp,
+                    relay.allowNullOffers, origin.line, origin.disabled);
+    }
     CfgPipeRec pipe;
     for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
         std::printf("{\"kind\":\"pipe\",\"name\":%s,\"precedences\":[%s,%s,%s],\"grouping\":%s,\"netSize\":%s,"

@@ -11,12 +11,6 @@ namespace {
 
 enum : UINT { IDS_PROGRESS = 49, IDS_WORKING = 51, IDS_DONE = 52, IDS_SECOND = 73, IDS_SECONDS = 74 };
 
-CString LoadText(UINT id) {
-    CString text;
-    LoadString(id, text);
-    return text;
-}
-
 }  // namespace
 
 CTransferPage::CTransferPage(UINT templateId, int listId, int logId)

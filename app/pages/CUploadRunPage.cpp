@@ -55,12 +55,6 @@ const UploadRunKind kUpgradeRun = {false, WORKING_UPLOAD, IDS_UPGRADE_OBJECT, 19
 const UploadRunKind kRestoreRun = {true, WORKING_RESTORE, IDS_RESTORE_OBJECT, 170, kRestoreCaptions,
                                    int(sizeof kRestoreCaptions / sizeof kRestoreCaptions[0])};
 
-CString LoadText(UINT id) {
-    CString text;
-    LoadString(id, text);
-    return text;
-}
-
 // Makes the folder when it is missing (0700); true when a folder stands there.
 bool MakeFolder(const CString& path) {
     if (mkdir(path, 0700) == 0 || errno == EEXIST) {

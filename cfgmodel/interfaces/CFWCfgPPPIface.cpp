@@ -29,8 +29,6 @@ constexpr uint32_t kPPPoEAuthFirmware = 8500000;
 // Above this firmware, account texts may hold backslashes and double quotes.
 constexpr uint32_t kQuotedAccountFirmware = 8500099;
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 // Marks an object the parser made for a name the tunnel fills over PPP.
 void ClaimParserObject(CFWCfg* document, const CString& name, const CString& comment)
 {
@@ -132,9 +130,9 @@ CString CFWCfgPPPIface::GetDnsXml() const
 {
     CString xml;
     if (!m_dnsName1.IsEmpty())
-        xml += Attribute("DNS1", m_dnsName1);
+        xml += XmlAttribute("DNS1", m_dnsName1);
     if (!m_dnsName2.IsEmpty())
-        xml += Attribute("DNS2", m_dnsName2);
+        xml += XmlAttribute("DNS2", m_dnsName2);
     return xml;
 }
 
@@ -142,14 +140,14 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& between) const
 {
     CString xml = between;
     if (!m_username.IsEmpty())
-        xml += Attribute("Username", EscapeCfgString(m_username, 0));
+        xml += XmlAttribute("Username", EscapeCfgString(m_username, 0));
     if (!m_password.IsEmpty())
-        xml += Attribute("Password", EscapeCfgString(m_password, 0));
+        xml += XmlAttribute("Password", EscapeCfgString(m_password, 0));
     for (const CfgBitName& type : kPPPAuthTypes)
-        xml += Attribute(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
+        xml += XmlAttribute(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
     if (m_dialOnDemand) {
-        xml += Attribute("DialOnDemand", "True");
-        xml += Attribute("ActivitySensing",
+        xml += XmlAttribute("DialOnDemand", "True");
+        xml += XmlAttribute("ActivitySensing",
                          m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
     }
     if (m_idleTimeout > 0)
@@ -157,10 +155,10 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& between) const
     CString table = m_routingTable;
     table.Trim();
     if (!table.IsEmpty())
-        xml += Attribute("MemberOfRoutingTable", "Specific") + Attribute("RoutingTable", table);
-    xml += Attribute("Metric", "90") + Attribute("AutoInterfaceNetworkRoute", "False");
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -254,15 +252,15 @@ CString CFWCfgPPPoETunnel::GetXml(int)
         return CString();
     CString xml = "<PPPoETunnel ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     if (GetEthernet())
-        xml += Attribute("EthernetInterface", GetEthernet()->GetName());
+        xml += XmlAttribute("EthernetInterface", GetEthernet()->GetName());
     if (GetAddress())
-        xml += Attribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     xml += GetDnsXml();
     CString service;
     if (!m_serviceName.IsEmpty())
-        service = Attribute("ServiceName", EscapeCfgString(m_serviceName, 0));
+        service = XmlAttribute("ServiceName", EscapeCfgString(m_serviceName, 0));
     xml += GetCommonXml(service);
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

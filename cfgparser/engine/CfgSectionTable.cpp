@@ -94,7 +94,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_NotSupported, "THRESHRULES", nullptr},
     {CfgSect_AddressLists, "BLACKLIST", nullptr},
     {CfgSect_AddressLists, "WHITELIST", nullptr},
-    {CfgSect_NotSupported, "DHCPRELAY", nullptr},
+    {CfgSect_DhcpRelay, "DHCPRELAY", nullptr},
     {CfgSect_NotSupported, "DHCPSERVERPOOL", nullptr},
     {CfgSect_NotSupported, "DHCPSERVER", nullptr},
     {CfgSect_IgmpRulesPending, "IGMPRULES", nullptr},

@@ -24,6 +24,7 @@ int32_t CfgSect_LinkMon(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
 int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IgmpSettings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Pipes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_DhcpRelay(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Arp(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Remotes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

@@ -194,8 +194,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
         CfgArpRec arp;
         for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) s_sink = s_sink + std::strlen(arp.iface);
-        CfgRemoteRec remote;
-        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) s_sink = s_sink + std::strlen(remote.network);
+        CfgRemoteRec remoteEntry;
+        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remoteEntry, i); ++i) s_sink = s_sink + std::strlen(remoteEntry.network);
+        CfgDhcpRelayRec relay;
+        for (uint32_t i = 0; Cfg_GetDhcpRelay(&origin, &relay, i); ++i) {
+            s_sink = s_sink + std::strlen(relay.servers) + (relay.routingTable ? std::strlen(relay.routingTable) : 0);
+        }
         CfgPipeRec pipe;
         for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
             s_sink = s_sink + pipe.limits.bitRates[i % 9] + std::strlen(pipe.grouping);

@@ -28,17 +28,13 @@ using apptest::Pump;
 using fltest::TempDir;
 
 constexpr int kBackupPage = 3;
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 using apptest::kRecord;
 
 
-class BackupPageTest : public ::testing::Test {
+class BackupPageTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         apptest::ForgetDatasources();
         apptest::WriteEntryFile(ds_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
         // Loopback addresses: the ping never sends to them.
@@ -47,7 +43,6 @@ protected:
                                                "FWCOREVERSION 8.90.00\r\n");
         apptest::RegisterDatasource(1, "Backup", ds_);
     }
-    void TearDown() override { fl::SetTimeSource(previousClock_); }
 
     static CGatewayEntry* Gateway(const char* name) {
         CDataSource* ds = GetDataSourceList().Find("Backup");
@@ -71,7 +66,7 @@ protected:
             sheet.SetChosenEntry(nullptr);
             sheet.SetTransferOps(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
     // An event of the transfer document, as the sheet forwards it.
     void Event(WizSheet& sheet, int code, int value = 0, const char* text = "") {
@@ -81,12 +76,8 @@ protected:
     }
     static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
     apptest::RecordingTransferOps ops_;
-    TempDir data_, ds_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir ds_;
 };
 
 const std::vector<std::string> kFiles = {"fwcore.cfx", "bootmenu.cfx", "cli.cfx",     "editor.cfx",

@@ -30,7 +30,6 @@ using fltest::ReadFile;
 using fltest::TempDir;
 
 constexpr int kFirmwarePageIndex = 8;   // first, welcome, gateway, backup, three settings, conversion
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUpgrade[] = "Error: Core version to old in package %s.\r\n9.15.00 or newer required";
 
 using apptest::OnDisk;
@@ -55,13 +54,10 @@ TEST(CoreVersion, TextsBecomeNumbersAndOddOnesCountAsTheOldest) {
 }
 
 
-class FirmwarePageTest : public ::testing::Test {
+class FirmwarePageTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         ASSERT_EQ(fl::SetSettingString(fl::kSettingPackageDir, packages_.path().c_str()), ERROR_SUCCESS);
         apptest::UseTestSigner();
         // An X86 gateway.
@@ -73,7 +69,7 @@ protected:
     void TearDown() override {
         entry_->TakeCfgDocument();   // the fixture's own document
         delete entry_;
-        fl::SetTimeSource(previousClock_);
+        apptest::WizardTest::TearDown();
     }
 
     // A signed upgrade package for the platform (1 IXP, 2 X86) with the core version text.
@@ -97,15 +93,11 @@ protected:
             drive(sheet, *page);
             sheet.SetChosenEntry(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
     static bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE; }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
-    TempDir data_, packages_, work_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir packages_, work_;
     CFWCfg cfg_;
     CGatewayEntry* entry_ = nullptr;
 };

@@ -31,7 +31,6 @@ using Files = std::vector<std::pair<std::string, std::string>>;
 
 constexpr int kUploadPage = 9;    // upgrade road
 constexpr int kRestorePage = 3;   // restore road
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kIgnored[] = "Bi-directional verification of the Wardhollow configuration failed: Bidirectional "
                         "verification already done or no new configuration seen.";
 
@@ -42,13 +41,10 @@ std::vector<std::string> Listing(const std::string& folder) {
     return names;
 }
 
-class UploadPagesTest : public ::testing::Test {
+class UploadPagesTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         apptest::UseTestSigner();
         apptest::ForgetDatasources();
         apptest::WriteEntryFile(ds_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
@@ -61,7 +57,6 @@ protected:
         fltest::WriteFile(backup_ + "/core.cfg", "converted configuration\r\n");
         fltest::WriteFile(backup_ + "/device.cfg", "device settings\r\n");
     }
-    void TearDown() override { fl::SetTimeSource(previousClock_); }
 
     std::string Upgrade(const std::string& name, const Files& files) {
         const std::string out = work_.file(name);
@@ -96,7 +91,7 @@ protected:
             sheet.SetChosenEntry(nullptr);
             sheet.SetTransferOps(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
     void Event(WizSheet& sheet, int code, int value = 0, const char* text = "", int level = 0) {
         ops_.events.push_back({code, level, value, text});
@@ -112,13 +107,9 @@ protected:
     }
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
     apptest::RecordingTransferOps ops_;
-    TempDir data_, ds_, work_;
+    TempDir ds_, work_;
     std::string backup_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
 };
 
 const Files kUpgradeFiles = {{"zz.bin", "other"}, {"fwcore.cfx", std::string(5000, 'x')}, {"WebUI.rc", "resources"}};

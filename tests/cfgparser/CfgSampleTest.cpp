@@ -545,4 +545,19 @@ TEST_F(CfgSampleTest, Pipes) {
     EXPECT_EQ(pipe.dynamicBalancing, 1);
 }
 
+TEST_F(CfgSampleTest, DhcpRelays) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetDhcpRelayCount(), 2u);
+    CfgDhcpRelayRec relay;
+    ASSERT_EQ(Cfg_GetDhcpRelay(&origin, &relay, 0), 1);
+    EXPECT_STREQ(relay.name, "relay-dmz");
+    EXPECT_STREQ(relay.servers, "10.0.1.20, 10.0.1.21");
+    ASSERT_NE(relay.routingTable, nullptr);
+    EXPECT_STREQ(relay.routingTable, "isp");
+    EXPECT_EQ(relay.agentIp, 1);
+    ASSERT_EQ(Cfg_GetDhcpRelay(&origin, &relay, 1), 1);
+    EXPECT_EQ(relay.action, 0);
+}
+
 }  // namespace
