@@ -16,6 +16,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
@@ -47,7 +48,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -69,7 +70,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"GREIFACES", false, SectKind::Gre},
     {"PPTPL2TPIFACES", false, SectKind::Stub},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
-    {"IPPOOL", false, SectKind::Stub},
+    {"IPPOOL", false, SectKind::IPPool},
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
@@ -77,7 +78,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"HWM", false, SectKind::Stub},
     {"DEVICEMONITOR", false, SectKind::Stub},
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
-    {"NATPOOL", false, SectKind::Stub},
+    {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
     {"ROUTES", false, SectKind::Stub},
     {"PBR_TABLES", false, SectKind::PbrTables},
@@ -329,6 +330,12 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::Loopback:
             section = new CFWCfgLoopbackIfacesSect(this);
+            break;
+        case SectKind::IPPool:
+            section = new CFWCfgIPPoolSect(this);
+            break;
+        case SectKind::NATPool:
+            section = new CFWCfgNATPoolSect(this);
             break;
         case SectKind::PPPoE:
             section = new CFWCfgPPPoEIfacesSect(this);

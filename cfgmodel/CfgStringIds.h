@@ -57,6 +57,12 @@ enum : unsigned {
     IDS_CFG_NO_LOOP_TARGET = 29250,
     IDS_CFG_LOOPBACK_IFACE = 29310,      // "interface"
     IDS_CFG_BAD_ROUTING_TABLE = 29326,
+    // IP and NAT pools.
+    IDS_CFG_IP_POOL = 29311,             // "IP Pool"
+    IDS_CFG_MAC_RANGE_ORDER = 29345,
+    IDS_CFG_NAT_POOL = 29920,            // "NAT Pool"
+    IDS_CFG_NAT_POOL_COUNT = 29921,
+    IDS_CFG_NAT_POOL_SOURCE = 29922,
     // PPP interfaces.
     IDS_CFG_USERNAME = 29142,
     IDS_CFG_PASSWORD = 29143,

@@ -125,35 +125,13 @@ int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
     CFWCfg* document = GetDocument();
     if (!text || !document)
         return 0;
-    m_proxyArpIfaces.RemoveAll();
-    CString list(text);
-    list.TrimLeft(" \t");
-    if (list.IsEmpty())
-        return 1;
-    if (list.CompareNoCase("ALL") == 0 || list.CompareNoCase("ANY") == 0 || list == "*") {
-        SetProxyARPAll(1);
-        return 1;
-    }
-    SetProxyARPAll(0);
-    CStringArray tokens;
-    SplitTokens(list, tokens, ',', 0);
-    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        CString token = tokens[i];
-        token.Trim();
-        if (CFWCfgItem* iface = document->FindInterface(token))
-            m_proxyArpIfaces.Add(iface);
-    }
+    int all = SetProxyArpList(document, text, m_proxyArpIfaces);
+    if (all >= 0)
+        SetProxyARPAll(all);
     return 1;
 }
 
-CString CFWCfgDHCPRelay::GetProxyARPText() const
-{
-    CString text;
-    for (int i = 0; i < m_proxyArpIfaces.GetCount(); ++i)
-        text += m_proxyArpIfaces.GetAt(i)->GetName() + ",";
-    text.TrimRight(", ");
-    return text;
-}
+CString CFWCfgDHCPRelay::GetProxyARPText() const { return GetIfaceListText(m_proxyArpIfaces); }
 
 bool CFWCfgDHCPRelay::Validate()
 {

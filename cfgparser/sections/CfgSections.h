@@ -38,6 +38,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
+int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Vlan(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
