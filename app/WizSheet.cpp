@@ -63,7 +63,6 @@ WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
       m_additionalPage1(3, "", 14, 14),
       m_additionalPage2(4, "", 5, 5),
-      m_additionalPage3(5, "", 7, 7),
       m_convertPage(6, "", 46, 46) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);

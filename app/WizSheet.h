@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
@@ -129,7 +130,7 @@ private:
     CCreateBackupPage m_backupPage;
     CStandInPage m_additionalPage1;
     CStandInPage m_additionalPage2;
-    CStandInPage m_additionalPage3;
+    CAdditionalCfg2Page m_additionalPage3;
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CUploadPage m_uploadPage;
