@@ -838,6 +838,12 @@ protected:
         }
         return problems;
     }
+    // Empty once the engine makes inline objects for literal references (a group of two literal
+    // addresses loads cleanly); otherwise what went wrong.
+    std::vector<std::string> InlineObjectProblems() {
+        return LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    }
     void ExpectLoads(const char* family) {
         const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
         for (const std::string& problem : LoadProblems(family, xml)) {
@@ -856,9 +862,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMess
 // Literal addresses, lists and tuples in references that add objects by reference become
 // inline objects of the document; these fragments need that part of the engine.
 TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessages) {
-    const std::vector<std::string> probe = LoadProblems(
-        "probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
@@ -874,8 +878,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
 // addresses, which become inline objects; the test waits, with a message, for that part of
 // the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
-    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
@@ -939,8 +942,7 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
 // (the element "IPRuleset" finds IPRuleSet), the cluster address only with the option "HA",
 // and the 39 static singletons although no section names them.
 TEST_F(FragmentDocumentTest, GatewayStaticDataMergesIntoAFreshDocument) {
-    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     for (bool ha : {false, true}) {
         SCOPED_TRACE(ha ? "with HA" : "without HA");
         if (ha && !probe.empty()) {
