@@ -48,7 +48,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -68,7 +68,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IFACES", false, SectKind::Ifaces},
     {"PPPOEIFACES", false, SectKind::PPPoE},
     {"GREIFACES", false, SectKind::Gre},
-    {"PPTPL2TPIFACES", false, SectKind::Stub},
+    {"PPTPL2TPIFACES", false, SectKind::PPTPL2TP},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
     {"IPPOOL", false, SectKind::IPPool},
     {"CERTIFICATES", true, SectKind::Stub},
@@ -336,6 +336,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::NATPool:
             section = new CFWCfgNATPoolSect(this);
+            break;
+        case SectKind::PPTPL2TP:
+            section = new CFWCfgPPTPL2TPIfacesSect(this);
             break;
         case SectKind::PPPoE:
             section = new CFWCfgPPPoEIfacesSect(this);

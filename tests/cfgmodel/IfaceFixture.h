@@ -110,6 +110,7 @@ protected:
         m_doc->AddSection(m_ifaces = new CFWCfgIfacesSect(m_doc.get()));
         m_doc->AddSection(m_pppoes = new CFWCfgPPPoEIfacesSect(m_doc.get()));
         m_doc->AddSection(m_gres = new CFWCfgGREIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_clients = new CFWCfgPPTPL2TPIfacesSect(m_doc.get()));
         m_doc->AddSection(m_loopbacks = new CFWCfgLoopbackIfacesSect(m_doc.get()));
         m_doc->AddSection(m_ipPools = new CFWCfgIPPoolSect(m_doc.get()));
         m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
@@ -179,6 +180,7 @@ protected:
     CFWCfgNATPoolSect* m_natPools = nullptr;
     CFWCfgPPPoEIfacesSect* m_pppoes = nullptr;
     CFWCfgGREIfacesSect* m_gres = nullptr;
+    CFWCfgPPTPL2TPIfacesSect* m_clients = nullptr;
     CFWCfgLoopbackIfacesSect* m_loopbacks = nullptr;
     CFWCfgIfaceGroupsSect* m_groups = nullptr;
     CFWCfgARPSect* m_arps = nullptr;

@@ -385,5 +385,80 @@ TEST_F(Tunnels, PppPasswordsStayOutOfMessagesAndReports)
     EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
 }
 
+// ---- PPTP and L2TP clients ----
+
+TEST_F(Tunnels, L2tpClients)
+{
+    Make();
+    AddParserObject("vpn_ip");
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    auto* named = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    named->SetName("gw_addr");
+    named->SetAddress("198.51.100.9");
+    CfgIfaceRec vpn = Iface("vpn", "pptp", "gw_addr", "");
+    vpn.kind.type = 9;
+    Put(vpn.kind.userName, "u");
+    Put(vpn.kind.password, "p");
+    Put(vpn.kind.ipName, "vpn_ip");
+    Put(vpn.kind.srcIp, "10.0.0.1");
+    Put(vpn.kind.remoteGwDns, "vpn.example.org");
+    vpn.kind.remoteGwByName = 1;
+    Put(vpn.kind.nbnsName1, "wins1");
+    vpn.kind.noReconf = 1;
+    vpn.kind.mppe = 0x0F;
+    vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+    vpn.kind.activitySensing = 3;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, vpn});
+    CfgIfaceRec l2 = Iface("l2", "L2TP", "gw_addr", "");
+    l2.kind.type = 10;
+    Put(l2.kind.userName, "u");
+    Put(l2.kind.password, "p");
+    Put(l2.kind.remoteGw, "198.51.100.1");
+    l2.kind.mppe = 0x0C;
+    l2.kind.authTypes = CFGPPP_AUTH_PAP | CFGPPP_AUTH_CHAP;
+    l2.kind.autoNames = 1;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, l2});
+    ASSERT_TRUE(Load("IFACES\r\n  vpn\r\n  l2\r\nEND\r\n"));
+    auto* pptl2tp = dynamic_cast<CFWCfgPPTPL2TPIfacesSect*>(m_doc->FindSection("PPTPL2TPIFACES"));
+    ASSERT_TRUE(pptl2tp);
+    ASSERT_EQ(2, pptl2tp->GetItemCount());
+    auto* c1 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(0));
+    auto* c2 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(1));
+    auto* ip = dynamic_cast<CFWCfgNetObject*>(m_doc->FindNetObjectByName("vpn_ip", true));
+    EXPECT_EQ("Autocreated when pptp client 'vpn' was created.", ip->GetOwnComment().Str());
+    EXPECT_EQ("vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2   MPPE { ALGORITHMS none, rc4-40, "
+              "rc4-56, rc4-128 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org } NBNSNAME1 wins1 NORECONF  }  gw_addr      0.0.0.0  \r\n",
+              c1->GetCfgText().Str());
+    std::string xml = c1->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"vpn.example.org\" "
+              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" Username=\"u\" Password=\"p\" PPPAuthNoAuth=\"False\" "
+              "PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"True\" MPPENone=\"True\" "
+              "MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
+              xml);
+    EXPECT_TRUE(c1->Validate()) << c1->GetErrorText().Str();
+    EXPECT_EQ("L2TP", CString(c2->GetProtocolName()).Str());
+    EXPECT_NE(std::string::npos, c2->GetCfgText().Str().find("REMOTEGW 198.51.100.1 "));
+    struct Case {
+        uint32_t mppe;
+        const char* error;
+    } cases[] = {{0x0C, "MPPE is required, but neither MS-CHAPv1 nor MS-CHAPv2 authentication is configured."},
+                 {0x0D, ""},
+                 {0, ""}};
+    for (const Case& c : cases) {
+        c2->SetMppe(c.mppe);
+        EXPECT_EQ(c.error[0] == '\0', c2->Validate()) << c.mppe;
+        EXPECT_EQ(c.error, c2->GetErrorText().Str());
+    }
+    EXPECT_EQ(std::string::npos, c2->GetCfgText().Str().find("MPPE"));
+    EXPECT_NE(std::string::npos, c2->GetXml(CFGWRITE_XML).Str().find("MPPENone=\"False\" MPPERC440=\"False\" "
+                                                                       "MPPERC456=\"False\" MPPERC4128=\"False\" "));
+    c1->SetRemoteGatewayName(1, "");
+    EXPECT_FALSE(c1->Validate());
+    EXPECT_EQ("The remote gateway has to be specified.", c1->GetErrorText().Str());
+    EXPECT_EQ(std::string::npos, c1->GetXml(CFGWRITE_XML).Str().find("RemoteEndpoint"));
+    c1->SetName("core");
+    EXPECT_EQ("?", c1->GetCfgText().Str());
+}
+
 }  // namespace
 
