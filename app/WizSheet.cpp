@@ -62,7 +62,6 @@ private:
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
       m_additionalPage1(3, "", 14, 14),
-      m_additionalPage2(4, "", 5, 5),
       m_convertPage(6, "", 46, 46) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/pages/CAdditionalCfg2Page.h"
+#include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
@@ -129,7 +130,7 @@ private:
     CChooseGWManually m_manualGatewayPage;
     CCreateBackupPage m_backupPage;
     CStandInPage m_additionalPage1;
-    CStandInPage m_additionalPage2;
+    CAdditionalCfgBPage m_additionalPage2;
     CAdditionalCfg2Page m_additionalPage3;
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
