@@ -87,7 +87,7 @@ bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)
 
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
 
-int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list)
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown)
 {
     list.RemoveAll();
     CString rest(text);
@@ -103,6 +103,8 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
         token.Trim();
         if (CFWCfgItem* iface = document ? document->FindInterface(token) : nullptr)
             list.Add(iface);
+        else if (unknown && !token.IsEmpty())
+            ++*unknown;
     }
     return 0;
 }

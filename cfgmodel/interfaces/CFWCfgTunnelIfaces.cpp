@@ -63,6 +63,7 @@ bool CFWCfgTunnelIfacesSect::Parse()
             return false;
         entry->SetDisabled(origin.disabled);
         entry->SetName(RecordText(record.name));
+        m_row = i;
         if (!LoadEntry(entry, origin, record))
             return false;
         commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
