@@ -139,6 +139,8 @@ private:
     CRetoreBackupPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;
+    class ConvertMessages;
+    std::unique_ptr<ConvertMessages> m_convertMessages;
     IGatewayEntryEvents* m_previousEntryEvents = nullptr;
     CGatewayEntry* m_chosenEntry = nullptr;
     int m_mode = MODE_UPGRADE;
