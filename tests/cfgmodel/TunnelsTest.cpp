@@ -540,5 +540,53 @@ TEST_F(Tunnels, AServerOnAnInterfaceNobodyDefinesFailsTheLink)
     EXPECT_FALSE(Load("IFACES\r\nEND\r\n"));
 }
 
+TEST_F(Tunnels, ClientAndServerGoldens)
+{
+    for (int flags : {int(CFGWRITE_NO_DESCRIPTIONS), CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS}) {
+        cfgfake::Reset();
+        Make();
+        AddParserObject("vpn_ip");
+        auto& next = cfgfake::Next();
+        next.ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+        CfgIfaceRec vpn = Iface("vpn", "pptp", "vpn_ip", "");
+        vpn.kind.type = 9;
+        Put(vpn.kind.userName, "u");
+        Put(vpn.kind.password, "p");
+        Put(vpn.kind.ipName, "vpn_ip");
+        Put(vpn.kind.remoteGw, "198.51.100.1");
+        Put(vpn.kind.nbnsName1, "wins1");
+        vpn.kind.mppe = 0x0C;
+        vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+        vpn.kind.activitySensing = 3;
+        next.ifaces.push_back({CfgOrigin{0, 4}, vpn});
+        CfgIfaceRec l2 = Iface("l2", "l2tp", "vpn_ip", "");
+        l2.kind.type = 10;
+        Put(l2.kind.remoteGwDns, "vpn.example.org");
+        l2.kind.remoteGwByName = 1;
+        Put(l2.kind.srcIp, "10.0.0.1");
+        l2.kind.authTypes = CFGPPP_AUTH_NOAUTH;
+        l2.kind.autoNames = 1;
+        l2.kind.demandDial = 1;
+        l2.kind.activitySensing = 1;
+        l2.kind.idleTimeout = 600;
+        next.ifaces.push_back({CfgOrigin{1, 5}, l2});
+        CfgIfaceRec srv = Server("srv", "l2tpserver", "10.0.0.1", "lan", "lan");
+        Put(srv.kind.poolDns1, "10.0.0.53");
+        Put(srv.kind.poolNbns2, "10.0.0.54");
+        srv.kind.useUserAuth = 0;
+        srv.kind.serverMppe = 0;
+        srv.routingTable = cfgfake::Text("isp");
+        next.ifaces.push_back({CfgOrigin{0, 6}, srv});
+        AddRouteTables({"isp"});
+        ASSERT_TRUE(Load("IFACES\r\n  lan\r\n  # dial out\r\n  vpn\r\nREM l2\r\n  srv\r\nEND\r\n"));
+        std::string out = SectionsFixture::Write(flags, {"PPTPL2TPIFACES", "PPTPL2TPSERVERIFACES"});
+        const char* golden = (flags & CFGWRITE_XML) ? "pptp-l2tp.xml" : "pptp-l2tp.cfg";
+        EXPECT_EQ(Golden(golden), out) << golden;
+        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+            EXPECT_EQ("", fltest::XmlProblems(out));
+        }
+    }
+}
+
 }  // namespace
 
