@@ -215,6 +215,24 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    // The document the certificate was made for goes with them; its key with it.
+    m_certificate.reset();
+    m_certificateDocument = nullptr;
+}
+
+const HttpsCertificate* WizSheet::GetHttpsCertificate(CString& error) {
+    CGatewayEntry* entry = GetCurrentEntry();
+    CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr;
+    if (!document) {
+        error = "no configuration";
+        return nullptr;
+    }
+    if (m_certificate && m_certificateDocument == document) return m_certificate.get();
+    auto made = std::make_unique<HttpsCertificate>();
+    if (!made->Make(entry->GetIPAddressText(), entry->GetName(), error)) return nullptr;
+    m_certificate = std::move(made);
+    m_certificateDocument = document;
+    return m_certificate.get();
 }
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {
