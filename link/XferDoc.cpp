@@ -345,6 +345,35 @@ CString CXferDoc::FirmwareFolder() {
     return folder;
 }
 
+int SplitBootPackage(const std::vector<uint8_t>& bytes, std::vector<BootPackageEntry>* entries) {
+    entries->clear();
+    size_t pos = 12;
+    if (bytes.size() < 12) return BOOT_PKG_SHORT;
+    // A package of the current format says where its entries start.
+    if (std::memcmp(bytes.data(), "FPKG", 4) == 0) {
+        uint32_t header = Be32(bytes.data() + 8);
+        if (header > bytes.size() || header < 12) return BOOT_PKG_SHORT;
+        pos = header;
+    }
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 28) return BOOT_PKG_SHORT;
+        const uint8_t* head = bytes.data() + pos;
+        uint8_t type = head[5];
+        uint32_t length = Be32(head + 8);
+        char name[17] = {};
+        std::memcpy(name, head + 12, 16);
+        pos += 28;
+        if (length > bytes.size() - pos) return BOOT_PKG_SHORT;
+        if (type == PKG_ENTRY_FILE || type == PKG_ENTRY_BOOT) {
+            entries->push_back({CString(name), type, bytes.data() + pos, length});
+        } else if (type != PKG_ENTRY_CHECKSUM && type != PKG_ENTRY_SIGNATURE) {
+            return BOOT_PKG_UNKNOWN_TYPE;
+        }
+        pos += length;
+    }
+    return BOOT_PKG_OK;
+}
+
 bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CString* error) {
     CFileFind find;
     bool any = false;
@@ -372,46 +401,20 @@ bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CSt
                           e.GetErrorMessage().GetString());
             return false;
         }
-        CString eof;
-        eof.Format("Could not read package file %s.  : EOF reached!", path.GetString());
-        size_t pos = 12;
-        if (bytes.size() < 12) {
-            *error = eof;
+        std::vector<BootPackageEntry> entries;
+        int split = SplitBootPackage(bytes, &entries);
+        if (split == BOOT_PKG_SHORT) {
+            error->Format("Could not read package file %s.  : EOF reached!", path.GetString());
             return false;
         }
-        // A package of the current format says where its entries start.
-        if (std::memcmp(bytes.data(), "FPKG", 4) == 0) {
-            uint32_t header = Be32(bytes.data() + 8);
-            if (header > bytes.size() || header < 12) {
-                *error = eof;
-                return false;
-            }
-            pos = header;
+        if (split == BOOT_PKG_UNKNOWN_TYPE) {
+            error->Format("Could not read package file %s. The package contains one or more files with unknown filetype.",
+                          path.GetString());
+            return false;
         }
-        while (pos < bytes.size()) {
-            if (bytes.size() - pos < 28) {
-                *error = eof;
-                return false;
-            }
-            const uint8_t* head = bytes.data() + pos;
-            uint8_t type = head[5];
-            uint32_t length = Be32(head + 8);
-            char name[17] = {};
-            std::memcpy(name, head + 12, 16);
-            pos += 28;
-            if (length > bytes.size() - pos) {
-                *error = eof;
-                return false;
-            }
-            if (type == PKG_ENTRY_FILE || type == PKG_ENTRY_BOOT) {
-                AddMemoryFile(name, bytes.data() + pos, length);
-                stream->AddMemoryFile(name, type);
-            } else if (type != PKG_ENTRY_CHECKSUM && type != PKG_ENTRY_SIGNATURE) {
-                error->Format("Could not read package file %s. The package contains one or more files with unknown filetype.",
-                              path.GetString());
-                return false;
-            }
-            pos += length;
+        for (const BootPackageEntry& e : entries) {
+            AddMemoryFile(e.name, e.data, e.length);
+            stream->AddMemoryFile(e.name, e.type);
         }
     }
     if (!any) {
