@@ -60,6 +60,10 @@ CString Xfer_OperationName(int type) {
 CXferDoc::CXferDoc() = default;
 
 CXferDoc::~CXferDoc() {
+    std::vector<CXferEntry*> pending;
+    pending.swap(m_pending);
+    for (CXferEntry* e : pending) NotifyEntryDone(e);
+    m_data.clear();
     CloseAll();
     for (auto& f : m_memoryFiles) Crypto_Wipe(f.data.data(), f.data.size());
     Crypto_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
@@ -94,8 +98,9 @@ void CXferDoc::ClearOperation() {
 }
 
 void CXferDoc::CloseAll() {
-    while (!m_streams.empty()) CloseStream(m_streams.back());
+    // Nothing pending starts while the streams close.
     m_pending.clear();
+    while (!m_streams.empty()) CloseStream(m_streams.back());
     m_status.clear();
 }
 
@@ -171,7 +176,24 @@ void CXferDoc::CloseStream(CNamedDataStream* stream) {
     if (!CNamedDataStream::Find(data->GetKey())) data->DeleteWhenIdle();
 }
 
-void CXferDoc::OnStreamDetached(CNamedDataStream*) { StartPending(); }
+void CXferDoc::OnStreamDetached(CNamedDataStream* stream) {
+    auto* data = dynamic_cast<CXferDataStream*>(stream);
+    if (data && data->GetEntry()) NotifyEntryDone(data->GetEntry());
+    StartPending();
+}
+
+void CXferDoc::NotifyEntryDone(CXferEntry* entry) {
+    if (!entry) return;
+    if (m_type == 4 || m_type == 10)
+        entry->OnUploadDone();
+    else if (m_type == 11)
+        entry->OnFileUploaded(m_target);
+}
+
+void CXferDoc::PollStreams() {
+    std::vector<CXferDataStream*> streams = m_streams;
+    for (CXferDataStream* s : streams) s->Poll();
+}
 
 void CXferDoc::OnStreamEvent(CXferEntry* entry, int code, void*) {
     if (entry)

@@ -107,6 +107,9 @@ public:
     // "Boot" folder; empty when there is neither.
     static CString FirmwareFolder();
     void OnStreamDetached(CNamedDataStream* stream);
+    // The end of the operation on an entry: the entry hears of a finished upload.
+    void NotifyEntryDone(CXferEntry* entry);
+    void PollStreams();
 
     int m_restartAfterUpload = 0;
     int m_reboot = 0;

@@ -265,6 +265,52 @@ TEST_F(XferDocTest, MembersOfOneClusterRunOneAfterTheOther) {
     doc.CloseAll();
 }
 
+TEST_F(XferDocTest, AnEntryHearsOfTheEndOfItsUpload) {
+    const struct {
+        int type;
+        int uploadsDone;
+        std::vector<std::string> files;
+    } cases[] = {{4, 1, {}}, {10, 1, {}}, {11, 0, {"cli.cfx"}}, {8, 0, {}}, {2, 0, {}}, {12, 0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeXferEntry e("gw", nullptr);
+        CXferDoc doc;
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&e, "cli.cfx", bytes, 1);
+        doc.SetOperation(c.type);
+        CXferDataStream* stream = doc.OpenStream(CXferDataStream::kKind, &e);
+        ASSERT_NE(stream, nullptr);
+        doc.PollStreams();
+        EXPECT_EQ(doc.OpenStreamCount(), 1u);
+        EXPECT_EQ(e.uploadsDone, 0);
+        doc.CloseStream(stream);
+        EXPECT_EQ(e.uploadsDone, c.uploadsDone);
+        EXPECT_EQ(e.filesUploaded, c.files);
+    }
+}
+
+TEST_F(XferDocTest, ClosingAllStartsNothingPendingAndTheEndTellsThePendingEntries) {
+    int cluster = 0;
+    FakeXferEntry a("a", &cluster), b("b", &cluster), c("c", nullptr);
+    {
+        CXferDoc doc;
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&a, "cli.cfx", bytes, 1);
+        doc.SetOperation(11);
+        doc.SetEntry(&a);
+        doc.AddPending(&b);   // waits for a, its cluster member
+        doc.StartPending();
+        ASSERT_EQ(doc.OpenStreamCount(), 1u);
+        doc.CloseAll();
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);
+        EXPECT_EQ(a.filesUploaded, std::vector<std::string>{"cli.cfx"});
+        EXPECT_TRUE(b.filesUploaded.empty());   // never started, not told
+        doc.AddPending(&c);
+    }
+    EXPECT_EQ(c.filesUploaded, std::vector<std::string>{"cli.cfx"});
+    EXPECT_TRUE(b.filesUploaded.empty());
+}
+
 TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
     const struct {
         int type;
