@@ -424,8 +424,8 @@ TEST_F(XferStarterTest, BootPackagesThatDoNotReadAreRefused) {
     } cases[] = {
         {"short", "Could not read package file"},
         {std::string("OLD!") + std::string(8, '\0') + std::string(27, 'x'), "Could not read package file"},
-        {std::string(12, '\0') + std::string("\0\0\0\x1c\x01\x07\0\0\0\0\0\0name", 20) + std::string(8, '\0'),
-         "Could not read package file"},
+        // An entry head of type 7 and no data.
+        {std::string(12, '\0') + std::string("\0\0\0\0\0\x07", 6) + std::string(22, '\0'), "Could not read package file"},
     };
     for (const auto& c : cases) {
         fltest::WriteFile(firmware.file("boot.pkg"), c.bytes);
