@@ -194,8 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetIgmpSetting(&origin, &igmp, i); ++i) s_sink = s_sink + igmp.routerVersion;
         CfgArpRec arp;
         for (uint32_t i = 0; Cfg_GetArp(&origin, &arp, i); ++i) s_sink = s_sink + std::strlen(arp.iface);
-        CfgRemoteRec remote;
-        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remote, i); ++i) s_sink = s_sink + std::strlen(remote.network);
+        CfgRemoteRec remoteAccess;
+        for (uint32_t i = 0; Cfg_GetRemote(&origin, &remoteAccess, i); ++i) s_sink = s_sink + std::strlen(remoteAccess.network);
         CfgAlgRec alg;
         for (uint32_t i = 0; Cfg_GetAlg(&origin, &alg, i); ++i) s_sink = s_sink + std::strlen(alg.settings);
         Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
