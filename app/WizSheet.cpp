@@ -62,11 +62,7 @@ private:
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
       m_additionalPage1(3, "", 14, 14),
-      m_additionalPage2(4, "", 5, 5),
-      m_additionalPage3(5, "", 7, 7),
-      m_convertPage(6, "", 46, 46),
-      m_uploadPage(8, "", 75, 75),
-      m_restorePage(2, "", 68, 68) {
+      m_convertPage(6, "", 46, 46) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());

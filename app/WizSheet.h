@@ -8,12 +8,15 @@
 
 #include <memory>
 
+#include "app/pages/CAdditionalCfg2Page.h"
+#include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
 #include "app/pages/CStandInPage.h"
+#include "app/pages/CUploadRunPage.h"
 #include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "link/LinkClasses.h"
@@ -127,13 +130,13 @@ private:
     CChooseGWManually m_manualGatewayPage;
     CCreateBackupPage m_backupPage;
     CStandInPage m_additionalPage1;
-    CStandInPage m_additionalPage2;
-    CStandInPage m_additionalPage3;
+    CAdditionalCfgBPage m_additionalPage2;
+    CAdditionalCfg2Page m_additionalPage3;
     CStandInPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
-    CStandInPage m_uploadPage;
+    CUploadPage m_uploadPage;
     CVerifyUpgradePage m_verifyPage;
-    CStandInPage m_restorePage;
+    CRetoreBackupPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;
     IGatewayEntryEvents* m_previousEntryEvents = nullptr;

@@ -15,6 +15,8 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
@@ -46,7 +48,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -64,11 +66,11 @@ constexpr DefaultSection kDefaultSections[] = {
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Stub},
     {"IFACES", false, SectKind::Ifaces},
-    {"PPPOEIFACES", false, SectKind::Stub},
+    {"PPPOEIFACES", false, SectKind::PPPoE},
     {"GREIFACES", false, SectKind::Gre},
-    {"PPTPL2TPIFACES", false, SectKind::Stub},
+    {"PPTPL2TPIFACES", false, SectKind::PPTPL2TP},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
-    {"IPPOOL", false, SectKind::Stub},
+    {"IPPOOL", false, SectKind::IPPool},
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
@@ -76,7 +78,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"HWM", false, SectKind::Stub},
     {"DEVICEMONITOR", false, SectKind::Stub},
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
-    {"NATPOOL", false, SectKind::Stub},
+    {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
     {"ROUTES", false, SectKind::Stub},
     {"PBR_TABLES", false, SectKind::PbrTables},
@@ -328,6 +330,18 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::Loopback:
             section = new CFWCfgLoopbackIfacesSect(this);
+            break;
+        case SectKind::IPPool:
+            section = new CFWCfgIPPoolSect(this);
+            break;
+        case SectKind::NATPool:
+            section = new CFWCfgNATPoolSect(this);
+            break;
+        case SectKind::PPTPL2TP:
+            section = new CFWCfgPPTPL2TPIfacesSect(this);
+            break;
+        case SectKind::PPPoE:
+            section = new CFWCfgPPPoEIfacesSect(this);
             break;
         case SectKind::Gre:
             section = new CFWCfgGREIfacesSect(this);

@@ -83,3 +83,7 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
         attributes.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
     return attributes;
 }
+
+CString XmlAttribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+
+CString XmlIntAttribute(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }

@@ -29,4 +29,14 @@ public:
     // The entry's management link, and keeping it open while some stream of it is registered.
     virtual CGatewayLink& GetLink() = 0;
     virtual int UpdateLink(bool force) = 0;
+    // For the transfer document: cluster members run one after the other; some finished
+    // uploads ping the gateway.
+    virtual bool IsClusterMember() const { return false; }
+    virtual const void* ClusterParent() const { return nullptr; }
+    virtual int PingNow() { return 0; }
+    // The HTML folders of the banner and HTTP ALG pages.
+    virtual CString GetUserAuthHtmlRoot() const { return CString(); }
+    virtual CString GetHttpAlgHtmlRoot() const { return CString(); }
+    // Whether the entry's configuration document has a capability ("IXP", "X86").
+    virtual bool HasDocumentCapability(const char* name) const { (void)name; return false; }
 };

@@ -84,8 +84,17 @@ void CNamedDataStream::UpdateEntryLink() {
 void CNamedDataStream::Notify(int code, void* object) {
     // A listener may leave (and go) while it is told: each is checked before its turn.
     std::vector<CXferStreamUser*> copy = m_listeners;
+    ++m_notifying;
     for (CXferStreamUser* user : copy)
         if (IsListener(user)) user->OnStreamEvent(m_entry, code, object);
+    if (--m_notifying == 0 && m_deleteWhenIdle) delete this;
+}
+
+void CNamedDataStream::DeleteWhenIdle() {
+    if (m_notifying)
+        m_deleteWhenIdle = true;
+    else
+        delete this;
 }
 
 int CXferProgressStream::Report(int code, int level, int value, const char* text) {

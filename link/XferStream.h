@@ -50,6 +50,9 @@ public:
     size_t ListenerCount() const { return m_listeners.size(); }
     int Register();
     const CString& GetKey() const { return m_key; }
+    CXferStreamUser* FirstListener() const { return m_listeners.empty() ? nullptr : m_listeners.front(); }
+    // Deletes the stream now, or once it has finished telling its listeners.
+    void DeleteWhenIdle();
     void UpdateEntryLink();
     void Notify(int code, void* object);
     CXferEntry* GetEntry() const { return m_entry; }
@@ -59,6 +62,8 @@ public:
 
 protected:
     std::vector<CXferStreamUser*> m_listeners;
+    int m_notifying = 0;
+    bool m_deleteWhenIdle = false;
     CXferEntry* m_entry;
     CString m_kind;
     CString m_key;

@@ -47,12 +47,6 @@ CString Parent(const CString& path) {
     return slash >= 0 ? path.Left(slash) : CString();
 }
 
-CString LoadText(UINT id) {
-    CString text;
-    LoadString(id, text);
-    return text;
-}
-
 // The four fields of a dotted address; false for anything else.
 bool ParseDotted(const char* text, BYTE fields[4]) {
     unsigned a, b, c, d;

@@ -28,12 +28,6 @@ const struct {
     {"pcisupp.dat", 0x4000, 0, 59},  {"fwcore.cfg", 0x4000, 1, 60},   {"backup.pkg", 0x4000, 1, 61},
 };
 
-CString LoadText(UINT id) {
-    CString text;
-    LoadString(id, text);
-    return text;
-}
-
 }  // namespace
 
 CCreateBackupPage::CCreateBackupPage() : CTransferPage(IDD_CREATE_BACKUP_PAGE, IDC_BACKUP_LIST, IDC_BACKUP_LOG) {

@@ -11,12 +11,6 @@ namespace {
 
 enum : UINT { IDS_PROGRESS = 49, IDS_WORKING = 51, IDS_DONE = 52, IDS_SECOND = 73, IDS_SECONDS = 74 };
 
-CString LoadText(UINT id) {
-    CString text;
-    LoadString(id, text);
-    return text;
-}
-
 }  // namespace
 
 CTransferPage::CTransferPage(UINT templateId, int listId, int logId)
@@ -131,12 +125,13 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
     switch (code) {
         case XFER_CODE_ERROR:
             if (DowngradeError(item, event, prefix, image)) {
-                code = XFER_CODE_DONE;
+                code = XFER_CODE_SUCCESS;
             } else {
                 ++m_errors;
                 prefix = "ERROR: ";
                 if (ITransferOps* ops = Ops()) ops->CloseAll();
                 image = TASK_IMAGE_ERROR;
+                OnRunError();
             }
             break;
         case XFER_CODE_WARNING:
@@ -144,7 +139,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             prefix = "WARNING: ";
             image = TASK_IMAGE_WARNING;
             break;
-        case XFER_CODE_INFO:
+        case XFER_CODE_ENTRY_INFO:
             prefix = "INFO: ";
             image = TASK_IMAGE_INFO;
             break;
@@ -157,19 +152,19 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
     if (!line.IsEmpty()) AppendItemLog(item, line);
 
     switch (code) {
-        case XFER_CODE_PROGRESS:
-        case XFER_CODE_UPLOAD_PROGRESS:
-        case XFER_CODE_DOWNLOAD_PROGRESS: {
+        case XFER_CODE_CONNECTING:
+        case XFER_CODE_UPLOADING:
+        case XFER_CODE_DOWNLOADING: {
             if (!m_list.IsProgressOn(row, 1)) {
                 m_list.StartProgress(row, 1, 100, 1);
                 m_list.SetItemText(row, 1, LoadText(IDS_WORKING));
             }
-            const bool finished = code == XFER_CODE_UPLOAD_PROGRESS && event.level == 2 && event.value == 0;
+            const bool finished = code == XFER_CODE_UPLOADING && event.level == 2 && event.value == 0;
             m_list.SetProgress(row, 1, finished ? 100 : event.value);
             image = TASK_IMAGE_WORKING;
             break;
         }
-        case XFER_CODE_WAITING: {
+        case XFER_CODE_REBOOTING: {
             if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
             CString text;
             text.Format("%d %s", event.value, LoadText(event.value <= 1 ? IDS_SECOND : IDS_SECONDS).GetString());
@@ -177,7 +172,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             image = TASK_IMAGE_WORKING;
             break;
         }
-        case XFER_CODE_DONE:
+        case XFER_CODE_SUCCESS:
             m_list.SetProgress(row, 1, 100);
             m_list.SetItemText(row, 1, LoadText(IDS_DONE));
             // The row keeps what this event made of its image until the page finishes it.

@@ -9,6 +9,7 @@
 #include "app/controls/CListCtrlEx.h"
 #include "app/controls/CTaskList.h"
 #include "app/pages/CWizPage.h"
+#include "link/MgmtSession.h"
 
 class CGatewayEntry;
 
@@ -21,17 +22,6 @@ struct XferEventValues {
     CString text;
 };
 
-// Report codes the pages act on.
-enum : int {
-    XFER_CODE_PROGRESS = 1,
-    XFER_CODE_ERROR = 2,
-    XFER_CODE_DONE = 3,
-    XFER_CODE_INFO = 5,
-    XFER_CODE_WARNING = 6,
-    XFER_CODE_UPLOAD_PROGRESS = 12,
-    XFER_CODE_DOWNLOAD_PROGRESS = 13,
-    XFER_CODE_WAITING = 15,
-};
 
 // Row images of the task images (bitmap 148).
 enum : int {
@@ -106,6 +96,8 @@ protected:
     // A done event after the row's cell shows "Done"; true when the page set the rows'
     // images itself.
     virtual bool OnRowDone(int image) = 0;
+    // An error ended the run (an error event, or a refusal before it could start).
+    virtual void OnRunError() {}
 
     CTaskListCtrl m_list;
     CImageList m_images;

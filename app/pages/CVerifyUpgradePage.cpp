@@ -26,6 +26,15 @@ long HttpsPort(WizSheet* sheet) {
 
 }  // namespace
 
+void SaveEntryCoreVersion(CGatewayEntry* entry, const char* version) {
+    if (!entry) return;
+    entry->SetCoreVersion(version);
+    CWizardApp::Log(entry->SaveCoreVersion()
+                        ? "Succesfully saved coreversion to database."
+                        : "WARNING: Failed to save coreversion to database. The whw will not be able to answer to "
+                          "ping requests");
+}
+
 CVerifyUpgradePage::CVerifyUpgradePage() : CWizPage(IDD_VERIFY_UPGRADE_PAGE) {}
 
 void CVerifyUpgradePage::DoDataExchange(CDataExchange* pDX) {
@@ -65,13 +74,7 @@ LRESULT CVerifyUpgradePage::OnWizardBack() {
 BOOL CVerifyUpgradePage::OnWizardFinish() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = sheet ? sheet->GetCurrentEntry() : nullptr;
-    if (entry) {
-        entry->SetCoreVersion("9.00.00");
-        CWizardApp::Log(entry->SaveCoreVersion()
-                            ? "Succesfully saved coreversion to database."
-                            : "WARNING: Failed to save coreversion to database. The whw will not be able to answer to "
-                              "ping requests");
-    }
+    SaveEntryCoreVersion(entry, "9.00.00");
     UpdateData(TRUE);
     // The address is the entry's own: without an entry there is nothing to open.
     if (m_launch && entry && sheet) {

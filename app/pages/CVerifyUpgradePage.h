@@ -8,6 +8,12 @@
 constexpr UINT IDD_VERIFY_UPGRADE_PAGE = 136;
 enum : int { IDC_LAUNCH_WEB_UI = 1019 };
 
+class CGatewayEntry;
+
+// Sets the entry's core version and writes it to its database entry, with the day's log
+// line of success or failure; nothing without an entry.
+void SaveEntryCoreVersion(CGatewayEntry* entry, const char* version);
+
 class CVerifyUpgradePage : public CWizPage {
 public:
     CVerifyUpgradePage();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/CWizardApp.h"
+#include "platform/Resources.h"
 #include "platform/ui/DC.h"
 
 namespace {
@@ -93,4 +94,10 @@ void CWizPage::ActivatePage(DWORD wizardButtons, const char* title, const char* 
     if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(wizardButtons);
     SetHeaderText(title, subtitle);
     CWizardApp::Log(logLine);
+}
+
+CString LoadText(UINT id) {
+    CString text;
+    LoadString(id, text);
+    return text;
 }

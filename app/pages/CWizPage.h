@@ -14,6 +14,9 @@ class CDC;
 // The package path edit and its Browse button, the same on every page that has them.
 enum : int { IDC_PACKAGE_PATH = 1004, IDC_BROWSE_PACKAGE = 1005 };
 
+// A text of the string table (empty when there is none).
+CString LoadText(UINT id);
+
 // The header strip's bitmap.
 constexpr UINT IDB_HEADER = 153;
 

@@ -41,8 +41,6 @@ const CfgIdTextTable& ModeNames()
     return table;
 }
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 }  // namespace
 
 CFWCfgARPEntry::CFWCfgARPEntry(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_address(this) {}
@@ -121,13 +119,13 @@ CString CFWCfgARPEntry::GetXml(int)
     CString xml = "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
-        xml += Attribute("Mode", "Static");
+        xml += XmlAttribute("Mode", "Static");
         break;
     case CFGARP_PUBLISH:
-        xml += Attribute("Mode", "Publish");
+        xml += XmlAttribute("Mode", "Publish");
         break;
     case CFGARP_XPUBLISH:
-        xml += Attribute("Mode", "XPublish");
+        xml += XmlAttribute("Mode", "XPublish");
         break;
     case CFGARP_DYNAMIC:
         AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
@@ -136,14 +134,14 @@ CString CFWCfgARPEntry::GetXml(int)
         break;
     }
     if (GetIface())
-        xml += Attribute("Interface", GetIface()->GetName());
+        xml += XmlAttribute("Interface", GetIface()->GetName());
     else if (!m_ifaceText.IsEmpty())
-        xml += Attribute("Interface", m_ifaceText);
+        xml += XmlAttribute("Interface", m_ifaceText);
     if (GetAddress())
-        xml += Attribute("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
-    xml += Attribute("MACAddress", GetMACText());
+        xml += XmlAttribute("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+    xml += XmlAttribute("MACAddress", GetMACText());
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

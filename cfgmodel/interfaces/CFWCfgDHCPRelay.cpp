@@ -41,8 +41,6 @@ constexpr IdTextTable kSeverityNames{-1,
                                       {7, "debug"},
                                       {100, "default"}}};
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 }  // namespace
 
 int32_t GetCfgLogSeverity(const char* name)
@@ -127,35 +125,13 @@ int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
     CFWCfg* document = GetDocument();
     if (!text || !document)
         return 0;
-    m_proxyArpIfaces.RemoveAll();
-    CString list(text);
-    list.TrimLeft(" \t");
-    if (list.IsEmpty())
-        return 1;
-    if (list.CompareNoCase("ALL") == 0 || list.CompareNoCase("ANY") == 0 || list == "*") {
-        SetProxyARPAll(1);
-        return 1;
-    }
-    SetProxyARPAll(0);
-    CStringArray tokens;
-    SplitTokens(list, tokens, ',', 0);
-    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        CString token = tokens[i];
-        token.Trim();
-        if (CFWCfgItem* iface = document->FindInterface(token))
-            m_proxyArpIfaces.Add(iface);
-    }
+    int all = SetProxyArpList(document, text, m_proxyArpIfaces);
+    if (all >= 0)
+        SetProxyARPAll(all);
     return 1;
 }
 
-CString CFWCfgDHCPRelay::GetProxyARPText() const
-{
-    CString text;
-    for (int i = 0; i < m_proxyArpIfaces.GetCount(); ++i)
-        text += m_proxyArpIfaces.GetAt(i)->GetName() + ",";
-    text.TrimRight(", ");
-    return text;
-}
+CString CFWCfgDHCPRelay::GetProxyARPText() const { return GetIfaceListText(m_proxyArpIfaces); }
 
 bool CFWCfgDHCPRelay::Validate()
 {
@@ -246,13 +222,13 @@ CString CFWCfgDHCPRelay::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPRelay ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += Attribute("LogEnabled", "True") + Attribute("LogSeverity", GetLogSeverityName(m_logSeverity));
+        xml += XmlAttribute("LogEnabled", "True") + XmlAttribute("LogSeverity", GetLogSeverityName(m_logSeverity));
     else
-        xml += Attribute("LogEnabled", "False");
+        xml += XmlAttribute("LogEnabled", "False");
     if (GetSourceIface())
-        xml += Attribute("SourceInterface", GetSourceIface()->GetName());
+        xml += XmlAttribute("SourceInterface", GetSourceIface()->GetName());
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
@@ -272,34 +248,34 @@ CString CFWCfgDHCPRelay::GetXml(int)
     }
     if (details) {
         if (GetServer())
-            xml += Attribute("TargetDHCPServer", GetServer()->GetDisplayText(false));
+            xml += XmlAttribute("TargetDHCPServer", GetServer()->GetDisplayText(false));
         if (GetOfferFilter())
-            xml += Attribute("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
+            xml += XmlAttribute("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
         if (m_addRoute) {
-            xml += Attribute("AddRoute", "True");
+            xml += XmlAttribute("AddRoute", "True");
             if (GetLocalIP())
-                xml += Attribute("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
+                xml += XmlAttribute("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
             if (GetGatewayIP())
-                xml += Attribute("AddRouteGatewayIP",
+                xml += XmlAttribute("AddRouteGatewayIP",
                                  AddAutoNetObject(GetGatewayIP()->GetDisplayText(true), document, true));
             if (GetRoutingTable())
-                xml += Attribute("RoutingTable", GetRoutingTable()->GetSubSectName());
+                xml += XmlAttribute("RoutingTable", GetRoutingTable()->GetSubSectName());
         }
         if (m_maxPerIface)
             xml += CString("MaxRelaysPerInterface=") + XmlQuoteInt(static_cast<int32_t>(m_maxPerIface)) + " ";
         if (m_allowNullOffers)
-            xml += Attribute("AllowNULLOffers", "True");
+            xml += XmlAttribute("AllowNULLOffers", "True");
         if (m_sendAgentIp)
-            xml += Attribute("AgentIP", "Send");
+            xml += XmlAttribute("AgentIP", "Send");
         if (m_addRoute) {
             if (m_proxyArpAll)
-                xml += Attribute("ProxyARPAllInterfaces", "True");
+                xml += XmlAttribute("ProxyARPAllInterfaces", "True");
             else if (m_proxyArpIfaces.GetCount() > 0)
-                xml += Attribute("ProxyARPInterfaces", GetProxyARPText());
+                xml += XmlAttribute("ProxyARPInterfaces", GetProxyARPText());
         }
     }
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

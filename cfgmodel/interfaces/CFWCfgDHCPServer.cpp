@@ -40,8 +40,6 @@ constexpr const char* kServerAttributes[] = {"DefaultGateway", "DNS1", "DNS2", "
 // Firmware from which the TFTP server and boot file may hold quotes and backslashes.
 constexpr uint32_t kQuotedFileNamesFirmware = 8500100;
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 uint32_t BigEndian(const uint8_t* p, uint32_t size)
 {
     uint32_t value = 0;
@@ -330,40 +328,40 @@ CString CFWCfgDHCPServer::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPServer ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     if (GetIface())
-        xml += Attribute("Interface", GetIface()->GetName());
+        xml += XmlAttribute("Interface", GetIface()->GetName());
     if (GetAddressPool())
-        xml += Attribute("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
+        xml += XmlAttribute("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
     if (GetNetmask())
-        xml += Attribute("Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
+        xml += XmlAttribute("Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = m_servers[i].GetTarget())
-            xml += Attribute(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
+            xml += XmlAttribute(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
     }
     if (m_leaseTime > 0)
         xml += CString("LeaseTime=") + XmlQuoteInt(static_cast<int32_t>(m_leaseTime)) + " ";
     CString domain = m_domain;
     domain.Trim();
     if (!domain.IsEmpty())
-        xml += Attribute("Domain", domain);
+        xml += XmlAttribute("Domain", domain);
     if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += Attribute("LogEnabled", "True") + Attribute("LogSeverity", GetLogSeverityName(m_logSeverity));
+        xml += XmlAttribute("LogEnabled", "True") + XmlAttribute("LogSeverity", GetLogSeverityName(m_logSeverity));
     else
-        xml += Attribute("LogEnabled", "False");
+        xml += XmlAttribute("LogEnabled", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     xml += XmlEntryStateAttributes(this) + ">\r\n";
     for (const auto& option : m_options) {
         xml += CString("    <DHCPServerCustomOption Code=") + XmlQuoteInt(option->m_code) + " ";
-        xml += Attribute("Type", GetDhcpOptionTypeName(option->m_type)) + Attribute("Param", option->m_param);
+        xml += XmlAttribute("Type", GetDhcpOptionTypeName(option->m_type)) + XmlAttribute("Param", option->m_param);
         xml += ChildState(this) + "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
-            xml += Attribute("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
-        xml += Attribute("StaticHostType", "MACAddress") + Attribute("MACAddress", MacText(GetStaticHostMac(i)));
+            xml += XmlAttribute("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
+        xml += XmlAttribute("StaticHostType", "MACAddress") + XmlAttribute("MACAddress", MacText(GetStaticHostMac(i)));
         xml += ChildState(this) + "/>\r\n";
     }
     return xml + "  </DHCPServer>\r\n";

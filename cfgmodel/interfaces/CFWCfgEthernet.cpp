@@ -116,8 +116,6 @@ bool IsNullDriver(const CString& driver)
     return d.IsEmpty() || d.CompareNoCase("NULL") == 0;
 }
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-CString IntAttribute(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }
 const char* TrueFalse(uint32_t flag) { return flag ? "True" : "False"; }
 const char* YesNo(uint32_t flag) { return flag ? "YES " : "NO "; }
 
@@ -396,13 +394,13 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
 {
     CString xml = "<EthernetDevice ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     const CFWCfgEthernetCard& card = HasHA() && (flags & CFGWRITE_CLUSTER_SLAVE) ? m_slaveCard : m_card;
     CString driver = Trimmed(card.driver);
     bool badDriver = false, badMedia = false, badDuplex = false;
     if (IsNullDriver(driver)) {
-        xml += Attribute("EthernetDriver", "NullEthernetDriver");
-        xml += IntAttribute("PCIBus", card.bus) + IntAttribute("PCISlot", card.slot) + IntAttribute("PCIPort", card.port);
+        xml += XmlAttribute("EthernetDriver", "NullEthernetDriver");
+        xml += XmlIntAttribute("PCIBus", card.bus) + XmlIntAttribute("PCISlot", card.slot) + XmlIntAttribute("PCIPort", card.port);
     } else {
         const char* xmlClass = nullptr;
         for (const DriverClass& row : kDriverClasses) {
@@ -412,16 +410,16 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
             }
         }
         badDriver = xmlClass == nullptr;
-        xml += Attribute("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
-        xml += IntAttribute("PCIBus", card.bus) + IntAttribute("PCISlot", card.slot) + IntAttribute("PCIPort", card.port);
+        xml += XmlAttribute("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
+        xml += XmlIntAttribute("PCIBus", card.bus) + XmlIntAttribute("PCISlot", card.slot) + XmlIntAttribute("PCIPort", card.port);
         const char* media = LookUp(kMedia, Trimmed(card.media));
         badMedia = media == nullptr;
-        xml += Attribute("Media", media ? media : "Auto");
+        xml += XmlAttribute("Media", media ? media : "Auto");
         const char* duplex = LookUp(kDuplex, Trimmed(card.duplex));
         badDuplex = duplex == nullptr;
-        xml += Attribute("Duplex", duplex ? duplex : "Auto");
+        xml += XmlAttribute("Duplex", duplex ? duplex : "Auto");
         if (m_recvMcast != 0)
-            xml += Attribute("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
+            xml += XmlAttribute("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
     }
     if (IsDisabled())
         xml += " disabled=\"1\" ";
@@ -445,59 +443,59 @@ CString CFWCfgEthernet::GetXml(int flags)
     CString xml = GetDeviceXml(flags);
     xml += "  <Ethernet ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += Attribute("MemberOfRoutingTable", "Specific") + Attribute("RoutingTable", table);
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
     if (!GetMTUText().IsEmpty())
-        xml += IntAttribute("MTU", static_cast<int32_t>(m_mtu));
+        xml += XmlIntAttribute("MTU", static_cast<int32_t>(m_mtu));
     if (m_dhcp.enabled) {
-        xml += Attribute("DHCPEnabled", "True");
+        xml += XmlAttribute("DHCPEnabled", "True");
         if (!m_dhcp.prefIp.IsEmpty())
-            xml += Attribute("DHCPPreferedIP", m_dhcp.prefIp);
+            xml += XmlAttribute("DHCPPreferedIP", m_dhcp.prefIp);
         if (m_dhcp.prefLeaseTime != 0)
-            xml += IntAttribute("DHCPPreferedLeaseTime",
+            xml += XmlIntAttribute("DHCPPreferedLeaseTime",
                                 static_cast<int32_t>(std::min<uint32_t>(std::max<uint32_t>(m_dhcp.prefLeaseTime, 1), 1440)));
-        xml += Attribute("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
-        xml += Attribute("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
-        xml += Attribute("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
+        xml += XmlAttribute("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
+        xml += XmlAttribute("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
+        xml += XmlAttribute("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
         if (GetLeaseFilter())
-            xml += Attribute("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+            xml += XmlAttribute("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
         if (GetServerFilter())
-            xml += Attribute("DHCPServerFilter",
+            xml += XmlAttribute("DHCPServerFilter",
                              AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
         if (!m_dhcp.autoGwName)
-            xml += Attribute("DefaultGateway", m_dhcp.gwName);
+            xml += XmlAttribute("DefaultGateway", m_dhcp.gwName);
         if (!m_dhcp.dnsName1.IsEmpty())
-            xml += Attribute("DHCPDNS1", m_dhcp.dnsName1);
+            xml += XmlAttribute("DHCPDNS1", m_dhcp.dnsName1);
         if (!m_dhcp.dnsName2.IsEmpty())
-            xml += Attribute("DHCPDNS2", m_dhcp.dnsName2);
+            xml += XmlAttribute("DHCPDNS2", m_dhcp.dnsName2);
     }
     if (HasHA()) {
         const char* device = (flags & CFGWRITE_CLUSTER_MASTER)  ? "EthernetDevice.0"
                              : (flags & CFGWRITE_CLUSTER_SLAVE) ? "EthernetDevice.1"
                                                                 : "EthernetDevice";
-        xml += Attribute(device, m_name);
-        xml += Attribute("PrivateIP",
+        xml += XmlAttribute(device, m_name);
+        xml += XmlAttribute("PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += Attribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
         if (m_noHeartbeat)
-            xml += Attribute("NOCHB", "True");
+            xml += XmlAttribute("NOCHB", "True");
     } else {
-        xml += Attribute("EthernetDevice", m_name);
+        xml += XmlAttribute("EthernetDevice", m_name);
         if (GetAddress())
-            xml += Attribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames) {
-        xml += Attribute("Network", m_dhcp.netName);
+        xml += XmlAttribute("Network", m_dhcp.netName);
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);
     } else {
         if (GetAddress() && GetBroadcast()) {
-            xml += Attribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+            xml += XmlAttribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
         } else {
-            xml += Attribute("Network", "all-nets");
+            xml += XmlAttribute("Network", "all-nets");
             AddCfgItemMessage(CFGMSG_WARNING, this,
                               "Impossible to calculate the Network, since broadcast address is invalid. Network is "
                               "set to \"all-nets\" (0.0.0.0/0)");
@@ -505,10 +503,10 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetBroadcast())
             AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
     }
-    xml += Attribute("AutoSwitchRoute", "False") + Attribute("AutoInterfaceNetworkRoute", "False") +
-           Attribute("AutoDefaultGatewayRoute", "False");
+    xml += XmlAttribute("AutoSwitchRoute", "False") + XmlAttribute("AutoInterfaceNetworkRoute", "False") +
+           XmlAttribute("AutoDefaultGatewayRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -1,6 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -85,3 +86,34 @@ bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)
 }
 
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
+
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list)
+{
+    list.RemoveAll();
+    CString rest(text);
+    rest.TrimLeft(" \t");
+    if (rest.IsEmpty())
+        return -1;
+    if (rest.CompareNoCase("ALL") == 0 || rest.CompareNoCase("ANY") == 0 || rest == "*")
+        return 1;
+    CStringArray tokens;
+    SplitTokens(rest, tokens, ',', 0);
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
+        CString token = tokens[i];
+        token.Trim();
+        if (CFWCfgItem* iface = document ? document->FindInterface(token) : nullptr)
+            list.Add(iface);
+    }
+    return 0;
+}
+
+CString GetIfaceListText(const CFWCfgIfaceRefList& list)
+{
+    CString text;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (i > 0)
+            text += ",";
+        text += list.GetAt(i)->GetName();
+    }
+    return text;
+}

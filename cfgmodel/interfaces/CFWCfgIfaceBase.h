@@ -84,6 +84,13 @@ bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
 // The routing-table name is valid when empty, "main" (any case) or a table of PBR_TABLES.
 bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
 
+// A ProxyARP interface text: the list is emptied; "ALL", "ANY" or "*" (any case) answer 1;
+// otherwise the comma-separated names that find an interface are added once each (others
+// dropped) and 0 is answered; a blank text answers -1.
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list);
+// The interfaces' names joined by ",".
+CString GetIfaceListText(const CFWCfgIfaceRefList& list);
+
 // The single-host display text of an address object, empty without one.
 CString HostText(const CFWCfgNetObject* object);
 

@@ -21,8 +21,6 @@ const char kDescription[] =
     "#  EQUIVALENT {yes|no}   - These interfaces are security/transport equivalent\r\n"
     "#\r\n";
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 }  // namespace
 
 CFWCfgIfaceGroup::CFWCfgIfaceGroup(CFWCfgSect* section) : CFWCfgIfaceBase(section), m_members(this, 0) {}
@@ -168,11 +166,11 @@ CString CFWCfgIfaceGroup::GetXml(int)
 {
     CString xml = "<InterfaceGroup ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
-    xml += Attribute("Members", GetMemberText());
-    xml += Attribute("Equivalent", m_equivalent ? "True" : "False");
+        xml += XmlAttribute("Name", m_name);
+    xml += XmlAttribute("Members", GetMemberText());
+    xml += XmlAttribute("Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

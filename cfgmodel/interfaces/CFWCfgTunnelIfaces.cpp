@@ -12,8 +12,6 @@
 
 namespace {
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 CString Trimmed(const CString& text)
 {
     CString t = text;
@@ -202,24 +200,24 @@ CString CFWCfgLoopbackIface::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<LoopbackInterface ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
-    xml += Attribute("LoopTo", m_loopTo);
+        xml += XmlAttribute("Name", m_name);
+    xml += XmlAttribute("LoopTo", m_loopTo);
     if (GetAddress())
-        xml += Attribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += Attribute("MemberOfRoutingTable", "Specific") + Attribute("RoutingTable", table);
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
     if (GetAddress() && GetBroadcast()) {
-        xml += Attribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+        xml += XmlAttribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
     } else {
-        xml += Attribute("Network", "all-nets");
+        xml += XmlAttribute("Network", "all-nets");
         AddCfgItemMessage(CFGMSG_WARNING, this, kAllNetsWarning);
     }
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
-    xml += Attribute("Metric", "100") + Attribute("AutoInterfaceNetworkRoute", "False");
+    xml += XmlAttribute("Metric", "100") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -354,33 +352,33 @@ CString CFWCfgGRETunnel::GetXml(int flags)
         return CString();
     CString xml = "<GRETunnel ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     if (document->HasCapability("HA")) {
-        xml += Attribute("PrivateIP",
+        xml += XmlAttribute("PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += Attribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (GetAddress()) {
-        xml += Attribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (GetRemote())
-        xml += Attribute("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
-    xml += Attribute("EncapsulationChecksum", m_checksum ? "True" : "False");
+        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+    xml += XmlAttribute("EncapsulationChecksum", m_checksum ? "True" : "False");
     if (GetLocal())
-        xml += Attribute("OriginatorIPType", "Manual") +
-               Attribute("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
+        xml += XmlAttribute("OriginatorIPType", "Manual") +
+               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += Attribute("MemberOfRoutingTable", "Specific") + Attribute("RoutingTable", table);
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
     if (m_sessionKeySet)
-        xml += Attribute("UseSessionKey", "True") + CString("SessionKey=") +
+        xml += XmlAttribute("UseSessionKey", "True") + CString("SessionKey=") +
                XmlQuoteInt(static_cast<int32_t>(m_sessionKey)) + " ";
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
-        xml += Attribute("OuterPBRTable", outer);
-    xml += Attribute("Metric", "90") + Attribute("AutoInterfaceNetworkRoute", "False");
+        xml += XmlAttribute("OuterPBRTable", outer);
+    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     xml += XmlEntryStateAttributes(this) + "/>\r\n";
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

@@ -21,8 +21,6 @@ const char kDescription[] =
 
 constexpr uint16_t kMaxVlanId = 4095;
 
-CString Attribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
-
 }  // namespace
 
 CFWCfgVLAN::CFWCfgVLAN(CFWCfgSect* section)
@@ -123,9 +121,9 @@ CString CFWCfgVLAN::GetXml(int flags)
     CFWCfgEthernet* parent = GetParentIface();
     CString xml = "<VLAN ";
     if (!m_name.IsEmpty())
-        xml += Attribute("Name", m_name);
+        xml += XmlAttribute("Name", m_name);
     if (parent)
-        xml += Attribute("Ethernet", parent->GetName());
+        xml += XmlAttribute("Ethernet", parent->GetName());
     xml += CString("VLANID=") + XmlQuoteInt(m_vlanId) + " ";
     bool ha = document->HasCapability("HA") != 0;
     CFWCfgNetObject* address = GetAddress();
@@ -139,17 +137,17 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this, "No slave IPAddress configured, using interface slave IP");
             slave = parent ? parent->GetSlaveAddress() : nullptr;
         }
-        xml += Attribute("PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
+        xml += XmlAttribute("PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
         if (GetSharedAddress())
-            xml += Attribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (address) {
-        xml += Attribute("IP", AddAutoNetObject(HostText(address), document, true));
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(address), document, true));
     } else {
         AddCfgItemMessage(CFGMSG_ERROR, this, "No IPAddress or Interface configured");
     }
     CFWCfgNetObject* broadcast = GetBroadcast();
     if (!broadcast && !(parent && parent->GetBroadcast())) {
-        xml += Attribute("Network", "0.0.0.0/0");
+        xml += XmlAttribute("Network", "0.0.0.0/0");
         AddCfgItemMessage(CFGMSG_WARNING, this,
                           "Impossible to calculate the Network, since broadcast address is invalid. Network is set "
                           "to \"all-nets\" (0.0.0.0/0)");
@@ -159,14 +157,14 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this,
                               "No broadcast address configured, using interface broadcast address to calculate Network");
         }
-        xml += Attribute("Network", AddAutoNetwork(this, address, broadcast));
+        xml += XmlAttribute("Network", AddAutoNetwork(this, address, broadcast));
     }
-    xml += Attribute("Metric", "100") + Attribute("AutoSwitchRoute", "False") +
-           Attribute("AutoInterfaceNetworkRoute", "False") + Attribute("AutoDefaultGatewayRoute", "False");
+    xml += XmlAttribute("Metric", "100") + XmlAttribute("AutoSwitchRoute", "False") +
+           XmlAttribute("AutoInterfaceNetworkRoute", "False") + XmlAttribute("AutoDefaultGatewayRoute", "False");
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, "Broadcast property not written to configuration");
     if (!GetOwnComment().IsEmpty())
-        xml += Attribute("Comments", GetOwnComment());
+        xml += XmlAttribute("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -602,7 +602,7 @@ int32_t Cfg_InitListenAddrStores() {
     if (!VChunk_Init(&s_listen[0], sizeof(CfgServerListenAddr), kListenInitial)) return 0;
     if (!VChunk_Init(&s_listen[1], sizeof(CfgServerListenAddr), kListenInitial)) {
         VChunk_Free(&s_listen[0]);
-        return 0;
+        return -1;
     }
     s_listenReady = true;
     return 1;

@@ -167,4 +167,4 @@ void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker) {
 
 uint32_t Cfg_CoreIfaceCount() { return s_cores.count; }
 
-const CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index) { return VChunk_At<CfgCoreIface>(s_cores, index); }
+CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index) { return VChunk_At<CfgCoreIface>(s_cores, index); }

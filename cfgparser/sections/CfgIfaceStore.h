@@ -168,6 +168,7 @@ void Cfg_MppeAlgorithmBit(const char* word, uint8_t* bits);
 
 // The listen addresses of the PPTP and of the L2TP servers, kept from Begin to Finish so that
 // two servers of one protocol cannot share an address.
+// 1; 0 when the PPTP store, -1 when the L2TP store cannot be set up.
 int32_t Cfg_InitListenAddrStores();
 void Cfg_FreeListenAddrStores();
 // Frees the PROXYARP text a server keeps until Finish, and wipes the password.
@@ -191,4 +192,4 @@ CfgCoreIface* Cfg_CoreIface();
 int32_t Cfg_HaInUse();
 
 uint32_t Cfg_CoreIfaceCount();
-const CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index);
+CfgCoreIface* Cfg_CoreIfaceAt(uint32_t index);

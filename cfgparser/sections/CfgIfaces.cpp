@@ -402,12 +402,15 @@ int32_t Finish(CfgParseCtx* ctx) {
         }
     }
     Cfg_FreeListenAddrStores();
-    for (CfgIfaceHeader* i = Cfg_FirstIface(CfgIfaceKind_Core); i; i = Cfg_NextIface(i, CfgIfaceKind_Core)) {
-        auto* record = reinterpret_cast<CfgCoreIface*>(i);
+    for (uint32_t n = 0; n < Cfg_CoreIfaceCount(); ++n) {
+        CfgCoreIface* record = Cfg_CoreIfaceAt(n);
+        if (Cfg_IfaceAt(record->header.index) != &record->header) continue;
         if (!Cfg_ResolveServerIfaces(&record->body, ctx) || !Cfg_ResolveServerIfaces(&record->slaveBody, ctx)) {
             if (!ctx->errorSet) ctx->display = nullptr;
             return 0;
         }
+    }
+    for (CfgIfaceHeader* i = Cfg_FirstIface(CfgIfaceKind_Core); i; i = Cfg_NextIface(i, CfgIfaceKind_Core)) {
         if (i->routingTableName[0] == '\0') continue;
         i->routingTable = Str_EqualNoCase(i->routingTableName, "main") ? Cfg_MainRouteTable()
                                                                        : Cfg_FindRouteTable(i->routingTableName);
@@ -430,8 +433,9 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
         s_pendingComment[0] = '\0';
         Cfg_IfaceTableInit();
         Cfg_ClearIfaceExtra();
-        if (!Cfg_InitListenAddrStores()) {
-            return Cfg_ErrorNoLine(ctx, 2325, "Failed to allocate memory for parsing interface configuration!\r\n");
+        if (int32_t ready = Cfg_InitListenAddrStores(); ready != 1) {
+            return Cfg_ErrorNoLine(ctx, ready == 0 ? 2325 : 2336,
+                                   "Failed to allocate memory for parsing interface configuration!\r\n");
         }
         return 1;
     case CfgPhase_SectionStart:

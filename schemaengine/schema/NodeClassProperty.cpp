@@ -5,7 +5,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeCollection.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeEngine.h"
@@ -641,11 +645,91 @@ bool NodeClassProperty::CheckOne(const Object* value, NodeSet* document, NodePro
     return CheckSingleValue(value, document, property, error);
 }
 
-bool NodeClassProperty::CheckUnique(const Object*, NodeSet*, NodeProperty* property,
-                                    RefPtr<Error>*) const {
-    // Uniqueness compares with other nodes of a document; without a node property there is
-    // nothing to compare with.
-    (void)property;
+namespace {
+
+// The nodes below a start (its whole subtree, children in list order, each before its own
+// children) of the class or a derived one, deleted nodes left out, disabled ones kept.
+void CollectSubtree(const NodeBase* start, const NodeClass* filter, std::vector<Node*>* found) {
+    NodeCollection* children = start != nullptr ? start->get_Children() : nullptr;
+    RefPtr<ArrayList> list = children != nullptr ? children->GetChildren(0) : nullptr;
+    for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+        Node* node = Node::Cast(list->get_Item(i));
+        if (node == nullptr || node->get_State() == kStateDeleted) {
+            continue;
+        }
+        if (filter->IsBaseOf(node->get_NodeClass())) {
+            found->push_back(node);
+        }
+        CollectSubtree(node, filter, found);
+    }
+}
+
+// The value another node holds now: its edit copy while it is being edited, else the committed one.
+RefPtr<Object> CurrentValueOf(const Node* node, const String* name) {
+    return node->GetPropertyValue(name, node->HasFlag(kNodeEditing) ? 4 : 2);
+}
+
+}  // namespace
+
+bool NodeClassProperty::CheckUnique(const Object* value, NodeSet*, NodeProperty* property,
+                                    RefPtr<Error>* error) const {
+    const uint32_t mode = get_UniqueMode();
+    Node* node = property != nullptr ? property->get_Owner() : nullptr;
+    if (mode == 0 || get_MaxOccurs() > 1 || get_Instances() > 1 || node == nullptr ||
+        m_owner == nullptr || node->get_State() == kStateDetached || node->HasFlag(kNodeInlineNamed)) {
+        return true;
+    }
+    const bool empty = value == nullptr || value == DBNull::Value;
+    if (mode == kUniqueLocal && property->IsDNProperty()) {
+        if (empty) {
+            if (error != nullptr) {
+                *error = nullptr;
+            }
+            return false;
+        }
+        RefPtr<String> text = value->ToString();
+        NodeBase* parent = node->get_Parent();
+        NodeCollection* children = parent != nullptr ? parent->get_Children() : nullptr;
+        RefPtr<ArrayList> candidates =
+            children != nullptr ? children->FindChildren(text, m_owner, true, false, true) : nullptr;
+        for (int i = 0; candidates != nullptr && i < candidates->get_Count(); ++i) {
+            Node* other = Node::Cast(candidates->get_Item(i));
+            if (other == nullptr || other == node) {
+                continue;
+            }
+            const NodeClass* otherClass = other->get_NodeClass();
+            if ((other->get_State() == kStateDeleted && otherClass != node->get_NodeClass()) ||
+                otherClass->get_Kind() == kClassIndexed ||
+                otherClass->get_DNProperty() != node->get_NodeClass()->get_DNProperty()) {
+                continue;
+            }
+            RefPtr<String> name = other->get_CachedName() != nullptr
+                                      ? RefPtr<String>(const_cast<String*>(other->get_CachedName()))
+                                      : other->GetName(0);
+            if (String::Compare(name, text, false) == 0) {
+                return Fail(error, [&] { return ErrorNotUnique(text, other); });
+            }
+        }
+        return true;
+    }
+    if (empty) {
+        return true;
+    }
+    const NodeBase* start = mode == kUniqueClass ? static_cast<const NodeBase*>(node->get_Document() != nullptr
+                                                                                   ? node->get_Document()->get_Root()
+                                                                                   : nullptr)
+                                                 : node->get_Parent();
+    std::vector<Node*> nodes;
+    CollectSubtree(start, m_owner, &nodes);
+    for (Node* other : nodes) {
+        if (other == node) {
+            continue;
+        }
+        RefPtr<Object> otherValue = CurrentValueOf(other, get_Name());
+        if (otherValue != nullptr && otherValue != DBNull::Value && CompareValues(value, otherValue) == 0) {
+            return Fail(error, [&] { return ErrorNotUnique(value->ToString(), other); });
+        }
+    }
     return true;
 }
 

@@ -28,17 +28,13 @@ using apptest::Pump;
 using fltest::TempDir;
 
 constexpr int kBackupPage = 3;
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 using apptest::kRecord;
 
 
-class BackupPageTest : public ::testing::Test {
+class BackupPageTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         apptest::ForgetDatasources();
         apptest::WriteEntryFile(ds_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
         // Loopback addresses: the ping never sends to them.
@@ -47,7 +43,6 @@ protected:
                                                "FWCOREVERSION 8.90.00\r\n");
         apptest::RegisterDatasource(1, "Backup", ds_);
     }
-    void TearDown() override { fl::SetTimeSource(previousClock_); }
 
     static CGatewayEntry* Gateway(const char* name) {
         CDataSource* ds = GetDataSourceList().Find("Backup");
@@ -71,7 +66,7 @@ protected:
             sheet.SetChosenEntry(nullptr);
             sheet.SetTransferOps(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
     // An event of the transfer document, as the sheet forwards it.
     void Event(WizSheet& sheet, int code, int value = 0, const char* text = "") {
@@ -81,12 +76,8 @@ protected:
     }
     static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
     apptest::RecordingTransferOps ops_;
-    TempDir data_, ds_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir ds_;
 };
 
 const std::vector<std::string> kFiles = {"fwcore.cfx", "bootmenu.cfx", "cli.cfx",     "editor.cfx",
@@ -104,28 +95,28 @@ TEST_F(BackupPageTest, EveryFileIsDownloadedInTurnThenThePackageIsWritten) {
         EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
 
         // Progress: the cell starts, says "Working", the row works.
-        Event(sheet, XFER_CODE_DOWNLOAD_PROGRESS, 40);
+        Event(sheet, XFER_CODE_DOWNLOADING, 40);
         EXPECT_TRUE(list.IsProgressOn(0, 1));
         EXPECT_EQ(list.GetPercent(0, 1), 40);
         EXPECT_EQ(list.GetItemText(0, 1), "Working");
         EXPECT_EQ(list.GetItemImage(0), TASK_IMAGE_WORKING);
-        Event(sheet, XFER_CODE_DONE);
+        Event(sheet, XFER_CODE_SUCCESS);
         EXPECT_EQ(list.GetItemImage(0), TASK_IMAGE_DONE);
         EXPECT_EQ(list.GetItemText(0, 1), "Done");
         // A file that is not required may fail; the run goes on.
         Event(sheet, XFER_CODE_ERROR, 0, "File not found");
         EXPECT_EQ(list.GetItemImage(1), TASK_IMAGE_INFO);
         // A warning stays visible after "Done".
-        Event(sheet, XFER_CODE_PROGRESS, 10);
+        Event(sheet, XFER_CODE_CONNECTING, 10);
         Event(sheet, XFER_CODE_WARNING, 0, "Short read, retried");
-        Event(sheet, XFER_CODE_DONE);
+        Event(sheet, XFER_CODE_SUCCESS);
         EXPECT_EQ(list.GetItemImage(2), TASK_IMAGE_WARNING);
-        for (int row = 3; row < 7; ++row) Event(sheet, XFER_CODE_DONE);
+        for (int row = 3; row < 7; ++row) Event(sheet, XFER_CODE_SUCCESS);
         EXPECT_EQ(page.GetPhase(), 2) << "the last download is under way";
         EXPECT_EQ(ops_.packages, 0) << "the package waits for fwcore.cfg";
         // The configuration loaded with a note: the note image stays after "Done".
-        Event(sheet, XFER_CODE_INFO, 0, "Unknown setting kept as text");
-        Event(sheet, XFER_CODE_DONE);
+        Event(sheet, XFER_CODE_ENTRY_INFO, 0, "Unknown setting kept as text");
+        Event(sheet, XFER_CODE_SUCCESS);
         EXPECT_EQ(list.GetItemImage(7), TASK_IMAGE_INFO);
         EXPECT_EQ(ops_.packages, 1);
         EXPECT_EQ(list.GetItemImage(8), TASK_IMAGE_DONE);
@@ -181,7 +172,7 @@ TEST_F(BackupPageTest, ARequiredFileThatFailsStopsTheRunAndOnlyCancelIsLeft) {
 TEST_F(BackupPageTest, AFailedPackageWriteIsAnErrorOfTheRun) {
     ops_.packageOk = false;
     const std::vector<std::string> log = Run(true, [&](WizSheet& sheet, CCreateBackupPage& page) {
-        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_DONE);
+        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_SUCCESS);
         EXPECT_EQ(page.GetTaskList().GetItemImage(8), TASK_IMAGE_ERROR);
         EXPECT_EQ(page.GetErrorCount(), 1);
         EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
@@ -195,7 +186,7 @@ TEST_F(BackupPageTest, AFailedPackageWriteIsAnErrorOfTheRun) {
 
 TEST_F(BackupPageTest, TheSameGatewayIsNotFetchedAgainAnotherOneIs) {
     Run(true, [&](WizSheet& sheet, CCreateBackupPage& page) {
-        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_DONE);
+        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_SUCCESS);
         ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
         CGatewayEntry* gw1 = Gateway("gw1");
         gw1->SetCfgDocument(new CFWCfg("gw1", "127.0.0.8", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr));
@@ -227,7 +218,7 @@ TEST_F(BackupPageTest, TheSameGatewayIsNotFetchedAgainAnotherOneIs) {
 
 TEST_F(BackupPageTest, NextWithoutAKnownPlatformIsRefused) {
     const std::vector<std::string> log = Run(true, [&](WizSheet& sheet, CCreateBackupPage&) {
-        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_DONE);
+        for (size_t i = 0; i < kFiles.size(); ++i) Event(sheet, XFER_CODE_SUCCESS);
         Gateway("gw1")->SetCfgDocument(new CFWCfg("gw1", "127.0.0.8", 1, "", 0, 0, 8900000, nullptr, "", nullptr));
         sheet.OnButton(ID_WIZNEXT);
         Pump();

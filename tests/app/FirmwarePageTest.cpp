@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/TestPackages.h"
 #include "tests/app/WizardRun.h"
 #include "tests/link/TestSigner.h"
 #include "tests/support/TestSupport.h"
@@ -29,7 +30,6 @@ using fltest::ReadFile;
 using fltest::TempDir;
 
 constexpr int kFirmwarePageIndex = 8;   // first, welcome, gateway, backup, three settings, conversion
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUpgrade[] = "Error: Core version to old in package %s.\r\n9.15.00 or newer required";
 
 using apptest::OnDisk;
@@ -54,17 +54,12 @@ TEST(CoreVersion, TextsBecomeNumbersAndOddOnesCountAsTheOldest) {
 }
 
 
-class FirmwarePageTest : public ::testing::Test {
+class FirmwarePageTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         ASSERT_EQ(fl::SetSettingString(fl::kSettingPackageDir, packages_.path().c_str()), ERROR_SUCCESS);
-        const fltest::TestSigner& signer = fltest::TestSigner::Get();
-        ASSERT_EQ(fl::SetSettingString(fl::kSettingPublisherKeyModulus, signer.ModulusHex().c_str()), ERROR_SUCCESS);
-        ASSERT_EQ(fl::SetSettingString(fl::kSettingPublisherKeyExponent, signer.ExponentHex().c_str()), ERROR_SUCCESS);
+        apptest::UseTestSigner();
         // An X86 gateway.
         cfg_.Init("gw1", "127.0.0.1", 1, "2026-12-01 10:00", 0, 0x100000, 8900000, nullptr, "", nullptr);
         entry_ = new CGatewayEntry;
@@ -74,30 +69,15 @@ protected:
     void TearDown() override {
         entry_->TakeCfgDocument();   // the fixture's own document
         delete entry_;
-        fl::SetTimeSource(previousClock_);
+        apptest::WizardTest::TearDown();
     }
 
     // A signed upgrade package for the platform (1 IXP, 2 X86) with the core version text.
     std::string Package(const std::string& name, int platform, const std::string& version, bool sign = true,
                         const std::string& folder = "") {
-        const std::string spec = "record 1 " + fltest::ToHex("W100") + "\nrecord 2 00000003\nrecord 3 0000000" +
-                                 std::to_string(platform) + "\nrecord 6 " + fltest::ToHex(version) +
-                                 "\nentry 0 fwcore.cfx " + fltest::ToHex(std::string(3000, 'c')) +
-                                 "\nchecksum\nsignature signature 256\nchecksum\n";
-        const std::string specPath = work_.file("spec.txt");
         const std::string out = (folder.empty() ? packages_.path() : folder) + "/" + name;
-        fltest::WriteFile(specPath, spec);
-        fltest::CommandResult r = fltest::RunCommand(
-            {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "build", specPath, out});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        const std::string digest = r.out.substr(7, 40);
-        const long offset = std::stol(r.out.substr(r.out.find("sigoffset ") + 10));
-        if (sign) {
-            const std::string signature = fltest::TestSigner::Get().SignDigest(fltest::FromHex(digest));
-            std::fstream f(out, std::ios::in | std::ios::out | std::ios::binary);
-            f.seekp(offset);
-            f.write(signature.data(), static_cast<std::streamsize>(signature.size()));
-        }
+        apptest::BuildPackage(apptest::UpgradeSpec(platform, version, {{"fwcore.cfx", std::string(3000, 'c')}}), out,
+                              work_.path(), sign);
         return out;
     }
 
@@ -113,15 +93,11 @@ protected:
             drive(sheet, *page);
             sheet.SetChosenEntry(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
     static bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE; }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
-    TempDir data_, packages_, work_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir packages_, work_;
     CFWCfg cfg_;
     CGatewayEntry* entry_ = nullptr;
 };
@@ -230,7 +206,9 @@ TEST_F(FirmwarePageTest, NextAcceptsOnlyAVerifiedPackageOfThePlatformAndVersion)
             sheet.OnButton(ID_WIZNEXT);
             Pump();
             if (r.message.empty()) {
-                EXPECT_TRUE(dialogs_.boxes.empty()) << r.path;
+                // The upload page comes next; without a transfer document it says so, and only that.
+                for (const auto& box : dialogs_.boxes)
+                    EXPECT_STREQ(box.text, "FerryLift cannot transfer files to or from the Wardhollow in this build.");
                 EXPECT_EQ(sheet.GetActiveIndex(), kFirmwarePageIndex + 1);
                 EXPECT_STREQ(sheet.GetUpgradePackagePath(), r.path.c_str());
                 continue;

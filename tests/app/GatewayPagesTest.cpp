@@ -32,7 +32,6 @@ namespace {
 using apptest::Pump;
 using fltest::TempDir;
 
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr int kChoicePage = 2;   // after the first and welcome pages
 
 // Ping requests stay in the process: nothing is sent anywhere.
@@ -98,20 +97,16 @@ CGatewayEntry* FindEntry(CGatewayEntry* under, const char* name) {
     return nullptr;
 }
 
-class GatewayPagesTest : public ::testing::Test {
+class GatewayPagesTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
+        apptest::WizardTest::SetUp();
         Ping_SetTransport(&transport_);
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
         // Every test starts from its own datasources.
         apptest::ForgetDatasources();
     }
     // The recording transport stays for the whole program: entries left in the ping list
     // by one test are never pinged over the network by another.
-    void TearDown() override { fl::SetTimeSource(previousClock_); }
 
     static void Entry(const TempDir& dir, const std::string& name, const std::string& fields) {
         apptest::WriteEntryFile(dir, name, fields);
@@ -164,16 +159,12 @@ protected:
             sheet.SetChosenEntry(nullptr);
             sheet.SetTransferOps(nullptr);
         });
-        return apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+        return DayLog();
     }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
     static inline RecordingTransport transport_;
     apptest::RecordingTransferOps transferOps_;
-    TempDir data_, alpha_, work_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir alpha_, work_;
 };
 
 // The lines the pages write (start-up and the link add their own).
@@ -534,7 +525,11 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
         EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
         EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
         FillManual(sheet, page, "", 0x7F000016, -1, package);
-        EXPECT_TRUE(dialogs_.boxes.empty());
+        // The page takes it; the restore page after it refuses the file, which is no package.
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind("Error: Failed to extract backup package " + package, 0),
+                  0u);
+        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
         CGatewayEntry* gw = sheet.GetCurrentEntry();
         ASSERT_NE(gw, nullptr);
         EXPECT_STREQ(gw->GetName(), "gw5");

@@ -14,16 +14,25 @@ inline XferEntryStatus* const kRecord = reinterpret_cast<XferEntryStatus*>(uintp
 
 struct RecordingTransferOps : ITransferOps {
     std::vector<std::string> downloads;
+    // Uploads with their bytes, and every call that changes what the document does, in order.
+    std::vector<std::pair<std::string, std::string>> uploads;
+    std::vector<std::string> calls;
     int closeAll = 0, started = 0, packages = 0;
     bool packageOk = true;
     std::deque<XferEventValues> events;
     void CloseAll() override { ++closeAll; }
     void DownloadFile(CGatewayEntry*, const char* name) override { downloads.push_back(name); }
-    void UploadFile(CGatewayEntry*, const char*, const void*, size_t) override {}
+    void UploadFile(CGatewayEntry*, const char* name, const void* data, size_t length) override {
+        uploads.emplace_back(name, std::string(static_cast<const char*>(data), length));
+        calls.push_back(std::string("upload ") + name);
+    }
     void SetEntry(CGatewayEntry*) override {}
-    void StartPending() override { ++started; }
-    void SetRestartAfterUpload(int) override {}
-    void SetReboot(int) override {}
+    void StartPending() override {
+        ++started;
+        calls.push_back("start");
+    }
+    void SetRestartAfterUpload(int on) override { calls.push_back("restart " + std::to_string(on)); }
+    void SetReboot(int on) override { calls.push_back("reboot " + std::to_string(on)); }
     bool WriteBackupPackage(CGatewayEntry*, CString& result) override {
         ++packages;
         result = packageOk ? "Backup package written" : "No room for the package";

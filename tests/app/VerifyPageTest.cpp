@@ -25,7 +25,6 @@ using apptest::Pump;
 using fltest::TempDir;
 
 constexpr int kVerifyPage = 10;   // the last of the upgrade road
-const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 TEST(WebInterfaceUrl, PortFourFortyThreeIsLeftOutAndOddPortsCountAsIt) {
     const struct {
@@ -37,13 +36,10 @@ TEST(WebInterfaceUrl, PortFourFortyThreeIsLeftOutAndOddPortsCountAsIt) {
     for (const auto& r : rows) EXPECT_STREQ(CVerifyUpgradePage::WebInterfaceUrl("192.0.2.8", r.port), r.url) << r.port;
 }
 
-class VerifyPageTest : public ::testing::Test {
+class VerifyPageTest : public apptest::WizardTest {
 protected:
     void SetUp() override {
-        fl::EnsureUiApplication();
-        previousClock_ = fl::SetTimeSource(&clock_);
-        clock_.SetWallClock(1797249600);   // 2026-12-14 12:00:00 UTC
-        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, kShellFolders, "AppData", data_.path().c_str()), ERROR_SUCCESS);
+        apptest::WizardTest::SetUp();
         previousOpener_ = fl::SetShellOpener([this](const CString& target) {
             opened_.push_back(target.GetString());
             return true;
@@ -57,7 +53,7 @@ protected:
     }
     void TearDown() override {
         fl::SetShellOpener(previousOpener_);
-        fl::SetTimeSource(previousClock_);
+        apptest::WizardTest::TearDown();
     }
 
     // Shows the verification page for the datasource's gateway (or `entry`) and lets
@@ -82,19 +78,15 @@ protected:
         });
         std::vector<std::string> lines;
         for (const std::string& r :
-             apptest::DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] "))
+             DayLog())
             for (const char* prefix : {"Entered Page 9", "Succesfully", "WARNING: Failed to save", "Launching", "Exiting"})
                 if (r.rfind(prefix, 0) == 0) lines.push_back(r);
         return lines;
     }
 
-    fl::ManualTimeSource clock_;
-    fl::ITimeSource* previousClock_ = nullptr;
     fl::ShellOpener previousOpener_;
     std::vector<std::string> opened_;
-    TempDir data_, ds_;
-    fl::ScriptedDialogs dialogs_;
-    fl::ScopedDialogAnswers answers_{&dialogs_};
+    TempDir ds_;
 };
 
 TEST_F(VerifyPageTest, FinishRecordsTheNewVersionAndOpensTheWebInterfaceWhenAsked) {

@@ -335,10 +335,10 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
 TEST_F(WizSheetTest, PageNotificationsReachOnlyPagesThatHaveAWindow) {
     WizSheet sheet;
     ASSERT_TRUE(sheet.Create());
-    sheet.SetActivePage(4);   // the first settings page gets its window; the second has none
+    sheet.SetActivePage(4);   // the first settings page gets its window; the conversion page has none
     Pump();
     auto* made = dynamic_cast<CStandInPage*>(sheet.GetPage(4));
-    auto* notMade = dynamic_cast<CStandInPage*>(sheet.GetPage(5));
+    auto* notMade = dynamic_cast<CStandInPage*>(sheet.GetPage(7));
     ASSERT_TRUE(made && notMade);
     ASSERT_TRUE(made->IsCreated());
     ASSERT_FALSE(notMade->IsCreated());

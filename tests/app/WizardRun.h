@@ -2,6 +2,8 @@
 // sheet while it is up, and reads back the day's records.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "platform/Registry.h"
+#include "platform/WinError.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/WinApp.h"
 #include "tests/support/TestSupport.h"
@@ -97,5 +102,31 @@ inline void ForgetDatasources() {
     while (list.GetCount() > 0) list.Remove(0);
     RegDeleteKey(HKEY_CURRENT_USER, kDatasourceListKey);
 }
+
+// The fixture of the page tests: offscreen windows, the clock standing at 2026-12-14
+// 12:00:00 UTC, the day's log in a folder of its own, boxes and dialogs answered by script.
+class WizardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fl::EnsureUiApplication();
+        previousClock_ = fl::SetTimeSource(&clock_);
+        clock_.SetWallClock(1797249600);
+        ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER,
+                                     "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
+                                     data_.path().c_str()),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override { fl::SetTimeSource(previousClock_); }
+    // The records of the day's log so far.
+    std::vector<std::string> DayLog() const {
+        return DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");
+    }
+
+    fl::ManualTimeSource clock_;
+    fl::ITimeSource* previousClock_ = nullptr;
+    fltest::TempDir data_;
+    fl::ScriptedDialogs dialogs_;
+    fl::ScopedDialogAnswers answers_{&dialogs_};
+};
 
 }  // namespace apptest

@@ -16,6 +16,16 @@ CfgIfaceRec Loopback(const char* name, const char* loopTo, const char* ip, const
     return r;
 }
 
+CfgIfaceRec Pppoe(const char* name, const char* physIface, const char* ip)
+{
+    CfgIfaceRec r = Iface(name, "pppoe", ip, "");
+    r.kind.type = 7;
+    Put(r.kind.physIface, physIface);
+    r.kind.authTypes = CFGPPP_AUTH_DEFAULT;
+    r.kind.activitySensing = 3;
+    return r;
+}
+
 CfgIfaceRec Gre(const char* name, const char* remote, const char* ip, const char* broadcast)
 {
     CfgIfaceRec r = Iface(name, "gre", ip, broadcast);
@@ -26,7 +36,10 @@ CfgIfaceRec Gre(const char* name, const char* remote, const char* ip, const char
 
 class Tunnels : public SectionsFixture {
 protected:
-    std::string Write(int flags) { return SectionsFixture::Write(flags, {"IFACES", "GREIFACES", "LOOPBACKIFACES"}); }
+    std::string Write(int flags)
+    {
+        return SectionsFixture::Write(flags, {"IFACES", "PPPOEIFACES", "GREIFACES", "LOOPBACKIFACES"});
+    }
     CFWCfgLoopbackIface* Loop(const char* name) { return dynamic_cast<CFWCfgLoopbackIface*>(m_loopbacks->FindItem(name)); }
     CFWCfgGRETunnel* Tunnel(const char* name) { return dynamic_cast<CFWCfgGRETunnel*>(m_gres->FindItem(name)); }
 };
@@ -163,10 +176,30 @@ void AddFixtureRecords()
     l1.routingTable = cfgfake::Text("isp");
     next.ifaces.push_back({CfgOrigin{0, 6}, l1});
     next.ifaces.push_back({CfgOrigin{0, 7}, Loopback("l2", "l1", "192.168.6.1", "")});
+    CfgIfaceRec dsl = Pppoe("dsl", "lan", "dsl_ip");
+    Put(dsl.kind.userName, "user@isp");
+    Put(dsl.kind.password, "pa\\ss\"word");
+    Put(dsl.kind.ipName, "dsl_ip");
+    Put(dsl.kind.dnsName1, "dsl_dns1");
+    Put(dsl.kind.serviceName, "any service");
+    dsl.kind.demandDial = 1;
+    dsl.kind.idleTimeout = 300;
+    dsl.kind.autoNames = 0;
+    next.ifaces.push_back({CfgOrigin{0, 8}, dsl});
     AddRouteTables({"isp"});
 }
 
-const char kFixtureText[] = "IFACES\r\n  lan\r\n  # tunnels\r\n  t1\r\nREM t2\r\n  l1\r\n  l2\r\nEND\r\n";
+// An object the parser defines itself for a name an interface fills (line 0).
+void AddParserObject(const char* name)
+{
+    CfgNetObjectRec record{};
+    Put(record.name, name);
+    record.address = cfgfake::Text("");
+    record.userAuth = cfgfake::Text("");
+    cfgfake::Next().netObjects.push_back({CfgOrigin{0, 0}, record});
+}
+
+const char kFixtureText[] = "IFACES\r\n  lan\r\n  # tunnels\r\n  t1\r\nREM t2\r\n  l1\r\n  l2\r\n  dsl\r\nEND\r\n";
 
 TEST_F(Tunnels, SectionGoldens)
 {
@@ -189,8 +222,16 @@ TEST_F(Tunnels, SectionGoldens)
         auto* peer = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
         peer->SetName("peer");
         peer->SetAddress("198.51.100.7");
+        AddParserObject("dsl_ip");
+        AddParserObject("dsl_dns1");
         AddFixtureRecords();
         ASSERT_TRUE(Load(kFixtureText)) << c.golden;
+        for (const char* name : {"dsl_ip", "dsl_dns1"}) {
+            auto* filled = dynamic_cast<CFWCfgNetObject*>(m_doc->FindNetObjectByName(name, true));
+            ASSERT_TRUE(filled) << name;
+            EXPECT_EQ("0.0.0.0", filled->GetRangeText().Str()) << name;
+            EXPECT_EQ("Autocreated when PPPoE Tunnel 'dsl' was created.", filled->GetOwnComment().Str()) << name;
+        }
         std::string out = Write(c.flags);
         EXPECT_EQ(Golden(c.golden), out) << c.golden;
         if ((c.flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
@@ -199,4 +240,225 @@ TEST_F(Tunnels, SectionGoldens)
     }
 }
 
+// ---- PPP interfaces ----
+
+TEST_F(Tunnels, PppFields)
+{
+    struct Case {
+        uint32_t firmware;
+        uint32_t auth;
+        const char* user;
+        const char* password;
+        int dialOnDemand;
+        uint32_t sensing;
+        uint32_t idle;
+        const char* ppp;       // the PPP part of the 8.x line
+        const char* xml;       // a piece the element holds
+        const char* error;
+    } cases[] = {
+        {8700000, CFGPPP_AUTH_NOAUTH, "", "", 0, 3, 0, " AUTONAMES yes AUTHTYPE noauth  ", "PPPAuthNoAuth=\"True\" PPPAuthPAP=\"False\" ", ""},
+        {8700000, 0, "u", "p", 0, 3, 0, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes  ",
+         "PPPAuthNoAuth=\"False\" PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"False\" ", ""},
+        {8700000, 0, "", "", 0, 3, 0, " AUTONAMES yes  ", "", "Username and password is required for this tunnel"},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 1, 0, 0, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  DEMANDDIAL { ACTIVITYSENSING send } ",
+         "DialOnDemand=\"True\" ActivitySensing=\"BiDirectional\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 1, 2, 60, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  DEMANDDIAL { ACTIVITYSENSING recv IDLETIMEOUT 60 } ",
+         "ActivitySensing=\"Inbound\" IdleTimeout=\"60\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "u", "p", 0, 1, 60, " USERNAME \"u\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  ",
+         "PPPAuthMSCHAPv2=\"False\" IdleTimeout=\"60\" Metric", ""},
+        {8700000, CFGPPP_AUTH_PAP, "a\"b", "p", 0, 3, 0, " USERNAME \"a\\\"b\" PASSWORD \"p\" AUTONAMES yes AUTHTYPE pap  ",
+         "Username=\"a\\&quot;b\" ", ""},
+        {8700000, CFGPPP_AUTH_PAP, "123456789012345678901234567890123456789012345678901234567890123", "p", 0, 3, 0, nullptr, nullptr, ""},
+        {8700000, CFGPPP_AUTH_PAP, "1234567890123456789012345678901234567890123456789012345678901234", "p", 0, 3, 0, nullptr,
+         nullptr, "The username can not exceed 63 characters in length."},
+        {8500099, CFGPPP_AUTH_PAP, "u", "p\\q", 0, 3, 0, nullptr, nullptr, "The password contains invalid characters."},
+        {8500100, CFGPPP_AUTH_PAP, "u", "p\\q", 0, 3, 0, nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        Make(0, c.firmware);
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+        t->SetName("dsl");
+        t->SetEthernet(m_doc->FindEthernetIface("lan"));
+        auto* ip = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        ip->SetName("dsl_ip");
+        ip->SetAddress("0.0.0.0");
+        t->SetAddress(ip);
+        t->SetIPName(ip);
+        t->SetAuthTypes(c.auth);
+        t->SetUsername(c.user);
+        t->SetPassword(c.password);
+        t->SetDialOnDemand(c.dialOnDemand);
+        t->SetActivitySensing(c.sensing);
+        t->SetIdleTimeout(c.idle);
+        if (c.ppp) {
+            EXPECT_EQ(c.ppp, t->GetPPPText().Str()) << c.user;
+        }
+        if (c.xml) {
+            std::string xml = t->GetXml(CFGWRITE_XML).Str();
+            EXPECT_NE(std::string::npos, xml.find(c.xml)) << c.xml << "\n" << xml;
+            if (!*c.user) {
+                EXPECT_EQ(std::string::npos, xml.find("Username=")) << xml;
+            }
+        }
+        EXPECT_EQ(c.error[0] == '\0', t->Validate()) << c.user << " " << c.firmware;
+        EXPECT_EQ(c.error, t->GetErrorText().Str());
+    }
+}
+
+TEST_F(Tunnels, PppoeTunnels)
+{
+    for (uint32_t firmware : {8499999u, 8500000u}) {
+        Make(0, firmware);
+        auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+        t->SetName("dsl");
+        EXPECT_EQ(firmware < 8500000 ? 0x1Fu : 0x1Eu, t->GetAuthTypes());
+        std::string line = t->GetCfgText().Str();
+        EXPECT_EQ(firmware < 8500000, line.find("AUTHTYPE") == std::string::npos) << line;
+        t->SetAuthTypes(0x1E);
+        EXPECT_NE(std::string::npos,
+                  t->GetCfgText().Str().find("AUTHTYPE pap AUTHTYPE chap AUTHTYPE mschap AUTHTYPE mschapv2 "));
+    }
+    Make(0, 8500099);
+    auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+    t->SetName("any");
+    t->SetAuthTypes(CFGPPP_AUTH_NOAUTH);
+    t->SetAddress(m_doc->ResolveAddress("10.7.0.1"));
+    EXPECT_EQ("any   PPPOE {  AUTONAMES yes AUTHTYPE noauth   }  10.7.0.1  0.0.0.0 \r\n", t->GetCfgText().Str());
+    EXPECT_EQ(std::string::npos, t->GetXml(CFGWRITE_XML).Str().find("EthernetInterface"));
+    t->SetName("dsl");
+    EXPECT_FALSE(t->Validate());
+    EXPECT_EQ("No valid IP Address is specified for this interface.", t->GetErrorText().Str());
+    auto* named = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    named->SetName("dsl_ip");
+    named->SetAddress("0.0.0.0");
+    t->SetAddress(named);
+    EXPECT_FALSE(t->Validate());
+    EXPECT_EQ("No valid interface is specified for this PPPoE Tunnel.", t->GetErrorText().Str());
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    t->SetEthernet(m_doc->FindEthernetIface("lan"));
+    struct Service {
+        const char* name;
+        const char* error;
+    } services[] = {
+        {"my service", ""},
+        {"back\\slash", "The servicename contains invalid characters."},
+        {"1234567890123456789012345678901234567890123456789012345678901234",
+         "The servicename can not exceed 63 characters in length."},
+    };
+    for (const Service& s : services) {
+        t->SetServiceName(s.name);
+        EXPECT_EQ(s.error[0] == '\0', t->Validate()) << s.name;
+        EXPECT_EQ(s.error, t->GetErrorText().Str());
+    }
+    auto* second = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
+    second->SetName("dsl2");
+    FlushCfgMessages();
+    t->GetXml(CFGWRITE_XML);
+    second->GetXml(CFGWRITE_XML);
+    EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());
+}
+
+// The PPP account is written in clear into the configuration and nowhere else.
+TEST_F(Tunnels, PppPasswordsStayOutOfMessagesAndReports)
+{
+    const char* secret = "S3cr3t-Planted-Pw";
+    Make();
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    CfgIfaceRec dsl = Pppoe("dsl", "lan", "nowhere");
+    Put(dsl.kind.userName, "user");
+    Put(dsl.kind.password, secret);
+    dsl.kind.authTypes = 0;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, dsl});
+    cfgfake::Next().output = "Cfg Warning line 2 section 'IFACES'\r\n";
+    ASSERT_TRUE(Load("IFACES\r\n  dsl\r\nEND\r\n"));
+    auto* t = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->GetItem(0));
+    EXPECT_FALSE(t->Validate());
+    std::string reports = t->GetErrorText().Str() + m_doc->GetParserOutput().Str();
+    std::string xml = Write(CFGWRITE_XML);
+    std::string text = Write(0);
+    EXPECT_NE(std::string::npos, xml.find(CString("Password=\"") + secret + "\""));
+    EXPECT_NE(std::string::npos, text.find(CString("PASSWORD \"") + secret + "\""));
+    // Every comment of the XML (the flushed conversion messages) and every report.
+    for (size_t at = xml.find("<!--"); at != std::string::npos; at = xml.find("<!--", at + 4))
+        reports += xml.substr(at, xml.find("-->", at) - at);
+    EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
+}
+
+// ---- PPTP and L2TP clients ----
+
+TEST_F(Tunnels, L2tpClients)
+{
+    Make();
+    AddParserObject("vpn_ip");
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    auto* named = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    named->SetName("gw_addr");
+    named->SetAddress("198.51.100.9");
+    CfgIfaceRec vpn = Iface("vpn", "pptp", "gw_addr", "");
+    vpn.kind.type = 9;
+    Put(vpn.kind.userName, "u");
+    Put(vpn.kind.password, "p");
+    Put(vpn.kind.ipName, "vpn_ip");
+    Put(vpn.kind.srcIp, "10.0.0.1");
+    Put(vpn.kind.remoteGwDns, "vpn.example.org");
+    vpn.kind.remoteGwByName = 1;
+    Put(vpn.kind.nbnsName1, "wins1");
+    vpn.kind.noReconf = 1;
+    vpn.kind.mppe = 0x0F;
+    vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+    vpn.kind.activitySensing = 3;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, vpn});
+    CfgIfaceRec l2 = Iface("l2", "L2TP", "gw_addr", "");
+    l2.kind.type = 10;
+    Put(l2.kind.userName, "u");
+    Put(l2.kind.password, "p");
+    Put(l2.kind.remoteGw, "198.51.100.1");
+    l2.kind.mppe = 0x0C;
+    l2.kind.authTypes = CFGPPP_AUTH_PAP | CFGPPP_AUTH_CHAP;
+    l2.kind.autoNames = 1;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, l2});
+    ASSERT_TRUE(Load("IFACES\r\n  vpn\r\n  l2\r\nEND\r\n"));
+    auto* pptl2tp = dynamic_cast<CFWCfgPPTPL2TPIfacesSect*>(m_doc->FindSection("PPTPL2TPIFACES"));
+    ASSERT_TRUE(pptl2tp);
+    ASSERT_EQ(2, pptl2tp->GetItemCount());
+    auto* c1 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(0));
+    auto* c2 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(1));
+    auto* ip = dynamic_cast<CFWCfgNetObject*>(m_doc->FindNetObjectByName("vpn_ip", true));
+    EXPECT_EQ("Autocreated when pptp client 'vpn' was created.", ip->GetOwnComment().Str());
+    EXPECT_EQ("vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2   MPPE { ALGORITHMS none, rc4-40, "
+              "rc4-56, rc4-128 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org } NBNSNAME1 wins1 NORECONF  }  gw_addr      0.0.0.0  \r\n",
+              c1->GetCfgText().Str());
+    std::string xml = c1->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"vpn.example.org\" "
+              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" Username=\"u\" Password=\"p\" PPPAuthNoAuth=\"False\" "
+              "PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"True\" MPPENone=\"True\" "
+              "MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
+              xml);
+    EXPECT_TRUE(c1->Validate()) << c1->GetErrorText().Str();
+    EXPECT_EQ("L2TP", CString(c2->GetProtocolName()).Str());
+    EXPECT_NE(std::string::npos, c2->GetCfgText().Str().find("REMOTEGW 198.51.100.1 "));
+    struct Case {
+        uint32_t mppe;
+        const char* error;
+    } cases[] = {{0x0C, "MPPE is required, but neither MS-CHAPv1 nor MS-CHAPv2 authentication is configured."},
+                 {0x0D, ""},
+                 {0, ""}};
+    for (const Case& c : cases) {
+        c2->SetMppe(c.mppe);
+        EXPECT_EQ(c.error[0] == '\0', c2->Validate()) << c.mppe;
+        EXPECT_EQ(c.error, c2->GetErrorText().Str());
+    }
+    EXPECT_EQ(std::string::npos, c2->GetCfgText().Str().find("MPPE"));
+    EXPECT_NE(std::string::npos, c2->GetXml(CFGWRITE_XML).Str().find("MPPENone=\"False\" MPPERC440=\"False\" "
+                                                                       "MPPERC456=\"False\" MPPERC4128=\"False\" "));
+    c1->SetRemoteGatewayName(1, "");
+    EXPECT_FALSE(c1->Validate());
+    EXPECT_EQ("The remote gateway has to be specified.", c1->GetErrorText().Str());
+    EXPECT_EQ(std::string::npos, c1->GetXml(CFGWRITE_XML).Str().find("RemoteEndpoint"));
+    c1->SetName("core");
+    EXPECT_EQ("?", c1->GetCfgText().Str());
+}
+
 }  // namespace
+

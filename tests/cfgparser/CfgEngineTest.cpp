@@ -295,14 +295,14 @@ TEST(CfgSectionTable, HasItsRowsInOrderEndingWithTheFreeRamChecker) {
 }
 
 TEST(CfgSectionTable, SectionsNotBuiltYetRefuseTheirLinesButNotTheirEmptyBlocks) {
-    auto empty = Parse("SETTINGS\nEND\nRULES\n# nothing\nEND\n");
+    auto empty = Parse("SETTINGS\nEND\nIDRULES\n# nothing\nEND\n");
     EXPECT_EQ(empty.ok, 1) << empty.output;
     Cfg_Cleanup();
-    auto line = Parse("RULES\nALLOW all\nEND\n");
+    auto line = Parse("IDRULES\nFILTER all\nEND\n");
     EXPECT_EQ(line.ok, 0);
-    EXPECT_EQ(line.output, "\r\nCFG ERROR (S0) line 2 section 'RULES'\r\n"
-                           "  - Section RULES is not supported by this parser yet\r\n"
-                           "  ALLOW all\r\n  ^^^^^\r\n");
+    EXPECT_EQ(line.output, "\r\nCFG ERROR (S0) line 2 section 'IDRULES'\r\n"
+                           "  - Section IDRULES is not supported by this parser yet\r\n"
+                           "  FILTER all\r\n  ^^^^^^\r\n");
 }
 
 TEST(CfgTarget, ModuleFlagsByNameInAnyCase) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include "link/MgmtSession.h"
 #include "link/XferStream.h"
+#include "TestEntries.h"
 #include "platform/CFile.h"
 
 namespace {
@@ -40,42 +41,7 @@ public:
     std::vector<ReportLine> reports;
 };
 
-class FakeEntry : public CXferEntry {
-public:
-    const CString& GetName() const override { return name; }
-    const CString& GetDataSourceName() const override { return dataSource; }
-    CGatewayLink& GetLink() override { return ownLink; }
-    int UpdateLink(bool) override { return 1; }
-    CString dataSource = "ds";
-    CGatewayLink ownLink;
-    CString GetIPAddressText() const override { return "127.0.0.1"; }
-    void SetIPAddress(uint32_t a) override { address = a; }
-    const LinkKeyBlock& GetManagementKeys() const override { return mgmt; }
-    const LinkKeyBlock& GetPingKeys() const override { return ping; }
-    int SaveKeyBlocks(const LinkKeyBlock* m, const LinkKeyBlock* p) override {
-        mgmt = *m;
-        ping = *p;
-        return saveWorks ? 1 : 0;
-    }
-    void OnConfigDownloaded(CXferProgressStream* s, const uint8_t* bytes, uint32_t length) override {
-        config.assign(reinterpret_cast<const char*>(bytes), length);
-        terminated = bytes[length] == 0;
-        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "Configuration saved.");
-    }
-    void OnFileDownloaded(CXferProgressStream* s, const char* n, const uint8_t* bytes, uint32_t length) override {
-        fileName = n;
-        file.assign(reinterpret_cast<const char*>(bytes), length);
-        if (throwOnFile) throw CMemoryException();
-        s->Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, "File saved.");
-    }
-    CString name = "gw1";
-    uint32_t address = 0;
-    LinkKeyBlock mgmt{}, ping{};
-    bool saveWorks = true;
-    bool throwOnFile = false;
-    bool terminated = false;
-    std::string config, file, fileName;
-};
+using socktest::FakeEntry;
 
 class MgmtSessionTest : public ChanFixture {
 protected:

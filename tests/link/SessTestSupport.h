@@ -9,6 +9,7 @@
 
 #include "GwCrypto.h"
 #include "SockTestSupport.h"
+#include "TestEntries.h"
 #include "tests/support/TestSupport.h"
 #include "foundation/Timer.h"
 #include "link/Session.h"
@@ -16,14 +17,6 @@
 
 namespace socktest {
 
-class TempSeedEnvironment : public SystemSeedEnvironment {
-public:
-    explicit TempSeedEnvironment(std::string dir) : dir_(std::move(dir)) {}
-    std::string InstallDir() override { return dir_; }
-
-private:
-    std::string dir_;
-};
 
 struct SessOwner {
     std::vector<uint16_t> codes;

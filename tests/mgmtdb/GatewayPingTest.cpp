@@ -14,6 +14,7 @@
 #include "PingResponder.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CGatewayEntry.h"
+#include "tests/link/TestEntries.h"
 #include "mgmtdb/GatewayResolver.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
@@ -59,14 +60,7 @@ public:
     std::map<uint32_t, gwsim::PingResponder*> responders;
 };
 
-class TempSeed : public SystemSeedEnvironment {
-public:
-    explicit TempSeed(std::string dir) : dir_(std::move(dir)) {}
-    std::string InstallDir() override { return dir_; }
-
-private:
-    std::string dir_;
-};
+using TempSeed = socktest::TempSeedEnvironment;
 
 class Changes : public IGatewayEntryEvents {
 public:

@@ -14,6 +14,7 @@
 #include "GwCrypto.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CGatewayEntry.h"
+#include "tests/link/TestEntries.h"
 #include "mgmtdb/GatewayPing.h"
 #include "platform/MessageLoop.h"
 #include "tests/support/NetNamespace.h"
@@ -21,14 +22,7 @@
 
 namespace {
 
-class TempSeed : public SystemSeedEnvironment {
-public:
-    explicit TempSeed(std::string dir) : dir_(std::move(dir)) {}
-    std::string InstallDir() override { return dir_; }
-
-private:
-    std::string dir_;
-};
+using TempSeed = socktest::TempSeedEnvironment;
 
 // Starts the simulator program; its standard input stays open until the test ends it.
 pid_t StartSimulator(const std::string& encHex, const std::string& macHex, int* stdinFd) {

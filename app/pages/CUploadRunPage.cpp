@@ -1,0 +1,319 @@
+#include "app/pages/CUploadRunPage.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "app/CWizardApp.h"
+#include "app/WizSheet.h"
+#include "app/pages/CVerifyUpgradePage.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "link/MgmtSession.h"
+#include "link/packages/CPackage.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/CFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Resources.h"
+#include "platform/SafeFile.h"
+
+namespace {
+
+enum : UINT {
+    IDS_RESTORE_OBJECT = 67,
+    IDS_RESTORE_TITLE = 68,
+    IDS_RESTORE_SUBTITLE = 69,
+    IDS_REBOOT_ROW = 72,
+    IDS_UPLOAD_TITLE = 75,
+    IDS_UPLOAD_SUBTITLE = 76,
+    IDS_UPGRADE_OBJECT = 77,
+    IDS_CONVERTED_CFG = 78,
+    IDS_NO_TRANSFER_DOCUMENT = 100,
+    IDS_BAD_FOLDER_NAME = 101,
+    IDS_FOLDER_NOT_MADE = 102,
+    IDS_FOLDER_NOT_EMPTIED = 103,
+};
+
+const char kIgnoredVerification[] =
+    "Bi-directional verification of the Wardhollow configuration failed: Bidirectional verification already done or "
+    "no new configuration seen.";
+
+const UploadCaption kUpgradeCaptions[] = {
+    {"fwcore.cfx", 53}, {"device.cfg", 79}, {"fwcore.exe", 80}, {"fwloader.cfx", 57},
+    {"bootmenu.cfx", 54}, {"WebUI.rc", 70}, {"fwldr.cfg", 58},   {"pcisupp.dat", 59},
+};
+const UploadCaption kRestoreCaptions[] = {
+    {"fwcore.cfx", 53}, {"fwloader.cfx", 57}, {"bootmenu.cfx", 54}, {"WebUI.rc", 70}, {"fwldr.cfg", 58},
+    {"fwcore.cfg", 60}, {"license.lic", 71},  {"cli.cfx", 55},      {"editor.cfx", 56}, {"pcisupp.dat", 59},
+};
+
+const UploadRunKind kUpgradeRun = {false, WORKING_UPLOAD, IDS_UPGRADE_OBJECT, 190, kUpgradeCaptions,
+                                   int(sizeof kUpgradeCaptions / sizeof kUpgradeCaptions[0])};
+const UploadRunKind kRestoreRun = {true, WORKING_RESTORE, IDS_RESTORE_OBJECT, 170, kRestoreCaptions,
+                                   int(sizeof kRestoreCaptions / sizeof kRestoreCaptions[0])};
+
+// Makes the folder when it is missing (0700); true when a folder stands there.
+bool MakeFolder(const CString& path) {
+    if (mkdir(path, 0700) == 0 || errno == EEXIST) {
+        struct stat st;
+        return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    return false;
+}
+
+bool IsFile(const CString& path) {
+    struct stat st;
+    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The file whole, within the link's largest transfer; the file error's text on failure.
+bool ReadFileWhole(const CString& path, std::string& data, CString& reason) {
+    CFileException error;
+    if (CFile::ReadWholeFile(path, data, XFER_MAX_FILE_SIZE, &error)) return true;
+    reason = error.GetErrorMessage().Left(512);
+    return false;
+}
+
+}  // namespace
+
+CUploadRunPage::CUploadRunPage(UINT templateId, int listId, int logId, const UploadRunKind& kind)
+    : CTransferPage(templateId, listId, logId), m_kind(kind) {}
+
+BOOL CUploadRunPage::OnInitDialog() {
+    CWizPage::OnInitDialog();
+    InitTaskList(m_kind.columnTextId, m_kind.columnWidth);
+    return TRUE;
+}
+
+CString CUploadRunPage::CaptionOf(const char* fileName) const {
+    for (int i = 0; i < m_kind.captionCount; ++i)
+        if (CString(fileName).CompareNoCase(m_kind.captions[i].name) == 0) return LoadText(m_kind.captions[i].captionId);
+    CString caption = " ";
+    caption += fileName;
+    return caption;
+}
+
+void CUploadRunPage::OnRunError() {
+    // A restore that ends in an error must leave the user a way out.
+    if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
+}
+
+void CUploadRunPage::StopRun(const CString& text) {
+    ++m_errors;
+    StartError(text);
+    OnRunError();
+}
+
+bool CUploadRunPage::QueueUpload(int row, const CString& path, const char* startFormat, bool showPath) {
+    CTaskItem* item = ItemOfRow(row);
+    ITransferOps* ops = Ops();
+    CGatewayEntry* entry = CurrentEntry();
+    if (!item || !ops || !entry) return false;
+    std::string data;
+    CString reason;
+    if (!ReadFileWhole(path, data, reason)) {
+        CString line;
+        line.Format("Failed to open %s (%s). Reason:\r\n%s", item->GetCaption().GetString(), path.GetString(),
+                    reason.GetString());
+        AppendItemLog(item, line);
+        ++m_errors;
+        OnRunError();
+        return false;
+    }
+    ops->UploadFile(entry, item->m_name, data.data(), data.size());
+    ops->SetEntry(entry);
+    CString line;
+    line.Format(startFormat, item->GetCaption().GetString(), showPath ? path.GetString() : item->m_name.GetString());
+    AppendItemLog(item, line);
+    return true;
+}
+
+void CUploadRunPage::StartRun() {
+    m_errors = m_warnings = 0;
+    CGatewayEntry* entry = CurrentEntry();
+    if (!entry || !m_list.Widget()) return;
+    ITransferOps* ops = Ops();
+    if (!ops) return StopRun(LoadText(IDS_NO_TRANSFER_DOCUMENT));
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    CDataSource* ds = GetDataSourceList().Find(entry->GetDataSourceName());
+    if (!ds) {
+        CString text;
+        text.Format("Error: Failed to find datasource \"%s\"", entry->GetDataSourceName().GetString());
+        return StopRun(text);
+    }
+    // The entry's name becomes a folder name: one plain component only.
+    if (!fl::IsPlainFileName(entry->GetName()))
+        return StopRun(LoadStringFormat(IDS_BAD_FOLDER_NAME, entry->GetName().GetString()));
+    CString root = ds->GetDirectory().GetText();
+    root.TrimRight("/");
+    m_backupFolder.Format("%s/backup/%s", root.GetString(), entry->GetName().GetString());
+    m_tempFolder = m_backupFolder + "/temp";
+    for (const CString& folder : {root + "/backup", m_backupFolder, m_tempFolder})
+        if (!MakeFolder(folder)) return StopRun(LoadStringFormat(IDS_FOLDER_NOT_MADE, folder.GetString()));
+
+    m_tasks.RemoveAll();
+    if (!m_kind.restore) m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_CONVERTED_CFG));
+    if (!fl::SafeWipeFolder(m_tempFolder))
+        return StopRun(LoadStringFormat(IDS_FOLDER_NOT_EMPTIED, m_tempFolder.GetString(), strerror(errno)));
+    if (!m_kind.restore && IsFile(m_backupFolder + "/device.cfg")) {
+        std::string data;
+        CString reason;
+        bool copied = ReadFileWhole(m_backupFolder + "/device.cfg", data, reason);
+        if (copied) {
+            try {
+                CFile out(m_tempFolder + "/device.cfg", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+                out.Write(data.data(), static_cast<UINT>(data.size()));
+                out.Close();
+            } catch (const CFileException& e) {
+                reason = e.GetErrorMessage();
+                copied = false;
+            }
+        }
+        if (!copied) return StopRun(reason);
+    }
+
+    const CString packagePath = sheet ? (m_kind.restore ? sheet->GetBackupPackagePath() : sheet->GetUpgradePackagePath())
+                                      : CString();
+    CPackage package;
+    const bool extracted =
+        package.Create(packagePath, FALSE, 0) &&
+        package.Extract(m_tempFolder, m_kind.restore ? PackageTrust::Backup : PackageTrust::Signed);
+    const CString packageError = package.GetErrorText();
+    package.Reset(FALSE);
+    if (!extracted) {
+        CString text;
+        text.Format(m_kind.restore ? "Error: Failed to extract backup package %s to %s\r\n"
+                                   : "Error: Failed to extract upgrade package %s to %s\r\n",
+                    packagePath.GetString(), m_tempFolder.GetString());
+        text += packageError;
+        return StopRun(text);
+    }
+
+    CFileFind finder;
+    BOOL more = finder.FindFile(m_tempFolder + "/*");
+    while (more) {
+        more = finder.FindNextFile();
+        if (finder.IsDots() || finder.IsDirectory()) continue;
+        const CString name = finder.GetFileName();
+        m_tasks.Add(name, 0x4000, 1, CaptionOf(name));
+    }
+    m_tasks.Add("RebootWHW", 0x4000, 1, LoadText(IDS_REBOOT_ROW));
+    if (m_kind.restore && m_tasks.GetSize() < 2) return StopRun("Error: Expected more then one file to restore");
+    FillRows();
+
+    m_currentRow = 0;
+    m_phase = 1;
+    ops->CloseAll();
+    const bool queued = m_kind.restore
+                            ? QueueUpload(0, m_tempFolder + "/" + ItemOfRow(0)->m_name, "Start Restoring file %s (%s)", true)
+                            : QueueUpload(0, m_backupFolder + "/core.cfg", "Start Upgrading %s (%s)", true);
+    if (!queued) {
+        m_phase = 0;
+        return;
+    }
+    ops->StartPending();
+}
+
+bool CUploadRunPage::DowngradeError(CTaskItem*, const XferEventValues& event, CString& prefix, int& image) {
+    if (m_phase != 3 || event.text.CompareNoCase(kIgnoredVerification) != 0) return false;
+    prefix = "INFO: Ignored the error: ";
+    image = TASK_IMAGE_DONE;
+    return true;
+}
+
+bool CUploadRunPage::OnRowDone(int) {
+    ITransferOps* ops = Ops();
+    const int rows = m_list.GetItemCount();
+    switch (m_phase) {
+        case 1: {
+            FinishRowImage(m_currentRow);
+            ++m_currentRow;
+            if (m_currentRow > rows - 2) {
+                AppendItemLog(ItemOfRow(m_currentRow), "Error: Expected more files to upgrade");
+                ++m_errors;
+                OnRunError();
+                return true;
+            }
+            CTaskItem* item = ItemOfRow(m_currentRow);
+            if (!item || !QueueUpload(m_currentRow, m_tempFolder + "/" + item->m_name, "Start Uploading %s (%s)", false))
+                return true;
+            if (m_currentRow >= rows - 2 && ops) {
+                ops->SetRestartAfterUpload(1);
+                ops->SetReboot(1);
+                m_phase = 2;
+            }
+            if (ops) ops->StartPending();
+            return true;
+        }
+        case 2:
+            FinishRowImage(m_currentRow);
+            ++m_currentRow;
+            m_phase = 3;
+            return true;
+        case 3:
+            m_phase = 4;
+            return false;
+        case 4:
+            FinishRowImage(m_currentRow);
+            WriteTotals();
+            if (ops) ops->CloseAll();
+            if (GetSheet()) GetSheet()->SetWizardButtons(DoneButtons());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CUploadRunPage::StartIfNewPackage(const CString& path, DWORD runningButtons) {
+    if (path == m_lastPackagePath) return false;
+    if (GetSheet()) GetSheet()->SetWizardButtons(runningButtons);
+    m_lastPackagePath = path;
+    m_phase = 0;
+    m_logText.Empty();
+    m_errors = m_warnings = 0;
+    UpdateData(FALSE);
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) sheet->SetWorkingPage(m_kind.workingPage);
+    OnTransferEvent(nullptr);
+    return true;
+}
+
+CUploadPage::CUploadPage() : CUploadRunPage(135, 1033, 1020, kUpgradeRun) {}
+
+BOOL CUploadPage::OnSetActive() {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    ActivatePage(0, LoadText(IDS_UPLOAD_TITLE), LoadText(IDS_UPLOAD_SUBTITLE), EntryLogLine());
+    if (!StartIfNewPackage(sheet ? sheet->GetUpgradePackagePath() : CString(), 0) && GetSheet())
+        GetSheet()->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+    return CWizPage::OnSetActive();
+}
+
+LRESULT CUploadPage::OnWizardNext() {
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) sheet->SetWorkingPage(WORKING_NONE);
+    return CUploadRunPage::OnWizardNext();
+}
+
+CRetoreBackupPage::CRetoreBackupPage() : CUploadRunPage(142, 1033, 1006, kRestoreRun) {}
+
+BOOL CRetoreBackupPage::OnSetActive() {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    ActivatePage(PSWIZB_DISABLEDFINISH, LoadText(IDS_RESTORE_TITLE), LoadText(IDS_RESTORE_SUBTITLE), EntryLogLine());
+    if (sheet) sheet->EnableCancel(FALSE);
+    if (!StartIfNewPackage(sheet ? sheet->GetBackupPackagePath() : CString(), PSWIZB_DISABLEDFINISH) && sheet)
+        sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    return CWizPage::OnSetActive();
+}
+
+LRESULT CRetoreBackupPage::OnWizardBack() {
+    if (CPropertySheet* sheet = GetSheet()) sheet->EnableCancel(TRUE);
+    return CUploadRunPage::OnWizardBack();
+}
+
+BOOL CRetoreBackupPage::OnWizardFinish() {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    if (sheet) sheet->SetWorkingPage(WORKING_NONE);
+    SaveEntryCoreVersion(CurrentEntry(), "8.90.00");
+    return CUploadRunPage::OnWizardFinish();
+}

@@ -1,0 +1,87 @@
+// The upload run of the upgrade and restore roads: the entry's temporary folder is emptied,
+// a package is unpacked into it, and its files are sent to the gateway one at a time (the
+// upgrade sends the converted configuration first); the last file reboots the gateway and a
+// final row shows the reboot until the transfer document reports it finished. The two pages
+// differ only in the data of UploadRunKind and in their buttons.
+#pragma once
+
+#include "app/pages/CTransferPage.h"
+
+// A file name and the caption text id of its row.
+struct UploadCaption {
+    const char* name;
+    UINT captionId;
+};
+
+struct UploadRunKind {
+    bool restore;
+    int workingPage;
+    UINT columnTextId;
+    int columnWidth;
+    const UploadCaption* captions;
+    int captionCount;
+};
+
+class CUploadRunPage : public CTransferPage {
+public:
+    CUploadRunPage(UINT templateId, int listId, int logId, const UploadRunKind& kind);
+
+    BOOL OnInitDialog() override;
+    void StartRun() override;
+
+    // The row caption of a file: the kind's table (names compared ignoring case), else a
+    // blank and the name.
+    CString CaptionOf(const char* fileName) const;
+    // <datasource folder>/backup/<entry name> and its "temp" folder.
+    const CString& GetBackupFolder() const { return m_backupFolder; }
+    const CString& GetTempFolder() const { return m_tempFolder; }
+
+protected:
+    bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image) override;
+    bool OnRowDone(int image) override;
+    void OnRunError() override;
+    // Starts the run again when the package path differs from the last one's (byte for
+    // byte: two paths that differ in case name two files here); true when it started.
+    bool StartIfNewPackage(const CString& path, DWORD runningButtons);
+    // The buttons of a finished run.
+    virtual DWORD DoneButtons() const = 0;
+
+    CString m_lastPackagePath;
+
+private:
+    // A refusal that ends the run before it starts.
+    void StopRun(const CString& text);
+    // Reads the row's file and queues its upload, then logs the start with the caption and
+    // the full path or the file name; false (with the row's log) on failure.
+    bool QueueUpload(int row, const CString& path, const char* startFormat, bool showPath);
+
+    UploadRunKind m_kind;
+    CString m_backupFolder;
+    CString m_tempFolder;
+};
+
+// The upgrade's page 8: converted configuration and upgrade package.
+class CUploadPage : public CUploadRunPage {
+public:
+    CUploadPage();
+    BOOL OnSetActive() override;
+    LRESULT OnWizardNext() override;
+    CString EntryLogLine() const override { return "Entered Page 8 of 9"; }
+
+protected:
+    DWORD DoneButtons() const override { return PSWIZB_BACK | PSWIZB_NEXT; }
+};
+
+// The restore road's page 2: the backup package back onto the gateway. (The class name is
+// the system's own.)
+class CRetoreBackupPage : public CUploadRunPage {
+public:
+    CRetoreBackupPage();
+    BOOL OnSetActive() override;
+    LRESULT OnWizardBack() override;
+    BOOL OnWizardFinish() override;
+    CString EntryLogLine() const override { return "Entered Page 2 of 2"; }
+
+protected:
+    DWORD DoneButtons() const override { return PSWIZB_BACK | PSWIZB_FINISH; }
+};

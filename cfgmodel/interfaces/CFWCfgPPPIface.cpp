@@ -1,0 +1,460 @@
+#include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+
+const CfgBitName kPPPAuthTypes[5] = {
+    {CFGPPP_AUTH_NOAUTH, "noauth", "PPPAuthNoAuth"}, {CFGPPP_AUTH_PAP, "pap", "PPPAuthPAP"},
+    {CFGPPP_AUTH_CHAP, "chap", "PPPAuthCHAP"},       {CFGPPP_AUTH_MSCHAP, "mschap", "PPPAuthMSCHAP"},
+    {CFGPPP_AUTH_MSCHAPV2, "mschapv2", "PPPAuthMSCHAPv2"},
+};
+const CfgBitName kMppeAlgorithms[4] = {
+    {0x01, "none", "MPPENone"}, {0x02, "rc4-40", "MPPERC440"}, {0x04, "rc4-56", "MPPERC456"}, {0x08, "rc4-128", "MPPERC4128"},
+};
+
+namespace {
+
+// From this firmware on, PPPoE tunnels offer no NOAUTH by default and always name their
+// authentication types.
+constexpr uint32_t kPPPoEAuthFirmware = 8500000;
+// Above this firmware, account texts may hold backslashes and double quotes.
+constexpr uint32_t kQuotedAccountFirmware = 8500099;
+
+// Marks an object the parser made for a name the tunnel fills over PPP.
+void ClaimParserObject(CFWCfg* document, const CString& name, const CString& comment)
+{
+    if (name.IsEmpty())
+        return;
+    auto* object = dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(name, true));
+    if (object && object->IsParserDefault()) {
+        object->SetRange(0, 0);
+        object->SetComment(comment);
+    }
+}
+
+}  // namespace
+
+CFWCfgPPPIface::CFWCfgPPPIface(CFWCfgSect* section) : CFWCfgIPIface(section), m_ipName(this) {}
+
+void CFWCfgPPPIface::SetDnsNames(const CString& first, const CString& second)
+{
+    SetString(m_dnsName1, first);
+    SetString(m_dnsName2, second);
+}
+
+int CFWCfgPPPIface::GetStringRules() const
+{
+    CFWCfg* document = GetDocument();
+    if (document && document->GetFirmwareVersion() > kQuotedAccountFirmware)
+        return CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK | CFGSTR_BACKSLASH_OK | CFGSTR_QUOTE_OK;
+    return CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK;
+}
+
+bool CFWCfgPPPIface::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    auto fail = [&](const CString& text) {
+        SetErrorText(text);
+        return false;
+    };
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+        return fail(error);
+    CFWCfgSect* section = GetSection();
+    if (section && !section->ValidateItem(this))
+        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+    m_routingTable.Trim();
+    if (!IsRoutingTableValid())
+        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
+    if (!ValidateObjectRef(GetAddress(), IDS_CFG_IP_ADDRESS, IDS_CFG_INTERFACE, error, CFGREF_NAMED | CFGREF_SINGLE_HOST))
+        return fail(error);
+    int rules = GetStringRules();
+    if (!ValidateStringValue(m_username, LoadStringFormat(IDS_CFG_USERNAME), 64, error, rules) ||
+        !ValidateStringValue(m_password, LoadStringFormat(IDS_CFG_PASSWORD), 64, error, rules) ||
+        !ValidateStringValue(m_dnsName1, LoadStringFormat(IDS_CFG_PRIMARY_DNS_NAME), 32, error, CFGSTR_EMPTY_OK) ||
+        !ValidateStringValue(m_dnsName2, LoadStringFormat(IDS_CFG_SECONDARY_DNS_NAME), 32, error, CFGSTR_EMPTY_OK))
+        return fail(error);
+    if (!(m_authTypes & CFGPPP_AUTH_NOAUTH) && (m_username.IsEmpty() || m_password.IsEmpty()))
+        return fail(LoadStringFormat(IDS_CFG_PPP_ACCOUNT_REQUIRED));
+    return true;
+}
+
+CString CFWCfgPPPIface::GetAuthTypeText() const
+{
+    CString text;
+    for (const CfgBitName& type : kPPPAuthTypes) {
+        if (m_authTypes & type.bit)
+            text.AppendFormat("AUTHTYPE %s ", type.cfgWord);
+    }
+    return text;
+}
+
+CString CFWCfgPPPIface::GetPPPText() const
+{
+    CString text = " ";
+    if (!m_username.IsEmpty())
+        text += CString("USERNAME \"") + EscapeCfgString(m_username, 0) + "\" ";
+    if (!m_password.IsEmpty())
+        text += CString("PASSWORD \"") + EscapeCfgString(m_password, 0) + "\" ";
+    if (!m_dnsName1.IsEmpty())
+        text += CString("DNSNAME1 ") + m_dnsName1 + " ";
+    if (!m_dnsName2.IsEmpty())
+        text += CString("DNSNAME2 ") + m_dnsName2 + " ";
+    if (m_autoNames)
+        text += "AUTONAMES yes ";
+    else if (GetIPName())
+        text += CString("IPNAME ") + HostText(GetIPName()) + " ";
+    text += GetAuthTypeText();
+    text += " ";
+    if (m_dialOnDemand) {
+        text += "DEMANDDIAL { ACTIVITYSENSING ";
+        text += m_activitySensing == 2 ? "recv " : m_activitySensing == 3 ? "both " : "send ";
+        if (m_idleTimeout > 0)
+            text.AppendFormat("IDLETIMEOUT %lu ", static_cast<unsigned long>(m_idleTimeout));
+        text += "} ";
+    }
+    return text;
+}
+
+CString CFWCfgPPPIface::GetDnsXml() const
+{
+    CString xml;
+    if (!m_dnsName1.IsEmpty())
+        xml += XmlAttribute("DNS1", m_dnsName1);
+    if (!m_dnsName2.IsEmpty())
+        xml += XmlAttribute("DNS2", m_dnsName2);
+    return xml;
+}
+
+CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString& afterAuth) const
+{
+    CString xml = beforeAccount;
+    if (!m_username.IsEmpty())
+        xml += XmlAttribute("Username", EscapeCfgString(m_username, 0));
+    if (!m_password.IsEmpty())
+        xml += XmlAttribute("Password", EscapeCfgString(m_password, 0));
+    for (const CfgBitName& type : kPPPAuthTypes)
+        xml += XmlAttribute(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
+    xml += afterAuth;
+    if (m_dialOnDemand) {
+        xml += XmlAttribute("DialOnDemand", "True");
+        xml += XmlAttribute("ActivitySensing",
+                         m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
+    }
+    if (m_idleTimeout > 0)
+        xml += CString("IdleTimeout=") + XmlQuoteInt(static_cast<int32_t>(m_idleTimeout)) + " ";
+    CString table = m_routingTable;
+    table.Trim();
+    if (!table.IsEmpty())
+        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+    if (!GetOwnComment().IsEmpty())
+        xml += XmlAttribute("Comments", GetOwnComment());
+    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+}
+
+void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
+{
+    CFWCfg* document = GetDocument();
+    SetUsername(RecordText(kind.userName));
+    SetPassword(RecordText(kind.password));
+    CString ipName = RecordText(kind.ipName);
+    CString dns1 = RecordText(kind.dnsName1);
+    CString dns2 = RecordText(kind.dnsName2);
+    for (const CString* name : {&ipName, &dns1, &dns2})
+        ClaimParserObject(document, *name, label);
+    SetIPName(document->ResolveAddress(ipName));
+    SetDnsNames(dns1, dns2);
+    SetAuthTypes(kind.authTypes);
+    SetDialOnDemand(kind.demandDial);
+    SetActivitySensing(kind.activitySensing);
+    SetIdleTimeout(kind.idleTimeout);
+}
+
+// ---- PPPoE ----
+
+CFWCfgPPPoETunnel::CFWCfgPPPoETunnel(CFWCfgSect* section) : CFWCfgPPPIface(section), m_ethernet(this)
+{
+    CFWCfg* document = GetDocument();
+    if (document && document->GetFirmwareVersion() < kPPPoEAuthFirmware)
+        m_authTypes = 0x1F;
+}
+
+CString CFWCfgPPPoETunnel::GetAuthTypeText() const
+{
+    CFWCfg* document = GetDocument();
+    if (document && document->GetFirmwareVersion() < kPPPoEAuthFirmware && m_authTypes == 0x1F)
+        return CString();
+    return CFWCfgPPPIface::GetAuthTypeText();
+}
+
+CString CFWCfgPPPoETunnel::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return HostText(GetAddress());
+    return flags == 1 ? CString("pppoe") : CString();
+}
+
+bool CFWCfgPPPoETunnel::Validate()
+{
+    if (!CFWCfgPPPIface::Validate())
+        return false;
+    SetErrorText(CString());
+    if (!GetEthernet()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_PPPOE_NO_IFACE));
+        return false;
+    }
+    CString error;
+    if (!ValidateStringValue(m_serviceName, LoadStringFormat(IDS_CFG_SERVICE_NAME), 64, error, GetStringRules())) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgPPPoETunnel::GetConnectText() const
+{
+    CString text = "PPPOE { ";
+    if (GetEthernet())
+        text += CString("PHYSIFACE ") + GetEthernet()->GetName() + " ";
+    if (!m_serviceName.IsEmpty())
+        text += CString("SERVICENAME \"") + EscapeCfgString(m_serviceName, 0) + "\" ";
+    return text + GetPPPText() + " }";
+}
+
+CString CFWCfgPPPoETunnel::GetCfgText() const
+{
+    CString pbr;
+    CString table = m_routingTable;
+    table.Trim();
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString line;
+    line.Format("%s %s %s %s  %s  0.0.0.0 ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(GetMTUText()), static_cast<const char*>(GetConnectText()),
+                static_cast<const char*>(HostText(GetAddress())));
+    return line + "\r\n";
+}
+
+CString CFWCfgPPPoETunnel::GetXml(int)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return CString();
+    CString xml = "<PPPoETunnel ";
+    if (!m_name.IsEmpty())
+        xml += XmlAttribute("Name", m_name);
+    if (GetEthernet())
+        xml += XmlAttribute("EthernetInterface", GetEthernet()->GetName());
+    if (GetAddress())
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    xml += GetDnsXml();
+    CString service;
+    if (!m_serviceName.IsEmpty())
+        service = XmlAttribute("ServiceName", EscapeCfgString(m_serviceName, 0));
+    xml += GetCommonXml(service);
+    AddCfgMessageOnce(CFGMSG_IGNORED,
+                      "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
+                      "\"AutoInterfaceNetworkRoute\" is set to false");
+    return xml;
+}
+
+void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
+{
+    CFWCfg* document = GetDocument();
+    const CfgIfaceKindRec& kind = record.kind;
+    SetEthernet(document->FindEthernetIface(RecordText(kind.physIface)));
+    SetAutoNames(kind.autoNames);
+    SetServiceName(RecordText(kind.serviceName));
+    LoadPPPFields(kind, LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name)));
+    SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    SetMTU(record.mtu);
+    if (record.routingTable && *record.routingTable)
+        SetRoutingTable(record.routingTable);
+}
+
+CFWCfgPPPoEIfacesSect::CFWCfgPPPoEIfacesSect(CFWCfg* document)
+    : CFWCfgTunnelIfacesSect(document, "PPPOEIFACES", CfgIfaceSectKind::PPPoE)
+{
+}
+
+CFWCfgItem* CFWCfgPPPoEIfacesSect::CreateItem() { return new CFWCfgPPPoETunnel(this); }
+
+bool CFWCfgPPPoEIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
+{
+    static_cast<CFWCfgPPPoETunnel*>(entry)->Load(record);
+    return true;
+}
+
+// ---- PPTP and L2TP clients ----
+
+CFWCfgL2TPClient::CFWCfgL2TPClient(CFWCfgSect* section)
+    : CFWCfgPPPIface(section), m_originator(this), m_remoteGw(this)
+{
+}
+
+void CFWCfgL2TPClient::SetRemoteGatewayName(int byName, const CString& name)
+{
+    SetDword(m_remoteGwByName, static_cast<uint32_t>(byName != 0));
+    SetString(m_remoteGwName, name);
+}
+
+void CFWCfgL2TPClient::SetNbnsNames(const CString& first, const CString& second)
+{
+    SetString(m_nbnsName1, first);
+    SetString(m_nbnsName2, second);
+}
+
+CString CFWCfgL2TPClient::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return HostText(GetAddress());
+    return flags == 1 ? CString(GetProtocolName()) : CString();
+}
+
+bool CFWCfgL2TPClient::Validate()
+{
+    if (!CFWCfgPPPIface::Validate())
+        return false;
+    SetErrorText(CString());
+    CString error;
+    if (m_remoteGwByName) {
+        if (!ValidateStringValue(m_remoteGwName, LoadStringFormat(IDS_CFG_REMOTE_GATEWAY_NAME), 32, error, 0)) {
+            SetErrorText(error);
+            return false;
+        }
+    } else if (!ValidateObjectRef(m_remoteGw.GetTarget(), IDS_CFG_REMOTE_GATEWAY, IDS_CFG_INTERFACE, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (m_mppe != 0 && !(m_mppe & 0x01) && !(m_authTypes & (CFGPPP_AUTH_MSCHAP | CFGPPP_AUTH_MSCHAPV2))) {
+        SetErrorText(LoadStringFormat(IDS_CFG_MPPE_NEEDS_MSCHAP));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgL2TPClient::GetConnectText() const
+{
+    CString text = CString(GetProtocolName()) + " { " + GetPPPText();
+    if (m_mppe != 0) {
+        text += " MPPE { ALGORITHMS ";
+        for (const CfgBitName& algorithm : kMppeAlgorithms) {
+            if (m_mppe & algorithm.bit)
+                text += CString(algorithm.cfgWord) + ", ";
+        }
+        text.TrimRight(", ");
+        text += " } ";
+    }
+    if (m_originator.GetTarget())
+        text += CString("SRCIP ") + HostText(m_originator.GetTarget()) + " ";
+    if (m_remoteGwByName) {
+        if (!m_remoteGwName.IsEmpty())
+            text += CString("REMOTEGW DNS { ") + m_remoteGwName + " } ";
+    } else if (m_remoteGw.GetTarget()) {
+        text += CString("REMOTEGW ") + HostText(m_remoteGw.GetTarget()) + " ";
+    }
+    if (!m_nbnsName1.IsEmpty())
+        text += CString("NBNSNAME1 ") + m_nbnsName1 + " ";
+    if (!m_nbnsName2.IsEmpty())
+        text += CString("NBNSNAME2 ") + m_nbnsName2 + " ";
+    if (m_noReconf)
+        text += "NORECONF ";
+    return text + " }";
+}
+
+CString CFWCfgL2TPClient::GetCfgText() const
+{
+    if (m_name.CompareNoCase("any") == 0 || m_name.CompareNoCase("core") == 0 || !GetSection() || !GetDocument())
+        return "?";
+    CString pbr;
+    CString table = m_routingTable;
+    table.Trim();
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString line;
+    line.Format("%s %s %s %s  %s  %s  %s  0.0.0.0  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(GetMTUText()), static_cast<const char*>(GetConnectText()),
+                static_cast<const char*>(HostText(GetAddress())), "", "");
+    return line + "\r\n";
+}
+
+CString CFWCfgL2TPClient::GetXml(int)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return CString();
+    CString xml = "<L2TPClient ";
+    if (!m_name.IsEmpty())
+        xml += XmlAttribute("Name", m_name);
+    xml += XmlAttribute("TunnelProtocol", GetProtocolName());
+    if (GetAddress())
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    if (m_remoteGwByName) {
+        if (!m_remoteGwName.IsEmpty())
+            xml += XmlAttribute("RemoteEndpoint", m_remoteGwName);
+    } else if (m_remoteGw.GetTarget()) {
+        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+    }
+    if (m_originator.GetTarget())
+        xml += XmlAttribute("OriginatorIPType", "Manual") +
+               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(m_originator.GetTarget()), document, true));
+    xml += GetDnsXml();
+    CString mppe;
+    for (const CfgBitName& algorithm : kMppeAlgorithms)
+        mppe += XmlAttribute(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+    xml += GetCommonXml(CString(), mppe);
+    AddCfgMessageOnce(CFGMSG_IGNORED,
+                      "L2TPClient: The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
+                      "\"AutoInterfaceNetworkRoute\" is set to false");
+    return xml;
+}
+
+void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)
+{
+    CFWCfg* document = GetDocument();
+    const CfgIfaceKindRec& kind = record.kind;
+    CString word = RecordText(kind.kindName);
+    SetProtocol(word.CompareNoCase("l2tp") == 0 ? 1 : 0);
+    SetOriginator(document->ResolveAddress(RecordText(kind.srcIp)));
+    if (kind.remoteGwByName)
+        SetRemoteGatewayName(1, RecordText(kind.remoteGwDns));
+    else
+        SetRemoteGateway(document->ResolveAddress(RecordText(kind.remoteGw)));
+    SetAutoNames(kind.autoNames);
+    CString label = LoadStringFormat(IDS_CFG_CLIENT_AUTOCREATED,
+                                     static_cast<const char*>(word + " " + LoadStringFormat(IDS_CFG_CLIENT)),
+                                     static_cast<const char*>(m_name));
+    LoadPPPFields(kind, label);
+    SetNbnsNames(RecordText(kind.nbnsName1), RecordText(kind.nbnsName2));
+    SetMppe(kind.mppe);
+    SetNoReconf(kind.noReconf);
+    SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    SetMTU(record.mtu);
+    if (record.routingTable && *record.routingTable)
+        SetRoutingTable(record.routingTable);
+}
+
+CFWCfgPPTPL2TPIfacesSect::CFWCfgPPTPL2TPIfacesSect(CFWCfg* document)
+    : CFWCfgTunnelIfacesSect(document, "PPTPL2TPIFACES", CfgIfaceSectKind::PPTPL2TP)
+{
+}
+
+CFWCfgItem* CFWCfgPPTPL2TPIfacesSect::CreateItem() { return new CFWCfgL2TPClient(this); }
+
+bool CFWCfgPPTPL2TPIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
+{
+    static_cast<CFWCfgL2TPClient*>(entry)->Load(record);
+    return true;
+}

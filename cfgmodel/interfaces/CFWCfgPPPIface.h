@@ -1,0 +1,155 @@
+// Interfaces that reach their peer over PPP (PPPoE tunnels, PPTP/L2TP clients): the PPP
+// account, the objects that receive the addresses learned over PPP, authentication types
+// and dial on demand. The account is written in clear, as the gateway needs it; it never
+// goes into a conversion message.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
+
+struct CfgIfaceKindRec;
+
+// Authentication types (one bit each) and the MPPE algorithm set.
+enum : uint32_t {
+    CFGPPP_AUTH_NOAUTH = 0x01,
+    CFGPPP_AUTH_PAP = 0x02,
+    CFGPPP_AUTH_CHAP = 0x04,
+    CFGPPP_AUTH_MSCHAP = 0x08,
+    CFGPPP_AUTH_MSCHAPV2 = 0x10,
+    CFGPPP_AUTH_DEFAULT = 0x1E,
+};
+
+struct CfgBitName {
+    uint32_t bit;
+    const char* cfgWord;
+    const char* xmlAttribute;
+};
+// In writing order.
+extern const CfgBitName kPPPAuthTypes[5];
+extern const CfgBitName kMppeAlgorithms[4];
+
+class CFWCfgPPPIface : public CFWCfgIPIface {
+public:
+    explicit CFWCfgPPPIface(CFWCfgSect* section);
+
+    bool Validate() override;
+    virtual CString GetAuthTypeText() const;
+
+    void SetUsername(const CString& text) { SetString(m_username, text); }
+    void SetPassword(const CString& text) { SetString(m_password, text); }
+    const CString& GetUsername() const { return m_username; }
+    const CString& GetPassword() const { return m_password; }
+    void SetAutoNames(int flag) { SetDword(m_autoNames, static_cast<uint32_t>(flag != 0)); }
+    CFWCfgNetObject* GetIPName() const { return m_ipName.GetTarget(); }
+    void SetIPName(CFWCfgItem* object) { m_ipName.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetDnsNames(const CString& first, const CString& second);
+    void SetAuthTypes(uint32_t bits) { SetDword(m_authTypes, bits); }
+    uint32_t GetAuthTypes() const { return m_authTypes; }
+    void SetDialOnDemand(int flag) { SetDword(m_dialOnDemand, static_cast<uint32_t>(flag != 0)); }
+    void SetActivitySensing(uint32_t code) { SetDword(m_activitySensing, code); }
+    void SetIdleTimeout(uint32_t seconds) { SetDword(m_idleTimeout, seconds); }
+
+    // The PPP part of the 8.x connect string.
+    CString GetPPPText() const;
+
+protected:
+    // Loads the PPP fields of a record's kind block; parser-made objects named by the IP
+    // and DNS names are marked as filled over PPP with the label.
+    void LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label);
+    // Attributes after the kind's own: DNS1 and DNS2; then, after what the kind puts
+    // between (the service name), the account, authentication, dial on demand, routing
+    // table, metric, comment and state.
+    CString GetDnsXml() const;
+    CString GetCommonXml(const CString& beforeAccount, const CString& afterAuth = CString()) const;
+    // The string rules of the firmware for the account and service names.
+    int GetStringRules() const;
+
+    uint32_t m_autoNames = 1;
+    CFWCfgNetObjectRef m_ipName;
+    CString m_username;
+    CString m_password;
+    CString m_dnsName1;
+    CString m_dnsName2;
+    uint32_t m_authTypes = CFGPPP_AUTH_DEFAULT;
+    uint32_t m_dialOnDemand = 0;
+    uint32_t m_activitySensing = 3;
+    uint32_t m_idleTimeout = 0;
+};
+
+class CFWCfgPPPoETunnel : public CFWCfgPPPIface {
+public:
+    explicit CFWCfgPPPoETunnel(CFWCfgSect* section);
+
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+    CString GetAuthTypeText() const override;
+
+    void SetServiceName(const CString& text) { SetString(m_serviceName, text); }
+    CFWCfgEthernet* GetEthernet() const { return m_ethernet.GetTarget(); }
+    void SetEthernet(CFWCfgItem* iface) { m_ethernet.SetTarget(dynamic_cast<CFWCfgEthernet*>(iface)); }
+    CString GetConnectText() const;
+    void Load(const CfgIfaceRec& record);
+
+private:
+    CFWCfgEthernetRef m_ethernet;
+    CString m_serviceName;
+};
+
+// A PPTP or L2TP client: a tunnel the gateway dials out to a PPTP or L2TP server.
+class CFWCfgL2TPClient : public CFWCfgPPPIface {
+public:
+    explicit CFWCfgL2TPClient(CFWCfgSect* section);
+
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+
+    // 0 PPTP, 1 L2TP.
+    void SetProtocol(int32_t protocol) { SetDword(m_protocol, protocol); }
+    const char* GetProtocolName() const { return m_protocol == 0 ? "PPTP" : "L2TP"; }
+    void SetOriginator(CFWCfgItem* object) { m_originator.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetRemoteGateway(CFWCfgItem* object) { m_remoteGw.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetRemoteGatewayName(int byName, const CString& name);
+    void SetMppe(uint32_t bits) { SetDword(m_mppe, bits); }
+    void SetNbnsNames(const CString& first, const CString& second);
+    void SetNoReconf(int flag) { SetDword(m_noReconf, static_cast<uint32_t>(flag != 0)); }
+    void Load(const CfgIfaceRec& record);
+
+private:
+    CString GetConnectText() const;
+
+    int32_t m_protocol = 0;
+    CFWCfgNetObjectRef m_originator;
+    uint32_t m_remoteGwByName = 0;
+    CFWCfgNetObjectRef m_remoteGw;
+    CString m_remoteGwName;
+    uint32_t m_mppe = 0xFFFFFFFFu;
+    CString m_nbnsName1;
+    CString m_nbnsName2;
+    uint32_t m_noReconf = 0;
+};
+
+class CFWCfgPPTPL2TPIfacesSect : public CFWCfgTunnelIfacesSect {
+public:
+    explicit CFWCfgPPTPL2TPIfacesSect(CFWCfg* document);
+
+    CFWCfgItem* CreateItem() override;
+
+protected:
+    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
+};
+
+class CFWCfgPPPoEIfacesSect : public CFWCfgTunnelIfacesSect {
+public:
+    explicit CFWCfgPPPoEIfacesSect(CFWCfg* document);
+
+    CFWCfgItem* CreateItem() override;
+
+protected:
+    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
+};

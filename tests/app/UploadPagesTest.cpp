@@ -1,0 +1,333 @@
+// The upload page and the restore page in a real sheet: the temporary folder is emptied and
+// the package unpacked into it (signed upgrade packages and checksummed backup packages
+// built by the independent writer), files are queued for upload in order with the reboot
+// flags on the last, and the transfer document's events (queued through a recording
+// stand-in of its operations) carry the run to its end.
+#include "app/pages/CUploadRunPage.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/WizSheet.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/Clock.h"
+#include "platform/ui/CommonDialogs.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/RecordingTransferOps.h"
+#include "tests/app/TestPackages.h"
+#include "tests/app/WizardRun.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using apptest::kRecord;
+using apptest::Pump;
+using fltest::TempDir;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int kUploadPage = 9;    // upgrade road
+constexpr int kRestorePage = 3;   // restore road
+const char kIgnored[] = "Bi-directional verification of the Wardhollow configuration failed: Bidirectional "
+                        "verification already done or no new configuration seen.";
+
+std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class UploadPagesTest : public apptest::WizardTest {
+protected:
+    void SetUp() override {
+        apptest::WizardTest::SetUp();
+        apptest::UseTestSigner();
+        apptest::ForgetDatasources();
+        apptest::WriteEntryFile(ds_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        // A loopback address: the ping never sends to it.
+        apptest::WriteEntryFile(ds_, "gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n"
+                                            "FWCOREVERSION 9.00.00\r\n");
+        apptest::RegisterDatasource(1, "Upload", ds_);
+        backup_ = ds_.path() + "/backup/gw1";
+        std::filesystem::create_directories(backup_);
+        fltest::WriteFile(backup_ + "/core.cfg", "converted configuration\r\n");
+        fltest::WriteFile(backup_ + "/device.cfg", "device settings\r\n");
+    }
+
+    std::string Upgrade(const std::string& name, const Files& files) {
+        const std::string out = work_.file(name);
+        apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", files), out, work_.path());
+        return out;
+    }
+    std::string Backup(const std::string& name, const Files& files) {
+        const std::string out = work_.file(name);
+        apptest::BuildPackage(apptest::BackupSpec(files), out, work_.path());
+        return out;
+    }
+    static CGatewayEntry* Gateway() {
+        CDataSource* ds = GetDataSourceList().Find("Upload");
+        return ds && ds->m_root ? ds->m_root->GetFirstMember() : nullptr;
+    }
+
+    // Shows the page of the mode with the package and lets `drive` act; the day's records.
+    template <typename Page, typename Drive>
+    std::vector<std::string> Run(int mode, const std::string& package, Drive drive) {
+        apptest::RunWizard([&](WizSheet& sheet) {
+            sheet.SetMode(mode, 0);
+            sheet.SetTransferOps(&ops_);
+            sheet.SetChosenEntry(Gateway());
+            if (mode == MODE_RESTORE) sheet.SetBackupPackagePath(package.c_str());
+            else sheet.SetUpgradePackagePath(package.c_str());
+            const int index = mode == MODE_RESTORE ? kRestorePage : kUploadPage;
+            sheet.SetActivePage(index);
+            Pump();
+            auto* page = dynamic_cast<Page*>(sheet.GetPage(index));
+            ASSERT_NE(page, nullptr);
+            drive(sheet, *page);
+            sheet.SetChosenEntry(nullptr);
+            sheet.SetTransferOps(nullptr);
+        });
+        return DayLog();
+    }
+    void Event(WizSheet& sheet, int code, int value = 0, const char* text = "", int level = 0) {
+        ops_.events.push_back({code, level, value, text});
+        sheet.OnTransferEvent(XFER_EVENT_PROGRESS, kRecord);
+        Pump();
+    }
+    static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }
+    static std::vector<std::string> Captions(CUploadRunPage& page) {
+        std::vector<std::string> captions;
+        for (int i = 0; i < page.GetTaskList().GetItemCount(); ++i)
+            captions.push_back(page.GetTaskList().GetItemText(i, 0).GetString());
+        return captions;
+    }
+    static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
+
+    apptest::RecordingTransferOps ops_;
+    TempDir ds_, work_;
+    std::string backup_;
+};
+
+const Files kUpgradeFiles = {{"zz.bin", "other"}, {"fwcore.cfx", std::string(5000, 'x')}, {"WebUI.rc", "resources"}};
+
+TEST_F(UploadPagesTest, TheConfigurationGoesFirstThenThePackageFilesAndTheLastReboots) {
+    const std::string package = Upgrade("new.upg", kUpgradeFiles);
+    const std::vector<std::string> log = Run<CUploadPage>(MODE_UPGRADE, package, [&](WizSheet& sheet, CUploadPage& page) {
+        const std::string temp = backup_ + "/temp";
+        EXPECT_EQ(Listing(temp), (std::vector<std::string>{"WebUI.rc", "device.cfg", "fwcore.cfx", "zz.bin"}));
+        EXPECT_EQ(Captions(page), (std::vector<std::string>{" Converted Configuration", " Device Configuration",
+                                                            " Tarnwick Executable", " WebUI Resource File", " zz.bin",
+                                                            " Rebooting Wardhollow"}));
+        EXPECT_EQ(sheet.GetWorkingPage(), WORKING_UPLOAD);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZBACK));
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+        for (int row = 0; row < 4; ++row) {
+            Event(sheet, XFER_CODE_UPLOADING, 50);
+            Event(sheet, XFER_CODE_UPLOADING, 0, "", XFER_LEVEL_LOG);
+            EXPECT_EQ(page.GetTaskList().GetPercent(row, 1), 100) << "a finished upload report";
+            Event(sheet, XFER_CODE_SUCCESS);
+            EXPECT_EQ(page.GetTaskList().GetItemImage(row), TASK_IMAGE_DONE);
+        }
+        EXPECT_EQ(page.GetPhase(), 2);
+        Event(sheet, XFER_CODE_SUCCESS);
+        EXPECT_EQ(page.GetPhase(), 3);
+        EXPECT_EQ(page.GetCurrentRow(), 5);
+        // The reboot wait counts down.
+        const struct {
+            int seconds;
+            const char* text;
+        } waits[] = {{2, "2 seconds"}, {1, "1 second"}, {0, "0 second"}};
+        for (const auto& w : waits) {
+            Event(sheet, XFER_CODE_REBOOTING, w.seconds);
+            EXPECT_EQ(page.GetTaskList().GetItemText(5, 1), w.text);
+            EXPECT_EQ(page.GetTaskList().GetItemImage(5), TASK_IMAGE_WORKING);
+        }
+        // The verification the gateway did already ends the wait; it is neither error nor warning.
+        Event(sheet, XFER_CODE_ERROR, 0, kIgnored);
+        EXPECT_EQ(page.GetPhase(), 4);
+        EXPECT_EQ(page.GetErrorCount(), 0);
+        EXPECT_EQ(page.GetWarningCount(), 0);
+        EXPECT_NE(RowLog(page, 5).find(std::string("INFO: Ignored the error: ") + kIgnored), std::string::npos);
+        Event(sheet, XFER_CODE_SUCCESS);
+        EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        EXPECT_EQ(page.GetTaskList().GetItemImage(5), TASK_IMAGE_DONE);
+    });
+    const Files expected = {{"core.cfg", "converted configuration\r\n"}, {"device.cfg", "device settings\r\n"},
+                            {"fwcore.cfx", std::string(5000, 'x')}, {"WebUI.rc", "resources"}, {"zz.bin", "other"}};
+    EXPECT_EQ(ops_.uploads, expected);
+    const std::vector<std::string> calls = {"upload core.cfg", "start", "upload device.cfg", "start",
+                                            "upload fwcore.cfx", "start", "upload WebUI.rc", "start",
+                                            "upload zz.bin", "restart 1", "reboot 1", "start"};
+    EXPECT_EQ(ops_.calls, calls);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Total: 0 error(s),  0 warning(s)"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Upgrading  Converted Configuration (" + backup_ + "/core.cfg)"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Uploading  Tarnwick Executable (fwcore.cfx)"), 1);
+}
+
+TEST_F(UploadPagesTest, TheSamePackageIsNotSentAgainAnotherOneRestartsTheRun) {
+    const std::string first = Upgrade("first.upg", {{"fwcore.cfx", "one"}});
+    const std::string second = Upgrade("second.upg", {{"fwcore.cfx", "two"}});
+    Run<CUploadPage>(MODE_UPGRADE, first, [&](WizSheet& sheet, CUploadPage& page) {
+        // A one-file package: core.cfg, the file with the reboot flags, the reboot row.
+        EXPECT_EQ(page.GetTaskList().GetItemCount(), 4) << "core.cfg, device.cfg, fwcore.cfx, reboot";
+        for (int i = 0; i < 5; ++i) Event(sheet, XFER_CODE_SUCCESS);
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        ops_.uploads.clear();
+        sheet.SetActivePage(kUploadPage - 1);
+        Pump();
+        sheet.SetActivePage(kUploadPage);
+        Pump();
+        EXPECT_TRUE(ops_.uploads.empty());
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        sheet.SetUpgradePackagePath(second.c_str());
+        sheet.SetActivePage(kUploadPage);
+        Pump();
+        ASSERT_EQ(ops_.uploads.size(), 1u);
+        EXPECT_EQ(ops_.uploads[0].first, "core.cfg");
+        EXPECT_EQ(fltest::ReadFile(page.GetTempFolder().GetString() + std::string("/fwcore.cfx")), "two");
+    });
+}
+
+TEST_F(UploadPagesTest, AnAlteredPackageOrAMissingConfigurationSendsNothing) {
+    const std::string package = Upgrade("new.upg", kUpgradeFiles);
+    std::string bytes = fltest::ReadFile(package);
+    bytes[bytes.size() / 2] ^= 1;
+    fltest::WriteFile(package, bytes);
+    Run<CUploadPage>(MODE_UPGRADE, package, [&](WizSheet& sheet, CUploadPage& page) {
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        const std::string text = dialogs_.boxes[0].text.GetString();
+        EXPECT_EQ(text.rfind("Error: Failed to extract upgrade package " + package + " to " + backup_ + "/temp\r\n", 0), 0u)
+            << text;
+        EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
+        EXPECT_EQ(Listing(backup_ + "/temp"), std::vector<std::string>{"device.cfg"}) << "nothing of the package";
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+        EXPECT_EQ(page.GetErrorCount(), 1);
+    });
+    EXPECT_TRUE(ops_.uploads.empty());
+
+    std::filesystem::remove(backup_ + "/core.cfg");
+    dialogs_.boxes.clear();
+    Run<CUploadPage>(MODE_UPGRADE, Upgrade("good.upg", kUpgradeFiles), [&](WizSheet&, CUploadPage& page) {
+        EXPECT_EQ(RowLog(page, 0).rfind("Failed to open  Converted Configuration (" + backup_ + "/core.cfg). Reason:", 0), 0u)
+            << RowLog(page, 0);
+        EXPECT_EQ(page.GetErrorCount(), 1);
+    });
+    EXPECT_TRUE(ops_.uploads.empty());
+}
+
+TEST_F(UploadPagesTest, TheWipeNeverFollowsALinkOutOfTheTemporaryFolder) {
+    TempDir outside;
+    fltest::WriteFile(outside.file("keep.txt"), "keep");
+    const std::string temp = backup_ + "/temp";
+    std::filesystem::create_directories(temp + "/sub");
+    fltest::WriteFile(temp + "/sub/old.bin", "old");
+    fltest::WriteFile(temp + "/stale.cfx", "stale");
+    std::filesystem::create_directory_symlink(outside.path(), temp + "/link");
+    Run<CUploadPage>(MODE_UPGRADE, Upgrade("new.upg", kUpgradeFiles), [&](WizSheet&, CUploadPage&) {});
+    EXPECT_EQ(Listing(temp), (std::vector<std::string>{"WebUI.rc", "device.cfg", "fwcore.cfx", "zz.bin"}));
+    EXPECT_EQ(fltest::ReadFile(outside.file("keep.txt")), "keep");
+
+    // A temporary folder that is itself a link is refused, not wiped.
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directory_symlink(outside.path(), temp);
+    dialogs_.boxes.clear();
+    ops_.uploads.clear();
+    Run<CUploadPage>(MODE_UPGRADE, Upgrade("other.upg", kUpgradeFiles), [&](WizSheet&, CUploadPage&) {});
+    EXPECT_EQ(fltest::ReadFile(outside.file("keep.txt")), "keep");
+    EXPECT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_TRUE(ops_.uploads.empty());
+}
+
+TEST_F(UploadPagesTest, ARestoreSendsEveryFileBackAndFinishRecordsTheOldVersion) {
+    const Files files = {{"fwcore.cfx", std::string(7000, 'r')}, {"fwcore.cfg", "config\r\n"}, {"license.lic", "lic"}};
+    const std::string package = Backup("gw1.pkg", files);
+    const std::vector<std::string> log = Run<CRetoreBackupPage>(MODE_RESTORE, package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
+        EXPECT_EQ(Captions(page), (std::vector<std::string>{" Configuration File", " Tarnwick Executable",
+                                                            " License File", " Rebooting Wardhollow"}));
+        EXPECT_FALSE(Enabled(sheet, ID_WIZBACK));
+        EXPECT_FALSE(Enabled(sheet, IDCANCEL));
+        EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowVisible());
+        EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH));
+        EXPECT_EQ(sheet.GetWorkingPage(), WORKING_RESTORE);
+        for (int i = 0; i < 5; ++i) Event(sheet, XFER_CODE_SUCCESS);
+        EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+        EXPECT_TRUE(Enabled(sheet, ID_WIZFINISH));
+        // Every file, byte for byte, in the folder's order; the last one reboots.
+        const Files expected = {{"fwcore.cfg", "config\r\n"}, {"fwcore.cfx", std::string(7000, 'r')}, {"license.lic", "lic"}};
+        EXPECT_EQ(ops_.uploads, expected);
+        const std::vector<std::string> calls = {"upload fwcore.cfg", "start", "upload fwcore.cfx", "start",
+                                                "upload license.lic", "restart 1", "reboot 1", "start"};
+        EXPECT_EQ(ops_.calls, calls);
+        // Back on the page with the same package: nothing again.
+        ops_.uploads.clear();
+        sheet.SetActivePage(kRestorePage);
+        Pump();
+        EXPECT_TRUE(ops_.uploads.empty());
+        EXPECT_TRUE(Enabled(sheet, ID_WIZFINISH));
+        sheet.OnButton(ID_WIZFINISH);
+        Pump();
+        EXPECT_EQ(sheet.GetWorkingPage(), WORKING_NONE);
+    });
+    const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
+    EXPECT_NE(entryFile.find("FWCOREVERSION 8.90.00"), std::string::npos) << entryFile;
+    EXPECT_EQ(entryFile.find("9.00.00"), std::string::npos) << entryFile;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Restoring file  Configuration File (" + backup_ + "/temp/fwcore.cfg)"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Start Uploading  License File (license.lic)"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), 1);
+}
+
+TEST_F(UploadPagesTest, AFailedRestoreLeavesCancelAsTheWayOut) {
+    const struct {
+        std::string what;
+        std::string package;
+        int successes;          // done events before the error, -1: none sent
+        bool errorEvent;
+        std::string box;        // start-of-run box, empty for none
+        std::string rowText;    // on the current row
+    } rows[] = {
+        {"empty", Backup("empty.pkg", {}), -1, false, "Error: Expected more then one file to restore", ""},
+        {"one file", Backup("one.pkg", {{"fwcore.cfx", "x"}}), 1, false, "", "Error: Expected more files to upgrade"},
+        {"refused upload", Backup("two.pkg", {{"a.bin", "a"}, {"b.bin", "b"}}), 1, true, "", "ERROR: Disk full"},
+    };
+    for (const auto& r : rows) {
+        dialogs_.boxes.clear();
+        Run<CRetoreBackupPage>(MODE_RESTORE, r.package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
+            for (int i = 0; i < r.successes; ++i) Event(sheet, XFER_CODE_SUCCESS);
+            if (r.errorEvent) Event(sheet, XFER_CODE_ERROR, 0, "Disk full");
+            if (r.box.empty()) {
+                EXPECT_TRUE(dialogs_.boxes.empty()) << r.what;
+                EXPECT_NE(RowLog(page, page.GetCurrentRow()).find(r.rowText), std::string::npos) << r.what;
+            } else {
+                ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.what;
+                EXPECT_STREQ(dialogs_.boxes[0].text, r.box.c_str());
+            }
+            EXPECT_EQ(page.GetErrorCount(), 1) << r.what;
+            EXPECT_TRUE(Enabled(sheet, IDCANCEL)) << r.what;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZBACK)) << r.what;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH)) << r.what;
+        });
+    }
+
+    // A flipped byte: refused before anything is uploaded.
+    const std::string flipped = Backup("flipped.pkg", {{"a.bin", "aaaa"}, {"b.bin", "bbbb"}});
+    std::string bytes = fltest::ReadFile(flipped);
+    bytes[bytes.size() - 10] ^= 0x40;
+    fltest::WriteFile(flipped, bytes);
+    dialogs_.boxes.clear();
+    ops_.uploads.clear();
+    Run<CRetoreBackupPage>(MODE_RESTORE, flipped, [&](WizSheet& sheet, CRetoreBackupPage&) {
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString())
+                      .rfind("Error: Failed to extract backup package " + flipped + " to " + backup_ + "/temp\r\n", 0),
+                  0u);
+        EXPECT_TRUE(Enabled(sheet, IDCANCEL));
+    });
+    EXPECT_TRUE(ops_.uploads.empty());
+}
+
+}  // namespace

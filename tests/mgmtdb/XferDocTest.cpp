@@ -1,0 +1,394 @@
+#include "link/XferDoc.h"
+
+#include <map>
+
+#include "link/packages/CPackage.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/FileSystem.h"
+#include "platform/Registry.h"
+#include "platform/WinError.h"
+#include "tests/link/ChanTestSupport.h"
+#include "tests/link/TestEntries.h"
+
+namespace {
+
+using socktest::ChanFixture;
+
+struct Heard {
+    int code, level;
+    std::string text;
+};
+
+class Sheet : public IXferDocListener {
+public:
+    void OnTransferEvent(int code, XferEntryStatus* r) override {
+        heard.push_back({code, r ? r->level : -1, r ? r->text.Str() : std::string()});
+    }
+    bool Final() const { return !heard.empty() && heard.back().code == XFER_EVENT_REPORT && heard.back().level == 4; }
+    std::vector<Heard> heard;
+};
+
+class LoadingDoc : public CCfgDocument {
+public:
+    int DocCreateDefaultSections() override { return 1; }
+    int DocLoad(const char*, size_t) override { return 1; }
+    CString DocMessageText() const override { return ""; }
+    bool DocHasCapability(const char* name) const override { return CString(name) == CString("X86"); }
+};
+
+class XferDocTest : public ChanFixture {
+protected:
+    void SetUp() override {
+        ChanFixture::SetUp();
+        setenv("FERRYLIFT_REGISTRY_DIR", regDir.path().c_str(), 1);
+        fl::RegistryReload();
+        main_ = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+            if (msg == WM_USER && w == LINK_EVENTS_QUEUED) Link_DrainEvents();
+            return 0;
+        });
+        fl::SetMainWindow(main_);
+        CfgDocument_SetFactory([]() -> CCfgDocument* { return new LoadingDoc; });
+    }
+    void TearDown() override {
+        CfgDocument_SetFactory(nullptr);
+        fl::DestroyMessageTarget(main_);
+        Link_SetGatewayPortForTests(0);
+        unsetenv("FERRYLIFT_REGISTRY_DIR");
+        fl::RegistryReload();
+        ChanFixture::TearDown();
+    }
+    std::unique_ptr<CGatewayEntry> Entry(const char* ds, const char* name, const char* address) {
+        auto e = std::make_unique<CGatewayEntry>(ds);
+        e->SetName(name);
+        e->SetIPAddressText(address);
+        std::string k = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
+        e->SetKeys(k.c_str(), m.c_str(), k.c_str(), m.c_str());
+        return e;
+    }
+    fltest::TempDir regDir, dbDir, work;
+
+private:
+    HWND main_ = nullptr;
+};
+
+TEST_F(XferDocTest, BackupAndRestoreEndToEnd) {
+    ASSERT_GE(GetDataSourceList().Add("E2EDs", dbDir.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
+    std::string every;
+    for (int i = 0; i < 256; ++i) every.push_back(char(i));
+    const std::map<std::string, std::string> served = {
+        {"FIREWALL_CFG", "[SETTINGS]\r\nA=1\r\n\r\n[INTERFACES]\r\n"},
+        {"fwldr.cfg", "FirewallType=WH-100\r\nSerialConsoleBaudRate=9600\r\n"},
+        {"fwcore.cfx", every + every},
+        {"bootsect.s2", std::string(512, '\x55')},
+        {"cli.cfx", "cli\n\r\n"},
+        {"license.lic", "LICENSE\r\nkey=1\r\n"},
+    };
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    for (auto& [name, body] : served) cfg.files[name] = body;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    auto gw = Entry("E2EDs", "gw1", "127.0.0.1");
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    doc.CloseAll();
+    const char* files[] = {"fwcore.cfg", "fwldr.cfg", "fwcore.cfx", "bootsect.s2", "cli.cfx", "license.lic"};
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        sheet.heard.clear();
+        doc.DownloadFile(gw.get(), f);
+        doc.SetEntry(gw.get());
+        doc.StartPending();
+        ASSERT_TRUE(PumpUntil([&] { return sheet.Final(); }));
+        EXPECT_EQ(sheet.heard.front().code, XFER_EVENT_PREPARED);
+        EXPECT_NE(sheet.heard.back().text.find("success"), std::string::npos) << sheet.heard.back().text;
+    }
+    EXPECT_TRUE(gw->HasConfigDocument());   // fwcore.cfg loaded through the document class
+    std::string temp = dbDir.path() + "/backup/gw1/temp/";
+    for (auto& [name, body] : served) {
+        std::string stored = temp + (name == "FIREWALL_CFG" ? std::string("fwcore.cfg") : name);
+        EXPECT_EQ(fltest::ReadFile(stored), body) << name;
+        std::string original = work.file("served-" + name);
+        fltest::WriteFile(original, body);
+        EXPECT_EQ(fltest::RunCommand({"cmp", original, stored}).exitCode, 0) << name;
+    }
+    CString message;
+    ASSERT_EQ(gw->CreateBackupPackage(&message), 1) << message.GetString();
+    std::string package = dbDir.path() + "/backup/gw1/gw1.pkg";
+    fltest::CommandResult r = fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "read", package});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("checksum ok"), std::string::npos);
+    EXPECT_FALSE(PathFileExists(temp.c_str()));
+
+    // Restore: unpack (checksum first), upload in listing order, both flags on the last.
+    std::string unpacked = work.file("unpacked");
+    CPackage pkg;
+    ASSERT_TRUE(pkg.Create(package.c_str(), FALSE, 0));
+    ASSERT_TRUE(pkg.Extract(unpacked.c_str(), PackageTrust::Backup)) << pkg.GetErrorText().GetString();
+    std::vector<std::string> names;
+    CFileFind find;
+    for (BOOL more = find.FindFile((unpacked + "/*").c_str()); more;) {
+        more = find.FindNextFile();
+        if (!find.IsDirectory()) names.push_back(find.GetFileName().Str());
+    }
+    ASSERT_EQ(names.size(), 6u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        sheet.heard.clear();
+        std::string bytes = fltest::ReadFile(unpacked + "/" + names[i]);
+        doc.UploadFile(gw.get(), names[i].c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+        doc.SetEntry(gw.get());
+        if (i + 1 == names.size()) doc.m_restartAfterUpload = doc.m_reboot = 1;
+        doc.StartPending();
+        ASSERT_TRUE(PumpUntil([&] { return sheet.Final(); }));
+        EXPECT_EQ(sheet.heard.back().level, 4);
+    }
+    auto uploaded = sim.Uploaded();
+    ASSERT_EQ(uploaded.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(uploaded[i].first, names[i]);
+        EXPECT_EQ(uploaded[i].second, fltest::ReadFile(unpacked + "/" + names[i])) << names[i];
+    }
+    std::vector<std::string> commands;
+    for (auto& e : sim.EventsOf(gwsim::EventKind::Channel))
+        if (e.type == 0 && e.seq == 1) commands.push_back(e.data);
+    EXPECT_EQ(commands.back(), "CFGLOG");
+}
+
+TEST_F(XferDocTest, FiveAtOnceAndTheSixthWhenOneCloses) {
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    cfg.addresses = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6", "127.0.0.7"};
+    cfg.uploadVerdict = "";   // the gateways hold on to their verdicts
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    std::vector<std::unique_ptr<CGatewayEntry>> gws;
+    for (int i = 2; i <= 7; ++i) gws.push_back(Entry("NoDs", ("gw" + std::to_string(i)).c_str(), ("127.0.0." + std::to_string(i)).c_str()));
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    doc.UploadFile(gws[0].get(), "FIREWALL_CFG", bytes, 4);
+    doc.SetEntry(gws[0].get());
+    for (size_t i = 1; i < gws.size(); ++i) doc.AddPending(gws[i].get());
+    doc.StartPending();
+    EXPECT_EQ(doc.OpenStreamCount(), 5u);
+    EXPECT_EQ(doc.PendingCount(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return sim.Uploaded().size() == 5; }));
+    // One gateway answers: its stream closes and the sixth starts.
+    auto first = sim.Uploaded()[0];
+    (void)first;
+    sim.Configure([](gwsim::Config& c) { c.uploadVerdict = "+"; });
+    doc.CloseStream(CNamedDataStream::Find(doc.GetStreamKey(gws[0].get())));
+    EXPECT_EQ(doc.PendingCount(), 0u);
+    EXPECT_EQ(doc.OpenStreamCount(), 5u);
+    doc.CloseAll();
+}
+
+TEST_F(XferDocTest, OperationTextsAndTypesWithoutAStarter) {
+    CXferDoc doc;
+    doc.SetOperation(20);
+    EXPECT_STREQ(doc.GetOperationText(false), "Upgrade Wardhollow core");
+    EXPECT_STREQ(doc.GetOperationText(true), "This wizard will upgrade the selected Wardhollow with a new core.");
+    EXPECT_EQ(doc.GetMaxConcurrent(), 1);
+    doc.SetOperation(3);
+    EXPECT_STREQ(doc.GetOperationText(false), "Unknown Operation");
+    EXPECT_STREQ(doc.GetOperationText(true), "");
+    doc.SetOperation(22);
+    EXPECT_EQ(doc.GetMaxConcurrent(), 2);
+    auto gw = Entry("NoDs", "gw", "127.0.0.1");
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    doc.SetOperation(4);
+    doc.SetEntry(gw.get());
+    doc.StartPending();
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    EXPECT_TRUE(sheet.heard.empty());
+    EXPECT_STREQ(doc.GetStreamKey(gw.get()), "TOLVEX_XFER_DATASTREAM;NoDs;gw");
+    doc.SetOperation(17);
+    EXPECT_STREQ(doc.GetStreamKey(gw.get()), "DISK_XFER_DATASTREAM;NoDs;gw");
+}
+
+TEST_F(XferDocTest, AnEntryBusyInAnotherWizard) {
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    cfg.listen = gwsim::ListenMode::Silent;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    auto gw = Entry("NoDs", "gw", "127.0.0.1");
+    CXferDoc first, second;
+    Sheet one, two;
+    first.SetListener(&one);
+    second.SetListener(&two);
+    first.DownloadFile(gw.get(), "cli.cfx");
+    first.SetEntry(gw.get());
+    first.StartPending();
+    EXPECT_EQ(first.OpenStreamCount(), 1u);
+    const uint8_t b[1] = {0};
+    second.UploadFile(gw.get(), "cli.cfx", b, 1);
+    second.SetEntry(gw.get());
+    size_t heardBefore = two.heard.size();
+    second.StartPending();
+    EXPECT_EQ(two.heard.size(), heardBefore);   // not told
+    XferEntryStatus* s = second.FindStatus(gw.get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->code, 2);
+    EXPECT_EQ(s->level, 4);
+    EXPECT_STREQ(s->text, "Could not \\Upload File\\ since this\r\nWardhollow already has a \\Download File\\\r\ntaking place in another wizard.");
+    first.CloseAll();
+}
+
+using FakeXferEntry = socktest::FakeEntry;
+
+TEST_F(XferDocTest, MembersOfOneClusterRunOneAfterTheOther) {
+    int cluster = 0;
+    FakeXferEntry a("a", &cluster), b("b", &cluster), loner("c", nullptr);
+    CXferDoc doc;
+    const uint8_t bytes[1] = {1};
+    doc.UploadFile(&a, "cli.cfx", bytes, 1);
+    doc.SetEntry(&a);
+    doc.AddPending(&b);
+    doc.AddPending(&loner);
+    doc.StartPending();
+    EXPECT_EQ(doc.OpenStreamCount(), 2u);   // a and the loner; b waits for a
+    EXPECT_EQ(doc.PendingCount(), 1u);
+    doc.CloseStream(CNamedDataStream::Find(doc.GetStreamKey(&a)));
+    EXPECT_EQ(doc.PendingCount(), 0u);
+    EXPECT_EQ(doc.OpenStreamCount(), 2u);
+    doc.CloseAll();
+}
+
+TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
+    const struct {
+        int type;
+        int restart;
+        int pings;
+    } cases[] = {{8, 1, 1}, {8, 0, 0}, {13, 1, 0}, {12, 1, 0}, {15, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeXferEntry e("gw", nullptr);
+        CXferDoc doc;
+        Sheet sheet;
+        doc.SetListener(&sheet);
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&e, "cli.cfx", bytes, 1);
+        // The record made for event 33 is replaced by SetEntry.
+        XferEntryStatus* prepared = doc.FindStatus(&e);
+        ASSERT_NE(prepared, nullptr);
+        prepared->text = "old";
+        doc.SetOperation(c.type);
+        doc.SetEntry(&e);
+        EXPECT_STREQ(doc.FindStatus(&e)->text, "");
+        doc.m_restartAfterUpload = c.restart;
+        doc.StartPending();
+        CXferDataStream* stream = dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(doc.GetStreamKey(&e)));
+        ASSERT_NE(stream, nullptr);
+        stream->Report(3, 4, 0, "done");
+        EXPECT_EQ(e.pings, c.pings);
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);   // the final report closed it
+        EXPECT_EQ(sheet.heard.back().level, 4);
+        EXPECT_EQ(sheet.heard.back().text, "done");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using socktest::ChanFixture;
+
+class XferStarterTest : public XferDocTest {};
+
+TEST_F(XferStarterTest, StartersReportTheirOwnFailures) {
+    socktest::FakeEntry e("gw", nullptr);
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    for (int type : {XFER_OP_WEBAUTH, XFER_OP_HTTPALG}) {
+        sheet.heard.clear();
+        doc.SetOperation(type);
+        doc.SetEntry(&e);
+        doc.StartPending();
+        ASSERT_FALSE(sheet.heard.empty());
+        EXPECT_EQ(sheet.heard.back().level, 4);
+        EXPECT_EQ(sheet.heard.back().text, "No directory specified\r\nPlease select directory in properties for the Wardhollow in Pellmark.");
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    }
+    // No firmware folder with a boot package: the no-firmware text.
+    fltest::TempDir empty;
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir",
+                                   empty.path().c_str()), ERROR_SUCCESS);
+    sheet.heard.clear();
+    doc.SetOperation(XFER_OP_FIRMWARE);
+    doc.SetEntry(&e);
+    doc.StartPending();
+    ASSERT_FALSE(sheet.heard.empty());
+    EXPECT_EQ(sheet.heard.back().text.substr(0, 18), "No Firmware found.");
+}
+
+TEST_F(XferStarterTest, TheFirmwareGoesOutBootPackageEntriesFirstThenTheImages) {
+    fltest::TempDir firmware;
+    std::string layout = "record 1 00000002\nentry 1 BOOTSECT.S2 55aa55aa\nentry 0 FWLOADER.CFX 010203\nchecksum\n";
+    fltest::WriteFile(firmware.file("layout.txt"), layout);
+    fltest::CommandResult built = fltest::RunCommand(
+        {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "build", firmware.file("layout.txt"), firmware.file("boot.pkg")});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    ASSERT_TRUE(CreateDirectory(firmware.file("BootImg").c_str()));
+    fltest::WriteFile(firmware.file("BootImg/FWCORE.BIN"), std::string(3000, 'c'));
+    fltest::WriteFile(firmware.file("BootImg/stage2.bin"), "left out");
+    fltest::WriteFile(firmware.file("BootImg/core.def"), "left out too");
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir",
+                                   firmware.path().c_str()), ERROR_SUCCESS);
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    auto gw = Entry("NoDs", "gw", "127.0.0.1");
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    doc.SetOperation(XFER_OP_FIRMWARE);
+    doc.SetEntry(gw.get());
+    doc.StartPending();
+    ASSERT_TRUE(PumpUntil([&] { return sheet.Final(); }));
+    EXPECT_EQ(sheet.heard.back().text, "Upload successful.");
+    auto uploaded = sim.Uploaded();
+    ASSERT_EQ(uploaded.size(), 3u);
+    EXPECT_EQ(uploaded[0].first, "BOOTSECTOR");
+    EXPECT_EQ(uploaded[0].second, std::string("\x55\xaa\x55\xaa", 4));
+    EXPECT_EQ(uploaded[1].first, "FWLOADER.CFX");
+    EXPECT_EQ(uploaded[1].second, std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(uploaded[2].first, "FWCORE.BIN");
+    ASSERT_NE(doc.FindMemoryFile("fwloader.cfx"), nullptr);
+}
+
+TEST_F(XferStarterTest, BootPackagesThatDoNotReadAreRefused) {
+    fltest::TempDir firmware;
+    const struct {
+        std::string bytes;
+        const char* start;
+    } cases[] = {
+        {"short", "Could not read package file"},
+        {std::string("OLD!") + std::string(8, '\0') + std::string(27, 'x'), "Could not read package file"},
+        {std::string(12, '\0') + std::string("\0\0\0\x1c\x01\x07\0\0\0\0\0\0name", 20) + std::string(8, '\0'),
+         "Could not read package file"},
+    };
+    for (const auto& c : cases) {
+        fltest::WriteFile(firmware.file("boot.pkg"), c.bytes);
+        socktest::FakeEntry e("gw", nullptr);
+        CXferDoc doc;
+        CXferDataStream stream(&e);
+        CString error;
+        EXPECT_FALSE(doc.ReadBootPackages(&stream, (firmware.path() + "/").c_str(), &error));
+        EXPECT_EQ(std::string(error).rfind(c.start, 0), 0u) << error.GetString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Uniqueness rules of property definitions: "class" across the whole document, "local" among
+// the objects below one parent; empty values, deleted objects and edit copies.
+#include <string>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kUniqueSchema = R"xml(<configSchema name="Uniq" version="1">
+  <context><child class="Zone"/></context>
+  <schema>
+    <class name="Zone" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <child class="Host"/>
+    </class>
+    <class name="Host" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <string name="Addr" unique="class" allowNull="1"/>
+      <string name="Tag" unique="local" allowNull="1"/>
+    </class>
+  </schema>
+</configSchema>)xml";
+
+class UniquenessTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        SetSchemas({{"Uniq", kUniqueSchema}});
+        document = new NodeSet();
+    }
+    void TearDown() override {
+        document = nullptr;
+        SchemaTest::TearDown();
+    }
+    bool Load(const std::string& body) {
+        std::string xml = "<configData><include schema=\"Uniq\" version=\"1\"/>" + body + "</configData>";
+        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        return document->LoadXml(parser);
+    }
+    std::string Messages() {
+        std::string text;
+        ErrorCollection* messages = document->get_LoadMessages();
+        for (int i = 0; i < messages->get_Count(); ++i) {
+            text += Render(messages->get_Item(i));
+        }
+        return text;
+    }
+    Node* Find(const char* path) { return document->FindNode(path).Get(); }
+    // Edits one value of a host and answers the check of that property.
+    std::string EditAndCheck(const char* path, const char* property, const char* value) {
+        Node* node = Find(path);
+        if (node == nullptr) {
+            return "<no node> " + Render(document->get_LastError());
+        }
+        if (!node->BeginEdit()) {
+            return "<no edit>";
+        }
+        NodeProperty* changed = node->GetNodeProperty(S(property));
+        changed->SetValue(S(value));
+        const bool ok = changed->Validate(true);
+        std::string result = ok ? "ok" : Render(changed->get_Error());
+        node->CancelEdit();
+        return result;
+    }
+
+    RefPtr<NodeSet> document;
+};
+
+TEST_F(UniquenessTest, ClassRuleSpansTheDocumentAndLocalRuleOneParent) {
+    ASSERT_TRUE(Load(R"(<Zone Name="z1"><Host Name="h1" Addr="a" Tag="t"/><Host Name="h2"/></Zone>
+      <Zone Name="z2"><Host Name="h3" Addr="a" Tag="t"/><Host Name="h4"/><Host Name="h5" Tag="u"/>
+        <Host Name="h6" Tag="u"/></Zone>)"))
+        << Render(document->get_LastError());
+    EXPECT_EQ(Messages(),
+              "DisabledBecauseOfErrors(Host z2/h3): InProperty(Addr): NotUnique(a, Host z1/h1).\r\n"
+              "DisabledBecauseOfErrors(Host z2/h6): InProperty(Tag): NotUnique(u, Host z2/h5).\r\n")
+        << "the later duplicate is reported (the earlier value was checked before it was read); "
+           "the same Tag under two zones is allowed; two hosts without Addr are not duplicates";
+    EXPECT_EQ(EditAndCheck("z1.Zone/h1.Host", "Addr", "a"), "NotUnique(a, Host z2/h3).\r\n")
+        << "a disabled object still holds its value";
+    EXPECT_FALSE(Find("z1.Zone/h2.Host")->HasFlag(kNodeDisabled));
+
+    EXPECT_FALSE(Find("z2.Zone/h4.Host")->HasFlag(kNodeDisabled));
+}
+
+TEST_F(UniquenessTest, EditCopiesCountAndDeletedObjectsDoNot) {
+    ASSERT_TRUE(Load(R"(<Zone Name="z1"><Host Name="h1" Addr="a"/></Zone>
+      <Zone Name="z2"><Host Name="h2" Addr="b" Tag="t"/><Host Name="h3" Tag="s"/></Zone>)"))
+        << Render(document->get_LastError());
+    ASSERT_EQ(Messages(), "");
+    EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "NotUnique(a, Host z1/h1).\r\n");
+    EXPECT_EQ(EditAndCheck("z2.Zone/h3.Host", "Tag", "t"), "NotUnique(t, Host z2/h2).\r\n");
+
+    Node* h1 = Find("z1.Zone/h1.Host");
+    ASSERT_TRUE(h1->BeginEdit());
+    h1->GetNodeProperty(S("Addr"))->SetValue(S("c"));
+    EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "ok") << "h1's value is its edit copy now";
+    EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "c"), "NotUnique(c, Host z1/h1).\r\n");
+    h1->CancelEdit();
+
+    RefPtr<Error> error;
+    ASSERT_TRUE(h1->Delete(false, &error)) << Render(error);
+    EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "ok") << "a deleted object holds no value";
+}
+
+}  // namespace
