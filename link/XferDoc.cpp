@@ -4,6 +4,12 @@
 #include <cstring>
 
 #include "link/crypto/CryptoUtil.h"
+#include "link/packages/CPackage.h"
+#include "link/packages/CTarArchive.h"
+#include "platform/CFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
 
 namespace {
 
@@ -55,6 +61,7 @@ CXferDoc::CXferDoc() = default;
 
 CXferDoc::~CXferDoc() {
     CloseAll();
+    for (auto& f : m_memoryFiles) Crypto_Wipe(f.data.data(), f.data.size());
     Crypto_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
     Crypto_Wipe(&m_defaultPing, sizeof m_defaultPing);
 }
@@ -275,8 +282,218 @@ void CXferDoc::Start(CXferEntry* entry) {
         case XFER_OP_REVERT_KEYS:
             stream->RevertKeys(&m_defaultMgmt, &m_defaultPing);
             break;
+        case XFER_OP_FIRMWARE:
+            if (!StartFirmwareUpgrade(entry, stream)) return;
+            break;
+        case XFER_OP_WEBAUTH:
+        case XFER_OP_HTTPALG:
+            if (!StartPagesUpload(entry, stream, m_type == XFER_OP_WEBAUTH)) return;
+            break;
         default:
             return;
     }
     if (!armed) stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, "FerryLift could not prepare this operation.");
+}
+
+namespace {
+
+const char kNoFirmware[] =
+    "No Firmware found.\r\n\r\nPlease verify that you have entered the correct settings in 'Tools->Options->File "
+    "Locations->Firmware directory' in Pellmark";
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// A sub-folder of a folder, its name matched ignoring case (the folders come from a
+// Windows installation); empty when there is none.
+CString SubFolder(const CString& folder, const char* name) {
+    CFileFind find;
+    for (BOOL more = find.FindFile(folder + "*"); more;) {
+        more = find.FindNextFile();
+        if (find.IsDirectory() && find.GetFileName().CompareNoCase(name) == 0) return find.GetFilePath() + "/";
+    }
+    return CString();
+}
+
+}  // namespace
+
+void CXferDoc::AddMemoryFile(const char* name, const uint8_t* data, uint32_t length) {
+    m_memoryFiles.push_back(MemoryFile{name ? name : "", std::vector<uint8_t>(data, data + length)});
+}
+
+const std::vector<uint8_t>* CXferDoc::FindMemoryFile(const char* name) const {
+    for (const auto& f : m_memoryFiles)
+        if (f.name.CompareNoCase(name ? name : "") == 0) return &f.data;
+    return nullptr;
+}
+
+bool CXferDoc::GetMemoryFile(const char* name, std::vector<uint8_t>* bytes) {
+    const std::vector<uint8_t>* f = FindMemoryFile(name);
+    if (!f) return false;
+    *bytes = *f;
+    return true;
+}
+
+CString CXferDoc::FirmwareFolder() {
+    CString folder;
+    if (!fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir", folder) ||
+        folder.IsEmpty()) {
+        CString program = fl::ProgramFolder();
+        if (program.IsEmpty()) return CString();
+        folder = program + (program.Right(1) == "/" ? "" : "/") + "Boot";
+    }
+    if (folder.Right(1) != "/") folder += "/";
+    return folder;
+}
+
+bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CString* error) {
+    CFileFind find;
+    bool any = false;
+    for (BOOL more = find.FindFile(CString(folder) + "*"); more;) {
+        more = find.FindNextFile();
+        if (find.IsDirectory()) continue;
+        any = true;
+        if (find.GetFileName().CompareNoCase("boot.pkg") != 0) continue;
+        CString path = find.GetFilePath();
+        CFile file;
+        CFileException failure;
+        if (!file.Open(path, CFile::modeRead, &failure)) {
+            error->Format("The file %s could not be opened because of this error:\r\n%s", path.GetString(),
+                          failure.GetErrorMessage().GetString());
+            return false;
+        }
+        std::vector<uint8_t> bytes;
+        try {
+            uint64_t len = file.GetLength();
+            if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
+            bytes.resize(size_t(len));
+            if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) bytes.clear();
+        } catch (const CException& e) {
+            error->Format("The file %s could not be opened because of this error:\r\n%s", path.GetString(),
+                          e.GetErrorMessage().GetString());
+            return false;
+        }
+        CString eof;
+        eof.Format("Could not read package file %s.  : EOF reached!", path.GetString());
+        size_t pos = 12;
+        if (bytes.size() < 12) {
+            *error = eof;
+            return false;
+        }
+        // A package of the current format says where its entries start.
+        if (std::memcmp(bytes.data(), "FPKG", 4) == 0) {
+            uint32_t header = Be32(bytes.data() + 8);
+            if (header > bytes.size() || header < 12) {
+                *error = eof;
+                return false;
+            }
+            pos = header;
+        }
+        while (pos < bytes.size()) {
+            if (bytes.size() - pos < 28) {
+                *error = eof;
+                return false;
+            }
+            const uint8_t* head = bytes.data() + pos;
+            uint8_t type = head[5];
+            uint32_t length = Be32(head + 8);
+            char name[17] = {};
+            std::memcpy(name, head + 12, 16);
+            pos += 28;
+            if (length > bytes.size() - pos) {
+                *error = eof;
+                return false;
+            }
+            if (type == PKG_ENTRY_FILE || type == PKG_ENTRY_BOOT) {
+                AddMemoryFile(name, bytes.data() + pos, length);
+                stream->AddMemoryFile(name, type);
+            } else if (type != PKG_ENTRY_CHECKSUM && type != PKG_ENTRY_SIGNATURE) {
+                error->Format("Could not read package file %s. The package contains one or more files with unknown filetype.",
+                              path.GetString());
+                return false;
+            }
+            pos += length;
+        }
+    }
+    if (!any) {
+        *error = kNoFirmware;
+        return false;
+    }
+    return true;
+}
+
+bool CXferDoc::StartFirmwareUpgrade(CXferEntry* entry, CXferDataStream* stream) {
+    CString folder = FirmwareFolder();
+    if (folder.IsEmpty()) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, kNoFirmware);
+        return false;
+    }
+    stream->GetSession().SetMemoryFiles(this);
+    CString images;
+    if (entry->HasDocumentCapability("IXP")) {
+        CString bootImg = SubFolder(folder, "BootImg");
+        images = bootImg.IsEmpty() ? CString() : SubFolder(bootImg, "IXP");
+    } else {
+        CString error;
+        if (!ReadBootPackages(stream, folder, &error)) {
+            stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, error);
+            return false;
+        }
+        images = SubFolder(folder, "BootImg");
+    }
+    CFileFind find;
+    BOOL more = images.IsEmpty() ? FALSE : find.FindFile(images + "*");
+    if (!more) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, kNoFirmware);
+        return false;
+    }
+    while (more) {
+        more = find.FindNextFile();
+        CString name = find.GetFileName();
+        CString lower = name;
+        lower.MakeLower();
+        if (find.IsDirectory() || lower.Find(".def") >= 0 || lower == "stage2.bin") continue;
+        stream->AddFile(find.GetFilePath());
+    }
+    stream->GetSession().m_reboot = m_reboot != 0;
+    stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to connect to the Wardhollow.");
+    stream->UploadFileList();
+    return true;
+}
+
+bool CXferDoc::StartPagesUpload(CXferEntry* entry, CXferDataStream* stream, bool webAuth) {
+    CString folder = webAuth ? entry->GetUserAuthHtmlRoot() : entry->GetHttpAlgHtmlRoot();
+    if (folder.IsEmpty()) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0,
+                       "No directory specified\r\nPlease select directory in properties for the Wardhollow in Pellmark.");
+        return false;
+    }
+    if (folder.Right(1) != "/") folder += "/";
+    CString archive = entry->GetName() + (webAuth ? "_webauth.tar" : "_httpalg.tar");
+    CWebAuthPagesTar webAuthTar;
+    CHttpAlgPagesTar httpAlgTar;
+    CTarArchive& tar = webAuth ? static_cast<CTarArchive&>(webAuthTar) : static_cast<CTarArchive&>(httpAlgTar);
+    if (tar.AddDirectory(archive, folder) != TAR_STATUS_DONE) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, tar.GetStatusText());
+        return false;
+    }
+    CFile file;
+    if (!file.Open(folder + archive, CFile::modeRead)) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, "Could not open the tar archive.");
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        uint64_t len = file.GetLength();
+        if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
+        bytes.resize(size_t(len));
+        if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) throw CMemoryException();
+    } catch (const CException&) {
+        stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, "Could not read the tar archive.");
+        return false;
+    }
+    stream->GetSession().m_reboot = false;
+    stream->GetSession().m_restartAfterUpload = true;
+    stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to connect to the Wardhollow.");
+    stream->Upload(webAuth ? "webauth.tar" : "httpalg.tar", bytes.data(), uint32_t(bytes.size()));
+    return true;
 }

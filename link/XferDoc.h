@@ -54,7 +54,7 @@ public:
     virtual void OnTransferEvent(int code, XferEntryStatus* record) = 0;
 };
 
-class CXferDoc : public CXferStreamUser {
+class CXferDoc : public CXferStreamUser, public IXferMemoryFiles {
 public:
     CXferDoc();
     ~CXferDoc() override;
@@ -82,6 +82,17 @@ public:
     const std::vector<std::unique_ptr<XferEntryStatus>>& Statuses() const { return m_status; }
 
     void OnStreamEvent(CXferEntry* entry, int code, void* object) override;
+    bool GetMemoryFile(const char* name, std::vector<uint8_t>* bytes) override;
+
+    // Memory files (the boot packages' entries) and the firmware folder's reading.
+    void AddMemoryFile(const char* name, const uint8_t* data, uint32_t length);
+    const std::vector<uint8_t>* FindMemoryFile(const char* name) const;
+    // Reads every "boot.pkg" of the folder into memory files and the session's file list;
+    // false with the error text.
+    bool ReadBootPackages(CXferDataStream* stream, const char* folder, CString* error);
+    // The firmware folder: "FirmwareDir" of the management product, else the program's
+    // "Boot" folder; empty when there is neither.
+    static CString FirmwareFolder();
     void OnStreamDetached(CNamedDataStream* stream);
 
     int m_restartAfterUpload = 0;
@@ -92,6 +103,13 @@ private:
     XferEntryStatus* StatusFor(CXferEntry* entry);
     bool MayStart(CXferEntry* entry) const;
     void Start(CXferEntry* entry);
+    bool StartFirmwareUpgrade(CXferEntry* entry, CXferDataStream* stream);
+    bool StartPagesUpload(CXferEntry* entry, CXferDataStream* stream, bool webAuth);
+    struct MemoryFile {
+        CString name;
+        std::vector<uint8_t> data;
+    };
+    std::vector<MemoryFile> m_memoryFiles;
 
     LinkKeyBlock m_defaultMgmt{}, m_defaultPing{};
     IXferDocListener* m_listener = nullptr;

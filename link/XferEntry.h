@@ -34,4 +34,9 @@ public:
     virtual bool IsClusterMember() const { return false; }
     virtual const void* ClusterParent() const { return nullptr; }
     virtual int PingNow() { return 0; }
+    // The HTML folders of the banner and HTTP ALG pages.
+    virtual CString GetUserAuthHtmlRoot() const { return CString(); }
+    virtual CString GetHttpAlgHtmlRoot() const { return CString(); }
+    // Whether the entry's configuration document has a capability ("IXP", "X86").
+    virtual bool HasDocumentCapability(const char* name) const { (void)name; return false; }
 };

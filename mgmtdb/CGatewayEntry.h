@@ -77,8 +77,9 @@ public:
     uint32_t GetFWConfigVersion() const { return m_fwConfigVersion; }
     int GetExtraAlgCount() const { return int(m_extraAlgs.size()); }
     CString GetExtraAlgName(int i) const;
-    virtual CString GetUserAuthHtmlRoot() const { return m_userAuthHtmlRoot; }
-    virtual CString GetHttpAlgHtmlRoot() const { return m_httpAlgHtmlRoot; }
+    CString GetUserAuthHtmlRoot() const override { return m_userAuthHtmlRoot; }
+    CString GetHttpAlgHtmlRoot() const override { return m_httpAlgHtmlRoot; }
+    bool HasDocumentCapability(const char* name) const override { return m_cfg && m_cfg->DocHasCapability(name); }
     const CString& GetHostName() const { return m_hostName; }
     const CString& GetDataSourceName() const override { return m_dataSourceName; }
     const CString& GetModulesText() const { return m_modulesText; }

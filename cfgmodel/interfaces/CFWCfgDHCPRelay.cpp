@@ -11,6 +11,7 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IdTable.h"
 
@@ -125,35 +126,13 @@ int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
     CFWCfg* document = GetDocument();
     if (!text || !document)
         return 0;
-    m_proxyArpIfaces.RemoveAll();
-    CString list(text);
-    list.TrimLeft(" \t");
-    if (list.IsEmpty())
-        return 1;
-    if (list.CompareNoCase("ALL") == 0 || list.CompareNoCase("ANY") == 0 || list == "*") {
-        SetProxyARPAll(1);
-        return 1;
-    }
-    SetProxyARPAll(0);
-    CStringArray tokens;
-    SplitTokens(list, tokens, ',', 0);
-    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        CString token = tokens[i];
-        token.Trim();
-        if (CFWCfgItem* iface = document->FindInterface(token))
-            m_proxyArpIfaces.Add(iface);
-    }
+    int all = SetProxyArpList(document, text, m_proxyArpIfaces);
+    if (all >= 0)
+        SetProxyARPAll(all);
     return 1;
 }
 
-CString CFWCfgDHCPRelay::GetProxyARPText() const
-{
-    CString text;
-    for (int i = 0; i < m_proxyArpIfaces.GetCount(); ++i)
-        text += m_proxyArpIfaces.GetAt(i)->GetName() + ",";
-    text.TrimRight(", ");
-    return text;
-}
+CString CFWCfgDHCPRelay::GetProxyARPText() const { return GetIfaceListText(m_proxyArpIfaces); }
 
 bool CFWCfgDHCPRelay::Validate()
 {
@@ -317,17 +296,10 @@ bool CFWCfgDHCPRelaySect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetDhcpRelayCount(); ++i) {
-        CfgOrigin origin{};
-        CfgDhcpRelayRec record{};
-        if (!Cfg_GetDhcpRelay(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetDhcpRelayCount, Cfg_GetDhcpRelay, [&](const CfgOrigin& origin, const CfgDhcpRelayRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgDHCPRelay*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->SetName(RecordText(record.name));
         rule->SetAction(record.action);
@@ -362,10 +334,6 @@ bool CFWCfgDHCPRelaySect::Parse()
             if (record.proxyArp && *record.proxyArp)
                 rule->SetProxyARPIfaces(record.proxyArp);
         }
-        commentIndex = AttachComments(rule, origin.line, comment, commentIndex);
-        rule->SetPresent(1);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

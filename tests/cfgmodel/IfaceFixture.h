@@ -19,8 +19,10 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "tests/support/CfgParserFake.h"
@@ -109,9 +111,13 @@ protected:
         m_doc->AddSection(m_ifaces = new CFWCfgIfacesSect(m_doc.get()));
         m_doc->AddSection(m_pppoes = new CFWCfgPPPoEIfacesSect(m_doc.get()));
         m_doc->AddSection(m_gres = new CFWCfgGREIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_clients = new CFWCfgPPTPL2TPIfacesSect(m_doc.get()));
         m_doc->AddSection(m_loopbacks = new CFWCfgLoopbackIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_ipPools = new CFWCfgIPPoolSect(m_doc.get()));
+        m_doc->AddSection(m_l2tpServers = new CFWCfgPPTPL2TPServerIfacesSect(m_doc.get()));
         m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
         m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
+        m_doc->AddSection(m_natPools = new CFWCfgNATPoolSect(m_doc.get()));
         m_doc->AddSection(m_arps = new CFWCfgARPSect(m_doc.get()));
         m_doc->AddSection(m_tables = new CFWCfgPBRTablesStubSect(m_doc.get()));
         m_doc->AddSection(m_relays = new CFWCfgDHCPRelaySect(m_doc.get(), nullptr));
@@ -119,7 +125,7 @@ protected:
         m_doc->AddSection(new CFWCfgAutoObjectsSect(m_doc.get()));
     }
 
-    // Parses the text with the records given to the fake, then every section loads.
+    // Parses the text with the records given to the fake, then every section loads and links.
     bool Load(const std::string& text)
     {
         if (Cfg_ParseBuffer(text.c_str(), text.size()) != 1)
@@ -127,6 +133,8 @@ protected:
         bool ok = true;
         for (int i = 0; i < m_doc->GetSectionCount() && ok; ++i)
             ok = m_doc->GetSection(i)->Parse();
+        for (int i = 0; i < m_doc->GetSectionCount() && ok; ++i)
+            ok = m_doc->GetSection(i)->Link() != -1;
         Cfg_Cleanup();
         return ok;
     }
@@ -170,8 +178,12 @@ protected:
     CFWCfgNetObjectsSect* m_netObjects = nullptr;
     CFWCfgIfacesSect* m_ifaces = nullptr;
     CFWCfgVLANSect* m_vlans = nullptr;
+    CFWCfgIPPoolSect* m_ipPools = nullptr;
+    CFWCfgPPTPL2TPServerIfacesSect* m_l2tpServers = nullptr;
+    CFWCfgNATPoolSect* m_natPools = nullptr;
     CFWCfgPPPoEIfacesSect* m_pppoes = nullptr;
     CFWCfgGREIfacesSect* m_gres = nullptr;
+    CFWCfgPPTPL2TPIfacesSect* m_clients = nullptr;
     CFWCfgLoopbackIfacesSect* m_loopbacks = nullptr;
     CFWCfgIfaceGroupsSect* m_groups = nullptr;
     CFWCfgARPSect* m_arps = nullptr;

@@ -142,6 +142,34 @@ TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
         EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
 }
 
+TEST(ParserLoad, IpAndNatPoolsRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { } 10.2.0.1 10.2.0.255\r\n"
+        "END\r\n"
+        "IPPOOL\r\n"
+        "  # leases\r\n"
+        "  NAME dhcp DHCP { IFACE lan PREFETCH 5 MAXFREE 5 MAXCLIENTS 9 MACRANGE 00-10-00-00-00-01-00-10-00-00-00-09 }\r\n"
+        "  NAME direct DHCP { SERVERIP 192.168.1.1 SENDERIP 10.0.0.1 IPFILTER 10.1.0.0/16 }\r\n"
+        "END\r\n"
+        "NATPOOL\r\n"
+        "  NAME p1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL EXPIRE 300 PROXYARP lan, dmz\r\n"
+        "  NAME p2 IPPOOL { NAME dhcp NUM 4 } TYPE STATELESS PROXYARP ALL\r\n"
+        "END\r\n";
+    std::string first;
+    std::string second;
+    LoadAndWrite(text, 0x11, first);
+    LoadAndWrite(first, 0x11, second);
+    EXPECT_EQ(first, second);
+    for (const char* line : {"  # leases\r\n  NAME dhcp DHCP { IFACE lan MACRANGE 00-10-00-00-00-01-00-10-00-00-00-09 "
+                             "MAXFREE 5 PREFETCH 5 MAXCLIENTS 9  } \r\n",
+                             "  NAME p1 IPRANGE 192.0.2.10 - 192.0.2.20 TYPE STATEFUL PROXYARP lan,dmz EXPIRE 300 ",
+                             "  NAME p2 IPPOOL { NAME dhcp NUM 4  } TYPE STATELESS PROXYARP ALL \r\n"})
+        EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+}
+
 TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
 {
     const std::string text =

@@ -545,4 +545,38 @@ TEST_F(CfgSampleTest, Pipes) {
     EXPECT_EQ(pipe.dynamicBalancing, 1);
 }
 
+TEST_F(CfgSampleTest, DhcpRelays) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetDhcpRelayCount(), 2u);
+    CfgDhcpRelayRec relay;
+    ASSERT_EQ(Cfg_GetDhcpRelay(&origin, &relay, 0), 1);
+    EXPECT_STREQ(relay.name, "relay-dmz");
+    EXPECT_STREQ(relay.servers, "10.0.1.20, 10.0.1.21");
+    ASSERT_NE(relay.routingTable, nullptr);
+    EXPECT_STREQ(relay.routingTable, "isp");
+    EXPECT_EQ(relay.agentIp, 1);
+    ASSERT_EQ(Cfg_GetDhcpRelay(&origin, &relay, 1), 1);
+    EXPECT_EQ(relay.action, 0);
+}
+
+TEST_F(CfgSampleTest, DhcpServerWithPoolAndCustomOptions) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetDhcpServerCount(), 1u);
+    CfgDhcpServerRec server;
+    ASSERT_EQ(Cfg_GetDhcpServer(&origin, &server, 0), 1);
+    EXPECT_STREQ(server.name, "lan-dhcp");
+    EXPECT_EQ(server.leaseTime, 86400u);
+    ASSERT_NE(server.pool, nullptr);
+    EXPECT_STREQ(server.pool->name, "lan-pool");
+    ASSERT_NE(server.pool->hosts, nullptr);
+    EXPECT_STREQ(server.pool->hosts->addressText, "10.0.1.121");
+    ASSERT_NE(server.customOptions, nullptr);
+    EXPECT_EQ(server.customOptions->code, 42);
+    EXPECT_EQ(server.customOptions->length, 8u);
+    ASSERT_NE(server.customOptions->next, nullptr);
+    EXPECT_EQ(server.customOptions->next->code, 66);
+}
+
 }  // namespace

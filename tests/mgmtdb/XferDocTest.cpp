@@ -8,6 +8,7 @@
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
+#include "platform/WinError.h"
 #include "tests/link/ChanTestSupport.h"
 #include "tests/link/TestEntries.h"
 
@@ -293,6 +294,100 @@ TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
         EXPECT_EQ(doc.OpenStreamCount(), 0u);   // the final report closed it
         EXPECT_EQ(sheet.heard.back().level, 4);
         EXPECT_EQ(sheet.heard.back().text, "done");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using socktest::ChanFixture;
+
+class XferStarterTest : public XferDocTest {};
+
+TEST_F(XferStarterTest, StartersReportTheirOwnFailures) {
+    socktest::FakeEntry e("gw", nullptr);
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    for (int type : {XFER_OP_WEBAUTH, XFER_OP_HTTPALG}) {
+        sheet.heard.clear();
+        doc.SetOperation(type);
+        doc.SetEntry(&e);
+        doc.StartPending();
+        ASSERT_FALSE(sheet.heard.empty());
+        EXPECT_EQ(sheet.heard.back().level, 4);
+        EXPECT_EQ(sheet.heard.back().text, "No directory specified\r\nPlease select directory in properties for the Wardhollow in Pellmark.");
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    }
+    // No firmware folder with a boot package: the no-firmware text.
+    fltest::TempDir empty;
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir",
+                                   empty.path().c_str()), ERROR_SUCCESS);
+    sheet.heard.clear();
+    doc.SetOperation(XFER_OP_FIRMWARE);
+    doc.SetEntry(&e);
+    doc.StartPending();
+    ASSERT_FALSE(sheet.heard.empty());
+    EXPECT_EQ(sheet.heard.back().text.substr(0, 18), "No Firmware found.");
+}
+
+TEST_F(XferStarterTest, TheFirmwareGoesOutBootPackageEntriesFirstThenTheImages) {
+    fltest::TempDir firmware;
+    std::string layout = "record 1 00000002\nentry 1 BOOTSECT.S2 55aa55aa\nentry 0 FWLOADER.CFX 010203\nchecksum\n";
+    fltest::WriteFile(firmware.file("layout.txt"), layout);
+    fltest::CommandResult built = fltest::RunCommand(
+        {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "build", firmware.file("layout.txt"), firmware.file("boot.pkg")});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    ASSERT_TRUE(CreateDirectory(firmware.file("BootImg").c_str()));
+    fltest::WriteFile(firmware.file("BootImg/FWCORE.BIN"), std::string(3000, 'c'));
+    fltest::WriteFile(firmware.file("BootImg/stage2.bin"), "left out");
+    fltest::WriteFile(firmware.file("BootImg/core.def"), "left out too");
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\Pellmark\\Directories", "FirmwareDir",
+                                   firmware.path().c_str()), ERROR_SUCCESS);
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    auto gw = Entry("NoDs", "gw", "127.0.0.1");
+    CXferDoc doc;
+    Sheet sheet;
+    doc.SetListener(&sheet);
+    doc.SetOperation(XFER_OP_FIRMWARE);
+    doc.SetEntry(gw.get());
+    doc.StartPending();
+    ASSERT_TRUE(PumpUntil([&] { return sheet.Final(); }));
+    EXPECT_EQ(sheet.heard.back().text, "Upload successful.");
+    auto uploaded = sim.Uploaded();
+    ASSERT_EQ(uploaded.size(), 3u);
+    EXPECT_EQ(uploaded[0].first, "BOOTSECTOR");
+    EXPECT_EQ(uploaded[0].second, std::string("\x55\xaa\x55\xaa", 4));
+    EXPECT_EQ(uploaded[1].first, "FWLOADER.CFX");
+    EXPECT_EQ(uploaded[1].second, std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(uploaded[2].first, "FWCORE.BIN");
+    ASSERT_NE(doc.FindMemoryFile("fwloader.cfx"), nullptr);
+}
+
+TEST_F(XferStarterTest, BootPackagesThatDoNotReadAreRefused) {
+    fltest::TempDir firmware;
+    const struct {
+        std::string bytes;
+        const char* start;
+    } cases[] = {
+        {"short", "Could not read package file"},
+        {std::string("OLD!") + std::string(8, '\0') + std::string(27, 'x'), "Could not read package file"},
+        {std::string(12, '\0') + std::string("\0\0\0\x1c\x01\x07\0\0\0\0\0\0name", 20) + std::string(8, '\0'),
+         "Could not read package file"},
+    };
+    for (const auto& c : cases) {
+        fltest::WriteFile(firmware.file("boot.pkg"), c.bytes);
+        socktest::FakeEntry e("gw", nullptr);
+        CXferDoc doc;
+        CXferDataStream stream(&e);
+        CString error;
+        EXPECT_FALSE(doc.ReadBootPackages(&stream, (firmware.path() + "/").c_str(), &error));
+        EXPECT_EQ(std::string(error).rfind(c.start, 0), 0u) << error.GetString();
     }
 }
 

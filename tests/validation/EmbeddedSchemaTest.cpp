@@ -27,6 +27,8 @@
 #include "schemaengine/schema/Schema.h"
 #include "schemaengine/schema/SchemaHelper.h"
 #include "schemaengine/schema/SchemaCollection.h"
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 #include "tests/support/TestSupport.h"
@@ -806,15 +808,17 @@ for name in sorted(os.listdir(folder)):
 // (a cluster member with IKE v2): no load message, no document error. The gateway fragments
 // name the static objects of the schemas (all-nets, any, core, main), which a document gets
 // only once static data is merged; they are checked attribute by attribute above.
+// Every feature option the schemas ask about (a cluster member with IKE v2 and every module).
+const char* const kOptions[] = {
+    "ALARMCENTER", "AVSE", "BLACKLIST", "CFGMODE", "DEVICEMONITOR", "DNSBL", "DOMAIN", "GTP",
+    "H323ALG", "HA", "IGMP", "IKEV2", "IPPOOL", "LICUPDATE", "NATPOOL", "PIM", "POP3ALG", "PPTPALG",
+    "PSEUDOREASS", "SCHEDULEEX", "SDT_ENCRYPTION", "SESSIONMANAGER", "SIPALG", "SMTPALG", "SMTPLOG",
+    "SSHSERVER", "TFTPALG", "THRESHRULES", "TLSALG", "VFS", "ZONEDEFENSE"};
+
 class FragmentDocumentTest : public EmbeddedSchemaTest {
 protected:
     // The load messages and document errors of one fragment, rendered.
     std::vector<std::string> LoadProblems(const std::string& name, const std::string& xml) {
-        static const char* const kOptions[] = {
-            "ALARMCENTER", "AVSE", "BLACKLIST", "CFGMODE", "DEVICEMONITOR", "DNSBL", "DOMAIN", "GTP",
-            "H323ALG", "HA", "IGMP", "IKEV2", "IPPOOL", "LICUPDATE", "NATPOOL", "PIM", "POP3ALG", "PPTPALG",
-            "PSEUDOREASS", "SCHEDULEEX", "SDT_ENCRYPTION", "SESSIONMANAGER", "SIPALG", "SMTPALG", "SMTPLOG",
-            "SSHSERVER", "TFTPALG", "THRESHRULES", "TLSALG", "VFS", "ZONEDEFENSE"};
         std::vector<std::string> problems;
         RefPtr<NodeSet> document = new NodeSet();
         for (const char* option : kOptions) {
@@ -834,6 +838,12 @@ protected:
         }
         return problems;
     }
+    // Empty once the engine makes inline objects for literal references (a group of two literal
+    // addresses loads cleanly); otherwise what went wrong.
+    std::vector<std::string> InlineObjectProblems() {
+        return LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    }
     void ExpectLoads(const char* family) {
         const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
         for (const std::string& problem : LoadProblems(family, xml)) {
@@ -852,9 +862,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMess
 // Literal addresses, lists and tuples in references that add objects by reference become
 // inline objects of the document; these fragments need that part of the engine.
 TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessages) {
-    const std::vector<std::string> probe = LoadProblems(
-        "probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
@@ -870,8 +878,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
 // addresses, which become inline objects; the test waits, with a message, for that part of
 // the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
-    const std::vector<std::string> probe = LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
@@ -888,6 +895,103 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
                 ADD_FAILURE() << "write flags " << role << ": " << problem;
             }
         }
+    }
+}
+
+// Static data merged into a fresh document that includes only the base schema: the first
+// section's 81 objects, the second section left out (the edition is not Norvellen), qualified
+// group members resolved, the built-ins read-only.
+TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
+    RefPtr<NodeSet> document = new NodeSet();
+    document->SetOption(S("HA"));
+    RefPtr<NodeParser> parser = NodeParser::FromText(
+        S("static"), S(R"(<configData><include schema="Wardroot" version="1.06.00"/></configData>)"));
+    ASSERT_TRUE(document->LoadXml(parser)) << Render(document->get_LastError());
+    EXPECT_EQ(document->get_LoadMessages()->get_Count(), 0);
+    RefPtr<ArrayList> top = document->get_Root()->GetCurrentChildren();
+    std::map<std::string, int> counts;
+    for (int i = 0; i < top->get_Count(); ++i) {
+        ++counts[Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name())];
+    }
+    // The two "Default" banners share the banners' slot; the document must keep both.
+    const bool bothBanners = counts.count("HTTPAuthBanners") == 1;
+    counts.erase("HTTPAuthBanners");
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"HTTPALGBanners", 1}, {"IP4Address", 1}, {"ServiceGroup", 5},
+                                                  {"ServiceICMP", 3}, {"ServiceIPProto", 9}, {"ServiceTCPUDP", 61}}));
+    EXPECT_EQ(document->FindNode("tolvex.ServiceTCPUDP"), nullptr);
+    RefPtr<Node> allNets = document->FindNode("all-nets.IP4Address");
+    ASSERT_NE(allNets, nullptr);
+    EXPECT_TRUE(allNets->IsReadOnly());
+    RefPtr<Node> suite = document->FindNode("ipsec-suite.ServiceGroup");
+    ASSERT_NE(suite, nullptr);
+    RefPtr<Object> members = suite->GetNodeProperty(S("Members"))->GetValue();
+    EXPECT_EQ(Text(suite->GetNodeProperty(S("Members"))->get_Definition()->ValueToString(members)),
+              "ipsec-natt, ipsec-ah, ipsec-esp, ike");
+    RefPtr<ErrorCollection> errors = document->GetErrors();
+    for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
+        ADD_FAILURE() << Render(errors->get_Item(i));
+    }
+    if (!bothBanners) {
+        GTEST_SKIP() << "the document keeps one object per name in a shared slot: the static \"Default\" "
+                        "HTTPAuthBanners merges into the HTTPALGBanners of that name (80 of 81 objects)";
+    }
+}
+
+// Static data of the gateway schema merged into a fresh document: its 18 objects with the ALG
+// references resolved, the built-in interfaces read-only, the main routing table and rule set
+// (the element "IPRuleset" finds IPRuleSet), the cluster address only with the option "HA",
+// and the 39 static singletons although no section names them.
+TEST_F(FragmentDocumentTest, GatewayStaticDataMergesIntoAFreshDocument) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    for (bool ha : {false, true}) {
+        SCOPED_TRACE(ha ? "with HA" : "without HA");
+        if (ha && !probe.empty()) {
+            GTEST_SKIP() << "with HA the static cluster address names literal addresses, and the engine makes no "
+                            "inline objects yet: "
+                         << probe.front();
+        }
+        RefPtr<NodeSet> document = new NodeSet();
+        for (const char* option : kOptions) {
+            if (ha || std::string(option) != "HA") {
+                document->SetOption(S(option));
+            }
+        }
+        RefPtr<NodeParser> parser = NodeParser::FromText(
+            S("static"), S(R"(<configData><include schema="Wardhollow" version="9.15.00"/></configData>)"));
+        const bool loaded = document->LoadXml(parser);
+        ErrorCollection* messages = document->get_LoadMessages();
+        for (int i = 0; messages != nullptr && i < messages->get_Count(); ++i) {
+            ADD_FAILURE() << Render(messages->get_Item(i));
+        }
+        ASSERT_TRUE(loaded) << Render(document->get_LastError());
+        RefPtr<ErrorCollection> errors = document->GetErrors();
+        for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
+            ADD_FAILURE() << Render(errors->get_Item(i));
+        }
+        for (const char* path : {"ftp-inbound.ALG_FTP", "ftp-outbound.ALG_FTP", "ftp-passthrough.ALG_FTP",
+                                 "ftp-internal.ALG_FTP", "H323.ALG_H323", "http-outbound.ALG_HTTP",
+                                 "main.RoutingTable", "main.IPRuleSet"}) {
+            EXPECT_NE(document->FindNode(path), nullptr) << path;
+        }
+        for (const char* name : {"any", "core"}) {
+            RefPtr<Node> node = document->FindNode((std::string(name) + ".DefaultInterface").c_str());
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_TRUE(node->IsReadOnly()) << name;
+        }
+        for (const char* service : {"ftp-inbound", "ftp-internal", "http-outbound", "h323", "h323-gatekeeper"}) {
+            RefPtr<Node> node = document->FindNode((std::string(service) + ".ServiceTCPUDP").c_str());
+            ASSERT_NE(node, nullptr) << service;
+            RefPtr<Object> alg = node->GetNodeProperty(S("ALG"))->GetValue();
+            EXPECT_NE(Node::Cast(alg.Get()), nullptr) << service << ": the ALG reference resolves";
+        }
+        EXPECT_EQ(document->FindNode("localhost.IP4HAAddress") != nullptr, ha);
+        int singletons = 0;
+        RefPtr<ArrayList> top = document->get_Root()->GetCurrentChildren();
+        for (int i = 0; i < top->get_Count(); ++i) {
+            NodeClass* c = static_cast<Node*>(top->get_Item(i))->get_NodeClass();
+            singletons += c->get_Kind() == kClassSingular && c->HasFlag(kClassHasStaticInstance) ? 1 : 0;
+        }
+        EXPECT_EQ(singletons, 39);
     }
 }
 

@@ -1,0 +1,122 @@
+// IPPOOL and NATPOOL: address pools leased from a DHCP server, and the NAT pools that take
+// their translation addresses from an address range or from an IP pool.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+
+class CFWCfgIPPool : public CFWCfgItem {
+public:
+    explicit CFWCfgIPPool(CFWCfgSect* section);
+
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { SetString(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    void SetServerOnIface(int flag) { SetDword(m_serverOnIface, static_cast<uint32_t>(flag != 0)); }
+    void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    void SetRecvIface(CFWCfgObject* iface) { m_recvIface.SetTarget(iface); }
+    void SetRoutingTable(CFWCfgSect* table) { m_routingTable.SetTarget(table); }
+    CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
+    CFWCfgItem* GetRecvIface() const { return m_recvIface.GetTarget(); }
+    CFWCfgSect* GetRoutingTable() const;
+    void SetServer(CFWCfgItem* object) { m_server.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetServerFilter(CFWCfgItem* object) { m_serverFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetSender(CFWCfgItem* object) { m_sender.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetAddressFilter(CFWCfgItem* object) { m_addressFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    // 0 (all-zero address stored) for no text or a text that is no MAC address.
+    int SetMacRangeStart(const char* text);
+    int SetMacRangeEnd(const char* text);
+    CString GetMacRangeStartText() const;
+    CString GetMacRangeEndText() const;
+    void SetCounters(uint32_t maxFree, uint32_t prefetch, uint32_t maxClients);
+
+private:
+    int SetMac(std::array<uint8_t, 6>& field, const char* text);
+    bool HasMacRange() const;
+
+    CString m_name;
+    uint32_t m_serverOnIface = 1;
+    CFWCfgNetObjectRef m_server;
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_serverFilter;
+    CFWCfgNetObjectRef m_sender;
+    CFWCfgRoutingTableRef m_routingTable;
+    CFWCfgIfaceRef m_recvIface;
+    CFWCfgNetObjectRef m_addressFilter;
+    std::array<uint8_t, 6> m_macStart{};
+    std::array<uint8_t, 6> m_macEnd{};
+    uint32_t m_maxFree = 0;
+    uint32_t m_prefetch = 0;
+    uint32_t m_maxClients = 0;
+};
+
+class CFWCfgIPPoolSect : public CFWCfgSect {
+public:
+    explicit CFWCfgIPPoolSect(CFWCfg* document);
+
+    bool Parse() override;
+    // Interfaces, groups and routing tables of sections parsed after this one.
+    int Link() override;
+    CFWCfgItem* CreateItem() override;
+    bool HasContent() override;
+
+private:
+    struct Pending {
+        CFWCfgIPPool* pool;
+        int32_t line;
+        CString iface;
+        CString recvIface;
+        CString routingTable;
+    };
+    std::vector<Pending> m_pending;
+};
+
+class CFWCfgNATPool : public CFWCfgItem {
+public:
+    explicit CFWCfgNATPool(CFWCfgSect* section);
+
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { SetString(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    void SetIPPool(CFWCfgItem* pool);
+    CFWCfgItem* GetIPPool() const;
+    void SetCount(uint16_t count) { SetShort(m_count, count); }
+    void SetRange(CFWCfgItem* object) { m_range.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetFlags(uint16_t flags) { SetShort(m_flags, flags); }
+    void SetExpire(uint16_t seconds) { SetShort(m_expire, seconds); }
+    void SetMaxStates(uint32_t count) { SetDword(m_maxStates, count); }
+    void SetProxyARPAll(int flag) { SetDword(m_proxyArpAll, static_cast<uint32_t>(flag != 0)); }
+    // 0 for no text or no document.
+    int SetProxyARPInterfaces(const char* text);
+    CFWCfgItem* GetProxyARPInterface(int index) const { return m_proxyArp.GetAt(index); }
+    bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
+
+private:
+    CString m_name;
+    CFWCfgIPPoolRef m_ipPool;
+    uint16_t m_count = 0;
+    CFWCfgNetObjectRef m_range;
+    uint32_t m_proxyArpAll = 0;
+    CFWCfgIfaceRefList m_proxyArp;
+    uint16_t m_flags = 0x08;
+    uint16_t m_expire = 180;
+    uint32_t m_maxStates = 16368;
+};
+
+class CFWCfgNATPoolSect : public CFWCfgSect {
+public:
+    explicit CFWCfgNATPoolSect(CFWCfg* document);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+    bool HasContent() override;
+};
