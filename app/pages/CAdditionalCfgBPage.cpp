@@ -41,19 +41,19 @@ CString NetworkText(CFWCfgItem* item) {
     return item ? item->GetName() : CString();
 }
 
-bool SetFragment(CFWCfgItem* item, const CString& text) {
+void Fragment(CFWCfgItem* item, const CString& text, const char* warning) {
+    if (!SetCreatedFragment(item, text)) CWizardApp::Log(warning);
+}
+
+}  // namespace
+
+bool SetCreatedFragment(CFWCfgItem* item, const CString& text) {
     auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
     if (!fragment) return false;
     fragment->SetXml(text);
     fragment->SetGenerated(0);
     return true;
 }
-
-void Fragment(CFWCfgItem* item, const CString& text, const char* warning) {
-    if (!SetFragment(item, text)) CWizardApp::Log(warning);
-}
-
-}  // namespace
 
 bool UniqueItemName(CFWCfgSect* section, const char* base, bool inherited, CString& name) {
     auto taken = [&](const char* candidate) {

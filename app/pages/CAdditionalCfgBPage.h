@@ -5,6 +5,7 @@
 
 #include "app/pages/CWizPage.h"
 
+class CFWCfgItem;
 class CFWCfgSect;
 
 constexpr UINT IDD_ADDITIONAL_CFGB_PAGE = 149;
@@ -13,6 +14,8 @@ enum : int { IDC_ADMIN_USER = 1030, IDC_ADMIN_PASSWORD = 1031, IDC_ADMIN_RETYPE 
 // "base", or the first of "base_0" ... "base_9999" that the section (with inherited entries
 // when asked) does not hold; false when every one is taken.
 bool UniqueItemName(CFWCfgSect* section, const char* base, bool inherited, CString& name);
+// Sets the text of a fragment the sheet created, kept across writes; false when there is none.
+bool SetCreatedFragment(CFWCfgItem* item, const CString& text);
 
 class CAdditionalCfgBPage : public CWizPage {
 public:

@@ -1,7 +1,8 @@
-// RULES (with RULESET), PBRRULES and PIPERULES: "[NAME n] action [arguments] [options]
-// [SECURE {}] src-ifaces src-net dst-ifaces dst-net service [service arguments]". One store per
-// section, one per named rule set, in file order. The address translation of SAT and NAT rules
-// is not read yet: such lines are refused.
+// RULES (with RULESET), PBRRULES, PIPERULES, IDRULES and THRESHRULES: "[NAME n] action
+// [arguments] [options] [SECURE {}] src-ifaces src-net dst-ifaces dst-net service [service
+// arguments] [translation]". One store per section, one per named rule set, in file order.
+// SAT and NAT rules take translation arguments; a FILTER rule of IDRULES or THRESHRULES opens a
+// chain that the following action lines (PROTECT, AUDIT, IGNORE) attach to, in line order.
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/sections/CfgIfaceSets.h"
 #include "cfgparser/sections/CfgIfaceTable.h"
+#include "cfgparser/sections/CfgNatPools.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgPipes.h"
 #include "cfgparser/sections/CfgRouteTables.h"
@@ -27,7 +29,12 @@ constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr const char* kBraced = "Expected braced section";
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 
-enum Section { kRules, kPbrRules, kPipeRules, kSectionCount };
+enum Section { kRules, kPbrRules, kPipeRules, kIdRules, kThreshRules, kSectionCount };
+
+struct PendingPool {
+    CfgRule* rule;
+    char name[32];
+};
 
 CfgRuleSet s_main;
 VChunk s_sets;                      // CfgRuleSet
@@ -35,11 +42,15 @@ VChunk s_stores[kSectionCount];     // [kRules] unused: RULES lines go to the cu
 CfgRuleSet* s_current = nullptr;
 bool s_ready = false;
 unsigned long s_scheduleCounter = 1;
+CfgRule* s_chain = nullptr;         // the FILTER rule whose actions follow
+VChunk s_pendingPools;              // PendingPool
 
 Section SectionOf(CfgParseCtx* ctx) {
     const char* name = Cfg_CurrentSectionName(ctx);
     if (Str_EqualNoCase(name, "PBRRULES")) return kPbrRules;
     if (Str_EqualNoCase(name, "PIPERULES")) return kPipeRules;
+    if (Str_EqualNoCase(name, "IDRULES")) return kIdRules;
+    if (Str_EqualNoCase(name, "THRESHRULES")) return kThreshRules;
     return kRules;
 }
 
@@ -52,8 +63,18 @@ void FreeRules(VChunk* rules) {
     VChunk_Free(rules);
 }
 
+void FreeTargets(VChunk* rules) {
+    for (uint32_t i = 0; i < rules->count; ++i) {
+        auto* rule = VChunk_At<CfgRule>(*rules, i);
+        rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
+    }
+}
+
 void FreeAll() {
     if (!s_ready) return;
+    Cfg_FreeRuleTargets();
+    VChunk_Free(&s_pendingPools);
+    s_chain = nullptr;
     FreeRules(&s_main.rules);
     for (uint32_t i = 0; i < s_sets.count; ++i) {
         auto* set = VChunk_At<CfgRuleSet>(s_sets, i);
@@ -72,6 +93,10 @@ int32_t Begin(CfgParseCtx* ctx) {
     if (!VChunk_Init(&s_main.rules, sizeof(CfgRule), 0)) return Cfg_ErrorNoLine(ctx, 883, kOutOfMemory);
     if (!VChunk_Init(&s_stores[kPbrRules], sizeof(CfgRule), 0)) return Cfg_ErrorNoLine(ctx, 886, kOutOfMemory);
     if (!VChunk_Init(&s_stores[kPipeRules], sizeof(CfgRule), 0)) return Cfg_ErrorNoLine(ctx, 889, kOutOfMemory);
+    if (!VChunk_Init(&s_stores[kIdRules], sizeof(CfgRule), 0)) return Cfg_ErrorNoLine(ctx, 892, kOutOfMemory);
+    if (!VChunk_Init(&s_stores[kThreshRules], sizeof(CfgRule), 0)) return Cfg_ErrorNoLine(ctx, 895, kOutOfMemory);
+    if (!VChunk_Init(&s_pendingPools, sizeof(PendingPool), 0)) return Cfg_ErrorNoLine(ctx, 3085, kOutOfMemory);
+    s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     Cfg_RuleActionsInit();
     s_current = &s_main;
@@ -147,6 +172,22 @@ bool ReadAction(CfgRule* rule, char* word, char** cursor, Section section, CfgPa
         rule->fwdTable = rule->retTable = Cfg_MainRouteTable();
         return ReadRouteTables(rule, cursor, ctx);
     }
+    if (section == kIdRules || section == kThreshRules) {
+        rule->action = CfgRule_Filter;
+        if (Str_EqualNoCase(word, "FILTER")) {
+            if (section == kIdRules) Cfg_SetRuleInspectDefaults(rule, ctx);
+            s_chain = rule;
+            return true;
+        }
+        if (section == kIdRules) {
+            if (Str_EqualNoCase(word, "PROTECT")) rule->idMode = 2;
+            else if (Str_EqualNoCase(word, "AUDIT")) rule->idMode = 1;
+            else if (Str_EqualNoCase(word, "IGNORE")) rule->idMode = 0;
+            else return Cfg_Error(ctx, 1858, word, "Unknown IDRULES action"), false;
+            return true;
+        }
+        return Cfg_Error(ctx, 1867, word, "Unknown THRESHRULE action"), false;
+    }
     if (section == kPipeRules) {
         if (!Str_EqualNoCase(word, "PIPE")) return Cfg_Error(ctx, 1820, word, "Only PIPE actions allowed in PIPERULES section"), false;
         rule->action = CfgRule_Pipe;
@@ -161,8 +202,10 @@ bool ReadAction(CfgRule* rule, char* word, char** cursor, Section section, CfgPa
         rule->action = CfgRule_FwdFast;
     } else if (Str_EqualNoCase(word, "GRANT") || Str_EqualNoCase(word, "ALLOW") || Str_EqualNoCase(word, "ACCEPT")) {
         rule->action = CfgRule_Allow;
-    } else if (Str_EqualNoCase(word, "NAT") || Str_EqualNoCase(word, "SAT")) {
-        return Cfg_ErrorF(ctx, 0, word, "%s rules are not supported by this parser yet", Cfg_EchoWord(ctx, word)), false;
+    } else if (Str_EqualNoCase(word, "NAT")) {
+        rule->action = CfgRule_Nat;
+    } else if (Str_EqualNoCase(word, "SAT")) {
+        rule->action = CfgRule_Sat;
     } else if (Str_EqualNoCase(word, "FLYTRAP")) {
         if (!ctx->errorSet) ctx->errorPos = word;
         Cfg_Warn(ctx, 1890, "FLYTRAP rules not supported in this build. Changing to DROP.");
@@ -252,12 +295,31 @@ bool ReadSchedule(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
 }
 
 // Options after the action; the first other word is given back.
-bool ReadOptions(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
+bool ReadOptions(CfgRule* rule, char** cursor, CfgParseCtx* ctx, Section section) {
+    bool detection = section == kIdRules || section == kThreshRules;
     for (;;) {
         char* word = Cfg_NextToken(cursor);
         if (*word == '\0') return Cfg_Error(ctx, 1942, word, kEndOfLine), false;
         bool ok = true;
-        if (Str_EqualNoCase(word, "LOG")) {
+        if (detection && Str_EqualNoCase(word, "LOG")) {
+            if (!ctx->errorSet) ctx->errorPos = word;
+            Cfg_Warn(ctx, 1978, "LOG for this rule is deprecated");
+        } else if (detection && Str_EqualNoCase(word, "XLOG")) {
+            char* at = *cursor;
+            if (Cfg_NextBraced(cursor) == nullptr) return Cfg_Error(ctx, 1986, at, kBraced), false;
+            if (!ctx->errorSet) ctx->errorPos = word;
+            Cfg_Warn(ctx, 1989, "XLOG for this rule is deprecated");
+        } else if (section == kIdRules && Str_EqualNoCase(word, "INSPECT")) {
+            char* at = *cursor;
+            char* block = Cfg_NextBraced(cursor);
+            if (block == nullptr) return Cfg_Error(ctx, 2110, at, kBraced), false;
+            if (rule->idMode == 0 || s_chain == rule) {
+                if (!ctx->errorSet) ctx->errorPos = word;
+                Cfg_Warn(ctx, 2115, "Ignoring \"INSPECT\" block in IGNORE rule.");
+            } else {
+                ok = Cfg_AddInspectAction(rule, rule->idMode, block, ctx) != 0;
+            }
+        } else if (Str_EqualNoCase(word, "LOG")) {
             rule->ownLog = {100, Cfg_AllLogReceivers()};
             rule->logOptions = &rule->ownLog;
         } else if (Str_EqualNoCase(word, "XLOG")) {
@@ -347,6 +409,11 @@ bool ReadPortSpec(char** cursor, int32_t lowSite, int32_t highSite, int32_t orde
     } else if (Str_EqualNoCase(word, "HIGH")) {
         *low = 1024;
         *high = 65535;
+    } else if (!Ascii_IsDigit(word[0])) {
+        // Not a port: the translation arguments (SETSRC, SETDEST, ...) follow.
+        Cfg_PutBackToken(word, cursor);
+        *given = false;
+        return true;
     } else {
         Cfg_PutBackToken(word, cursor);
         uint32_t a = 0, b = 0;
@@ -515,6 +582,295 @@ bool ReadService(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     return true;
 }
 
+
+// ---- address translation ----
+
+bool IsWholeRange(CfgNetValue* value, uint32_t first, uint32_t last) {
+    return Cfg_NormalizeNetValue(value) && value->mode == CfgNet_Range && value->a == first && value->b.last == last;
+}
+
+bool IsOneRange(CfgNetValue* value) { return Cfg_NormalizeNetValue(value) && value->mode == CfgNet_Range; }
+
+bool ReadSatMethod(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
+    char* at = *cursor;
+    char* block = Cfg_NextBraced(cursor);
+    if (block == nullptr) return Cfg_Error(ctx, 2748, at, kBraced), false;
+    for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
+        if (!Str_EqualNoCase(word, "SATMETHOD")) {
+            return Cfg_ErrorF(ctx, 2809, word, "Unknown SAT directive \"%.20s\"", Cfg_EchoWord(ctx, word)), false;
+        }
+        char* method = Cfg_NextToken(&block);
+        if (*method == '\0') return Cfg_Error(ctx, 2757, method, kEndOfLine), false;
+        if (Str_EqualNoCase(method, "TRANSPOSE")) {
+            if (!rule->multiplex) rule->method = 0;
+        } else if (Str_EqualNoCase(method, "ALLTOONE")) {
+            if (rule->direction == 0) {
+                return Cfg_Error(ctx, 2773, method,
+                                 "All-to-one SAT mappings may only be specified for SAT SETDEST rules (not SETSRC)"),
+                       false;
+            }
+            if (rule->multiplex) rule->allToOne = 1; else rule->method = 1;
+        } else if (Str_EqualNoCase(method, "LOADBALANCE")) {
+            rule->method = 2;
+            return Cfg_ParseSlbOptions(block, ctx, rule) != nullptr;
+        } else if (Str_EqualNoCase(method, "IGMP") || Str_EqualNoCase(method, "IGMP_PIM")) {
+            rule->method = 4;
+        } else {
+            return Cfg_ErrorF(ctx, 2806, method, "Unknown SAT method \"%.20s\"", Cfg_EchoWord(ctx, method)), false;
+        }
+    }
+    return true;
+}
+
+bool ReadTargetGroups(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
+    bool any = false;
+    for (;;) {
+        while (Ascii_IsBlank(**cursor) || **cursor == ',') ++*cursor;
+        if (**cursor == '\0') break;
+        if (**cursor != '{') return Cfg_Error(ctx, 2944, *cursor, "Invalid Multiplex argument found"), false;
+        char* at = *cursor;
+        char* block = Cfg_NextBraced(cursor);
+        if (block == nullptr) return Cfg_Error(ctx, 2872, at, kBraced), false;
+        CfgIfaceSet* ifaces = nullptr;
+        uint32_t address = 0;
+        bool port = false;
+        for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
+            if (Str_EqualNoCase(word, "IFACE")) {
+                ifaces = Cfg_ParseIfaceRef(nullptr, -1, &block, ctx);
+                if (ifaces == nullptr) return false;
+            } else if (Str_EqualNoCase(word, "IPADDR")) {
+                char text[32];
+                if (!cfgvalue::ReadAddress(ctx, &block, 2881, &address, text)) return false;
+            } else if (Str_EqualNoCase(word, "PORT")) {
+                port = true;
+            } else {
+                return Cfg_Error(ctx, 2889, word, "Unknown argument"), false;
+            }
+        }
+        if (ifaces == nullptr && address == 0) {
+            (void)port;
+            return Cfg_Error(ctx, 2893, at, "At least one of IFACE, IPADDR and PORT must be specified"), false;
+        }
+        rule->multiplexTargets = Cfg_AddMultiplexTarget(rule->multiplexTargets, ifaces, address);
+        any = true;
+    }
+    if (!any) return Cfg_Error(ctx, 2944, *cursor, "Invalid Multiplex argument found"), false;
+    return true;
+}
+
+bool ReadSat(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
+    char* word = Cfg_NextToken(cursor);
+    if (Str_EqualNoCase(word, "SETSRC")) {
+        rule->direction = 0;
+    } else if (Str_EqualNoCase(word, "SETDEST")) {
+        rule->direction = 1;
+    } else if (Str_EqualNoCase(word, "MULTIPLEX")) {
+        rule->direction = 1;
+        rule->multiplex = 1;
+        rule->method = 3;
+    } else {
+        return Cfg_Error(ctx, 2712, word, "Expected SAT type: SETSRC, SETDEST or MULTIPLEX"), false;
+    }
+    if (rule->direction == 1 && IsWholeRange(rule->dstNet, 0, 0xFFFFFFFFu)) {
+        if (rule->multiplex) rule->allToOne = 1; else rule->method = 1;
+    }
+    while (Ascii_IsBlank(**cursor)) ++*cursor;
+    // A multiplex rule's target groups are braced too: only a block that begins with SATMETHOD
+    // holds the method.
+    char* inside = *cursor + 1;
+    while (Ascii_IsBlank(*inside)) ++inside;
+    bool methodBlock = **cursor == '{' && (!rule->multiplex || Str_CompareNoCaseN(inside, "SATMETHOD", 9) == 0);
+    if (methodBlock && !ReadSatMethod(rule, cursor, ctx)) {
+        if (rule->multiplexTargets) rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
+        return false;
+    }
+    if (rule->method == 0) {
+        if (rule->direction == 1 && !IsOneRange(rule->dstNet)) {
+            return Cfg_Error(ctx, 2822, word, "The destination address filter must be a single range in SAT SETDEST rules"), false;
+        }
+        if (rule->direction == 0 && !IsOneRange(rule->srcNet)) {
+            return Cfg_Error(ctx, 2827, word, "The source address filter must be a single range in SAT SETSRC rules"), false;
+        }
+    }
+    if (rule->method == 2) return Cfg_ParseSlbServers(*cursor, ctx, rule) != nullptr;
+    if (rule->method == 3 || rule->method == 4) {
+        if (ReadTargetGroups(rule, cursor, ctx)) return true;
+        rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
+        return false;
+    }
+    if (!cfgvalue::ReadAddress(ctx, cursor, 2954, &rule->newAddress, rule->newAddressText)) return false;
+    char* portWord = Cfg_NextToken(cursor);
+    if (*portWord == '\0') return true;
+    bool portService = rule->serviceDef == nullptr &&
+                       (rule->serviceKind == CfgRuleService_Tcp || rule->serviceKind == CfgRuleService_Udp ||
+                        rule->serviceKind == CfgRuleService_TcpUdp);
+    if (!portService) {
+        if (!ctx->errorSet) ctx->errorPos = portWord;
+        Cfg_Warn(ctx, 2984, "Did not expect a \"set port\" argument to this type of SAT rule. Port translation will NOT be done.");
+        return true;
+    }
+    uint32_t port = 0;
+    const char* end = nullptr;
+    if (Str_ParseULong(&port, portWord, -1, &end, 10) == 0 || *end != '\0' || port > 65535) {
+        return Cfg_Error(ctx, 2972, portWord, "Expected numerical 16-bit value"), false;
+    }
+    rule->newPort = uint16_t(port);
+    rule->portTranslation = 1;
+    return true;
+}
+
+bool ReadNatPort(CfgRule* rule, char** cursor, int32_t site, CfgParseCtx* ctx) {
+    char* word = Cfg_NextToken(cursor);
+    if (*word == '\0') return true;
+    uint32_t port = 0;
+    const char* end = nullptr;
+    if (Str_ParseULong(&port, word, -1, &end, 10) == 0 || *end != '\0' || port > 65535) {
+        return Cfg_Error(ctx, site, word, "Expected numerical 16-bit value"), false;
+    }
+    rule->newPort = uint16_t(port);
+    rule->portTranslation = port != 0;
+    return true;
+}
+
+bool ReadNat(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
+    char* word = Cfg_NextToken(cursor);
+    if (!Str_EqualNoCase(word, "SETSRC")) {
+        rule->direction = 1;
+        return true;
+    }
+    rule->direction = 0;
+    while (Ascii_IsBlank(**cursor)) ++*cursor;
+    // An address expression, tried silently; what it cut is given back when it fails.
+    char* start = *cursor;
+    size_t length = std::strlen(start);
+    char saved[kCfgLineBufferSize];
+    std::memcpy(saved, start, length + 1);
+    CfgParseCtx scratch{};
+    scratch.text = ctx->text;
+    scratch.line = ctx->line;
+    scratch.section = ctx->section;
+    CfgNetValue* value = *start ? Cfg_ParseNetExpr(nullptr, cursor, &scratch) : nullptr;
+    if (value != nullptr) {
+        if (!Cfg_IsSimpleNetValue(value)) {
+            return Cfg_Error(ctx, 3042, start, "NAT SETSRC cannot NOT be applied to \"UserAuth\" objects"), false;
+        }
+        rule->newAddress = value->mode == CfgNet_Range ? value->a : value->a ? value->b.ranges[0].first : 0;
+        Str_CopyN(rule->newAddressText, sizeof rule->newAddressText, value->text ? value->text : "", 31);
+        return ReadNatPort(rule, cursor, 3057, ctx);
+    }
+    std::memcpy(start, saved, length + 1);
+    *cursor = start;
+    char* pool = Cfg_NextToken(cursor);
+    if (!Str_EqualNoCase(pool, "NATPOOL")) return Cfg_Error(ctx, 3080, pool, "Expected \"NATPOOL\" argument"), false;
+    char* name = Cfg_NextToken(cursor);
+    if (*name == '\0') return Cfg_Error(ctx, 3082, name, kEndOfLine), false;
+    auto* pending = static_cast<PendingPool*>(VChunk_Alloc(&s_pendingPools));
+    if (pending == nullptr) return Cfg_Error(ctx, 3085, name, kOutOfMemory), false;
+    pending->rule = rule;
+    Str_CopyN(pending->name, sizeof pending->name, name, sizeof pending->name - 1);
+    return ReadNatPort(rule, cursor, 3099, ctx);
+}
+
+int32_t ResolvePools(CfgParseCtx* ctx) {
+    for (uint32_t i = 0; i < s_pendingPools.count; ++i) {
+        auto* pending = VChunk_At<PendingPool>(s_pendingPools, i);
+        pending->rule->natPool = Cfg_FindNatPool(pending->name);
+        if (pending->rule->natPool == nullptr) {
+            if (!ctx->errorSet) ctx->display = nullptr;
+            return Cfg_ErrorF(ctx, 944, nullptr, "Unknown NATPool. Rule \"%s\" NATPool Name \"%s\"", pending->rule->name,
+                              pending->name);
+        }
+    }
+    return 1;
+}
+
+// ---- action lines of IDRULES and THRESHRULES ----
+
+enum class ActionLine { kNo, kDone, kFailed };
+
+ActionLine ReadActionLine(char* rest, char* token, CfgParseCtx* ctx, Section section) {
+    int32_t mode = -1;
+    if (Str_EqualNoCase(token, "PROTECT")) mode = 2;
+    else if (Str_EqualNoCase(token, "AUDIT")) mode = 1;
+    else if (section == kIdRules && Str_EqualNoCase(token, "IGNORE")) mode = 0;
+    if (mode < 0) return ActionLine::kNo;
+    CfgRuleActionNode* action = Cfg_NewRuleAction();
+    if (action == nullptr) return Cfg_ErrorNoLine(ctx, 455, kOutOfMemory), ActionLine::kFailed;
+    action->action = mode;
+    action->logOptions = Cfg_DefaultLogOptions();
+    char* cursor = rest;
+    char* word = Cfg_NextToken(&cursor);
+    if (*word == '\0') {
+        Cfg_FreeRuleAction(action);
+        return Cfg_Error(ctx, 483, word, kEndOfLine), ActionLine::kFailed;
+    }
+    char* signatures = nullptr;
+    char* severity = nullptr;
+    auto fail = [&]() {
+        Cfg_FreeRuleAction(action);
+        return ActionLine::kFailed;
+    };
+    for (; *word; word = Cfg_NextToken(&cursor)) {
+        char* at = cursor;
+        if (Str_EqualNoCase(word, "LOG")) {
+            action->ownLog = {100, Cfg_AllLogReceivers()};
+            action->logOptions = &action->ownLog;
+        } else if (Str_EqualNoCase(word, "XLOG")) {
+            char* next = Cfg_ParseLogOptions(cursor, &action->ownLog, ctx);
+            if (next == nullptr) return fail();
+            cursor = next;
+            action->logOptions = &action->ownLog;
+        } else if (Str_EqualNoCase(word, "USEFILTERLOG")) {
+            if (!ctx->errorSet) ctx->errorPos = word;
+            Cfg_Warn(ctx, 524, "USEFILTERLOG is depricated");
+        } else if (Str_EqualNoCase(word, "CONNS")) {
+            char* block = Cfg_NextBraced(&cursor);
+            if (block == nullptr) return Cfg_Error(ctx, 557, at, kBraced), fail();
+            if (section == kThreshRules && !Cfg_ParseConnLimit(&s_chain->actions, action, block, ctx)) return fail();
+        } else if (Str_EqualNoCase(word, "SIGS")) {
+            char* block = Cfg_NextBraced(&cursor);
+            if (block == nullptr) return Cfg_Error(ctx, 574, at, kBraced), fail();
+            if (section == kIdRules) signatures = block;
+        } else if (section == kIdRules && Str_EqualNoCase(word, "SEVERITY")) {
+            severity = Cfg_NextToken(&cursor);
+            if (*severity == '\0') return Cfg_Error(ctx, 593, severity, kEndOfLine), fail();
+        } else if (Str_EqualNoCase(word, "BLACKLIST")) {
+            char* block = Cfg_NextBraced(&cursor);
+            if (block == nullptr) return Cfg_Error(ctx, 605, at, kBraced), fail();
+            action->flags |= 4;
+            for (char* item = Cfg_NextToken(&block); *item; item = Cfg_NextToken(&block)) {
+                if (Str_EqualNoCase(item, "TIMELIMIT")) {
+                    if (!cfgvalue::ReadNumber(ctx, &block, 615, &action->timeLimit)) return fail();
+                } else if (Str_EqualNoCase(item, "BLOCKSERVICE")) {
+                    action->blockService = 1;
+                } else if (Str_EqualNoCase(item, "EXCEPTESTABLISHED")) {
+                    action->exceptEstablished = 1;
+                } else {
+                    break;
+                }
+            }
+        } else {
+            Cfg_FreeRuleAction(action);
+            return ActionLine::kNo;
+        }
+    }
+    action->line = ctx->line;
+    if (signatures) {
+        uint32_t bits = 15;
+        if (severity) {
+            bits = Cfg_ParseIdsSeverity(severity, uint32_t(std::strlen(severity)));
+            if (bits == 0) {
+                Cfg_ErrorF(ctx, 651, severity, "Malformed severity \"%s\"", Cfg_EchoWord(ctx, severity));
+                return fail();
+            }
+        }
+        Cfg_SetActionSeverity(action, bits);
+        Cfg_SetActionSignatures(action, signatures);
+    }
+    Cfg_AppendRuleAction(&s_chain->actions, action);
+    return ActionLine::kDone;
+}
+
 int32_t ReadRule(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Section section) {
     VChunk* store = section == kRules ? &s_current->rules : &s_stores[section];
     auto* rule = static_cast<CfgRule*>(VChunk_Alloc(store));
@@ -530,16 +886,24 @@ int32_t ReadRule(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Secti
         if (*word == '\0') return Cfg_Error(ctx, 1775, word, kEndOfLine);
     }
     if (!ReadAction(rule, word, &cursor, section, ctx)) return 0;
-    if (!ReadOptions(rule, &cursor, ctx)) return 0;
+    if (!ReadOptions(rule, &cursor, ctx, section)) return 0;
     if (!ReadSecure(rule, &cursor, ctx)) return 0;
     if (!ReadAddresses(rule, &cursor, ctx)) return 0;
     if (!ReadService(rule, &cursor, ctx)) return 0;
+    if (rule->action == CfgRule_Sat && !ReadSat(rule, &cursor, ctx)) return 0;
+    if (rule->action == CfgRule_Nat && !ReadNat(rule, &cursor, ctx)) return 0;
     rule->line = ctx->line;
     rule->disabled = phase == CfgPhase_RemLine ? 1 : 0;
     return 1;
 }
 
 }  // namespace
+
+void Cfg_FreeRuleTargets() {
+    if (!s_ready) return;
+    FreeTargets(&s_main.rules);
+    for (uint32_t i = 0; i < s_sets.count; ++i) FreeTargets(&VChunk_At<CfgRuleSet>(s_sets, i)->rules);
+}
 
 const CfgRuleSet* Cfg_MainRuleSet() { return s_ready ? &s_main : nullptr; }
 
@@ -553,6 +917,8 @@ const VChunk* Cfg_SectionRules(const char* section) {
     if (!s_ready || section == nullptr) return nullptr;
     if (Str_EqualNoCase(section, "PBRRULES")) return &s_stores[kPbrRules];
     if (Str_EqualNoCase(section, "PIPERULES")) return &s_stores[kPipeRules];
+    if (Str_EqualNoCase(section, "IDRULES")) return &s_stores[kIdRules];
+    if (Str_EqualNoCase(section, "THRESHRULES")) return &s_stores[kThreshRules];
     if (Str_EqualNoCase(section, "RULES")) return &s_main.rules;
     return nullptr;
 }
@@ -565,9 +931,26 @@ int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
     case CfgPhase_RemLine: {
         if (!s_ready) return Cfg_ErrorNoLine(ctx, 883, kOutOfMemory);
         Section section = SectionOf(ctx);
+        if (s_chain && phase == CfgPhase_Line) {
+            // The line's text is given back whole when it turns out to be no action line.
+            size_t length = std::strlen(rest);
+            char saved[kCfgLineBufferSize];
+            std::memcpy(saved, rest, length + 1);
+            ActionLine result = ReadActionLine(rest, token, ctx, section);
+            if (result == ActionLine::kDone) return 1;
+            if (result == ActionLine::kFailed) return 0;
+            std::memcpy(rest, saved, length + 1);
+            s_chain = nullptr;
+        }
         if (Str_EqualNoCase(token, "RULESET")) return ReadRuleSet(phase, rest, token, ctx, section);
         return ReadRule(phase, rest, token, ctx, section);
     }
+    case CfgPhase_SectionStart:
+    case CfgPhase_SectionEnd:
+        s_chain = nullptr;
+        return 1;
+    case CfgPhase_Finish:
+        return Str_EqualNoCase(Cfg_CurrentSectionName(ctx), "RULES") && s_ready ? ResolvePools(ctx) : 1;
     case CfgPhase_Free:
         FreeAll();
         return 1;

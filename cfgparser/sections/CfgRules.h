@@ -95,7 +95,8 @@ struct CfgRuleActionNode {
     CfgRuleActionNode* previous;
     CfgRuleActionList* list;
     int32_t action;                   // 0 IGNORE, 1 AUDIT, 2 PROTECT
-    const CfgLogOptions* logOptions;
+    const CfgLogOptions* logOptions;  // the shared default, or &ownLog
+    CfgLogOptions ownLog;
     int32_t ruleLogOptions;           // 1: the rule's own log options
     char signatures[kCfgSignatureSize];
     uint32_t severity;                // 1 SCAN, 2 NOTICE, 4 ATTACK, 8 VIRUS
@@ -140,6 +141,17 @@ struct CfgRule {
     char* gotoTable;         // owned
     CfgScheduleRec* schedule;
 
+    // Address translation (SAT, NAT).
+    uint8_t direction;       // SAT: 0 SETSRC, 1 SETDEST/MULTIPLEX; NAT: 0 SETSRC, 1 plain
+    uint8_t method;          // 0 transpose, 1 all-to-one, 2 load balance, 3 multiplex, 4 IGMP
+    uint8_t multiplex;       // written with MULTIPLEX
+    uint8_t allToOne;        // multiplex rule whose destination is every address
+    uint8_t portTranslation;
+    uint32_t newAddress;     // network order
+    char newAddressText[32];
+    const struct CfgNatPool* natPool;
+    int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
+
     // Server load balancing (SAT method LOADBALANCE).
     CfgNetValue* servers;
     uint16_t newPort;
@@ -176,6 +188,8 @@ const CfgRuleSet* Cfg_MainRuleSet();
 uint32_t Cfg_RuleSetCount();
 const CfgRuleSet* Cfg_RuleSetAt(uint32_t index);
 const VChunk* Cfg_SectionRules(const char* section);
+// Gives back every MULTIPLEX list of the parse's SAT rules (phase 15).
+void Cfg_FreeRuleTargets();
 
 // ---- server load balancing ----
 char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "CfgTestSupport.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/sections/CfgSections.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -248,6 +251,139 @@ TEST_F(CfgDhcpServerTest, LongStringAndBinaryDataFailAtTheEndOfTheBlock) {
     auto parsed = Servers("lan 192.168.1.100 255.255.255.0 OPTIONS { LEASETIME 600 CUSTOM { CODE 5 TYPE STRING PARAM \"" +
                           std::string(255, 'y') + "\" } }\r\n");
     EXPECT_EQ(parsed.ok, 1) << parsed.output;
+}
+
+std::string Hex(const CfgDhcpCustomOption* option) {
+    static const char* const kDigits = "0123456789abcdef";
+    std::string out;
+    for (uint32_t i = 0; i < option->length; ++i) {
+        out += kDigits[option->value[i] >> 4];
+        out += kDigits[option->value[i] & 15];
+    }
+    return out;
+}
+
+std::string Dotted(uint32_t a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+           "." + std::to_string(a & 255);
+}
+
+// An address expression of one to three parts in distinct, separated /24 blocks, ascending:
+// single addresses, ranges and aligned prefixes.
+std::string RandomAddresses(std::mt19937& rng, int* parts) {
+    *parts = 1 + int(rng() % 3);
+    std::string text;
+    uint32_t block = 0x0A000000u | ((rng() % 64) << 16);
+    for (int p = 0; p < *parts; ++p) {
+        block += 0x200u * (1 + rng() % 4);
+        if (!text.empty()) text += ", ";
+        switch (rng() % 3) {
+        case 0:
+            text += Dotted(block + rng() % 200);
+            break;
+        case 1: {
+            uint32_t first = block + rng() % 100;
+            text += Dotted(first) + " - " + Dotted(first + rng() % 70);
+            break;
+        }
+        default: {
+            uint32_t bits = rng() % 9;  // /32 to /24
+            text += Dotted(block) + "/" + std::to_string(32 - bits);
+            break;
+        }
+        }
+    }
+    return text;
+}
+
+// Generated integer and address lists; python3's struct builds the expected bytes and decides
+// which lists are out of range or too long.
+TEST_F(CfgDhcpServerTest, CustomOptionBytesAgreeWithPython) {
+    std::mt19937 rng(32);
+    const char* const kTypes[] = {"UINT8LIST", "UINT16LIST", "UINT32LIST", "IP4LIST"};
+    struct Case {
+        std::string type, param;
+    };
+    std::vector<Case> cases;
+    std::string input;
+    for (int i = 0; i < 300; ++i) {
+        Case c;
+        int t = int(rng() % 4);
+        c.type = kTypes[t];
+        if (t < 3) {
+            const uint64_t max = t == 0 ? 0xFF : t == 1 ? 0xFFFF : 0xFFFFFFFFull;
+            int count = 1 + int(rng() % (rng() % 4 == 0 ? 70 : 8));
+            for (int n = 0; n < count; ++n) {
+                uint64_t v;
+                switch (rng() % 5) {
+                case 0: v = 0; break;
+                case 1: v = max; break;
+                case 2: v = t < 2 ? max + 1 + rng() % 3 : max; break;
+                default: v = rng() % (max + 1); break;
+                }
+                c.param += (n ? "," : "") + std::to_string(v);
+            }
+        } else {
+            int parts = 0;
+            c.param = RandomAddresses(rng, &parts);
+        }
+        input += c.type + "|" + c.param + "\n";
+        cases.push_back(c);
+    }
+    auto peer = fltest::RunPython(
+        "import sys, struct, ipaddress\n"
+        "fmt = {'UINT8LIST': '!B', 'UINT16LIST': '!H', 'UINT32LIST': '!I'}\n"
+        "for line in sys.stdin:\n"
+        "    kind, param = line.rstrip('\\n').split('|')\n"
+        "    data = b''\n"
+        "    try:\n"
+        "        if kind in fmt:\n"
+        "            if len(param.split(',')) > 64:\n"
+        "                print('skip'); continue\n"
+        "            for v in param.split(','):\n"
+        "                data += struct.pack(fmt[kind], int(v))\n"
+        "        else:\n"
+        "            for part in param.split(', '):\n"
+        "                if '/' in part:\n"
+        "                    hosts = list(ipaddress.ip_network(part))\n"
+        "                else:\n"
+        "                    ends = [int(ipaddress.IPv4Address(e)) for e in part.split(' - ')]\n"
+        "                    hosts = [ipaddress.IPv4Address(a) for a in range(ends[0], ends[-1] + 1)]\n"
+        "                for h in hosts:\n"
+        "                    data += struct.pack('!I', int(h))\n"
+        "    except struct.error:\n"
+        "        print('fail 807'); continue\n"
+        "    print('fail 946' if len(data) > 255 else 'ok ' + data.hex())\n",
+        {}, input);
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    std::istringstream answers(peer.out);
+    int checked = 0, failures = 0;
+    for (const Case& c : cases) {
+        std::string verdict, expected;
+        answers >> verdict;
+        if (verdict == "skip") continue;
+        answers >> expected;
+        SCOPED_TRACE(c.type + " " + c.param);
+        auto parsed = Servers("lan 192.168.1.100 255.255.255.0 OPTIONS { LEASETIME 600 CUSTOM { CODE 9 TYPE " + c.type +
+                              " PARAM " + c.param + " } }\r\n");
+        if (verdict == "fail") {
+            ++failures;
+            EXPECT_EQ(parsed.ok, 0);
+            EXPECT_NE(parsed.output.find("CFG ERROR (S" + expected + ") line 5"), std::string::npos) << parsed.output;
+        } else {
+            ASSERT_EQ(parsed.ok, 1) << parsed.output;
+            CfgOrigin origin;
+            CfgDhcpServerRec rec;
+            ASSERT_EQ(Cfg_GetDhcpServer(&origin, &rec, 0), 1);
+            ASSERT_NE(rec.customOptions, nullptr);
+            EXPECT_EQ(Hex(rec.customOptions), expected);
+        }
+        ++checked;
+        Cfg_Cleanup();
+    }
+    EXPECT_GT(checked, 250);
+    EXPECT_GT(failures, 20);
+    EXPECT_LT(failures, checked - 50);
 }
 
 // ---- pools ----

@@ -2,6 +2,7 @@
 // and ICMP types, end to end through the parser.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <netdb.h>
 
 #include <string>
@@ -222,6 +223,142 @@ TEST_F(CfgRuleSectionsTest, BadLinesFailWithTheirCheckSite) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         auto parsed = Rules(c.lines + "\r\n", "PIPES\r\nNAME p LIMITS { totals kbps 1000 }\r\nEND\r\n", c.section);
+        EXPECT_EQ(parsed.ok, 0);
+        EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
+        Cfg_Cleanup();
+    }
+}
+
+TEST_F(CfgRuleSectionsTest, StaticAddressTranslation) {
+    auto parsed = Rules("SAT any 0.0.0.0/0 any 10.0.0.5 TCP ALL SETDEST 192.168.0.5 8080\r\n"
+                        "SAT any 0.0.0.0/0 any 10.0.0.5 ICMP ALL SETDEST 192.168.0.5 8080\r\n"
+                        "SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETDEST { SATMETHOD ALLTOONE } 192.168.0.5\r\n"
+                        "SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }\r\n"
+                        "SAT any 10.1.0.0/16 any 0.0.0.0/0 ALL SETSRC 192.168.9.9\r\n"
+                        "SAT any 0.0.0.0/0 any 10.0.0.5 TCP ALL SETDEST { SATMETHOD LOADBALANCE STICKINESS NONE } "
+                        "10.0.1.1-10.0.1.4 8080\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_TRUE(Reports(parsed, 2984, "Did not expect a \"set port\" argument to this type of SAT rule. "
+                                      "Port translation will NOT be done."))
+        << parsed.output;
+    const CfgRule* transpose = Main(0);
+    EXPECT_EQ(transpose->direction, 1);
+    EXPECT_EQ(transpose->method, 0);
+    EXPECT_STREQ(transpose->newAddressText, "192.168.0.5");
+    EXPECT_EQ(transpose->newPort, 8080);
+    EXPECT_EQ(transpose->portTranslation, 1);
+    EXPECT_EQ(Main(1)->portTranslation, 0);
+    EXPECT_EQ(Main(2)->method, 1);
+    const CfgRule* multiplex = Main(3);
+    EXPECT_EQ(multiplex->method, 3);
+    EXPECT_EQ(multiplex->allToOne, 1);
+    ASSERT_NE(multiplex->multiplexTargets, nullptr);
+    EXPECT_EQ(multiplex->multiplexTargets->address, inet_addr("10.0.0.2"));
+    EXPECT_EQ(multiplex->multiplexTargets->ifaces, nullptr);
+    ASSERT_NE(multiplex->multiplexTargets->next, nullptr);
+    EXPECT_NE(multiplex->multiplexTargets->next->ifaces, nullptr);
+    EXPECT_EQ(Main(4)->direction, 0);
+    EXPECT_EQ(Main(5)->method, 2);
+    EXPECT_EQ(Main(5)->stickiness.mode, 2);
+    ASSERT_NE(Main(5)->servers, nullptr);
+    EXPECT_EQ(Main(5)->newPort, 8080);
+}
+
+TEST_F(CfgRuleSectionsTest, NatWithAddressesAndPoolsResolvedAtTheEnd) {
+    auto parsed = Rules("NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL\r\nNAME n2 NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC NATPOOL pool1\r\n"
+                        "NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC 10.0.0.2 1024\r\n"
+                        "END\r\nNATPOOL\r\nNAME pool1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_EQ(Main(0)->direction, 1);
+    EXPECT_EQ(Main(0)->newAddress, 0u);
+    ASSERT_NE(Main(1)->natPool, nullptr);
+    EXPECT_EQ(Main(1)->direction, 0);
+    EXPECT_STREQ(Main(2)->newAddressText, "10.0.0.2");
+    EXPECT_EQ(Main(2)->newPort, 1024);
+    EXPECT_EQ(Main(2)->portTranslation, 1);
+    Cfg_Cleanup();
+    parsed = Rules("NAME n2 NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC NATPOOL nosuch\r\n");
+    EXPECT_TRUE(Reports(parsed, 944, "Unknown NATPool. Rule \"n2\" NATPool Name \"nosuch\"")) << parsed.output;
+}
+
+TEST_F(CfgRuleSectionsTest, DetectionRulesAndTheirActionChains) {
+    auto parsed = Rules("FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS { x } SEVERITY ATTACK\r\nAUDIT LOG\r\n"
+                        "PROTECT INSPECT { sig-1 } any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+                        "PROTECT FOO 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n",
+                        "IFACES\r\nFOO BUILTIN { } 10.9.0.1 10.9.0.255\r\nEND\r\n", "IDRULES");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    const VChunk* rules = Cfg_SectionRules("IDRULES");
+    ASSERT_EQ(rules->count, 3u);
+    const CfgRule* filter = Rule(rules, 0);
+    EXPECT_EQ(filter->action, CfgRule_Filter);
+    EXPECT_EQ(filter->evasionProtection, 1);
+    ASSERT_EQ(filter->actions.count, 2u);
+    const CfgRuleActionNode* protect = filter->actions.first;
+    EXPECT_EQ(protect->action, 2);
+    EXPECT_EQ(protect->severity, 4u);
+    EXPECT_STREQ(protect->signatures, "x");
+    EXPECT_EQ(protect->line, 10);
+    const CfgRuleActionNode* audit = protect->next;
+    EXPECT_EQ(audit->action, 1);
+    EXPECT_EQ(audit->logOptions->level, 100);
+    const CfgRule* inspect = Rule(rules, 1);
+    ASSERT_EQ(inspect->actions.count, 1u);
+    EXPECT_EQ(inspect->actions.first->line, 0);
+    EXPECT_EQ(inspect->actions.first->ruleLogOptions, 1);
+    EXPECT_STREQ(inspect->actions.first->signatures, "sig-1");
+    EXPECT_EQ(Rule(rules, 2)->idMode, 2);
+    Cfg_Cleanup();
+
+    parsed = Rules("FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT CONNS { RATE 5 PER SRCIP } BLACKLIST { TIMELIMIT 60 "
+                   "BLOCKSERVICE }\r\n", "", "THRESHRULES");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    const CfgRuleActionNode* limit = Rule(Cfg_SectionRules("THRESHRULES"), 0)->actions.first;
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->limitValue, 5u);
+    EXPECT_EQ(limit->flags, 4u);
+    EXPECT_EQ(limit->timeLimit, 60u);
+    EXPECT_EQ(limit->blockService, 1u);
+}
+
+TEST_F(CfgRuleSectionsTest, BadTranslationAndDetectionLinesFailWithTheirCheckSite) {
+    const struct {
+        std::string lines;
+        int site;
+        const char* message;
+        const char* section;
+    } cases[] = {
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETSRC { SATMETHOD ALLTOONE } 192.168.0.5", 2773,
+         "All-to-one SAT mappings may only be specified for SAT SETDEST rules (not SETSRC)", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5, 10.0.0.9 ALL SETDEST 192.168.0.5", 2822,
+         "The destination address filter must be a single range in SAT SETDEST rules", "RULES"},
+        {"SAT any 10.0.0.5, 10.0.0.9 any 0.0.0.0/0 ALL SETSRC 192.168.0.5", 2827,
+         "The source address filter must be a single range in SAT SETSRC rules", "RULES"},
+        {"SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { PORT }", 2893,
+         "At least one of IFACE, IPADDR and PORT must be specified", "RULES"},
+        {"SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IPADDR 10.0.0.1 } junk", 2944,
+         "Invalid Multiplex argument found", "RULES"},
+        {"SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX", 2944, "Invalid Multiplex argument found", "RULES"},
+        {"SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { COLOUR red }", 2889, "Unknown argument", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETBOTH 1.2.3.4", 2712, "Expected SAT type: SETSRC, SETDEST or MULTIPLEX", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETDEST { SATMETHOD RANDOM }", 2806, "Unknown SAT method \"RANDOM\"", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETDEST { METHOD x }", 2809, "Unknown SAT directive \"METHOD\"", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETDEST { SATMETHOD }", 2757, "Unexpected end of line", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETDEST", 2954, "Unexpected end of line", "RULES"},
+        {"SAT any 0.0.0.0/0 any 10.0.0.5 TCP ALL SETDEST 1.2.3.4 70000", 2972, "Expected numerical 16-bit value", "RULES"},
+        {"NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC POOL p", 3080, "Expected \"NATPOOL\" argument", "RULES"},
+        {"NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC NATPOOL", 3082, "Unexpected end of line", "RULES"},
+        {"NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL SETSRC 10.0.0.2 x", 3057, "Expected numerical 16-bit value", "RULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT", 483, "Unexpected end of line", "IDRULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS { x } SEVERITY BAD", 651, "Malformed severity \"BAD\"", "IDRULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS x", 574, "Expected braced section", "IDRULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT BLACKLIST { TIMELIMIT x }", 615, "Expected numerical value", "IDRULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nIGNORE LOG", 1867, "Unknown THRESHRULE action", "THRESHRULES"},
+        {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT CONNS { RATE 0 PER SRCIP }", 652, "Rate value cannot be parsed.", "THRESHRULES"},
+        {"DETECT any 0.0.0.0/0 any 0.0.0.0/0 ALL", 1858, "Unknown IDRULES action", "IDRULES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        auto parsed = Rules(c.lines + "\r\n", "", c.section);
         EXPECT_EQ(parsed.ok, 0);
         EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
         Cfg_Cleanup();
