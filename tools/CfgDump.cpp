@@ -664,6 +664,41 @@ void PrintMonitors() {
                     relay.routingTable ? Json(relay.routingTable).c_str() : "null", relay.maxPerIface, relay.agentIp,
                     relay.allowNullOffers, origin.line, origin.disabled);
     }
+    CfgDhcpServerRec server;
+    for (uint32_t i = 0; Cfg_GetDhcpServer(&origin, &server, i); ++i) {
+        std::string options = "[";
+        for (const CfgDhcpCustomOption* o = server.customOptions; o; o = o->next) {
+            std::string hex;
+            for (uint32_t b = 0; b < o->length; ++b) {
+                char pair[3];
+                std::snprintf(pair, sizeof pair, "%02x", o->value[b]);
+                hex += pair;
+            }
+            options += (options.size() > 1 ? ",[" : "[") + std::to_string(o->code) + "," + std::to_string(o->type) +
+                       ",\"" + hex + "\"]";
+        }
+        options += "]";
+        std::string hosts = "[";
+        for (const CfgDhcpStaticHost* h = server.pool ? server.pool->hosts : nullptr; h; h = h->next) {
+            char mac[18];
+            std::snprintf(mac, sizeof mac, "%02x-%02x-%02x-%02x-%02x-%02x", h->mac[0], h->mac[1], h->mac[2], h->mac[3],
+                          h->mac[4], h->mac[5]);
+            hosts += (hosts.size() > 1 ? ",[" : "[") + Json(h->addressText) + "," + Json(mac) + "]";
+        }
+        hosts += "]";
+        std::printf("{\"kind\":\"dhcpserver\",\"name\":%s,\"iface\":%s,\"network\":%s,\"netmask\":%s,"
+                    "\"severity\":%s,\"receiver\":%s,\"gateway\":%s,\"dns\":[%s,%s],\"nbns\":[%s,%s],"
+                    "\"nextServer\":%s,\"leaseTime\":%u,\"domain\":%s,\"tftpServer\":%s,\"bootFile\":%s,"
+                    "\"pool\":%s,\"staticHosts\":%s,\"custom\":%s,\"line\":%d,\"disabled\":%d}\n",
+                    Json(server.name).c_str(), Json(server.iface).c_str(), Json(server.network).c_str(),
+                    Json(server.netmask).c_str(), Json(server.logOptions.severity).c_str(),
+                    Json(server.logOptions.receiver).c_str(), Json(server.gateway).c_str(), Json(server.dns1).c_str(),
+                    Json(server.dns2).c_str(), Json(server.nbns1).c_str(), Json(server.nbns2).c_str(),
+                    Json(server.nextServer).c_str(), server.leaseTime, Json(server.domain).c_str(),
+                    Json(server.tftpServer).c_str(), Json(server.bootFile).c_str(),
+                    server.pool ? Json(server.pool->name).c_str() : "null", hosts.c_str(), options.c_str(),
+                    origin.line, origin.disabled);
+    }
     CfgPipeRec pipe;
     for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
         std::printf("{\"kind\":\"pipe\",\"name\":%s,\"precedences\":[%s,%s,%s],\"grouping\":%s,\"netSize\":%s,"

@@ -2,6 +2,7 @@
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
+#include "app/pages/CAdditionalCfgBPage.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgSect.h"
@@ -27,15 +28,6 @@ const char* const kIpsecMedium =
     "  <IPSecAlgorithms Name=\"Medium\" DES3Enabled=\"True\" AESEnabled=\"True\" BlowfishEnabled=\"True\" "
     "TwofishEnabled=\"True\" CAST128Enabled=\"True\" MD5Enabled=\"True\" SHA1Enabled=\"True\" "
     "Comments=\"High compatibility\" />\r\n";
-
-// Sets the created fragment's text, kept across writes; false when there is no fragment.
-bool SetFragment(CFWCfgItem* item, const CString& text) {
-    auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
-    if (!fragment) return false;
-    fragment->SetXml(text);
-    fragment->SetGenerated(0);
-    return true;
-}
 
 }  // namespace
 
@@ -85,7 +77,7 @@ LRESULT CAdditionalCfg2Page::OnWizardNext() {
         return -1;
     }
 
-    const bool memlogSet = SetFragment(
+    const bool memlogSet = SetCreatedFragment(
         sheet->GetAutoMemoryLogReceiver(),
         m_memlog ? "<LogReceiverMemory Name=\"MemoryLogger\" Comments=\"Created by Ferry Lift\" />\r\n" : "");
     CString line;
@@ -100,7 +92,7 @@ LRESULT CAdditionalCfg2Page::OnWizardNext() {
         CString fragment;
         fragment.Format("<COMPortDevice Port=%s BitsPerSecond=\"%ld\" Comments=\"Created by Ferry Lift\" />\r\n",
                         XmlQuote(entry->m_consolePort).GetString(), speed);
-        if (SetFragment(sheet->GetAutoComPortDevice(), fragment)) {
+        if (SetCreatedFragment(sheet->GetAutoComPortDevice(), fragment)) {
             line.Format("COMPortDevice Added: Port: %s, BaudRate: %ld", entry->m_consolePort.GetString(), speed);
             CWizardApp::Log(line);
         } else {
@@ -110,7 +102,7 @@ LRESULT CAdditionalCfg2Page::OnWizardNext() {
 
     const CString algorithms = AlgorithmListsXml(m_document);
     if (!algorithms.IsEmpty()) {
-        if (SetFragment(sheet->GetAutoAlgorithmLists(), algorithms))
+        if (SetCreatedFragment(sheet->GetAutoAlgorithmLists(), algorithms))
             CWizardApp::Log("IKE/IPSec Algorithms Added");
         else
             CWizardApp::Log("WARNING: Failed to add IKE/IPSec Algorithms");

@@ -13,6 +13,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -160,17 +161,10 @@ bool CFWCfgARPSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetArpCount(); ++i) {
-        CfgOrigin origin{};
-        CfgArpRec record{};
-        if (!Cfg_GetArp(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetArpCount, Cfg_GetArp, [&](const CfgOrigin& origin, const CfgArpRec& record) -> CFWCfgItem* {
         auto* entry = static_cast<CFWCfgARPEntry*>(CreateItem());
         if (!entry)
-            return false;
+            return nullptr;
         entry->SetDisabled(origin.disabled);
         entry->SetMAC(RecordText(record.mac));
         CString ifaceText = RecordText(record.iface);
@@ -185,10 +179,6 @@ bool CFWCfgARPSect::Parse()
         }
         entry->SetAddress(document->ResolveAddress(RecordText(record.address)));
         entry->SetModeByName(RecordText(record.type));
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        entry->SetPresent(1);
-        last = entry;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return entry;
+    });
 }

@@ -11,6 +11,7 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IdTable.h"
 
@@ -295,17 +296,10 @@ bool CFWCfgDHCPRelaySect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetDhcpRelayCount(); ++i) {
-        CfgOrigin origin{};
-        CfgDhcpRelayRec record{};
-        if (!Cfg_GetDhcpRelay(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetDhcpRelayCount, Cfg_GetDhcpRelay, [&](const CfgOrigin& origin, const CfgDhcpRelayRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgDHCPRelay*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->SetName(RecordText(record.name));
         rule->SetAction(record.action);
@@ -340,10 +334,6 @@ bool CFWCfgDHCPRelaySect::Parse()
             if (record.proxyArp && *record.proxyArp)
                 rule->SetProxyARPIfaces(record.proxyArp);
         }
-        commentIndex = AttachComments(rule, origin.line, comment, commentIndex);
-        rule->SetPresent(1);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -13,6 +13,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -383,17 +384,10 @@ bool CFWCfgDHCPServerSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetDhcpServerCount(); ++i) {
-        CfgOrigin origin{};
-        CfgDhcpServerRec record{};
-        if (!Cfg_GetDhcpServer(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetDhcpServerCount, Cfg_GetDhcpServer, [&](const CfgOrigin& origin, const CfgDhcpServerRec& record) -> CFWCfgItem* {
         auto* server = static_cast<CFWCfgDHCPServer*>(CreateItem());
         if (!server)
-            return false;
+            return nullptr;
         server->SetDisabled(origin.disabled);
         server->SetName(RecordText(record.name));
         if (record.iface && *record.iface)
@@ -428,12 +422,8 @@ bool CFWCfgDHCPServerSect::Parse()
             server->SetLogSeverity(document->GetFirmwareVersion() >= 8700000 ? 100 : 5);
         else
             server->SetLogSeverityName(RecordText(record.logOptions.severity));
-        commentIndex = AttachComments(server, origin.line, comment, commentIndex);
-        server->SetPresent(1);
-        last = server;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return server;
+    });
 }
 
 bool CFWCfgDHCPServerSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -245,12 +245,8 @@ bool CFWCfgEthernet::Validate()
         SetErrorText(text);
         return false;
     };
-    CString name = m_name;
-    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
         return fail(error);
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this))
-        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
     if (!IsRoutingTableValid())
         return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
     struct RefCheck {

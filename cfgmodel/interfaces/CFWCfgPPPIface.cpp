@@ -67,12 +67,8 @@ bool CFWCfgPPPIface::Validate()
         SetErrorText(text);
         return false;
     };
-    CString name = m_name;
-    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
         return fail(error);
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this))
-        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
     m_routingTable.Trim();
     if (!IsRoutingTableValid())
         return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
@@ -136,15 +132,16 @@ CString CFWCfgPPPIface::GetDnsXml() const
     return xml;
 }
 
-CString CFWCfgPPPIface::GetCommonXml(const CString& between) const
+CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString& afterAuth) const
 {
-    CString xml = between;
+    CString xml = beforeAccount;
     if (!m_username.IsEmpty())
         xml += XmlAttribute("Username", EscapeCfgString(m_username, 0));
     if (!m_password.IsEmpty())
         xml += XmlAttribute("Password", EscapeCfgString(m_password, 0));
     for (const CfgBitName& type : kPPPAuthTypes)
         xml += XmlAttribute(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
+    xml += afterAuth;
     if (m_dialOnDemand) {
         xml += XmlAttribute("DialOnDemand", "True");
         xml += XmlAttribute("ActivitySensing",
@@ -292,5 +289,168 @@ CFWCfgItem* CFWCfgPPPoEIfacesSect::CreateItem() { return new CFWCfgPPPoETunnel(t
 bool CFWCfgPPPoEIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
 {
     static_cast<CFWCfgPPPoETunnel*>(entry)->Load(record);
+    return true;
+}
+
+// ---- PPTP and L2TP clients ----
+
+CFWCfgL2TPClient::CFWCfgL2TPClient(CFWCfgSect* section)
+    : CFWCfgPPPIface(section), m_originator(this), m_remoteGw(this)
+{
+}
+
+void CFWCfgL2TPClient::SetRemoteGatewayName(int byName, const CString& name)
+{
+    SetDword(m_remoteGwByName, static_cast<uint32_t>(byName != 0));
+    SetString(m_remoteGwName, name);
+}
+
+void CFWCfgL2TPClient::SetNbnsNames(const CString& first, const CString& second)
+{
+    SetString(m_nbnsName1, first);
+    SetString(m_nbnsName2, second);
+}
+
+CString CFWCfgL2TPClient::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return HostText(GetAddress());
+    return flags == 1 ? CString(GetProtocolName()) : CString();
+}
+
+bool CFWCfgL2TPClient::Validate()
+{
+    if (!CFWCfgPPPIface::Validate())
+        return false;
+    SetErrorText(CString());
+    CString error;
+    if (m_remoteGwByName) {
+        if (!ValidateStringValue(m_remoteGwName, LoadStringFormat(IDS_CFG_REMOTE_GATEWAY_NAME), 32, error, 0)) {
+            SetErrorText(error);
+            return false;
+        }
+    } else if (!ValidateObjectRef(m_remoteGw.GetTarget(), IDS_CFG_REMOTE_GATEWAY, IDS_CFG_INTERFACE, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (m_mppe != 0 && !(m_mppe & 0x01) && !(m_authTypes & (CFGPPP_AUTH_MSCHAP | CFGPPP_AUTH_MSCHAPV2))) {
+        SetErrorText(LoadStringFormat(IDS_CFG_MPPE_NEEDS_MSCHAP));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgL2TPClient::GetConnectText() const
+{
+    CString text = CString(GetProtocolName()) + " { " + GetPPPText();
+    if (m_mppe != 0) {
+        text += " MPPE { ALGORITHMS ";
+        for (const CfgBitName& algorithm : kMppeAlgorithms) {
+            if (m_mppe & algorithm.bit)
+                text += CString(algorithm.cfgWord) + ", ";
+        }
+        text.TrimRight(", ");
+        text += " } ";
+    }
+    if (m_originator.GetTarget())
+        text += CString("SRCIP ") + HostText(m_originator.GetTarget()) + " ";
+    if (m_remoteGwByName) {
+        if (!m_remoteGwName.IsEmpty())
+            text += CString("REMOTEGW DNS { ") + m_remoteGwName + " } ";
+    } else if (m_remoteGw.GetTarget()) {
+        text += CString("REMOTEGW ") + HostText(m_remoteGw.GetTarget()) + " ";
+    }
+    if (!m_nbnsName1.IsEmpty())
+        text += CString("NBNSNAME1 ") + m_nbnsName1 + " ";
+    if (!m_nbnsName2.IsEmpty())
+        text += CString("NBNSNAME2 ") + m_nbnsName2 + " ";
+    if (m_noReconf)
+        text += "NORECONF ";
+    return text + " }";
+}
+
+CString CFWCfgL2TPClient::GetCfgText() const
+{
+    if (m_name.CompareNoCase("any") == 0 || m_name.CompareNoCase("core") == 0 || !GetSection() || !GetDocument())
+        return "?";
+    CString pbr;
+    CString table = m_routingTable;
+    table.Trim();
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString line;
+    line.Format("%s %s %s %s  %s  %s  %s  0.0.0.0  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
+                static_cast<const char*>(GetMTUText()), static_cast<const char*>(GetConnectText()),
+                static_cast<const char*>(HostText(GetAddress())), "", "");
+    return line + "\r\n";
+}
+
+CString CFWCfgL2TPClient::GetXml(int)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return CString();
+    CString xml = "<L2TPClient ";
+    if (!m_name.IsEmpty())
+        xml += XmlAttribute("Name", m_name);
+    xml += XmlAttribute("TunnelProtocol", GetProtocolName());
+    if (GetAddress())
+        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+    if (m_remoteGwByName) {
+        if (!m_remoteGwName.IsEmpty())
+            xml += XmlAttribute("RemoteEndpoint", m_remoteGwName);
+    } else if (m_remoteGw.GetTarget()) {
+        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+    }
+    if (m_originator.GetTarget())
+        xml += XmlAttribute("OriginatorIPType", "Manual") +
+               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(m_originator.GetTarget()), document, true));
+    xml += GetDnsXml();
+    CString mppe;
+    for (const CfgBitName& algorithm : kMppeAlgorithms)
+        mppe += XmlAttribute(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+    xml += GetCommonXml(CString(), mppe);
+    AddCfgMessageOnce(CFGMSG_IGNORED,
+                      "L2TPClient: The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
+                      "\"AutoInterfaceNetworkRoute\" is set to false");
+    return xml;
+}
+
+void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)
+{
+    CFWCfg* document = GetDocument();
+    const CfgIfaceKindRec& kind = record.kind;
+    CString word = RecordText(kind.kindName);
+    SetProtocol(word.CompareNoCase("l2tp") == 0 ? 1 : 0);
+    SetOriginator(document->ResolveAddress(RecordText(kind.srcIp)));
+    if (kind.remoteGwByName)
+        SetRemoteGatewayName(1, RecordText(kind.remoteGwDns));
+    else
+        SetRemoteGateway(document->ResolveAddress(RecordText(kind.remoteGw)));
+    SetAutoNames(kind.autoNames);
+    CString label = LoadStringFormat(IDS_CFG_CLIENT_AUTOCREATED,
+                                     static_cast<const char*>(word + " " + LoadStringFormat(IDS_CFG_CLIENT)),
+                                     static_cast<const char*>(m_name));
+    LoadPPPFields(kind, label);
+    SetNbnsNames(RecordText(kind.nbnsName1), RecordText(kind.nbnsName2));
+    SetMppe(kind.mppe);
+    SetNoReconf(kind.noReconf);
+    SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    SetMTU(record.mtu);
+    if (record.routingTable && *record.routingTable)
+        SetRoutingTable(record.routingTable);
+}
+
+CFWCfgPPTPL2TPIfacesSect::CFWCfgPPTPL2TPIfacesSect(CFWCfg* document)
+    : CFWCfgTunnelIfacesSect(document, "PPTPL2TPIFACES", CfgIfaceSectKind::PPTPL2TP)
+{
+}
+
+CFWCfgItem* CFWCfgPPTPL2TPIfacesSect::CreateItem() { return new CFWCfgL2TPClient(this); }
+
+bool CFWCfgPPTPL2TPIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
+{
+    static_cast<CFWCfgL2TPClient*>(entry)->Load(record);
     return true;
 }

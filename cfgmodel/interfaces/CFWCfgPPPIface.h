@@ -62,7 +62,7 @@ protected:
     // between (the service name), the account, authentication, dial on demand, routing
     // table, metric, comment and state.
     CString GetDnsXml() const;
-    CString GetCommonXml(const CString& between) const;
+    CString GetCommonXml(const CString& beforeAccount, const CString& afterAuth = CString()) const;
     // The string rules of the firmware for the account and service names.
     int GetStringRules() const;
 
@@ -97,6 +97,51 @@ public:
 private:
     CFWCfgEthernetRef m_ethernet;
     CString m_serviceName;
+};
+
+// A PPTP or L2TP client: a tunnel the gateway dials out to a PPTP or L2TP server.
+class CFWCfgL2TPClient : public CFWCfgPPPIface {
+public:
+    explicit CFWCfgL2TPClient(CFWCfgSect* section);
+
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+
+    // 0 PPTP, 1 L2TP.
+    void SetProtocol(int32_t protocol) { SetDword(m_protocol, protocol); }
+    const char* GetProtocolName() const { return m_protocol == 0 ? "PPTP" : "L2TP"; }
+    void SetOriginator(CFWCfgItem* object) { m_originator.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetRemoteGateway(CFWCfgItem* object) { m_remoteGw.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetRemoteGatewayName(int byName, const CString& name);
+    void SetMppe(uint32_t bits) { SetDword(m_mppe, bits); }
+    void SetNbnsNames(const CString& first, const CString& second);
+    void SetNoReconf(int flag) { SetDword(m_noReconf, static_cast<uint32_t>(flag != 0)); }
+    void Load(const CfgIfaceRec& record);
+
+private:
+    CString GetConnectText() const;
+
+    int32_t m_protocol = 0;
+    CFWCfgNetObjectRef m_originator;
+    uint32_t m_remoteGwByName = 0;
+    CFWCfgNetObjectRef m_remoteGw;
+    CString m_remoteGwName;
+    uint32_t m_mppe = 0xFFFFFFFFu;
+    CString m_nbnsName1;
+    CString m_nbnsName2;
+    uint32_t m_noReconf = 0;
+};
+
+class CFWCfgPPTPL2TPIfacesSect : public CFWCfgTunnelIfacesSect {
+public:
+    explicit CFWCfgPPTPL2TPIfacesSect(CFWCfg* document);
+
+    CFWCfgItem* CreateItem() override;
+
+protected:
+    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
 };
 
 class CFWCfgPPPoEIfacesSect : public CFWCfgTunnelIfacesSect {

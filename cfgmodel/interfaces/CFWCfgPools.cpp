@@ -9,6 +9,8 @@
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -134,12 +136,8 @@ bool CFWCfgIPPool::Validate()
         SetErrorText(text);
         return false;
     };
-    CString name = m_name;
-    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_IP_POOL), 32, error, 0))
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_IP_POOL, error))
         return fail(error);
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this))
-        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
     if (m_serverOnIface) {
         if (!GetIface())
             return fail(LoadStringFormat(IDS_CFG_REF_MISSING, static_cast<const char*>(LoadStringFormat(IDS_CFG_INTERFACE)),
@@ -244,17 +242,10 @@ bool CFWCfgIPPoolSect::Parse()
     if (!document)
         return false;
     m_pending.clear();
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetIpPoolCount(); ++i) {
-        CfgOrigin origin{};
-        CfgIpPoolRec record{};
-        if (!Cfg_GetIpPool(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetIpPoolCount, Cfg_GetIpPool, [&](const CfgOrigin& origin, const CfgIpPoolRec& record) -> CFWCfgItem* {
         auto* pool = static_cast<CFWCfgIPPool*>(CreateItem());
         if (!pool)
-            return false;
+            return nullptr;
         pool->SetDisabled(origin.disabled);
         pool->SetName(RecordText(record.name));
         pool->SetServerOnIface(record.hasIface);
@@ -270,12 +261,8 @@ bool CFWCfgIPPoolSect::Parse()
                         Text(record.routingTable)};
         if (!pending.iface.IsEmpty() || !pending.recvIface.IsEmpty() || !pending.routingTable.IsEmpty())
             m_pending.push_back(pending);
-        commentIndex = AttachComments(pool, origin.line, comment, commentIndex);
-        pool->SetPresent(1);
-        last = pool;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return pool;
+    });
 }
 
 int CFWCfgIPPoolSect::Link()
@@ -431,17 +418,10 @@ bool CFWCfgNATPoolSect::Parse()
     if (!document)
         return false;
     CFWCfgSect* ipPools = document->FindSection("IPPOOL");
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetNatPoolCount(); ++i) {
-        CfgOrigin origin{};
-        CfgNatPoolRec record{};
-        if (!Cfg_GetNatPool(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetNatPoolCount, Cfg_GetNatPool, [&](const CfgOrigin& origin, const CfgNatPoolRec& record) -> CFWCfgItem* {
         auto* pool = static_cast<CFWCfgNATPool*>(CreateItem());
         if (!pool)
-            return false;
+            return nullptr;
         pool->SetDisabled(origin.disabled);
         pool->SetName(RecordText(record.name));
         pool->SetFlags(record.flags);
@@ -453,10 +433,6 @@ bool CFWCfgNATPoolSect::Parse()
         pool->SetMaxStates(record.maxStates);
         if (record.proxyArp && *record.proxyArp)
             pool->SetProxyARPInterfaces(record.proxyArp);
-        commentIndex = AttachComments(pool, origin.line, comment, commentIndex);
-        pool->SetPresent(1);
-        last = pool;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return pool;
+    });
 }

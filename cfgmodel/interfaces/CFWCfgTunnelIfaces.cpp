@@ -63,6 +63,7 @@ bool CFWCfgTunnelIfacesSect::Parse()
             return false;
         entry->SetDisabled(origin.disabled);
         entry->SetName(RecordText(record.name));
+        m_row = i;
         if (!LoadEntry(entry, origin, record))
             return false;
         commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
@@ -267,12 +268,8 @@ bool CFWCfgGRETunnel::Validate()
         SetErrorText(text);
         return false;
     };
-    CString name = m_name;
-    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_INTERFACE), 32, error, 0))
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
         return fail(error);
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this))
-        return fail(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
     if (!IsRoutingTableValid())
         return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
     if (!IsValidRoutingTableName(GetDocument(), m_outerTable))

@@ -26,9 +26,3 @@ int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgPars
     }
     return CfgSect_NotSupported(phase, rest, token, ctx);
 }
-
-// Accessors of sections whose stores are not built yet: nothing to hand out.
-#include "cfgparser/CfgAccessors.h"
-
-uint32_t Cfg_GetDhcpServerCount() { return 0; }
-int32_t Cfg_GetDhcpServer(CfgOrigin*, CfgDhcpServerRec*, uint32_t) { return 0; }

@@ -250,6 +250,8 @@ int32_t Cfg_MultiplexPoolInit() {
 void Cfg_MultiplexPoolDestroy() { CfgPool_Destroy(&s_multiplexPool); }
 
 CfgMultiplexTarget* Cfg_AddMultiplexTarget(CfgMultiplexTarget* head, CfgIfaceSet* ifaces, uint32_t address) {
+    // A program that never ran Cfg_GlobalInit (a tool, a test) still gets its targets.
+    if (s_multiplexPool.slotSize == 0) Cfg_MultiplexPoolInit();
     auto* item = static_cast<CfgMultiplexTarget*>(CfgPool_Alloc(&s_multiplexPool));
     if (item == nullptr) return head;
     item->address = address;

@@ -6,15 +6,49 @@
 
 #include <cstdint>
 
+#include "cfgparser/engine/CfgStore.h"
+#include "cfgparser/sections/CfgLogReceivers.h"
+
 struct CfgIfaceSet;
-struct CfgLogOptions;
 struct CfgNetValue;
 struct CfgParseCtx;
+struct CfgPipe;
 struct CfgRoutingTable;
+struct CfgScheduleRec;
+struct CfgServiceDef;
 
 enum : uint32_t {
     kCfgSlbMaxPorts = 16,
     kCfgSignatureSize = 8192,
+    kCfgMaxPipeChain = 8,
+};
+
+enum : int32_t {
+    CfgRule_Drop = 0,
+    CfgRule_FwdFast = 2,
+    CfgRule_Allow = 3,
+    CfgRule_Nat = 4,
+    CfgRule_Sat = 5,
+    CfgRule_Reject = 7,
+    CfgRule_Route = 9,
+    CfgRule_Pipe = 10,
+    CfgRule_Filter = 11,
+    CfgRule_Goto = 12,
+    CfgRule_Return = 14,
+};
+
+enum : uint32_t {
+    CfgRuleService_Tcp = 1,
+    CfgRuleService_Udp = 2,
+    CfgRuleService_TcpUdp = 3,
+    CfgRuleService_Icmp = 4,
+    CfgRuleService_Standard = 7,
+    CfgRuleService_Esp = 16,
+    CfgRuleService_Ah = 32,
+    CfgRuleService_Ipsec = 48,
+    CfgRuleService_Protocol = 0x8000,
+    CfgRuleService_NonStandard = 0xFFF8,
+    CfgRuleService_All = 0xFFFF,
 };
 
 // A health monitor of load-balanced servers.
@@ -61,7 +95,8 @@ struct CfgRuleActionNode {
     CfgRuleActionNode* previous;
     CfgRuleActionList* list;
     int32_t action;                   // 0 IGNORE, 1 AUDIT, 2 PROTECT
-    const CfgLogOptions* logOptions;
+    const CfgLogOptions* logOptions;  // the shared default, or &ownLog
+    CfgLogOptions ownLog;
     int32_t ruleLogOptions;           // 1: the rule's own log options
     char signatures[kCfgSignatureSize];
     uint32_t severity;                // 1 SCAN, 2 NOTICE, 4 ATTACK, 8 VIRUS
@@ -82,7 +117,40 @@ struct CfgRule {
     int32_t action;          // 0 drop, 2 fwdfast, 3 allow, 4 NAT, 5 SAT, 7 reject, 9 route,
                              // 10 pipe, 11 filter, 12 goto, 14 return
     char name[32];
-    const CfgLogOptions* logOptions;
+    const CfgLogOptions* logOptions;  // the shared default, or &ownLog
+    CfgLogOptions ownLog;
+    int32_t secure;
+    CfgIfaceSet* srcIfaces;
+    CfgIfaceSet* dstIfaces;
+    CfgNetValue* srcNet;
+    CfgNetValue* dstNet;
+    uint32_t serviceKind;    // CfgService_*
+    uint16_t srcPortLow, srcPortHigh, dstPortLow, dstPortHigh;
+    uint32_t icmpTypes;      // bit n: ICMP type n
+    uint8_t protocol;
+    uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
+    const CfgServiceDef* serviceDef;
+    const CfgPipe* fwdPipes[kCfgMaxPipeChain];
+    uint32_t fwdPipeCount;
+    const CfgPipe* retPipes[kCfgMaxPipeChain];
+    uint32_t retPipeCount;
+    int32_t precedenceMode;  // 0 pipedef, 1 fixed, 2 mapdscp
+    uint16_t precedence;
+    CfgRoutingTable* fwdTable;
+    CfgRoutingTable* retTable;
+    char* gotoTable;         // owned
+    CfgScheduleRec* schedule;
+
+    // Address translation (SAT, NAT).
+    uint8_t direction;       // SAT: 0 SETSRC, 1 SETDEST/MULTIPLEX; NAT: 0 SETSRC, 1 plain
+    uint8_t method;          // 0 transpose, 1 all-to-one, 2 load balance, 3 multiplex, 4 IGMP
+    uint8_t multiplex;       // written with MULTIPLEX
+    uint8_t allToOne;        // multiplex rule whose destination is every address
+    uint8_t portTranslation;
+    uint32_t newAddress;     // network order
+    char newAddressText[32];
+    const struct CfgNatPool* natPool;
+    int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
 
     // Server load balancing (SAT method LOADBALANCE).
     CfgNetValue* servers;
@@ -105,6 +173,23 @@ struct CfgRule {
     int32_t line;
     int32_t disabled;
 };
+
+// A named rule set of RULES ("RULESET name"); the rules before the first one form the main set.
+struct CfgRuleSet {
+    char* name;              // owned; null for the main set
+    VChunk rules;            // CfgRule
+    int32_t line;
+    int32_t disabled;
+};
+
+// The rules of the parse: the main set, the named sets in definition order, and the stores of
+// PBRRULES, PIPERULES, IDRULES and THRESHRULES.
+const CfgRuleSet* Cfg_MainRuleSet();
+uint32_t Cfg_RuleSetCount();
+const CfgRuleSet* Cfg_RuleSetAt(uint32_t index);
+const VChunk* Cfg_SectionRules(const char* section);
+// Gives back every MULTIPLEX list of the parse's SAT rules (phase 15).
+void Cfg_FreeRuleTargets();
 
 // ---- server load balancing ----
 char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule);

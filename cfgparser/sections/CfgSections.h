@@ -25,6 +25,10 @@ int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
 int32_t CfgSect_IgmpSettings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Pipes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_DhcpRelay(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_DhcpServerPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_DhcpServer(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+// Renewal and rebinding times in seconds of a stored DHCP server row; 0 for no such row.
+int32_t Cfg_DhcpServerTimes(uint32_t index, uint32_t* renewal, uint32_t* rebinding);
 int32_t CfgSect_Arp(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Remotes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
@@ -34,6 +38,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
 int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
+int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Vlan(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

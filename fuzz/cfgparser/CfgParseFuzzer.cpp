@@ -200,6 +200,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetDhcpRelay(&origin, &relay, i); ++i) {
             s_sink = s_sink + std::strlen(relay.servers) + (relay.routingTable ? std::strlen(relay.routingTable) : 0);
         }
+        CfgDhcpServerRec server;
+        for (uint32_t i = 0; Cfg_GetDhcpServer(&origin, &server, i); ++i) {
+            for (const CfgDhcpCustomOption* o = server.customOptions; o; o = o->next) {
+                for (uint32_t b = 0; b < o->length; ++b) s_sink = s_sink + o->value[b];
+            }
+            for (const CfgDhcpStaticHost* h = server.pool ? server.pool->hosts : nullptr; h; h = h->next) {
+                s_sink = s_sink + h->mac[5];
+            }
+        }
         CfgPipeRec pipe;
         for (uint32_t i = 0; Cfg_GetPipe(&origin, &pipe, i); ++i) {
             s_sink = s_sink + pipe.limits.bitRates[i % 9] + std::strlen(pipe.grouping);

@@ -19,6 +19,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
@@ -110,8 +111,10 @@ protected:
         m_doc->AddSection(m_ifaces = new CFWCfgIfacesSect(m_doc.get()));
         m_doc->AddSection(m_pppoes = new CFWCfgPPPoEIfacesSect(m_doc.get()));
         m_doc->AddSection(m_gres = new CFWCfgGREIfacesSect(m_doc.get()));
+        m_doc->AddSection(m_clients = new CFWCfgPPTPL2TPIfacesSect(m_doc.get()));
         m_doc->AddSection(m_loopbacks = new CFWCfgLoopbackIfacesSect(m_doc.get()));
         m_doc->AddSection(m_ipPools = new CFWCfgIPPoolSect(m_doc.get()));
+        m_doc->AddSection(m_l2tpServers = new CFWCfgPPTPL2TPServerIfacesSect(m_doc.get()));
         m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
         m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
         m_doc->AddSection(m_natPools = new CFWCfgNATPoolSect(m_doc.get()));
@@ -176,9 +179,11 @@ protected:
     CFWCfgIfacesSect* m_ifaces = nullptr;
     CFWCfgVLANSect* m_vlans = nullptr;
     CFWCfgIPPoolSect* m_ipPools = nullptr;
+    CFWCfgPPTPL2TPServerIfacesSect* m_l2tpServers = nullptr;
     CFWCfgNATPoolSect* m_natPools = nullptr;
     CFWCfgPPPoEIfacesSect* m_pppoes = nullptr;
     CFWCfgGREIfacesSect* m_gres = nullptr;
+    CFWCfgPPTPL2TPIfacesSect* m_clients = nullptr;
     CFWCfgLoopbackIfacesSect* m_loopbacks = nullptr;
     CFWCfgIfaceGroupsSect* m_groups = nullptr;
     CFWCfgARPSect* m_arps = nullptr;

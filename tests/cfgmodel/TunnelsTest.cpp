@@ -385,5 +385,208 @@ TEST_F(Tunnels, PppPasswordsStayOutOfMessagesAndReports)
     EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
 }
 
+// ---- PPTP and L2TP clients ----
+
+TEST_F(Tunnels, L2tpClients)
+{
+    Make();
+    AddParserObject("vpn_ip");
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    auto* named = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+    named->SetName("gw_addr");
+    named->SetAddress("198.51.100.9");
+    CfgIfaceRec vpn = Iface("vpn", "pptp", "gw_addr", "");
+    vpn.kind.type = 9;
+    Put(vpn.kind.userName, "u");
+    Put(vpn.kind.password, "p");
+    Put(vpn.kind.ipName, "vpn_ip");
+    Put(vpn.kind.srcIp, "10.0.0.1");
+    Put(vpn.kind.remoteGwDns, "vpn.example.org");
+    vpn.kind.remoteGwByName = 1;
+    Put(vpn.kind.nbnsName1, "wins1");
+    vpn.kind.noReconf = 1;
+    vpn.kind.mppe = 0x0F;
+    vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+    vpn.kind.activitySensing = 3;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, vpn});
+    CfgIfaceRec l2 = Iface("l2", "L2TP", "gw_addr", "");
+    l2.kind.type = 10;
+    Put(l2.kind.userName, "u");
+    Put(l2.kind.password, "p");
+    Put(l2.kind.remoteGw, "198.51.100.1");
+    l2.kind.mppe = 0x0C;
+    l2.kind.authTypes = CFGPPP_AUTH_PAP | CFGPPP_AUTH_CHAP;
+    l2.kind.autoNames = 1;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, l2});
+    ASSERT_TRUE(Load("IFACES\r\n  vpn\r\n  l2\r\nEND\r\n"));
+    auto* pptl2tp = dynamic_cast<CFWCfgPPTPL2TPIfacesSect*>(m_doc->FindSection("PPTPL2TPIFACES"));
+    ASSERT_TRUE(pptl2tp);
+    ASSERT_EQ(2, pptl2tp->GetItemCount());
+    auto* c1 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(0));
+    auto* c2 = static_cast<CFWCfgL2TPClient*>(pptl2tp->GetItem(1));
+    auto* ip = dynamic_cast<CFWCfgNetObject*>(m_doc->FindNetObjectByName("vpn_ip", true));
+    EXPECT_EQ("Autocreated when pptp client 'vpn' was created.", ip->GetOwnComment().Str());
+    EXPECT_EQ("vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2   MPPE { ALGORITHMS none, rc4-40, "
+              "rc4-56, rc4-128 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org } NBNSNAME1 wins1 NORECONF  }  gw_addr      0.0.0.0  \r\n",
+              c1->GetCfgText().Str());
+    std::string xml = c1->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"vpn.example.org\" "
+              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" Username=\"u\" Password=\"p\" PPPAuthNoAuth=\"False\" "
+              "PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"True\" MPPENone=\"True\" "
+              "MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
+              xml);
+    EXPECT_TRUE(c1->Validate()) << c1->GetErrorText().Str();
+    EXPECT_EQ("L2TP", CString(c2->GetProtocolName()).Str());
+    EXPECT_NE(std::string::npos, c2->GetCfgText().Str().find("REMOTEGW 198.51.100.1 "));
+    struct Case {
+        uint32_t mppe;
+        const char* error;
+    } cases[] = {{0x0C, "MPPE is required, but neither MS-CHAPv1 nor MS-CHAPv2 authentication is configured."},
+                 {0x0D, ""},
+                 {0, ""}};
+    for (const Case& c : cases) {
+        c2->SetMppe(c.mppe);
+        EXPECT_EQ(c.error[0] == '\0', c2->Validate()) << c.mppe;
+        EXPECT_EQ(c.error, c2->GetErrorText().Str());
+    }
+    EXPECT_EQ(std::string::npos, c2->GetCfgText().Str().find("MPPE"));
+    EXPECT_NE(std::string::npos, c2->GetXml(CFGWRITE_XML).Str().find("MPPENone=\"False\" MPPERC440=\"False\" "
+                                                                       "MPPERC456=\"False\" MPPERC4128=\"False\" "));
+    c1->SetRemoteGatewayName(1, "");
+    EXPECT_FALSE(c1->Validate());
+    EXPECT_EQ("The remote gateway has to be specified.", c1->GetErrorText().Str());
+    EXPECT_EQ(std::string::npos, c1->GetXml(CFGWRITE_XML).Str().find("RemoteEndpoint"));
+    c1->SetName("core");
+    EXPECT_EQ("?", c1->GetCfgText().Str());
+}
+
+// ---- PPTP and L2TP servers ----
+
+CfgIfaceRec Server(const char* name, const char* kind, const char* localIp, const char* listen, const char* proxyArp)
+{
+    CfgIfaceRec r = Iface(name, kind, "10.8.0.1", "");
+    r.kind.type = std::strcmp(kind, "pptpserver") == 0 ? 9 : 10;
+    Put(r.kind.serverLocalIp, localIp);
+    r.kind.srcIface = cfgfake::Text(listen);
+    r.kind.proxyArp = cfgfake::Text(proxyArp);
+    r.kind.ipPool = cfgfake::Text("10.8.0.100 - 10.8.0.199");
+    r.kind.allowedRoutes = cfgfake::Text("0.0.0.0");
+    r.kind.useUserAuth = 1;
+    r.kind.serverMppe = 0x0F;
+    return r;
+}
+
+TEST_F(Tunnels, L2tpServers)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("dmz", "e1000", "10.2.0.1", "10.2.0.255")});
+    CfgIfaceRec onVlan = Server("s1", "l2tpserver", "10.0.0.1", "v10", "v10, lan");
+    Put(onVlan.kind.poolDns1, "10.0.0.53");
+    onVlan.kind.allowedRoutes = cfgfake::Text("0.0.0.0/0");
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, onVlan});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 5}, Server("s2", "l2tpserver", "10.0.0.1", "", "lan, dmz, lan")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 6}, Server("s3", "pptpserver", "10.0.0.1", "lan", " any")});
+    CfgIfaceRec poolless = Server("s4", "pptpserver", "10.0.0.2", "", "");
+    poolless.kind.ipPool = nullptr;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 7}, poolless});
+    cfgfake::Next().vlans.push_back({CfgOrigin{0, 9}, Vlan("v10", "lan", 10, "10.10.0.1", "10.10.0.255")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    ASSERT_EQ(4, m_l2tpServers->GetItemCount());
+    auto* s1 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(0));
+    auto* s2 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(1));
+    auto* s3 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(2));
+    auto* s4 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(3));
+    ASSERT_TRUE(s1->GetListenIface());
+    EXPECT_EQ("v10", s1->GetListenIface()->GetName().Str());
+    EXPECT_EQ(2, s1->GetProxyARPIfaceCount());
+    EXPECT_EQ(nullptr, s2->GetListenIface());
+    EXPECT_EQ(2, s2->GetProxyARPIfaceCount());
+    EXPECT_EQ("s1    L2TPSERVER { LOCALIP 10.0.0.1 SRCIF v10 ALLOWEDROUTES 0.0.0.0/0 ProxyARP v10, lan PPP { USEUSERAUTH yes  "
+              "MPPE { ALGORITHMS none, rc4-40, rc4-56, rc4-128 }  IPPOOL { POOL 10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53  }  }  }   "
+              "10.8.0.1      255.255.255.255  \r\n",
+              s1->GetCfgText().Str());
+    EXPECT_NE(std::string::npos, s2->GetCfgText().Str().find("L2TPSERVER { LOCALIP 10.0.0.1 ALLOWEDROUTES 0.0.0.0 ProxyARP lan, dmz PPP"));
+    EXPECT_NE(std::string::npos, s3->GetCfgText().Str().find("SRCIF lan ALLOWEDROUTES 0.0.0.0 ProxyARP ANY PPP"));
+    EXPECT_EQ(std::string::npos, s4->GetCfgText().Str().find("ProxyARP"));
+    std::string xml = s2->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<L2TPServer Name=\"s2\" TunnelProtocol=\"L2TP\" IP=\"10.8.0.1\" ServerIP=\"10.0.0.1\" UseUserAuth=\"True\" "
+              "MPPENone=\"True\" MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" "
+              "IPPool=\"10.8.0.100-10.8.0.199\" AllowedRoutes=\"0.0.0.0\" ProxyARPInterfaces=\"lan,dmz\" />\r\n",
+              xml);
+    EXPECT_NE(std::string::npos, s3->GetXml(CFGWRITE_XML).Str().find("ProxyARPAllInterfaces=\"True\" "));
+    EXPECT_TRUE(s1->Validate()) << s1->GetErrorText().Str();
+    EXPECT_FALSE(s4->Validate());
+    EXPECT_EQ("No valid IP Pool is specified for this interface.", s4->GetErrorText().Str());
+    EXPECT_FALSE(m_l2tpServers->Validate());
+    EXPECT_EQ("Two L2TP servers cannot listen on the same IP Address.\r\n  Both 's1' and 's2' listens on '10.0.0.1'",
+              m_l2tpServers->GetErrorText().Str());
+    // An L2TP and a PPTP server may share the address (s1 and s2 now); two PPTP servers not.
+    s2->SetProtocol(0);
+    EXPECT_FALSE(m_l2tpServers->Validate());
+    EXPECT_EQ("Two PPTP servers cannot listen on the same IP Address.\r\n  Both 's2' and 's3' listens on '10.0.0.1'",
+              m_l2tpServers->GetErrorText().Str());
+    s3->SetProtocol(1);
+    s1->SetProtocol(0);
+    s2->SetProtocol(1);
+    EXPECT_FALSE(m_l2tpServers->Validate());
+}
+
+TEST_F(Tunnels, AServerOnAnInterfaceNobodyDefinesFailsTheLink)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, Server("s1", "pptpserver", "10.0.0.1", "nowhere", "")});
+    EXPECT_FALSE(Load("IFACES\r\nEND\r\n"));
+}
+
+TEST_F(Tunnels, ClientAndServerGoldens)
+{
+    for (int flags : {int(CFGWRITE_NO_DESCRIPTIONS), CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS}) {
+        cfgfake::Reset();
+        Make();
+        AddParserObject("vpn_ip");
+        auto& next = cfgfake::Next();
+        next.ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+        CfgIfaceRec vpn = Iface("vpn", "pptp", "vpn_ip", "");
+        vpn.kind.type = 9;
+        Put(vpn.kind.userName, "u");
+        Put(vpn.kind.password, "p");
+        Put(vpn.kind.ipName, "vpn_ip");
+        Put(vpn.kind.remoteGw, "198.51.100.1");
+        Put(vpn.kind.nbnsName1, "wins1");
+        vpn.kind.mppe = 0x0C;
+        vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+        vpn.kind.activitySensing = 3;
+        next.ifaces.push_back({CfgOrigin{0, 4}, vpn});
+        CfgIfaceRec l2 = Iface("l2", "l2tp", "vpn_ip", "");
+        l2.kind.type = 10;
+        Put(l2.kind.remoteGwDns, "vpn.example.org");
+        l2.kind.remoteGwByName = 1;
+        Put(l2.kind.srcIp, "10.0.0.1");
+        l2.kind.authTypes = CFGPPP_AUTH_NOAUTH;
+        l2.kind.autoNames = 1;
+        l2.kind.demandDial = 1;
+        l2.kind.activitySensing = 1;
+        l2.kind.idleTimeout = 600;
+        next.ifaces.push_back({CfgOrigin{1, 5}, l2});
+        CfgIfaceRec srv = Server("srv", "l2tpserver", "10.0.0.1", "lan", "lan");
+        Put(srv.kind.poolDns1, "10.0.0.53");
+        Put(srv.kind.poolNbns2, "10.0.0.54");
+        srv.kind.useUserAuth = 0;
+        srv.kind.serverMppe = 0;
+        srv.routingTable = cfgfake::Text("isp");
+        next.ifaces.push_back({CfgOrigin{0, 6}, srv});
+        AddRouteTables({"isp"});
+        ASSERT_TRUE(Load("IFACES\r\n  lan\r\n  # dial out\r\n  vpn\r\nREM l2\r\n  srv\r\nEND\r\n"));
+        std::string out = SectionsFixture::Write(flags, {"PPTPL2TPIFACES", "PPTPL2TPSERVERIFACES"});
+        const char* golden = (flags & CFGWRITE_XML) ? "pptp-l2tp.xml" : "pptp-l2tp.cfg";
+        EXPECT_EQ(Golden(golden), out) << golden;
+        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+            EXPECT_EQ("", fltest::XmlProblems(out));
+        }
+    }
+}
+
 }  // namespace
 

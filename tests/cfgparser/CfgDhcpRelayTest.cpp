@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "CfgTestSupport.h"
 #include "cfgparser/CfgAccessors.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -165,6 +169,71 @@ TEST_F(CfgDhcpRelayTest, BadLinesFailWithTheirCheckSite) {
             << parsed.output;
         Cfg_Cleanup();
     }
+}
+
+std::string Dotted(uint32_t a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) +
+           "." + std::to_string(a & 255);
+}
+
+// Generated server expressions counted by python3's ipaddress: more than three addresses
+// fail with S357 for one part and S379 for a list, at most three are stored.
+TEST_F(CfgDhcpRelayTest, ServerCountsAgreeWithPython) {
+    std::mt19937 rng(29);
+    std::vector<std::string> expressions;
+    std::vector<int> partCounts;
+    std::string input;
+    for (int i = 0; i < 200; ++i) {
+        int parts = 1 + int(rng() % 3);
+        std::string text;
+        uint32_t block = 0x0A000000u | ((rng() % 64) << 16);
+        for (int p = 0; p < parts; ++p) {
+            block += 0x200u * (1 + rng() % 4);  // separated /24 blocks, ascending
+            if (!text.empty()) text += ", ";
+            if (rng() % 2) {
+                uint32_t first = block + rng() % 100;
+                text += Dotted(first) + " - " + Dotted(first + rng() % 4);
+            } else {
+                text += Dotted(block) + "/" + std::to_string(30 + rng() % 3);
+            }
+        }
+        expressions.push_back(text);
+        partCounts.push_back(parts);
+        input += text + "\n";
+    }
+    auto peer = fltest::RunPython(
+        "import sys, ipaddress\n"
+        "for line in sys.stdin:\n"
+        "    n = 0\n"
+        "    for part in line.strip().split(', '):\n"
+        "        if '/' in part:\n"
+        "            n += ipaddress.ip_network(part).num_addresses\n"
+        "        else:\n"
+        "            ends = [int(ipaddress.IPv4Address(e)) for e in part.split(' - ')]\n"
+        "            n += ends[-1] - ends[0] + 1\n"
+        "    print(n)\n",
+        {}, input);
+    ASSERT_EQ(peer.exitCode, 0) << peer.err;
+    std::istringstream answers(peer.out);
+    int refused = 0;
+    for (size_t i = 0; i < expressions.size(); ++i) {
+        int count = 0;
+        answers >> count;
+        SCOPED_TRACE(expressions[i]);
+        auto parsed = Relays("RELAY lan * " + expressions[i] + " 10.0.0.0/8\r\n");
+        if (count > 3) {
+            ++refused;
+            EXPECT_EQ(parsed.ok, 0);
+            const char* site = partCounts[i] == 1 ? "(S357)" : "(S379)";
+            EXPECT_NE(parsed.output.find(std::string("CFG ERROR ") + site), std::string::npos) << parsed.output;
+        } else {
+            EXPECT_EQ(parsed.ok, 1) << parsed.output;
+            EXPECT_EQ(Cfg_GetDhcpRelayCount(), 1u);
+        }
+        Cfg_Cleanup();
+    }
+    EXPECT_GT(refused, 40);
+    EXPECT_LT(refused, 180);
 }
 
 TEST_F(CfgDhcpRelayTest, MaxPerIfaceOnOtherActionsIsKeptWithAWarning) {

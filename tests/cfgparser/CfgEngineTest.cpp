@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CfgTestSupport.h"
+#include "cfgparser/sections/CfgSections.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgEngine.h"
 
@@ -295,14 +296,20 @@ TEST(CfgSectionTable, HasItsRowsInOrderEndingWithTheFreeRamChecker) {
 }
 
 TEST(CfgSectionTable, SectionsNotBuiltYetRefuseTheirLinesButNotTheirEmptyBlocks) {
-    auto empty = Parse("SETTINGS\nEND\nRULES\n# nothing\nEND\n");
+    // The first row that still has no handler of its own.
+    std::string name;
+    for (const CfgSectionDef* row = Cfg_BuiltinSectionTable(); row->handler && name.empty(); ++row) {
+        if (row->handler == CfgSect_NotSupported) name = row->name;
+    }
+    if (name.empty()) GTEST_SKIP() << "every section has its handler";
+    auto empty = Parse("SETTINGS\nEND\n" + name + "\n# nothing\nEND\n");
     EXPECT_EQ(empty.ok, 1) << empty.output;
     Cfg_Cleanup();
-    auto line = Parse("RULES\nALLOW all\nEND\n");
+    auto line = Parse(name + "\nFILTER all\nEND\n");
     EXPECT_EQ(line.ok, 0);
-    EXPECT_EQ(line.output, "\r\nCFG ERROR (S0) line 2 section 'RULES'\r\n"
-                           "  - Section RULES is not supported by this parser yet\r\n"
-                           "  ALLOW all\r\n  ^^^^^\r\n");
+    EXPECT_EQ(line.output, "\r\nCFG ERROR (S0) line 2 section '" + name + "'\r\n"
+                           "  - Section " + name + " is not supported by this parser yet\r\n"
+                           "  FILTER all\r\n  ^^^^^^\r\n");
 }
 
 TEST(CfgTarget, ModuleFlagsByNameInAnyCase) {

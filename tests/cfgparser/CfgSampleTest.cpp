@@ -560,4 +560,23 @@ TEST_F(CfgSampleTest, DhcpRelays) {
     EXPECT_EQ(relay.action, 0);
 }
 
+TEST_F(CfgSampleTest, DhcpServerWithPoolAndCustomOptions) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    ASSERT_EQ(Cfg_GetDhcpServerCount(), 1u);
+    CfgDhcpServerRec server;
+    ASSERT_EQ(Cfg_GetDhcpServer(&origin, &server, 0), 1);
+    EXPECT_STREQ(server.name, "lan-dhcp");
+    EXPECT_EQ(server.leaseTime, 86400u);
+    ASSERT_NE(server.pool, nullptr);
+    EXPECT_STREQ(server.pool->name, "lan-pool");
+    ASSERT_NE(server.pool->hosts, nullptr);
+    EXPECT_STREQ(server.pool->hosts->addressText, "10.0.1.121");
+    ASSERT_NE(server.customOptions, nullptr);
+    EXPECT_EQ(server.customOptions->code, 42);
+    EXPECT_EQ(server.customOptions->length, 8u);
+    ASSERT_NE(server.customOptions->next, nullptr);
+    EXPECT_EQ(server.customOptions->next->code, 66);
+}
+
 }  // namespace

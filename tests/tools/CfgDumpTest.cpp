@@ -257,7 +257,12 @@ TEST(CfgDumpTest, ArpRemotesPipesAndRelaysArePrintedWithCommunitiesMasked) {
                       "ARP\r\n  STATIC lan 10.0.1.5 00-AA-bb-cc-dd-EE\r\nREM PUB lan 10.0.1.6\r\nEND\r\n"
                       "REMOTES\r\n  SNMP lan 10.0.1.0/24 rcomm \"snmp-secret\"\r\n  DUMMY lan 10.0.1.9\r\nEND\r\n"
                       "PIPES\r\n  NAME p1 LIMITS { kbps 64 prec 7 pps 3 } GROUPING { PER dstnet }\r\nEND\r\n"
-                      "DHCPRELAY\r\n  RELAY LOG lan * 10.0.1.7 10.0.1.0/24 ADDROUTE { LOCALIP 10.0.1.1 }\r\nEND\r\n");
+                      "DHCPRELAY\r\n  RELAY LOG lan * 10.0.1.7 10.0.1.0/24 ADDROUTE { LOCALIP 10.0.1.1 }\r\nEND\r\n"
+                      "DHCPSERVERPOOL\r\n  NAME pl\r\n  IPRANGE { 10.0.1.10-10.0.1.20 NETMASK 255.255.255.0 }\r\n"
+                      "  STATIC { 10.0.1.11 MAC 00-0A-00-00-00-01 }\r\nEND\r\n"
+                      "DHCPSERVER\r\n  NAME d lan 10.0.1.30 255.255.255.0 POOL pl OPTIONS { LEASETIME 600 "
+                      "CUSTOM { CODE 42 TYPE UINT16LIST PARAM 1,2,300 } CUSTOM { CODE 7 TYPE BINARY PARAM \"0A ff\" } }"
+                      "\r\nEND\r\n");
     fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
     ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
     EXPECT_EQ(dump.out.find("snmp-secret"), std::string::npos) << dump.out;
@@ -274,6 +279,11 @@ TEST(CfgDumpTest, ArpRemotesPipesAndRelaysArePrintedWithCommunitiesMasked) {
                          "\"offerFilter\":\"10.0.1.0/24\",\"severity\":\"notice\",\"receiver\":\"all\",\"addRoute\":1,"
                          "\"localIp\":\"10.0.1.1\",\"gateway\":\"\",\"proxyArp\":\"\",\"table\":null,\"maxPerIface\":0,"
                          "\"agentIp\":0,\"allowNullOffers\":0,\"line\":16,\"disabled\":0}\n"),
+             std::string("{\"kind\":\"dhcpserver\",\"name\":\"d\",\"iface\":\"lan\",\"network\":\"10.0.1.10-10.0.1.20\","
+                         "\"netmask\":\"255.255.255.0\","),
+             std::string("\"leaseTime\":600,\"domain\":\"\",\"tftpServer\":\"\",\"bootFile\":\"\",\"pool\":\"pl\","
+                         "\"staticHosts\":[[\"10.0.1.11\",\"00-0a-00-00-00-01\"]],"
+                         "\"custom\":[[7,9,\"0aff\"],[42,3,\"00010002012c\"]],\"line\":24,\"disabled\":0}\n"),
              "{\"kind\":\"pipe\",\"name\":\"p1\",\"precedences\":[\"0\",\"0\",\"7\"],\"grouping\":\"Per DestNet\","
              "\"netSize\":\"24\",\"dynamic\":0,\"limits\":[[4294967295,4294967295,4294967295,4294967295,"
              "4294967295,4294967295,4294967295,4294967295,3],[64," + unset + "," + unset + "," + unset + "," + unset +

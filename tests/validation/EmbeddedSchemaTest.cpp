@@ -862,9 +862,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMess
 // Literal addresses, lists and tuples in references that add objects by reference become
 // inline objects of the document; these fragments need that part of the engine.
 TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessages) {
-    const std::vector<std::string> probe = LoadProblems(
-        "probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
-<IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+    const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
