@@ -5,6 +5,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
 #include "platform/MessageLoop.h"
@@ -59,6 +60,20 @@ private:
     WizSheet* m_sheet;
 };
 
+// Hands the converter's messages to the pages while the sheet is the main window with its
+// window (a flush with no wizard up goes nowhere).
+class WizSheet::ConvertMessages : public ICfgMessageSink {
+public:
+    explicit ConvertMessages(WizSheet* sheet) : m_sheet(sheet) {}
+    void OnConvertMessage(const char* text) override {
+        if (m_sheet->GetSafeHwnd() != nullptr && fl::GetMainWindow() == m_sheet->GetSafeHwnd())
+            m_sheet->NotifyConvertMessage(text);
+    }
+
+private:
+    WizSheet* m_sheet;
+};
+
 WizSheet::WizSheet()
     : CPropertySheet("Ferry Lift", nullptr, 0),
       m_additionalPage1(3, "", 14, 14),
@@ -66,6 +81,8 @@ WizSheet::WizSheet()
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
+    m_convertMessages = std::make_unique<ConvertMessages>(this);
+    SetCfgMessageSink(m_convertMessages.get());
     m_psh.dwFlags &= ~PSH_HASHELP;
     AddWizPage(&m_firstPage);
     AddWizPage(&m_welcomePage);
@@ -78,6 +95,7 @@ WizSheet::WizSheet()
 WizSheet::~WizSheet() {
     ReleaseManualEntries();
     if (GetGatewayEntryEvents() == m_entryEvents.get()) SetGatewayEntryEvents(m_previousEntryEvents);
+    SetCfgMessageSink(nullptr);
 }
 
 void WizSheet::AddWizPage(CPropertyPage* page) {
@@ -197,6 +215,24 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    // The document the certificate was made for goes with them; its key with it.
+    m_certificate.reset();
+    m_certificateDocument = nullptr;
+}
+
+const HttpsCertificate* WizSheet::GetHttpsCertificate(CString& error) {
+    CGatewayEntry* entry = GetCurrentEntry();
+    CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr;
+    if (!document) {
+        error = "no configuration";
+        return nullptr;
+    }
+    if (m_certificate && m_certificateDocument == document) return m_certificate.get();
+    auto made = std::make_unique<HttpsCertificate>();
+    if (!made->Make(entry->GetIPAddressText(), entry->GetName(), error)) return nullptr;
+    m_certificate = std::move(made);
+    m_certificateDocument = document;
+    return m_certificate.get();
 }
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {

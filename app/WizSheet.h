@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/HttpsCertificate.h"
 #include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
@@ -91,6 +92,10 @@ public:
     CFWCfgItem* GetAutoComPortDevice();
     CFWCfgItem* GetAutoAlgorithmLists();
     void ClearCreatedItems();
+    // The web interface's certificate of the current entry's document: made on the first
+    // request for that document and kept until the created items are cleared (the document
+    // changes) or another document asks; null when it cannot be made (the reason in error).
+    const HttpsCertificate* GetHttpsCertificate(CString& error);
 
     // Values of the additional-settings pages, for the pages after them. Until those
     // pages stand, the values are held here and set through the setters.
@@ -139,6 +144,8 @@ private:
     CRetoreBackupPage m_restorePage;
     class EntryEvents;
     std::unique_ptr<EntryEvents> m_entryEvents;
+    class ConvertMessages;
+    std::unique_ptr<ConvertMessages> m_convertMessages;
     IGatewayEntryEvents* m_previousEntryEvents = nullptr;
     CGatewayEntry* m_chosenEntry = nullptr;
     int m_mode = MODE_UPGRADE;
@@ -149,6 +156,8 @@ private:
     ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
+    std::unique_ptr<HttpsCertificate> m_certificate;
+    const void* m_certificateDocument = nullptr;
     CGatewayEntry* m_manualEntry = nullptr;
     CGatewayEntry* m_manualClusterEntry = nullptr;
     CGatewayEntry* m_manualGlobalEntry = nullptr;

@@ -14,6 +14,7 @@
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
@@ -48,7 +49,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
 
 struct DefaultSection {
     const char* name;
@@ -73,7 +74,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IPPOOL", false, SectKind::IPPool},
     {"CERTIFICATES", true, SectKind::Stub},
     {"IPSEC", true, SectKind::IPsec},
-    {"PPTPL2TPSERVERIFACES", false, SectKind::Stub},
+    {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
     {"HWM", false, SectKind::Stub},
     {"DEVICEMONITOR", false, SectKind::Stub},
@@ -336,6 +337,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::NATPool:
             section = new CFWCfgNATPoolSect(this);
+            break;
+        case SectKind::PPTPL2TPServer:
+            section = new CFWCfgPPTPL2TPServerIfacesSect(this);
             break;
         case SectKind::PPTPL2TP:
             section = new CFWCfgPPTPL2TPIfacesSect(this);

@@ -77,6 +77,8 @@ enum : unsigned {
     IDS_CFG_CLIENT_AUTOCREATED = 29290,
     IDS_CFG_CLIENT = 29291,              // "client"
     IDS_CFG_MPPE_NEEDS_MSCHAP = 29317,
+    IDS_CFG_OUTER_SERVER_IP = 29292,
+    IDS_CFG_SERVERS_SHARE_ADDRESS = 29319,
     // ARP entries and DHCP relay rules.
     IDS_CFG_ARP_NO_IFACE = 29018,
     IDS_CFG_DHCPRELAY_RULE = 29099,      // "dhcprelay rule"

@@ -90,7 +90,7 @@ enum : int {
 };
 int GetIfaceSections(CStringArray& names, int flags);
 
-// Not built yet (it needs the network objects): 1 when both optional referenced network
+// 1 when both optional referenced network
 // objects are absent, 0 when only one is, otherwise the network objects' own equality.
 class CFWCfgNetObject;
 int ItemsEqual(const CFWCfgNetObject* a, const CFWCfgNetObject* b);

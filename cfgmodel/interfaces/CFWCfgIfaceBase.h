@@ -81,13 +81,18 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record);
 // The interface the parser defines itself ("core" at line 0), which no section loads.
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
 
+// The first checks of a named entry: its name (limit 32, the label's string id) and the
+// section's uniqueness check (string 29053 naming it). False with the message in `error`.
+bool ValidateNameAndUniqueness(CFWCfgItem* entry, const CString& name, unsigned labelId, CString& error);
+
 // The routing-table name is valid when empty, "main" (any case) or a table of PBR_TABLES.
 bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
 
 // A ProxyARP interface text: the list is emptied; "ALL", "ANY" or "*" (any case) answer 1;
 // otherwise the comma-separated names that find an interface are added once each (others
 // dropped) and 0 is answered; a blank text answers -1.
-int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list);
+// With `unknown`, the number of names that found no interface is counted there.
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown = nullptr);
 // The interfaces' names joined by ",".
 CString GetIfaceListText(const CFWCfgIfaceRefList& list);
 

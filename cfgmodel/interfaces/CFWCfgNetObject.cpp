@@ -573,3 +573,10 @@ bool CFWCfgNetObject::Validate()
     }
     return true;
 }
+
+int ItemsEqual(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
+{
+    if (!a || !b)
+        return !a && !b ? 1 : 0;
+    return a == b || a->IsEqualObject(b) ? 1 : 0;
+}

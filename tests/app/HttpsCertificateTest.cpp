@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "app/WizSheet.h"
+#include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgBase64.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "platform/ui/WinApp.h"
+#include "tests/app/PrivateRegistry.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -75,6 +80,35 @@ TEST(HttpsCertificate, EveryCertificateHasAKeyOfItsOwnAndAGatewayWithoutAddressI
     const std::string text = OpenSsl({"x509", "-inform", "DER", "-in", dir.file("c.der"), "-noout", "-text"});
     EXPECT_TRUE(Has(text, "Subject: CN = branch-7, O = Ferry Lift")) << text;
     EXPECT_FALSE(Has(text, "Subject Alternative Name")) << "no address, no IP name";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpsCertificate, TheSheetKeepsOnePairPerDocumentUntilTheDocumentChanges) {
+    fl::EnsureUiApplication();
+    WizSheet sheet;
+    CGatewayEntry entry;
+    entry.SetName("gw1");
+    entry.SetIPAddressText("192.0.2.8");
+    CString error;
+    sheet.SetChosenEntry(&entry);
+    EXPECT_EQ(sheet.GetHttpsCertificate(error), nullptr) << "no document, no certificate";
+
+    entry.SetCfgDocument(new CFWCfg("gw1", "192.0.2.8", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr));
+    const HttpsCertificate* first = sheet.GetHttpsCertificate(error);
+    ASSERT_NE(first, nullptr) << error.GetString();
+    const std::string key = first->GetPrivateKey().GetString();
+    EXPECT_EQ(sheet.GetHttpsCertificate(error)->GetPrivateKey().GetString(), key) << "a repeated Next reuses it";
+
+    // The backup page replaces the document and clears the created items: a new pair.
+    entry.SetCfgDocument(new CFWCfg("gw1", "192.0.2.8", 2, "", 0, 0x100000, 8900000, nullptr, "", nullptr));
+    sheet.ClearCreatedItems();
+    const HttpsCertificate* second = sheet.GetHttpsCertificate(error);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(std::string(second->GetPrivateKey().GetString()), key);
+    sheet.SetChosenEntry(nullptr);
 }
 
 }  // namespace

@@ -20,7 +20,9 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/WinApp.h"
+#include "cfgmodel/CfgMessages.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
 #include "tests/cfgmodel/ModelFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -460,6 +462,30 @@ TEST_F(WizSheetTest, SettingsPageValuesAnswerWhatWasSet) {
     EXPECT_TRUE(sheet.IsWebAdminRequested());
     EXPECT_FALSE(sheet.IsSshAdminRequested());
     EXPECT_FALSE(sheet.UseDefaultAdvancedSettings());
+}
+
+}  // namespace
+
+namespace {
+
+class WizSheetRunTest : public apptest::WizardTest {};
+
+TEST_F(WizSheetRunTest, ConverterMessagesReachThePagesOnlyWhileTheWizardIsUp) {
+    FlushCfgMessages();
+    CStandInPage* convert = nullptr;
+    apptest::RunWizard([&](WizSheet& sheet) {
+        sheet.SetActivePage(7);   // the conversion page
+        Pump();
+        convert = dynamic_cast<CStandInPage*>(sheet.GetPage(7));
+        ASSERT_NE(convert, nullptr);
+        AddCfgMessage(CFGMSG_WARNING, "Interface lan: no address");
+        AddCfgMessage(CFGMSG_INFO, "Kept as text");
+        FlushCfgMessages();
+        EXPECT_EQ(convert->GetHeard().convertMessages, 2);
+    });
+    // The sheet is gone: a flush reaches nobody (and nothing dangles).
+    AddCfgMessage(CFGMSG_ERROR, "After the wizard");
+    FlushCfgMessages();
 }
 
 }  // namespace

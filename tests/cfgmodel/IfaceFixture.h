@@ -19,6 +19,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
@@ -113,6 +114,7 @@ protected:
         m_doc->AddSection(m_clients = new CFWCfgPPTPL2TPIfacesSect(m_doc.get()));
         m_doc->AddSection(m_loopbacks = new CFWCfgLoopbackIfacesSect(m_doc.get()));
         m_doc->AddSection(m_ipPools = new CFWCfgIPPoolSect(m_doc.get()));
+        m_doc->AddSection(m_l2tpServers = new CFWCfgPPTPL2TPServerIfacesSect(m_doc.get()));
         m_doc->AddSection(m_vlans = new CFWCfgVLANSect(m_doc.get()));
         m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
         m_doc->AddSection(m_natPools = new CFWCfgNATPoolSect(m_doc.get()));
@@ -177,6 +179,7 @@ protected:
     CFWCfgIfacesSect* m_ifaces = nullptr;
     CFWCfgVLANSect* m_vlans = nullptr;
     CFWCfgIPPoolSect* m_ipPools = nullptr;
+    CFWCfgPPTPL2TPServerIfacesSect* m_l2tpServers = nullptr;
     CFWCfgNATPoolSect* m_natPools = nullptr;
     CFWCfgPPPoEIfacesSect* m_pppoes = nullptr;
     CFWCfgGREIfacesSect* m_gres = nullptr;

@@ -460,5 +460,133 @@ TEST_F(Tunnels, L2tpClients)
     EXPECT_EQ("?", c1->GetCfgText().Str());
 }
 
+// ---- PPTP and L2TP servers ----
+
+CfgIfaceRec Server(const char* name, const char* kind, const char* localIp, const char* listen, const char* proxyArp)
+{
+    CfgIfaceRec r = Iface(name, kind, "10.8.0.1", "");
+    r.kind.type = std::strcmp(kind, "pptpserver") == 0 ? 9 : 10;
+    Put(r.kind.serverLocalIp, localIp);
+    r.kind.srcIface = cfgfake::Text(listen);
+    r.kind.proxyArp = cfgfake::Text(proxyArp);
+    r.kind.ipPool = cfgfake::Text("10.8.0.100 - 10.8.0.199");
+    r.kind.allowedRoutes = cfgfake::Text("0.0.0.0");
+    r.kind.useUserAuth = 1;
+    r.kind.serverMppe = 0x0F;
+    return r;
+}
+
+TEST_F(Tunnels, L2tpServers)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("dmz", "e1000", "10.2.0.1", "10.2.0.255")});
+    CfgIfaceRec onVlan = Server("s1", "l2tpserver", "10.0.0.1", "v10", "v10, lan");
+    Put(onVlan.kind.poolDns1, "10.0.0.53");
+    onVlan.kind.allowedRoutes = cfgfake::Text("0.0.0.0/0");
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, onVlan});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 5}, Server("s2", "l2tpserver", "10.0.0.1", "", "lan, dmz, lan")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 6}, Server("s3", "pptpserver", "10.0.0.1", "lan", " any")});
+    CfgIfaceRec poolless = Server("s4", "pptpserver", "10.0.0.2", "", "");
+    poolless.kind.ipPool = nullptr;
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 7}, poolless});
+    cfgfake::Next().vlans.push_back({CfgOrigin{0, 9}, Vlan("v10", "lan", 10, "10.10.0.1", "10.10.0.255")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    ASSERT_EQ(4, m_l2tpServers->GetItemCount());
+    auto* s1 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(0));
+    auto* s2 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(1));
+    auto* s3 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(2));
+    auto* s4 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(3));
+    ASSERT_TRUE(s1->GetListenIface());
+    EXPECT_EQ("v10", s1->GetListenIface()->GetName().Str());
+    EXPECT_EQ(2, s1->GetProxyARPIfaceCount());
+    EXPECT_EQ(nullptr, s2->GetListenIface());
+    EXPECT_EQ(2, s2->GetProxyARPIfaceCount());
+    EXPECT_EQ("s1    L2TPSERVER { LOCALIP 10.0.0.1 SRCIF v10 ALLOWEDROUTES 0.0.0.0/0 ProxyARP v10, lan PPP { USEUSERAUTH yes  "
+              "MPPE { ALGORITHMS none, rc4-40, rc4-56, rc4-128 }  IPPOOL { POOL 10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53  }  }  }   "
+              "10.8.0.1      255.255.255.255  \r\n",
+              s1->GetCfgText().Str());
+    EXPECT_NE(std::string::npos, s2->GetCfgText().Str().find("L2TPSERVER { LOCALIP 10.0.0.1 ALLOWEDROUTES 0.0.0.0 ProxyARP lan, dmz PPP"));
+    EXPECT_NE(std::string::npos, s3->GetCfgText().Str().find("SRCIF lan ALLOWEDROUTES 0.0.0.0 ProxyARP ANY PPP"));
+    EXPECT_EQ(std::string::npos, s4->GetCfgText().Str().find("ProxyARP"));
+    std::string xml = s2->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ("<L2TPServer Name=\"s2\" TunnelProtocol=\"L2TP\" IP=\"10.8.0.1\" ServerIP=\"10.0.0.1\" UseUserAuth=\"True\" "
+              "MPPENone=\"True\" MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" "
+              "IPPool=\"10.8.0.100-10.8.0.199\" AllowedRoutes=\"0.0.0.0\" ProxyARPInterfaces=\"lan,dmz\" />\r\n",
+              xml);
+    EXPECT_NE(std::string::npos, s3->GetXml(CFGWRITE_XML).Str().find("ProxyARPAllInterfaces=\"True\" "));
+    EXPECT_TRUE(s1->Validate()) << s1->GetErrorText().Str();
+    EXPECT_FALSE(s4->Validate());
+    EXPECT_EQ("No valid IP Pool is specified for this interface.", s4->GetErrorText().Str());
+    EXPECT_FALSE(m_l2tpServers->Validate());
+    EXPECT_EQ("Two L2TP servers cannot listen on the same IP Address.\r\n  Both 's1' and 's2' listens on '10.0.0.1'",
+              m_l2tpServers->GetErrorText().Str());
+    // An L2TP and a PPTP server may share the address (s1 and s2 now); two PPTP servers not.
+    s2->SetProtocol(0);
+    EXPECT_FALSE(m_l2tpServers->Validate());
+    EXPECT_EQ("Two PPTP servers cannot listen on the same IP Address.\r\n  Both 's2' and 's3' listens on '10.0.0.1'",
+              m_l2tpServers->GetErrorText().Str());
+    s3->SetProtocol(1);
+    s1->SetProtocol(0);
+    s2->SetProtocol(1);
+    EXPECT_FALSE(m_l2tpServers->Validate());
+}
+
+TEST_F(Tunnels, AServerOnAnInterfaceNobodyDefinesFailsTheLink)
+{
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, Server("s1", "pptpserver", "10.0.0.1", "nowhere", "")});
+    EXPECT_FALSE(Load("IFACES\r\nEND\r\n"));
+}
+
+TEST_F(Tunnels, ClientAndServerGoldens)
+{
+    for (int flags : {int(CFGWRITE_NO_DESCRIPTIONS), CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS}) {
+        cfgfake::Reset();
+        Make();
+        AddParserObject("vpn_ip");
+        auto& next = cfgfake::Next();
+        next.ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+        CfgIfaceRec vpn = Iface("vpn", "pptp", "vpn_ip", "");
+        vpn.kind.type = 9;
+        Put(vpn.kind.userName, "u");
+        Put(vpn.kind.password, "p");
+        Put(vpn.kind.ipName, "vpn_ip");
+        Put(vpn.kind.remoteGw, "198.51.100.1");
+        Put(vpn.kind.nbnsName1, "wins1");
+        vpn.kind.mppe = 0x0C;
+        vpn.kind.authTypes = CFGPPP_AUTH_MSCHAPV2;
+        vpn.kind.activitySensing = 3;
+        next.ifaces.push_back({CfgOrigin{0, 4}, vpn});
+        CfgIfaceRec l2 = Iface("l2", "l2tp", "vpn_ip", "");
+        l2.kind.type = 10;
+        Put(l2.kind.remoteGwDns, "vpn.example.org");
+        l2.kind.remoteGwByName = 1;
+        Put(l2.kind.srcIp, "10.0.0.1");
+        l2.kind.authTypes = CFGPPP_AUTH_NOAUTH;
+        l2.kind.autoNames = 1;
+        l2.kind.demandDial = 1;
+        l2.kind.activitySensing = 1;
+        l2.kind.idleTimeout = 600;
+        next.ifaces.push_back({CfgOrigin{1, 5}, l2});
+        CfgIfaceRec srv = Server("srv", "l2tpserver", "10.0.0.1", "lan", "lan");
+        Put(srv.kind.poolDns1, "10.0.0.53");
+        Put(srv.kind.poolNbns2, "10.0.0.54");
+        srv.kind.useUserAuth = 0;
+        srv.kind.serverMppe = 0;
+        srv.routingTable = cfgfake::Text("isp");
+        next.ifaces.push_back({CfgOrigin{0, 6}, srv});
+        AddRouteTables({"isp"});
+        ASSERT_TRUE(Load("IFACES\r\n  lan\r\n  # dial out\r\n  vpn\r\nREM l2\r\n  srv\r\nEND\r\n"));
+        std::string out = SectionsFixture::Write(flags, {"PPTPL2TPIFACES", "PPTPL2TPSERVERIFACES"});
+        const char* golden = (flags & CFGWRITE_XML) ? "pptp-l2tp.xml" : "pptp-l2tp.cfg";
+        EXPECT_EQ(Golden(golden), out) << golden;
+        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+            EXPECT_EQ("", fltest::XmlProblems(out));
+        }
+    }
+}
+
 }  // namespace
 
