@@ -13,6 +13,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -119,13 +120,13 @@ CString CFWCfgARPEntry::GetXml(int)
     CString xml = "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
-        xml += XmlAttribute("Mode", "Static");
+        xml += XmlAttr("Mode", "Static");
         break;
     case CFGARP_PUBLISH:
-        xml += XmlAttribute("Mode", "Publish");
+        xml += XmlAttr("Mode", "Publish");
         break;
     case CFGARP_XPUBLISH:
-        xml += XmlAttribute("Mode", "XPublish");
+        xml += XmlAttr("Mode", "XPublish");
         break;
     case CFGARP_DYNAMIC:
         AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
@@ -134,14 +135,14 @@ CString CFWCfgARPEntry::GetXml(int)
         break;
     }
     if (GetIface())
-        xml += XmlAttribute("Interface", GetIface()->GetName());
+        xml += XmlAttr("Interface", GetIface()->GetName());
     else if (!m_ifaceText.IsEmpty())
-        xml += XmlAttribute("Interface", m_ifaceText);
+        xml += XmlAttr("Interface", m_ifaceText);
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
-    xml += XmlAttribute("MACAddress", GetMACText());
+        xml += XmlAttr("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+    xml += XmlAttr("MACAddress", GetMACText());
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -160,17 +161,10 @@ bool CFWCfgARPSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetArpCount(); ++i) {
-        CfgOrigin origin{};
-        CfgArpRec record{};
-        if (!Cfg_GetArp(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetArpCount, Cfg_GetArp, [&](const CfgOrigin& origin, const CfgArpRec& record) -> CFWCfgItem* {
         auto* entry = static_cast<CFWCfgARPEntry*>(CreateItem());
         if (!entry)
-            return false;
+            return nullptr;
         entry->SetDisabled(origin.disabled);
         entry->SetMAC(RecordText(record.mac));
         CString ifaceText = RecordText(record.iface);
@@ -185,10 +179,6 @@ bool CFWCfgARPSect::Parse()
         }
         entry->SetAddress(document->ResolveAddress(RecordText(record.address)));
         entry->SetModeByName(RecordText(record.type));
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        entry->SetPresent(1);
-        last = entry;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return entry;
+    });
 }

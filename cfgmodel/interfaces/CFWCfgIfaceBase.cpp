@@ -1,7 +1,10 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -118,4 +121,17 @@ CString GetIfaceListText(const CFWCfgIfaceRefList& list)
         text += list.GetAt(i)->GetName();
     }
     return text;
+}
+
+bool ValidateNameAndUniqueness(CFWCfgItem* entry, const CString& name, unsigned labelId, CString& error)
+{
+    CString checked = name;
+    if (!ValidateObjectName(checked, LoadStringFormat(labelId), 32, error, 0))
+        return false;
+    CFWCfgSect* section = entry->GetSection();
+    if (section && !section->ValidateItem(entry)) {
+        error = LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name));
+        return false;
+    }
+    return true;
 }

@@ -81,6 +81,10 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record);
 // The interface the parser defines itself ("core" at line 0), which no section loads.
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record);
 
+// The first checks of a named entry: its name (limit 32, the label's string id) and the
+// section's uniqueness check (string 29053 naming it). False with the message in `error`.
+bool ValidateNameAndUniqueness(CFWCfgItem* entry, const CString& name, unsigned labelId, CString& error);
+
 // The routing-table name is valid when empty, "main" (any case) or a table of PBR_TABLES.
 bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
 

@@ -9,6 +9,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -166,11 +167,11 @@ CString CFWCfgIfaceGroup::GetXml(int)
 {
     CString xml = "<InterfaceGroup ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
-    xml += XmlAttribute("Members", GetMemberText());
-    xml += XmlAttribute("Equivalent", m_equivalent ? "True" : "False");
+        xml += XmlAttr("Name", m_name);
+    xml += XmlAttr("Members", GetMemberText());
+    xml += XmlAttr("Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -201,17 +202,10 @@ bool CFWCfgIfaceGroupsSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetIfaceGroupCount(); ++i) {
-        CfgOrigin origin{};
-        CfgIfaceGroupRec record{};
-        if (!Cfg_GetIfaceGroup(&origin, &record, i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetIfaceGroupCount, Cfg_GetIfaceGroup, [&](const CfgOrigin& origin, const CfgIfaceGroupRec& record) -> CFWCfgItem* {
         auto* group = static_cast<CFWCfgIfaceGroup*>(CreateItem());
         if (!group)
-            return false;
+            return nullptr;
         group->SetDisabled(origin.disabled);
         group->SetName(RecordText(record.name));
         group->SetEquivalent(record.flags & 1);
@@ -224,10 +218,6 @@ bool CFWCfgIfaceGroupsSect::Parse()
             group->SetRawText(members);
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         }
-        commentIndex = AttachComments(group, origin.line, comment, commentIndex);
-        group->SetPresent(1);
-        last = group;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return group;
+    });
 }

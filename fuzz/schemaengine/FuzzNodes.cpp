@@ -30,6 +30,8 @@ const char kSchema[] = R"xml(<configSchema name="Fuzz" version="1">
       <ethernet name="MAC" allowNull="1"/>
       <string name="Tags" maxOccurs="unbounded" minOccurs="0" allowNull="1"/>
       <reference name="Peer" class="Host" allowNull="1"/>
+      <string name="Alias" unique="class" allowNull="1"/>
+      <integer name="Slot" unique="local" allowNull="1"/>
       <assert condition="Port != 7"/>
     </class>
     <class name="Rule" indexed="1">

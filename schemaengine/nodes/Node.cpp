@@ -154,7 +154,18 @@ bool Node::SetPropertyValue(const String* name, int32_t index, Object* value) {
 // Flags and the edit cycle
 
 void Node::SetFlag(uint16_t flag, bool on) noexcept {
+    const uint16_t before = m_flags;
     m_flags = on ? static_cast<uint16_t>(m_flags | flag) : static_cast<uint16_t>(m_flags & ~flag);
+    if (((before ^ m_flags) & kNodeEditing) != 0 && m_document != nullptr) {
+        m_document->NoteUniqueChange(this);
+    }
+}
+
+void Node::set_State(uint8_t state) noexcept {
+    if (m_document != nullptr && state != m_state) {
+        m_document->NoteUniqueChange(this);
+    }
+    m_state = state;
 }
 
 bool Node::IsDisabledInVersion(uint32_t version) const noexcept {
@@ -234,7 +245,7 @@ bool Node::EndEdit() {
         }
     }
     if (m_state == kStateUnchanged) {
-        m_state = kStateModified;
+        set_State(kStateModified);
     }
     SetFlag(kNodeEditing, false);
     SetFlag(kNodeHasCommitted, true);
@@ -278,7 +289,7 @@ bool Node::AcceptChanges() {
     AcceptChildChanges();
     SetFlag(kNodeHasOriginal | kNodeHasCommitted, true);
     if (m_state == kStateAdded || m_state == kStateModified) {
-        m_state = kStateUnchanged;
+        set_State(kStateUnchanged);
     } else if (m_state == kStateDeleted && m_parent != nullptr) {
         m_parent->RemoveChild(this);
     }
@@ -321,7 +332,7 @@ bool Node::RejectChanges(bool recursive) {
         RejectChildChanges();
     }
     if (m_state == kStateModified) {
-        m_state = kStateUnchanged;
+        set_State(kStateUnchanged);
         if (!HasFlag(kNodeAttaching)) {
             m_document->RaiseChanged(0, this);
         }
@@ -924,7 +935,7 @@ void Node::Attach(NodeSet* document) {
         return;
     }
     SetFlag(kNodeAttaching, true);
-    m_state = kStateAdded;
+    set_State(kStateAdded);
     if (document->get_ChecksEnabled()) {
         ResolveReferences(true, false);
         ValidateTree();
@@ -987,7 +998,7 @@ void Node::Detach() {
         SetGeneratingNode(nullptr);
         SetFlag(kNodeReadOnly, readOnly);
     }
-    m_state = kStateDetached;
+    set_State(kStateDetached);
     if (m_document != nullptr) {
         m_document->RaiseChanged(2, this);
     }

@@ -95,7 +95,7 @@ public:
     bool HasFlag(uint16_t flag) const noexcept { return (m_flags & flag) != 0; }
     void SetFlag(uint16_t flag, bool on) noexcept;
     uint8_t get_State() const noexcept { return m_state; }
-    void set_State(uint8_t state) noexcept { m_state = state; }
+    void set_State(uint8_t state) noexcept;
     uint8_t get_PreviousState() const noexcept { return m_previousState; }
     bool IsReadOnly() const noexcept { return HasFlag(kNodeReadOnly) && !HasFlag(kNodeReading); }
     bool IsDisabledInVersion(uint32_t version) const noexcept;

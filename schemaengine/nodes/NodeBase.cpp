@@ -81,6 +81,18 @@ bool NodeBase::AddChild(Node* node, RefPtr<Error>* error, bool keepInvalid) {
     if (node == nullptr) {
         return false;
     }
+    NodeSet* document = m_document;
+    if (document == nullptr) {
+        return AttachChild(node, error, keepInvalid);
+    }
+    RefPtr<Node> keep = node;
+    document->BeginUniqueAttach(node);
+    const bool attached = AttachChild(node, error, keepInvalid);
+    document->EndUniqueAttach(node, attached && node->get_Parent() == this);
+    return attached;
+}
+
+bool NodeBase::AttachChild(Node* node, RefPtr<Error>* error, bool keepInvalid) {
     RefPtr<Error> refusal;
     if (!CanAddChild(node->get_NodeClass(), WantsError(error) ? &refusal : error)) {
         return FailWithError(error, refusal);
@@ -137,6 +149,9 @@ bool NodeBase::AddChild(Node* node, RefPtr<Error>* error, bool keepInvalid) {
 Node* NodeBase::RemoveChild(Node* node) {
     if (node == nullptr || node->get_Parent() != this) {
         return node;
+    }
+    if (m_document != nullptr) {
+        m_document->InvalidateUniqueIndex();
     }
     RefPtr<Node> keep = node;
     if (m_children != nullptr) {

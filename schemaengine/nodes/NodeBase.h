@@ -68,6 +68,8 @@ public:
     virtual RefPtr<String> GetDisplayText() const;
 
 protected:
+    // AddChild without the document's uniqueness bookkeeping around it.
+    bool AttachChild(Node* node, RefPtr<Error>* error, bool keepInvalid);
     explicit NodeBase(NodeClass* nodeClass) noexcept;
     ~NodeBase() override;
 

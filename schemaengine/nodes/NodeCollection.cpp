@@ -639,6 +639,9 @@ void NodeCollection::Move(Index* index, int from, int to) {
         to >= index->get_Count()) {
         return;
     }
+    if (m_owner != nullptr && m_owner->get_Document() != nullptr) {
+        m_owner->get_Document()->InvalidateUniqueIndex();
+    }
     RefPtr<Node> node = static_cast<Node*>(index->get_Item(from));
     index->RemoveAt(from);
     index->Insert(to, node);

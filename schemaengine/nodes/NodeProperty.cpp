@@ -312,6 +312,7 @@ bool NodeProperty::SetValueAt(int32_t index, Object* value) {
             before = GetAllReferencedNodes();
         }
     }
+    TouchUniqueIndex();
     if (Instances() == 1) {
         m_editCopy = newValue;
     } else {
@@ -342,7 +343,15 @@ RefPtr<String> NodeProperty::ToString() const {
 // ---------------------------------------------------------------------------------------------
 // Versions
 
+void NodeProperty::TouchUniqueIndex() const noexcept {
+    NodeSet* document = m_owner != nullptr ? m_owner->get_Document() : nullptr;
+    if (document != nullptr) {
+        document->NoteUniqueChange(m_owner);
+    }
+}
+
 void NodeProperty::OverwriteVersion(RefPtr<Object>* target, const Object* source) {
+    TouchUniqueIndex();
     RefPtr<ArrayList> before;
     if (IsReference()) {
         const Object* old = target->Get();
@@ -431,6 +440,7 @@ bool NodeProperty::RejectChanges() {
          (m_accepted.Get() != m_editCopy.Get() && !IsNull(m_editCopy)))) {
         before = GetAllReferencedNodes();
     }
+    TouchUniqueIndex();
     m_committed = CopyOf(m_accepted);
     m_editCopy = CopyOf(m_accepted);
     UpdateReferrers(before);
@@ -739,6 +749,7 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
         return;
     }
     RefPtr<ArrayList> before = GetAllReferencedNodes();
+    TouchUniqueIndex();
     *value = m_definition->GetDefaultValue();
     UpdateReferrers(before);
     if (enabled) {

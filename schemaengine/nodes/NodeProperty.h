@@ -108,6 +108,8 @@ private:
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);
     void SetCheckError(Error* error, const Object* value);
+    // Drops the document's uniqueness tables: a value cell is about to change.
+    void TouchUniqueIndex() const noexcept;
 
     Node* m_owner;  // not counted: the node owns its properties
     RefPtr<NodeClassProperty> m_definition;

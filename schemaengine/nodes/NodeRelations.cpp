@@ -181,7 +181,7 @@ void Node::DoDelete() {
         CancelEdit();
     }
     m_previousState = m_state;
-    m_state = kStateDeleted;
+    set_State(kStateDeleted);
     if (!HasFlag(kNodeDisabled) && m_parent != nullptr) {
         m_parent->AdjustClassCount(this, -1);
         if (m_document == nullptr || m_document->get_StructureChecksEnabled()) {
@@ -226,7 +226,7 @@ bool Node::Undelete(bool force, bool recursive) {
     if (Node* parent = Node::Cast(m_parent)) {
         parent->Undelete(false, false);
     }
-    m_state = m_previousState;
+    set_State(m_previousState);
     if (!HasFlag(kNodeDisabled) && m_parent != nullptr) {
         m_parent->AdjustClassCount(this, 1);
         if (m_document == nullptr || m_document->get_StructureChecksEnabled()) {

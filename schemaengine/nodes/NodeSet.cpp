@@ -117,9 +117,58 @@ void NodeSet::set_ChecksEnabled(bool enabled) {
     for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
         static_cast<Node*>(top->get_Item(i))->ResolveReferences(true, true);
     }
+    ++m_uniqueIndexScope;
     for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
         static_cast<Node*>(top->get_Item(i))->ValidateTree();
     }
+    if (--m_uniqueIndexScope == 0) {
+        InvalidateUniqueIndex();
+    }
+}
+
+void NodeSet::NoteUniqueChange(const Node* node) noexcept {
+    if (m_uniqueIndex.empty() || node == nullptr || node->get_State() == kStateDetached) {
+        return;
+    }
+    for (const Node* attaching : m_attaching) {
+        if (attaching == node) {
+            return;
+        }
+    }
+    m_uniqueIndex.clear();
+}
+
+void NodeSet::EndUniqueAttach(Node* node, bool attached) {
+    if (!m_attaching.empty() && m_attaching.back() == node) {
+        m_attaching.pop_back();
+    }
+    if (m_uniqueIndex.empty()) {
+        return;
+    }
+    if (!attached) {
+        m_uniqueIndex.clear();
+        return;
+    }
+    for (auto& [key, buckets] : m_uniqueIndex) {
+        bool below = false;
+        for (const NodeBase* up = node->get_Parent(); up != nullptr && !below; up = up->get_Parent()) {
+            below = up == key.second;
+        }
+        if (below) {
+            key.first->AddToUniqueIndex(&buckets, node);
+        }
+    }
+}
+
+NodeSet::UniqueBuckets* NodeSet::GetUniqueIndex(const NodeClassProperty* definition,
+                                                const NodeBase* start, bool* fresh) {
+    *fresh = false;
+    if (m_uniqueIndexScope == 0) {
+        return nullptr;
+    }
+    auto [entry, inserted] = m_uniqueIndex.try_emplace({definition, start});
+    *fresh = inserted;
+    return &entry->second;
 }
 
 void NodeSet::set_DependentChecksEnabled(bool enabled) {
@@ -153,6 +202,14 @@ NodeClass* NodeSet::FindNodeClassByName(const String* name) const {
 }
 
 bool NodeSet::LoadXml(NodeParser* parser) {
+    ++m_uniqueIndexScope;
+    const bool loaded = LoadXmlInScope(parser);
+    --m_uniqueIndexScope;
+    InvalidateUniqueIndex();
+    return loaded;
+}
+
+bool NodeSet::LoadXmlInScope(NodeParser* parser) {
     if (parser == nullptr) {
         return false;
     }

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/runtime/Object.h"
@@ -114,6 +119,26 @@ public:
     // Views and change events come later; nothing subscribes yet.
     void RaiseChanged(int kind, Node* node);
 
+    // Uniqueness answers while a document is loaded and checked: for one definition and one
+    // start, the nodes of the definition's class below the start by value text. None outside
+    // a load; `fresh` tells the caller to fill a new table. A node that is attached is added
+    // to the tables; any other change of an attached node's values, edit state or state, and
+    // any removal or move, drops every table.
+    using UniqueBuckets = std::unordered_map<std::string, std::vector<Node*>>;
+    UniqueBuckets* GetUniqueIndex(const NodeClassProperty* definition, const NodeBase* start,
+                                  bool* fresh);
+    void InvalidateUniqueIndex() noexcept {
+        if (!m_uniqueIndex.empty()) {
+            m_uniqueIndex.clear();
+        }
+    }
+    // A change of this node: drops the tables unless the node is not in them yet.
+    void NoteUniqueChange(const Node* node) noexcept;
+    // Attaching a node: changes while it is attached do not count; afterwards it (with its
+    // subtree) joins the tables it belongs to.
+    void BeginUniqueAttach(Node* node) { m_attaching.push_back(node); }
+    void EndUniqueAttach(Node* node, bool attached);
+
 protected:
     ~NodeSet() override;
 
@@ -143,4 +168,9 @@ private:
     RefPtr<String> m_oemName;
     RefPtr<Schema> m_mainSchema;
     RefPtr<ErrorCollection> m_loadMessages;
+    bool LoadXmlInScope(NodeParser* parser);
+
+    std::map<std::pair<const NodeClassProperty*, const NodeBase*>, UniqueBuckets> m_uniqueIndex;
+    std::vector<Node*> m_attaching;
+    int32_t m_uniqueIndexScope = 0;
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <typeinfo>
 #include <vector>
 
 #include "schemaengine/nodes/Node.h"
@@ -669,7 +670,53 @@ RefPtr<Object> CurrentValueOf(const Node* node, const String* name) {
     return node->GetPropertyValue(name, node->HasFlag(kNodeEditing) ? 4 : 2);
 }
 
+// The key under which a string value is kept: string values are equal exactly when their
+// texts are equal.
+std::string UniqueKeyOf(const Object* value) {
+    const String* text = dynamic_cast<const String*>(value);
+    RefPtr<String> converted = text == nullptr ? value->ToString() : nullptr;
+    if (text == nullptr) {
+        text = converted;
+    }
+    return text != nullptr ? std::string(text->get_Text(), static_cast<size_t>(text->get_Length()))
+                           : std::string();
+}
+
+uint64_t g_uniqueComparisons = 0;
+
+// Where a node stands in document order below a start: its positions among its parents'
+// children, from the top.
+std::vector<int32_t> DocumentPosition(const Node* node, const NodeBase* start) {
+    std::vector<int32_t> position;
+    const NodeBase* child = node;
+    for (const NodeBase* parent = node->get_Parent(); parent != nullptr && child != start;
+         child = parent, parent = parent->get_Parent()) {
+        NodeCollection* children = parent->get_Children();
+        RefPtr<ArrayList> list = children != nullptr ? children->GetChildren(0) : nullptr;
+        position.insert(position.begin(), list != nullptr ? list->IndexOf(child) : -1);
+    }
+    return position;
+}
+
 }  // namespace
+
+uint64_t NodeClassProperty::GetUniqueComparisonCount() noexcept { return g_uniqueComparisons; }
+
+void NodeClassProperty::AddToUniqueIndex(NodeSet::UniqueBuckets* buckets, Node* node) const {
+    std::vector<Node*> nodes;
+    if (node->get_State() != kStateDeleted) {
+        if (m_owner->IsBaseOf(node->get_NodeClass())) {
+            nodes.push_back(node);
+        }
+        CollectSubtree(node, m_owner, &nodes);
+    }
+    for (Node* member : nodes) {
+        RefPtr<Object> value = CurrentValueOf(member, get_Name());
+        if (value != nullptr && value != DBNull::Value) {
+            (*buckets)[UniqueKeyOf(value)].push_back(member);
+        }
+    }
+}
 
 bool NodeClassProperty::CheckUnique(const Object* value, NodeSet*, NodeProperty* property,
                                     RefPtr<Error>* error) const {
@@ -720,15 +767,60 @@ bool NodeClassProperty::CheckUnique(const Object* value, NodeSet*, NodeProperty*
                                                                                    : nullptr)
                                                  : node->get_Parent();
     std::vector<Node*> nodes;
-    CollectSubtree(start, m_owner, &nodes);
-    for (Node* other : nodes) {
+    std::vector<Node*>* candidates = &nodes;
+    bool fresh = false;
+    // Only plain strings are answered from the document's table: their equality is the
+    // equality of their texts. Every other type walks.
+    NodeSet::UniqueBuckets* index =
+        typeid(*this) == typeid(NodeClassPropertyString) && node->get_Document() != nullptr
+            ? node->get_Document()->GetUniqueIndex(this, start, &fresh)
+            : nullptr;
+    if (index == nullptr || fresh) {
+        CollectSubtree(start, m_owner, &nodes);
+    }
+    if (index != nullptr) {
+        if (fresh) {
+            for (Node* other : nodes) {
+                RefPtr<Object> otherValue = CurrentValueOf(other, get_Name());
+                if (otherValue != nullptr && otherValue != DBNull::Value) {
+                    (*index)[UniqueKeyOf(otherValue)].push_back(other);
+                }
+            }
+        }
+        auto bucket = index->find(UniqueKeyOf(value));
+        if (bucket == index->end()) {
+            return true;
+        }
+        candidates = &bucket->second;
+    }
+    Node* first = nullptr;
+    std::vector<int32_t> firstPosition;
+    for (Node* other : *candidates) {
         if (other == node) {
             continue;
         }
         RefPtr<Object> otherValue = CurrentValueOf(other, get_Name());
-        if (otherValue != nullptr && otherValue != DBNull::Value && CompareValues(value, otherValue) == 0) {
-            return Fail(error, [&] { return ErrorNotUnique(value->ToString(), other); });
+        if (otherValue == nullptr || otherValue == DBNull::Value) {
+            continue;
         }
+        ++g_uniqueComparisons;
+        if (CompareValues(value, otherValue) != 0) {
+            continue;
+        }
+        if (index == nullptr) {
+            first = other;  // the walk runs in document order
+            break;
+        }
+        // A table keeps the order in which nodes joined it; the message names the first
+        // match in document order.
+        std::vector<int32_t> position = DocumentPosition(other, start);
+        if (first == nullptr || position < firstPosition) {
+            first = other;
+            firstPosition = std::move(position);
+        }
+    }
+    if (first != nullptr) {
+        return Fail(error, [&] { return ErrorNotUnique(ValueTextForMessage(value), first); });
     }
     return true;
 }

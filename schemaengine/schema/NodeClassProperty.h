@@ -8,10 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "schemaengine/runtime/Object.h"
 
 class ConditionParser;
+class Node;
 class Error;
 class NodeClass;
 class NodeClassPropertyEnumCollection;
@@ -141,6 +145,11 @@ public:
                     RefPtr<Error>* error) const;
     bool CheckOne(const Object* value, NodeSet* document, NodeProperty* property,
                   RefPtr<Error>* error) const;
+    // How many values the uniqueness checks have compared with another node's so far.
+    static uint64_t GetUniqueComparisonCount() noexcept;
+    // Adds the node and the nodes below it that belong to this definition's table.
+    void AddToUniqueIndex(std::unordered_map<std::string, std::vector<Node*>>* buckets,
+                          Node* node) const;
     bool CheckUnique(const Object* value, NodeSet* document, NodeProperty* property,
                      RefPtr<Error>* error) const;
     int32_t CompareValues(const Object* a, const Object* b) const;

@@ -8,6 +8,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/NodeClassProperty.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -25,6 +26,7 @@ const char* kUniqueSchema = R"xml(<configSchema name="Uniq" version="1">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <string name="Addr" unique="class" allowNull="1"/>
       <string name="Tag" unique="local" allowNull="1"/>
+      <string name="Key" password="1" unique="class" allowNull="1"/>
     </class>
   </schema>
 </configSchema>)xml";
@@ -53,6 +55,10 @@ protected:
         }
         return text;
     }
+public:
+    bool LoadForCount(const std::string& body) { return Load(body); }
+
+protected:
     Node* Find(const char* path) { return document->FindNode(path).Get(); }
     // Edits one value of a host and answers the check of that property.
     std::string EditAndCheck(const char* path, const char* property, const char* value) {
@@ -92,12 +98,14 @@ TEST_F(UniquenessTest, ClassRuleSpansTheDocumentAndLocalRuleOneParent) {
 }
 
 TEST_F(UniquenessTest, EditCopiesCountAndDeletedObjectsDoNot) {
-    ASSERT_TRUE(Load(R"(<Zone Name="z1"><Host Name="h1" Addr="a"/></Zone>
+    ASSERT_TRUE(Load(R"(<Zone Name="z1"><Host Name="h1" Addr="a" Key="secret"/></Zone>
       <Zone Name="z2"><Host Name="h2" Addr="b" Tag="t"/><Host Name="h3" Tag="s"/></Zone>)"))
         << Render(document->get_LastError());
     ASSERT_EQ(Messages(), "");
     EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "NotUnique(a, Host z1/h1).\r\n");
     EXPECT_EQ(EditAndCheck("z2.Zone/h3.Host", "Tag", "t"), "NotUnique(t, Host z2/h2).\r\n");
+    EXPECT_EQ(EditAndCheck("z2.Zone/h3.Host", "Key", "secret"), "NotUnique(********, Host z1/h1).\r\n")
+        << "a password never reaches a message";
 
     Node* h1 = Find("z1.Zone/h1.Host");
     ASSERT_TRUE(h1->BeginEdit());
@@ -109,6 +117,31 @@ TEST_F(UniquenessTest, EditCopiesCountAndDeletedObjectsDoNot) {
     RefPtr<Error> error;
     ASSERT_TRUE(h1->Delete(false, &error)) << Render(error);
     EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "ok") << "a deleted object holds no value";
+}
+
+// The comparisons that the uniqueness checks of one load make with other objects.
+uint64_t ComparisonsToLoad(UniquenessTest* test, int hosts) {
+    std::string body = "<Zone Name=\"z\">";
+    for (int i = 0; i < hosts; ++i) {
+        const std::string n = std::to_string(i);
+        // Every hundredth object repeats the address of the one before it.
+        const std::string address = std::to_string(i % 100 == 1 ? i - 1 : i);
+        body += "<Host Name=\"h" + n + "\" Addr=\"10.0." + address + "\" Tag=\"t" + n + "\"/>";
+    }
+    body += "</Zone>";
+    const uint64_t before = NodeClassProperty::GetUniqueComparisonCount();
+    EXPECT_TRUE(test->LoadForCount(body));
+    return NodeClassProperty::GetUniqueComparisonCount() - before;
+}
+
+TEST_F(UniquenessTest, LoadingTwiceAsManyObjectsComparesAtMostTwiceAsOften) {
+    const uint64_t small = ComparisonsToLoad(this, 2000);
+    EXPECT_EQ(document->get_LoadMessages()->get_Count(), 20) << "the twenty repeated addresses";
+    EXPECT_EQ(Render(document->get_LoadMessages()->get_Item(1)),
+              "DisabledBecauseOfErrors(Host z/h101): InProperty(Addr): NotUnique(10.0.100, Host z/h100).\r\n");
+    document = new NodeSet();
+    const uint64_t large = ComparisonsToLoad(this, 4000);
+    EXPECT_LE(large, 2 * small + 200) << small << " comparisons for 2,000 objects";
 }
 
 }  // namespace

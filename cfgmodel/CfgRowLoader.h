@@ -1,0 +1,34 @@
+// The loop every section loader runs over one accessor pair of the parser: one entry per
+// record, the comment lines before each row, the present flag, and the comment lines
+// after the last row.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgparser/CfgAccessors.h"
+
+// `load` makes and fills the entry of a record and answers it, or null to end the load
+// with failure (as does a record the accessor cannot deliver).
+template <class Rec, class Load>
+bool LoadParserRows(CFWCfgSect& section, uint32_t (*count)(), int32_t (*get)(CfgOrigin*, Rec*, uint32_t), Load load)
+{
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    for (uint32_t i = 0; i < count(); ++i) {
+        CfgOrigin origin{};
+        Rec record{};
+        if (!get(&origin, &record, i))
+            return false;
+        CFWCfgItem* entry = load(origin, record);
+        if (!entry)
+            return false;
+        commentIndex = section.AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+        last = entry;
+    }
+    section.AttachTrailingComments(last, commentIndex);
+    return true;
+}
