@@ -1100,12 +1100,20 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
             continue;
         if (!own && (entry->GetReferrerCount() == 0 || !IsUsedByLaterDocument(documents, entry)))
             continue;
+        CString text;
+        // An entry without an 8.x line writes no comment line either: the comment would
+        // belong to the next row when the text is read again.
+        if (!(flags & kWriteXml) && !entry->IsComment()) {
+            CfgWritingItemScope writing(entry);
+            text = entry->GetCfgText();
+            if (text.IsEmpty())
+                continue;
+        }
         if (WriteCommentGroup(entry, out, commentState, flags))
             continue;
-        CString text;
-        {
+        if (flags & kWriteXml) {
             CfgWritingItemScope writing(entry);
-            text = (flags & kWriteXml) ? entry->GetXml(flags) : entry->GetCfgText();
+            text = entry->GetXml(flags);
         }
         if (text.IsEmpty())
             continue;

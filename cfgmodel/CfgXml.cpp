@@ -84,6 +84,6 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
     return attributes;
 }
 
-CString XmlAttribute(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+CString XmlAttr(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
 
-CString XmlIntAttribute(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }
+CString XmlIntAttr(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }

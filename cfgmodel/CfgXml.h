@@ -26,9 +26,9 @@ CString XmlQuote(const CString& text);
 CString XmlQuoteInt(int32_t value);
 
 // "name=\"value\" " with the value escaped (one attribute of an entry element).
-CString XmlAttribute(const char* name, const CString& value);
+CString XmlAttr(const char* name, const CString& value);
 // "name=\"%ld\" ".
-CString XmlIntAttribute(const char* name, int32_t value);
+CString XmlIntAttr(const char* name, int32_t value);
 
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
 // disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.

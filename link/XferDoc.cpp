@@ -60,6 +60,10 @@ CString Xfer_OperationName(int type) {
 CXferDoc::CXferDoc() = default;
 
 CXferDoc::~CXferDoc() {
+    std::vector<CXferEntry*> pending;
+    pending.swap(m_pending);
+    for (CXferEntry* e : pending) NotifyEntryDone(e);
+    m_data.clear();
     CloseAll();
     for (auto& f : m_memoryFiles) Crypto_Wipe(f.data.data(), f.data.size());
     Crypto_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
@@ -94,8 +98,9 @@ void CXferDoc::ClearOperation() {
 }
 
 void CXferDoc::CloseAll() {
-    while (!m_streams.empty()) CloseStream(m_streams.back());
+    // Nothing pending starts while the streams close.
     m_pending.clear();
+    while (!m_streams.empty()) CloseStream(m_streams.back());
     m_status.clear();
 }
 
@@ -171,7 +176,24 @@ void CXferDoc::CloseStream(CNamedDataStream* stream) {
     if (!CNamedDataStream::Find(data->GetKey())) data->DeleteWhenIdle();
 }
 
-void CXferDoc::OnStreamDetached(CNamedDataStream*) { StartPending(); }
+void CXferDoc::OnStreamDetached(CNamedDataStream* stream) {
+    auto* data = dynamic_cast<CXferDataStream*>(stream);
+    if (data && data->GetEntry()) NotifyEntryDone(data->GetEntry());
+    StartPending();
+}
+
+void CXferDoc::NotifyEntryDone(CXferEntry* entry) {
+    if (!entry) return;
+    if (m_type == 4 || m_type == 10)
+        entry->OnUploadDone();
+    else if (m_type == 11)
+        entry->OnFileUploaded(m_target);
+}
+
+void CXferDoc::PollStreams() {
+    std::vector<CXferDataStream*> streams = m_streams;
+    for (CXferDataStream* s : streams) s->Poll();
+}
 
 void CXferDoc::OnStreamEvent(CXferEntry* entry, int code, void*) {
     if (entry)
@@ -301,6 +323,14 @@ const char kNoFirmware[] =
     "No Firmware found.\r\n\r\nPlease verify that you have entered the correct settings in 'Tools->Options->File "
     "Locations->Firmware directory' in Pellmark";
 
+// The whole of an open file; throws for one larger than a transfer takes, false on a short read.
+bool ReadWholeFile(CFile& file, std::vector<uint8_t>* bytes) {
+    uint64_t len = file.GetLength();
+    if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
+    bytes->resize(size_t(len));
+    return !len || file.Read(bytes->data(), UINT(len)) == UINT(len);
+}
+
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // A sub-folder of a folder, its name matched ignoring case (the folders come from a
@@ -345,6 +375,35 @@ CString CXferDoc::FirmwareFolder() {
     return folder;
 }
 
+int SplitBootPackage(const std::vector<uint8_t>& bytes, std::vector<BootPackageEntry>* entries) {
+    entries->clear();
+    size_t pos = 12;
+    if (bytes.size() < 12) return BOOT_PKG_SHORT;
+    // A package of the current format says where its entries start.
+    if (std::memcmp(bytes.data(), "FPKG", 4) == 0) {
+        uint32_t header = Be32(bytes.data() + 8);
+        if (header > bytes.size() || header < 12) return BOOT_PKG_SHORT;
+        pos = header;
+    }
+    while (pos < bytes.size()) {
+        if (bytes.size() - pos < 28) return BOOT_PKG_SHORT;
+        const uint8_t* head = bytes.data() + pos;
+        uint8_t type = head[5];
+        uint32_t length = Be32(head + 8);
+        char name[17] = {};
+        std::memcpy(name, head + 12, 16);
+        pos += 28;
+        if (length > bytes.size() - pos) return BOOT_PKG_SHORT;
+        if (type == PKG_ENTRY_FILE || type == PKG_ENTRY_BOOT) {
+            entries->push_back({CString(name), type, bytes.data() + pos, length});
+        } else if (type != PKG_ENTRY_CHECKSUM && type != PKG_ENTRY_SIGNATURE) {
+            return BOOT_PKG_UNKNOWN_TYPE;
+        }
+        pos += length;
+    }
+    return BOOT_PKG_OK;
+}
+
 bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CString* error) {
     CFileFind find;
     bool any = false;
@@ -363,55 +422,26 @@ bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CSt
         }
         std::vector<uint8_t> bytes;
         try {
-            uint64_t len = file.GetLength();
-            if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
-            bytes.resize(size_t(len));
-            if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) bytes.clear();
+            if (!ReadWholeFile(file, &bytes)) bytes.clear();   // a short read is a short package
         } catch (const CException& e) {
             error->Format("The file %s could not be opened because of this error:\r\n%s", path.GetString(),
                           e.GetErrorMessage().GetString());
             return false;
         }
-        CString eof;
-        eof.Format("Could not read package file %s.  : EOF reached!", path.GetString());
-        size_t pos = 12;
-        if (bytes.size() < 12) {
-            *error = eof;
+        std::vector<BootPackageEntry> entries;
+        int split = SplitBootPackage(bytes, &entries);
+        if (split == BOOT_PKG_SHORT) {
+            error->Format("Could not read package file %s.  : EOF reached!", path.GetString());
             return false;
         }
-        // A package of the current format says where its entries start.
-        if (std::memcmp(bytes.data(), "FPKG", 4) == 0) {
-            uint32_t header = Be32(bytes.data() + 8);
-            if (header > bytes.size() || header < 12) {
-                *error = eof;
-                return false;
-            }
-            pos = header;
+        if (split == BOOT_PKG_UNKNOWN_TYPE) {
+            error->Format("Could not read package file %s. The package contains one or more files with unknown filetype.",
+                          path.GetString());
+            return false;
         }
-        while (pos < bytes.size()) {
-            if (bytes.size() - pos < 28) {
-                *error = eof;
-                return false;
-            }
-            const uint8_t* head = bytes.data() + pos;
-            uint8_t type = head[5];
-            uint32_t length = Be32(head + 8);
-            char name[17] = {};
-            std::memcpy(name, head + 12, 16);
-            pos += 28;
-            if (length > bytes.size() - pos) {
-                *error = eof;
-                return false;
-            }
-            if (type == PKG_ENTRY_FILE || type == PKG_ENTRY_BOOT) {
-                AddMemoryFile(name, bytes.data() + pos, length);
-                stream->AddMemoryFile(name, type);
-            } else if (type != PKG_ENTRY_CHECKSUM && type != PKG_ENTRY_SIGNATURE) {
-                error->Format("Could not read package file %s. The package contains one or more files with unknown filetype.",
-                              path.GetString());
-                return false;
-            }
-            pos += length;
+        for (const BootPackageEntry& e : entries) {
+            AddMemoryFile(e.name, e.data, e.length);
+            stream->AddMemoryFile(e.name, e.type);
         }
     }
     if (!any) {
@@ -483,10 +513,7 @@ bool CXferDoc::StartPagesUpload(CXferEntry* entry, CXferDataStream* stream, bool
     }
     std::vector<uint8_t> bytes;
     try {
-        uint64_t len = file.GetLength();
-        if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
-        bytes.resize(size_t(len));
-        if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) throw CMemoryException();
+        if (!ReadWholeFile(file, &bytes)) throw CMemoryException();
     } catch (const CException&) {
         stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, "Could not read the tar archive.");
         return false;

@@ -47,6 +47,19 @@ struct XferEntryStatus {
     CString address;
 };
 
+// One stored file of a boot package; data points into the bytes it was split from.
+struct BootPackageEntry {
+    CString name;
+    uint8_t type;
+    const uint8_t* data;
+    uint32_t length;
+};
+enum { BOOT_PKG_OK = 0, BOOT_PKG_SHORT = 1, BOOT_PKG_UNKNOWN_TYPE = 2 };
+// Splits a boot package into its file and boot entries (checksum and signature entries are
+// left out). BOOT_PKG_SHORT when a header or an entry runs past the end, BOOT_PKG_UNKNOWN_TYPE
+// for an entry of another type; entries then holds what came before.
+int SplitBootPackage(const std::vector<uint8_t>& bytes, std::vector<BootPackageEntry>* entries);
+
 // Who hears the document (the wizard sheet).
 class IXferDocListener {
 public:
@@ -94,6 +107,9 @@ public:
     // "Boot" folder; empty when there is neither.
     static CString FirmwareFolder();
     void OnStreamDetached(CNamedDataStream* stream);
+    // The end of the operation on an entry: the entry hears of a finished upload.
+    void NotifyEntryDone(CXferEntry* entry);
+    void PollStreams();
 
     int m_restartAfterUpload = 0;
     int m_reboot = 0;

@@ -39,4 +39,7 @@ public:
     virtual CString GetHttpAlgHtmlRoot() const { return CString(); }
     // Whether the entry's configuration document has a capability ("IXP", "X86").
     virtual bool HasDocumentCapability(const char* name) const { (void)name; return false; }
+    // The end of an upload on the entry: the whole upload, or one named file.
+    virtual int OnUploadDone() { return 1; }
+    virtual int OnFileUploaded(const char* target) { (void)target; return 1; }
 };

@@ -40,6 +40,8 @@ public:
     virtual void Open() {}
     virtual void Close() {}
     virtual void ResetState() {}
+    // Work a stream does when polled; the network stream does its work on socket events.
+    virtual void Poll() {}
     virtual int SendText(const char* text) { (void)text; return 0; }
     virtual bool IsKind(const char* name) const { return GetKindName().CompareNoCase(name ? name : "") == 0; }
     virtual CString GetKindName() const { return m_kind; }

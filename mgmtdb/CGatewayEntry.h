@@ -145,8 +145,8 @@ public:
     void OnFileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length) override;
     int ConfigDownloaded(CXferProgressStream* stream, const uint8_t* bytes, uint32_t length);
     int FileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length);
-    int OnFileUploaded(const char*) { return 1; }
-    int OnUploadDone() { return 1; }
+    int OnFileUploaded(const char*) override { return 1; }
+    int OnUploadDone() override { return 1; }
     int SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message);
     CCfgDocument* BuildConfigDocument(const char* text, size_t length, CString* reason);
     int CreateBackupPackage(CString* message);

@@ -120,13 +120,13 @@ CString CFWCfgARPEntry::GetXml(int)
     CString xml = "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
-        xml += XmlAttribute("Mode", "Static");
+        xml += XmlAttr("Mode", "Static");
         break;
     case CFGARP_PUBLISH:
-        xml += XmlAttribute("Mode", "Publish");
+        xml += XmlAttr("Mode", "Publish");
         break;
     case CFGARP_XPUBLISH:
-        xml += XmlAttribute("Mode", "XPublish");
+        xml += XmlAttr("Mode", "XPublish");
         break;
     case CFGARP_DYNAMIC:
         AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
@@ -135,14 +135,14 @@ CString CFWCfgARPEntry::GetXml(int)
         break;
     }
     if (GetIface())
-        xml += XmlAttribute("Interface", GetIface()->GetName());
+        xml += XmlAttr("Interface", GetIface()->GetName());
     else if (!m_ifaceText.IsEmpty())
-        xml += XmlAttribute("Interface", m_ifaceText);
+        xml += XmlAttr("Interface", m_ifaceText);
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
-    xml += XmlAttribute("MACAddress", GetMACText());
+        xml += XmlAttr("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+    xml += XmlAttr("MACAddress", GetMACText());
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

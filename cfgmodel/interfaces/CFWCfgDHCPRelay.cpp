@@ -223,13 +223,13 @@ CString CFWCfgDHCPRelay::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPRelay ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += XmlAttribute("LogEnabled", "True") + XmlAttribute("LogSeverity", GetLogSeverityName(m_logSeverity));
+        xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
     else
-        xml += XmlAttribute("LogEnabled", "False");
+        xml += XmlAttr("LogEnabled", "False");
     if (GetSourceIface())
-        xml += XmlAttribute("SourceInterface", GetSourceIface()->GetName());
+        xml += XmlAttr("SourceInterface", GetSourceIface()->GetName());
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
@@ -249,34 +249,34 @@ CString CFWCfgDHCPRelay::GetXml(int)
     }
     if (details) {
         if (GetServer())
-            xml += XmlAttribute("TargetDHCPServer", GetServer()->GetDisplayText(false));
+            xml += XmlAttr("TargetDHCPServer", GetServer()->GetDisplayText(false));
         if (GetOfferFilter())
-            xml += XmlAttribute("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
+            xml += XmlAttr("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
         if (m_addRoute) {
-            xml += XmlAttribute("AddRoute", "True");
+            xml += XmlAttr("AddRoute", "True");
             if (GetLocalIP())
-                xml += XmlAttribute("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
+                xml += XmlAttr("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
             if (GetGatewayIP())
-                xml += XmlAttribute("AddRouteGatewayIP",
+                xml += XmlAttr("AddRouteGatewayIP",
                                  AddAutoNetObject(GetGatewayIP()->GetDisplayText(true), document, true));
             if (GetRoutingTable())
-                xml += XmlAttribute("RoutingTable", GetRoutingTable()->GetSubSectName());
+                xml += XmlAttr("RoutingTable", GetRoutingTable()->GetSubSectName());
         }
         if (m_maxPerIface)
             xml += CString("MaxRelaysPerInterface=") + XmlQuoteInt(static_cast<int32_t>(m_maxPerIface)) + " ";
         if (m_allowNullOffers)
-            xml += XmlAttribute("AllowNULLOffers", "True");
+            xml += XmlAttr("AllowNULLOffers", "True");
         if (m_sendAgentIp)
-            xml += XmlAttribute("AgentIP", "Send");
+            xml += XmlAttr("AgentIP", "Send");
         if (m_addRoute) {
             if (m_proxyArpAll)
-                xml += XmlAttribute("ProxyARPAllInterfaces", "True");
+                xml += XmlAttr("ProxyARPAllInterfaces", "True");
             else if (m_proxyArpIfaces.GetCount() > 0)
-                xml += XmlAttribute("ProxyARPInterfaces", GetProxyARPText());
+                xml += XmlAttr("ProxyARPInterfaces", GetProxyARPText());
         }
     }
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -329,40 +329,40 @@ CString CFWCfgDHCPServer::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPServer ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (GetIface())
-        xml += XmlAttribute("Interface", GetIface()->GetName());
+        xml += XmlAttr("Interface", GetIface()->GetName());
     if (GetAddressPool())
-        xml += XmlAttribute("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
+        xml += XmlAttr("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
     if (GetNetmask())
-        xml += XmlAttribute("Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
+        xml += XmlAttr("Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = m_servers[i].GetTarget())
-            xml += XmlAttribute(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
+            xml += XmlAttr(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
     }
     if (m_leaseTime > 0)
         xml += CString("LeaseTime=") + XmlQuoteInt(static_cast<int32_t>(m_leaseTime)) + " ";
     CString domain = m_domain;
     domain.Trim();
     if (!domain.IsEmpty())
-        xml += XmlAttribute("Domain", domain);
+        xml += XmlAttr("Domain", domain);
     if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += XmlAttribute("LogEnabled", "True") + XmlAttribute("LogSeverity", GetLogSeverityName(m_logSeverity));
+        xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
     else
-        xml += XmlAttribute("LogEnabled", "False");
+        xml += XmlAttr("LogEnabled", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     xml += XmlEntryStateAttributes(this) + ">\r\n";
     for (const auto& option : m_options) {
         xml += CString("    <DHCPServerCustomOption Code=") + XmlQuoteInt(option->m_code) + " ";
-        xml += XmlAttribute("Type", GetDhcpOptionTypeName(option->m_type)) + XmlAttribute("Param", option->m_param);
+        xml += XmlAttr("Type", GetDhcpOptionTypeName(option->m_type)) + XmlAttr("Param", option->m_param);
         xml += ChildState(this) + "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
-            xml += XmlAttribute("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
-        xml += XmlAttribute("StaticHostType", "MACAddress") + XmlAttribute("MACAddress", MacText(GetStaticHostMac(i)));
+            xml += XmlAttr("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
+        xml += XmlAttr("StaticHostType", "MACAddress") + XmlAttr("MACAddress", MacText(GetStaticHostMac(i)));
         xml += ChildState(this) + "/>\r\n";
     }
     return xml + "  </DHCPServer>\r\n";

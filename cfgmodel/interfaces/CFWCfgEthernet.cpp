@@ -390,13 +390,13 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
 {
     CString xml = "<EthernetDevice ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     const CFWCfgEthernetCard& card = HasHA() && (flags & CFGWRITE_CLUSTER_SLAVE) ? m_slaveCard : m_card;
     CString driver = Trimmed(card.driver);
     bool badDriver = false, badMedia = false, badDuplex = false;
     if (IsNullDriver(driver)) {
-        xml += XmlAttribute("EthernetDriver", "NullEthernetDriver");
-        xml += XmlIntAttribute("PCIBus", card.bus) + XmlIntAttribute("PCISlot", card.slot) + XmlIntAttribute("PCIPort", card.port);
+        xml += XmlAttr("EthernetDriver", "NullEthernetDriver");
+        xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
     } else {
         const char* xmlClass = nullptr;
         for (const DriverClass& row : kDriverClasses) {
@@ -406,16 +406,16 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
             }
         }
         badDriver = xmlClass == nullptr;
-        xml += XmlAttribute("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
-        xml += XmlIntAttribute("PCIBus", card.bus) + XmlIntAttribute("PCISlot", card.slot) + XmlIntAttribute("PCIPort", card.port);
+        xml += XmlAttr("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
+        xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
         const char* media = LookUp(kMedia, Trimmed(card.media));
         badMedia = media == nullptr;
-        xml += XmlAttribute("Media", media ? media : "Auto");
+        xml += XmlAttr("Media", media ? media : "Auto");
         const char* duplex = LookUp(kDuplex, Trimmed(card.duplex));
         badDuplex = duplex == nullptr;
-        xml += XmlAttribute("Duplex", duplex ? duplex : "Auto");
+        xml += XmlAttr("Duplex", duplex ? duplex : "Auto");
         if (m_recvMcast != 0)
-            xml += XmlAttribute("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
+            xml += XmlAttr("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
     }
     if (IsDisabled())
         xml += " disabled=\"1\" ";
@@ -439,59 +439,59 @@ CString CFWCfgEthernet::GetXml(int flags)
     CString xml = GetDeviceXml(flags);
     xml += "  <Ethernet ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     if (!GetMTUText().IsEmpty())
-        xml += XmlIntAttribute("MTU", static_cast<int32_t>(m_mtu));
+        xml += XmlIntAttr("MTU", static_cast<int32_t>(m_mtu));
     if (m_dhcp.enabled) {
-        xml += XmlAttribute("DHCPEnabled", "True");
+        xml += XmlAttr("DHCPEnabled", "True");
         if (!m_dhcp.prefIp.IsEmpty())
-            xml += XmlAttribute("DHCPPreferedIP", m_dhcp.prefIp);
+            xml += XmlAttr("DHCPPreferedIP", m_dhcp.prefIp);
         if (m_dhcp.prefLeaseTime != 0)
-            xml += XmlIntAttribute("DHCPPreferedLeaseTime",
+            xml += XmlIntAttr("DHCPPreferedLeaseTime",
                                 static_cast<int32_t>(std::min<uint32_t>(std::max<uint32_t>(m_dhcp.prefLeaseTime, 1), 1440)));
-        xml += XmlAttribute("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
-        xml += XmlAttribute("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
-        xml += XmlAttribute("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
+        xml += XmlAttr("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
+        xml += XmlAttr("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
+        xml += XmlAttr("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
         if (GetLeaseFilter())
-            xml += XmlAttribute("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+            xml += XmlAttr("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
         if (GetServerFilter())
-            xml += XmlAttribute("DHCPServerFilter",
+            xml += XmlAttr("DHCPServerFilter",
                              AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
         if (!m_dhcp.autoGwName)
-            xml += XmlAttribute("DefaultGateway", m_dhcp.gwName);
+            xml += XmlAttr("DefaultGateway", m_dhcp.gwName);
         if (!m_dhcp.dnsName1.IsEmpty())
-            xml += XmlAttribute("DHCPDNS1", m_dhcp.dnsName1);
+            xml += XmlAttr("DHCPDNS1", m_dhcp.dnsName1);
         if (!m_dhcp.dnsName2.IsEmpty())
-            xml += XmlAttribute("DHCPDNS2", m_dhcp.dnsName2);
+            xml += XmlAttr("DHCPDNS2", m_dhcp.dnsName2);
     }
     if (HasHA()) {
         const char* device = (flags & CFGWRITE_CLUSTER_MASTER)  ? "EthernetDevice.0"
                              : (flags & CFGWRITE_CLUSTER_SLAVE) ? "EthernetDevice.1"
                                                                 : "EthernetDevice";
-        xml += XmlAttribute(device, m_name);
-        xml += XmlAttribute("PrivateIP",
+        xml += XmlAttr(device, m_name);
+        xml += XmlAttr("PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
         if (m_noHeartbeat)
-            xml += XmlAttribute("NOCHB", "True");
+            xml += XmlAttr("NOCHB", "True");
     } else {
-        xml += XmlAttribute("EthernetDevice", m_name);
+        xml += XmlAttr("EthernetDevice", m_name);
         if (GetAddress())
-            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames) {
-        xml += XmlAttribute("Network", m_dhcp.netName);
+        xml += XmlAttr("Network", m_dhcp.netName);
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);
     } else {
         if (GetAddress() && GetBroadcast()) {
-            xml += XmlAttribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+            xml += XmlAttr("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
         } else {
-            xml += XmlAttribute("Network", "all-nets");
+            xml += XmlAttr("Network", "all-nets");
             AddCfgItemMessage(CFGMSG_WARNING, this,
                               "Impossible to calculate the Network, since broadcast address is invalid. Network is "
                               "set to \"all-nets\" (0.0.0.0/0)");
@@ -499,10 +499,10 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetBroadcast())
             AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
     }
-    xml += XmlAttribute("AutoSwitchRoute", "False") + XmlAttribute("AutoInterfaceNetworkRoute", "False") +
-           XmlAttribute("AutoDefaultGatewayRoute", "False");
+    xml += XmlAttr("AutoSwitchRoute", "False") + XmlAttr("AutoInterfaceNetworkRoute", "False") +
+           XmlAttr("AutoDefaultGatewayRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -167,11 +167,11 @@ CString CFWCfgIfaceGroup::GetXml(int)
 {
     CString xml = "<InterfaceGroup ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
-    xml += XmlAttribute("Members", GetMemberText());
-    xml += XmlAttribute("Equivalent", m_equivalent ? "True" : "False");
+        xml += XmlAttr("Name", m_name);
+    xml += XmlAttr("Members", GetMemberText());
+    xml += XmlAttr("Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -158,38 +158,38 @@ CString CFWCfgL2TPServer::GetXml(int)
         return CString();
     CString xml = "<L2TPServer ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
-    xml += XmlAttribute("TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
+        xml += XmlAttr("Name", m_name);
+    xml += XmlAttr("TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     if (GetListenIface())
-        xml += XmlAttribute("Interface", GetListenIface()->GetName());
+        xml += XmlAttr("Interface", GetListenIface()->GetName());
     if (GetServerAddress())
-        xml += XmlAttribute("ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
-    xml += XmlAttribute("UseUserAuth", m_userAuth ? "True" : "False");
+        xml += XmlAttr("ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
+    xml += XmlAttr("UseUserAuth", m_userAuth ? "True" : "False");
     for (const CfgBitName& algorithm : kMppeAlgorithms)
-        xml += XmlAttribute(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+        xml += XmlAttr(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
     if (m_pool.GetTarget())
-        xml += XmlAttribute("IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
+        xml += XmlAttr("IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
     const std::pair<const char*, const CFWCfgNetObjectRef*> servers[] = {
         {"DNS1", &m_dns1}, {"DNS2", &m_dns2}, {"NBNS1", &m_nbns1}, {"NBNS2", &m_nbns2}};
     for (const auto& [name, ref] : servers) {
         if (ref->GetTarget())
-            xml += XmlAttribute(name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
+            xml += XmlAttr(name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
     }
     if (GetAllowedRoutes())
-        xml += XmlAttribute("AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
+        xml += XmlAttr("AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
     else if (m_allowedRoutesZero)
-        xml += XmlAttribute("AllowedRoutes", "0.0.0.0");
+        xml += XmlAttr("AllowedRoutes", "0.0.0.0");
     if (m_proxyArpAll)
-        xml += XmlAttribute("ProxyARPAllInterfaces", "True");
+        xml += XmlAttr("ProxyARPAllInterfaces", "True");
     else if (m_proxyArp.GetCount() > 0)
-        xml += XmlAttribute("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+        xml += XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     m_routingTable.Trim();
     if (!m_routingTable.IsEmpty())
-        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", m_routingTable);
+        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", m_routingTable);
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

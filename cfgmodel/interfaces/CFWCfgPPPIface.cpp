@@ -126,9 +126,9 @@ CString CFWCfgPPPIface::GetDnsXml() const
 {
     CString xml;
     if (!m_dnsName1.IsEmpty())
-        xml += XmlAttribute("DNS1", m_dnsName1);
+        xml += XmlAttr("DNS1", m_dnsName1);
     if (!m_dnsName2.IsEmpty())
-        xml += XmlAttribute("DNS2", m_dnsName2);
+        xml += XmlAttr("DNS2", m_dnsName2);
     return xml;
 }
 
@@ -136,15 +136,15 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString
 {
     CString xml = beforeAccount;
     if (!m_username.IsEmpty())
-        xml += XmlAttribute("Username", EscapeCfgString(m_username, 0));
+        xml += XmlAttr("Username", EscapeCfgString(m_username, 0));
     if (!m_password.IsEmpty())
-        xml += XmlAttribute("Password", EscapeCfgString(m_password, 0));
+        xml += XmlAttr("Password", EscapeCfgString(m_password, 0));
     for (const CfgBitName& type : kPPPAuthTypes)
-        xml += XmlAttribute(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
+        xml += XmlAttr(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
     xml += afterAuth;
     if (m_dialOnDemand) {
-        xml += XmlAttribute("DialOnDemand", "True");
-        xml += XmlAttribute("ActivitySensing",
+        xml += XmlAttr("DialOnDemand", "True");
+        xml += XmlAttr("ActivitySensing",
                          m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
     }
     if (m_idleTimeout > 0)
@@ -152,10 +152,10 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString
     CString table = m_routingTable;
     table.Trim();
     if (!table.IsEmpty())
-        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
-    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
+    xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -249,15 +249,15 @@ CString CFWCfgPPPoETunnel::GetXml(int)
         return CString();
     CString xml = "<PPPoETunnel ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (GetEthernet())
-        xml += XmlAttribute("EthernetInterface", GetEthernet()->GetName());
+        xml += XmlAttr("EthernetInterface", GetEthernet()->GetName());
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     xml += GetDnsXml();
     CString service;
     if (!m_serviceName.IsEmpty())
-        service = XmlAttribute("ServiceName", EscapeCfgString(m_serviceName, 0));
+        service = XmlAttr("ServiceName", EscapeCfgString(m_serviceName, 0));
     xml += GetCommonXml(service);
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
@@ -392,23 +392,23 @@ CString CFWCfgL2TPClient::GetXml(int)
         return CString();
     CString xml = "<L2TPClient ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
-    xml += XmlAttribute("TunnelProtocol", GetProtocolName());
+        xml += XmlAttr("Name", m_name);
+    xml += XmlAttr("TunnelProtocol", GetProtocolName());
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     if (m_remoteGwByName) {
         if (!m_remoteGwName.IsEmpty())
-            xml += XmlAttribute("RemoteEndpoint", m_remoteGwName);
+            xml += XmlAttr("RemoteEndpoint", m_remoteGwName);
     } else if (m_remoteGw.GetTarget()) {
-        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+        xml += XmlAttr("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
     }
     if (m_originator.GetTarget())
-        xml += XmlAttribute("OriginatorIPType", "Manual") +
-               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(m_originator.GetTarget()), document, true));
+        xml += XmlAttr("OriginatorIPType", "Manual") +
+               XmlAttr("OriginatorIP", AddAutoNetObject(HostText(m_originator.GetTarget()), document, true));
     xml += GetDnsXml();
     CString mppe;
     for (const CfgBitName& algorithm : kMppeAlgorithms)
-        mppe += XmlAttribute(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+        mppe += XmlAttr(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
     xml += GetCommonXml(CString(), mppe);
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "L2TPClient: The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

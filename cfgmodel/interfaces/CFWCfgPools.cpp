@@ -195,35 +195,35 @@ CString CFWCfgIPPool::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<IPPool ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (m_serverOnIface) {
-        xml += XmlAttribute("DHCPServerType", "Interface");
+        xml += XmlAttr("DHCPServerType", "Interface");
         if (GetIface())
-            xml += XmlAttribute("Interface", GetIface()->GetName());
+            xml += XmlAttr("Interface", GetIface()->GetName());
     } else {
-        xml += XmlAttribute("DHCPServerType", "ServerIP");
+        xml += XmlAttr("DHCPServerType", "ServerIP");
         if (m_server.GetTarget())
-            xml += XmlAttribute("ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
+            xml += XmlAttr("ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
     }
     if (m_serverFilter.GetTarget())
-        xml += XmlAttribute("ServerFilter",
+        xml += XmlAttr("ServerFilter",
                             AddAutoNetObject(m_serverFilter.GetTarget()->GetDisplayText(false), document, true));
     if (m_addressFilter.GetTarget())
-        xml += XmlAttribute("IPFilter",
+        xml += XmlAttr("IPFilter",
                             AddAutoNetObject(m_addressFilter.GetTarget()->GetDisplayText(false), document, true));
     if (GetRoutingTable())
-        xml += XmlAttribute("RoutingTable", GetRoutingTable()->GetSubSectName());
+        xml += XmlAttr("RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
-        xml += XmlAttribute("ReceiveInterface", GetRecvIface()->GetName());
-    xml += XmlIntAttribute("PrefetchLeases", static_cast<int32_t>(m_prefetch)) +
-           XmlIntAttribute("MaxFree", static_cast<int32_t>(m_maxFree)) +
-           XmlIntAttribute("MaxClients", static_cast<int32_t>(m_maxClients));
+        xml += XmlAttr("ReceiveInterface", GetRecvIface()->GetName());
+    xml += XmlIntAttr("PrefetchLeases", static_cast<int32_t>(m_prefetch)) +
+           XmlIntAttr("MaxFree", static_cast<int32_t>(m_maxFree)) +
+           XmlIntAttr("MaxClients", static_cast<int32_t>(m_maxClients));
     if (HasMacRange())
-        xml += XmlAttribute("MacRangeStart", GetMacRangeStartText()) + XmlAttribute("MacRangeEnd", GetMacRangeEndText());
+        xml += XmlAttr("MacRangeStart", GetMacRangeStartText()) + XmlAttr("MacRangeEnd", GetMacRangeEndText());
     if (m_sender.GetTarget())
-        xml += XmlAttribute("SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
+        xml += XmlAttr("SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -371,35 +371,35 @@ CString CFWCfgNATPool::GetXml(int)
 {
     CString xml = "<NATPool ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (m_flags & kNatFromIPPool) {
-        xml += XmlAttribute("IPSource", "IPPool");
+        xml += XmlAttr("IPSource", "IPPool");
         if (CFWCfgItem* pool = GetIPPool()) {
-            xml += XmlAttribute("IPPool", pool->GetName());
+            xml += XmlAttr("IPPool", pool->GetName());
             if (m_count)
-                xml += XmlIntAttribute("IPPoolIPs", m_count);
+                xml += XmlIntAttr("IPPoolIPs", m_count);
         }
     } else {
-        xml += XmlAttribute("IPSource", "IPRange");
+        xml += XmlAttr("IPSource", "IPRange");
         if (m_range.GetTarget())
-            xml += XmlAttribute("IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
+            xml += XmlAttr("IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
     }
     if (m_flags & kNatFixed) {
-        xml += XmlAttribute("Type", "fixed");
+        xml += XmlAttr("Type", "fixed");
     } else if (m_flags & kNatStateless) {
-        xml += XmlAttribute("Type", "stateless");
+        xml += XmlAttr("Type", "stateless");
     } else {
-        xml += XmlAttribute("Type", "stateful") + XmlIntAttribute("StateKeepAlive", m_expire);
+        xml += XmlAttr("Type", "stateful") + XmlIntAttr("StateKeepAlive", m_expire);
         if (m_maxStates)
-            xml += XmlIntAttribute("MaxStates", static_cast<int32_t>(m_maxStates));
+            xml += XmlIntAttr("MaxStates", static_cast<int32_t>(m_maxStates));
     }
     if (m_proxyArpAll) {
-        xml += XmlAttribute("ProxyARPAllInterfaces", "True");
+        xml += XmlAttr("ProxyARPAllInterfaces", "True");
     } else if (m_proxyArp.GetCount() > 0) {
-        xml += XmlAttribute("ProxyARPAllInterfaces", "False") + XmlAttribute("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+        xml += XmlAttr("ProxyARPAllInterfaces", "False") + XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     }
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

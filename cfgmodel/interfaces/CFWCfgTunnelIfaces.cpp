@@ -201,24 +201,24 @@ CString CFWCfgLoopbackIface::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<LoopbackInterface ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
-    xml += XmlAttribute("LoopTo", m_loopTo);
+        xml += XmlAttr("Name", m_name);
+    xml += XmlAttr("LoopTo", m_loopTo);
     if (GetAddress())
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     if (GetAddress() && GetBroadcast()) {
-        xml += XmlAttribute("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+        xml += XmlAttr("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
     } else {
-        xml += XmlAttribute("Network", "all-nets");
+        xml += XmlAttr("Network", "all-nets");
         AddCfgItemMessage(CFGMSG_WARNING, this, kAllNetsWarning);
     }
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
-    xml += XmlAttribute("Metric", "100") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+    xml += XmlAttr("Metric", "100") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -349,33 +349,33 @@ CString CFWCfgGRETunnel::GetXml(int flags)
         return CString();
     CString xml = "<GRETunnel ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (document->HasCapability("HA")) {
-        xml += XmlAttribute("PrivateIP",
+        xml += XmlAttr("PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (GetAddress()) {
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (GetRemote())
-        xml += XmlAttribute("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
-    xml += XmlAttribute("EncapsulationChecksum", m_checksum ? "True" : "False");
+        xml += XmlAttr("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+    xml += XmlAttr("EncapsulationChecksum", m_checksum ? "True" : "False");
     if (GetLocal())
-        xml += XmlAttribute("OriginatorIPType", "Manual") +
-               XmlAttribute("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
+        xml += XmlAttr("OriginatorIPType", "Manual") +
+               XmlAttr("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttribute("MemberOfRoutingTable", "Specific") + XmlAttribute("RoutingTable", table);
+        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     if (m_sessionKeySet)
-        xml += XmlAttribute("UseSessionKey", "True") + CString("SessionKey=") +
+        xml += XmlAttr("UseSessionKey", "True") + CString("SessionKey=") +
                XmlQuoteInt(static_cast<int32_t>(m_sessionKey)) + " ";
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
-        xml += XmlAttribute("OuterPBRTable", outer);
-    xml += XmlAttribute("Metric", "90") + XmlAttribute("AutoInterfaceNetworkRoute", "False");
+        xml += XmlAttr("OuterPBRTable", outer);
+    xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     xml += XmlEntryStateAttributes(this) + "/>\r\n";
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

@@ -121,9 +121,9 @@ CString CFWCfgVLAN::GetXml(int flags)
     CFWCfgEthernet* parent = GetParentIface();
     CString xml = "<VLAN ";
     if (!m_name.IsEmpty())
-        xml += XmlAttribute("Name", m_name);
+        xml += XmlAttr("Name", m_name);
     if (parent)
-        xml += XmlAttribute("Ethernet", parent->GetName());
+        xml += XmlAttr("Ethernet", parent->GetName());
     xml += CString("VLANID=") + XmlQuoteInt(m_vlanId) + " ";
     bool ha = document->HasCapability("HA") != 0;
     CFWCfgNetObject* address = GetAddress();
@@ -137,17 +137,17 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this, "No slave IPAddress configured, using interface slave IP");
             slave = parent ? parent->GetSlaveAddress() : nullptr;
         }
-        xml += XmlAttribute("PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
+        xml += XmlAttr("PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttribute("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (address) {
-        xml += XmlAttribute("IP", AddAutoNetObject(HostText(address), document, true));
+        xml += XmlAttr("IP", AddAutoNetObject(HostText(address), document, true));
     } else {
         AddCfgItemMessage(CFGMSG_ERROR, this, "No IPAddress or Interface configured");
     }
     CFWCfgNetObject* broadcast = GetBroadcast();
     if (!broadcast && !(parent && parent->GetBroadcast())) {
-        xml += XmlAttribute("Network", "0.0.0.0/0");
+        xml += XmlAttr("Network", "0.0.0.0/0");
         AddCfgItemMessage(CFGMSG_WARNING, this,
                           "Impossible to calculate the Network, since broadcast address is invalid. Network is set "
                           "to \"all-nets\" (0.0.0.0/0)");
@@ -157,14 +157,14 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this,
                               "No broadcast address configured, using interface broadcast address to calculate Network");
         }
-        xml += XmlAttribute("Network", AddAutoNetwork(this, address, broadcast));
+        xml += XmlAttr("Network", AddAutoNetwork(this, address, broadcast));
     }
-    xml += XmlAttribute("Metric", "100") + XmlAttribute("AutoSwitchRoute", "False") +
-           XmlAttribute("AutoInterfaceNetworkRoute", "False") + XmlAttribute("AutoDefaultGatewayRoute", "False");
+    xml += XmlAttr("Metric", "100") + XmlAttr("AutoSwitchRoute", "False") +
+           XmlAttr("AutoInterfaceNetworkRoute", "False") + XmlAttr("AutoDefaultGatewayRoute", "False");
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, "Broadcast property not written to configuration");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttribute("Comments", GetOwnComment());
+        xml += XmlAttr("Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

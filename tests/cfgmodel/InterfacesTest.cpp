@@ -121,6 +121,12 @@ TEST_F(Interfaces, DhcpClientLoadsItsNamesAndFilters)
     EXPECT_EQ("10.0.0.0/8", e->GetLeaseFilter()->GetDisplayText(false).Str());
     EXPECT_FALSE(e->GetServerFilter());  // a wildcard does not convert
     EXPECT_EQ(std::vector<uint32_t>{3}, m_doc->GetErrorLines());
+    // The parser's objects write no 8.x line, and so no comment line that would move to the
+    // next row on the next load.
+    CString cfg;
+    CFWCfgDocList documents;
+    m_netObjects->Write(cfg, documents, CFGWRITE_NO_DESCRIPTIONS);
+    EXPECT_EQ("\r\nNETOBJECTS\r\nEND\r\n\r\n", cfg.Str());
     // Loaded values compare whole: storing the same client again changes nothing.
     e->SetModified(0);
     e->SetDhcpClient(e->GetDhcpClient());

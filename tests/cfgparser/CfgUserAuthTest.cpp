@@ -185,6 +185,15 @@ TEST_F(CfgUserAuthTest, UserDatabasesAndTheirUsers) {
     EXPECT_EQ(Cfg_GetUser(&origin, &u, "nosuch", 0), 0);
     EXPECT_EQ(Cfg_GetUser(&origin, &u, "staff", 6), 0);
     EXPECT_EQ(Cfg_UserDbExists("GUESTS"), 1);
+    Cfg_Cleanup();
+
+    // The value behind an unknown word is read as a word of its own and warns too.
+    parsed = Parse(Section("USERDB", "NAME d\nUSERNAME \"h\" PASSWORD \"p\" IPPOOL { TIMEOUT 30 POOL 10.1.1.3 }\n"));
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_NE(parsed.output.find("Unknown IPPOOL parameter \"TIMEOUT\""), std::string::npos) << parsed.output;
+    EXPECT_NE(parsed.output.find("Unknown IPPOOL parameter \"30\""), std::string::npos) << parsed.output;
+    ASSERT_EQ(Cfg_GetUser(&origin, &u, "d", 0), 1);
+    EXPECT_STREQ(u.poolAddress, "10.1.1.3");
 }
 
 TEST_F(CfgUserAuthTest, FaultyUserLinesFailWithTheirCheck) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "link/GatewayLink.h"
 #include "link/XferEntry.h"
@@ -52,6 +53,11 @@ public:
     bool IsClusterMember() const override { return parent != nullptr; }
     const void* ClusterParent() const override { return parent; }
     int PingNow() override { return ++pings; }
+    int OnUploadDone() override { return ++uploadsDone; }
+    int OnFileUploaded(const char* target) override {
+        filesUploaded.push_back(target);
+        return 1;
+    }
 
     CString name;
     const void* parent;
@@ -63,6 +69,8 @@ public:
     bool throwOnFile = false;
     bool terminated = false;
     int pings = 0;
+    int uploadsDone = 0;
+    std::vector<std::string> filesUploaded;
     std::string config, file, fileName;
 };
 

@@ -1,5 +1,6 @@
 #include "link/XferDoc.h"
 
+#include <algorithm>
 #include <map>
 
 #include "link/packages/CPackage.h"
@@ -264,6 +265,52 @@ TEST_F(XferDocTest, MembersOfOneClusterRunOneAfterTheOther) {
     doc.CloseAll();
 }
 
+TEST_F(XferDocTest, AnEntryHearsOfTheEndOfItsUpload) {
+    const struct {
+        int type;
+        int uploadsDone;
+        std::vector<std::string> files;
+    } cases[] = {{4, 1, {}}, {10, 1, {}}, {11, 0, {"cli.cfx"}}, {8, 0, {}}, {2, 0, {}}, {12, 0, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        FakeXferEntry e("gw", nullptr);
+        CXferDoc doc;
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&e, "cli.cfx", bytes, 1);
+        doc.SetOperation(c.type);
+        CXferDataStream* stream = doc.OpenStream(CXferDataStream::kKind, &e);
+        ASSERT_NE(stream, nullptr);
+        doc.PollStreams();
+        EXPECT_EQ(doc.OpenStreamCount(), 1u);
+        EXPECT_EQ(e.uploadsDone, 0);
+        doc.CloseStream(stream);
+        EXPECT_EQ(e.uploadsDone, c.uploadsDone);
+        EXPECT_EQ(e.filesUploaded, c.files);
+    }
+}
+
+TEST_F(XferDocTest, ClosingAllStartsNothingPendingAndTheEndTellsThePendingEntries) {
+    int cluster = 0;
+    FakeXferEntry a("a", &cluster), b("b", &cluster), c("c", nullptr);
+    {
+        CXferDoc doc;
+        const uint8_t bytes[1] = {1};
+        doc.UploadFile(&a, "cli.cfx", bytes, 1);
+        doc.SetOperation(11);
+        doc.SetEntry(&a);
+        doc.AddPending(&b);   // waits for a, its cluster member
+        doc.StartPending();
+        ASSERT_EQ(doc.OpenStreamCount(), 1u);
+        doc.CloseAll();
+        EXPECT_EQ(doc.OpenStreamCount(), 0u);
+        EXPECT_EQ(a.filesUploaded, std::vector<std::string>{"cli.cfx"});
+        EXPECT_TRUE(b.filesUploaded.empty());   // never started, not told
+        doc.AddPending(&c);
+    }
+    EXPECT_EQ(c.filesUploaded, std::vector<std::string>{"cli.cfx"});
+    EXPECT_TRUE(b.filesUploaded.empty());
+}
+
 TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
     const struct {
         int type;
@@ -377,8 +424,8 @@ TEST_F(XferStarterTest, BootPackagesThatDoNotReadAreRefused) {
     } cases[] = {
         {"short", "Could not read package file"},
         {std::string("OLD!") + std::string(8, '\0') + std::string(27, 'x'), "Could not read package file"},
-        {std::string(12, '\0') + std::string("\0\0\0\x1c\x01\x07\0\0\0\0\0\0name", 20) + std::string(8, '\0'),
-         "Could not read package file"},
+        // An entry head of type 7 and no data.
+        {std::string(12, '\0') + std::string("\0\0\0\0\0\x07", 6) + std::string(22, '\0'), "Could not read package file"},
     };
     for (const auto& c : cases) {
         fltest::WriteFile(firmware.file("boot.pkg"), c.bytes);
@@ -389,6 +436,68 @@ TEST_F(XferStarterTest, BootPackagesThatDoNotReadAreRefused) {
         EXPECT_FALSE(doc.ReadBootPackages(&stream, (firmware.path() + "/").c_str(), &error));
         EXPECT_EQ(std::string(error).rfind(c.start, 0), 0u) << error.GetString();
     }
+}
+
+// One entry head (28 bytes) and its data: type at byte 5, big-endian length at 8, name at 12.
+std::string PkgEntry(uint8_t type, const std::string& name, const std::string& data) {
+    std::string head(28, '\0');
+    head[5] = char(type);
+    uint32_t n = uint32_t(data.size());
+    for (int i = 0; i < 4; i++) head[8 + i] = char(n >> (24 - 8 * i));
+    head.replace(12, std::min<size_t>(name.size(), 16), name.substr(0, 16));
+    return head + data;
+}
+
+std::string FpkgHeader(uint32_t length) {
+    std::string h = "FPKG" + std::string(4, '\0');
+    for (int i = 0; i < 4; i++) h += char(length >> (24 - 8 * i));
+    return h + std::string(length > 12 ? length - 12 : 0, '\0');
+}
+
+TEST(SplitBootPackageTest, EntriesAndFailures) {
+    const std::string old = std::string(12, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        int result;
+        std::vector<std::string> names;  // file and boot entries, in order
+    } cases[] = {
+        {"fewer than twelve bytes", "short", BOOT_PKG_SHORT, {}},
+        {"header only, old format", old, BOOT_PKG_OK, {}},
+        {"old format entries start at twelve", old + PkgEntry(1, "BOOTSECT.S2", "ab") + PkgEntry(0, "LOADER", ""),
+         BOOT_PKG_OK, {"BOOTSECT.S2", "LOADER"}},
+        {"current format skips its longer header", FpkgHeader(20) + PkgEntry(0, "A", "xyz"), BOOT_PKG_OK, {"A"}},
+        {"checksum and signature entries are left out",
+         old + PkgEntry(2, "", "cccc") + PkgEntry(0, "B", "1") + PkgEntry(3, "", "ssss"), BOOT_PKG_OK, {"B"}},
+        {"a sixteen-byte name has no terminator in the head", old + PkgEntry(0, "ABCDEFGHIJKLMNOP", "z"), BOOT_PKG_OK,
+         {"ABCDEFGHIJKLMNOP"}},
+        // An entry would fit from byte eleven on; the header length is refused all the same.
+        {"header length below twelve", FpkgHeader(11).substr(0, 11) + "\x0b" + PkgEntry(0, "A", "").substr(1),
+         BOOT_PKG_SHORT, {}},
+        {"header length past the end", FpkgHeader(12).substr(0, 8) + std::string("\0\0\0\x40", 4), BOOT_PKG_SHORT, {}},
+        {"a cut entry head", old + PkgEntry(0, "A", "").substr(0, 27), BOOT_PKG_SHORT, {}},
+        {"data past the end", old + PkgEntry(0, "A", "abcd").substr(0, 30), BOOT_PKG_SHORT, {}},
+        {"unknown entry type", old + PkgEntry(0, "A", "1") + PkgEntry(7, "X", ""), BOOT_PKG_UNKNOWN_TYPE, {"A"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes(c.bytes.begin(), c.bytes.end());
+        std::vector<BootPackageEntry> entries;
+        EXPECT_EQ(SplitBootPackage(bytes, &entries), c.result) << c.what;
+        std::vector<std::string> names;
+        for (const auto& e : entries) names.push_back(std::string(e.name));
+        EXPECT_EQ(names, c.names) << c.what;
+    }
+    // The entries point at their data inside the bytes given.
+    std::string one = old + PkgEntry(1, "S", "hello") + PkgEntry(0, "T", "");
+    std::vector<uint8_t> bytes(one.begin(), one.end());
+    std::vector<BootPackageEntry> entries;
+    ASSERT_EQ(SplitBootPackage(bytes, &entries), BOOT_PKG_OK);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].type, 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(entries[0].data), entries[0].length), "hello");
+    EXPECT_EQ(entries[0].data, bytes.data() + 12 + 28);
+    EXPECT_EQ(entries[1].type, 0);
+    EXPECT_EQ(entries[1].length, 0u);
 }
 
 }  // namespace
