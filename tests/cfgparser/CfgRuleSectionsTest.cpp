@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/ip_icmp.h>
 
 #include <string>
 
@@ -85,18 +86,25 @@ TEST_F(CfgRuleSectionsTest, PortForms) {
 }
 
 TEST_F(CfgRuleSectionsTest, IcmpTypesAtTheirShortestNames) {
+    // The type numbers are glibc's (netinet/ip_icmp.h).
+    const uint32_t echoReply = 1u << ICMP_ECHOREPLY, unreachable = 1u << ICMP_DEST_UNREACH,
+                   quench = 1u << ICMP_SOURCE_QUENCH, redirect = 1u << ICMP_REDIRECT, echo = 1u << ICMP_ECHO,
+                   exceeded = 1u << ICMP_TIME_EXCEEDED, problem = 1u << ICMP_PARAMETERPROB;
+    const uint32_t standard = echoReply | unreachable | echo | exceeded;
     const struct {
         const char* words;
         uint32_t types;
     } cases[] = {
-        {"echo echorequest", 1u << 8}, {"echo_req", 1u << 8}, {"echor", 0}, {"echore", 0},
-        {"echorep", 1u << 0}, {"echo_rep", 1u << 0}, {"destunr", 1u << 3}, {"dest_unr", 1u << 3},
-        {"destinationunr", 1u << 3}, {"destination_unr", 1u << 3}, {"quench", 1u << 4},
-        {"source_q", 1u << 4}, {"redir", 1u << 5}, {"timeex", 1u << 11}, {"time_ex", 1u << 11},
-        {"ttl0", 1u << 11}, {"parampro", 0}, {"paramprob", 1u << 12}, {"param_prob", 1u << 12},
-        {"parameterprob", 1u << 12}, {"parameter_prob", 1u << 12}, {"STD", 0x909u},
-        {"redir ALL", 0xFFFFFFFFu}, {"ALL redir", 0xFFFFFFFFu}, {"redir standard", 0x909u},
+        {"echo echorequest", echo}, {"echo_req", echo}, {"echor", 0}, {"echore", 0},
+        {"echorep", echoReply}, {"echo_rep", echoReply}, {"destunr", unreachable}, {"dest_unr", unreachable},
+        {"destinationunr", unreachable}, {"destination_unr", unreachable}, {"quench", quench},
+        {"source_q", quench}, {"redir", redirect}, {"timeex", exceeded}, {"time_ex", exceeded},
+        {"ttl0", exceeded}, {"parampro", 0}, {"paramprob", problem}, {"param_prob", problem},
+        {"parameterprob", problem}, {"parameter_prob", problem}, {"STD", standard},
+        {"redir ALL", 0xFFFFFFFFu}, {"ALL redir", 0xFFFFFFFFu}, {"redir standard", standard},
+        {"quench redir echo", quench | redirect | echo},
     };
+    EXPECT_EQ(standard, 0x909u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         auto parsed = Rules(std::string("ALLOW") + kAny + "ICMP " + c.words + "\r\n");
