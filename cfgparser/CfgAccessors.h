@@ -1265,3 +1265,120 @@ struct CfgPipeLimit;
 void Cfg_ExportPipeLimits(CfgPipeLimitsRec* block, const CfgPipeLimit* limits);
 uint32_t Cfg_GetPipeCount();
 int32_t Cfg_GetPipe(CfgOrigin* origin, CfgPipeRec* record, uint32_t index);
+
+// ---- rules ----
+
+// A named rule set of RULES ("RULESET name").
+struct CfgRuleTableRec {
+    char name[32];
+};
+
+uint32_t Cfg_GetRuleTableCount();
+int32_t Cfg_GetRuleTable(CfgOrigin* origin, CfgRuleTableRec* record, uint32_t index);
+
+// A load-balancing health monitor of a rule.
+struct CfgRuleMonitorRec {
+    int32_t type;       // 0 PING, 1 TCP
+    int32_t sharedIp;
+    uint32_t interval;
+    uint16_t maxLoss;
+    uint32_t ports[16];
+    uint32_t portCount;
+};
+
+struct CfgMultiplexTarget;
+
+// One rule of RULES, PBRRULES, PIPERULES, IDRULES or THRESHRULES.
+struct CfgRuleRec {
+    char name[32];
+    char action[16];           // "Drop", "Allow", "FwdFast", "NAT", "SAT", "Reject", "Route", "Pipe",
+                               // "Filter", "Goto", "Return"; "UNKNOWN?"
+    int32_t secure;
+    int32_t icmpReturn;
+    const char* srcIface;
+    const char* srcNet;
+    const char* dstIface;
+    const char* dstNet;
+    char service[32];          // a SERVICES name, "All", "Standard", "NonStd", "TCP", "UDP", "Ports",
+                               // "ICMP", "IPProto", "IPsec", or "???"
+    uint16_t srcPortLow, srcPortHigh, dstPortLow, dstPortHigh;
+    int32_t noNew;
+    int32_t synRelay;
+    int32_t icmpEchoReply, icmpDestUnreachable, icmpSourceQuench, icmpRedirect, icmpEchoRequest,
+        icmpTimeExceeded, icmpParamProblem;
+    int32_t icmpAll;
+    uint16_t ipProtocol;
+    int32_t translationSide;   // SAT: 1 SETDEST/MULTIPLEX, 0 SETSRC; NAT: 1 plain, 0 SETSRC; else 1
+    char newAddress[64];
+    uint16_t newPort;
+    uint8_t satMethod;         // 0 transpose, 1 all-to-one, 2 load balance, 3 multiplex, 4 IGMP
+    char natPool[32];
+    CfgLogOptionsRec logOptions;
+    int32_t fwdChainCount;
+    char fwdChain[8][32];
+    int32_t retChainCount;
+    char retChain[8][32];
+    int32_t precedenceMode;    // 0 pipedef, 1 fixed, 2 mapdscp
+    uint16_t precedence;
+    const char* slbServers;
+    int32_t tcpMonitorSet;
+    CfgRuleMonitorRec tcpMonitor;
+    int32_t pingMonitorSet;
+    CfgRuleMonitorRec pingMonitor;
+    int32_t stickiness;        // 0 IP, 1 NET, 2 NONE
+    uint16_t netSize;
+    uint16_t idleTimeout;
+    uint32_t maxSlots;
+    int32_t distribution;      // 0 ROUNDROBIN, 1 CONNECTIONRATE
+    uint32_t windowTime;
+    const char* monitorTable;  // null for the main table and for none
+    const char* fwdTable;      // null for the main table
+    const char* retTable;
+    int32_t alwaysInspect;
+    int32_t evasionProtection;
+    // The IGMP rule accessor fills this block; zero in every other record.
+    struct {
+        int32_t set;
+        uint32_t reserved[8];
+    } igmp;
+    const CfgMultiplexTarget* multiplexTargets;  // the rule's list in place, last written first
+    int32_t multiplexAllToOne;
+    int32_t igmpMethod;        // 1 for IGMP and IGMP_PIM
+    char scheduleName[32];
+    CfgScheduleRec schedule;
+    char gotoTable[32];
+};
+
+// The rules of a RULES table: "" and "main" (any case) name the main table.
+uint32_t Cfg_GetRuleCount(const char* table);
+int32_t Cfg_GetRule(CfgOrigin* origin, CfgRuleRec* record, const char* table, uint32_t index);
+uint32_t Cfg_GetPbrRuleCount();
+int32_t Cfg_GetPbrRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
+uint32_t Cfg_GetPipeRuleCount();
+int32_t Cfg_GetPipeRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
+uint32_t Cfg_GetIdRuleCount();
+int32_t Cfg_GetIdRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
+uint32_t Cfg_GetThreshRuleCount();
+int32_t Cfg_GetThreshRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
+
+// One chained action of an IDRULES or THRESHRULES filter rule, in line order.
+struct CfgRuleActionRec {
+    int32_t action;            // 0 IGNORE, 1 AUDIT, 2 PROTECT
+    CfgLogOptionsRec logOptions;
+    int32_t ruleLogOptions;    // 1: made from the rule's INSPECT block, with the rule's log options
+    char signatures[8192];
+    int32_t limitKind;         // 0 RATE, 1 COUNT
+    int32_t limitFilter;       // 0 SRCIP, 1 FILTER
+    uint32_t limitValue;
+    uint32_t severity;
+    int32_t blacklist;
+    uint32_t timeLimit;
+    int32_t blockService;
+    int32_t exceptEstablished;
+};
+
+// The actions of the rule at that index of its section (an index below the rule count).
+uint32_t Cfg_GetIdRuleActionCount(uint32_t rule);
+int32_t Cfg_GetIdRuleAction(CfgOrigin* origin, CfgRuleActionRec* record, uint32_t rule, uint32_t index);
+uint32_t Cfg_GetThreshRuleActionCount(uint32_t rule);
+int32_t Cfg_GetThreshRuleAction(CfgOrigin* origin, CfgRuleActionRec* record, uint32_t rule, uint32_t index);

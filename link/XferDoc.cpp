@@ -323,6 +323,14 @@ const char kNoFirmware[] =
     "No Firmware found.\r\n\r\nPlease verify that you have entered the correct settings in 'Tools->Options->File "
     "Locations->Firmware directory' in Pellmark";
 
+// The whole of an open file; throws for one larger than a transfer takes, false on a short read.
+bool ReadWholeFile(CFile& file, std::vector<uint8_t>* bytes) {
+    uint64_t len = file.GetLength();
+    if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
+    bytes->resize(size_t(len));
+    return !len || file.Read(bytes->data(), UINT(len)) == UINT(len);
+}
+
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
 // A sub-folder of a folder, its name matched ignoring case (the folders come from a
@@ -414,10 +422,7 @@ bool CXferDoc::ReadBootPackages(CXferDataStream* stream, const char* folder, CSt
         }
         std::vector<uint8_t> bytes;
         try {
-            uint64_t len = file.GetLength();
-            if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
-            bytes.resize(size_t(len));
-            if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) bytes.clear();
+            if (!ReadWholeFile(file, &bytes)) bytes.clear();   // a short read is a short package
         } catch (const CException& e) {
             error->Format("The file %s could not be opened because of this error:\r\n%s", path.GetString(),
                           e.GetErrorMessage().GetString());
@@ -508,10 +513,7 @@ bool CXferDoc::StartPagesUpload(CXferEntry* entry, CXferDataStream* stream, bool
     }
     std::vector<uint8_t> bytes;
     try {
-        uint64_t len = file.GetLength();
-        if (len > XFER_MAX_FILE_SIZE) throw CMemoryException();
-        bytes.resize(size_t(len));
-        if (len && file.Read(bytes.data(), UINT(len)) != UINT(len)) throw CMemoryException();
+        if (!ReadWholeFile(file, &bytes)) throw CMemoryException();
     } catch (const CException&) {
         stream->Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, "Could not read the tar archive.");
         return false;

@@ -457,6 +457,51 @@ void PrintRoutes() {
     }
 }
 
+void PrintRule(const char* section, const char* table, const CfgOrigin& origin, const CfgRuleRec& r) {
+    std::printf("{\"kind\":\"rule\",\"section\":%s,\"table\":%s,\"name\":%s,\"action\":%s,\"srcIface\":%s,"
+                "\"srcNet\":%s,\"dstIface\":%s,\"dstNet\":%s,\"service\":%s,\"ports\":[%u,%u,%u,%u],"
+                "\"ipProtocol\":%u,\"translationSide\":%d,\"newAddress\":%s,\"newPort\":%u,\"satMethod\":%u,"
+                "\"natPool\":%s,\"fwdChain\":%d,\"schedule\":%s,\"gotoTable\":%s,\"line\":%d,\"disabled\":%d}\n",
+                Json(section).c_str(), Json(table).c_str(), Json(r.name).c_str(), Json(r.action).c_str(),
+                Json(r.srcIface).c_str(), Json(r.srcNet).c_str(), Json(r.dstIface).c_str(), Json(r.dstNet).c_str(),
+                Json(r.service).c_str(), unsigned(r.srcPortLow), unsigned(r.srcPortHigh), unsigned(r.dstPortLow),
+                unsigned(r.dstPortHigh), unsigned(r.ipProtocol), r.translationSide, Json(r.newAddress).c_str(),
+                unsigned(r.newPort), unsigned(r.satMethod), Json(r.natPool).c_str(), r.fwdChainCount,
+                Json(r.scheduleName).c_str(), Json(r.gotoTable).c_str(), origin.line, origin.disabled);
+}
+
+void PrintRules() {
+    CfgOrigin origin;
+    static CfgRuleRec r;
+    for (uint32_t i = 0; i < Cfg_GetRuleCount("") && Cfg_GetRule(&origin, &r, "", i); ++i) PrintRule("RULES", "", origin, r);
+    CfgRuleTableRec table;
+    for (uint32_t t = 0; Cfg_GetRuleTable(&origin, &table, t); ++t) {
+        uint32_t count = Cfg_GetRuleCount(table.name);
+        for (uint32_t i = 0; i < count && Cfg_GetRule(&origin, &r, table.name, i); ++i) {
+            PrintRule("RULES", table.name, origin, r);
+        }
+    }
+    for (uint32_t i = 0; Cfg_GetPbrRule(&origin, &r, i); ++i) PrintRule("PBRRULES", "", origin, r);
+    for (uint32_t i = 0; Cfg_GetPipeRule(&origin, &r, i); ++i) PrintRule("PIPERULES", "", origin, r);
+    static CfgRuleActionRec a;
+    for (uint32_t i = 0; Cfg_GetIdRule(&origin, &r, i); ++i) {
+        PrintRule("IDRULES", "", origin, r);
+        for (uint32_t k = 0; Cfg_GetIdRuleAction(&origin, &a, i, k); ++k) {
+            std::printf("{\"kind\":\"ruleaction\",\"section\":\"IDRULES\",\"rule\":%u,\"action\":%d,"
+                        "\"signatures\":%s,\"severity\":%u,\"line\":%d}\n",
+                        i, a.action, Json(a.signatures).c_str(), a.severity, origin.line);
+        }
+    }
+    for (uint32_t i = 0; Cfg_GetThreshRule(&origin, &r, i); ++i) {
+        PrintRule("THRESHRULES", "", origin, r);
+        for (uint32_t k = 0; Cfg_GetThreshRuleAction(&origin, &a, i, k); ++k) {
+            std::printf("{\"kind\":\"ruleaction\",\"section\":\"THRESHRULES\",\"rule\":%u,\"action\":%d,"
+                        "\"limit\":[%d,%d,%u],\"line\":%d}\n",
+                        i, a.action, a.limitKind, a.limitFilter, a.limitValue, origin.line);
+        }
+    }
+}
+
 void PrintIfaceGroups() {
     CfgOrigin origin;
     CfgIfaceGroupRec r;
@@ -803,6 +848,7 @@ int main(int argc, char** argv) {
         PrintVlans();
         PrintIfaceGroups();
         PrintRoutes();
+        PrintRules();
         PrintServices();
         PrintAccess();
         PrintNatPools();

@@ -171,6 +171,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint32_t h = 0; h < route.hostCount; ++h) s_sink = s_sink + std::strlen(route.hosts[h]->query);
             }
         }
+        static CfgRuleRec rule;
+        static CfgRuleActionRec ruleAction;
+        CfgRuleTableRec ruleTable;
+        for (uint32_t i = 0; i < Cfg_GetRuleCount(""); ++i) Cfg_GetRule(&origin, &rule, "", i);
+        for (uint32_t t = 0; Cfg_GetRuleTable(&origin, &ruleTable, t); ++t) {
+            for (uint32_t i = 0; i < Cfg_GetRuleCount(ruleTable.name); ++i) Cfg_GetRule(&origin, &rule, ruleTable.name, i);
+        }
+        for (uint32_t i = 0; Cfg_GetPbrRule(&origin, &rule, i); ++i) {}
+        for (uint32_t i = 0; Cfg_GetPipeRule(&origin, &rule, i); ++i) {}
+        for (uint32_t i = 0; Cfg_GetIdRule(&origin, &rule, i); ++i) {
+            for (uint32_t a = 0; a < Cfg_GetIdRuleActionCount(i); ++a) Cfg_GetIdRuleAction(&origin, &ruleAction, i, a);
+        }
+        for (uint32_t i = 0; Cfg_GetThreshRule(&origin, &rule, i); ++i) {
+            for (uint32_t a = 0; a < Cfg_GetThreshRuleActionCount(i); ++a) Cfg_GetThreshRuleAction(&origin, &ruleAction, i, a);
+        }
         CfgIfaceGroupRec group;
         for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
         CfgServiceRec service;

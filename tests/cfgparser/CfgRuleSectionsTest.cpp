@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/ip_icmp.h>
 
 #include <string>
 
@@ -85,18 +86,25 @@ TEST_F(CfgRuleSectionsTest, PortForms) {
 }
 
 TEST_F(CfgRuleSectionsTest, IcmpTypesAtTheirShortestNames) {
+    // The type numbers are glibc's (netinet/ip_icmp.h).
+    const uint32_t echoReply = 1u << ICMP_ECHOREPLY, unreachable = 1u << ICMP_DEST_UNREACH,
+                   quench = 1u << ICMP_SOURCE_QUENCH, redirect = 1u << ICMP_REDIRECT, echo = 1u << ICMP_ECHO,
+                   exceeded = 1u << ICMP_TIME_EXCEEDED, problem = 1u << ICMP_PARAMETERPROB;
+    const uint32_t standard = echoReply | unreachable | echo | exceeded;
     const struct {
         const char* words;
         uint32_t types;
     } cases[] = {
-        {"echo echorequest", 1u << 8}, {"echo_req", 1u << 8}, {"echor", 0}, {"echore", 0},
-        {"echorep", 1u << 0}, {"echo_rep", 1u << 0}, {"destunr", 1u << 3}, {"dest_unr", 1u << 3},
-        {"destinationunr", 1u << 3}, {"destination_unr", 1u << 3}, {"quench", 1u << 4},
-        {"source_q", 1u << 4}, {"redir", 1u << 5}, {"timeex", 1u << 11}, {"time_ex", 1u << 11},
-        {"ttl0", 1u << 11}, {"parampro", 0}, {"paramprob", 1u << 12}, {"param_prob", 1u << 12},
-        {"parameterprob", 1u << 12}, {"parameter_prob", 1u << 12}, {"STD", 0x909u},
-        {"redir ALL", 0xFFFFFFFFu}, {"ALL redir", 0xFFFFFFFFu}, {"redir standard", 0x909u},
+        {"echo echorequest", echo}, {"echo_req", echo}, {"echor", 0}, {"echore", 0},
+        {"echorep", echoReply}, {"echo_rep", echoReply}, {"destunr", unreachable}, {"dest_unr", unreachable},
+        {"destinationunr", unreachable}, {"destination_unr", unreachable}, {"quench", quench},
+        {"source_q", quench}, {"redir", redirect}, {"timeex", exceeded}, {"time_ex", exceeded},
+        {"ttl0", exceeded}, {"parampro", 0}, {"paramprob", problem}, {"param_prob", problem},
+        {"parameterprob", problem}, {"parameter_prob", problem}, {"STD", standard},
+        {"redir ALL", 0xFFFFFFFFu}, {"ALL redir", 0xFFFFFFFFu}, {"redir standard", standard},
+        {"quench redir echo", quench | redirect | echo},
     };
+    EXPECT_EQ(standard, 0x909u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
         auto parsed = Rules(std::string("ALLOW") + kAny + "ICMP " + c.words + "\r\n");
@@ -363,6 +371,105 @@ TEST_F(CfgRuleSectionsTest, BadTranslationAndDetectionLinesFailWithTheirCheckSit
         EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
         Cfg_Cleanup();
     }
+}
+
+TEST_F(CfgRuleSectionsTest, RuleAccessors) {
+    auto parsed = Rules("NAME r1 ALLOW lan  10.0.0.0/8,  -10.1.0.0/16 wan  0.0.0.0/0 web\r\n"
+                        "DROP any 0.0.0.0/0 any 0.0.0.0/0 ICMP echorequest destunr\r\n"
+                        "DROP any 0.0.0.0/0 any 0.0.0.0/0 ICMP STD\r\n"
+                        "DROP PIPE { fwdchain { p2 p1 } } any 0.0.0.0/0 any 0.0.0.0/0 IPPROTO 200\r\n"
+                        "SAT any 0.0.0.0/0 any 10.0.0.5 TCP ALL SETDEST { SATMETHOD LOADBALANCE } 10.0.1.1-10.0.1.4\r\n"
+                        "SAT any 0.0.0.0/0 any 10.0.0.5 TCP ALL SETDEST 192.168.0.5\r\n"
+                        "NAT any 0.0.0.0/0 wan 0.0.0.0/0 ALL\r\n"
+                        "GOTO { TABLE web } any 0.0.0.0/0 any 0.0.0.0/0 ESP\r\n"
+                        "RULESET web\r\nRETURN any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+                        "END\r\nIDRULES\r\nFILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS { a } SEVERITY SCAN\r\n"
+                        "AUDIT SIGS { b }\r\nPROTECT INSPECT { c } any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+                        "END\r\nTHRESHRULES\r\nFILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT CONNS { COUNT 10 PER FILTER }\r\n",
+                        "SERVICES\r\nweb tcp dest 80\r\nEND\r\n"
+                        "PIPES\r\nNAME p1 LIMITS { totals kbps 1000 }\r\nNAME p2 LIMITS { totals kbps 2000 }\r\nEND\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_EQ(Cfg_GetRuleCount("MAIN"), 8u);
+    EXPECT_EQ(Cfg_GetRuleCount(""), 8u);
+    EXPECT_EQ(Cfg_GetRuleCount("nosuch"), 0u);
+    CfgOrigin origin;
+    static CfgRuleRec r;
+    EXPECT_EQ(Cfg_GetRule(&origin, &r, "nosuch", 0), 0);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "main", 0), 1);
+    EXPECT_STREQ(r.action, "Allow");
+    EXPECT_STREQ(r.name, "r1");
+    EXPECT_STREQ(r.srcIface, "lan");
+    EXPECT_STREQ(r.srcNet, "10.0.0.0/8,  -10.1.0.0/16");
+    EXPECT_STREQ(r.dstIface, "wan");
+    EXPECT_STREQ(r.dstNet, "0.0.0.0/0");
+    EXPECT_STREQ(r.service, "web");
+    EXPECT_STREQ(r.logOptions.severity, "default");
+    EXPECT_STREQ(r.logOptions.receiver, "");
+    EXPECT_EQ(r.translationSide, 1);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 1), 1);
+    EXPECT_STREQ(r.service, "ICMP");
+    EXPECT_EQ(r.icmpEchoRequest, 1);
+    EXPECT_EQ(r.icmpDestUnreachable, 1);
+    EXPECT_EQ(r.icmpEchoReply + r.icmpSourceQuench + r.icmpRedirect + r.icmpTimeExceeded + r.icmpParamProblem, 0);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 2), 1);
+    EXPECT_EQ(r.icmpEchoReply + r.icmpDestUnreachable + r.icmpEchoRequest + r.icmpTimeExceeded, 4);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 3), 1);
+    EXPECT_STREQ(r.service, "IPProto");
+    EXPECT_EQ(r.ipProtocol, 200);
+    EXPECT_EQ(r.fwdChainCount, 2);
+    EXPECT_STREQ(r.fwdChain[0], "p2");
+    EXPECT_STREQ(r.fwdChain[1], "p1");
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 4), 1);
+    EXPECT_EQ(r.satMethod, 2);
+    EXPECT_STREQ(r.newAddress, "");
+    ASSERT_NE(r.slbServers, nullptr);
+    EXPECT_STREQ(r.slbServers, "10.0.1.1-10.0.1.4");
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 5), 1);
+    EXPECT_EQ(r.satMethod, 0);
+    EXPECT_STREQ(r.newAddress, "192.168.0.5");
+    EXPECT_EQ(r.translationSide, 1);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 6), 1);
+    EXPECT_STREQ(r.action, "NAT");
+    EXPECT_EQ(r.translationSide, 1);
+    EXPECT_STREQ(r.newAddress, "");
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 7), 1);
+    EXPECT_STREQ(r.gotoTable, "web");
+    EXPECT_EQ(r.ipProtocol, 50);
+    EXPECT_EQ(Cfg_GetRule(&origin, &r, "", 8), 0);
+
+    ASSERT_EQ(Cfg_GetRuleTableCount(), 1u);
+    CfgRuleTableRec table;
+    ASSERT_EQ(Cfg_GetRuleTable(&origin, &table, 0), 1);
+    EXPECT_STREQ(table.name, "web");
+    EXPECT_EQ(Cfg_GetRuleCount("WEB"), 1u);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "web", 0), 1);
+    EXPECT_STREQ(r.action, "Return");
+
+    ASSERT_EQ(Cfg_GetIdRuleCount(), 2u);
+    ASSERT_EQ(Cfg_GetIdRuleActionCount(0), 2u);
+    static CfgRuleActionRec a;
+    ASSERT_EQ(Cfg_GetIdRuleAction(&origin, &a, 0, 0), 1);
+    EXPECT_EQ(a.action, 2);
+    EXPECT_STREQ(a.signatures, "a");
+    EXPECT_EQ(a.severity, 1u);
+    EXPECT_GT(origin.line, 0);
+    ASSERT_EQ(Cfg_GetIdRuleAction(&origin, &a, 0, 1), 1);
+    EXPECT_EQ(a.action, 1);
+    EXPECT_EQ(a.severity, 15u);
+    EXPECT_EQ(Cfg_GetIdRuleAction(&origin, &a, 0, 2), 0);
+    ASSERT_EQ(Cfg_GetIdRuleAction(&origin, &a, 1, 0), 1);
+    EXPECT_EQ(origin.line, 0);
+    EXPECT_EQ(a.ruleLogOptions, 1);
+    ASSERT_EQ(Cfg_GetIdRule(&origin, &r, 0), 1);
+    EXPECT_STREQ(r.action, "Filter");
+    EXPECT_EQ(r.evasionProtection, 1);
+    ASSERT_EQ(Cfg_GetThreshRuleActionCount(0), 1u);
+    ASSERT_EQ(Cfg_GetThreshRuleAction(&origin, &a, 0, 0), 1);
+    EXPECT_EQ(a.limitKind, 1);
+    EXPECT_EQ(a.limitFilter, 1);
+    EXPECT_EQ(a.limitValue, 10u);
+    Cfg_Cleanup();
+    EXPECT_EQ(Cfg_GetRuleCount(""), 0u);
 }
 
 }  // namespace

@@ -579,4 +579,46 @@ TEST_F(CfgSampleTest, DhcpServerWithPoolAndCustomOptions) {
     EXPECT_EQ(server.customOptions->next->code, 66);
 }
 
+TEST_F(CfgSampleTest, RulesOfTheFiveSections) {
+    ASSERT_EQ(parsed_.ok, 1);
+    CfgOrigin origin;
+    static CfgRuleRec r;
+    ASSERT_EQ(Cfg_GetRuleCount(""), 6u);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 0), 1);
+    EXPECT_STREQ(r.action, "SAT");
+    EXPECT_STREQ(r.newAddress, "10.0.1.10");
+    EXPECT_EQ(r.newPort, 8080);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 1), 1);
+    EXPECT_STREQ(r.natPool, "pool1");
+    EXPECT_EQ(r.translationSide, 0);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 2), 1);
+    EXPECT_EQ(r.satMethod, 2);
+    EXPECT_STREQ(r.slbServers, "10.0.2.10-10.0.2.12");
+    EXPECT_EQ(r.stickiness, 2);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 3), 1);
+    EXPECT_EQ(r.satMethod, 3);
+    ASSERT_NE(r.multiplexTargets, nullptr);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 4), 1);
+    EXPECT_STREQ(r.scheduleName, "Office");
+    EXPECT_STREQ(r.fwdChain[0], "std-in");
+    EXPECT_STREQ(r.service, "web");
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 5), 1);
+    EXPECT_STREQ(r.gotoTable, "vpn");
+    EXPECT_EQ(Cfg_GetRuleCount("vpn"), 1u);
+    ASSERT_EQ(Cfg_GetPbrRule(&origin, &r, 0), 1);
+    EXPECT_STREQ(r.fwdTable, "isp");
+    EXPECT_EQ(r.retTable, nullptr);
+    ASSERT_EQ(Cfg_GetPipeRule(&origin, &r, 0), 1);
+    EXPECT_EQ(r.precedenceMode, 2);
+    ASSERT_EQ(Cfg_GetIdRuleActionCount(0), 2u);
+    static CfgRuleActionRec a;
+    ASSERT_EQ(Cfg_GetIdRuleAction(&origin, &a, 0, 0), 1);
+    EXPECT_STREQ(a.signatures, "HTTP_*");
+    EXPECT_EQ(a.severity, 4u);
+    ASSERT_EQ(Cfg_GetThreshRuleAction(&origin, &a, 0, 0), 1);
+    EXPECT_EQ(a.limitValue, 100u);
+    EXPECT_EQ(a.blacklist, 1);
+    EXPECT_EQ(a.timeLimit, 300u);
+}
+
 }  // namespace

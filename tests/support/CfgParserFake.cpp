@@ -497,6 +497,61 @@ const cfgfake::Rows<Rec>* Keyed(const std::map<std::string, cfgfake::Rows<Rec>>&
     return nullptr;
 }
 }  // namespace
+uint32_t Cfg_GetRuleTableCount() { return cfgfake::Count(S().live.ruleTables); }
+int32_t Cfg_GetRuleTable(CfgOrigin* o, CfgRuleTableRec* r, uint32_t i) { return cfgfake::Get(S().live.ruleTables, o, r, i); }
+namespace {
+const cfgfake::Rows<CfgRuleRec>* RulesOf(const char* table)
+{
+    if (table == nullptr)
+        return nullptr;
+    std::string key = strcasecmp(table, "main") == 0 ? std::string() : std::string(table);
+    return Keyed(S().live.rules, key.c_str());
+}
+template <class Rec>
+const cfgfake::Rows<Rec>* ActionsAt(const std::map<uint32_t, cfgfake::Rows<Rec>>& rows, uint32_t rule)
+{
+    auto found = rows.find(rule);
+    return found == rows.end() ? nullptr : &found->second;
+}
+}  // namespace
+uint32_t Cfg_GetRuleCount(const char* table)
+{
+    const auto* rows = RulesOf(table);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetRule(CfgOrigin* o, CfgRuleRec* r, const char* table, uint32_t i)
+{
+    const auto* rows = RulesOf(table);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetPbrRuleCount() { return cfgfake::Count(S().live.pbrRules); }
+int32_t Cfg_GetPbrRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.pbrRules, o, r, i); }
+uint32_t Cfg_GetPipeRuleCount() { return cfgfake::Count(S().live.pipeRules); }
+int32_t Cfg_GetPipeRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.pipeRules, o, r, i); }
+uint32_t Cfg_GetIdRuleCount() { return cfgfake::Count(S().live.idRules); }
+int32_t Cfg_GetIdRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.idRules, o, r, i); }
+uint32_t Cfg_GetThreshRuleCount() { return cfgfake::Count(S().live.threshRules); }
+int32_t Cfg_GetThreshRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.threshRules, o, r, i); }
+uint32_t Cfg_GetIdRuleActionCount(uint32_t rule)
+{
+    const auto* rows = ActionsAt(S().live.idRuleActions, rule);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetIdRuleAction(CfgOrigin* o, CfgRuleActionRec* r, uint32_t rule, uint32_t i)
+{
+    const auto* rows = ActionsAt(S().live.idRuleActions, rule);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
+uint32_t Cfg_GetThreshRuleActionCount(uint32_t rule)
+{
+    const auto* rows = ActionsAt(S().live.threshRuleActions, rule);
+    return rows ? cfgfake::Count(*rows) : 0;
+}
+int32_t Cfg_GetThreshRuleAction(CfgOrigin* o, CfgRuleActionRec* r, uint32_t rule, uint32_t i)
+{
+    const auto* rows = ActionsAt(S().live.threshRuleActions, rule);
+    return rows ? cfgfake::Get(*rows, o, r, i) : 0;
+}
 uint32_t Cfg_GetRouteCount(const char* table)
 {
     const auto* rows = Keyed(S().live.routes, table);

@@ -50,6 +50,12 @@ struct NextParse {
     Rows<CfgRouteTableRec> routeTables;
     // By table name ("" the main table), looked up in any case. Host pointers are the test's.
     std::map<std::string, Rows<CfgRouteRec>> routes;
+    Rows<CfgRuleTableRec> ruleTables;
+    // RULES rules by table name ("" the main table; "main" also names it), looked up in any case.
+    std::map<std::string, Rows<CfgRuleRec>> rules;
+    Rows<CfgRuleRec> pbrRules, pipeRules, idRules, threshRules;
+    // Actions by the rule's index in its section.
+    std::map<uint32_t, Rows<CfgRuleActionRec>> idRuleActions, threshRuleActions;
     Rows<CfgDhcpRelayRec> dhcpRelays;
     Rows<CfgDhcpServerRec> dhcpServers;
     Rows<CfgIpPoolRec> ipPools;

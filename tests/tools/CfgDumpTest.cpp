@@ -109,6 +109,26 @@ TEST(CfgDumpTest, PppInterfacesVlansAndRoutesArePrintedWithPasswordsMasked) {
     }
 }
 
+TEST(CfgDumpTest, RulesAndTheirActionsArePrinted) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("rules.cfg");
+    fltest::WriteFile(config,
+                      "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\nEND\r\n"
+                      "RULES\r\n  NAME r1 SAT lan 0.0.0.0/0 any 10.0.1.5 TCP ALL 80 80 SETDEST 10.0.1.9 8080\r\nEND\r\n"
+                      "IDRULES\r\n  FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n  PROTECT SIGS { s1 }\r\nEND\r\n");
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    for (const char* line : {
+             "{\"kind\":\"rule\",\"section\":\"RULES\",\"table\":\"\",\"name\":\"r1\",\"action\":\"SAT\",\"srcIface\":\"lan\"",
+             "\"service\":\"TCP\",\"ports\":[0,65535,80,80],\"ipProtocol\":0,\"translationSide\":1,\"newAddress\":\"10.0.1.9\","
+             "\"newPort\":8080",
+             "{\"kind\":\"ruleaction\",\"section\":\"IDRULES\",\"rule\":0,\"action\":2,\"signatures\":\"s1\",\"severity\":15,"
+             "\"line\":9}\n",
+         }) {
+        EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
+    }
+}
+
 TEST(CfgDumpTest, IpsecObjectsArePrintedWithKeysAndPasswordsMasked) {
     fltest::TempDir dir;
     const std::string config = dir.file("ipsec.cfg");

@@ -21,6 +21,11 @@ const char* kUniqueSchema = R"xml(<configSchema name="Uniq" version="1">
     <class name="Zone" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <child class="Host"/>
+      <child class="Group"/>
+    </class>
+    <class name="Group" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <child class="Host"/>
     </class>
     <class name="Host" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
@@ -117,6 +122,17 @@ TEST_F(UniquenessTest, EditCopiesCountAndDeletedObjectsDoNot) {
     RefPtr<Error> error;
     ASSERT_TRUE(h1->Delete(false, &error)) << Render(error);
     EXPECT_EQ(EditAndCheck("z2.Zone/h2.Host", "Addr", "a"), "ok") << "a deleted object holds no value";
+}
+
+TEST_F(UniquenessTest, LocalRuleCoversTheWholeSubtreeOfTheParent) {
+    ASSERT_TRUE(Load(R"(<Zone Name="z1"><Host Name="top" Tag="t"/>
+      <Group Name="g"><Host Name="deep" Tag="t"/></Group></Zone>)"))
+        << Render(document->get_LastError());
+    ASSERT_EQ(Messages(), "") << "the group's host is checked within the group only";
+    EXPECT_EQ(EditAndCheck("z1.Zone/top.Host", "Tag", "t"), "NotUnique(t, Host z1/g/deep).\r\n")
+        << "the walk starts at the zone and reaches into the group";
+    EXPECT_EQ(EditAndCheck("z1.Zone/g.Group/deep.Host", "Tag", "t"), "ok")
+        << "the nested host's walk starts at its group and does not see the top one";
 }
 
 // The comparisons that the uniqueness checks of one load make with other objects.
