@@ -353,4 +353,36 @@ TEST_F(GatewayHelperTest, PCIPositionsAreNotCopiedOnTheSlave) {
     EXPECT_TRUE(SHWardhol::CheckInterfaceForHA(Find("fine.Ethernet")));
 }
 
+TEST_F(GatewayHelperTest, AnAddressObjectInPlaceTakesTheNewAddress) {
+    Load(R"(<IP4Address Name="lanip" Address="10.0.0.1"/><Ethernet Name="lan" IP="lanip"/>)");
+    Node* lan = Find("lan.Ethernet");
+    Node* lanip = Find("lanip.IP4Address");
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_EQ(Value(lanip, "Address"), "10.9.9.9") << "committed: the edit was ended";
+    EXPECT_FALSE(lanip->HasFlag(kNodeEditing));
+    EXPECT_FALSE(lan->HasFlag(kNodeEditing)) << "the interface keeps its object";
+    EXPECT_EQ(Find("lan_ip.IP4Address"), nullptr);
+
+    RefPtr<Error> error;
+    ASSERT_TRUE(lanip->Delete(true, &error)) << Render(error);
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_NE(lanip->get_State(), kStateDeleted) << "a deleted object is restored";
+}
+
+// The version variants read the committed values while an edit holds others.
+TEST_F(GatewayHelperTest, HighAvailabilityQueriesByVersion) {
+    Load(R"(<HighAvailability Enabled="true" NodeID="1"/>)");
+    Node* ha = Find("HighAvailability");
+    ASSERT_NE(ha, nullptr);
+    ASSERT_TRUE(ha->BeginEdit());
+    ASSERT_TRUE(ha->SetPropertyValue(S("NodeID"), 0, RefPtr<Int32>(new Int32(0))));
+    EXPECT_EQ(SHWardroot::FindHANodeID(document), 0) << "the edit copy";
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 1) << "the committed value";
+    ASSERT_TRUE(ha->SetPropertyValue(S("Enabled"), 0, Boolean::False));
+    EXPECT_FALSE(SHWardroot::IsHAEnabled(document));
+    EXPECT_TRUE(SHWardroot::IsHAEnabledInVersion(document, 2));
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 0)
+        << "Enabled is read in the current version";
+}
+
 }  // namespace
