@@ -16,7 +16,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/validation/HostFixture.h"
 #include "tests/support/TestSupport.h"
 #include "validation/SHWardhol.h"
 #include "validation/SHWardroot.h"
@@ -98,28 +98,10 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
   </schema>
 </configSchema>)xml";
 
-RefPtr<SchemaHelper> MakeHelper(Object*, const String*, const String*) {
-    return RefPtr<SchemaHelper>(new SHWardhol());
-}
-
-class GatewayHelperTest : public SchemaTest {
+class GatewayHelperTest : public HostDocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        NodeEngine::SetSchemaHelperFactory(&MakeHelper);
-        SetSchemas({{"Wardhollow", kGatewaySchema}});
-        document = new NodeSet();
-    }
-    void TearDown() override {
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    void Load(const std::string& body) {
-        std::string xml = "<Wardhollow SchemaVersion=\"9.15.00\">" + body + "</Wardhollow>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
-        ASSERT_TRUE(document->LoadXml(parser)) << Render(document->get_LastError());
-    }
-    Node* Find(const std::string& path) { return document->FindNode(path.c_str()).Get(); }
+    GatewayHelperTest() : HostDocumentTest("Wardhollow", "9.15.00", kGatewaySchema) {}
+
     std::string Value(Node* node, const char* property) {
         if (node == nullptr) {
             return "<no object>";
@@ -149,8 +131,6 @@ protected:
         }
         return text;
     }
-
-    RefPtr<NodeSet> document;
 };
 
 TEST_F(GatewayHelperTest, AtMostOneDynamicAddressClient) {
