@@ -188,6 +188,12 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "10.9.1.1 10.9.1.255\r\n"
         "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
         "END\r\n"
+        "VLAN\r\n"
+        "  # tagged\r\n"
+        "  lan10 lan 10 10.10.0.1 10.10.0.255 SLAVE_IP 10.10.0.2 SHARED_IP 10.10.0.3 PBR main\r\n"
+        "  lan20 lan 4095 0.0.0.0 0.0.0.0\r\n"
+        "REM old lan 30 10.30.0.1 10.30.0.255\r\n"
+        "END\r\n"
         "IFACEGROUPS\r\n"
         "  inside lan, dmz EQUIVALENT yes\r\n"
         "  outside wan\r\n"
@@ -203,11 +209,15 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
                                  "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
                                  "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
                                  " SESSIONKEY 3000000000  } ",
-                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n"})
+                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
+                                 "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
+                                 "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
+                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
         EXPECT_EQ(ha, first.find("SHARED {ip 10.0.0.3 }") != std::string::npos) << first;
+        EXPECT_EQ(ha, first.find("Slave_IP 10.10.0.2  Shared_IP 10.10.0.3   PBR main") != std::string::npos) << first;
     }
 }
 
