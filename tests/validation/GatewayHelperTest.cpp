@@ -16,7 +16,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/validation/HostFixture.h"
 #include "tests/support/TestSupport.h"
 #include "validation/SHWardhol.h"
 #include "validation/SHWardroot.h"
@@ -98,28 +98,10 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
   </schema>
 </configSchema>)xml";
 
-RefPtr<SchemaHelper> MakeHelper(Object*, const String*, const String*) {
-    return RefPtr<SchemaHelper>(new SHWardhol());
-}
-
-class GatewayHelperTest : public SchemaTest {
+class GatewayHelperTest : public HostDocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        NodeEngine::SetSchemaHelperFactory(&MakeHelper);
-        SetSchemas({{"Wardhollow", kGatewaySchema}});
-        document = new NodeSet();
-    }
-    void TearDown() override {
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    void Load(const std::string& body) {
-        std::string xml = "<Wardhollow SchemaVersion=\"9.15.00\">" + body + "</Wardhollow>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
-        ASSERT_TRUE(document->LoadXml(parser)) << Render(document->get_LastError());
-    }
-    Node* Find(const std::string& path) { return document->FindNode(path.c_str()).Get(); }
+    GatewayHelperTest() : HostDocumentTest("Wardhollow", "9.15.00", kGatewaySchema) {}
+
     std::string Value(Node* node, const char* property) {
         if (node == nullptr) {
             return "<no object>";
@@ -149,8 +131,6 @@ protected:
         }
         return text;
     }
-
-    RefPtr<NodeSet> document;
 };
 
 TEST_F(GatewayHelperTest, AtMostOneDynamicAddressClient) {
@@ -351,6 +331,38 @@ TEST_F(GatewayHelperTest, PCIPositionsAreNotCopiedOnTheSlave) {
     SHWardhol::SyncEthernetHAPCI(Find("dev.EthernetDevice"));
     EXPECT_EQ(Value(Find("fine.Ethernet"), "HAPCIBus"), "<none>") << "HA disabled";
     EXPECT_TRUE(SHWardhol::CheckInterfaceForHA(Find("fine.Ethernet")));
+}
+
+TEST_F(GatewayHelperTest, AnAddressObjectInPlaceTakesTheNewAddress) {
+    Load(R"(<IP4Address Name="lanip" Address="10.0.0.1"/><Ethernet Name="lan" IP="lanip"/>)");
+    Node* lan = Find("lan.Ethernet");
+    Node* lanip = Find("lanip.IP4Address");
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_EQ(Value(lanip, "Address"), "10.9.9.9") << "committed: the edit was ended";
+    EXPECT_FALSE(lanip->HasFlag(kNodeEditing));
+    EXPECT_FALSE(lan->HasFlag(kNodeEditing)) << "the interface keeps its object";
+    EXPECT_EQ(Find("lan_ip.IP4Address"), nullptr);
+
+    RefPtr<Error> error;
+    ASSERT_TRUE(lanip->Delete(true, &error)) << Render(error);
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_NE(lanip->get_State(), kStateDeleted) << "a deleted object is restored";
+}
+
+// The version variants read the committed values while an edit holds others.
+TEST_F(GatewayHelperTest, HighAvailabilityQueriesByVersion) {
+    Load(R"(<HighAvailability Enabled="true" NodeID="1"/>)");
+    Node* ha = Find("HighAvailability");
+    ASSERT_NE(ha, nullptr);
+    ASSERT_TRUE(ha->BeginEdit());
+    ASSERT_TRUE(ha->SetPropertyValue(S("NodeID"), 0, RefPtr<Int32>(new Int32(0))));
+    EXPECT_EQ(SHWardroot::FindHANodeID(document), 0) << "the edit copy";
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 1) << "the committed value";
+    ASSERT_TRUE(ha->SetPropertyValue(S("Enabled"), 0, Boolean::False));
+    EXPECT_FALSE(SHWardroot::IsHAEnabled(document));
+    EXPECT_TRUE(SHWardroot::IsHAEnabledInVersion(document, 2));
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 0)
+        << "Enabled is read in the current version";
 }
 
 }  // namespace

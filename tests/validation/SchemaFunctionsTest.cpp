@@ -20,7 +20,7 @@
 #include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaHelper.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/validation/HostFixture.h"
 #include "tests/support/TestSupport.h"
 #include "validation/SHWardroot.h"
 
@@ -109,28 +109,10 @@ const char* kBaseSchema = R"xml(<configSchema name="Wardroot" version="1.06.00">
   </schema>
 </configSchema>)xml";
 
-RefPtr<SchemaHelper> MakeHelper(Object*, const String*, const String*) {
-    return RefPtr<SchemaHelper>(new SHWardroot());
-}
-
-class SchemaFunctionsTest : public SchemaTest {
+class SchemaFunctionsTest : public HostDocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        NodeEngine::SetSchemaHelperFactory(&MakeHelper);
-        SetSchemas({{"Wardroot", kBaseSchema}});
-        document = new NodeSet();
-    }
-    void TearDown() override {
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    void Load(const std::string& body) {
-        std::string xml = "<Wardroot SchemaVersion=\"1.06.00\">" + body + "</Wardroot>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
-        ASSERT_TRUE(document->LoadXml(parser)) << Render(document->get_LastError());
-    }
-    Node* Find(const std::string& path) { return document->FindNode(path.c_str()).Get(); }
+    SchemaFunctionsTest() : HostDocumentTest("Wardroot", "1.06.00", kBaseSchema) {}
+
 public:
     // The condition for one object, as a reference condition runs it: "true", "false" or the
     // rendered error.
@@ -159,9 +141,6 @@ public:
         }
         return answer ? "true" : "false";
     }
-
-protected:
-    RefPtr<NodeSet> document;
 };
 
 struct Case {
