@@ -221,6 +221,51 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
     }
 }
 
+TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { } 10.2.0.1 10.2.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside lan, dmz\r\n"
+        "END\r\n"
+        "ARP\r\n"
+        "  # gateway\r\n"
+        "  Static lan 10.0.0.5 00-11-22-33-44-55\r\n"
+        "  Publish inside 10.0.0.6 00-11-22-33-44-56\r\n"
+        "  XPublish lan, dmz srv 00-11-22-33-44-57\r\n"
+        "REM Static dmz 10.2.0.8 00-11-22-33-44-58\r\n"
+        "  Dynamic dmz 10.2.0.9\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  # relays\r\n"
+        "  NAME quiet IGNORE dmz * srv 10.2.0.0/24\r\n"
+        "  NAME fwd1 RELAY lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PROXYARP lan, dmz } "
+        "OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES }\r\n"
+        "  NAME fwd2 BOOTPFWD inside * 10.0.0.7 10.0.0.0/8\r\n"
+        "END\r\n";
+    std::string first;
+    std::string second;
+    LoadAndWrite(text, 0x11, first);
+    LoadAndWrite(first, 0x11, second);
+    EXPECT_EQ(first, second);
+    for (const char* lines : {"ARP\r\n  # gateway\r\n  Static  lan  10.0.0.5  00-11-22-33-44-55\r\n"
+                              "  Publish  inside  10.0.0.6  00-11-22-33-44-56\r\n"
+                              "  XPublsh  inside  srv  00-11-22-33-44-57\r\n"
+                              "  REM Static  dmz  10.2.0.8  00-11-22-33-44-58\r\n"
+                              "  Dynamic  dmz  10.2.0.9  00-00-00-00-00-00\r\nEND\r\n",
+                              "DHCPRELAY\r\n  # relays\r\n  NAME quiet IGNORE  dmz *    \r\n"
+                              "  NAME fwd1 RELAY  lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 "
+                              "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
+                              "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n"})
+        EXPECT_NE(std::string::npos, first.find(lines)) << lines;
+}
+
 }  // namespace
 
 namespace {
