@@ -83,6 +83,10 @@ WizSheet::WizSheet()
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
     m_convertMessages = std::make_unique<ConvertMessages>(this);
     SetCfgMessageSink(m_convertMessages.get());
+    m_transferDocument =
+        std::make_unique<CXferDocOps>([this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); });
+    m_transferDocument->SetDefaultKeys(GetDefaultManagementKeys());
+    m_transferOps = m_transferDocument.get();
     m_psh.dwFlags &= ~PSH_HASHELP;
     AddWizPage(&m_firstPage);
     AddWizPage(&m_welcomePage);
@@ -93,6 +97,9 @@ WizSheet::WizSheet()
 }
 
 WizSheet::~WizSheet() {
+    // The document's streams go before the entries they serve.
+    m_transferOps = nullptr;
+    m_transferDocument.reset();
     ReleaseManualEntries();
     if (GetGatewayEntryEvents() == m_entryEvents.get()) SetGatewayEntryEvents(m_previousEntryEvents);
     SetCfgMessageSink(nullptr);
@@ -186,7 +193,7 @@ int WizSheet::NotifyConvertMessage(const char* message) {
 }
 
 void WizSheet::OnTransferEvent(int kind, XferEntryStatus* record) {
-    if (kind != XFER_EVENT_PROGRESS) return;
+    if (kind != XFER_EVENT_REPORT) return;
     CWizPage* page = nullptr;
     switch (m_workingPage) {
         case WORKING_BACKUP: page = &m_backupPage; break;

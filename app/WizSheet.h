@@ -20,6 +20,7 @@
 #include "app/pages/CUploadRunPage.h"
 #include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
+#include "app/XferDocOps.h"
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -32,8 +33,8 @@ struct XferEntryStatus;
 enum WorkingPage : int { WORKING_NONE = 0, WORKING_BACKUP = 1, WORKING_UPLOAD = 2, WORKING_RESTORE = 3 };
 enum WizMode : int { MODE_UPGRADE = 0, MODE_RESTORE = 1 };
 
-// The transfer document's event that carries the progress of one operation.
-constexpr int XFER_EVENT_PROGRESS = 35;
+// The transfer document's event that carries the progress of one operation is the link's
+// XFER_EVENT_REPORT (link/XferStream.h); the sheet passes on no other.
 // LINK_EVENTS_QUEUED (link/LinkClasses.h): wParam or lParam of the WM_USER the link posts
 // when it has queued events.
 
@@ -64,10 +65,12 @@ public:
     void OnTransferEvent(int kind, XferEntryStatus* record);
     LRESULT OnUserMessage(WPARAM wParam, LPARAM lParam);
 
-    // The transfer document's operations for the transfer pages; null until the sheet
-    // holds a document (the pages then refuse to start). Not owned.
+    // The transfer document's operations for the transfer pages: the sheet's own document
+    // from construction on; another (not owned) may take its place, and with null the
+    // pages refuse to start.
     ITransferOps* GetTransferOps() const { return m_transferOps; }
     void SetTransferOps(ITransferOps* ops) { m_transferOps = ops; }
+    CXferDocOps& GetTransferDocument() { return *m_transferDocument; }
     void SetWorkingPage(int page) { m_workingPage = page; }
     int GetWorkingPage() const { return m_workingPage; }
     void SetBackupPackagePath(const char* path) { m_backupPackagePath = path; }
@@ -153,6 +156,7 @@ private:
     CString m_backupPackagePath;
     CString m_upgradePackagePath;
     int m_workingPage = WORKING_NONE;
+    std::unique_ptr<CXferDocOps> m_transferDocument;
     ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};

@@ -316,6 +316,25 @@ int CGatewayEntry::SetDBConfigVersion(const char* text) { return ParseVersionNum
 
 int CGatewayEntry::SetFWConfigVersion(const char* text) { return ParseVersionNumber(text, &m_fwConfigVersion); }
 
+bool GatewayKeys_FromText(const char* fwEncKey, const char* fwMacKey, const char* pingEncKey, const char* pingMacKey,
+                          LinkKeyBlock* management, LinkKeyBlock* ping) {
+    const char* texts[4] = {fwEncKey, fwMacKey, pingEncKey, pingMacKey};
+    uint8_t keys[4][16];
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) ok = ParseKey(texts[i], keys[i]);
+    if (ok) {
+        *management = LinkKeyBlock{};
+        *ping = LinkKeyBlock{};
+        management->encKeyLen = management->macKeyLen = ping->encKeyLen = ping->macKeyLen = 16;
+        std::memcpy(management->encKey, keys[0], 16);
+        std::memcpy(management->macKey, keys[1], 16);
+        std::memcpy(ping->encKey, keys[2], 16);
+        std::memcpy(ping->macKey, keys[3], 16);
+    }
+    Crypto_Wipe(keys, sizeof keys);
+    return ok;
+}
+
 int CGatewayEntry::SetKeys(const char* fwEncKey, const char* fwMacKey, const char* pingEncKey, const char* pingMacKey) {
     const char* texts[4] = {fwEncKey, fwMacKey, pingEncKey, pingMacKey};
     for (const char* t : texts)
@@ -323,21 +342,9 @@ int CGatewayEntry::SetKeys(const char* fwEncKey, const char* fwMacKey, const cha
             m_keysValid = false;
             return 0;
         }
-    uint8_t keys[4][16];
-    bool ok = true;
-    for (int i = 0; i < 4 && ok; ++i) ok = ParseKey(texts[i], keys[i]);
-    if (!ok) {
-        Crypto_Wipe(keys, sizeof keys);
-        return 0;
-    }
     LinkKeyBlock mgmt{}, ping{};
-    mgmt.encKeyLen = mgmt.macKeyLen = ping.encKeyLen = ping.macKeyLen = 16;
-    std::memcpy(mgmt.encKey, keys[0], 16);
-    std::memcpy(mgmt.macKey, keys[1], 16);
-    std::memcpy(ping.encKey, keys[2], 16);
-    std::memcpy(ping.macKey, keys[3], 16);
+    if (!GatewayKeys_FromText(fwEncKey, fwMacKey, pingEncKey, pingMacKey, &mgmt, &ping)) return 0;
     SetKeyBlocks(&mgmt, &ping);
-    Crypto_Wipe(keys, sizeof keys);
     Crypto_Wipe(&mgmt, sizeof mgmt);
     Crypto_Wipe(&ping, sizeof ping);
     return 1;

@@ -55,6 +55,11 @@ enum : uint32_t {
     MODULE_NAMESPACE_ADDS = 0x67FD,
 };
 
+// The four keys, 32 hexadecimal digits each, as the management and ping key blocks; false
+// (the blocks untouched) when one is missing or not such a key.
+bool GatewayKeys_FromText(const char* fwEncKey, const char* fwMacKey, const char* pingEncKey, const char* pingMacKey,
+                          LinkKeyBlock* management, LinkKeyBlock* ping);
+
 class CGatewayEntry : public CXferEntry {
 public:
     explicit CGatewayEntry(const char* dataSourceName = "");

@@ -209,6 +209,9 @@ public:
 
     int32_t get_CachedHash() const noexcept { return m_cachedHash; }
     Node* get_GeneratingNode() const noexcept { return m_generatingNode; }
+    // Which of its generating node's objects this one is (set by the host that made it).
+    Object* get_GeneratorTag() const noexcept { return m_generatorTag; }
+    void set_GeneratorTag(Object* tag) { m_generatorTag = tag; }
     Error* get_AssertError() const noexcept { return m_assertError; }
 
 protected:

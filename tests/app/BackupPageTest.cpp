@@ -56,7 +56,10 @@ protected:
     template <typename Drive>
     std::vector<std::string> Run(bool withOps, Drive drive) {
         apptest::RunWizard([&](WizSheet& sheet) {
-            if (withOps) sheet.SetTransferOps(&ops_);
+            // The sheet holds its own transfer document from the start; the tests put the
+            // recording stand-in in its place, or nothing at all.
+            EXPECT_EQ(sheet.GetTransferOps(), &sheet.GetTransferDocument());
+            sheet.SetTransferOps(withOps ? &ops_ : nullptr);
             sheet.SetChosenEntry(Gateway("gw1"));
             sheet.SetActivePage(kBackupPage);
             Pump();
@@ -71,7 +74,7 @@ protected:
     // An event of the transfer document, as the sheet forwards it.
     void Event(WizSheet& sheet, int code, int value = 0, const char* text = "") {
         ops_.events.push_back({code, 0, value, text});
-        sheet.OnTransferEvent(XFER_EVENT_PROGRESS, kRecord);
+        sheet.OnTransferEvent(XFER_EVENT_REPORT, kRecord);
         Pump();
     }
     static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }

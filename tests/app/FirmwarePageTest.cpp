@@ -19,6 +19,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/RecordingTransferOps.h"
 #include "tests/app/TestPackages.h"
 #include "tests/app/WizardRun.h"
 #include "tests/link/TestSigner.h"
@@ -85,6 +86,8 @@ protected:
     // records afterwards, without their time stamps.
     std::vector<std::string> Run(const std::function<void(WizSheet&, CChooseFirmwarePage&)>& drive) {
         apptest::RunWizard([&](WizSheet& sheet) {
+            // The upload page after this one talks to a recording stand-in, never a gateway.
+            sheet.SetTransferOps(&ops_);
             sheet.SetChosenEntry(entry_);
             sheet.SetActivePage(kFirmwarePageIndex);
             Pump();
@@ -92,12 +95,14 @@ protected:
             ASSERT_NE(page, nullptr);
             drive(sheet, *page);
             sheet.SetChosenEntry(nullptr);
+            sheet.SetTransferOps(nullptr);
         });
         return DayLog();
     }
     static bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE; }
 
     TempDir packages_, work_;
+    apptest::RecordingTransferOps ops_;
     CFWCfg cfg_;
     CGatewayEntry* entry_ = nullptr;
 };
@@ -180,6 +185,7 @@ TEST_F(FirmwarePageTest, WithoutPackagesThePathStaysEmptyAndOnlyBackIsOffered) {
 }
 
 TEST_F(FirmwarePageTest, NextAcceptsOnlyAVerifiedPackageOfThePlatformAndVersion) {
+    static const char kNoDatasource[] = "Error: Failed to find datasource \"\"";
     const std::string good = Package("good.upg", 2, "9.15.00", true, work_.path());
     const std::string old = Package("old.upg", 2, "9.14.99", true, work_.path());
     const std::string ixp = Package("ixp.upg", 1, "9.20.00", true, work_.path());
@@ -206,9 +212,11 @@ TEST_F(FirmwarePageTest, NextAcceptsOnlyAVerifiedPackageOfThePlatformAndVersion)
             sheet.OnButton(ID_WIZNEXT);
             Pump();
             if (r.message.empty()) {
-                // The upload page comes next; without a transfer document it says so, and only that.
-                for (const auto& box : dialogs_.boxes)
-                    EXPECT_STREQ(box.text, "FerryLift cannot transfer files to or from the Wardhollow in this build.");
+                // The upload page comes next and starts its run with the stand-in document; this
+                // fixture's entry belongs to no datasource, so it stops there and sends nothing.
+                ASSERT_EQ(dialogs_.boxes.size(), 1u);
+                EXPECT_STREQ(dialogs_.boxes[0].text, kNoDatasource);
+                EXPECT_TRUE(ops_.uploads.empty());
                 EXPECT_EQ(sheet.GetActiveIndex(), kFirmwarePageIndex + 1);
                 EXPECT_STREQ(sheet.GetUpgradePackagePath(), r.path.c_str());
                 continue;
@@ -224,6 +232,7 @@ TEST_F(FirmwarePageTest, NextAcceptsOnlyAVerifiedPackageOfThePlatformAndVersion)
     // Each refusal is logged with its whole text; the acceptance names the package.
     std::vector<std::string> expected;
     for (const Row& r : rows) expected.push_back(r.message.empty() ? "FIRMWARE: " + good : OnDisk(r.message));
+    expected.push_back(kNoDatasource);
     const std::vector<std::string> lines = PageLines(log);
     ASSERT_EQ(lines.size(), expected.size() + 1) << ::testing::PrintToString(lines);
     EXPECT_EQ(lines[0], "Entered Page 7 of 9");

@@ -95,7 +95,7 @@ protected:
     }
     void Event(WizSheet& sheet, int code, int value = 0, const char* text = "", int level = 0) {
         ops_.events.push_back({code, level, value, text});
-        sheet.OnTransferEvent(XFER_EVENT_PROGRESS, kRecord);
+        sheet.OnTransferEvent(XFER_EVENT_REPORT, kRecord);
         Pump();
     }
     static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }

@@ -366,14 +366,16 @@ TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
         int kind;
         int receiver;   // page index, -1 for nobody
     } rows[] = {
-        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PROGRESS, 3},
-        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_PROGRESS, 9},
-        {MODE_RESTORE, WORKING_RESTORE, XFER_EVENT_PROGRESS, 3},
-        {MODE_UPGRADE, WORKING_NONE, XFER_EVENT_PROGRESS, -1},
-        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PROGRESS - 1, -1},
-        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_PROGRESS + 1, -1},
+        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_REPORT, 3},
+        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_REPORT, 9},
+        {MODE_RESTORE, WORKING_RESTORE, XFER_EVENT_REPORT, 3},
+        {MODE_UPGRADE, WORKING_NONE, XFER_EVENT_REPORT, -1},
+        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PREPARED, -1},
+        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_KEYS_UNREADABLE, -1},
     };
-    auto* record = reinterpret_cast<XferEntryStatus*>(uintptr_t{0x20000});
+    // A record of the sheet's own document: the working page reads it.
+    XferEntryStatus status;
+    XferEntryStatus* record = &status;
     for (const Row& r : rows) {
         WizSheet sheet;
         sheet.SetMode(r.mode, 0);

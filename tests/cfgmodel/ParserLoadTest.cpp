@@ -188,6 +188,12 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "10.9.1.1 10.9.1.255\r\n"
         "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
         "END\r\n"
+        "VLAN\r\n"
+        "  # tagged\r\n"
+        "  lan10 lan 10 10.10.0.1 10.10.0.255 SLAVE_IP 10.10.0.2 SHARED_IP 10.10.0.3 PBR main\r\n"
+        "  lan20 lan 4095 0.0.0.0 0.0.0.0\r\n"
+        "REM old lan 30 10.30.0.1 10.30.0.255\r\n"
+        "END\r\n"
         "IFACEGROUPS\r\n"
         "  inside lan, dmz EQUIVALENT yes\r\n"
         "  outside wan\r\n"
@@ -203,12 +209,61 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
                                  "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
                                  "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
                                  " SESSIONKEY 3000000000  } ",
-                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n"})
+                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
+                                 "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
+                                 "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
+                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
         EXPECT_EQ(ha, first.find("SHARED {ip 10.0.0.3 }") != std::string::npos) << first;
+        EXPECT_EQ(ha, first.find("Slave_IP 10.10.0.2  Shared_IP 10.10.0.3   PBR main") != std::string::npos) << first;
     }
+}
+
+TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { } 10.2.0.1 10.2.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside lan, dmz\r\n"
+        "END\r\n"
+        "ARP\r\n"
+        "  # gateway\r\n"
+        "  Static lan 10.0.0.5 00-11-22-33-44-55\r\n"
+        "  Publish inside 10.0.0.6 00-11-22-33-44-56\r\n"
+        "  XPublish lan, dmz srv 00-11-22-33-44-57\r\n"
+        "REM Static dmz 10.2.0.8 00-11-22-33-44-58\r\n"
+        "  Dynamic dmz 10.2.0.9\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  # relays\r\n"
+        "  NAME quiet IGNORE dmz * srv 10.2.0.0/24\r\n"
+        "  NAME fwd1 RELAY lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PROXYARP lan, dmz } "
+        "OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES }\r\n"
+        "  NAME fwd2 BOOTPFWD inside * 10.0.0.7 10.0.0.0/8\r\n"
+        "END\r\n";
+    std::string first;
+    std::string second;
+    LoadAndWrite(text, 0x11, first);
+    LoadAndWrite(first, 0x11, second);
+    EXPECT_EQ(first, second);
+    for (const char* lines : {"ARP\r\n  # gateway\r\n  Static  lan  10.0.0.5  00-11-22-33-44-55\r\n"
+                              "  Publish  inside  10.0.0.6  00-11-22-33-44-56\r\n"
+                              "  XPublsh  inside  srv  00-11-22-33-44-57\r\n"
+                              "  REM Static  dmz  10.2.0.8  00-11-22-33-44-58\r\n"
+                              "  Dynamic  dmz  10.2.0.9  00-00-00-00-00-00\r\nEND\r\n",
+                              "DHCPRELAY\r\n  # relays\r\n  NAME quiet IGNORE  dmz *    \r\n"
+                              "  NAME fwd1 RELAY  lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 "
+                              "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
+                              "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n"})
+        EXPECT_NE(std::string::npos, first.find(lines)) << lines;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/nodes/NodePropertyValueCollection.h"
-#include <iostream>
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/ResParser.h"
@@ -20,7 +20,7 @@
 #include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaHelper.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/validation/HostFixture.h"
 #include "tests/support/TestSupport.h"
 #include "validation/SHWardroot.h"
 
@@ -109,28 +109,10 @@ const char* kBaseSchema = R"xml(<configSchema name="Wardroot" version="1.06.00">
   </schema>
 </configSchema>)xml";
 
-RefPtr<SchemaHelper> MakeHelper(Object*, const String*, const String*) {
-    return RefPtr<SchemaHelper>(new SHWardroot());
-}
-
-class SchemaFunctionsTest : public SchemaTest {
+class SchemaFunctionsTest : public HostDocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        NodeEngine::SetSchemaHelperFactory(&MakeHelper);
-        SetSchemas({{"Wardroot", kBaseSchema}});
-        document = new NodeSet();
-    }
-    void TearDown() override {
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    void Load(const std::string& body) {
-        std::string xml = "<Wardroot SchemaVersion=\"1.06.00\">" + body + "</Wardroot>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
-        ASSERT_TRUE(document->LoadXml(parser)) << Render(document->get_LastError());
-    }
-    Node* Find(const std::string& path) { return document->FindNode(path.c_str()).Get(); }
+    SchemaFunctionsTest() : HostDocumentTest("Wardroot", "1.06.00", kBaseSchema) {}
+
 public:
     // The condition for one object, as a reference condition runs it: "true", "false" or the
     // rendered error.
@@ -159,9 +141,6 @@ public:
         }
         return answer ? "true" : "false";
     }
-
-protected:
-    RefPtr<NodeSet> document;
 };
 
 struct Case {
@@ -390,6 +369,109 @@ TEST_F(SchemaFunctionsTest, ClusterAddressFollowsTheNodeID) {
     EXPECT_FALSE(SHWardroot::IsHAEnabled(document));
     EXPECT_EQ(SHWardroot::FindHANodeID(document), 0) << "without enabled HA the master's";
     EXPECT_EQ(On("cl.IP4HAAddress", "IsHost()"), "true");
+}
+
+// The class helpers of the base classes, as the engine asks them while it checks objects.
+TEST_F(SchemaFunctionsTest, BaseClassHelpers) {
+    Load(R"(<ID Name="mail" Type="E-Mail"/><ID Name="lower" Type="e-mail"/>
+<ID Name="given" Type="E-Mail" EMailAddress="a@example.com"/>
+<IPsecAlgorithms Name="none" MD5Enabled="true"/>
+<IPsecAlgorithms Name="sdt" SDT2Enabled="true" MD5Enabled="true"/>
+<IPsecAlgorithms Name="nointegrity" AESEnabled="true" XCBCEnabled="true"/>
+<IPsecAlgorithms Name="blowfish" AESEnabled="true" SHA1Enabled="true" BlowfishKeySize="100"/>
+<IPsecAlgorithms Name="twofish" AESEnabled="true" SHA1Enabled="true" TwofishKeySize="129"/>
+<IPsecAlgorithms Name="good" AESEnabled="true" SHA1Enabled="true"/>)");
+    RefPtr<SHWardroot> helper = new SHWardroot();
+    EXPECT_EQ(Text(helper->GetName()), "Wardroot");
+    EXPECT_EQ(Text(helper->GetVersion()), "1.06.00");
+    EXPECT_EQ(helper->CreateClassHelper(document->FindNodeClassByName(S("Other"))), nullptr);
+    // Each object checked by its class's helper: "ok" or the property that got the error.
+    auto check = [&](const char* path) -> std::string {
+        Node* node = Find(path);
+        if (node == nullptr) {
+            return std::string("no object ") + path;
+        }
+        RefPtr<NodeClassHelper> classHelper = helper->CreateClassHelper(node->get_NodeClass());
+        if (classHelper == nullptr) {
+            return "no helper";
+        }
+        for (int i = 0; i < node->get_PropertyCount(); ++i) {
+            node->GetNodePropertyAt(i)->set_Error(nullptr);
+        }
+        if (classHelper->Validate(node)) {
+            return "ok";
+        }
+        for (int i = 0; i < node->get_PropertyCount(); ++i) {
+            NodeProperty* property = node->GetNodePropertyAt(i);
+            if (property->get_Error() != nullptr) {
+                return Text(property->get_Definition()->get_Name()) + ": " +
+                       Render(property->get_Error());
+            }
+        }
+        return "failed without an error";
+    };
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"mail.ID", "EMailAddress: Custom(No E-Mail address specified).\r\n"},
+        {"lower.ID", "ok"},
+        {"given.ID", "ok"},
+        {"none.IPsecAlgorithms", "NULLEnabled: NoEncryptionAlgorithm().\r\n"},
+        {"sdt.IPsecAlgorithms", "NULLEnabled: NoEncryptionAlgorithm().\r\n"},
+        {"nointegrity.IPsecAlgorithms", "MD5Enabled: NoIntegrityAlgorithm().\r\n"},
+        {"blowfish.IPsecAlgorithms", "BlowfishKeySize: NotDivisibleByEight().\r\n"},
+        {"twofish.IPsecAlgorithms", "TwofishKeySize: NotDivisibleByEight().\r\n"},
+        {"good.IPsecAlgorithms", "ok"},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(check(path), expected) << path;
+    }
+    document->SetOption(S("sdt_encryption"));
+    document->SetOption(S("IKEV2"));
+    EXPECT_EQ(check("sdt.IPsecAlgorithms"), "ok") << "SDT2 counts with the option";
+    EXPECT_EQ(check("nointegrity.IPsecAlgorithms"), "ok") << "XCBC counts with the option";
+
+    // The active address is known only on the gateway.
+    RefPtr<NodeClassHelper> addressHelper =
+        helper->CreateClassHelper(document->FindNodeClassByName(S("ip4address")));
+    ASSERT_NE(addressHelper, nullptr);
+    EXPECT_EQ(addressHelper->GetDynamicValue(nullptr).Get(), DBNull::Value);
+    EXPECT_NE(helper->CreateClassHelper(document->FindNodeClassByName(S("IP4HAAddress"))), nullptr);
+}
+
+TEST_F(SchemaFunctionsTest, BannerAndSubjectDefaults) {
+    Load("");
+    RefPtr<SHWardroot> helper = new SHWardroot();
+    NodeClass* banners = document->FindNodeClassByName(S("HTTPAuthBanners"));
+    NodeClass* smtp = document->FindNodeClassByName(S("LogReceiverSMTP"));
+    RefPtr<NodeClassHelper> bannerHelper = helper->CreateClassHelper(banners);
+    RefPtr<NodeClassHelper> smtpHelper = helper->CreateClassHelper(smtp);
+    ASSERT_NE(bannerHelper, nullptr);
+    ASSERT_NE(smtpHelper, nullptr);
+    auto text = [](const RefPtr<Object>& value) {
+        return value == nullptr ? std::string("<none>") : Text(value->ToString());
+    };
+    EXPECT_EQ(text(smtpHelper->GetDefault(smtp->GetPropertyDefinition(S("Subject")))),
+              "Log event from Norvellen Wardhollow");
+    EXPECT_EQ(text(smtpHelper->GetDefault(smtp->GetPropertyDefinition(S("Sender")))), "<none>");
+    EXPECT_EQ(text(bannerHelper->GetDefault(banners->GetPropertyDefinition(S("Name")))), "<none>");
+
+    // The pages come from the program's own resource container.
+    RefPtr<IStringResourceProvider> container = ResParser::Create();
+    const void* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
+    ASSERT_TRUE(container->LoadMemory(data, size));
+    RefPtr<IStringResourceProvider> previous(NodeEngine::GetStringResourceProvider());
+    NodeEngine::SetStringResourceProvider(container);
+    const std::string page = fltest::ReadFile(fltest::SourceDir() +
+                                              "/resources/nodeengine/banners/FormLogin.html");
+    const std::string formLogin =
+        text(bannerHelper->GetDefault(banners->GetPropertyDefinition(S("FormLogin"))));
+    const std::string missing =
+        text(bannerHelper->GetDefault(banners->GetPropertyDefinition(S("NoSuchPage"))));
+    NodeEngine::SetStringResourceProvider(previous);
+    EXPECT_FALSE(page.empty());
+    EXPECT_EQ(formLogin, page);
+    EXPECT_EQ(missing, "(not found)");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ const char* kRelSchema = R"xml(<configSchema name="Rel" version="1">
     <child class="Rule"/>
     <child class="CommentGroup"/>
     <child class="Folder"/>
+    <child class="Service"/>
   </context>
   <schema>
     <class name="Iface" dnProperty="Name">
@@ -40,6 +41,9 @@ const char* kRelSchema = R"xml(<configSchema name="Rel" version="1">
     <class name="CommentGroup" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
     </class>
+    <class name="Service" virtual="1"><string name="Name" restrictChars="identifier" maxLength="64"/></class>
+    <class name="WebService" extends="Service" dnProperty="Name"/>
+    <class name="MailService" extends="Service" dnProperty="Name"/>
     <class name="Folder" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <child class="Iface"/>
@@ -148,6 +152,13 @@ TEST_F(NodeRelationsTest, UndeleteEnableAndCommentGroups) {
     EXPECT_TRUE(second->CancelEdit());
     EXPECT_TRUE(first->Undelete(false, false));
     EXPECT_EQ(first->get_State(), kStateAdded);
+
+    RefPtr<Node> web = Add(root, "WebService", "svc");
+    ASSERT_TRUE(web->Delete(false, &none));
+    RefPtr<Node> mail = Add(root, "MailService", "svc");
+    EXPECT_EQ(mail->get_Parent(), root) << "the deleted object of another class does not hold the name";
+    EXPECT_FALSE(web->Undelete(false, false)) << "its name has been taken in the meantime";
+    EXPECT_EQ(web->get_State(), kStateDeleted);
 
     RefPtr<Node> folder = Add(root, "Folder", "f");
     RefPtr<Node> a = Add(folder, "Iface", "a");

@@ -8,9 +8,11 @@
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/SchemaHelper.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -35,6 +37,22 @@ const char* kLoadSchema = R"xml(<configSchema name="Gate" version="1.06.00">
     </class>
   </schema>
 </configSchema>)xml";
+
+// A host whose whole-document rule refuses every document, reporting on the root.
+int g_documentChecks = 0;
+
+class RefusingDocumentHelper : public SchemaHelper {
+public:
+    bool ValidateDocument(NodeBase* root) override {
+        ++g_documentChecks;
+        root->SetErrors(ErrorCustom(S("document refused")));
+        return false;
+    }
+};
+
+RefPtr<SchemaHelper> MakeRefusingHelper(Object*, const String*, const String*) {
+    return new RefusingDocumentHelper();
+}
 
 class NodeSetLoadTest : public SchemaTest {
 protected:
@@ -94,6 +112,19 @@ TEST_F(NodeSetLoadTest, LoadsChecksDisablesAndAccepts) {
               "DisabledBecauseOfErrors(Iface wan):\r\n"
               "  InProperty(MTU): MustBeLesserThanOrEqual(99999, 9000).\r\n"
               "  Custom(Disabling depending objects): ReferenceTargetDisabled(Rule r2).\r\n");
+}
+
+TEST_F(NodeSetLoadTest, OnlyTheDocumentRuleFailing) {
+    g_documentChecks = 0;
+    const SchemaHelperFactory before = NodeEngine::GetSchemaHelperFactory();
+    NodeEngine::SetSchemaHelperFactory(&MakeRefusingHelper);
+    const bool loaded = Load(R"(<Gate SchemaVersion="1.06.00"><Iface Name="lan"/></Gate>)");
+    NodeEngine::SetSchemaHelperFactory(before);
+    EXPECT_GT(g_documentChecks, 0);
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(document->get_LastError(), nullptr) << "nothing could be disabled, and no error is named";
+    EXPECT_EQ(Messages(), "");
+    EXPECT_FALSE(Find("lan.Iface")->HasFlag(kNodeDisabled));
 }
 
 TEST_F(NodeSetLoadTest, FailedLoads) {

@@ -1,0 +1,368 @@
+// The gateway schema's helper on small documents: the rule on dynamic-address clients, the
+// routes an interface derives, the address objects of dial-up interfaces, the broadcast
+// address (the last address of random prefixes judged by python3's ipaddress), the High
+// Availability check of an interface and the PCI copies.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/NodeEngine.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "tests/validation/HostFixture.h"
+#include "tests/support/TestSupport.h"
+#include "validation/SHWardhol.h"
+#include "validation/SHWardroot.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15.00">
+  <context topLevel="Device">
+    <child class="Device" maxOccurs="1"/>
+    <child class="HighAvailability" maxOccurs="1"/>
+    <child class="AddressFolder"/>
+    <child class="IP4Address"/>
+    <child class="RoutingTable"/>
+    <child class="InterfaceBase"/>
+    <child class="EthernetDevice"/>
+    <child class="MiscClient"/>
+  </context>
+  <schema>
+    <class name="Device" singular="1"><string name="Model" allowNull="1"/></class>
+    <class name="HighAvailability" singular="1">
+      <boolean name="Enabled" default="0"/>
+      <integer name="NodeID" allowNull="1" min="0" max="1"/>
+    </class>
+    <class name="AddressFolder" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <child class="IP4Address"/>
+    </class>
+    <class name="IP4Address" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <ip4 name="Address"/>
+      <string name="Comments" allowNull="1"/>
+    </class>
+    <class name="RoutingTable" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <child class="BasicRoute"/>
+    </class>
+    <class name="BasicRoute" virtual="1" indexed="1">
+      <reference name="Interface" class="InterfaceBase" allowNull="1"/>
+      <reference name="Network" class="IP4Address" allowNull="1"/>
+      <reference name="Gateway" class="IP4Address" allowNull="1"/>
+      <integer name="Metric" default="0"/>
+      <string name="Comments" allowNull="1"/>
+    </class>
+    <class name="Route" extends="BasicRoute" indexed="1"/>
+    <class name="SwitchRoute" extends="BasicRoute" indexed="1"/>
+    <class name="InterfaceBase" virtual="1">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <reference name="Network" class="IP4Address" allowNull="1"/>
+      <integer name="Metric" default="100"/>
+      <boolean name="AutoInterfaceNetworkRoute" default="true"/>
+    </class>
+    <class name="EthernetDevice" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="PCIBus" allowNull="1"/>
+      <integer name="PCIPort" allowNull="1"/>
+      <integer name="PCISlot" allowNull="1"/>
+    </class>
+    <class name="Ethernet" dnProperty="Name" extends="InterfaceBase">
+      <reference name="IP" class="IP4Address" allowNull="1"/>
+      <ip4 name="Broadcast" allowNull="1"/>
+      <reference name="PrivateIP" class="IP4Address" allowNull="1"/>
+      <boolean name="AutoSwitchRoute" default="false"/>
+      <reference name="EthernetDevice" class="EthernetDevice" allowNull="1"/>
+      <integer name="HAPCIBus" allowNull="1"/>
+      <integer name="HAPCIPort" allowNull="1"/>
+      <integer name="HAPCISlot" allowNull="1"/>
+    </class>
+    <class name="PPPoETunnel" dnProperty="Name" extends="InterfaceBase">
+      <reference name="IP" class="IP4Address" allowNull="1"/>
+      <reference name="DNS1" class="IP4Address" allowNull="1"/>
+      <reference name="DNS2" class="IP4Address" allowNull="1"/>
+    </class>
+    <class name="MiscClient" virtual="1"><boolean name="Enabled" default="1"/></class>
+    <class name="HTTPPoster" singular="1" extends="MiscClient"/>
+    <class name="DynDnsClientCjbNet" singular="1" extends="MiscClient"/>
+    <class name="DynDnsClientDyndnsOrg" singular="1" extends="MiscClient"/>
+  </schema>
+</configSchema>)xml";
+
+class GatewayHelperTest : public HostDocumentTest {
+protected:
+    GatewayHelperTest() : HostDocumentTest("Wardhollow", "9.15.00", kGatewaySchema) {}
+
+    std::string Value(Node* node, const char* property) {
+        if (node == nullptr) {
+            return "<no object>";
+        }
+        RefPtr<Object> value = node->GetPropertyValue(S(property), 2);
+        if (value == nullptr || value.Get() == DBNull::Value) {
+            return "<none>";
+        }
+        if (Node* target = ObjectCast<Node>(value.Get())) {
+            return "->" + Text(target->get_Name());
+        }
+        return Text(value->ToString());
+    }
+    // The routes of the main table, one line each: class, interface, network, metric, comment.
+    std::string Routes() {
+        std::string text;
+        Node* table = Find("main.RoutingTable");
+        RefPtr<ArrayList> children = table->GetCurrentChildren();
+        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+            Node* route = ObjectCast<Node>(children->get_Item(i));
+            if (route->get_State() == kStateDeleted) {
+                continue;
+            }
+            text += Text(route->get_NodeClass()->get_Name()) + " " + Value(route, "Interface") +
+                    " " + Value(route, "Network") + " " + Value(route, "Metric") + " " +
+                    Value(route, "Comments") + "\n";
+        }
+        return text;
+    }
+};
+
+TEST_F(GatewayHelperTest, AtMostOneDynamicAddressClient) {
+    Load(R"(<HTTPPoster/><DynDnsClientCjbNet disabled="1"/>)");
+    RefPtr<SHWardhol> helper = new SHWardhol();
+    EXPECT_EQ(Text(helper->GetName()), "Wardhollow");
+    EXPECT_EQ(Text(helper->GetVersion()), "9.15.00");
+    EXPECT_TRUE(helper->ValidateDocument(document->get_Root()));
+    EXPECT_TRUE(helper->ValidateDocument(Find("HTTPPoster"))) << "not the root: no rule";
+
+    ASSERT_TRUE(Find("DynDnsClientCjbNet")->Enable(false, false, true));
+    EXPECT_FALSE(helper->ValidateDocument(document->get_Root()));
+    EXPECT_EQ(Render(document->get_Root()->GetErrors()), "MoreThanOneMiscClient().\r\n");
+    document->get_Root()->SetErrors(nullptr);
+    EXPECT_FALSE(document->get_Root()->ValidateStructure(true))
+        << "the document's own structure check asks the rule";
+
+    document->get_Root()->SetErrors(nullptr);
+    RefPtr<Error> error;
+    ASSERT_TRUE(Find("HTTPPoster")->Delete(true, &error)) << Render(error);
+    EXPECT_TRUE(helper->ValidateDocument(document->get_Root())) << "a deleted client does not count";
+}
+
+TEST_F(GatewayHelperTest, TheClassHelperFactoryKnowsItsNames) {
+    Load("");
+    RefPtr<SHWardhol> helper = new SHWardhol();
+    // The helpers of these classes come later; until then each answers the default.
+    for (const char* name : {"Ethernet", "PPPoETunnel", "RoutingTable", "SwitchRoute", "Route"}) {
+        EXPECT_EQ(helper->CreateClassHelper(document->FindNodeClassByName(S(name))), nullptr) << name;
+    }
+}
+
+const char* kInterfaces = R"(
+<AddressFolder Name="InterfaceAddresses"/>
+<IP4Address Name="lannet" Address="192.168.1.0/24"/>
+<IP4Address Name="gw" Address="192.168.1.1"/>
+<IP4Address Name="all-nets" Address="0.0.0.0/0"/>
+<RoutingTable Name="main"/>
+<Ethernet Name="lan" Network="lannet" Metric="90"/>
+<PPPoETunnel Name="wan" Network="lannet" Metric="50"/>)";
+
+TEST_F(GatewayHelperTest, DirectRoutesFollowTheInterface) {
+    Load(kInterfaces);
+    Node* table = Find("main.RoutingTable");
+    Node* lan = Find("lan.Ethernet");
+    Node* network = Find("lannet.IP4Address");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(SHWardhol::FindMainRoutingTable(document).Get(), table);
+    RefPtr<Int32> metric = new Int32(90);
+
+    RefPtr<Node> route = SHWardhol::UpdateDirectRoute("Route", table, lan, network, metric);
+    ASSERT_NE(route, nullptr);
+    EXPECT_EQ(Routes(), "Route ->lan ->lannet 90 Direct route for network lannet over interface lan.\n");
+    EXPECT_EQ(SHWardhol::FindGeneratedNode(lan, S("DirectRoute")), route.Get());
+    EXPECT_TRUE(route->IsReadOnly()) << "a generated route";
+    RefPtr<Node> defaultRoute =
+        SHWardhol::UpdateRoute(table, lan, Find("all-nets.IP4Address"), Find("gw.IP4Address"),
+                               metric, S("DefaultRoute"), lan, S("Default route over lan."));
+    ASSERT_NE(defaultRoute, nullptr);
+    EXPECT_EQ(Value(defaultRoute, "Gateway"), "->gw");
+
+    // Unchanged values start no edit.
+    route->AcceptChanges();
+    EXPECT_EQ(SHWardhol::UpdateDirectRoute("Route", table, lan, network, metric).Get(), route.Get());
+    EXPECT_FALSE(route->HasFlag(kNodeEditing));
+    EXPECT_EQ(route->get_State(), kStateUnchanged);
+    // The gateway rule: a route with a gateway is unchanged only with that very object.
+    defaultRoute->AcceptChanges();
+    EXPECT_EQ(SHWardhol::UpdateRoute(table, lan, Find("all-nets.IP4Address"), Find("gw.IP4Address"),
+                                     metric, S("DefaultRoute"), lan, S("Default route over lan."))
+                  .Get(),
+              defaultRoute.Get());
+    EXPECT_EQ(defaultRoute->get_State(), kStateUnchanged);
+
+    // A new metric is stored in the same route.
+    RefPtr<Int32> other = new Int32(7);
+    EXPECT_EQ(SHWardhol::UpdateDirectRoute("Route", table, lan, network, other).Get(), route.Get());
+    EXPECT_EQ(Value(route, "Metric"), "7");
+
+    // Transparent mode: the Route goes, a SwitchRoute with its own comment comes.
+    RefPtr<Node> switchRoute = SHWardhol::UpdateDirectRoute("SwitchRoute", table, lan, network, other);
+    ASSERT_NE(switchRoute, nullptr);
+    EXPECT_NE(switchRoute.Get(), route.Get());
+    EXPECT_EQ(route->get_State(), kStateDeleted);
+    EXPECT_EQ(Value(switchRoute, "Comments"),
+              "Transparent mode enabled for network lannet over interface lan.");
+
+    // Without a class the direct routes go and the default route stays.
+    EXPECT_EQ(SHWardhol::UpdateDirectRoute(nullptr, table, lan, network, other), nullptr);
+    EXPECT_EQ(switchRoute->get_State(), kStateDeleted);
+    EXPECT_NE(defaultRoute->get_State(), kStateDeleted);
+    EXPECT_EQ(SHWardhol::FindGeneratedNode(lan, S("DefaultRoute")), defaultRoute.Get());
+    EXPECT_EQ(SHWardhol::UpdateDirectRoute("NoSuchClass", table, lan, network, other), nullptr);
+}
+
+TEST_F(GatewayHelperTest, DialUpObjectsAreMadeInTheInterfaceFolder) {
+    Load(kInterfaces);
+    Node* wan = Find("wan.PPPoETunnel");
+    SHWardhol::UpdateDialUpObjects(wan, "PPPoE");
+    Node* ip = Find("InterfaceAddresses.AddressFolder/wan_ip.IP4Address");
+    ASSERT_NE(ip, nullptr) << "made in the folder";
+    EXPECT_EQ(Value(ip, "Comments"), "IP address received from PPPoE client wan.");
+    EXPECT_EQ(Value(ip, "Address"), "0.0.0.0");
+    EXPECT_EQ(Value(wan, "IP"), "->wan_ip");
+    EXPECT_EQ(Value(wan, "DNS2"), "->wan_dns2");
+    EXPECT_EQ(SHWardhol::FindAddressObjectByName(document, S("wan_dns1"), nullptr).Get(),
+              Find("InterfaceAddresses.AddressFolder/wan_dns1.IP4Address"));
+    EXPECT_EQ(SHWardhol::FindAddressObjectByName(document, S("WAN_dns1"), nullptr), nullptr)
+        << "names are compared with their letter case";
+    EXPECT_EQ(Routes(), "") << "the first run only makes the objects";
+
+    // The next run finds every object in place and makes the direct route.
+    SHWardhol::UpdateDialUpObjects(wan, "PPPoE");
+    EXPECT_EQ(Routes(), "Route ->wan ->lannet 50 Direct route for network lannet over interface wan.\n");
+}
+
+TEST_F(GatewayHelperTest, AddressObjectsGoToTheRootWithoutTheFolder) {
+    Load(R"(<IP4Address Name="lannet" Address="192.168.1.0/24"/>
+<PPPoETunnel Name="wan" Network="lannet"/>)");
+    SHWardhol::UpdateDialUpObjects(Find("wan.PPPoETunnel"), "L2TP/PPTP");
+    Node* ip = Find("wan_ip.IP4Address");
+    ASSERT_NE(ip, nullptr);
+    EXPECT_EQ(Value(ip, "Comments"), "IP address received from L2TP/PPTP client wan.");
+}
+
+// The broadcast address is the last address of the interface's network.
+TEST_F(GatewayHelperTest, BroadcastIsTheLastAddressOfThePrefix) {
+    fltest::CommandResult python = fltest::RunPython(R"(
+import ipaddress, random
+random.seed(104)
+for i in range(40):
+    n = random.randint(0, 32)
+    net = ipaddress.IPv4Network((random.getrandbits(32), n), strict=False)
+    print(net, net.broadcast_address)
+)");
+    ASSERT_EQ(python.exitCode, 0) << python.err;
+    std::string body;
+    std::vector<std::string> expected;
+    std::istringstream in(python.out);
+    std::string network, last;
+    while (in >> network >> last) {
+        const std::string i = std::to_string(expected.size());
+        body += "<IP4Address Name=\"n" + i + "\" Address=\"" + network + "\"/><Ethernet Name=\"e" + i +
+                "\" Network=\"n" + i + "\"/>";
+        expected.push_back(last);
+    }
+    body += R"(<IP4Address Name="dnsnet" Address="dns:net.example.com"/><Ethernet Name="d" Network="dnsnet"/>
+<IP4Address Name="span" Address="10.0.0.1-10.0.0.6"/><Ethernet Name="s" Network="span"/>
+<IP4Address Name="net" Address="10.1.0.0/16"/><Ethernet Name="same" Network="net" Broadcast="10.1.255.255"/>)";
+    Load(body);
+    ASSERT_EQ(expected.size(), 40u);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        Node* iface = Find("e" + std::to_string(i) + ".Ethernet");
+        ASSERT_NE(iface, nullptr);
+        EXPECT_TRUE(SHWardhol::UpdateBroadcast(iface)) << i;
+        iface->EndEdit();
+        EXPECT_EQ(Value(iface, "Broadcast"), expected[i]) << Value(Find("n" + std::to_string(i) + ".IP4Address"), "Address");
+        EXPECT_FALSE(SHWardhol::UpdateBroadcast(iface)) << "an equal broadcast is not changed";
+    }
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("d.Ethernet"))) << "a DNS name";
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("s.Ethernet"))) << "a range that is not a prefix";
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("same.Ethernet")));
+    EXPECT_FALSE(Find("same.Ethernet")->HasFlag(kNodeEditing));
+}
+
+TEST_F(GatewayHelperTest, HighAvailabilityOfInterfaces) {
+    Load(R"(<HighAvailability Enabled="true" NodeID="0"/>
+<IP4Address Name="priv" Address="10.0.0.2"/>
+<EthernetDevice Name="dev" PCIBus="3" PCIPort="1" PCISlot="4"/>
+<Ethernet Name="both" AutoSwitchRoute="true"/>
+<Ethernet Name="fine" PrivateIP="priv" EthernetDevice="dev"/>)");
+    Node* both = Find("both.Ethernet");
+    EXPECT_FALSE(SHWardhol::CheckInterfaceForHA(both));
+    EXPECT_EQ(Render(both->GetNodeProperty(S("AutoSwitchRoute"))->get_Error()),
+              "NoTransparentModeInHA().\r\n");
+    EXPECT_EQ(Render(both->GetNodeProperty(S("PrivateIP"))->get_Error()), "IPMissingInHA().\r\n");
+    EXPECT_TRUE(SHWardhol::CheckInterfaceForHA(Find("fine.Ethernet")));
+
+    EXPECT_TRUE(SHWardroot::IsHAEnabledInVersion(document, 2));
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 0);
+    SHWardhol::SyncAllEthernetHAPCI(both);
+    Node* fine = Find("fine.Ethernet");
+    EXPECT_EQ(Value(fine, "HAPCIBus") + Value(fine, "HAPCIPort") + Value(fine, "HAPCISlot"), "314")
+        << "copied on the master";
+}
+
+TEST_F(GatewayHelperTest, PCIPositionsAreNotCopiedOnTheSlave) {
+    Load(R"(<HighAvailability Enabled="true" NodeID="1"/>
+<EthernetDevice Name="dev" PCIBus="3" PCIPort="1" PCISlot="4"/>
+<Ethernet Name="fine" EthernetDevice="dev"/>)");
+    SHWardhol::SyncAllEthernetHAPCI(Find("fine.Ethernet"));
+    SHWardhol::SyncEthernetHAPCI(Find("dev.EthernetDevice"));
+    EXPECT_EQ(Value(Find("fine.Ethernet"), "HAPCIBus"), "<none>");
+    EXPECT_TRUE(SHWardhol::CheckInterfaceForHA(Find("fine.Ethernet")) == false);
+
+    document = new NodeSet();
+    Load(R"(<EthernetDevice Name="dev" PCIBus="3"/><Ethernet Name="fine" EthernetDevice="dev"/>)");
+    SHWardhol::SyncEthernetHAPCI(Find("dev.EthernetDevice"));
+    EXPECT_EQ(Value(Find("fine.Ethernet"), "HAPCIBus"), "<none>") << "HA disabled";
+    EXPECT_TRUE(SHWardhol::CheckInterfaceForHA(Find("fine.Ethernet")));
+}
+
+TEST_F(GatewayHelperTest, AnAddressObjectInPlaceTakesTheNewAddress) {
+    Load(R"(<IP4Address Name="lanip" Address="10.0.0.1"/><Ethernet Name="lan" IP="lanip"/>)");
+    Node* lan = Find("lan.Ethernet");
+    Node* lanip = Find("lanip.IP4Address");
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_EQ(Value(lanip, "Address"), "10.9.9.9") << "committed: the edit was ended";
+    EXPECT_FALSE(lanip->HasFlag(kNodeEditing));
+    EXPECT_FALSE(lan->HasFlag(kNodeEditing)) << "the interface keeps its object";
+    EXPECT_EQ(Find("lan_ip.IP4Address"), nullptr);
+
+    RefPtr<Error> error;
+    ASSERT_TRUE(lanip->Delete(true, &error)) << Render(error);
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    EXPECT_NE(lanip->get_State(), kStateDeleted) << "a deleted object is restored";
+}
+
+// The version variants read the committed values while an edit holds others.
+TEST_F(GatewayHelperTest, HighAvailabilityQueriesByVersion) {
+    Load(R"(<HighAvailability Enabled="true" NodeID="1"/>)");
+    Node* ha = Find("HighAvailability");
+    ASSERT_NE(ha, nullptr);
+    ASSERT_TRUE(ha->BeginEdit());
+    ASSERT_TRUE(ha->SetPropertyValue(S("NodeID"), 0, RefPtr<Int32>(new Int32(0))));
+    EXPECT_EQ(SHWardroot::FindHANodeID(document), 0) << "the edit copy";
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 1) << "the committed value";
+    ASSERT_TRUE(ha->SetPropertyValue(S("Enabled"), 0, Boolean::False));
+    EXPECT_FALSE(SHWardroot::IsHAEnabled(document));
+    EXPECT_TRUE(SHWardroot::IsHAEnabledInVersion(document, 2));
+    EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 0)
+        << "Enabled is read in the current version";
+}
+
+}  // namespace

@@ -1,0 +1,538 @@
+#include "validation/SHWardhol.h"
+
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeCollection.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
+#include "schemaengine/runtime/Error.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/IP4Address.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/SchemaCollection.h"
+#include "validation/HostHelpers.h"
+#include "validation/SHWardroot.h"
+
+using namespace validation;
+
+namespace {
+
+RefPtr<String> Str(const char* text) { return String::New(text); }
+
+bool SetValueByName(Node* node, const char* name, Object* value) {
+    RefPtr<String> text = Str(name);
+    return node->SetPropertyValue(text, 0, value);
+}
+
+RefPtr<String> CurrentName(const Node* node) { return node->GetName(CurrentVersion(node)); }
+
+NodeClass* FindClass(NodeSet* document, const char* name) {
+    if (document == nullptr || document->get_Schemas() == nullptr) {
+        return nullptr;
+    }
+    RefPtr<String> text = Str(name);
+    return document->get_Schemas()->FindNodeClass(text, document, true);
+}
+
+bool IsDeleted(const Node* node) { return node->get_State() == kStateDeleted; }
+
+// Opens the node's edit for a change made on the host's behalf (a generated node is read-only
+// until its next EndEdit).
+void OpenForHost(Node* node) {
+    node->SetFlag(kNodeReading, true);
+    if (!node->HasFlag(kNodeEditing)) {
+        node->BeginEdit();
+    }
+}
+
+// Every object below the root in document order, deleted and disabled ones included.
+std::vector<RefPtr<Node>> AllNodes(NodeSet* document) {
+    std::vector<RefPtr<Node>> nodes;
+    if (document == nullptr || document->get_Root() == nullptr) {
+        return nodes;
+    }
+    std::vector<std::pair<RefPtr<ArrayList>, int>> stack;
+    NodeCollection* top = document->get_Root()->get_Children();
+    if (top != nullptr) {
+        stack.emplace_back(top->GetChildren(2), 0);
+    }
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (list == nullptr || next >= list->get_Count()) {
+            stack.pop_back();
+            continue;
+        }
+        Node* node = ObjectCast<Node>(list->get_Item(next++));
+        if (node == nullptr) {
+            continue;
+        }
+        nodes.emplace_back(node);
+        if (NodeCollection* children = node->get_Children()) {
+            stack.emplace_back(children->GetChildren(2), 0);
+        }
+    }
+    return nodes;
+}
+
+}  // namespace
+
+RefPtr<String> SHWardhol::GetName() { return Str("Wardhollow"); }
+RefPtr<String> SHWardhol::GetVersion() { return Str("9.15.00"); }
+
+bool SHWardhol::ValidateDocument(NodeBase* root) {
+    RootNode* rootNode = ObjectCast<RootNode>(root);
+    if (rootNode == nullptr || rootNode->get_Document() == nullptr) {
+        return true;
+    }
+    NodeSet* document = rootNode->get_Document();
+    static const char* const kClients[] = {"DynDnsClientDyndnsOrg", "DynDnsClientDynsCx",
+                                           "DynDnsClientCjbNet", "HTTPPoster",
+                                           "DynDnsClientQuelt"};
+    int count = 0;
+    for (size_t i = 0; i < std::size(kClients); ++i) {
+        RefPtr<Node> client = document->FindNode(kClients[i]);
+        if (client != nullptr && !IsDeleted(client) && !client->HasFlag(kNodeDisabled)) {
+            ++count;
+        }
+        if (i > 0 && count > 1) {
+            rootNode->SetErrors(ErrorMoreThanOneMiscClient());
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+struct ClassHelperEntry {
+    const char* className;
+    RefPtr<NodeClassHelper> (*make)();  // none: the default behaviour for now
+};
+
+// The gateway classes with helpers of their own. The helpers themselves are still to come;
+// until then each name answers none, which is the default behaviour.
+constexpr ClassHelperEntry kClassHelpers[] = {
+    {"RoutingTable", nullptr},  {"DateTime", nullptr},     {"IPRule", nullptr},
+    {"HighAvailability", nullptr}, {"ARP", nullptr},       {"UserAuthRule", nullptr},
+    {"EthernetDevice", nullptr}, {"SwitchRoute", nullptr}, {"DHCPClient", nullptr},
+    {"PPPoETunnel", nullptr},   {"Ethernet", nullptr},     {"VLAN", nullptr},
+    {"IPsecTunnel", nullptr},   {"GRETunnel", nullptr},    {"LoopbackInterface", nullptr},
+    {"L2TPClient", nullptr},    {"User", nullptr},         {"COMPortDevice", nullptr},
+};
+
+}  // namespace
+
+RefPtr<NodeClassHelper> SHWardhol::CreateClassHelper(NodeClass* nodeClass) {
+    if (nodeClass == nullptr) {
+        return nullptr;
+    }
+    for (const ClassHelperEntry& entry : kClassHelpers) {
+        if (String::Compare(nodeClass->get_Name(), entry.className, true) == 0) {
+            return entry.make != nullptr ? entry.make() : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Look-ups
+
+RefPtr<Node> SHWardhol::FindMainRoutingTable(NodeSet* document) {
+    NodeClass* table = FindClass(document, "RoutingTable");
+    return table != nullptr ? document->FindNodeFrom(table, "main") : nullptr;
+}
+
+RefPtr<Node> SHWardhol::FindDNSObject(NodeSet* document) {
+    return document != nullptr ? document->FindNode("DNS") : nullptr;
+}
+
+RefPtr<Node> SHWardhol::FindAddressObjectByName(NodeSet* document, const String* name,
+                                                NodeClass* nodeClass) {
+    if (nodeClass == nullptr) {
+        nodeClass = FindClass(document, "IP4Address");
+    }
+    if (nodeClass == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (const RefPtr<Node>& node : AllNodes(document)) {
+        if (node->get_NodeClass() != nodeClass) {
+            continue;
+        }
+        RefPtr<String> current = CurrentName(node);
+        if (current != nullptr && String::Compare(current, name, false) == 0) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+Node* SHWardhol::FindGeneratedNode(Node* generating, const String* tag) {
+    ArrayList* generated = generating != nullptr ? generating->get_GeneratedNodes() : nullptr;
+    for (int i = 0; generated != nullptr && i < generated->get_Count(); ++i) {
+        Node* node = ObjectCast<Node>(generated->get_Item(i));
+        if (node != nullptr && tag != nullptr && node->get_GeneratorTag() != nullptr &&
+            tag->Equals(node->get_GeneratorTag())) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Generated routes
+
+namespace {
+
+bool SameObject(const RefPtr<Object>& value, const Node* node) { return value.Get() == node; }
+
+// Whether the route already holds exactly these values.
+bool RouteUnchanged(const Node* route, const Node* iface, const Node* network, const Node* gateway,
+                    const Int32* metric, const String* comment) {
+    if (!SameObject(GetCurrentValueByName(route, "Interface"), iface) ||
+        !SameObject(GetCurrentValueByName(route, "Network"), network)) {
+        return false;
+    }
+    RefPtr<Object> current = GetCurrentValueByName(route, "Metric");
+    const Int32* currentMetric = ObjectCast<Int32>(current.Get());
+    if (currentMetric == nullptr || metric == nullptr ||
+        currentMetric->get_Value() != metric->get_Value()) {
+        return false;
+    }
+    RefPtr<Object> comments = GetCurrentValueByName(route, "Comments");
+    const String* commentsText = ObjectCast<String>(comments.Get());
+    if (comment == nullptr || commentsText == nullptr || !comment->Equals(commentsText)) {
+        return false;
+    }
+    RefPtr<Object> currentGateway = GetCurrentValueByName(route, "Gateway");
+    return gateway == nullptr ? !HasValue(currentGateway) : currentGateway.Get() == gateway;
+}
+
+}  // namespace
+
+RefPtr<Node> SHWardhol::UpdateGeneratedRoute(const char* className, NodeBase* parent, Node* iface,
+                                             Node* network, Node* gateway, const Int32* metric,
+                                             const String* tag, Node* generating,
+                                             const String* comment) {
+    if (iface == nullptr || network == nullptr || generating == nullptr || parent == nullptr) {
+        return nullptr;
+    }
+    NodeClass* routeClass = nullptr;
+    if (className != nullptr) {
+        routeClass = FindClass(generating->get_Document(), className);
+        if (routeClass == nullptr) {
+            return nullptr;
+        }
+    }
+    RefPtr<Node> match;
+    if (ArrayList* generated = generating->get_GeneratedNodes()) {
+        // A copy: deleting a route takes it out of the list.
+        std::vector<RefPtr<Node>> routes;
+        for (int i = 0; i < generated->get_Count(); ++i) {
+            if (Node* node = ObjectCast<Node>(generated->get_Item(i))) {
+                routes.emplace_back(node);
+            }
+        }
+        for (const RefPtr<Node>& node : routes) {
+            if (tag == nullptr || node->get_GeneratorTag() == nullptr ||
+                !tag->Equals(node->get_GeneratorTag())) {
+                continue;
+            }
+            if (routeClass != nullptr && node->get_NodeClass() == routeClass &&
+                node->get_Parent() == parent) {
+                match = node;  // of several, the last is kept
+            } else {
+                RefPtr<Error> none(Error::NoMessage);
+                node->Delete(true, &none);
+            }
+        }
+    }
+    if (routeClass == nullptr) {
+        return nullptr;
+    }
+    if (match != nullptr) {
+        if (IsDeleted(match)) {
+            match->Undelete(true, true);
+        }
+        if (RouteUnchanged(match, iface, network, gateway, metric, comment)) {
+            return match;
+        }
+        match->SetFlag(kNodeReading, true);
+        match->BeginEdit();
+    } else {
+        if (!parent->IsChildAllowed(routeClass)) {
+            return nullptr;
+        }
+        match = Node::Create(routeClass);
+        if (match == nullptr) {
+            return nullptr;
+        }
+    }
+    SetValueByName(match, "Interface", iface);
+    SetValueByName(match, "Network", network);
+    if (gateway != nullptr) {
+        SetValueByName(match, "Gateway", gateway);
+    }
+    RefPtr<Int32> metricValue = new Int32(metric != nullptr ? metric->get_Value() : 0);
+    SetValueByName(match, "Metric", metricValue);
+    SetValueByName(match, "Comments", const_cast<String*>(comment));
+    match->set_GeneratorTag(const_cast<String*>(tag));
+    match->SetGeneratingNode(generating);
+    if (match->get_Parent() == nullptr) {
+        RefPtr<Error> none(Error::NoMessage);
+        return parent->AddChild(match, &none, true) ? match : nullptr;
+    }
+    match->EndEdit();
+    return match;
+}
+
+RefPtr<Node> SHWardhol::UpdateRoute(NodeBase* parent, Node* iface, Node* network, Node* gateway,
+                                    const Int32* metric, const String* tag, Node* generating,
+                                    const String* comment) {
+    return UpdateGeneratedRoute("Route", parent, iface, network, gateway, metric, tag, generating,
+                                comment);
+}
+
+RefPtr<Node> SHWardhol::UpdateDirectRoute(const char* className, NodeBase* table, Node* iface,
+                                          Node* network, const Int32* metric) {
+    RefPtr<String> tag = Str("DirectRoute");
+    if (className == nullptr) {
+        UpdateGeneratedRoute(nullptr, table, iface, network, nullptr, metric, tag, iface, nullptr);
+        return nullptr;
+    }
+    if (iface == nullptr || network == nullptr) {
+        return nullptr;
+    }
+    const char* pattern = std::strcmp(className, "SwitchRoute") == 0
+                              ? "Transparent mode enabled for network {0} over interface {1}."
+                              : "Direct route for network {0} over interface {1}.";
+    RefPtr<Object> ifaceName = GetCurrentValueByName(iface, "Name");
+    RefPtr<String> networkName = CurrentName(network);
+    if (ObjectCast<String>(ifaceName.Get()) == nullptr || networkName == nullptr) {
+        return nullptr;
+    }
+    RefPtr<String> comment = String::Format(pattern, networkName.Get(), ifaceName.Get());
+    return UpdateGeneratedRoute(className, table, iface, network, nullptr, metric, tag, iface,
+                                comment);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Interface address objects
+
+void SHWardhol::UpdateGeneratedAddress(Node* iface, const String* property, const String* suffix,
+                                       const String* comment, const String* addressText,
+                                       NodeClass* addressClass) {
+    if (iface == nullptr || property == nullptr) {
+        return;
+    }
+    const uint32_t version = CurrentVersion(iface);
+    RefPtr<Object> value = iface->GetPropertyValue(property, version);
+    RefPtr<Node> object(ObjectCast<Node>(value.Get()));
+    NodeSet* document = iface->get_Document();
+    if (object == nullptr || object->HasFlag(kNodeInlineNamed)) {
+        RefPtr<Object> ifaceName = iface->GetPropertyValue(Str("Name"), version);
+        RefPtr<String> name = String::Concat(ifaceName.Get(), suffix);
+        object = FindAddressObjectByName(document, name, addressClass);
+        if (object == nullptr) {
+            NodeClass* ip4Class = document != nullptr ? document->FindNodeClassByName(Str("IP4Address"))
+                                                      : nullptr;
+            if (ip4Class == nullptr) {
+                return;
+            }
+            object = Node::CreateWithName(name, ip4Class);
+            if (object == nullptr) {
+                return;
+            }
+            SetValueByName(object, "Address", Str("0.0.0.0"));
+            SetValueByName(object, "Comments", const_cast<String*>(comment));
+            RefPtr<Node> folder = document->FindNode("InterfaceAddresses.AddressFolder");
+            NodeBase* parent = folder != nullptr ? static_cast<NodeBase*>(folder.Get())
+                                                 : static_cast<NodeBase*>(document->get_Root());
+            RefPtr<Error> none(Error::NoMessage);
+            if (parent == nullptr || !parent->AddChild(object, &none, true)) {
+                return;
+            }
+        }
+        OpenForHost(iface);
+        iface->SetPropertyValue(property, 0, object);
+    } else if (addressText != nullptr) {
+        RefPtr<Object> current = GetCurrentValueByName(object, "Address");
+        RefPtr<String> currentText = current != nullptr ? current->ToString() : nullptr;
+        if (currentText == nullptr || !addressText->Equals(currentText)) {
+            const bool wasEditing = object->HasFlag(kNodeEditing);
+            NodeProperty* address = GetNodePropertyByName(object, "Address");
+            const bool hadError = address != nullptr && address->get_Error() != nullptr;
+            if (!wasEditing) {
+                object->BeginEdit();
+            }
+            if (address != nullptr) {
+                address->SetValue(const_cast<String*>(addressText));
+            }
+            if (!wasEditing || (hadError && !object->HasErrors(false, false, false))) {
+                object->EndEdit();
+            }
+        }
+    }
+    if (IsDeleted(object)) {
+        object->Undelete(false, false);
+    }
+}
+
+bool SHWardhol::UpdateBroadcast(Node* iface) {
+    if (iface == nullptr) {
+        return false;
+    }
+    RefPtr<Object> networkValue = GetCurrentValueByName(iface, "Network");
+    Node* network = ObjectCast<Node>(networkValue.Get());
+    if (network == nullptr) {
+        return false;
+    }
+    RefPtr<Object> addressValue = GetCurrentValueByName(network, "Address");
+    const IP4Address* address = ObjectCast<IP4Address>(addressValue.Get());
+    if (address == nullptr || (address->GetKind() != 1 && address->GetKind() != 2)) {
+        return false;
+    }
+    RefPtr<IP4Address> broadcast = new IP4Address(address->get_High());
+    NodeProperty* property = GetNodePropertyByName(iface, "Broadcast");
+    if (property == nullptr) {
+        return false;
+    }
+    RefPtr<Object> current = GetCurrentValueByName(iface, "Broadcast");
+    RefPtr<String> broadcastText = broadcast->ToString();
+    if (Node* object = ObjectCast<Node>(current.Get())) {
+        RefPtr<Object> held = GetCurrentValueByName(object, "Address");
+        const IP4Address* heldAddress = ObjectCast<IP4Address>(held.Get());
+        if (heldAddress != nullptr && broadcast->Compare(heldAddress) == 0) {
+            return false;
+        }
+    } else if (HasValue(current)) {
+        RefPtr<String> text = current->ToString();
+        if (text != nullptr && broadcastText->Equals(text)) {
+            return false;
+        }
+    }
+    OpenForHost(iface);
+    property->SetValue(broadcastText);
+    return true;
+}
+
+void SHWardhol::UpdateDialUpObjects(Node* iface, const char* kind) {
+    if (iface == nullptr || kind == nullptr) {
+        return;
+    }
+    RefPtr<Object> name = GetCurrentValueByName(iface, "Name");
+    NodeSet* document = iface->get_Document();
+    NodeClass* ip4Class =
+        document != nullptr ? document->FindNodeClassByName(Str("IP4Address")) : nullptr;
+    if (ObjectCast<String>(name.Get()) == nullptr || ip4Class == nullptr) {
+        return;
+    }
+    struct AddressEntry {
+        const char* property;
+        const char* suffix;
+        const char* label;
+    };
+    static const AddressEntry kAddresses[] = {
+        {"IP", "_ip", "IP address"},
+        {"DNS1", "_dns1", "Primary DNS server"},
+        {"DNS2", "_dns2", "Secondary DNS server"},
+    };
+    RefPtr<String> kindText = Str(kind);
+    for (const AddressEntry& entry : kAddresses) {
+        // One format call with the names as arguments: braces in a name stay as they are.
+        RefPtr<String> comment = String::Format("{0} received from {1} client {2}.",
+                                                Str(entry.label).Get(), kindText.Get(), name.Get());
+        UpdateGeneratedAddress(iface, Str(entry.property), Str(entry.suffix), comment, nullptr,
+                               ip4Class);
+    }
+    if (iface->HasFlag(kNodeEditing)) {
+        // The edit's change notification runs the interface's helper again.
+        iface->EndEdit();
+        return;
+    }
+    RefPtr<Object> autoRoute = GetCurrentValueByName(iface, "AutoInterfaceNetworkRoute");
+    RefPtr<Object> network = GetCurrentValueByName(iface, "Network");
+    RefPtr<Object> metric = GetCurrentValueByName(iface, "Metric");
+    RefPtr<Node> table = FindMainRoutingTable(document);
+    const Boolean* autoFlag = ObjectCast<Boolean>(autoRoute.Get());
+    if (autoFlag == nullptr || ObjectCast<Node>(network.Get()) == nullptr ||
+        ObjectCast<Int32>(metric.Get()) == nullptr || table == nullptr) {
+        return;
+    }
+    UpdateDirectRoute(autoFlag->get_Value() ? "Route" : nullptr, table, iface,
+                      ObjectCast<Node>(network.Get()), ObjectCast<Int32>(metric.Get()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// High Availability
+
+bool SHWardhol::CheckInterfaceForHA(Node* iface) {
+    if (iface == nullptr || !SHWardroot::IsHAEnabled(iface->get_Document())) {
+        return true;
+    }
+    bool ok = true;
+    RefPtr<Object> autoSwitch = GetCurrentValueByName(iface, "AutoSwitchRoute");
+    const Boolean* switchFlag = ObjectCast<Boolean>(autoSwitch.Get());
+    if (switchFlag != nullptr && switchFlag->get_Value()) {
+        ok = SetPropertyError(GetNodePropertyByName(iface, "AutoSwitchRoute"),
+                              ErrorNoTransparentModeInHA());
+    }
+    if (!HasValue(GetCurrentValueByName(iface, "PrivateIP"))) {
+        ok = SetPropertyError(GetNodePropertyByName(iface, "PrivateIP"), ErrorIPMissingInHA());
+    }
+    return ok;
+}
+
+namespace {
+
+// The PCI copies are made on the master of an enabled pair, judged by the committed values.
+bool OnCommittedMaster(NodeSet* document) {
+    return SHWardroot::IsHAEnabledInVersion(document, kCommittedVersion) &&
+           SHWardroot::FindHANodeIDOfVersion(document, kCommittedVersion) == 0;
+}
+
+}  // namespace
+
+void SHWardhol::SyncEthernetHAPCI(Node* device) {
+    if (device == nullptr || !OnCommittedMaster(device->get_Document())) {
+        return;
+    }
+    RefPtr<ArrayList> related = device->GetRelated(true, true, false);
+    for (int i = 0; related != nullptr && i < related->get_Count(); ++i) {
+        Node* iface = ObjectCast<Node>(related->get_Item(i));
+        if (iface == nullptr ||
+            String::Compare(iface->get_NodeClass()->get_Name(), "Ethernet", false) != 0 ||
+            GetCurrentValueByName(iface, "EthernetDevice").Get() != device) {
+            continue;
+        }
+        iface->BeginEdit();
+        SetValueByName(iface, "HAPCIBus", GetCurrentValueByName(device, "PCIBus"));
+        SetValueByName(iface, "HAPCIPort", GetCurrentValueByName(device, "PCIPort"));
+        SetValueByName(iface, "HAPCISlot", GetCurrentValueByName(device, "PCISlot"));
+        iface->EndEdit();
+    }
+}
+
+void SHWardhol::SyncAllEthernetHAPCI(Node* node) {
+    NodeSet* document = node != nullptr ? node->get_Document() : nullptr;
+    NodeClass* ethernet =
+        document != nullptr ? document->FindNodeClassByName(Str("Ethernet")) : nullptr;
+    if (ethernet == nullptr || !OnCommittedMaster(document)) {
+        return;
+    }
+    for (const RefPtr<Node>& iface : AllNodes(document)) {
+        if (iface->get_NodeClass() != ethernet || IsDeleted(iface) ||
+            iface->HasFlag(kNodeDisabled)) {
+            continue;
+        }
+        RefPtr<Object> device = GetCurrentValueByName(iface, "EthernetDevice");
+        if (Node* deviceNode = ObjectCast<Node>(device.Get())) {
+            SyncEthernetHAPCI(deviceNode);
+        }
+    }
+}
