@@ -230,6 +230,7 @@ TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
         "END\r\n"
         "NETOBJECTS\r\n"
         "  srv  10.0.0.9\r\n"
+        "  pool_range  10.1.0.10 - 10.1.0.200\r\n"
         "END\r\n"
         "IFACEGROUPS\r\n"
         "  inside lan, dmz\r\n"
@@ -248,6 +249,22 @@ TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
         "  NAME fwd1 RELAY lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PROXYARP lan, dmz } "
         "OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES }\r\n"
         "  NAME fwd2 BOOTPFWD inside * 10.0.0.7 10.0.0.0/8\r\n"
+        "END\r\n"
+        "DHCPSERVERPOOL\r\n"
+        "  NAME hosts\r\n"
+        "  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
+        "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
+        "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n"
+        "END\r\n"
+        "DHCPSERVER\r\n"
+        "  # servers\r\n"
+        "  NAME plain lan 10.0.0.100 - 10.0.0.199 255.255.255.0 OPTIONS { GW 10.0.0.1 LEASETIME 3600 "
+        "DNS1 10.0.0.2 DOMAIN example.org TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" "
+        "CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } "
+        "CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
+        "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }\r\n"
+        "  dmz pool_range 255.255.0.0 POOL hosts OPTIONS { LEASETIME 3600 }\r\n"
+        "REM NAME hostless dmz 10.3.0.0/24 255.255.255.0 OPTIONS { LEASETIME 600 }\r\n"
         "END\r\n";
     std::string first;
     std::string second;
@@ -264,6 +281,20 @@ TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
                               "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
                               "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n"})
         EXPECT_NE(std::string::npos, first.find(lines)) << lines;
+    // The pool is written as the generated section the server row names; integer lists keep
+    // their ", " separators, which the parser reads back.
+    for (const char* piece : {"DHCPSERVERPOOL\r\n  NAME DHCPServerPool_0\r\n  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
+                              "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
+                              "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n",
+                              "DHCPSERVER\r\n  # servers\r\n  NAME plain  lan  10.0.0.100 - 10.0.0.199  255.255.255.0  "
+                              "OPTIONS { GW 10.0.0.1 DNS1 10.0.0.2 LEASETIME 3600 DOMAIN example.org "
+                              "TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } "
+                              "CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } "
+                              "CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
+                              "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }  \r\n",
+                              "  dmz  pool_range  255.255.0.0  POOL DHCPServerPool_0 OPTIONS { LEASETIME 3600 }  \r\n"
+                              "  REM NAME hostless  dmz  10.3.0.0/24  255.255.255.0  OPTIONS { LEASETIME 600 }  \r\nEND\r\n"})
+        EXPECT_NE(std::string::npos, first.find(piece)) << piece << "\n" << first;
 }
 
 }  // namespace
