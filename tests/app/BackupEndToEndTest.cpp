@@ -3,6 +3,7 @@
 // package is written and read back by the independent package reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -15,11 +16,13 @@
 #include "platform/Registry.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WinApp.h"
+#include "tests/app/TestPackages.h"
 #include "tests/link/ChanTestSupport.h"
 
 namespace {
 
 constexpr int kBackupPage = 3;
+constexpr int kRestorePage = 3;   // restore road
 
 // A configuration document that loads anything and names the X86 platform.
 class LoadingDoc : public CCfgDocument {
@@ -46,6 +49,9 @@ protected:
         CfgDocument_SetFactory([]() -> CCfgDocument* { return new LoadingDoc; });
     }
     void TearDown() override {
+        CDataSourceList& list = GetDataSourceList();
+        for (int i = list.GetCount() - 1; i >= 0; --i)
+            if (list.GetAt(i) == list.Find("E2EApp")) list.Remove(i);
         CfgDocument_SetFactory(nullptr);
         fl::DestroyMessageTarget(main_);
         Link_SetGatewayPortForTests(0);
@@ -54,7 +60,18 @@ protected:
         ChanFixture::TearDown();
     }
 
-    fltest::TempDir regDir_, dbDir_;
+    // gw1 of the datasource, on loopback with the simulator's keys.
+    std::unique_ptr<CGatewayEntry> Gateway() {
+        EXPECT_GE(GetDataSourceList().Add("E2EApp", dbDir_.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
+        auto gw = std::make_unique<CGatewayEntry>("E2EApp");
+        gw->SetName("gw1");
+        gw->SetIPAddressText("127.0.0.1");
+        const std::string k = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
+        EXPECT_EQ(gw->SetKeys(k.c_str(), m.c_str(), k.c_str(), m.c_str()), 1);
+        return gw;
+    }
+
+    fltest::TempDir regDir_, dbDir_, work_;
     fl::ScriptedDialogs dialogs_;
     fl::ScopedDialogAnswers answers_{&dialogs_};
 
@@ -63,7 +80,6 @@ private:
 };
 
 TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePackage) {
-    ASSERT_GE(GetDataSourceList().Add("E2EApp", dbDir_.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
     std::string every;
     for (int i = 0; i < 256; ++i) every.push_back(char(i));
     // What the gateway serves under the page's file names (the configuration under its own).
@@ -84,16 +100,12 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
     ASSERT_TRUE(StartSim(sim));
     Link_SetGatewayPortForTests(sim.Port());
 
-    CGatewayEntry gw("E2EApp");
-    gw.SetName("gw1");
-    gw.SetIPAddressText("127.0.0.1");
-    const std::string k = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
-    ASSERT_EQ(gw.SetKeys(k.c_str(), m.c_str(), k.c_str(), m.c_str()), 1);
+    std::unique_ptr<CGatewayEntry> gw = Gateway();
     {
         WizSheet sheet;
         ASSERT_TRUE(sheet.Create());
         ASSERT_EQ(sheet.GetTransferOps(), &sheet.GetTransferDocument());
-        sheet.SetChosenEntry(&gw);
+        sheet.SetChosenEntry(gw.get());
         sheet.SetActivePage(kBackupPage);
         auto* page = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
         ASSERT_NE(page, nullptr);
@@ -130,6 +142,57 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         EXPECT_EQ(fltest::ReadFile(out + "/" + stored), body) << stored;
     }
     EXPECT_FALSE(PathFileExists((dbDir_.path() + "/backup/gw1/temp").c_str())) << "the temp folder goes";
+}
+
+TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboots) {
+    std::string every;
+    for (int i = 0; i < 256; ++i) every.push_back(char(i));
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"fwcore.cfx", every + every}, {"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\nkey=1\r\n"}};
+    const std::string package = work_.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec(files), package, work_.path());
+    gwsim::Config cfg = ChannelGateway();
+    cfg.commands = true;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    std::unique_ptr<CGatewayEntry> gw = Gateway();
+    {
+        WizSheet sheet;
+        ASSERT_TRUE(sheet.Create());
+        sheet.SetMode(MODE_RESTORE, 0);
+        sheet.SetChosenEntry(gw.get());
+        sheet.SetBackupPackagePath(package.c_str());
+        sheet.SetActivePage(kRestorePage);
+        auto* page = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+        ASSERT_NE(page, nullptr);
+        // The last upload carries the reboot; the gateway's coming back is the link's ping.
+        const auto commands = [&] {
+            std::vector<std::string> texts;
+            for (auto& e : sim.EventsOf(gwsim::EventKind::Channel))
+                if (e.type == 0 && e.seq == 1) texts.push_back(e.data);
+            return texts;
+        };
+        ASSERT_TRUE(PumpUntil([&] {
+            const std::vector<std::string> sent = commands();
+            return page->GetErrorCount() > 0 ||
+                   std::find(sent.begin(), sent.end(), "CFGLOG") != sent.end();
+        }));
+        EXPECT_EQ(page->GetErrorCount(), 0);
+        ASSERT_EQ(page->GetTaskList().GetItemCount(), 4);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE)
+                << row << ": " << page->GetTasks().GetAt(row)->GetLog().GetString();
+        EXPECT_EQ(page->GetTaskList().GetItemImage(3), TASK_IMAGE_WORKING) << "rebooting";
+        const std::vector<std::string> sent = commands();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "Shutdown Reboot 1"), sent.end());
+        EXPECT_TRUE(dialogs_.boxes.empty());
+        sheet.SetChosenEntry(nullptr);
+        sheet.DestroyWindow();
+    }
+    // Every file, byte for byte, in the folder's order.
+    const std::vector<std::pair<std::string, std::string>> expected = {files[1], files[0], files[2]};
+    EXPECT_EQ(sim.Uploaded(), expected);
 }
 
 }  // namespace
