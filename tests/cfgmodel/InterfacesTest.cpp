@@ -365,6 +365,28 @@ TEST_F(Interfaces, EthernetInterfaceElements)
     EXPECT_EQ(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("MTU="));
 }
 
+TEST_F(Interfaces, VlanElementsTakeTheParentsAddresses)
+{
+    Make();
+    CFWCfgEthernet* lan = NewEth("lan", "10.0.0.1", "");
+    auto* v = static_cast<CFWCfgVLAN*>(m_vlans->CreateItem());
+    v->SetName("v10");
+    v->SetParentIface(lan);
+    v->SetVlanId(10);
+    FlushCfgMessages();
+    EXPECT_EQ("<VLAN Name=\"v10\" Ethernet=\"lan\" VLANID=\"10\" IP=\"10.0.0.1\" Network=\"0.0.0.0/0\" Metric=\"100\" "
+              "AutoSwitchRoute=\"False\" AutoInterfaceNetworkRoute=\"False\" AutoDefaultGatewayRoute=\"False\" />\r\n",
+              v->GetXml(CFGWRITE_XML).Str());
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_INFO).GetSize());
+    EXPECT_STREQ("v10: No IPAddress configured, using interface IP", GetCfgMessages(CFGMSG_INFO)[0]);
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    lan->SetAddress(nullptr);
+    FlushCfgMessages();
+    EXPECT_EQ(std::string::npos, v->GetXml(CFGWRITE_XML).Str().find(" IP="));
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
+    EXPECT_STREQ("v10: No IPAddress or Interface configured", GetCfgMessages(CFGMSG_ERROR)[0]);
+}
+
 // ---- interface groups ----
 
 TEST_F(Interfaces, GroupMembers)

@@ -187,6 +187,17 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "  t1 MTU 1400 GRE { REMOTEIP 198.51.100.1 LOCALIP 10.0.0.1 SESSIONKEY 3000000000 CHKSUM yes } "
         "10.9.1.1 10.9.1.255\r\n"
         "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
+        "  # dsl\r\n"
+        "  dsl MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\" USERNAME \"user@isp\" PASSWORD \"pa ss\" "
+        "IPNAME dsl_ip DNSNAME1 dsl_dns1 AUTHTYPE pap AUTHTYPE chap DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 } } "
+        "0.0.0.0 0.0.0.0\r\n"
+        "  dsl2 PPPOE { PHYSIFACE wan AUTONAMES yes AUTHTYPE noauth } 0.0.0.0 0.0.0.0\r\n"
+        "END\r\n"
+        "VLAN\r\n"
+        "  # tagged\r\n"
+        "  lan10 lan 10 10.10.0.1 10.10.0.255 SLAVE_IP 10.10.0.2 SHARED_IP 10.10.0.3 PBR main\r\n"
+        "  lan20 lan 4095 0.0.0.0 0.0.0.0\r\n"
+        "REM old lan 30 10.30.0.1 10.30.0.255\r\n"
         "END\r\n"
         "IFACEGROUPS\r\n"
         "  inside lan, dmz EQUIVALENT yes\r\n"
@@ -203,12 +214,96 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
                                  "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
                                  "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
                                  " SESSIONKEY 3000000000  } ",
-                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n"})
+                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
+                                 "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
+                                 "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
+                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n",
+                                 "IFACES\r\n  # dsl\r\n  dsl  MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\"  "
+                                 "USERNAME \"user@isp\" PASSWORD \"pa ss\" DNSNAME1 dsl_dns1 IPNAME dsl_ip AUTHTYPE pap "
+                                 "AUTHTYPE chap  DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 }  }  0.0.0.0  0.0.0.0 \r\n"
+                                 "  dsl2   PPPOE { PHYSIFACE wan  AUTONAMES yes AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
         EXPECT_EQ(ha, first.find("SHARED {ip 10.0.0.3 }") != std::string::npos) << first;
+        EXPECT_EQ(ha, first.find("Slave_IP 10.10.0.2  Shared_IP 10.10.0.3   PBR main") != std::string::npos) << first;
     }
+}
+
+TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { } 10.2.0.1 10.2.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "  pool_range  10.1.0.10 - 10.1.0.200\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside lan, dmz\r\n"
+        "END\r\n"
+        "ARP\r\n"
+        "  # gateway\r\n"
+        "  Static lan 10.0.0.5 00-11-22-33-44-55\r\n"
+        "  Publish inside 10.0.0.6 00-11-22-33-44-56\r\n"
+        "  XPublish lan, dmz srv 00-11-22-33-44-57\r\n"
+        "REM Static dmz 10.2.0.8 00-11-22-33-44-58\r\n"
+        "  Dynamic dmz 10.2.0.9\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  # relays\r\n"
+        "  NAME quiet IGNORE dmz * srv 10.2.0.0/24\r\n"
+        "  NAME fwd1 RELAY lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PROXYARP lan, dmz } "
+        "OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES }\r\n"
+        "  NAME fwd2 BOOTPFWD inside * 10.0.0.7 10.0.0.0/8\r\n"
+        "END\r\n"
+        "DHCPSERVERPOOL\r\n"
+        "  NAME hosts\r\n"
+        "  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
+        "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
+        "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n"
+        "END\r\n"
+        "DHCPSERVER\r\n"
+        "  # servers\r\n"
+        "  NAME plain lan 10.0.0.100 - 10.0.0.199 255.255.255.0 OPTIONS { GW 10.0.0.1 LEASETIME 3600 "
+        "DNS1 10.0.0.2 DOMAIN example.org TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" "
+        "CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } "
+        "CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
+        "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }\r\n"
+        "  dmz pool_range 255.255.0.0 POOL hosts OPTIONS { LEASETIME 3600 }\r\n"
+        "REM NAME hostless dmz 10.3.0.0/24 255.255.255.0 OPTIONS { LEASETIME 600 }\r\n"
+        "END\r\n";
+    std::string first;
+    std::string second;
+    LoadAndWrite(text, 0x11, first);
+    LoadAndWrite(first, 0x11, second);
+    EXPECT_EQ(first, second);
+    for (const char* lines : {"ARP\r\n  # gateway\r\n  Static  lan  10.0.0.5  00-11-22-33-44-55\r\n"
+                              "  Publish  inside  10.0.0.6  00-11-22-33-44-56\r\n"
+                              "  XPublsh  inside  srv  00-11-22-33-44-57\r\n"
+                              "  REM Static  dmz  10.2.0.8  00-11-22-33-44-58\r\n"
+                              "  Dynamic  dmz  10.2.0.9  00-00-00-00-00-00\r\nEND\r\n",
+                              "DHCPRELAY\r\n  # relays\r\n  NAME quiet IGNORE  dmz *    \r\n"
+                              "  NAME fwd1 RELAY  lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 "
+                              "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
+                              "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n"})
+        EXPECT_NE(std::string::npos, first.find(lines)) << lines;
+    // The pool is written as the generated section the server row names; integer lists keep
+    // their ", " separators, which the parser reads back.
+    for (const char* piece : {"DHCPSERVERPOOL\r\n  NAME DHCPServerPool_0\r\n  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
+                              "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
+                              "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n",
+                              "DHCPSERVER\r\n  # servers\r\n  NAME plain  lan  10.0.0.100 - 10.0.0.199  255.255.255.0  "
+                              "OPTIONS { GW 10.0.0.1 DNS1 10.0.0.2 LEASETIME 3600 DOMAIN example.org "
+                              "TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } "
+                              "CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } "
+                              "CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
+                              "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }  \r\n",
+                              "  dmz  pool_range  255.255.0.0  POOL DHCPServerPool_0 OPTIONS { LEASETIME 3600 }  \r\n"
+                              "  REM NAME hostless  dmz  10.3.0.0/24  255.255.255.0  OPTIONS { LEASETIME 600 }  \r\nEND\r\n"})
+        EXPECT_NE(std::string::npos, first.find(piece)) << piece << "\n" << first;
 }
 
 }  // namespace

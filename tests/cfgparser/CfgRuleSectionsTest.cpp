@@ -7,6 +7,7 @@
 #include <netinet/ip_icmp.h>
 
 #include <string>
+#include <vector>
 
 #include "CfgTestSupport.h"
 #include "cfgparser/sections/CfgNetObjects.h"
@@ -37,6 +38,22 @@ protected:
     static bool Reports(const cfgtest::Parsed& parsed, int site, const std::string& message) {
         return parsed.output.find("(S" + std::to_string(site) + ")") != std::string::npos &&
                parsed.output.find("  - " + message) != std::string::npos;
+    }
+    struct BadLines {
+        std::string lines;
+        int site;
+        const char* message;
+        const char* section;
+    };
+    // Each case fails its parse with its check site and message.
+    static void ExpectEachFails(const std::vector<BadLines>& cases, const std::string& before) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.lines);
+            auto parsed = Rules(c.lines + "\r\n", before, c.section);
+            EXPECT_EQ(parsed.ok, 0);
+            EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
+            Cfg_Cleanup();
+        }
     }
 };
 
@@ -183,12 +200,7 @@ TEST_F(CfgRuleSectionsTest, TheDestinationInterfacesMayBeLeftOut) {
 
 TEST_F(CfgRuleSectionsTest, BadLinesFailWithTheirCheckSite) {
     std::string nine = "PIPE { fwdchain { p p p p p p p p p } }";
-    const struct {
-        std::string lines;
-        int site;
-        const char* message;
-        const char* section;
-    } cases[] = {
+    const std::vector<BadLines> cases = {
         {"RULESET main", 1709, "RULESET parmeter 'main' is a reserved name.", "RULES"},
         {"RULESET Rules", 1709, "RULESET parmeter 'Rules' is a reserved name.", "RULES"},
         {"RULESET 1st", 1713, "RULESET parameter should begin with a letter.", "RULES"},
@@ -228,13 +240,7 @@ TEST_F(CfgRuleSectionsTest, BadLinesFailWithTheirCheckSite) {
         {std::string("ROUTE { SIDE main }") + kAny + "ALL", 1811, "Unknown routing parameter", "PBRRULES"},
         {std::string("ALLOW") + kAny + "ALL", 1820, "Only PIPE actions allowed in PIPERULES section", "PIPERULES"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        auto parsed = Rules(c.lines + "\r\n", "PIPES\r\nNAME p LIMITS { totals kbps 1000 }\r\nEND\r\n", c.section);
-        EXPECT_EQ(parsed.ok, 0);
-        EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
-        Cfg_Cleanup();
-    }
+    ExpectEachFails(cases, "PIPES\r\nNAME p LIMITS { totals kbps 1000 }\r\nEND\r\n");
 }
 
 TEST_F(CfgRuleSectionsTest, StaticAddressTranslation) {
@@ -329,12 +335,7 @@ TEST_F(CfgRuleSectionsTest, DetectionRulesAndTheirActionChains) {
 }
 
 TEST_F(CfgRuleSectionsTest, BadTranslationAndDetectionLinesFailWithTheirCheckSite) {
-    const struct {
-        std::string lines;
-        int site;
-        const char* message;
-        const char* section;
-    } cases[] = {
+    const std::vector<BadLines> cases = {
         {"SAT any 0.0.0.0/0 any 10.0.0.5 ALL SETSRC { SATMETHOD ALLTOONE } 192.168.0.5", 2773,
          "All-to-one SAT mappings may only be specified for SAT SETDEST rules (not SETSRC)", "RULES"},
         {"SAT any 0.0.0.0/0 any 10.0.0.5, 10.0.0.9 ALL SETDEST 192.168.0.5", 2822,
@@ -364,13 +365,7 @@ TEST_F(CfgRuleSectionsTest, BadTranslationAndDetectionLinesFailWithTheirCheckSit
         {"FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT CONNS { RATE 0 PER SRCIP }", 652, "Rate value cannot be parsed.", "THRESHRULES"},
         {"DETECT any 0.0.0.0/0 any 0.0.0.0/0 ALL", 1858, "Unknown IDRULES action", "IDRULES"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.lines);
-        auto parsed = Rules(c.lines + "\r\n", "", c.section);
-        EXPECT_EQ(parsed.ok, 0);
-        EXPECT_TRUE(Reports(parsed, c.site, c.message)) << parsed.output;
-        Cfg_Cleanup();
-    }
+    ExpectEachFails(cases, "");
 }
 
 TEST_F(CfgRuleSectionsTest, RuleAccessors) {

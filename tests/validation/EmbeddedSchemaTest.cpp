@@ -720,7 +720,7 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 )";
     // An empty configuration with every capability, and a small one with set values (quoted
     // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form,
-    // cluster interfaces with and without DHCP, an unknown driver, interface groups)
+    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs)
     // without IKE v2, which refuses some of its IPsec words.
     const struct {
         std::string text;
