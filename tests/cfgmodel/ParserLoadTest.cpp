@@ -187,6 +187,16 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "  t1 MTU 1400 GRE { REMOTEIP 198.51.100.1 LOCALIP 10.0.0.1 SESSIONKEY 3000000000 CHKSUM yes } "
         "10.9.1.1 10.9.1.255\r\n"
         "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
+        "  # dsl\r\n"
+        "  dsl MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\" USERNAME \"user@isp\" PASSWORD \"pa ss\" "
+        "IPNAME dsl_ip DNSNAME1 dsl_dns1 AUTHTYPE pap AUTHTYPE chap DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 } } "
+        "0.0.0.0 0.0.0.0\r\n"
+        "  dsl2 PPPOE { PHYSIFACE wan AUTONAMES yes AUTHTYPE noauth } 0.0.0.0 0.0.0.0\r\n"
+        "  # dial out\r\n"
+        "  vpn PPTP { USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2 MPPE { ALGORITHMS rc4-56, rc4-128 } "
+        "REMOTEGW 198.51.100.1 NBNSNAME1 wins1 } 0.0.0.0 0.0.0.0\r\n"
+        "REM l2 L2TP { AUTONAMES yes AUTHTYPE noauth DEMANDDIAL { ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 "
+        "REMOTEGW DNS { vpn.example.org } } 0.0.0.0 0.0.0.0\r\n"
         "END\r\n"
         "VLAN\r\n"
         "  # tagged\r\n"
@@ -212,7 +222,16 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
                                  "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
                                  "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
                                  "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
-                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n"})
+                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n",
+                                 "IFACES\r\n  # dsl\r\n  dsl  MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\"  "
+                                 "USERNAME \"user@isp\" PASSWORD \"pa ss\" DNSNAME1 dsl_dns1 IPNAME dsl_ip AUTHTYPE pap "
+                                 "AUTHTYPE chap  DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 }  }  0.0.0.0  0.0.0.0 \r\n"
+                                 "  dsl2   PPPOE { PHYSIFACE wan  AUTONAMES yes AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n",
+                                 "IFACES\r\n  # dial out\r\n  vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip "
+                                 "AUTHTYPE mschapv2   MPPE { ALGORITHMS rc4-56, rc4-128 } REMOTEGW 198.51.100.1 NBNSNAME1 wins1  }  "
+                                 "0.0.0.0      0.0.0.0  \r\n  REM l2   L2TP {  AUTONAMES yes AUTHTYPE noauth  DEMANDDIAL { "
+                                 "ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org }  }  "
+                                 "0.0.0.0      0.0.0.0  \r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
