@@ -17,66 +17,34 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WinApp.h"
 #include "tests/app/TestPackages.h"
-#include "tests/link/ChanTestSupport.h"
+#include "tests/mgmtdb/XferDocFixture.h"
 
 namespace {
 
 constexpr int kBackupPage = 3;
 constexpr int kRestorePage = 3;   // restore road
 
-// A configuration document that loads anything and names the X86 platform.
-class LoadingDoc : public CCfgDocument {
-public:
-    int DocCreateDefaultSections() override { return 1; }
-    int DocLoad(const char*, size_t) override { return 1; }
-    CString DocMessageText() const override { return ""; }
-    bool DocHasCapability(const char* name) const override { return CString(name) == CString("X86"); }
-};
-
-class BackupEndToEndTest : public socktest::ChanFixture {
+class BackupEndToEndTest : public xfertest::XferDocFixture {
 protected:
     void SetUp() override {
         // The widgets' application first: the loop the link runs on is then its loop.
         fl::EnsureUiApplication();
-        ChanFixture::SetUp();
-        setenv("FERRYLIFT_REGISTRY_DIR", regDir_.path().c_str(), 1);
-        fl::RegistryReload();
-        main_ = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
-            if (msg == WM_USER && w == LINK_EVENTS_QUEUED) Link_DrainEvents();
-            return 0;
-        });
-        fl::SetMainWindow(main_);
-        CfgDocument_SetFactory([]() -> CCfgDocument* { return new LoadingDoc; });
+        XferDocFixture::SetUp();
     }
     void TearDown() override {
         CDataSourceList& list = GetDataSourceList();
         for (int i = list.GetCount() - 1; i >= 0; --i)
             if (list.GetAt(i) == list.Find("E2EApp")) list.Remove(i);
-        CfgDocument_SetFactory(nullptr);
-        fl::DestroyMessageTarget(main_);
-        Link_SetGatewayPortForTests(0);
-        unsetenv("FERRYLIFT_REGISTRY_DIR");
-        fl::RegistryReload();
-        ChanFixture::TearDown();
+        XferDocFixture::TearDown();
     }
-
     // gw1 of the datasource, on loopback with the simulator's keys.
     std::unique_ptr<CGatewayEntry> Gateway() {
-        EXPECT_GE(GetDataSourceList().Add("E2EApp", dbDir_.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
-        auto gw = std::make_unique<CGatewayEntry>("E2EApp");
-        gw->SetName("gw1");
-        gw->SetIPAddressText("127.0.0.1");
-        const std::string k = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
-        EXPECT_EQ(gw->SetKeys(k.c_str(), m.c_str(), k.c_str(), m.c_str()), 1);
-        return gw;
+        EXPECT_GE(GetDataSourceList().Add("E2EApp", dbDir.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
+        return Entry("E2EApp", "gw1", "127.0.0.1");
     }
 
-    fltest::TempDir regDir_, dbDir_, work_;
     fl::ScriptedDialogs dialogs_;
     fl::ScopedDialogAnswers answers_{&dialogs_};
-
-private:
-    HWND main_ = nullptr;
 };
 
 TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePackage) {
@@ -93,10 +61,7 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         {"pcisupp.dat", every},
         {"FIREWALL_CFG", "[SETTINGS]\r\nA=1\r\n\r\n[INTERFACES]\r\n"},
     };
-    gwsim::Config cfg = ChannelGateway();
-    cfg.commands = true;
-    for (auto& [name, body] : served) cfg.files[name] = body;
-    gwsim::Simulator sim(cfg);
+    gwsim::Simulator sim(CommandGateway(served));
     ASSERT_TRUE(StartSim(sim));
     Link_SetGatewayPortForTests(sim.Port());
 
@@ -127,8 +92,8 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
     }
 
     // The package holds the simulator's bytes exactly, as the independent reader sees them.
-    const std::string package = dbDir_.path() + "/backup/gw1/gw1.pkg";
-    const std::string out = dbDir_.file("unpacked");
+    const std::string package = dbDir.path() + "/backup/gw1/gw1.pkg";
+    const std::string out = dbDir.file("unpacked");
     fltest::CommandResult r =
         fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "read", package});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -141,7 +106,7 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         EXPECT_NE(r.out.find(stored), std::string::npos) << stored << " missing from\n" << r.out;
         EXPECT_EQ(fltest::ReadFile(out + "/" + stored), body) << stored;
     }
-    EXPECT_FALSE(PathFileExists((dbDir_.path() + "/backup/gw1/temp").c_str())) << "the temp folder goes";
+    EXPECT_FALSE(PathFileExists((dbDir.path() + "/backup/gw1/temp").c_str())) << "the temp folder goes";
 }
 
 TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboots) {
@@ -149,11 +114,9 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
     for (int i = 0; i < 256; ++i) every.push_back(char(i));
     const std::vector<std::pair<std::string, std::string>> files = {
         {"fwcore.cfx", every + every}, {"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\nkey=1\r\n"}};
-    const std::string package = work_.file("gw1-old.pkg");
-    apptest::BuildPackage(apptest::BackupSpec(files), package, work_.path());
-    gwsim::Config cfg = ChannelGateway();
-    cfg.commands = true;
-    gwsim::Simulator sim(cfg);
+    const std::string package = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec(files), package, work.path());
+    gwsim::Simulator sim(CommandGateway());
     ASSERT_TRUE(StartSim(sim));
     Link_SetGatewayPortForTests(sim.Port());
     std::unique_ptr<CGatewayEntry> gw = Gateway();
