@@ -197,6 +197,11 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "REMOTEGW 198.51.100.1 NBNSNAME1 wins1 } 0.0.0.0 0.0.0.0\r\n"
         "REM l2 L2TP { AUTONAMES yes AUTHTYPE noauth DEMANDDIAL { ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 "
         "REMOTEGW DNS { vpn.example.org } } 0.0.0.0 0.0.0.0\r\n"
+        "  # dial in\r\n"
+        "  srv L2TPSERVER { LOCALIP 10.0.0.1 SRCIF lan ALLOWEDROUTES 0.0.0.0/0 PROXYARP lan, dmz PPP { USEUSERAUTH no "
+        "MPPE { ALGORITHMS rc4-128 } IPPOOL { POOL 10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53 NBNS2 10.0.0.54 } } } "
+        "10.8.0.1 255.255.255.255\r\n"
+        "  psrv PPTPSERVER { LOCALIP 10.0.0.1 SRCIF wan PPP { IPPOOL { POOL 10.8.1.100 - 10.8.1.199 } } } 10.8.1.1 255.255.255.255\r\n"
         "END\r\n"
         "VLAN\r\n"
         "  # tagged\r\n"
@@ -231,7 +236,12 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
                                  "AUTHTYPE mschapv2   MPPE { ALGORITHMS rc4-56, rc4-128 } REMOTEGW 198.51.100.1 NBNSNAME1 wins1  }  "
                                  "0.0.0.0      0.0.0.0  \r\n  REM l2   L2TP {  AUTONAMES yes AUTHTYPE noauth  DEMANDDIAL { "
                                  "ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org }  }  "
-                                 "0.0.0.0      0.0.0.0  \r\n"})
+                                 "0.0.0.0      0.0.0.0  \r\n",
+                                 "IFACES\r\n  # dial in\r\n  srv    L2TPSERVER { LOCALIP 10.0.0.1 SRCIF lan ALLOWEDROUTES 0.0.0.0/0 "
+                                 "ProxyARP lan, dmz PPP { USEUSERAUTH no  MPPE { ALGORITHMS rc4-128 }  IPPOOL { POOL "
+                                 "10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53 NBNS2 10.0.0.54  }  }  }   10.8.0.1      "
+                                 "255.255.255.255  \r\n  psrv    PPTPSERVER { LOCALIP 10.0.0.1 SRCIF wan PPP { USEUSERAUTH no  "
+                                 "IPPOOL { POOL 10.8.1.100 - 10.8.1.199  }  }  }   10.8.1.1      255.255.255.255  \r\n"})
             EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
