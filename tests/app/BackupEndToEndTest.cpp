@@ -87,6 +87,17 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         EXPECT_EQ(page->GetWarningCount(), 0);
         EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         EXPECT_TRUE(dialogs_.boxes.empty());
+        // Back and Next again with the same entry: nothing is fetched again.
+        const size_t seen = sim.EventsOf(gwsim::EventKind::Channel).size();
+        sheet.OnButton(ID_WIZBACK);
+        fl::PumpMessages();
+        ASSERT_EQ(sheet.GetActiveIndex(), kBackupPage - 1);
+        sheet.SetActivePage(kBackupPage);
+        for (int i = 0; i < 10; ++i) fl::PumpMessages();
+        EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
+        EXPECT_EQ(sheet.GetTransferDocument().Document().PendingCount(), 0u);
+        EXPECT_EQ(sim.EventsOf(gwsim::EventKind::Channel).size(), seen);
+        EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         sheet.SetChosenEntry(nullptr);
         sheet.DestroyWindow();
     }
