@@ -226,14 +226,21 @@ uint8_t* TakeData(CfgDhcpCustomOption* option, size_t length) {
     return data;
 }
 
+// The list may have blanks around its commas ("1, 2, 3", as lists are written back), so it
+// is read from the block itself rather than as one word.
 int32_t ReadIntegers(CfgDhcpCustomOption* option, char** block, CfgParseCtx* ctx) {
-    char* text = Cfg_NextToken(block);
+    while (Ascii_IsBlank(**block)) ++*block;
+    char* text = *block;
     NumRange ranges[64];
     int count = 64;
     const char* end = nullptr;
-    if (*text == '\0' || !Str_ParseRangeList(ranges, &count, text, &end, 10) || *end != '\0') {
-        return Cfg_Error(ctx, 791, text, "Bad PARAM value string");
+    if (*text == '\0' || !Str_ParseRangeList(ranges, &count, text, &end, 10) ||
+        (*end != '\0' && !Ascii_IsBlank(*end))) {
+        return Cfg_Error(ctx, 791, Cfg_NextToken(block), "Bad PARAM value string");
     }
+    *block = text + (end - text);
+    if (**block != '\0') *(*block)++ = '\0';
+    while (Ascii_IsBlank(**block)) ++*block;
     const uint32_t width = option->type <= kUint8List ? 1 : option->type <= kUint16List ? 2 : 4;
     const uint64_t max = width == 4 ? 0xFFFFFFFFull : (1ull << (8 * width)) - 1;
     for (int i = 0; i < count; ++i) {
