@@ -20,6 +20,7 @@
 #include "platform/Registry.h"
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
+#include "validation/NodeEngineHost.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// Stand-ins for services that later subsystems provide: the schema engine host. Each has
-// the name and signature of the real one and keeps the program running until that one
-// replaces it.
+// The services of later subsystems that the application reaches through one header. The
+// schema engine host is real now (validation/NodeEngineHost.h); what remains here comes from
+// mgmtdb/.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,6 @@
 
 class CDataSource;
 class CFWCfg;
-
-// Schema engine host: starts (true) and stops the engine.
-bool InitNodeEngine();
-int ExitNodeEngine();
 
 // The gateway entries, the ping and the network start live in mgmtdb/.
 #include "mgmtdb/CGatewayEntry.h"

@@ -34,6 +34,8 @@ inline constexpr uint16_t kNodeSaveNever = 0x400;
 inline constexpr uint16_t kNodeSaveAllValues = 0x800;
 inline constexpr uint16_t kNodeChangeHandlerRunning = 0x1000;
 inline constexpr uint16_t kNodeChangeHandlerPending = 0x2000;
+// Disabled by the load's error pass (its own errors or a disabled target), not by the user.
+inline constexpr uint16_t kNodeDisabledByErrors = 0x4000;
 
 // Display options.
 inline constexpr uint32_t kDisplayQualifyWhereNeeded = 0x1;

@@ -318,6 +318,7 @@ bool Node::Enable(bool cascade, bool recursive, bool force) {
         }
     }
     SetFlag(kNodeDisabled, false);
+    SetFlag(kNodeDisabledByErrors, false);
     if (m_parent != nullptr) {
         m_parent->AdjustClassCount(this, 1);
     }
@@ -391,7 +392,9 @@ bool Node::DisableOnErrors(ErrorCollection* messages, HashTable* visited) {
         if (HasFlag(kNodeReadOnly) && !HasFlag(kNodeReading)) {
             SetFlag(kNodeReading, true);
         }
-        Disable(false, false);
+        if (Disable(false, false)) {
+            SetFlag(kNodeDisabledByErrors, true);
+        }
         return true;
     }
     bool any = false;
@@ -428,7 +431,9 @@ void Node::DisableDependants(Node* node, ErrorCollection* list, HashTable* visit
         if (list != nullptr) {
             list->Add(ErrorReferenceTargetDisabled(dependant));
         }
-        dependant->Disable(false, false);
+        if (dependant->Disable(false, false)) {
+            dependant->SetFlag(kNodeDisabledByErrors, true);
+        }
         stack.push_back(Frame{dependant->GetRelated(true, true, false), 0});
     }
 }

@@ -1,5 +1,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include "schemaengine/nodes/ChangeEvents.h"
+
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeCollection.h"
@@ -53,7 +55,22 @@ NodeSet::NodeSet()
     m_root = new RootNode(this);
 }
 
-void NodeSet::RaiseChanged(int, Node*) {}
+void NodeSet::RaiseChanged(int kind, Node* node) {
+    if (m_changed == nullptr) {
+        return;
+    }
+    RefPtr<NodeSetChangedEventArgs> arguments = new NodeSetChangedEventArgs(kind, node);
+    if (arguments != nullptr) {
+        m_changed->Invoke(this, arguments);
+    }
+}
+
+ChangeEvent* NodeSet::get_Changed() {
+    if (m_changed == nullptr) {
+        m_changed = std::make_unique<ChangeEvent>();
+    }
+    return m_changed.get();
+}
 
 RefPtr<Node> NodeSet::ResolvePath(NodeBase* start, const String* path, const NodeClass* classFilter,
                                   bool includeDerived, ConditionParser* condition, bool strict,
@@ -85,6 +102,13 @@ RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path)
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
 
 NodeSet::~NodeSet() {
+    if (m_changed != nullptr) {
+        RefPtr<NodeSetChangedEventArgs> final = new NodeSetChangedEventArgs(kDocumentChanged, nullptr);
+        if (final != nullptr) {
+            final->set_Disposing(true);
+            m_changed->Invoke(this, final);
+        }
+    }
     // Validation off, then the top-level nodes leave: their references turn back into texts,
     // so nodes that reference each other let go.
     m_checksEnabled = false;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,7 @@ class ErrorCollection;
 class HashTable;
 class NodeClass;
 class NodeClassChild;
+class ChangeEvent;
 class NodeClassProperty;
 class ConditionParser;
 class Node;
@@ -115,9 +117,12 @@ public:
     RefPtr<Node> FindNode(const char* path);
     // From the root with the class as filter (derived classes too), not strict.
     RefPtr<Node> FindNodeFrom(const NodeClass* nodeClass, const char* path);
-    // Tells the document's subscribers of a change (1 attached, 2 detached, 7 moved, ...).
-    // Views and change events come later; nothing subscribes yet.
+    // Tells the document's subscribers of a change (0 changed, 1 attached, 2 detached,
+    // 3 deleted, 4 undeleted, 7 moved) with a NodeSetChangedEventArgs; nothing happens before
+    // the subscriber list has been asked for. The final event (kind 0, no node, disposing) is
+    // sent when the document goes away.
     void RaiseChanged(int kind, Node* node);
+    ChangeEvent* get_Changed();
 
     // Uniqueness answers while a document is loaded and checked: for one definition and one
     // start, the nodes of the definition's class below the start by value text. None outside
@@ -172,5 +177,6 @@ private:
 
     std::map<std::pair<const NodeClassProperty*, const NodeBase*>, UniqueBuckets> m_uniqueIndex;
     std::vector<Node*> m_attaching;
+    std::unique_ptr<ChangeEvent> m_changed;
     int32_t m_uniqueIndexScope = 0;
 };

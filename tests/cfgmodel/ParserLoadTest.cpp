@@ -97,6 +97,21 @@ void LoadAndWrite(const std::string& input, uint32_t capabilities, std::string& 
     out = written.Str();
 }
 
+// Loads the text, writes it, loads that and writes again: the two writes must be the same
+// bytes and hold every piece. Answers the first write.
+std::string ExpectStableRoundTrip(const std::string& text, uint32_t capabilities,
+                                  std::initializer_list<const char*> pieces)
+{
+    std::string first;
+    std::string second;
+    LoadAndWrite(text, capabilities, first);
+    LoadAndWrite(first, capabilities, second);
+    EXPECT_EQ(first, second) << capabilities;
+    for (const char* piece : pieces)
+        EXPECT_NE(std::string::npos, first.find(piece)) << piece << "\n" << first;
+    return first;
+}
+
 TEST(ParserLoad, SettingsRoundTripThroughTheRealCatalogue)
 {
     const std::string text =
@@ -105,14 +120,8 @@ TEST(ParserLoad, SettingsRoundTripThroughTheRealCatalogue)
         "  LogChecksumErrors  NO\r\n"
         "  SomethingNew  with \"odd\" text\r\n"
         "END\r\n";
-    std::string first;
-    std::string second;
-    LoadAndWrite(text, 0x3, first);
-    LoadAndWrite(first, 0x3, second);
-    EXPECT_EQ(first, second);
-    EXPECT_NE(std::string::npos, first.find("  MaxConnections  4096\r\n"));
-    EXPECT_NE(std::string::npos, first.find("  LogChecksumErrors  NO\r\n"));
-    EXPECT_NE(std::string::npos, first.find("  SomethingNew  with \"odd\" text\r\n"));
+    ExpectStableRoundTrip(text, 0x3, {"  MaxConnections  4096\r\n", "  LogChecksumErrors  NO\r\n",
+        "  SomethingNew  with \"odd\" text\r\n"});
 }
 
 }  // namespace
@@ -131,15 +140,9 @@ TEST(ParserLoad, NetworkObjectsRoundTripThroughTheRealParser)
         "  servers  srv1, srv2, -10.0.0.7 USERAUTH { staff }\r\n"
         "REM old  10.9.9.9\r\n"
         "END\r\n";
-    std::string first;
-    std::string second;
-    LoadAndWrite(text, 0x13, first);
-    LoadAndWrite(first, 0x13, second);
-    EXPECT_EQ(first, second);
-    for (const char* line : {"  # hosts\r\n  srv1  10.0.0.1\r\n", "  lan  192.168.1.0/24\r\n",
-                             "  pool  10.0.1.10 - 10.0.1.20\r\n", "  servers  srv1,srv2,-10.0.0.7 USERAUTH { staff }\r\n",
-                             "  REM old  10.9.9.9\r\n"})
-        EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+    ExpectStableRoundTrip(text, 0x13, {"  # hosts\r\n  srv1  10.0.0.1\r\n", "  lan  192.168.1.0/24\r\n",
+        "  pool  10.0.1.10 - 10.0.1.20\r\n", "  servers  srv1,srv2,-10.0.0.7 USERAUTH { staff }\r\n",
+        "  REM old  10.9.9.9\r\n"});
 }
 
 TEST(ParserLoad, IpAndNatPoolsRoundTripThroughTheRealParser)
@@ -158,16 +161,10 @@ TEST(ParserLoad, IpAndNatPoolsRoundTripThroughTheRealParser)
         "  NAME p1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL EXPIRE 300 PROXYARP lan, dmz\r\n"
         "  NAME p2 IPPOOL { NAME dhcp NUM 4 } TYPE STATELESS PROXYARP ALL\r\n"
         "END\r\n";
-    std::string first;
-    std::string second;
-    LoadAndWrite(text, 0x11, first);
-    LoadAndWrite(first, 0x11, second);
-    EXPECT_EQ(first, second);
-    for (const char* line : {"  # leases\r\n  NAME dhcp DHCP { IFACE lan MACRANGE 00-10-00-00-00-01-00-10-00-00-00-09 "
-                             "MAXFREE 5 PREFETCH 5 MAXCLIENTS 9  } \r\n",
-                             "  NAME p1 IPRANGE 192.0.2.10 - 192.0.2.20 TYPE STATEFUL PROXYARP lan,dmz EXPIRE 300 ",
-                             "  NAME p2 IPPOOL { NAME dhcp NUM 4  } TYPE STATELESS PROXYARP ALL \r\n"})
-        EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+    ExpectStableRoundTrip(text, 0x11, {"  # leases\r\n  NAME dhcp DHCP { IFACE lan MACRANGE 00-10-00-00-00-01-00-10-00-00-00-09 "
+        "MAXFREE 5 PREFETCH 5 MAXCLIENTS 9  } \r\n",
+        "  NAME p1 IPRANGE 192.0.2.10 - 192.0.2.20 TYPE STATEFUL PROXYARP lan,dmz EXPIRE 300 ",
+        "  NAME p2 IPPOOL { NAME dhcp NUM 4  } TYPE STATELESS PROXYARP ALL \r\n"});
 }
 
 TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
@@ -187,6 +184,21 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "  t1 MTU 1400 GRE { REMOTEIP 198.51.100.1 LOCALIP 10.0.0.1 SESSIONKEY 3000000000 CHKSUM yes } "
         "10.9.1.1 10.9.1.255\r\n"
         "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
+        "  # dsl\r\n"
+        "  dsl MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\" USERNAME \"user@isp\" PASSWORD \"pa ss\" "
+        "IPNAME dsl_ip DNSNAME1 dsl_dns1 AUTHTYPE pap AUTHTYPE chap DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 } } "
+        "0.0.0.0 0.0.0.0\r\n"
+        "  dsl2 PPPOE { PHYSIFACE wan AUTONAMES yes AUTHTYPE noauth } 0.0.0.0 0.0.0.0\r\n"
+        "  # dial out\r\n"
+        "  vpn PPTP { USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2 MPPE { ALGORITHMS rc4-56, rc4-128 } "
+        "REMOTEGW 198.51.100.1 NBNSNAME1 wins1 } 0.0.0.0 0.0.0.0\r\n"
+        "REM l2 L2TP { AUTONAMES yes AUTHTYPE noauth DEMANDDIAL { ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 "
+        "REMOTEGW DNS { vpn.example.org } } 0.0.0.0 0.0.0.0\r\n"
+        "  # dial in\r\n"
+        "  srv L2TPSERVER { LOCALIP 10.0.0.1 SRCIF lan ALLOWEDROUTES 0.0.0.0/0 PROXYARP lan, dmz PPP { USEUSERAUTH no "
+        "MPPE { ALGORITHMS rc4-128 } IPPOOL { POOL 10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53 NBNS2 10.0.0.54 } } } "
+        "10.8.0.1 255.255.255.255\r\n"
+        "  psrv PPTPSERVER { LOCALIP 10.0.0.1 SRCIF wan PPP { IPPOOL { POOL 10.8.1.100 - 10.8.1.199 } } } 10.8.1.1 255.255.255.255\r\n"
         "END\r\n"
         "VLAN\r\n"
         "  # tagged\r\n"
@@ -199,21 +211,29 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
         "  outside wan\r\n"
         "END\r\n";
     for (uint32_t capabilities : {0x11u, 0x13u}) {
-        std::string first;
-        std::string second;
-        LoadAndWrite(text, capabilities, first);
-        LoadAndWrite(first, capabilities, second);
-        EXPECT_EQ(first, second) << capabilities;
-        for (const char* line : {"  # cards\r\n  lan  MTU 1500 BUILTIN {DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1  PORT 1 ",
-                                 "PREFLEASE 120 ", "  REM dmz   Null  192.168.9.1", "  inside  lan,dmz  EQUIVALENT yes\r\n",
-                                 "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
-                                 "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
-                                 " SESSIONKEY 3000000000  } ",
-                                 "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
-                                 "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
-                                 "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
-                                 "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n"})
-            EXPECT_NE(std::string::npos, first.find(line)) << line << "\n" << first;
+        std::string first = ExpectStableRoundTrip(text, capabilities, {"  # cards\r\n  lan  MTU 1500 BUILTIN {DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1  PORT 1 ",
+            "PREFLEASE 120 ", "  REM dmz   Null  192.168.9.1", "  inside  lan,dmz  EQUIVALENT yes\r\n",
+            "IPNAME ext_ip BRNAME ext_br NETNAME ext_net GWNAME ext_gw ", " LEASEFILTER 10.0.0.0/8",
+            "IFACES\r\n  # tunnels\r\n  t1  MTU 1400 GRE { LOCALIP 10.0.0.1 REMOTEIP 198.51.100.1  CHKSUM yes "
+            " SESSIONKEY 3000000000  } ",
+            "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\n",
+            "VLAN\r\n  # tagged\r\n  lan10  lan  10  10.10.0.1  10.10.0.255  ",
+            "  PBR main \r\n  lan20  lan  4095  0.0.0.0  0.0.0.0       \r\n"
+            "  REM old  lan  30  10.30.0.1  10.30.0.255       \r\nEND\r\n",
+            "IFACES\r\n  # dsl\r\n  dsl  MTU 1492 PPPOE { PHYSIFACE lan SERVICENAME \"any service\"  "
+            "USERNAME \"user@isp\" PASSWORD \"pa ss\" DNSNAME1 dsl_dns1 IPNAME dsl_ip AUTHTYPE pap "
+            "AUTHTYPE chap  DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 }  }  0.0.0.0  0.0.0.0 \r\n"
+            "  dsl2   PPPOE { PHYSIFACE wan  AUTONAMES yes AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n",
+            "IFACES\r\n  # dial out\r\n  vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip "
+            "AUTHTYPE mschapv2   MPPE { ALGORITHMS rc4-56, rc4-128 } REMOTEGW 198.51.100.1 NBNSNAME1 wins1  }  "
+            "0.0.0.0      0.0.0.0  \r\n  REM l2   L2TP {  AUTONAMES yes AUTHTYPE noauth  DEMANDDIAL { "
+            "ACTIVITYSENSING send IDLETIMEOUT 600 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org }  }  "
+            "0.0.0.0      0.0.0.0  \r\n",
+            "IFACES\r\n  # dial in\r\n  srv    L2TPSERVER { LOCALIP 10.0.0.1 SRCIF lan ALLOWEDROUTES 0.0.0.0/0 "
+            "ProxyARP lan, dmz PPP { USEUSERAUTH no  MPPE { ALGORITHMS rc4-128 }  IPPOOL { POOL "
+            "10.8.0.100 - 10.8.0.199 DNS1 10.0.0.53 NBNS2 10.0.0.54  }  }  }   10.8.0.1      "
+            "255.255.255.255  \r\n  psrv    PPTPSERVER { LOCALIP 10.0.0.1 SRCIF wan PPP { USEUSERAUTH no  "
+            "IPPOOL { POOL 10.8.1.100 - 10.8.1.199  }  }  }   10.8.1.1      255.255.255.255  \r\n"});
         bool ha = capabilities & 0x2;
         EXPECT_EQ(ha, first.find("SLAVE { BUILTIN {DRIVER \"e1000\"") != std::string::npos) << first;
         EXPECT_EQ(ha, first.find("SHARED {ip 10.0.0.3 }") != std::string::npos) << first;
@@ -266,35 +286,28 @@ TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
         "  dmz pool_range 255.255.0.0 POOL hosts OPTIONS { LEASETIME 3600 }\r\n"
         "REM NAME hostless dmz 10.3.0.0/24 255.255.255.0 OPTIONS { LEASETIME 600 }\r\n"
         "END\r\n";
-    std::string first;
-    std::string second;
-    LoadAndWrite(text, 0x11, first);
-    LoadAndWrite(first, 0x11, second);
-    EXPECT_EQ(first, second);
-    for (const char* lines : {"ARP\r\n  # gateway\r\n  Static  lan  10.0.0.5  00-11-22-33-44-55\r\n"
-                              "  Publish  inside  10.0.0.6  00-11-22-33-44-56\r\n"
-                              "  XPublsh  inside  srv  00-11-22-33-44-57\r\n"
-                              "  REM Static  dmz  10.2.0.8  00-11-22-33-44-58\r\n"
-                              "  Dynamic  dmz  10.2.0.9  00-00-00-00-00-00\r\nEND\r\n",
-                              "DHCPRELAY\r\n  # relays\r\n  NAME quiet IGNORE  dmz *    \r\n"
-                              "  NAME fwd1 RELAY  lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 "
-                              "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
-                              "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n"})
-        EXPECT_NE(std::string::npos, first.find(lines)) << lines;
     // The pool is written as the generated section the server row names; integer lists keep
     // their ", " separators, which the parser reads back.
-    for (const char* piece : {"DHCPSERVERPOOL\r\n  NAME DHCPServerPool_0\r\n  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
-                              "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
-                              "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n",
-                              "DHCPSERVER\r\n  # servers\r\n  NAME plain  lan  10.0.0.100 - 10.0.0.199  255.255.255.0  "
-                              "OPTIONS { GW 10.0.0.1 DNS1 10.0.0.2 LEASETIME 3600 DOMAIN example.org "
-                              "TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } "
-                              "CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } "
-                              "CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
-                              "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }  \r\n",
-                              "  dmz  pool_range  255.255.0.0  POOL DHCPServerPool_0 OPTIONS { LEASETIME 3600 }  \r\n"
-                              "  REM NAME hostless  dmz  10.3.0.0/24  255.255.255.0  OPTIONS { LEASETIME 600 }  \r\nEND\r\n"})
-        EXPECT_NE(std::string::npos, first.find(piece)) << piece << "\n" << first;
+    ExpectStableRoundTrip(text, 0x11, {"ARP\r\n  # gateway\r\n  Static  lan  10.0.0.5  00-11-22-33-44-55\r\n"
+        "  Publish  inside  10.0.0.6  00-11-22-33-44-56\r\n"
+        "  XPublsh  inside  srv  00-11-22-33-44-57\r\n"
+        "  REM Static  dmz  10.2.0.8  00-11-22-33-44-58\r\n"
+        "  Dynamic  dmz  10.2.0.9  00-00-00-00-00-00\r\nEND\r\n",
+        "DHCPRELAY\r\n  # relays\r\n  NAME quiet IGNORE  dmz *    \r\n"
+        "  NAME fwd1 RELAY  lan * srv 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 "
+        "PROXYARP lan,dmz }  OPTIONS { MAXPERIFACE 10 AGENTIP SEND ALLOWNULLOFFERS YES  }\r\n"
+        "  NAME fwd2 BOOTPFWD  inside * 10.0.0.7 10.0.0.0/8  \r\nEND\r\n",
+        "DHCPSERVERPOOL\r\n  NAME DHCPServerPool_0\r\n  IPRANGE { pool_range NETMASK 255.255.0.0 }\r\n"
+        "  STATIC { 10.1.0.10 MAC 00-0a-00-00-00-01 }\r\n"
+        "  STATIC { 10.1.0.11 MAC 00-0a-00-00-00-02 }\r\n",
+        "DHCPSERVER\r\n  # servers\r\n  NAME plain  lan  10.0.0.100 - 10.0.0.199  255.255.255.0  "
+        "OPTIONS { GW 10.0.0.1 DNS1 10.0.0.2 LEASETIME 3600 DOMAIN example.org "
+        "TFTPSERVER \"boot\\\\srv\" BOOTFILE \"pxe.0\" CUSTOM { CODE 10 TYPE UINT8LIST PARAM 1, 2, 3 } "
+        "CUSTOM { CODE 11 TYPE UINT32 PARAM 4000000000 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } "
+        "CUSTOM { CODE 13 TYPE STRING PARAM \"a b\" } "
+        "CUSTOM { CODE 14 TYPE IP4LIST PARAM 10.0.0.1, 10.0.0.2 } }  \r\n",
+        "  dmz  pool_range  255.255.0.0  POOL DHCPServerPool_0 OPTIONS { LEASETIME 3600 }  \r\n"
+        "  REM NAME hostless  dmz  10.3.0.0/24  255.255.255.0  OPTIONS { LEASETIME 600 }  \r\nEND\r\n"});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/WinError.h"
 #include "tests/link/ChanTestSupport.h"
 #include "tests/link/TestEntries.h"
+#include "tests/mgmtdb/XferDocFixture.h"
 
 namespace {
 
@@ -31,48 +32,9 @@ public:
     std::vector<Heard> heard;
 };
 
-class LoadingDoc : public CCfgDocument {
-public:
-    int DocCreateDefaultSections() override { return 1; }
-    int DocLoad(const char*, size_t) override { return 1; }
-    CString DocMessageText() const override { return ""; }
-    bool DocHasCapability(const char* name) const override { return CString(name) == CString("X86"); }
-};
+using xfertest::LoadingDoc;
 
-class XferDocTest : public ChanFixture {
-protected:
-    void SetUp() override {
-        ChanFixture::SetUp();
-        setenv("FERRYLIFT_REGISTRY_DIR", regDir.path().c_str(), 1);
-        fl::RegistryReload();
-        main_ = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
-            if (msg == WM_USER && w == LINK_EVENTS_QUEUED) Link_DrainEvents();
-            return 0;
-        });
-        fl::SetMainWindow(main_);
-        CfgDocument_SetFactory([]() -> CCfgDocument* { return new LoadingDoc; });
-    }
-    void TearDown() override {
-        CfgDocument_SetFactory(nullptr);
-        fl::DestroyMessageTarget(main_);
-        Link_SetGatewayPortForTests(0);
-        unsetenv("FERRYLIFT_REGISTRY_DIR");
-        fl::RegistryReload();
-        ChanFixture::TearDown();
-    }
-    std::unique_ptr<CGatewayEntry> Entry(const char* ds, const char* name, const char* address) {
-        auto e = std::make_unique<CGatewayEntry>(ds);
-        e->SetName(name);
-        e->SetIPAddressText(address);
-        std::string k = fltest::ToHex(encKey), m = fltest::ToHex(macKey);
-        e->SetKeys(k.c_str(), m.c_str(), k.c_str(), m.c_str());
-        return e;
-    }
-    fltest::TempDir regDir, dbDir, work;
-
-private:
-    HWND main_ = nullptr;
-};
+class XferDocTest : public xfertest::XferDocFixture {};
 
 TEST_F(XferDocTest, BackupAndRestoreEndToEnd) {
     ASSERT_GE(GetDataSourceList().Add("E2EDs", dbDir.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
@@ -86,10 +48,7 @@ TEST_F(XferDocTest, BackupAndRestoreEndToEnd) {
         {"cli.cfx", "cli\n\r\n"},
         {"license.lic", "LICENSE\r\nkey=1\r\n"},
     };
-    gwsim::Config cfg = ChannelGateway();
-    cfg.commands = true;
-    for (auto& [name, body] : served) cfg.files[name] = body;
-    gwsim::Simulator sim(cfg);
+    gwsim::Simulator sim(CommandGateway(served));
     ASSERT_TRUE(StartSim(sim));
     Link_SetGatewayPortForTests(sim.Port());
     auto gw = Entry("E2EDs", "gw1", "127.0.0.1");

@@ -1,4 +1,0 @@
-#include "app/ServiceStubs.h"
-
-bool InitNodeEngine() { return true; }
-int ExitNodeEngine() { return 0; }
