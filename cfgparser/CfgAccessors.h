@@ -1338,8 +1338,17 @@ struct CfgRuleRec {
     int32_t evasionProtection;
     // The IGMP rule accessor fills this block; zero in every other record.
     struct {
-        int32_t set;
-        uint32_t reserved[8];
+        int32_t type;                // 1 REPORT, 2 QUERY
+        const char* groups;          // the multicast groups expression; null when empty
+        const char* sources;         // the multicast sources expression; null when empty
+        const char* relayIface;      // null when left out
+        int32_t filter;
+        int32_t groupTranslation;    // 1 with a SETMGROUP address
+        char groupAddress[32];       // the SETMGROUP address as written
+        int32_t groupAllToOne;
+        int32_t sourceTranslation;   // 1 with a SETMSRC address
+        char sourceAddress[32];
+        int32_t sourceAllToOne;
     } igmp;
     const CfgMultiplexTarget* multiplexTargets;  // the rule's list in place, last written first
     int32_t multiplexAllToOne;
@@ -1360,6 +1369,11 @@ uint32_t Cfg_GetIdRuleCount();
 int32_t Cfg_GetIdRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
 uint32_t Cfg_GetThreshRuleCount();
 int32_t Cfg_GetThreshRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
+
+// IGMPRULES: name, action ("Snoop", "Proxy", "Drop"), interfaces, networks, log options and the
+// IGMP block; every other field zero.
+uint32_t Cfg_GetIgmpRuleCount();
+int32_t Cfg_GetIgmpRule(CfgOrigin* origin, CfgRuleRec* record, uint32_t index);
 
 // One chained action of an IDRULES or THRESHRULES filter rule, in line order.
 struct CfgRuleActionRec {

@@ -765,6 +765,21 @@ void PrintMonitors() {
                     igmp.lastMemberQueryInterval, igmp.unsolicitedReportInterval, igmp.reactToOwnQueries,
                     origin.line, origin.disabled);
     }
+    static CfgRuleRec igmpRule;
+    for (uint32_t i = 0; Cfg_GetIgmpRule(&origin, &igmpRule, i); ++i) {
+        const CfgRuleRec& r = igmpRule;
+        std::printf("{\"kind\":\"igmprule\",\"name\":%s,\"action\":%s,\"type\":%d,\"srcIface\":%s,\"srcNet\":%s,"
+                    "\"dstIface\":%s,\"dstNet\":%s,\"groups\":%s,\"sources\":%s,\"relay\":%s,\"filter\":%d,"
+                    "\"setGroup\":%s,\"groupAllToOne\":%d,\"setSource\":%s,\"sourceAllToOne\":%d,"
+                    "\"log\":[%s,%s],\"line\":%d,\"disabled\":%d}\n",
+                    Json(r.name).c_str(), Json(r.action).c_str(), r.igmp.type, Json(r.srcIface).c_str(),
+                    Json(r.srcNet).c_str(), Json(r.dstIface).c_str(), Json(r.dstNet).c_str(),
+                    Json(r.igmp.groups).c_str(), Json(r.igmp.sources).c_str(), Json(r.igmp.relayIface).c_str(),
+                    r.igmp.filter, Json(r.igmp.groupTranslation ? r.igmp.groupAddress : nullptr).c_str(),
+                    r.igmp.groupAllToOne, Json(r.igmp.sourceTranslation ? r.igmp.sourceAddress : nullptr).c_str(),
+                    r.igmp.sourceAllToOne, Json(r.logOptions.severity).c_str(), Json(r.logOptions.receiver).c_str(),
+                    origin.line, origin.disabled);
+    }
     CfgDevMonitorRec monitor;
     for (uint32_t i = 0; Cfg_GetDevMonitor(&origin, &monitor, i); ++i) {
         std::printf("{\"kind\":\"devicemonitor\",\"name\":%s,\"messageId\":%u,\"messageIdGiven\":%u,"

@@ -97,7 +97,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_DhcpRelay, "DHCPRELAY", nullptr},
     {CfgSect_DhcpServerPool, "DHCPSERVERPOOL", nullptr},
     {CfgSect_DhcpServer, "DHCPSERVER", nullptr},
-    {CfgSect_IgmpRulesPending, "IGMPRULES", nullptr},
+    {CfgSect_IgmpRules, "IGMPRULES", nullptr},
     {CfgSect_IgmpSettings, "IGMPSETTINGS", nullptr},
     {CfgSect_DynRoutingPolicy, "DYNROUTINGPOLICY", nullptr},
     {CfgSect_RoutingAccessList, "ROUTINGACCESSLIST", nullptr},

@@ -196,6 +196,28 @@ int32_t ReadGroupLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
 
 }  // namespace
 
+CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ctx) {
+    while (Ascii_IsBlank(**cursor)) ++*cursor;
+    char* start = *cursor;
+    size_t length = std::strlen(start);
+    char saved[kCfgLineBufferSize];
+    if (length >= sizeof saved) length = sizeof saved - 1;
+    std::memcpy(saved, start, length);
+    saved[length] = '\0';
+    int32_t errorSet = ctx->errorSet;
+    CfgIfaceSet* set = Cfg_ParseIfaceRef(nullptr, allowedMask, cursor, ctx);
+    if (set != nullptr) return set;
+    if (!errorSet) {
+        ctx->errorSet = 0;
+        ctx->errorPos = nullptr;
+        ctx->message = nullptr;
+        ctx->checkSite = 0;
+    }
+    std::memcpy(start, saved, length + 1);
+    *cursor = start;
+    return nullptr;
+}
+
 CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(VChunk_Alloc(&s_sets)); }
 
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {

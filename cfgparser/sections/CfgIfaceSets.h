@@ -37,6 +37,9 @@ struct CfgIfaceGroup {
 // and the blanks after it.
 CfgIfaceSet* Cfg_ParseIfaceRef(CfgIfaceSet* set, int32_t allowedMask, char** cursor,
                                CfgParseCtx* ctx);
+// A reference that may be left out: on failure the text the attempt cut is restored, the cursor
+// goes back to where it stood and an error the attempt recorded is cleared; null then.
+CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ctx);
 CfgIfaceSet* Cfg_AllocIfaceSet();
 // The shared set of every interface of the kinds (mask & 7); null when none can be made.
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask);

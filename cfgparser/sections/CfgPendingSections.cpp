@@ -12,17 +12,3 @@ int32_t CfgSect_NotSupported(int32_t phase, char*, char* token, CfgParseCtx* ctx
                                     Cfg_CurrentSectionName(ctx)));
 }
 
-
-
-// IGMPRULES until its section is read: refuses lines, and keeps the pool of the rules'
-// multiplex targets from program start to exit.
-#include "cfgparser/sections/CfgRules.h"
-
-int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
-    if (phase == CfgPhase_GlobalInit) return Cfg_MultiplexPoolInit();
-    if (phase == CfgPhase_GlobalExit) {
-        Cfg_MultiplexPoolDestroy();
-        return 1;
-    }
-    return CfgSect_NotSupported(phase, rest, token, ctx);
-}

@@ -370,24 +370,10 @@ bool ReadAddresses(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     if (rule->srcIfaces == nullptr) return false;
     rule->srcNet = Cfg_ParseNetExpr(nullptr, cursor, ctx);
     if (rule->srcNet == nullptr) return false;
-    while (Ascii_IsBlank(**cursor)) ++*cursor;
     // A destination reference that does not parse stands for every interface; the network is
     // then read whole from where the attempt began.
-    char* start = *cursor;
-    size_t length = std::strlen(start);
-    char saved[kCfgLineBufferSize];
-    std::memcpy(saved, start, length + 1);
-    int32_t errorSet = ctx->errorSet;
-    rule->dstIfaces = Cfg_ParseIfaceRef(nullptr, kCfgIfaceKinds, cursor, ctx);
+    rule->dstIfaces = Cfg_TryIfaceRef(kCfgIfaceKinds, cursor, ctx);
     if (rule->dstIfaces == nullptr) {
-        if (!errorSet) {
-            ctx->errorSet = 0;
-            ctx->errorPos = nullptr;
-            ctx->message = nullptr;
-            ctx->checkSite = 0;
-        }
-        std::memcpy(start, saved, length + 1);
-        *cursor = start;
         rule->dstIfaces = Cfg_TypeMaskSet(kCfgIfaceKinds);
         if (rule->dstIfaces == nullptr) return Cfg_ErrorNoLine(ctx, 2316, kOutOfMemory), false;
     }

@@ -39,6 +39,8 @@ int32_t CfgSect_LogHosts(int32_t phase, char* rest, char* token, CfgParseCtx* ct
 int32_t CfgSect_LogMsgs(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
-int32_t CfgSect_IgmpRulesPending(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+int32_t CfgSect_IgmpRules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
+// The stored translation values of an IGMP rule, which no record hands out (network order).
+int32_t Cfg_IgmpRuleTranslationValues(uint32_t index, uint32_t* group, uint32_t* source);
 int32_t CfgSect_Vlan(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 int32_t CfgSect_Routes(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

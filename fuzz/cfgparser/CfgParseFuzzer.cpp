@@ -186,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = 0; Cfg_GetThreshRule(&origin, &rule, i); ++i) {
             for (uint32_t a = 0; a < Cfg_GetThreshRuleActionCount(i); ++a) Cfg_GetThreshRuleAction(&origin, &ruleAction, i, a);
         }
+        for (uint32_t i = 0; Cfg_GetIgmpRule(&origin, &rule, i); ++i) {
+            s_sink = s_sink + std::strlen(rule.srcNet) + (rule.igmp.relayIface ? std::strlen(rule.igmp.relayIface) : 0);
+        }
         CfgIfaceGroupRec group;
         for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) s_sink = s_sink + std::strlen(group.members);
         CfgServiceRec service;

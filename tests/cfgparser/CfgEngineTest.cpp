@@ -299,7 +299,7 @@ TEST(CfgSectionTable, SectionsNotBuiltYetRefuseTheirLinesButNotTheirEmptyBlocks)
     // The first row that still has no handler of its own.
     std::string name;
     for (const CfgSectionDef* row = Cfg_BuiltinSectionTable(); row->handler && name.empty(); ++row) {
-        if (row->handler == CfgSect_NotSupported || row->handler == CfgSect_IgmpRulesPending) name = row->name;
+        if (row->handler == CfgSect_NotSupported) name = row->name;
     }
     if (name.empty()) GTEST_SKIP() << "every section has its handler";
     auto empty = Parse("SETTINGS\nEND\n" + name + "\n# nothing\nEND\n");

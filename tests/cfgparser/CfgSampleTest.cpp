@@ -509,6 +509,23 @@ TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
     ASSERT_EQ(Cfg_GetIgmpSetting(&origin, &igmp, 0), 1);
     EXPECT_EQ(igmp.routerVersion, 2u);
     EXPECT_EQ(igmp.queryInterval, 60000u);
+    ASSERT_EQ(Cfg_GetIgmpRuleCount(), 3u);
+    static CfgRuleRec rule;
+    ASSERT_EQ(Cfg_GetIgmpRule(&origin, &rule, 0), 1);
+    EXPECT_STREQ(rule.name, "mc-snoop");
+    EXPECT_STREQ(rule.dstIface, "wan");
+    EXPECT_EQ(rule.igmp.filter, 1);
+    EXPECT_STREQ(rule.igmp.relayIface, "dmz");
+    ASSERT_EQ(Cfg_GetIgmpRule(&origin, &rule, 1), 1);
+    EXPECT_STREQ(rule.action, "Proxy");
+    EXPECT_EQ(rule.dstIface, nullptr);
+    EXPECT_STREQ(rule.igmp.relayIface, "inside");
+    EXPECT_STREQ(rule.igmp.groupAddress, "239.1.1.7");
+    EXPECT_EQ(rule.igmp.sourceAllToOne, 1);
+    EXPECT_STREQ(rule.logOptions.severity, "notice");
+    ASSERT_EQ(Cfg_GetIgmpRule(&origin, &rule, 2), 1);
+    EXPECT_STREQ(rule.action, "Drop");
+    EXPECT_EQ(origin.disabled, 1);
 }
 
 TEST_F(CfgSampleTest, ArpEntriesAndRemoteManagement) {

@@ -532,6 +532,8 @@ uint32_t Cfg_GetIdRuleCount() { return cfgfake::Count(S().live.idRules); }
 int32_t Cfg_GetIdRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.idRules, o, r, i); }
 uint32_t Cfg_GetThreshRuleCount() { return cfgfake::Count(S().live.threshRules); }
 int32_t Cfg_GetThreshRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.threshRules, o, r, i); }
+uint32_t Cfg_GetIgmpRuleCount() { return cfgfake::Count(S().live.igmpRules); }
+int32_t Cfg_GetIgmpRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.igmpRules, o, r, i); }
 uint32_t Cfg_GetIdRuleActionCount(uint32_t rule)
 {
     const auto* rows = ActionsAt(S().live.idRuleActions, rule);

@@ -53,7 +53,7 @@ struct NextParse {
     Rows<CfgRuleTableRec> ruleTables;
     // RULES rules by table name ("" the main table; "main" also names it), looked up in any case.
     std::map<std::string, Rows<CfgRuleRec>> rules;
-    Rows<CfgRuleRec> pbrRules, pipeRules, idRules, threshRules;
+    Rows<CfgRuleRec> pbrRules, pipeRules, idRules, threshRules, igmpRules;
     // Actions by the rule's index in its section.
     std::map<uint32_t, Rows<CfgRuleActionRec>> idRuleActions, threshRuleActions;
     Rows<CfgDhcpRelayRec> dhcpRelays;

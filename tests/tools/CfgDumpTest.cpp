@@ -115,7 +115,9 @@ TEST(CfgDumpTest, RulesAndTheirActionsArePrinted) {
     fltest::WriteFile(config,
                       "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\nEND\r\n"
                       "RULES\r\n  NAME r1 SAT lan 0.0.0.0/0 any 10.0.1.5 TCP ALL 80 80 SETDEST 10.0.1.9 8080\r\nEND\r\n"
-                      "IDRULES\r\n  FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n  PROTECT SIGS { s1 }\r\nEND\r\n");
+                      "IDRULES\r\n  FILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n  PROTECT SIGS { s1 }\r\nEND\r\n"
+                      "IGMPRULES\r\n  NAME m QUERY PROXY lan 0.0.0.0/0 224.0.0.1 239.1.0.0/16 0.0.0.0/0 "
+                      "SETMSRC { SATMETHOD ALLTOONE } 10.0.1.7 lan\r\nEND\r\n");
     fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
     ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
     for (const char* line : {
@@ -124,6 +126,11 @@ TEST(CfgDumpTest, RulesAndTheirActionsArePrinted) {
              "\"newPort\":8080",
              "{\"kind\":\"ruleaction\",\"section\":\"IDRULES\",\"rule\":0,\"action\":2,\"signatures\":\"s1\",\"severity\":15,"
              "\"line\":9}\n",
+             "{\"kind\":\"igmprule\",\"name\":\"m\",\"action\":\"Proxy\",\"type\":2,\"srcIface\":\"lan\","
+             "\"srcNet\":\"0.0.0.0/0\",\"dstIface\":null,\"dstNet\":\"224.0.0.1\",\"groups\":\"239.1.0.0/16\","
+             "\"sources\":\"0.0.0.0/0\",\"relay\":\"lan\",\"filter\":1,\"setGroup\":null,\"groupAllToOne\":0,"
+             "\"setSource\":\"10.0.1.7\",\"sourceAllToOne\":1,\"log\":[\"default\",\"\"],\"line\":12,"
+             "\"disabled\":0}\n",
          }) {
         EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
     }
