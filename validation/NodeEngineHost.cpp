@@ -187,16 +187,20 @@ int ExitNodeEngine() {
     return static_cast<int>(Runtime::ReleaseMemory());
 }
 
-bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
-    RefPtr<StringBuilder> information = new StringBuilder();
-    RefPtr<StringBuilder> errors = new StringBuilder();
-    RefPtr<NodeSet> document = new NodeSet();
+void SetFeatureOptions(NodeSet* document, bool clusterMember, bool ikev2) {
     for (const FeatureOption& option : kOptions) {
         if (option.when == When::Always || (option.when == When::Ikev2 && ikev2) ||
             (option.when == When::ClusterMember && clusterMember)) {
             document->SetOption(String::FromLiteral(option.name));
         }
     }
+}
+
+bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
+    RefPtr<StringBuilder> information = new StringBuilder();
+    RefPtr<StringBuilder> errors = new StringBuilder();
+    RefPtr<NodeSet> document = new NodeSet();
+    SetFeatureOptions(document.Get(), clusterMember, ikev2);
     RefPtr<NodeParser> parser =
         NodeParser::FromText(String::FromLiteral("converted"), String::FromLiteral(text == nullptr ? "" : text));
     bool loaded = false;

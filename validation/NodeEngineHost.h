@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/schema/SchemaHelper.h"
 
@@ -24,6 +25,8 @@ int ExitNodeEngine();
 // Loads the converted XML into a fresh document with the gateway's feature options and
 // leaves the report and the three flags behind. True when the document could be loaded.
 bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2);
+// Sets the gateway's feature options on a new document, as every validation does.
+void SetFeatureOptions(NodeSet* document, bool clusterMember, bool ikev2);
 // The last report ("" when it had nothing to say), or "No errors" before the first
 // validation. Valid until the next validation or ExitNodeEngine.
 const char* GetValidationLog();

@@ -633,6 +633,12 @@ void Node::RemoveReferrer(NodeProperty* property) {
     RefPtr<NodeProperty> keep = property;
     m_referrerSet->Remove(property);
     m_referrers->Remove(property);
+    if (m_referrers->get_Count() == 0 && HasFlag(kNodeInlineNamed) && m_document != nullptr) {
+        // An inline object lives only as long as something refers to it.
+        RefPtr<Node> self = this;
+        m_document->RemoveReferenceObject(this);
+        return;
+    }
     if (m_referrers->get_Count() == 0 && !HasFlag(kNodeInlineNamed) &&
         String::Compare(m_nodeClass->get_Name(), "CommentGroup", false) == 0 &&
         m_state != kStateDeleted && m_state != kStateDetached) {

@@ -11,6 +11,7 @@
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/NoCase.h"
 #include "schemaengine/runtime/String.h"
@@ -100,6 +101,193 @@ RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path)
 }
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
+
+namespace {
+
+// Candidate classes for an inline object, depth first from the referenced class: not virtual,
+// with default properties, and taking a list only when a default property holds several values.
+void CollectInlineClasses(NodeClass* nodeClass, bool list, std::vector<NodeClass*>* out) {
+    if (nodeClass == nullptr) {
+        return;
+    }
+    const ArrayList* defaults = nodeClass->get_DefaultProperties();
+    if (nodeClass->get_Kind() != kClassVirtual && nodeClass->get_Kind() != kClassIndexed &&
+        defaults != nullptr && defaults->get_Count() > 0) {
+        bool fits = !list;
+        for (int i = 0; !fits && i < defaults->get_Count(); ++i) {
+            fits = static_cast<const NodeClassProperty*>(defaults->get_Item(i))->get_MaxOccurs() > 1;
+        }
+        if (fits) {
+            out->push_back(nodeClass);
+        }
+    }
+    const ArrayList* derived = nodeClass->get_Derived();
+    for (int i = 0; derived != nullptr && i < derived->get_Count(); ++i) {
+        CollectInlineClasses(static_cast<NodeClass*>(derived->get_Item(i)), list, out);
+    }
+}
+
+// Splits "{a;b\;c}" into its trimmed values; a text without braces is its only value.
+bool SplitInlineValues(const String* text, std::vector<std::string>* values) {
+    const std::string whole = text->get_Text();
+    if (whole.empty() || whole[0] != '{') {
+        values->push_back(whole);
+        return true;
+    }
+    if (whole.size() < 2 || whole.back() != '}') {
+        return false;
+    }
+    const std::string inner = whole.substr(1, whole.size() - 2);
+    std::string current;
+    auto finish = [&] {
+        const size_t first = current.find_first_not_of(" \t\r\n");
+        const size_t last = current.find_last_not_of(" \t\r\n");
+        values->push_back(first == std::string::npos ? std::string()
+                                                     : current.substr(first, last - first + 1));
+        current.clear();
+    };
+    for (size_t i = 0; i < inner.size(); ++i) {
+        if (inner[i] == '\\' && i + 1 < inner.size() && inner[i + 1] == ';') {
+            current += ';';
+            ++i;
+        } else if (inner[i] == ';') {
+            finish();
+        } else {
+            current += inner[i];
+        }
+    }
+    finish();
+    return true;
+}
+
+// Class and every value apart from the name: objects with equal keys are one inline object.
+RefPtr<String> InlineKey(const Node* node) {
+    std::string key = node->get_NodeClass()->get_Name()->get_Text();
+    const NodeClassProperty* dn = node->get_NodeClass()->get_DNProperty();
+    for (int i = 0; i < node->get_PropertyCount(); ++i) {
+        const NodeProperty* property = node->GetNodePropertyAt(i);
+        if (property->get_Definition() == dn) {
+            continue;
+        }
+        RefPtr<String> text = property->ToString();
+        key += '\x1f';
+        key += text != nullptr ? text->get_Text() : "";
+    }
+    return String::New(key.c_str());
+}
+
+}  // namespace
+
+RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* owner,
+                                       const String* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    auto record = [&](RefPtr<Error> failure) {
+        if (m_lastError != nullptr && m_lastError != failure) {
+            m_lastError->AddInnerError(failure);
+        } else {
+            m_lastError = failure;
+        }
+    };
+    std::vector<NodeClass*> candidates;
+    CollectInlineClasses(referenced, text->IndexOf(',') >= 0, &candidates);
+    if (candidates.empty()) {
+        m_lastError = ErrorInvalidValueRef(text);
+        return nullptr;
+    }
+    std::vector<std::string> values;
+    if (!SplitInlineValues(text, &values)) {
+        record(ErrorInvalidValueRef(text));
+        return nullptr;
+    }
+    if (m_referenceObjects == nullptr) {
+        m_referenceObjects = new HashTable();
+    }
+    for (NodeClass* nodeClass : candidates) {
+        if (nodeClass == owner) {
+            continue;
+        }
+        RefPtr<Node> node;
+        if (nodeClass->get_Kind() == kClassNamed) {
+            RefPtr<String> name = String::Format("AddedByRef{0}",
+                                                 Int32::ToString(m_referenceObjectCount + 1).Get());
+            node = Node::CreateWithName(name, nodeClass);
+        } else {
+            node = Node::Create(nodeClass);
+        }
+        if (node == nullptr) {
+            record(ErrorInvalidValueRef(text));
+            return nullptr;
+        }
+        node->SetFlag(kNodeInlineNamed, true);
+        node->SetFlag(kNodeReadOnly, true);
+        node->SetFlag(kNodeReading, true);
+        const ArrayList* defaults = nodeClass->get_DefaultProperties();
+        bool set = true;
+        for (int k = 0; set && k < defaults->get_Count(); ++k) {
+            const auto* definition = static_cast<const NodeClassProperty*>(defaults->get_Item(k));
+            NodeProperty* property = node->GetNodeProperty(definition->get_Name());
+            if (property == nullptr) {
+                record(ErrorInvalidValueRef(text));
+                set = false;
+                break;
+            }
+            RefPtr<String> value = String::New(k < static_cast<int>(values.size())
+                                                   ? values[static_cast<size_t>(k)].c_str()
+                                                   : "");
+            if (!property->SetValue(value)) {
+                RefPtr<Error> failure = ErrorInvalidValueRef(text);
+                failure->AddInnerError(
+                    Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()).Get());
+                m_lastError = failure;
+                set = false;
+            }
+        }
+        if (!set) {
+            continue;
+        }
+        node->SetFlag(kNodeReading, false);
+        node->Attach(this);
+        node->EndEdit();
+        if (node->HasErrors(true, false, false)) {
+            node->Detach();
+            continue;
+        }
+        node->AcceptChanges();
+        RefPtr<String> key = InlineKey(node);
+        if (Object* stored = m_referenceObjects->Get(key)) {
+            node->Detach();
+            return RefPtr<Node>(static_cast<Node*>(stored));
+        }
+        m_referenceObjects->Set(key, node);
+        ++m_referenceObjectCount;
+        return node;
+    }
+    return nullptr;
+}
+
+void NodeSet::RemoveReferenceObject(Node* node) {
+    if (node == nullptr) {
+        return;
+    }
+    RefPtr<Node> keep = node;
+    if (m_referenceObjects != nullptr) {
+        RefPtr<String> key = InlineKey(node);
+        if (m_referenceObjects->Get(key) == node) {
+            m_referenceObjects->Remove(key);
+        } else {
+            // The values no longer give the key it was stored under: find it by the object.
+            for (int i = 0; i < m_referenceObjects->get_Count(); ++i) {
+                if (m_referenceObjects->GetByIndex(i) == node) {
+                    m_referenceObjects->RemoveAt(i);
+                    break;
+                }
+            }
+        }
+    }
+    node->Detach();
+}
 
 NodeSet::~NodeSet() {
     if (m_changed != nullptr) {

@@ -83,6 +83,16 @@ public:
     // The error of the last failed load, path lookup or inline-object creation.
     Error* get_LastError() const noexcept { return m_lastError; }
     void set_LastError(Error* error);
+    // The inline object for a reference text that names no object: an object of the first
+    // fitting class derived from (or equal to) the referenced class, other than the owning
+    // class, with its default properties set from the text ("v" or "{v1;v2}", "\;" for a
+    // literal ";"). Equal values share one object. None, with the last error set, when no
+    // class takes the text.
+    RefPtr<Node> ResolveReference(NodeClass* referenced, const NodeClass* owner, const String* text);
+    // Takes an inline object out of the table and out of the document.
+    void RemoveReferenceObject(Node* node);
+    // The inline objects, keyed by class and values.
+    HashTable* get_ReferenceObjects() const noexcept { return m_referenceObjects; }
     ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
     Schema* get_MainSchema() const noexcept { return m_mainSchema; }
     SchemaCollection* get_Schemas() const noexcept { return m_schemas; }

@@ -78,6 +78,13 @@ RefPtr<Node> NodeClassPropertyRef::ResolveReference(const String* text, NodeSet*
             return node;
         }
     }
+    if (get_AddByRef()) {
+        // A literal value (an address, a list, a range) becomes an inline object.
+        RefPtr<Node> node = document->ResolveReference(m_targetClass, get_Owner(), text);
+        if (node != nullptr) {
+            return node;
+        }
+    }
     if (document->get_LastError() != nullptr) {
         FailWithError(error, document->get_LastError());
     } else {
@@ -244,6 +251,34 @@ RefPtr<String> NodeClassPropertyRef::ValueToText(const Object* value) const {
         return node->GetReferenceText();
     }
     return String::Empty;
+}
+
+void NodeClassPropertyRef::PrepareValue(RefPtr<Object>* out, Object* value,
+                                        NodeProperty* target) const {
+    if (out == nullptr) {
+        return;
+    }
+    // A referenced object travels as its path and is found again in the target's document.
+    RefPtr<String> text;
+    if (const Node* node = Node::Cast(value)) {
+        text = node->ToDisplayString(0);
+    } else if (String* plain = String::Cast(value)) {
+        text = plain;
+    }
+    if (text == nullptr) {
+        *out = nullptr;
+        return;
+    }
+    NodeSet* document =
+        target != nullptr && target->get_Owner() != nullptr ? target->get_Owner()->get_Document()
+                                                            : nullptr;
+    if (document != nullptr && document->get_ChecksEnabled()) {
+        RefPtr<Error> none = Error::NoMessage;
+        RefPtr<Node> found = ResolveReference(text, document, &none);
+        *out = RefPtr<Object>(found.Get());
+        return;
+    }
+    *out = RefPtr<Object>(text.Get());
 }
 
 RefPtr<NodeClassProperty> NodeClassPropertyRef::Clone(NodeClass* owner) const {

@@ -35,6 +35,8 @@ public:
     // Finds the target class, compiles the condition and finds the scope class.
     bool ResolveAfterLoad(RefPtr<Error>* error) override;
     RefPtr<String> ValueToText(const Object* value) const override;
+    // The value's path, resolved in the target's document when its checks are on, else the text.
+    void PrepareValue(RefPtr<Object>* out, Object* value, NodeProperty* target) const override;
     RefPtr<NodeClassProperty> Clone(NodeClass* owner) const override;
     bool CanBeDN(RefPtr<Error>* error) const override;
     RefPtr<String> GetValueTypeName() const override;

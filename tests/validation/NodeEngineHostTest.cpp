@@ -9,13 +9,16 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgReport.h"
 #include "platform/Resources.h"
+#include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/EngineMessages.h"
+#include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/runtime/Memory.h"
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/SchemaHelper.h"
 #include "tests/schemaengine/schema/EngineFixture.h"
 #include "validation/NodeEngineHost.h"
+#include "validation/SHCommon.h"
 #include "validation/SHWardhol.h"
 #include "validation/SHWardroot.h"
 
@@ -114,6 +117,158 @@ TEST(NodeEngineHostStart, HelpersAreChosenByNameInAnyLetterCase) {
         EXPECT_EQ(OpenSchemaXml(nullptr, String::FromLiteral("WARDHOLLOW"), nullptr), nullptr);
     }
     EXPECT_EQ(ExitNodeEngine(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Converted(const std::string& body) {
+    return R"(<?xml version="1.0" encoding="utf-8"?>
+<configData>
+  <include schema="Wardhollow" version="9.15.00"/>
+)" + body + "</configData>\n";
+}
+
+const char kLan[] = R"(  <IP4Address Name="lan_ip" Address="10.0.0.1" />
+  <IP4Address Name="lannet" Address="10.0.0.0/24" />
+  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
+  <Ethernet Name="lan" EthernetDevice="lan" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+)";
+
+class ValidationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
+    void TearDown() override { EXPECT_EQ(ExitNodeEngine(), 0); }
+};
+
+const char kFatalAdvice[] =
+    "ERROR: The configuration contains a fatal error. You can use Pellmark to try to resolve\r\n"
+    "the issue and then try running the Ferry Lift again. If you choose to continue\r\n"
+    "with the upgrade now the configuration will be ignored and a default configuration\r\n"
+    "will be used instead.\r\n\r\n";
+const char kAllEthernetAdvice[] =
+    "ERROR All ethernet interfaces are disabled because of errors. You can use Pellmark to try to resolve "
+    "the issue\r\nand then try running the Ferry Lift again.";
+const char kObjectsAdvice[] =
+    "INFO: The configuration contains one or more objects that are disabled because they contain errors. "
+    "You can use Pellmark\r\nto try to resolve the issue and then try running the Ferry Lift again. If you "
+    "choose to continue with the upgrade now\r\nyou should make sure that no remote management settings "
+    "have been disabled.\r\n\r\n";
+
+const char kLanWithoutNetwork[] = R"(  <IP4Address Name="lan_ip" Address="10.0.0.1" />
+  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
+  <Ethernet Name="lan" EthernetDevice="lan" IP="lan_ip" Network="nosuch" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+)";
+const char kTwoClients[] = R"(  <DynDnsClientDyndnsOrg Name="dyn1" Username="a" DNSName="a.example.com" />
+  <DynDnsClientCjbNet Name="dyn2" Username="b" DNSName="b.example.com" />
+)";
+
+TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
+    struct Row {
+        const char* label;
+        std::string xml;
+        std::string report;
+        bool interfaces, objects, allEthernet, result;
+    };
+    const std::string badAddress =
+        "INFO: In IP4Address bad: \"10.0.0.300\" is not a valid IP4-host, IP4-net or IP4-range.\r\n\r\n"
+        "INFO: IP4Address bad was disabled because it contains errors: In property Address: \"10.0.0.300\" "
+        "is not a valid IP4-host, IP4-net or IP4-range.\r\n\r\n";
+    const std::string clientsText =
+        "Currently, at most one active client is supported for DynDnsClientDyndnsOrg, DynDnsClientDynsCx, "
+        "DynDnsClientCjbNet, LoginClientTelia and HTTPPoster.\r\n";
+    const Row rows[] = {
+        {"no error and one Ethernet", Converted(kLan), "", false, false, false, true},
+        {"one object in error",
+         Converted(std::string(kLan) + "  <IP4Address Name=\"bad\" Address=\"10.0.0.300\" />\n"),
+         badAddress + kObjectsAdvice, false, true, false, true},
+        {"every Ethernet disabled by errors", Converted(kLanWithoutNetwork),
+         std::string("INFO: Ethernet lan was disabled because it contains errors: In property Network: A value "
+                     "must be specified.\r\n\r\n") +
+             kAllEthernetAdvice,
+         true, true, true, true},
+        {"no Ethernet at all", Converted("  <IP4Address Name=\"x\" Address=\"10.0.0.1\" />\n"),
+         kAllEthernetAdvice, false, false, true, true},
+        {"an interface the configuration disabled",
+         Converted(std::string(kLan) + R"(  <EthernetDevice Name="dmz" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="18" PCIPort="0" />
+  <Ethernet Name="dmz" disabled="True" EthernetDevice="dmz" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+)"),
+         "", false, false, false, true},
+        {"malformed XML", Converted(std::string(kLan) + "  <IP4Address Name=\"y\" <broken/>\n"),
+         std::string("\r\nFATAL: XML parser error. File:converted line:8. expected [a-zA-Z], got '<'.\r\n"
+                     "Stack: configData IP4Address\r\n.\r\n\r\n") +
+             kFatalAdvice,
+         false, false, false, false},
+        {"only the document rule failing", Converted(std::string(kLan) + kTwoClients),
+         "ERROR: " + clientsText + "\r\n\r\nFATAL: " + clientsText + "\r\n" + kFatalAdvice, false, false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(ValidateConvertedConfig(row.xml.c_str(), false, false), row.result);
+        EXPECT_EQ(std::string(GetValidationLog()), row.report);
+        EXPECT_EQ(HasDisabledInterfaces(), row.interfaces);
+        EXPECT_EQ(HasDisabledObjects(), row.objects);
+        EXPECT_EQ(AllEthernetDisabled(), row.allEthernet);
+    }
+}
+
+// A password next to a syntax error, and a pre-shared key with a bad character: the report
+// names the faults and shows no byte of either secret.
+TEST_F(ValidationTest, SecretsStayOutOfTheReport) {
+    struct Row {
+        const char* label;
+        std::string xml;
+        const char* secret;
+        const char* named;
+    };
+    const Row rows[] = {
+        {"password before a syntax error",
+         Converted(std::string(kLan) +
+                   "  <DynDnsClientDyndnsOrg Name=\"dyn1\" Username=\"a\" Password=\"Qx7hunter2Zp\" <oops/>\n"),
+         "hunter2", "FATAL: XML parser error."},
+        {"key with a bad character",
+         Converted(std::string(kLan) + "  <PSK Name=\"k\" Type=\"HEX\" PSKHex=\"c0ffee11beefz7\" />\n"),
+         "c0ffee", "PSK k"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        ValidateConvertedConfig(row.xml.c_str(), false, false);
+        const std::string report = GetValidationLog();
+        EXPECT_NE(report.find(row.named), std::string::npos) << report;
+        EXPECT_EQ(report.find(row.secret), std::string::npos) << report;
+    }
+}
+
+TEST_F(ValidationTest, OptionsFollowTheGatewayKindAndModules) {
+    RefPtr<SHCommon> helper = new SHCommon();
+    auto supports = [&](NodeSet* document, const char* option) {
+        RefPtr<ArrayList> arguments = new ArrayList();
+        arguments->Add(String::FromLiteral(option));
+        RefPtr<Object> answer = helper->CallFunction(String::FromLiteral("Supports"), document, nullptr,
+                                                     nullptr, arguments, false, nullptr);
+        return answer.Get() == Boolean::True;
+    };
+    RefPtr<NodeSet> member = new NodeSet();
+    SetFeatureOptions(member, true, true);
+    RefPtr<NodeSet> alone = new NodeSet();
+    SetFeatureOptions(alone, false, false);
+    for (const char* option : {"IKEV2", "GTP", "HA"}) {
+        EXPECT_TRUE(supports(member, option)) << option;
+        EXPECT_FALSE(supports(alone, option)) << option;
+    }
+    for (const char* option : {"RADIUS_ACCOUNTING", "SSHSERVER", "DOMAIN"}) {
+        EXPECT_TRUE(supports(alone, option)) << option;
+    }
+}
+
+TEST_F(ValidationTest, ASecondValidationReplacesTheReportAndEveryFlag) {
+    EXPECT_STREQ(GetValidationLog(), "No errors");
+    EXPECT_TRUE(ValidateConvertedConfig(Converted(kLanWithoutNetwork).c_str(), false, false));
+    EXPECT_TRUE(HasDisabledInterfaces() && HasDisabledObjects() && AllEthernetDisabled());
+    EXPECT_TRUE(ValidateConvertedConfig(Converted(kLan).c_str(), false, true));
+    EXPECT_STREQ(GetValidationLog(), "");
+    EXPECT_FALSE(HasDisabledInterfaces() || HasDisabledObjects() || AllEthernetDisabled());
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// Inline objects: a reference value written as a literal (an address, a list of values) makes
+// a read-only object of the referenced class that lives as long as something refers to it.
+#include <string>
+
+#include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
+#include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/HashTable.h"
+#include "schemaengine/runtime/String.h"
+#include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
+#include "tests/schemaengine/schema/SchemaFixture.h"
+
+using namespace enginetest;
+
+namespace {
+
+const char* kNetSchema = R"xml(<configSchema name="Net" version="1">
+  <context>
+    <child class="Host"/>
+    <child class="Label"/>
+    <child class="Rule"/>
+  </context>
+  <schema>
+    <class name="Address" virtual="1"/>
+    <class name="Host" dnProperty="Name" extends="Address" defaultProperty="IP">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <ip4 name="IP"/>
+    </class>
+    <class name="Label" dnProperty="Name" extends="Address" defaultProperty="Text,Note">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <string name="Text" maxLength="64"/>
+      <string name="Note" allowNull="1" maxLength="64"/>
+    </class>
+    <class name="Rule" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <reference name="Destination" class="Address" addByRef="1" allowNull="1"/>
+      <reference name="Strict" class="Host" allowNull="1"/>
+    </class>
+  </schema>
+</configSchema>)xml";
+
+class InlineObjectTest : public SchemaTest {
+protected:
+    void SetUp() override {
+        SchemaTest::SetUp();
+        SetSchemas({{"Net", kNetSchema}});
+        document = new NodeSet();
+        ASSERT_NE(document->get_Schemas()->LoadSchema(S("Net"), S("1")), nullptr)
+            << Render(document->get_Schemas()->get_LastError());
+        root = document->get_Root();
+    }
+    void TearDown() override {
+        {
+            RefPtr<ArrayList> all = root->GetChildren(2);
+            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
+                Node* node = static_cast<Node*>(all->get_Item(i));
+                for (int p = 0; p < node->get_PropertyCount(); ++p) {
+                    node->GetNodePropertyAt(p)->UnresolveReferences();
+                }
+            }
+            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
+                root->RemoveChild(static_cast<Node*>(all->get_Item(i)));
+            }
+        }
+        document = nullptr;
+        SchemaTest::TearDown();
+    }
+    NodeClass* C(const char* name) {
+        return document->get_Schemas()->FindNodeClass(S(name), nullptr, false);
+    }
+    RefPtr<Node> Add(const char* className, const char* name) {
+        RefPtr<Node> node = Node::CreateWithName(S(name), C(className));
+        EXPECT_TRUE(root->AddChild(node, nullptr, true)) << className << " " << name;
+        return node;
+    }
+    // Writes the text into the property through an edit; "ok" or the rendered error.
+    static std::string Write(Node* node, const char* property, Object* value) {
+        node->BeginEdit();
+        NodeProperty* target = node->GetNodeProperty(S(property));
+        const bool written = target->SetValue(value);
+        std::string result = written ? "ok" : Render(target->get_Error());
+        if (!node->EndEdit()) {
+            result += " (edit refused)";
+            node->CancelEdit();
+        }
+        return result;
+    }
+    static Node* Target(Node* node, const char* property) {
+        return Node::Cast(node->GetNodeProperty(S(property))->GetValue().Get());
+    }
+    int InlineCount() const {
+        return document->get_ReferenceObjects() != nullptr
+                   ? document->get_ReferenceObjects()->get_Count()
+                   : 0;
+    }
+
+    RefPtr<NodeSet> document;
+    RootNode* root = nullptr;
+};
+
+TEST_F(InlineObjectTest, LiteralValuesBecomeSharedInlineObjects) {
+    RefPtr<Node> server = Add("Host", "server");
+    ASSERT_EQ(Write(server, "IP", S("192.0.2.10")), "ok");
+    RefPtr<Node> r1 = Add("Rule", "r1");
+    RefPtr<Node> r2 = Add("Rule", "r2");
+    RefPtr<Node> r3 = Add("Rule", "r3");
+    RefPtr<Node> r4 = Add("Rule", "r4");
+
+    // A name still finds the object; only a text that names nothing makes an inline object.
+    ASSERT_EQ(Write(r1, "Destination", S("server")), "ok");
+    EXPECT_EQ(Target(r1, "Destination"), server.Get());
+    EXPECT_EQ(InlineCount(), 0);
+
+    ASSERT_EQ(Write(r2, "Destination", S("10.0.0.1")), "ok");
+    Node* address = Target(r2, "Destination");
+    ASSERT_NE(address, nullptr);
+    EXPECT_STREQ(address->get_NodeClass()->get_Name()->get_Text(), "Host")
+        << "the first class, depth first, that takes the value";
+    EXPECT_TRUE(address->HasFlag(kNodeInlineNamed));
+    EXPECT_TRUE(address->HasFlag(kNodeReadOnly));
+    EXPECT_FALSE(address->HasFlag(kNodeReading));
+    EXPECT_EQ(address->get_Parent(), nullptr);
+    EXPECT_EQ(address->get_Document(), document.Get());
+    EXPECT_STREQ(address->GetNodeProperty(S("Name"))->ToString()->get_Text(), "AddedByRef1");
+    EXPECT_STREQ(address->GetNodeProperty(S("IP"))->ToString()->get_Text(), "10.0.0.1");
+
+    ASSERT_EQ(Write(r3, "Destination", S("10.0.0.1")), "ok");
+    EXPECT_EQ(Target(r3, "Destination"), address) << "equal values share one object";
+    EXPECT_EQ(InlineCount(), 1);
+    EXPECT_EQ(document->get_ReferenceObjectCount(), 1);
+
+    // Not an address: the host class refuses the value, the next class takes it. Values split
+    // at ";" ("\;" keeps one), are trimmed, and missing ones are empty.
+    ASSERT_EQ(Write(r4, "Destination", S("{ lab\\;one ; two }")), "ok");
+    Node* label = Target(r4, "Destination");
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->get_NodeClass()->get_Name()->get_Text(), "Label");
+    EXPECT_STREQ(label->GetNodeProperty(S("Name"))->ToString()->get_Text(), "AddedByRef2");
+    EXPECT_STREQ(label->GetNodeProperty(S("Text"))->ToString()->get_Text(), "lab;one");
+    EXPECT_STREQ(label->GetNodeProperty(S("Note"))->ToString()->get_Text(), "two");
+    EXPECT_EQ(InlineCount(), 2);
+
+    // The inline object goes with its last referrer, and the table lets go of it.
+    ASSERT_EQ(Write(r2, "Destination", S("server")), "ok");
+    EXPECT_EQ(InlineCount(), 2) << "r3 still refers to it";
+    RefPtr<Node> keep = address;
+    ASSERT_EQ(Write(r3, "Destination", S("server")), "ok");
+    EXPECT_EQ(InlineCount(), 1);
+    EXPECT_EQ(keep->get_State(), kStateDetached);
+    EXPECT_EQ(Target(r4, "Destination"), label) << "the other inline object stays";
+}
+
+TEST_F(InlineObjectTest, TextsNoClassTakesAreRefused) {
+    RefPtr<Node> rule = Add("Rule", "r1");
+    struct Case {
+        const char* property;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        // Without addByRef a name that finds nothing stays an error.
+        {"Strict", "10.0.0.1", "InvalidPath(10.0.0.1).\r\n"},
+        // A list needs a class whose default property holds several values.
+        {"Destination", "10.0.0.1,10.0.0.2", "InvalidValueRef(10.0.0.1,10.0.0.2).\r\n"},
+        {"Destination", "{10.0.0.1;x", "InvalidValueRef({10.0.0.1;x).\r\n"},
+    };
+    for (const Case& c : cases) {
+        document->set_LastError(nullptr);
+        const std::string result = Write(rule, c.property, S(c.text));
+        EXPECT_NE(result.find(c.error), std::string::npos) << c.text << ": " << result;
+        EXPECT_EQ(InlineCount(), 0) << c.text;
+    }
+    EXPECT_EQ(document->get_ReferenceObjectCount(), 0);
+}
+
+TEST_F(InlineObjectTest, PreparedValuesAreFoundAgainInTheTargetDocument) {
+    RefPtr<Node> server = Add("Host", "server");
+    RefPtr<Node> rule = Add("Rule", "r1");
+    const auto* definition =
+        NodeClassPropertyRef::Cast(rule->GetNodeProperty(S("Destination"))->get_Definition());
+    ASSERT_NE(definition, nullptr);
+    NodeProperty* target = rule->GetNodeProperty(S("Destination"));
+
+    RefPtr<Object> out;
+    definition->PrepareValue(&out, server, target);
+    EXPECT_EQ(out.Get(), server.Get()) << "checks on: the path is resolved";
+
+    definition->PrepareValue(&out, S("172.16.0.1"), target);
+    Node* made = Node::Cast(out.Get());
+    ASSERT_NE(made, nullptr) << "a literal makes its inline object";
+    EXPECT_TRUE(made->HasFlag(kNodeInlineNamed));
+
+    definition->PrepareValue(&out, S("nothing,here"), target);
+    EXPECT_EQ(out.Get(), nullptr) << "a text that resolves to nothing gives none";
+
+    document->set_ChecksEnabled(false);
+    definition->PrepareValue(&out, server, target);
+    ASSERT_NE(String::Cast(out.Get()), nullptr) << "checks off: the path text";
+    EXPECT_STREQ(String::Cast(out.Get())->get_Text(), "server.Host");
+    document->set_ChecksEnabled(true);
+}
+
+}  // namespace
