@@ -16,6 +16,7 @@
 #include "schemaengine/schema/IP4Address.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaCollection.h"
+#include "schemaengine/schema/SchemaHelper.h"
 #include "validation/HostHelpers.h"
 #include "validation/SHWardroot.h"
 
@@ -110,20 +111,131 @@ bool SHWardhol::ValidateDocument(NodeBase* root) {
 
 namespace {
 
+// An interface's derived objects follow it only while it is live: attached, enabled, not
+// being edited, in a document whose checks are on.
+bool IsLiveInterface(const Node* node) {
+    NodeSet* document = node != nullptr ? node->get_Document() : nullptr;
+    return document != nullptr && document->get_ChecksEnabled() &&
+           (node->get_State() & kStateDetached) == 0 && !node->HasFlag(kNodeDisabled) &&
+           !node->HasFlag(kNodeEditing);
+}
+
+// Objects a High Availability pair cannot run fail their check when HA is enabled, with the
+// reason on their "Name" (a silent failure would let them pass a validation unreported).
+class HARefusalHelper : public NodeClassHelper {
+    ENGINE_OBJECT_AS(HARefusalHelper, NodeClassHelper)
+
+public:
+    bool Validate(Node* node) override {
+        if (node == nullptr || !SHWardroot::IsHAEnabled(node->get_Document())) {
+            return true;
+        }
+        NodeProperty* name = GetNodePropertyByName(node, "Name");
+        RefPtr<Error> error = ErrorNotSupportedInHA(node->get_NodeClass()->get_Name());
+        if (name == nullptr) {
+            node->SetErrors(error);
+            return false;
+        }
+        return SetPropertyError(name, error);
+    }
+};
+
+// PPPoE is refused in HA and keeps its dial-up objects; L2TP/PPTP clients only the latter.
+class DialUpHelper : public HARefusalHelper {
+    ENGINE_OBJECT_AS(DialUpHelper, NodeClassHelper)
+
+public:
+    DialUpHelper(const char* kind, bool refuseInHA) : m_kind(kind), m_refuseInHA(refuseInHA) {}
+    bool Validate(Node* node) override { return !m_refuseInHA || HARefusalHelper::Validate(node); }
+    void OnChanged(Node* node) override {
+        if (IsLiveInterface(node)) {
+            SHWardhol::UpdateDialUpObjects(node, m_kind);
+        }
+    }
+
+private:
+    const char* m_kind;
+    bool m_refuseInHA;
+};
+
+// A tunnel's route to the network behind it.
+class TunnelRouteHelper : public NodeClassHelper {
+    ENGINE_OBJECT_AS(TunnelRouteHelper, NodeClassHelper)
+
+public:
+    explicit TunnelRouteHelper(const char* networkProperty) : m_networkProperty(networkProperty) {}
+    void OnChanged(Node* node) override {
+        if (!IsLiveInterface(node)) {
+            return;
+        }
+        RefPtr<Object> network = GetCurrentValueByName(node, m_networkProperty);
+        RefPtr<Object> metric = GetCurrentValueByName(node, "Metric");
+        RefPtr<Object> automatic = GetCurrentValueByName(node, "AutoInterfaceNetworkRoute");
+        RefPtr<Node> table = SHWardhol::FindMainRoutingTable(node->get_Document());
+        if (ObjectCast<Node>(network.Get()) == nullptr || ObjectCast<Int32>(metric.Get()) == nullptr ||
+            ObjectCast<Boolean>(automatic.Get()) == nullptr || table == nullptr) {
+            return;
+        }
+        SHWardhol::UpdateDirectRoute(automatic.Get() == Boolean::True ? "Route" : nullptr, table, node,
+                                     ObjectCast<Node>(network.Get()), ObjectCast<Int32>(metric.Get()));
+    }
+
+private:
+    const char* m_networkProperty;
+};
+
+class EthernetDeviceHelper : public NodeClassHelper {
+    ENGINE_OBJECT_AS(EthernetDeviceHelper, NodeClassHelper)
+
+public:
+    void OnChanged(Node* node) override { SHWardhol::SyncEthernetHAPCI(node); }
+};
+
+// Interfaces an HA pair must see in a form it can run; an Ethernet reads the device value of
+// this gateway's HA node.
+class InterfaceHAHelper : public NodeClassHelper {
+    ENGINE_OBJECT_AS(InterfaceHAHelper, NodeClassHelper)
+
+public:
+    explicit InterfaceHAHelper(bool perNodeDevice) : m_perNodeDevice(perNodeDevice) {}
+    bool Validate(Node* node) override { return SHWardhol::CheckInterfaceForHA(node); }
+    int32_t GetInstanceIndex(NodeSet* document, NodeClassProperty* definition) override {
+        if (!m_perNodeDevice) {
+            return NodeClassHelper::GetInstanceIndex(document, definition);
+        }
+        return document == nullptr ? 0 : SHWardroot::FindHANodeID(document);
+    }
+
+private:
+    bool m_perNodeDevice;
+};
+
+RefPtr<NodeClassHelper> MakeHARefusal() { return RefPtr<NodeClassHelper>(new HARefusalHelper()); }
+RefPtr<NodeClassHelper> MakePPPoE() { return RefPtr<NodeClassHelper>(new DialUpHelper("PPPoE", true)); }
+RefPtr<NodeClassHelper> MakeL2TP() { return RefPtr<NodeClassHelper>(new DialUpHelper("L2TP/PPTP", false)); }
+RefPtr<NodeClassHelper> MakeIPsecRoute() {
+    return RefPtr<NodeClassHelper>(new TunnelRouteHelper("RemoteNetwork"));
+}
+RefPtr<NodeClassHelper> MakeNetworkRoute() { return RefPtr<NodeClassHelper>(new TunnelRouteHelper("Network")); }
+RefPtr<NodeClassHelper> MakeEthernetDevice() { return RefPtr<NodeClassHelper>(new EthernetDeviceHelper()); }
+RefPtr<NodeClassHelper> MakeEthernet() { return RefPtr<NodeClassHelper>(new InterfaceHAHelper(true)); }
+RefPtr<NodeClassHelper> MakeVLAN() { return RefPtr<NodeClassHelper>(new InterfaceHAHelper(false)); }
+
 struct ClassHelperEntry {
     const char* className;
     RefPtr<NodeClassHelper> (*make)();  // none: the default behaviour for now
 };
 
-// The gateway classes with helpers of their own. The helpers themselves are still to come;
-// until then each name answers none, which is the default behaviour.
+// The gateway classes with helpers of their own; those still to come answer none, the
+// default behaviour.
 constexpr ClassHelperEntry kClassHelpers[] = {
     {"RoutingTable", nullptr},  {"DateTime", nullptr},     {"IPRule", nullptr},
     {"HighAvailability", nullptr}, {"ARP", nullptr},       {"UserAuthRule", nullptr},
-    {"EthernetDevice", nullptr}, {"SwitchRoute", nullptr}, {"DHCPClient", nullptr},
-    {"PPPoETunnel", nullptr},   {"Ethernet", nullptr},     {"VLAN", nullptr},
-    {"IPsecTunnel", nullptr},   {"GRETunnel", nullptr},    {"LoopbackInterface", nullptr},
-    {"L2TPClient", nullptr},    {"User", nullptr},         {"COMPortDevice", nullptr},
+    {"EthernetDevice", MakeEthernetDevice}, {"SwitchRoute", MakeHARefusal},
+    {"DHCPClient", MakeHARefusal}, {"PPPoETunnel", MakePPPoE}, {"Ethernet", MakeEthernet},
+    {"VLAN", MakeVLAN},         {"IPsecTunnel", MakeIPsecRoute}, {"GRETunnel", MakeNetworkRoute},
+    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP}, {"User", nullptr},
+    {"COMPortDevice", nullptr},
 };
 
 }  // namespace

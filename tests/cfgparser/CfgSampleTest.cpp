@@ -488,8 +488,10 @@ TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
     EXPECT_STREQ(pool.name, "dhcp-pool");
     EXPECT_STREQ(pool.iface, "lan");
     EXPECT_STREQ(pool.macHigh, "00-11-22-33-44-ff");
-    ASSERT_EQ(Cfg_GetLinkMonCount(), 1u);
+    ASSERT_EQ(Cfg_GetLinkMonCount(), 2u);  // LINKMON and PINGMON share one list
     CfgLinkMonRec group;
+    ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 1), 1);
+    EXPECT_EQ(group.pingInterval, 500u);
     ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 0), 1);
     EXPECT_EQ(group.lossBeforeDown, 5u);
     EXPECT_EQ(group.action, 2);

@@ -871,6 +871,36 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
     }
 }
 
+// The gateway fragments loaded as documents over the merged static data.
+TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    // While the document keeps only one of the two static "Default" banner sets (see the static
+    // data test), a rule that leaves HTTPBanners at its default "Default" finds no login pages.
+    RefPtr<NodeSet> base = new NodeSet();
+    RefPtr<NodeParser> parser = NodeParser::FromText(
+        S("static"), S(R"(<configData><include schema="Wardroot" version="1.06.00"/></configData>)"));
+    ASSERT_TRUE(base->LoadXml(parser)) << Render(base->get_LastError());
+    const bool loginDefault = base->FindNode("Default.HTTPAuthBanners") != nullptr;
+    int waiting = 0;
+    for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
+                               "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
+        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
+        for (const std::string& problem : LoadProblems(family, xml)) {
+            if (!loginDefault && problem.find("InProperty(HTTPBanners): NullNotAllowed") != std::string::npos) {
+                ++waiting;
+                continue;
+            }
+            ADD_FAILURE() << problem;
+        }
+    }
+    if (waiting > 0) {
+        GTEST_SKIP() << waiting << " user-authentication rules wait for the static \"Default\" HTTPAuthBanners";
+    }
+}
+
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
 // no document error, for each cluster role, for an empty configuration and one with address

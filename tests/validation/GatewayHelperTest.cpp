@@ -35,6 +35,7 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
     <child class="InterfaceBase"/>
     <child class="EthernetDevice"/>
     <child class="MiscClient"/>
+    <child class="DHCPClient"/>
   </context>
   <schema>
     <class name="Device" singular="1"><string name="Model" allowNull="1"/></class>
@@ -86,10 +87,14 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
       <integer name="HAPCIPort" allowNull="1"/>
       <integer name="HAPCISlot" allowNull="1"/>
     </class>
-    <class name="PPPoETunnel" dnProperty="Name" extends="InterfaceBase">
+    <class name="DialUpTunnel" dnProperty="Name" extends="InterfaceBase">
       <reference name="IP" class="IP4Address" allowNull="1"/>
       <reference name="DNS1" class="IP4Address" allowNull="1"/>
       <reference name="DNS2" class="IP4Address" allowNull="1"/>
+    </class>
+    <class name="PPPoETunnel" dnProperty="Name" extends="DialUpTunnel"/>
+    <class name="DHCPClient" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
     </class>
     <class name="MiscClient" virtual="1"><boolean name="Enabled" default="1"/></class>
     <class name="HTTPPoster" singular="1" extends="MiscClient"/>
@@ -157,8 +162,12 @@ TEST_F(GatewayHelperTest, AtMostOneDynamicAddressClient) {
 TEST_F(GatewayHelperTest, TheClassHelperFactoryKnowsItsNames) {
     Load("");
     RefPtr<SHWardhol> helper = new SHWardhol();
-    // The helpers of these classes come later; until then each answers the default.
-    for (const char* name : {"Ethernet", "PPPoETunnel", "RoutingTable", "SwitchRoute", "Route"}) {
+    // The classes are found without regard to letter case; the shared operations are tested
+    // on a dial-up class of the fixture that has no helper of its own.
+    for (const char* name : {"Ethernet", "PPPoETunnel", "SwitchRoute", "DHCPClient", "EthernetDevice"}) {
+        EXPECT_NE(helper->CreateClassHelper(document->FindNodeClassByName(S(name))), nullptr) << name;
+    }
+    for (const char* name : {"Route", "DialUpTunnel", "IP4Address"}) {
         EXPECT_EQ(helper->CreateClassHelper(document->FindNodeClassByName(S(name))), nullptr) << name;
     }
 }
@@ -170,7 +179,7 @@ const char* kInterfaces = R"(
 <IP4Address Name="all-nets" Address="0.0.0.0/0"/>
 <RoutingTable Name="main"/>
 <Ethernet Name="lan" Network="lannet" Metric="90"/>
-<PPPoETunnel Name="wan" Network="lannet" Metric="50"/>)";
+<DialUpTunnel Name="wan" Network="lannet" Metric="50"/>)";
 
 TEST_F(GatewayHelperTest, DirectRoutesFollowTheInterface) {
     Load(kInterfaces);
@@ -228,7 +237,7 @@ TEST_F(GatewayHelperTest, DirectRoutesFollowTheInterface) {
 
 TEST_F(GatewayHelperTest, DialUpObjectsAreMadeInTheInterfaceFolder) {
     Load(kInterfaces);
-    Node* wan = Find("wan.PPPoETunnel");
+    Node* wan = Find("wan.DialUpTunnel");
     SHWardhol::UpdateDialUpObjects(wan, "PPPoE");
     Node* ip = Find("InterfaceAddresses.AddressFolder/wan_ip.IP4Address");
     ASSERT_NE(ip, nullptr) << "made in the folder";
@@ -249,8 +258,8 @@ TEST_F(GatewayHelperTest, DialUpObjectsAreMadeInTheInterfaceFolder) {
 
 TEST_F(GatewayHelperTest, AddressObjectsGoToTheRootWithoutTheFolder) {
     Load(R"(<IP4Address Name="lannet" Address="192.168.1.0/24"/>
-<PPPoETunnel Name="wan" Network="lannet"/>)");
-    SHWardhol::UpdateDialUpObjects(Find("wan.PPPoETunnel"), "L2TP/PPTP");
+<DialUpTunnel Name="wan" Network="lannet"/>)");
+    SHWardhol::UpdateDialUpObjects(Find("wan.DialUpTunnel"), "L2TP/PPTP");
     Node* ip = Find("wan_ip.IP4Address");
     ASSERT_NE(ip, nullptr);
     EXPECT_EQ(Value(ip, "Comments"), "IP address received from L2TP/PPTP client wan.");
@@ -380,6 +389,32 @@ TEST_F(GatewayHelperTest, HighAvailabilityQueriesByVersion) {
     EXPECT_TRUE(SHWardroot::IsHAEnabledInVersion(document, 2));
     EXPECT_EQ(SHWardroot::FindHANodeIDOfVersion(document, 2), 0)
         << "Enabled is read in the current version";
+}
+
+// Objects an HA pair cannot run are disabled by the load and say why on their name; without
+// HA they stay.
+TEST_F(GatewayHelperTest, ObjectsAnHAPairCannotRunAreRefusedWithTheirReason) {
+    const std::string body = R"(<IP4Address Name="lannet" Address="192.168.1.0/24"/>
+<PPPoETunnel Name="wan" Network="lannet"/>
+<DHCPClient Name="dhcp"/>)";
+    for (bool ha : {false, true}) {
+        SCOPED_TRACE(ha ? "HA enabled" : "HA disabled");
+        document = new NodeSet();
+        Load(std::string(ha ? R"(<HighAvailability Enabled="True" NodeID="0"/>)" : "") + body);
+        std::string messages;
+        ErrorCollection* list = document->get_LoadMessages();
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            messages += Render(list->get_Item(i)) + "\n";
+        }
+        for (const char* path : {"wan.PPPoETunnel", "dhcp.DHCPClient"}) {
+            ASSERT_NE(Find(path), nullptr) << path;
+            EXPECT_EQ(Find(path)->HasFlag(kNodeDisabled), ha) << path;
+        }
+        for (const char* expected : {"DisabledBecauseOfErrors(PPPoETunnel wan): InProperty(Name): NotSupportedInHA(PPPoETunnel).",
+                                     "DisabledBecauseOfErrors(DHCPClient dhcp): InProperty(Name): NotSupportedInHA(DHCPClient)."}) {
+            EXPECT_EQ(messages.find(expected) != std::string::npos, ha) << expected << "\n" << messages;
+        }
+    }
 }
 
 }  // namespace
