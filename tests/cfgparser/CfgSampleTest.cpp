@@ -461,9 +461,12 @@ TEST_F(CfgSampleTest, ServicesAccessNatPoolsAndAddressLists) {
 
 TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
     ASSERT_EQ(parsed_.ok, 1);
-    ASSERT_EQ(Cfg_GetOspfProcessCount(), 1u);
+    ASSERT_EQ(Cfg_GetOspfProcessCount(), 2u);
     CfgOrigin origin;
     CfgOspfProcessRec process;
+    ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 1), 1);  // the OSPFAS form
+    EXPECT_STREQ(process.name, "ospf2");
+    EXPECT_EQ(Cfg_GetOspfAreaCount("ospf2"), 1u);
     ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 0), 1);
     EXPECT_STREQ(process.name, "ospf1");
     EXPECT_STREQ(process.authKey, "sample-ospf-key");
