@@ -12,7 +12,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassPropertyRef.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/schemaengine/nodes/DocumentFixture.h"
 
 using namespace enginetest;
 
@@ -43,39 +43,12 @@ const char* kNetSchema = R"xml(<configSchema name="Net" version="1">
   </schema>
 </configSchema>)xml";
 
-class InlineObjectTest : public SchemaTest {
+class InlineObjectTest : public DocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        SetSchemas({{"Net", kNetSchema}});
-        document = new NodeSet();
-        ASSERT_NE(document->get_Schemas()->LoadSchema(S("Net"), S("1")), nullptr)
-            << Render(document->get_Schemas()->get_LastError());
-        root = document->get_Root();
-    }
-    void TearDown() override {
-        {
-            RefPtr<ArrayList> all = root->GetChildren(2);
-            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
-                Node* node = static_cast<Node*>(all->get_Item(i));
-                for (int p = 0; p < node->get_PropertyCount(); ++p) {
-                    node->GetNodePropertyAt(p)->UnresolveReferences();
-                }
-            }
-            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
-                root->RemoveChild(static_cast<Node*>(all->get_Item(i)));
-            }
-        }
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    NodeClass* C(const char* name) {
-        return document->get_Schemas()->FindNodeClass(S(name), nullptr, false);
-    }
+    InlineObjectTest() : DocumentTest("Net", kNetSchema) {}
+
     RefPtr<Node> Add(const char* className, const char* name) {
-        RefPtr<Node> node = Node::CreateWithName(S(name), C(className));
-        EXPECT_TRUE(root->AddChild(node, nullptr, true)) << className << " " << name;
-        return node;
+        return DocumentTest::Add(root, className, name);
     }
     // Writes the text into the property through an edit; "ok" or the rendered error.
     static std::string Write(Node* node, const char* property, Object* value) {
@@ -98,8 +71,6 @@ protected:
                    : 0;
     }
 
-    RefPtr<NodeSet> document;
-    RootNode* root = nullptr;
 };
 
 TEST_F(InlineObjectTest, LiteralValuesBecomeSharedInlineObjects) {

@@ -9,7 +9,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassPropertyRef.h"
-#include "tests/schemaengine/schema/SchemaFixture.h"
+#include "tests/schemaengine/nodes/DocumentFixture.h"
 
 using namespace enginetest;
 
@@ -42,47 +42,10 @@ const char* kOspfSchema = R"xml(<configSchema name="Ospf" version="1">
   </schema>
 </configSchema>)xml";
 
-class ReferenceCheckTest : public SchemaTest {
+class ReferenceCheckTest : public DocumentTest {
 protected:
-    void SetUp() override {
-        SchemaTest::SetUp();
-        SetSchemas({{"Ospf", kOspfSchema}});
-        document = new NodeSet();
-        ASSERT_NE(document->get_Schemas()->LoadSchema(S("Ospf"), S("1")), nullptr)
-            << Render(document->get_Schemas()->get_LastError());
-        root = document->get_Root();
-    }
-    void TearDown() override {
-        {
-            RefPtr<ArrayList> all = root->GetChildren(2);
-            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
-                Node* node = static_cast<Node*>(all->get_Item(i));
-                RefPtr<ArrayList> children = node->GetChildren(2);
-                for (int k = 0; children != nullptr && k < children->get_Count(); ++k) {
-                    Node* child = static_cast<Node*>(children->get_Item(k));
-                    for (int p = 0; p < child->get_PropertyCount(); ++p) {
-                        child->GetNodePropertyAt(p)->UnresolveReferences();
-                    }
-                }
-                for (int p = 0; p < node->get_PropertyCount(); ++p) {
-                    node->GetNodePropertyAt(p)->UnresolveReferences();
-                }
-            }
-            for (int i = 0; all != nullptr && i < all->get_Count(); ++i) {
-                root->RemoveChild(static_cast<Node*>(all->get_Item(i)));
-            }
-        }
-        document = nullptr;
-        SchemaTest::TearDown();
-    }
-    NodeClass* C(const char* name) {
-        return document->get_Schemas()->FindNodeClass(S(name), nullptr, false);
-    }
-    RefPtr<Node> Add(NodeBase* parent, const char* className, const char* name) {
-        RefPtr<Node> node = Node::CreateWithName(S(name), C(className));
-        EXPECT_TRUE(parent->AddChild(node, nullptr, true)) << className << " " << name;
-        return node;
-    }
+    ReferenceCheckTest() : DocumentTest("Ospf", kOspfSchema) {}
+
     // The check of the value for the property: "ok" or the rendered error.
     static std::string Check(NodeProperty* property, Object* value) {
         RefPtr<Error> error;
@@ -90,9 +53,6 @@ protected:
             value, property->get_Owner()->get_Document(), property, &error);
         return ok ? "ok" : (error == nullptr ? "refused" : Render(error));
     }
-
-    RefPtr<NodeSet> document;
-    RootNode* root = nullptr;
 };
 
 TEST_F(ReferenceCheckTest, TargetsAreCheckedForStateClassScopeAndCondition) {
