@@ -1,6 +1,5 @@
 // The section table: one row per section of the 8.x text, in the order the phases that go to
-// every row follow. Rows bound to CfgSect_NotSupported get their own handler as their
-// sections are built.
+// every row follow.
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/sections/CfgDynRouting.h"
 #include "cfgparser/sections/CfgIpsec.h"

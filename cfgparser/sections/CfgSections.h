@@ -3,10 +3,6 @@
 
 #include "cfgparser/CfgSectionHandler.h"
 
-// Stands in the rows whose sections are not parsed yet: accepts every phase that is not a
-// line and refuses every line of the section, so that nothing passes unread.
-int32_t CfgSect_NotSupported(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
-
 int32_t CfgSect_Certificates(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);
 
 int32_t CfgSect_Settings(int32_t phase, char* rest, char* token, CfgParseCtx* ctx);

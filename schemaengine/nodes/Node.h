@@ -157,6 +157,9 @@ public:
     bool CanDelete(RefPtr<Error>* error);
     bool Delete(bool recursive, RefPtr<Error>* error);
     void DoDelete();
+    // Deletes the node and its subtree unless a nonSyncable class is in it; true when the node
+    // is (or already was) deleted, false when it was kept for a kept descendant.
+    bool DeleteSyncable();
     bool Undelete(bool force, bool recursive);
     bool Disable(bool cascade, bool force);
     bool Enable(bool cascade, bool recursive, bool force);

@@ -171,6 +171,28 @@ bool Node::Delete(bool recursive, RefPtr<Error>* error) {
     return true;
 }
 
+bool Node::DeleteSyncable() {
+    if (m_state == kStateDeleted) {
+        return true;
+    }
+    if (m_nodeClass->HasFlag(kClassNonSyncable)) {
+        return false;
+    }
+    // Children first: one kept child keeps its parent.
+    bool keptChild = false;
+    RefPtr<ArrayList> children = GetChildren(2);
+    for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        if (!static_cast<Node*>(children->get_Item(i))->DeleteSyncable()) {
+            keptChild = true;
+        }
+    }
+    if (keptChild) {
+        return false;
+    }
+    DoDelete();
+    return true;
+}
+
 void Node::DoDelete() {
     RefPtr<Node> keep = this;
     NodeClassHelper* helper = m_nodeClass->get_ClassHelper();

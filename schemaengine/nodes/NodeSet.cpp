@@ -329,9 +329,21 @@ void NodeSet::set_ChecksEnabled(bool enabled) {
     for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
         static_cast<Node*>(top->get_Item(i))->ResolveReferences(true, true);
     }
+    // The inline objects the pass above made (or found) are checked like the rest; a snapshot,
+    // since resolving may add more.
+    std::vector<RefPtr<Node>> inlineObjects;
+    for (int i = 0; m_referenceObjects != nullptr && i < m_referenceObjects->get_Count(); ++i) {
+        inlineObjects.emplace_back(static_cast<Node*>(m_referenceObjects->GetByIndex(i)));
+    }
+    for (const RefPtr<Node>& node : inlineObjects) {
+        node->ResolveReferences(true, true);
+    }
     ++m_uniqueIndexScope;
     for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
         static_cast<Node*>(top->get_Item(i))->ValidateTree();
+    }
+    for (const RefPtr<Node>& node : inlineObjects) {
+        node->ValidateTree();
     }
     if (--m_uniqueIndexScope == 0) {
         InvalidateUniqueIndex();

@@ -295,23 +295,6 @@ TEST(CfgSectionTable, HasItsRowsInOrderEndingWithTheFreeRamChecker) {
     EXPECT_EQ(Cfg_FindSection("CERTIFICATE"), nullptr);
 }
 
-TEST(CfgSectionTable, SectionsNotBuiltYetRefuseTheirLinesButNotTheirEmptyBlocks) {
-    // The first row that still has no handler of its own.
-    std::string name;
-    for (const CfgSectionDef* row = Cfg_BuiltinSectionTable(); row->handler && name.empty(); ++row) {
-        if (row->handler == CfgSect_NotSupported) name = row->name;
-    }
-    if (name.empty()) GTEST_SKIP() << "every section has its handler";
-    auto empty = Parse("SETTINGS\nEND\n" + name + "\n# nothing\nEND\n");
-    EXPECT_EQ(empty.ok, 1) << empty.output;
-    Cfg_Cleanup();
-    auto line = Parse(name + "\nFILTER all\nEND\n");
-    EXPECT_EQ(line.ok, 0);
-    EXPECT_EQ(line.output, "\r\nCFG ERROR (S0) line 2 section '" + name + "'\r\n"
-                           "  - Section " + name + " is not supported by this parser yet\r\n"
-                           "  FILTER all\r\n  ^^^^^^\r\n");
-}
-
 TEST(CfgTarget, ModuleFlagsByNameInAnyCase) {
     Cfg_SetModule("ikev2", 1);
     EXPECT_EQ(Cfg_HasModule("IKEV2"), 1);

@@ -215,11 +215,13 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
     EXPECT_STREQ(ldap.password, "sample-ldap-pw");
 
     CfgCertRec cert;
-    ASSERT_EQ(Cfg_GetCertCount(), 2u);
-    for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(Cfg_GetCertCount(), 3u);  // two of IPSEC, one of CERTIFICATES
+    for (uint32_t i = 0; i < 3; ++i) {
         ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
         EXPECT_EQ(cert.trusted, 1) << cert.name;
     }
+    EXPECT_STREQ(cert.name, "web-cert");
+    EXPECT_STREQ(cert.privKeyFile, "webui.key");
 }
 
 TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {
@@ -461,9 +463,12 @@ TEST_F(CfgSampleTest, ServicesAccessNatPoolsAndAddressLists) {
 
 TEST_F(CfgSampleTest, OspfProcessWithAreasInterfacesNeighbourAndVirtualLink) {
     ASSERT_EQ(parsed_.ok, 1);
-    ASSERT_EQ(Cfg_GetOspfProcessCount(), 1u);
+    ASSERT_EQ(Cfg_GetOspfProcessCount(), 2u);
     CfgOrigin origin;
     CfgOspfProcessRec process;
+    ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 1), 1);  // the OSPFAS form
+    EXPECT_STREQ(process.name, "ospf2");
+    EXPECT_EQ(Cfg_GetOspfAreaCount("ospf2"), 1u);
     ASSERT_EQ(Cfg_GetOspfProcess(&origin, &process, 0), 1);
     EXPECT_STREQ(process.name, "ospf1");
     EXPECT_STREQ(process.authKey, "sample-ospf-key");
@@ -488,8 +493,10 @@ TEST_F(CfgSampleTest, IpPoolLinkMonitorSensorsAndDeviceMonitor) {
     EXPECT_STREQ(pool.name, "dhcp-pool");
     EXPECT_STREQ(pool.iface, "lan");
     EXPECT_STREQ(pool.macHigh, "00-11-22-33-44-ff");
-    ASSERT_EQ(Cfg_GetLinkMonCount(), 1u);
+    ASSERT_EQ(Cfg_GetLinkMonCount(), 2u);  // LINKMON and PINGMON share one list
     CfgLinkMonRec group;
+    ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 1), 1);
+    EXPECT_EQ(group.pingInterval, 500u);
     ASSERT_EQ(Cfg_GetLinkMon(&origin, &group, 0), 1);
     EXPECT_EQ(group.lossBeforeDown, 5u);
     EXPECT_EQ(group.action, 2);

@@ -871,6 +871,22 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
     }
 }
 
+// The gateway fragments loaded as documents over the merged static data.
+TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    // A rule that leaves HTTPBanners at its default "Default" finds the static login pages.
+    for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
+                               "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
+        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
+        for (const std::string& problem : LoadProblems(family, xml)) {
+            ADD_FAILURE() << problem;
+        }
+    }
+}
+
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
 // no document error, for each cluster role, for an empty configuration and one with address
@@ -913,10 +929,8 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
     for (int i = 0; i < top->get_Count(); ++i) {
         ++counts[Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name())];
     }
-    // The two "Default" banners share the banners' slot; the document must keep both.
-    const bool bothBanners = counts.count("HTTPAuthBanners") == 1;
-    counts.erase("HTTPAuthBanners");
-    EXPECT_EQ(counts, (std::map<std::string, int>{{"HTTPALGBanners", 1}, {"IP4Address", 1}, {"ServiceGroup", 5},
+    // The two "Default" banners share the banners' slot but each class names its own; both stay.
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"HTTPALGBanners", 1}, {"HTTPAuthBanners", 1}, {"IP4Address", 1}, {"ServiceGroup", 5},
                                                   {"ServiceICMP", 3}, {"ServiceIPProto", 9}, {"ServiceTCPUDP", 61}}));
     EXPECT_EQ(document->FindNode("tolvex.ServiceTCPUDP"), nullptr);
     RefPtr<Node> allNets = document->FindNode("all-nets.IP4Address");
@@ -930,10 +944,6 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
     RefPtr<ErrorCollection> errors = document->GetErrors();
     for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
         ADD_FAILURE() << Render(errors->get_Item(i));
-    }
-    if (!bothBanners) {
-        GTEST_SKIP() << "the document keeps one object per name in a shared slot: the static \"Default\" "
-                        "HTTPAuthBanners merges into the HTTPALGBanners of that name (80 of 81 objects)";
     }
 }
 

@@ -47,7 +47,7 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <child class="IP4Address"/>
     </class>
-    <class name="IP4Address" dnProperty="Name">
+    <class name="IP4Address" dnProperty="Name" defaultProperty="Address">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <ip4 name="Address"/>
       <string name="Comments" allowNull="1"/>
@@ -78,7 +78,7 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
       <integer name="PCISlot" allowNull="1"/>
     </class>
     <class name="Ethernet" dnProperty="Name" extends="InterfaceBase">
-      <reference name="IP" class="IP4Address" allowNull="1"/>
+      <reference name="IP" class="IP4Address" allowNull="1" addByRef="1"/>
       <ip4 name="Broadcast" allowNull="1"/>
       <reference name="PrivateIP" class="IP4Address" allowNull="1"/>
       <boolean name="AutoSwitchRoute" default="false"/>
@@ -356,6 +356,23 @@ TEST_F(GatewayHelperTest, AnAddressObjectInPlaceTakesTheNewAddress) {
     ASSERT_TRUE(lanip->Delete(true, &error)) << Render(error);
     SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
     EXPECT_NE(lanip->get_State(), kStateDeleted) << "a deleted object is restored";
+}
+
+TEST_F(GatewayHelperTest, AnInlineAddressIsReplacedByANamedObject) {
+    Load(R"(<AddressFolder Name="InterfaceAddresses"/><Ethernet Name="lan" IP="10.0.0.5"/>)");
+    Node* lan = Find("lan.Ethernet");
+    ASSERT_NE(lan, nullptr);
+    RefPtr<Node> literal(ObjectCast<Node>(lan->GetPropertyValue(S("IP"), 2).Get()));
+    ASSERT_NE(literal, nullptr);
+    ASSERT_TRUE(literal->HasFlag(kNodeInlineNamed)) << "the address was written in place";
+
+    SHWardhol::UpdateGeneratedAddress(lan, S("IP"), S("_ip"), S("learnt"), S("10.9.9.9"), nullptr);
+    Node* named = Find("InterfaceAddresses.AddressFolder/lan_ip.IP4Address");
+    ASSERT_NE(named, nullptr) << "made in the interface folder";
+    EXPECT_EQ(Value(named, "Address"), "0.0.0.0");
+    EXPECT_EQ(Value(named, "Comments"), "learnt");
+    RefPtr<Object> current = lan->GetPropertyValue(S("IP"), lan->HasFlag(kNodeEditing) ? 4 : 2);
+    EXPECT_EQ(ObjectCast<Node>(current.Get()), named);
 }
 
 // The version variants read the committed values while an edit holds others.

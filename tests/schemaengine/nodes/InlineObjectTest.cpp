@@ -8,6 +8,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/HashTable.h"
+#include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassPropertyRef.h"
@@ -201,6 +202,38 @@ TEST_F(InlineObjectTest, PreparedValuesAreFoundAgainInTheTargetDocument) {
     ASSERT_NE(String::Cast(out.Get()), nullptr) << "checks off: the path text";
     EXPECT_STREQ(String::Cast(out.Get())->get_Text(), "server.Host");
     document->set_ChecksEnabled(true);
+}
+
+TEST_F(InlineObjectTest, ALoadedDocumentGetsItsInlineObjects) {
+    document = new NodeSet();
+    root = document->get_Root();
+    RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(R"(<Net SchemaVersion="1">
+  <Host Name="server" IP="192.0.2.1"/>
+  <Rule Name="r1" Destination="10.0.0.1"/>
+  <Rule Name="r2" Destination="10.0.0.1"/>
+  <Rule Name="r3" Destination="server"/>
+  <Rule Name="r4" Destination="{a;b}"/>
+  <Rule Name="bad" Destination="10.0.0.1,10.0.0.2"/>
+</Net>)"));
+    document->LoadXml(parser);
+    Node* r1 = document->FindNode("r1.Rule").Get();
+    Node* r2 = document->FindNode("r2.Rule").Get();
+    ASSERT_NE(r1, nullptr);
+    ASSERT_NE(r2, nullptr);
+    Node* address = Target(r1, "Destination");
+    ASSERT_NE(address, nullptr) << Render(r1->GetNodeProperty(S("Destination"))->get_Error());
+    EXPECT_TRUE(address->HasFlag(kNodeInlineNamed));
+    EXPECT_EQ(Target(r2, "Destination"), address);
+    EXPECT_EQ(Target(document->FindNode("r3.Rule").Get(), "Destination"),
+              document->FindNode("server.Host").Get());
+    EXPECT_STREQ(Target(document->FindNode("r4.Rule").Get(), "Destination")
+                     ->get_NodeClass()->get_Name()->get_Text(),
+                 "Label");
+    EXPECT_EQ(InlineCount(), 2);
+    EXPECT_EQ(address->get_State(), kStateUnchanged) << "accepted with the document";
+    Node* bad = document->FindNode("bad.Rule").Get();
+    ASSERT_NE(bad, nullptr);
+    EXPECT_TRUE(bad->HasFlag(kNodeDisabled)) << "a value no class takes is an error of its object";
 }
 
 }  // namespace

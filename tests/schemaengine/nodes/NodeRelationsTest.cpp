@@ -47,6 +47,11 @@ const char* kRelSchema = R"xml(<configSchema name="Rel" version="1">
     <class name="Folder" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
       <child class="Iface"/>
+      <child class="Folder"/>
+      <child class="Local"/>
+    </class>
+    <class name="Local" dnProperty="Name" nonSyncable="1">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
     </class>
   </schema>
 </configSchema>)xml";
@@ -97,6 +102,26 @@ protected:
     RefPtr<NodeSet> document;
     RootNode* root = nullptr;
 };
+
+TEST_F(NodeRelationsTest, SyncableDeleteKeepsWhatIsNotSyncedAndItsParents) {
+    RefPtr<Node> outer = Add(root, "Folder", "outer");
+    RefPtr<Node> inner = Add(outer, "Folder", "inner");
+    RefPtr<Node> local = Add(inner, "Local", "keep");
+    RefPtr<Node> lan = Add(inner, "Iface", "lan");
+    RefPtr<Node> plain = Add(root, "Folder", "plain");
+    RefPtr<Node> wan = Add(plain, "Iface", "wan");
+
+    EXPECT_FALSE(outer->DeleteSyncable()) << "a kept descendant keeps its ancestors";
+    EXPECT_NE(outer->get_State(), kStateDeleted);
+    EXPECT_NE(inner->get_State(), kStateDeleted);
+    EXPECT_NE(local->get_State(), kStateDeleted);
+    EXPECT_EQ(lan->get_State(), kStateDeleted) << "siblings of a kept object still go";
+
+    EXPECT_TRUE(plain->DeleteSyncable());
+    EXPECT_EQ(plain->get_State(), kStateDeleted);
+    EXPECT_EQ(wan->get_State(), kStateDeleted);
+    EXPECT_TRUE(plain->DeleteSyncable()) << "a deleted node answers true";
+}
 
 TEST_F(NodeRelationsTest, DeletingIsRefusedWhileSomethingNeedsTheNode) {
     RefPtr<Node> lan = Add(root, "Iface", "lan");
