@@ -215,11 +215,13 @@ TEST_F(CfgSampleTest, IpsecProposalsIdentitiesAndAuthentications) {
     EXPECT_STREQ(ldap.password, "sample-ldap-pw");
 
     CfgCertRec cert;
-    ASSERT_EQ(Cfg_GetCertCount(), 2u);
-    for (uint32_t i = 0; i < 2; ++i) {
+    ASSERT_EQ(Cfg_GetCertCount(), 3u);  // two of IPSEC, one of CERTIFICATES
+    for (uint32_t i = 0; i < 3; ++i) {
         ASSERT_EQ(Cfg_GetCert(&origin, &cert, i), 1);
         EXPECT_EQ(cert.trusted, 1) << cert.name;
     }
+    EXPECT_STREQ(cert.name, "web-cert");
+    EXPECT_STREQ(cert.privKeyFile, "webui.key");
 }
 
 TEST_F(CfgSampleTest, IpsecTunnelsAndTheConfigModePool) {

@@ -877,27 +877,13 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
     if (!probe.empty()) {
         GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
     }
-    // While the document keeps only one of the two static "Default" banner sets (see the static
-    // data test), a rule that leaves HTTPBanners at its default "Default" finds no login pages.
-    RefPtr<NodeSet> base = new NodeSet();
-    RefPtr<NodeParser> parser = NodeParser::FromText(
-        S("static"), S(R"(<configData><include schema="Wardroot" version="1.06.00"/></configData>)"));
-    ASSERT_TRUE(base->LoadXml(parser)) << Render(base->get_LastError());
-    const bool loginDefault = base->FindNode("Default.HTTPAuthBanners") != nullptr;
-    int waiting = 0;
+    // A rule that leaves HTTPBanners at its default "Default" finds the static login pages.
     for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
                                "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
         const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
         for (const std::string& problem : LoadProblems(family, xml)) {
-            if (!loginDefault && problem.find("InProperty(HTTPBanners): NullNotAllowed") != std::string::npos) {
-                ++waiting;
-                continue;
-            }
             ADD_FAILURE() << problem;
         }
-    }
-    if (waiting > 0) {
-        GTEST_SKIP() << waiting << " user-authentication rules wait for the static \"Default\" HTTPAuthBanners";
     }
 }
 
@@ -943,10 +929,8 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
     for (int i = 0; i < top->get_Count(); ++i) {
         ++counts[Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name())];
     }
-    // The two "Default" banners share the banners' slot; the document must keep both.
-    const bool bothBanners = counts.count("HTTPAuthBanners") == 1;
-    counts.erase("HTTPAuthBanners");
-    EXPECT_EQ(counts, (std::map<std::string, int>{{"HTTPALGBanners", 1}, {"IP4Address", 1}, {"ServiceGroup", 5},
+    // The two "Default" banners share the banners' slot but each class names its own; both stay.
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"HTTPALGBanners", 1}, {"HTTPAuthBanners", 1}, {"IP4Address", 1}, {"ServiceGroup", 5},
                                                   {"ServiceICMP", 3}, {"ServiceIPProto", 9}, {"ServiceTCPUDP", 61}}));
     EXPECT_EQ(document->FindNode("tolvex.ServiceTCPUDP"), nullptr);
     RefPtr<Node> allNets = document->FindNode("all-nets.IP4Address");
@@ -960,10 +944,6 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
     RefPtr<ErrorCollection> errors = document->GetErrors();
     for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
         ADD_FAILURE() << Render(errors->get_Item(i));
-    }
-    if (!bothBanners) {
-        GTEST_SKIP() << "the document keeps one object per name in a shared slot: the static \"Default\" "
-                        "HTTPAuthBanners merges into the HTTPALGBanners of that name (80 of 81 objects)";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgReport.h"
 #include "platform/Resources.h"
+#include "schemaengine/nodes/Node.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/ValueTypes.h"
@@ -269,6 +270,41 @@ TEST_F(ValidationTest, ASecondValidationReplacesTheReportAndEveryFlag) {
     EXPECT_TRUE(ValidateConvertedConfig(Converted(kLan).c_str(), false, true));
     EXPECT_STREQ(GetValidationLog(), "");
     EXPECT_FALSE(HasDisabledInterfaces() || HasDisabledObjects() || AllEthernetDisabled());
+}
+
+// Each gateway of an HA pair reads its own device from an Ethernet's two device values: the
+// slave (node ID 1) instance 1, a stand-alone gateway or the master instance 0.
+TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
+    struct Row {
+        const char* label;
+        const char* ha;
+        const char* device;
+    };
+    const Row rows[] = {
+        {"HA slave", R"(<HighAvailability Enabled="True" NodeID="1"/>)", "lan2"},
+        {"HA master", R"(<HighAvailability Enabled="True" NodeID="0"/>)", "lan"},
+        {"HA disabled", R"(<HighAvailability Enabled="False" NodeID="1"/>)", "lan"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        RefPtr<NodeSet> document = new NodeSet();
+        SetFeatureOptions(document, true, false);
+        const std::string xml = Converted(std::string(row.ha) + R"(
+  <IP4Address Name="lan_ip" Address="10.0.0.1" />
+  <IP4Address Name="lannet" Address="10.0.0.0/24" />
+  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
+  <EthernetDevice Name="lan2" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="18" PCIPort="0" />
+  <Ethernet Name="lan" EthernetDevice.0="lan" EthernetDevice.1="lan2" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+)");
+        RefPtr<NodeParser> parser = NodeParser::FromText(String::FromLiteral("converted"), String::FromLiteral(xml.c_str()));
+        document->LoadXml(parser);
+        RefPtr<Node> lan = document->FindNode("lan.Ethernet");
+        ASSERT_NE(lan, nullptr);
+        RefPtr<Object> device = lan->GetPropertyValue(String::FromLiteral("EthernetDevice"), 2);
+        Node* node = ObjectCast<Node>(device.Get());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(std::string(node->GetName(2)->get_Text()), row.device);
+    }
 }
 
 }  // namespace

@@ -45,11 +45,40 @@ const char* kBrokenData = R"xml(<configSchema name="Broken" version="1">
   <data><Service Name="a"/><Unknown/><Service Name="b"/></data>
 </configSchema>)xml";
 
+// Two pairs of classes, each pair under one virtual indexed base and so in one child slot. The
+// page classes each declare their own "Name"; the shared classes inherit the base's.
+const char* kSlotData = R"xml(<configSchema name="Slots" version="1">
+  <context>
+    <child class="Pages"/>
+    <child class="Shared"/>
+  </context>
+  <schema>
+    <class name="Pages" virtual="1" indexed="1"/>
+    <class name="ALGPages" dnProperty="Name" extends="Pages">
+      <string name="Name" restrictChars="identifier" maxLength="64" unique="class"/>
+    </class>
+    <class name="AuthPages" dnProperty="Name" extends="Pages">
+      <string name="Name" restrictChars="identifier" maxLength="64" unique="class"/>
+    </class>
+    <class name="Shared" virtual="1" indexed="1">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+    </class>
+    <class name="SharedA" dnProperty="Name" extends="Shared"/>
+    <class name="SharedB" dnProperty="Name" extends="Shared"/>
+  </schema>
+  <data>
+    <ALGPages Name="Default" readOnly="1"/>
+    <AuthPages Name="Default" readOnly="1"/>
+    <SharedA Name="Default"/>
+    <SharedB Name="Default"/>
+  </data>
+</configSchema>)xml";
+
 class StaticDataTest : public SchemaTest {
 protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        SetSchemas({{"Data", kDataSchema}, {"Broken", kBrokenData}});
+        SetSchemas({{"Data", kDataSchema}, {"Broken", kBrokenData}, {"Slots", kSlotData}});
         document = new NodeSet();
     }
     void TearDown() override {
@@ -107,6 +136,22 @@ TEST_F(StaticDataTest, ADocumentWithOnlyStaticObjectsFails) {
     EXPECT_FALSE(Load(R"(<configData><include schema="Data" version="1"/><Service Name="ssh" Port="70000"/></configData>)"))
         << "ssh is disabled for its error and every object left is static";
     EXPECT_EQ(Render(document->get_LastError()), "ConfigParseFailed().\r\n");
+}
+
+// Names are unique per naming domain (the DN property definition), not per child slot: two
+// classes that share a slot but each declare their own name property both keep a static object
+// of one name, while two classes that inherit one name property can hold the name only once.
+TEST_F(StaticDataTest, ClassesSharingASlotKeepOneNameApartUnlessTheyShareTheNameProperty) {
+    ASSERT_TRUE(Load(R"(<configData><include schema="Slots" version="1"/>
+        <SharedA Name="mine"/></configData>)"))
+        << Render(document->get_LastError());
+    EXPECT_NE(document->FindNode("Default.ALGPages"), nullptr);
+    EXPECT_NE(document->FindNode("Default.AuthPages"), nullptr);
+    EXPECT_NE(document->FindNode("Default.SharedA"), nullptr);
+    EXPECT_EQ(document->FindNode("Default.SharedB"), nullptr) << "one naming domain: the second is dropped";
+    EXPECT_EQ(document->get_LoadMessages()->get_Count(), 0) << "a name collision of static data is silent";
+    RefPtr<ErrorCollection> errors = document->GetErrors();
+    EXPECT_TRUE(errors == nullptr || errors->get_Count() == 0) << Render(errors->get_Item(0));
 }
 
 }  // namespace
