@@ -32,6 +32,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 #include "tests/support/TestSupport.h"
+#include "validation/NodeEngineHost.h"
 
 using namespace enginetest;
 
@@ -120,42 +121,6 @@ std::pair<std::string, int> SplitInstance(const std::string& attribute) {
     return {attribute.substr(0, dot), std::stoi(attribute.substr(dot + 1))};
 }
 
-// The schema functions the embedded schemas call, as the validation host answers them for a
-// document with every feature option set: the edition is "Unknown", the model is a UTM model,
-// and the address and interface predicates hold. Only their names and result types matter
-// while a schema is read; nothing here decides a real document.
-class StandInSchemaHelper : public SchemaHelper {
-public:
-    RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass*, Object*,
-                                ArrayList* arguments, bool, RefPtr<Error>*) override {
-        const int count = arguments == nullptr ? 0 : arguments->get_Count();
-        if (String::Compare(name, "GetOEM", true) == 0 && count == 0) {
-            return String::New("Unknown");
-        }
-        if (String::Compare(name, "Supports", true) == 0 && count == 1) {
-            return document == nullptr || document->HasOption(String::Cast(arguments->get_Item(0)))
-                       ? Boolean::True
-                       : Boolean::False;
-        }
-        static const char* const kPredicates[] = {"IsUTM", "IsHost", "IsRange", "IsRangeList",
-                                                  "IsDNS", "ProxyARPAllowed", "ARPAllowed",
-                                                  "DHCPAllowed", "L2TPServerInterface"};
-        for (const char* predicate : kPredicates) {
-            if (String::Compare(name, predicate, true) == 0 && count == 0) {
-                return Boolean::True;
-            }
-        }
-        if (String::Compare(name, "MinLength", true) == 0 && count == 1) {
-            return Boolean::True;
-        }
-        return nullptr;
-    }
-};
-
-RefPtr<SchemaHelper> MakeStandInHelper(Object*, const String*, const String*) {
-    return RefPtr<SchemaHelper>(new StandInSchemaHelper());
-}
-
 std::vector<std::string> PropertyNames(const NodeClass* nodeClass) {
     std::vector<std::string> names;
     for (int i = 0; i < nodeClass->get_PropertyCount(); ++i) {
@@ -180,7 +145,7 @@ class EmbeddedSchemaTest : public SchemaTest {
 protected:
     void SetUp() override {
         SchemaTest::SetUp();
-        NodeEngine::SetSchemaHelperFactory(&MakeStandInHelper);
+        NodeEngine::SetSchemaHelperFactory(&CreateSchemaHelper);
         SetSchemas({{"Wardroot", fltest::ReadFile(SchemaPath("Wardroot.xml"))},
                     {"Wardhollow", fltest::ReadFile(SchemaPath("Wardhol.xml"))}});
     }
@@ -844,19 +809,24 @@ protected:
         return LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
 <IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
     }
-    void ExpectLoads(const char* family) {
+    // The fragment loads with exactly the expected problems, in document order.
+    void ExpectLoads(const char* family, const std::vector<std::string>& expected = {}) {
         const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
-        for (const std::string& problem : LoadProblems(family, xml)) {
-            ADD_FAILURE() << problem;
-        }
+        EXPECT_EQ(LoadProblems(family, xml), expected) << family;
     }
 };
 
 TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMessages) {
-    for (const char* family : {"base-services.xml", "base-schedules.xml", "base-algorithms.xml", "base-certificates.xml",
-                               "base-psks.xml", "base-ldap.xml", "base-banners.xml", "base-commentgroups.xml"}) {
+    for (const char* family : {"base-services.xml", "base-schedules.xml", "base-certificates.xml", "base-psks.xml",
+                               "base-ldap.xml", "base-banners.xml", "base-commentgroups.xml"}) {
         ExpectLoads(family);
     }
+    // The converter writes an IPsec list whose only HMAC is XCBC-AES with MD5 and SHA-1 off
+    // and no XCBC flag (the algorithm element has no place for it), so the 9.x check finds no
+    // integrity algorithm and disables the object rather than passing it on.
+    ExpectLoads("base-algorithms.xml",
+                {"base-algorithms.xml: DisabledBecauseOfErrors(IPsecAlgorithms esp1): InProperty(MD5Enabled): "
+                 "NoIntegrityAlgorithm().\r\n"});
 }
 
 // Literal addresses, lists and tuples in references that add objects by reference become
