@@ -15,6 +15,7 @@
 
 #include "schemaengine/runtime/Object.h"
 
+class DummyNode;
 class Error;
 class HashTable;
 class String;
@@ -51,6 +52,9 @@ public:
     // Reads an open file whole from its start and closes it.
     static RefPtr<NodeParser> FromFileHandle(const String* name, int file);
 
+    // A schema-free copy of the current element and its subtree (null, with the pending error
+    // in `error`, when reading it fails).
+    virtual RefPtr<DummyNode> CreateNode(RefPtr<Error>* error);
     virtual void Reset() {}
     // The line on which reading stopped (not necessarily where the element began).
     virtual int32_t get_LineNumber() = 0;
