@@ -1,5 +1,6 @@
 #include "schemaengine/nodes/Node.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -913,8 +914,35 @@ void Node::OnDNChanged(uint32_t oldVersion, uint32_t newVersion) {
     if (String::Compare(oldName, newName, false) == 0) {
         return;
     }
+    RekeyDNReferrers(oldName, newName);
     m_parent->RenameChild(this, oldName, newName);
     m_cachedName = newName;
+}
+
+void Node::RekeyDNReferrers(const String* oldName, const String* newName) {
+    // Nodes already re-keyed; DN references may form a cycle.
+    std::vector<const Node*> seen{this};
+    std::vector<Node*> pending{this};
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        ArrayList* referrers = node->m_referrers.Get();
+        for (int i = 0; referrers != nullptr && i < referrers->get_Count(); ++i) {
+            auto* property = static_cast<NodeProperty*>(referrers->get_Item(i));
+            Node* owner = property != nullptr ? property->get_Owner() : nullptr;
+            if (owner == nullptr || owner->m_nodeClass == nullptr ||
+                property->get_Definition() != owner->m_nodeClass->get_DNProperty() ||
+                std::find(seen.begin(), seen.end(), owner) != seen.end()) {
+                continue;
+            }
+            seen.push_back(owner);
+            if (owner->m_parent != nullptr && !owner->HasFlag(kNodeInlineNamed)) {
+                owner->m_parent->RenameChild(owner, oldName, newName);
+                owner->m_cachedName = const_cast<String*>(newName);
+            }
+            pending.push_back(owner);
+        }
+    }
 }
 
 void Node::OnNameChanged(uint32_t oldVersion, uint32_t newVersion) {

@@ -188,6 +188,9 @@ public:
     // name table follows.
     virtual void OnDNChanged(uint32_t oldVersion, uint32_t newVersion);
     virtual void OnNameChanged(uint32_t oldVersion, uint32_t newVersion);
+    // Nodes named after this one (their DN property references it) follow its renaming in
+    // their parents' name tables, and so on down the chain of such nodes.
+    void RekeyDNReferrers(const String* oldName, const String* newName);
     // Errors of the node's properties, its assert, its node-level error or a child's; with
     // `editingCounts` an open edit counts as an error.
     bool HasErrors(bool editingCounts = false) const override;

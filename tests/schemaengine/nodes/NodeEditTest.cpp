@@ -1,6 +1,7 @@
 // Node names, display texts and comparison; the edit cycle with its checks, error queries and
 // the change handler's guard.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Resources.h"
@@ -29,6 +30,7 @@ const char* kNetSchema = R"xml(<configSchema name="Net" version="1">
     <child class="Pair"/>
     <child class="Solo"/>
     <child class="Named"/>
+    <child class="Alias"/>
   </context>
   <schema>
     <class name="Ethernet" dnProperty="Name">
@@ -48,6 +50,7 @@ const char* kNetSchema = R"xml(<configSchema name="Net" version="1">
     </class>
     <class name="Solo" noDNProperty="1" defaultProperty="A"><string name="A" allowNull="1"/></class>
     <class name="Named" dnProperty="Ref"><reference name="Ref" class="Ethernet"/></class>
+    <class name="Alias" dnProperty="Of"><reference name="Of" class="Named"/></class>
   </schema>
 </configSchema>)xml";
 
@@ -154,6 +157,33 @@ TEST_F(NodeEditTest, NamesAndDisplayTexts) {
     EXPECT_EQ(lan->CompareTo(lan, 0), 0);
     EXPECT_LT(lan->CompareTo(table, 0), 0) << "class names first";
     EXPECT_GT(inBox->CompareTo(lan, 0), 0) << "then the names";
+}
+
+TEST_F(NodeEditTest, NodesNamedAfterARenamedNodeFollowIt) {
+    RefPtr<Node> lan = Attached(root, "Ethernet", "lan");
+    RefPtr<Node> named = Node::CreateWithName(S("lan"), C("Named"));
+    ASSERT_NE(named, nullptr);
+    ASSERT_TRUE(named->GetNodeProperty(S("Ref"))->SetValue(lan.Get()));
+    ASSERT_TRUE(root->AddChild(named, nullptr, false));
+    RefPtr<Node> alias = Node::CreateWithName(S("lan"), C("Alias"));
+    ASSERT_NE(alias, nullptr);
+    ASSERT_TRUE(alias->GetNodeProperty(S("Of"))->SetValue(named.Get()));
+    ASSERT_TRUE(root->AddChild(alias, nullptr, false));
+    ASSERT_EQ(root->FindChild(C("Named"), S("lan")), named.Get());
+    ASSERT_EQ(root->FindChild(C("Alias"), S("lan")), alias.Get());
+
+    ASSERT_TRUE(lan->BeginEdit());
+    ASSERT_TRUE(lan->GetNodeProperty(S("Name"))->SetValue(S("wan")));
+    ASSERT_TRUE(lan->EndEdit());
+    EXPECT_EQ(root->FindChild(C("Ethernet"), S("wan")), lan.Get());
+    const std::pair<const char*, Node*> followers[] = {{"Named", named.Get()},
+                                                       {"Alias", alias.Get()}};
+    for (const auto& [className, node] : followers) {
+        EXPECT_EQ(root->FindChild(C(className), S("wan")), node) << className;
+        EXPECT_EQ(root->FindChild(C(className), S("lan")), nullptr) << className;
+    }
+    EXPECT_EQ(Text(named->GetName(0)), "wan");
+    EXPECT_EQ(Text(alias->GetName(0)), "wan");
 }
 
 TEST_F(NodeEditTest, TheEditCycle) {
