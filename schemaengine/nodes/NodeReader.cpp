@@ -2,6 +2,7 @@
 // node, its attributes property values, its child elements child nodes.
 #include "schemaengine/nodes/Node.h"
 
+#include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
@@ -106,11 +107,14 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
     if (name != nullptr && parent != nullptr) {
         node = parent->FindChild(nodeClass, name);
     }
-    const bool existing = node != nullptr;
+    bool existing = node != nullptr;
     if (existing) {
         if (!merge) {
             Fail(error, [&] { return ErrorDuplicateDN(name); });
             return nullptr;
+        }
+        if (node->get_State() == kStateDeleted) {
+            node->Undelete(false, false);
         }
         node->SetFlag(kNodeReading, true);
         node->BeginEdit();
@@ -205,6 +209,42 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
                 property->SetValueAt(static_cast<int32_t>(k), fallback);
             }
         }
+    }
+    // A merged element takes the place of a deleted sibling of its class that stood before it.
+    int32_t mergePosition = -1;
+    Index* siblings = merge && parent != nullptr && parent->get_Children() != nullptr
+                          ? parent->get_Children()->GetIndex(nodeClass)
+                          : nullptr;
+    for (int i = 0; siblings != nullptr && i < siblings->get_Count(); ++i) {
+        Node* sibling = static_cast<Node*>(siblings->get_Item(i));
+        if (sibling == node.Get()) {
+            break;
+        }
+        if (sibling->get_NodeClass() != nodeClass || sibling->get_State() != kStateDeleted) {
+            continue;
+        }
+        if (mergePosition < 0) {
+            mergePosition = i;
+        }
+        if (!existing && nodeClass->get_Kind() == kClassIndexed && sibling->CompareTo(node, 0) == 0 &&
+            sibling->Undelete(false, false)) {
+            // The deleted twin comes back instead of a new node.
+            node->CancelEdit();
+            node = sibling;
+            existing = true;
+            node->SetFlag(kNodeReading, true);
+            node->BeginEdit();
+            break;
+        }
+        if (existing || nodeClass->get_Kind() != kClassIndexed) {
+            break;
+        }
+    }
+    if (existing) {
+        if (mergePosition >= 0) {
+            parent->get_Children()->MoveTo(node, mergePosition);
+            mergePosition = -1;
+        }
         for (int i = 0; i < node->get_PropertyCount(); ++i) {
             node->GetNodePropertyAt(i)->UnresolveEditedReferences();
         }
@@ -217,6 +257,9 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
                 FailWithError(error, refusal);
                 return nullptr;
             }
+            if (mergePosition >= 0) {
+                parent->get_Children()->MoveTo(node, mergePosition);
+            }
         } else {
             node->EndEdit();
         }
@@ -228,8 +271,14 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
     if (!existing) {
         node->SetFlag(kNodeDisabledOriginally, disabled);
     }
+    if (disabled && !node->HasFlag(kNodeDisabled)) {
+        node->Disable(false, true);
+    } else if (!disabled && node->HasFlag(kNodeDisabled)) {
+        node->Enable(false, false, true);
+    }
     if (disabled != node->HasFlag(kNodeDisabled)) {
-        // Switching off keeps the values; a disabled child no longer counts for its parent.
+        // Refused above (a deleted node, a parent that stays off): the flag follows the element
+        // all the same, and the parent's count with it.
         if (node->get_Parent() != nullptr && node->get_State() != kStateDeleted) {
             node->get_Parent()->AdjustClassCount(node, disabled ? -1 : 1);
         }

@@ -3,6 +3,7 @@
 
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
@@ -20,6 +21,7 @@ const char* kHostSchema = R"xml(<configSchema name="Hosts" version="1">
   <context>
     <child class="Host"/>
     <child class="Box"/>
+    <child class="Rule"/>
   </context>
   <schema>
     <class name="Host" dnProperty="Name">
@@ -30,6 +32,7 @@ const char* kHostSchema = R"xml(<configSchema name="Hosts" version="1">
       <string name="Note" allowNull="1"/>
     </class>
     <class name="Box" singular="1"><child class="Host"/></class>
+    <class name="Rule" indexed="1"><integer name="Port" allowNull="1"/></class>
   </schema>
 </configSchema>)xml";
 
@@ -133,6 +136,80 @@ TEST_F(NodeReaderTest, FlagsMergesAndInvalidValues) {
 
     RefPtr<Node> box = Read(R"(<Box><Host Name="inner" MTU="100"/><Nothing/><Host Name="two"/></Box>)");
     ASSERT_EQ(box, nullptr) << "a child element that names no class ends the element";
+}
+
+TEST_F(NodeReaderTest, MergesTakeThePlacesOfDeletedSiblings) {
+    NodeClass* host = document->get_Schemas()->FindNodeClass(S("Host"), nullptr, false);
+    NodeClass* rule = document->get_Schemas()->FindNodeClass(S("Rule"), nullptr, false);
+    auto order = [&](NodeClass* nodeClass) {
+        std::string out;
+        RefPtr<ArrayList> children = root->get_Children()->GetChildrenOfClass(nodeClass);
+        for (int i = 0; i < children->get_Count(); ++i) {
+            Node* node = static_cast<Node*>(children->get_Item(i));
+            out += (node->get_NodeClass() == rule ? Value(node, "Port", 0)
+                                                  : Text(node->GetName(0))) +
+                   (node->get_State() == kStateDeleted ? "- " : " ");
+        }
+        return out;
+    };
+    RefPtr<Node> a = Read(R"(<Host Name="a"/>)");
+    RefPtr<Node> b = Read(R"(<Host Name="b" MTU="1400"/>)");
+    RefPtr<Node> c = Read(R"(<Host Name="c"/>)");
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr);
+    ASSERT_TRUE(b->Delete(false, nullptr));
+    ASSERT_TRUE(a->Delete(false, nullptr));
+    ASSERT_EQ(order(host), "a- b- c ");
+
+    // A deleted node read again comes back with the element's values.
+    EXPECT_EQ(Read(R"(<Host Name="b" MTU="1300"/>)", nullptr, true), b);
+    EXPECT_NE(b->get_State(), kStateDeleted);
+    EXPECT_EQ(Value(b, "MTU", 0), "1300");
+    EXPECT_EQ(order(host), "b a- c ") << "and takes the place of the deleted sibling before it";
+    EXPECT_EQ(Read(R"(<Host Name="c"/>)", nullptr, true), c);
+    EXPECT_EQ(order(host), "b c a- ");
+    EXPECT_EQ(Read(R"(<Host Name="b"/>)", nullptr, true), b);
+    EXPECT_EQ(order(host), "b c a- ") << "no deleted sibling before it: it stays";
+
+    RefPtr<Node> first = Read(R"(<Rule Port="1"/>)");
+    RefPtr<Node> second = Read(R"(<Rule Port="2"/>)");
+    RefPtr<Node> third = Read(R"(<Rule Port="3"/>)");
+    ASSERT_TRUE(first != nullptr && second != nullptr && third != nullptr);
+    ASSERT_TRUE(first->Delete(false, nullptr));
+    ASSERT_TRUE(third->Delete(false, nullptr));
+    ASSERT_EQ(order(rule), "1- 2 3- ");
+    // An equal deleted entry comes back instead of a new one, at the first deleted place.
+    EXPECT_EQ(Read(R"(<Rule Port="3"/>)", nullptr, true), third);
+    EXPECT_EQ(order(rule), "3 1- 2 ");
+    // A new entry goes where the first deleted one stands.
+    RefPtr<Node> fourth = Read(R"(<Rule Port="4"/>)", nullptr, true);
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(order(rule), "3 4 1- 2 ");
+    ASSERT_NE(Read(R"(<Rule Port="5"/>)"), nullptr);
+    EXPECT_EQ(order(rule), "3 4 1- 2 5 ") << "without merge a new entry is appended";
+}
+
+TEST_F(NodeReaderTest, DisabledAttributeSwitchesMergedNodes) {
+    NodeClass* host = document->get_Schemas()->FindNodeClass(S("Host"), nullptr, false);
+    RefPtr<Node> web = Read(R"(<Host Name="web"/>)");
+    ASSERT_NE(web, nullptr);
+    ASSERT_EQ(root->CountOfClass(host), 1);
+    struct Step {
+        const char* xml;
+        bool disabled;
+        int counted;
+    };
+    const Step steps[] = {
+        {R"(<Host Name="web" disabled="true"/>)", true, 0},
+        {R"(<Host Name="web" disabled="true"/>)", true, 0},
+        {R"(<Host Name="web"/>)", false, 1},
+        {R"(<Host Name="web" disabled="0"/>)", false, 1},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(Read(step.xml, nullptr, true), web) << step.xml;
+        EXPECT_EQ(web->HasFlag(kNodeDisabled), step.disabled) << step.xml;
+        EXPECT_EQ(root->CountOfClass(host), step.counted) << step.xml;
+        EXPECT_FALSE(web->HasFlag(kNodeDisabledOriginally)) << "kept from the first reading";
+    }
 }
 
 }  // namespace
