@@ -840,10 +840,6 @@ int32_t Node::CompareTo(const Object* other, uint32_t version) const {
     auto compareProperty = [&](const NodeProperty* mine, const NodeProperty* theirs) {
         const NodeClassProperty* definition = mine->get_Definition();
         const uint32_t instances = definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
-        if (!mine->HasFlag(kPropertyEnabled) && !theirs->HasFlag(kPropertyEnabled) &&
-            (mine->HasFlag(kPropertyModified) == false)) {
-            // Compared only when enabled in either node.
-        }
         const uint32_t myVersion = version == 1 && m_state == kStateDetached ? 0 : version;
         const uint32_t theirVersion = version == 1 && node->m_state == kStateDetached ? 0 : version;
         for (uint32_t i = 0; i < instances; ++i) {
@@ -862,7 +858,8 @@ int32_t Node::CompareTo(const Object* other, uint32_t version) const {
             const String* name = static_cast<const NodeClassProperty*>(defaults->get_Item(i))->get_Name();
             const NodeProperty* mine = GetNodeProperty(name);
             const NodeProperty* theirs = node->GetNodeProperty(name);
-            if (mine != nullptr && theirs != nullptr) {
+            // Compared only when enabled in either node.
+            if (mine != nullptr && theirs != nullptr && (mine->IsEnabled() || theirs->IsEnabled())) {
                 if (const int32_t result = compareProperty(mine, theirs)) {
                     return result;
                 }

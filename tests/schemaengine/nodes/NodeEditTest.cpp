@@ -51,6 +51,11 @@ const char* kNetSchema = R"xml(<configSchema name="Net" version="1">
     <class name="Solo" noDNProperty="1" defaultProperty="A"><string name="A" allowNull="1"/></class>
     <class name="Named" dnProperty="Ref"><reference name="Ref" class="Ethernet"/></class>
     <class name="Alias" dnProperty="Of"><reference name="Of" class="Named"/></class>
+    <class name="Gate" noDNProperty="1" defaultProperty="Level,Tag">
+      <integer name="Level" allowNull="1"/>
+      <string name="Tag" allowNull="1" enabledIf="Level > 5"/>
+      <string name="Note" allowNull="1"/>
+    </class>
   </schema>
 </configSchema>)xml";
 
@@ -184,6 +189,38 @@ TEST_F(NodeEditTest, NodesNamedAfterARenamedNodeFollowIt) {
     }
     EXPECT_EQ(Text(named->GetName(0)), "wan");
     EXPECT_EQ(Text(alias->GetName(0)), "wan");
+}
+
+TEST_F(NodeEditTest, InlineObjectsCompareByTheirEnabledDefaultProperties) {
+    auto gate = [&](int level, const char* tag, const char* note) {
+        RefPtr<Node> node = Node::Create(C("Gate"));
+        node->GetNodeProperty(S("Level"))->SetValue(new Int32(level));
+        node->GetNodeProperty(S("Tag"))->SetValue(S(tag));
+        node->GetNodeProperty(S("Note"))->SetValue(S(note));
+        node->SetFlag(kNodeInlineNamed, true);
+        return node;
+    };
+    struct Case {
+        int level1;
+        const char* tag1;
+        int level2;
+        const char* tag2;
+        int sign;
+    };
+    const Case cases[] = {
+        {9, "x", 9, "x", 0},
+        {9, "x", 9, "y", -1},
+        {9, "y", 9, "x", 1},
+        {1, "x", 1, "y", 0},   // the tag is off in both
+        {1, "x", 9, "x", -1},
+    };
+    for (const Case& c : cases) {
+        RefPtr<Node> first = gate(c.level1, c.tag1, "one");
+        RefPtr<Node> second = gate(c.level2, c.tag2, "two");
+        const int32_t result = first->CompareTo(second, 0);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign)
+            << c.level1 << c.tag1 << " vs " << c.level2 << c.tag2 << " (other values never count)";
+    }
 }
 
 TEST_F(NodeEditTest, TheEditCycle) {
