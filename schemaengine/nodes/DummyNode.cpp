@@ -214,16 +214,19 @@ RefPtr<String> NPDummy::get_Text() {
     return current != nullptr ? current->m_text : nullptr;
 }
 
-RefPtr<String> NPDummy::GetAttributeValueAt(int32_t index) {
+IndexableHashtable* NPDummy::AttributesWith(int32_t index) const noexcept {
     DummyNode* current = Current();
-    if (current == nullptr) {
+    IndexableHashtable* attributes = current != nullptr ? current->m_attributes.Get() : nullptr;
+    return attributes != nullptr && index >= 0 && index < attributes->get_Count() ? attributes
+                                                                                : nullptr;
+}
+
+RefPtr<String> NPDummy::GetAttributeValueAt(int32_t index) {
+    if (Current() == nullptr) {
         return String::Empty;
     }
-    IndexableHashtable* attributes = current->m_attributes.Get();
-    if (attributes == nullptr || index < 0 || index >= attributes->get_Count()) {
-        return nullptr;
-    }
-    return String::Cast(attributes->GetByIndex(index));
+    IndexableHashtable* attributes = AttributesWith(index);
+    return attributes != nullptr ? String::Cast(attributes->GetByIndex(index)) : nullptr;
 }
 
 RefPtr<String> NPDummy::GetAttributeByName(const String* name) {
@@ -232,21 +235,16 @@ RefPtr<String> NPDummy::GetAttributeByName(const String* name) {
 }
 
 RefPtr<String> NPDummy::GetAttributeNameAt(int32_t index) {
-    DummyNode* current = Current();
-    if (current == nullptr) {
+    if (Current() == nullptr) {
         return String::Empty;
     }
-    IndexableHashtable* attributes = current->m_attributes.Get();
-    if (attributes == nullptr || index < 0 || index >= attributes->get_Count()) {
-        return nullptr;
-    }
-    return String::Cast(attributes->GetKeyByIndex(index));
+    IndexableHashtable* attributes = AttributesWith(index);
+    return attributes != nullptr ? String::Cast(attributes->GetKeyByIndex(index)) : nullptr;
 }
 
 RefPtr<IndexItem> NPDummy::GetAttributeAt(int32_t index) {
-    DummyNode* current = Current();
-    IndexableHashtable* attributes = current != nullptr ? current->m_attributes.Get() : nullptr;
-    if (attributes == nullptr || index < 0 || index >= attributes->get_Count()) {
+    IndexableHashtable* attributes = AttributesWith(index);
+    if (attributes == nullptr) {
         return nullptr;
     }
     return new IndexItem(String::Cast(attributes->GetKeyByIndex(index)),

@@ -100,6 +100,8 @@ private:
 
     explicit NPDummy(DummyNode* start);
     DummyNode* Current() const noexcept;
+    // The current element's attributes when `index` is one of their positions, else null.
+    IndexableHashtable* AttributesWith(int32_t index) const noexcept;
     // Steps back along the path to the element numbered `id` (nothing for 0).
     void ReturnTo(int32_t id);
     int32_t Enter(DummyNode* node);
