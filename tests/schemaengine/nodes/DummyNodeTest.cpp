@@ -223,6 +223,15 @@ TEST_F(DummyNodeTest, PendingErrorFailsTheCopy) {
     EXPECT_NE(parser->GetPendingError(), nullptr) << "the parser keeps its error";
 }
 
+TEST_F(DummyNodeTest, RepeatedAttributeKeepsTheLaterValue) {
+    RefPtr<NodeParser> parser = NodeParser::FromText(S("t"), S("<a k=\"1\" j=\"x\" k=\"2\"/>"));
+    RefPtr<Error> error;
+    RefPtr<DummyNode> root = parser->CreateNode(&error);
+    ASSERT_NE(root, nullptr) << (error != nullptr ? "copy refused" : "");
+    EXPECT_EQ(Text(root->GetAttribute("k").Get()), "2");
+    EXPECT_EQ(root->get_Attributes()->get_Count(), 2);
+}
+
 TEST_F(DummyNodeTest, ChildrenMoveBetweenParents) {
     RefPtr<DummyNode> first = new DummyNode(S("first").Get());
     RefPtr<DummyNode> second = new DummyNode(S("second").Get());
