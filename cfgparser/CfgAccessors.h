@@ -806,6 +806,11 @@ int32_t Cfg_GetNatPool(CfgOrigin* origin, CfgNatPoolRec* record, uint32_t index)
 // the model refuses such words as object names.
 int32_t Cfg_IsReservedWord(const char* word);
 
+// Log level names (any of them, ignoring case; -1 when unknown) and the first name of a level
+// (null when none). Stateless, like the reserved words.
+int32_t Cfg_LogLevelId(const char* name);
+const char* Cfg_LogLevelName(int32_t level);
+
 // ---- The settings catalogue ----------------------------------------------------------------
 // After a parse (before Cfg_Cleanup) the SETTINGS values are read group by group: the groups
 // present for the target version and modules, then one packed list per group. A list is built

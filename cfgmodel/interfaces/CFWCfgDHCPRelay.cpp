@@ -26,32 +26,20 @@ const char kDescription[] =
     "#   ADDROUTE { LOCALIP <ipaddr> GW <ipaddr> PROXYARP <ifgrp> PBRTABLE <table> }\r\n"
     "#\r\n";
 
-constexpr IdTextTable kSeverityNames{-1,
-                                     {{0, "emerg"},
-                                      {0, "emergency"},
-                                      {0, "panic"},
-                                      {1, "alert"},
-                                      {2, "crit"},
-                                      {2, "critical"},
-                                      {3, "err"},
-                                      {3, "error"},
-                                      {4, "warning"},
-                                      {4, "warn"},
-                                      {5, "notice"},
-                                      {6, "info"},
-                                      {7, "debug"},
-                                      {100, "default"}}};
-
 }  // namespace
 
 int32_t GetCfgLogSeverity(const char* name)
 {
     if (!name || !*name)
         return 100;
-    return IdTable_GetIdNoCase(kSeverityNames, name);
+    return Cfg_LogLevelId(name);
 }
 
-CString GetCfgLogSeverityText(int32_t severity) { return IdTable_GetText(kSeverityNames, severity, ""); }
+CString GetCfgLogSeverityText(int32_t severity)
+{
+    const char* text = Cfg_LogLevelName(severity);
+    return text ? text : "";
+}
 
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),

@@ -28,21 +28,6 @@ constexpr const char* kExpectedAddress = "Expected IP address";
 constexpr const char* kExpectedPort = "Expected numerical 16-bit value";
 constexpr const char* kExpectedQuoted = "Expected quoted string value";
 
-constexpr IdTextTable kLevels{-1,
-                              {{0, "emerg"},
-                               {0, "emergency"},
-                               {0, "panic"},
-                               {1, "alert"},
-                               {2, "crit"},
-                               {2, "critical"},
-                               {3, "err"},
-                               {3, "error"},
-                               {4, "warning"},
-                               {4, "warn"},
-                               {5, "notice"},
-                               {6, "info"},
-                               {7, "debug"},
-                               {100, "default"}}};
 
 constexpr IdTextTable kFacilities{-1,
                                   {{32, "auth"},    {32, "security"}, {80, "authpriv"}, {72, "cron"},
@@ -586,9 +571,7 @@ CfgLogReceiver* Cfg_AllLogReceivers() {
     return &s_all;
 }
 
-int32_t Cfg_LogLevelId(const char* name) { return name ? IdTable_GetIdNoCase(kLevels, name) : -1; }
 
-const char* Cfg_LogLevelName(int32_t level) { return IdTable_GetText(kLevels, level, nullptr); }
 
 int32_t Cfg_LogFacilityId(const char* name) { return name ? IdTable_GetIdNoCase(kFacilities, name) : -1; }
 

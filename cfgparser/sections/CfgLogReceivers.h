@@ -82,9 +82,6 @@ int32_t Cfg_AddGroupMember(CfgLogReceiver* group, CfgLogReceiver* receiver);
 int32_t Cfg_AddLogIdFilter(CfgParseCtx* ctx, CfgLogReceiver* receiver, int32_t include, uint32_t id,
                            int32_t severity, const char* comment);
 
-// Level names (any of them; -1 when unknown) and the first name of a level (null when none).
-int32_t Cfg_LogLevelId(const char* name);
-const char* Cfg_LogLevelName(int32_t level);
 // Syslog facility names (-1 when unknown) and the first name of a facility code (null).
 int32_t Cfg_LogFacilityId(const char* name);
 const char* Cfg_LogFacilityName(int32_t facility);

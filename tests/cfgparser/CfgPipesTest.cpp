@@ -168,7 +168,9 @@ TEST_F(CfgPipesTest, PrecedenceWarningsKeepTheValues) {
                 << site << "\n"
                 << parsed.output;
         }
-        if (c.message) EXPECT_NE(parsed.output.find(c.message), std::string::npos) << parsed.output;
+        if (c.message) {
+            EXPECT_NE(parsed.output.find(c.message), std::string::npos) << parsed.output;
+        }
         ASSERT_NE(Cfg_FindPipe("p"), nullptr);
         Cfg_Cleanup();
     }

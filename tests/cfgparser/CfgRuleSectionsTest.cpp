@@ -150,7 +150,9 @@ TEST_F(CfgRuleSectionsTest, NamedProtocolsAgreeWithTheProtocolTable) {
         ASSERT_EQ(parsed.ok, 1) << parsed.output;
         EXPECT_EQ(Main(0)->serviceKind, CfgRuleService_Protocol);
         EXPECT_EQ(Main(0)->protocol, c.number);
-        if (const protoent* p = table ? getprotobyname(c.system) : nullptr) EXPECT_EQ(p->p_proto, c.number);
+        if (const protoent* p = table ? getprotobyname(c.system) : nullptr) {
+            EXPECT_EQ(p->p_proto, c.number);
+        }
         Cfg_Cleanup();
     }
     if (!table) GTEST_SKIP() << "no protocol table (/etc/protocols) on this machine; the numbers were checked alone";

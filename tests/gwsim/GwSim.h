@@ -88,7 +88,7 @@ struct Config {
     int downAttempts = 0;
     // The command interpreter over the channels (DOWNLOAD, UPLOAD, GETOSVER, restarts, ...).
     bool commands = false;
-    std::map<std::string, std::string> files;   // what DOWNLOAD serves, by name
+    std::map<std::string, std::string> files{};   // what DOWNLOAD serves, by name
     enum class DownloadMode { Len, Chunked, LenZero, LenNoDigits, MoreThanAnnounced, EOutsideChunked } downloadMode =
         DownloadMode::Len;
     size_t chunkSize = 1000;
