@@ -116,8 +116,9 @@ TEST_F(NetObjects, Lists)
     for (const Case& c : cases) {
         auto [result, text] = Try(c.expression);
         EXPECT_EQ(c.result, result) << c.expression;
-        if (c.result == 0)
+        if (c.result == 0) {
             EXPECT_EQ(c.members, text) << c.expression;
+        }
     }
     // The item 0.0.0.0 of an object's own list is an object of its own.
     CFWCfgNetObject* zero = Named("zero", "0.0.0.0, a");

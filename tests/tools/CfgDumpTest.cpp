@@ -294,7 +294,7 @@ TEST(CfgDumpTest, ArpRemotesPipesAndRelaysArePrintedWithCommunitiesMasked) {
     ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
     EXPECT_EQ(dump.out.find("snmp-secret"), std::string::npos) << dump.out;
     const std::string unset = "4026531840";
-    for (const std::string line : {
+    for (const std::string& line : {
              std::string("{\"kind\":\"arp\",\"type\":\"STATIC \",\"iface\":\"lan\",\"address\":\"10.0.1.5\","
                          "\"mac\":\"00-aa-bb-cc-dd-ee\",\"line\":5,\"disabled\":0}\n"),
              std::string("{\"kind\":\"arp\",\"type\":\"PUBLISH\",\"iface\":\"lan\",\"address\":\"10.0.1.6\","
