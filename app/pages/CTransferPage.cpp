@@ -177,7 +177,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             m_list.SetItemText(row, 1, LoadText(IDS_DONE));
             // The row keeps what this event made of its image until the page finishes it.
             if (image != m_list.GetItemImage(row)) SetRowImage(row, image);
-            if (OnRowDone(image)) return;
+            if (OnRowDone(image, event)) return;
             break;
         default:
             break;

@@ -95,7 +95,7 @@ protected:
     virtual bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image);
     // A done event after the row's cell shows "Done"; true when the page set the rows'
     // images itself.
-    virtual bool OnRowDone(int image) = 0;
+    virtual bool OnRowDone(int image, const XferEventValues& event) = 0;
     // An error ended the run (an error event, or a refusal before it could start).
     virtual void OnRunError() {}
 
