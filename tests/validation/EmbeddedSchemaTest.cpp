@@ -879,9 +879,14 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
             ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
             CString out;
             ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            for (const std::string& problem : LoadProblems("converted", out.Str())) {
-                ADD_FAILURE() << "write flags " << role << ": " << problem;
+            // The configuration with interfaces is a cluster's, and a cluster refuses its PPPoE
+            // tunnel.
+            std::vector<std::string> expected;
+            if (input.find("PPPOE") != std::string::npos) {
+                expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
+                                   "NotSupportedInHA(PPPoETunnel).\r\n");
             }
+            EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
 }
