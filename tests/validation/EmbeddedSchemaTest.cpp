@@ -685,8 +685,9 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 )";
     // An empty configuration with every capability, and a small one with set values (quoted
     // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form,
-    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs)
-    // without IKE v2, which refuses some of its IPsec words.
+    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs,
+    // PPTP and L2TP clients whose server is given by name and by address) without IKE v2,
+    // which refuses some of its IPsec words.
     const struct {
         std::string text;
         uint32_t capabilities;
@@ -860,7 +861,8 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
 // no document error, for each cluster role, for an empty configuration and one with address
-// objects. The static cluster address "localhost" and the address objects name literal
+// objects and interfaces of every kind the parser reads (a dial-out server given by name must
+// reach the endpoint reference in its "dns:" form, or it is taken for an object name). The static cluster address "localhost" and the address objects name literal
 // addresses, which become inline objects; the test waits, with a message, for that part of
 // the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
