@@ -17,6 +17,7 @@
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaCollection.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "validation/GatewayRuleHelpers.h"
 #include "validation/HostHelpers.h"
 #include "validation/SHWardroot.h"
 
@@ -229,13 +230,18 @@ struct ClassHelperEntry {
 // The gateway classes with helpers of their own; those still to come answer none, the
 // default behaviour.
 constexpr ClassHelperEntry kClassHelpers[] = {
-    {"RoutingTable", nullptr},  {"DateTime", nullptr},     {"IPRule", nullptr},
-    {"HighAvailability", nullptr}, {"ARP", nullptr},       {"UserAuthRule", nullptr},
+    {"RoutingTable", validation::MakeRoutingTableHelper},
+    {"DateTime", validation::MakeDateTimeHelper},
+    {"IPRule", validation::MakeIPRuleHelper},
+    {"HighAvailability", nullptr},
+    {"ARP", validation::MakeARPHelper},
+    {"UserAuthRule", validation::MakeUserAuthRuleHelper},
     {"EthernetDevice", MakeEthernetDevice}, {"SwitchRoute", MakeHARefusal},
     {"DHCPClient", MakeHARefusal}, {"PPPoETunnel", MakePPPoE}, {"Ethernet", MakeEthernet},
     {"VLAN", MakeVLAN},         {"IPsecTunnel", MakeIPsecRoute}, {"GRETunnel", MakeNetworkRoute},
-    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP}, {"User", nullptr},
-    {"COMPortDevice", nullptr},
+    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP},
+    {"User", validation::MakeUserHelper},
+    {"COMPortDevice", validation::MakeCOMPortDeviceHelper},
 };
 
 }  // namespace
