@@ -101,7 +101,7 @@ bool CCreateBackupPage::DowngradeError(CTaskItem* item, const XferEventValues&, 
     return true;
 }
 
-bool CCreateBackupPage::OnRowDone(int, const XferEventValues&) {
+bool CCreateBackupPage::OnRowDone(int) {
     ITransferOps* ops = Ops();
     CGatewayEntry* entry = CurrentEntry();
     const int rows = m_list.GetItemCount();

@@ -23,7 +23,7 @@ public:
 
 protected:
     bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image) override;
-    bool OnRowDone(int image, const XferEventValues& event) override;
+    bool OnRowDone(int image) override;
 
 private:
     // Asks the transfer document for the row's file.

@@ -224,7 +224,7 @@ bool CUploadRunPage::DowngradeError(CTaskItem*, const XferEventValues& event, CS
     return true;
 }
 
-bool CUploadRunPage::OnRowDone(int, const XferEventValues& event) {
+bool CUploadRunPage::OnRowDone(int) {
     ITransferOps* ops = Ops();
     const int rows = m_list.GetItemCount();
     switch (m_phase) {
@@ -257,7 +257,7 @@ bool CUploadRunPage::OnRowDone(int, const XferEventValues& event) {
             m_phase = 4;
             // A gateway that passed the verification sends no note before its final report:
             // nothing follows that report, so the reboot row ends with it.
-            if (event.level != XFER_LEVEL_FINAL) return false;
+            if (!IsFinalEvent()) return false;
             [[fallthrough]];
         case 4:
             FinishRowImage(m_currentRow);

@@ -38,7 +38,7 @@ public:
 
 protected:
     bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image) override;
-    bool OnRowDone(int image, const XferEventValues& event) override;
+    bool OnRowDone(int image) override;
     void OnRunError() override;
     // Starts the run again when the package path differs from the last one's (byte for
     // byte: two paths that differ in case name two files here); true when it started.
