@@ -7,11 +7,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/HttpsCertificate.h"
 #include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
@@ -121,6 +123,14 @@ public:
     }
     void SetUseDefaultAdvancedSettings(bool use) { m_useDefaultAdvanced = use; }
 
+    // The validation host of the conversion page (not owned); none until the application
+    // installs one, and the page's validation then fails.
+    IConfigValidator* GetConfigValidator() const { return m_validator; }
+    void SetConfigValidator(IConfigValidator* validator) { m_validator = validator; }
+    // The secrets the settings pages wrote into the configuration (the administrator's
+    // password, the web interface's private key): the conversion page masks them in its logs.
+    std::vector<CString> GetSecretsToMask() const;
+
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -140,7 +150,7 @@ private:
     CStandInPage m_additionalPage1;
     CAdditionalCfgBPage m_additionalPage2;
     CAdditionalCfg2Page m_additionalPage3;
-    CStandInPage m_convertPage;
+    CConvertCfgPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CUploadPage m_uploadPage;
     CVerifyUpgradePage m_verifyPage;
@@ -170,4 +180,5 @@ private:
     bool m_sshAdminRequested = false;
     CFWCfgItem* m_adminObjects[4] = {};
     bool m_useDefaultAdvanced = true;
+    IConfigValidator* m_validator = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "cfgmodel/CFWCfg.h"
 
+#include <string>
+
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
@@ -176,6 +178,36 @@ int CFWCfg::Delete(CFWCfg* document)
 {
     delete document;
     return 1;
+}
+
+void CFWCfg::DocInit(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+                     int domain, uint32_t capabilities, uint32_t firmwareVersion,
+                     const std::vector<CString>& extraCapabilities, const char* folder)
+{
+    CStringArray extras;
+    for (const CString& extra : extraCapabilities)
+        extras.Add(extra);
+    // A gateway's document stands alone: it never has a parent document.
+    m_extraCapabilities.RemoveAll();
+    Init(name, address, configVersion, lastModified, domain, capabilities, firmwareVersion, &extras, folder,
+         nullptr);
+}
+
+void CFWCfg::DocSetKeysText(const char* keys)
+{
+    // The document's key shares the one copy made here; it is wiped with the document.
+    SetRemoteKey(CString(keys));
+}
+
+int CFWCfg::DocLoad(const char* text, size_t length)
+{
+    // The parser wants a terminated text; a download's buffer need not be one.
+    std::string copy(text ? text : "", text ? length : 0);
+    int loaded = Load(copy.c_str(), copy.size());
+    volatile char* p = copy.data();
+    for (size_t i = 0; i < copy.size(); ++i)
+        p[i] = 0;
+    return loaded;
 }
 
 void CFWCfg::AddSection(CFWCfgSect* section)

@@ -18,6 +18,7 @@
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/SchemaCollection.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "validation/GatewayRuleHelpers.h"
 #include "validation/HostHelpers.h"
 #include "validation/SHWardroot.h"
 
@@ -406,13 +407,18 @@ struct ClassHelperEntry {
 // The gateway classes with helpers of their own; those still to come answer none, the
 // default behaviour.
 constexpr ClassHelperEntry kClassHelpers[] = {
-    {"RoutingTable", nullptr},  {"DateTime", nullptr},     {"IPRule", nullptr},
-    {"HighAvailability", MakeHighAvailability}, {"ARP", nullptr},       {"UserAuthRule", nullptr},
+    {"RoutingTable", validation::MakeRoutingTableHelper},
+    {"DateTime", validation::MakeDateTimeHelper},
+    {"IPRule", validation::MakeIPRuleHelper},
+    {"HighAvailability", MakeHighAvailability},
+    {"ARP", validation::MakeARPHelper},
+    {"UserAuthRule", validation::MakeUserAuthRuleHelper},
     {"EthernetDevice", MakeEthernetDevice}, {"SwitchRoute", MakeHARefusal},
     {"DHCPClient", MakeHARefusal}, {"PPPoETunnel", MakePPPoE}, {"Ethernet", MakeEthernet},
     {"VLAN", MakeVLAN},         {"IPsecTunnel", MakeIPsecRoute}, {"GRETunnel", MakeNetworkRoute},
-    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP}, {"User", nullptr},
-    {"COMPortDevice", nullptr},
+    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP},
+    {"User", validation::MakeUserHelper},
+    {"COMPortDevice", validation::MakeCOMPortDeviceHelper},
 };
 
 }  // namespace

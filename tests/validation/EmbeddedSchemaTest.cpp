@@ -685,8 +685,9 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 )";
     // An empty configuration with every capability, and a small one with set values (quoted
     // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form,
-    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs)
-    // without IKE v2, which refuses some of its IPsec words.
+    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs,
+    // PPTP and L2TP clients whose server is given by name and by address) without IKE v2,
+    // which refuses some of its IPsec words.
     const struct {
         std::string text;
         uint32_t capabilities;
@@ -860,7 +861,8 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
 // no document error, for each cluster role, for an empty configuration and one with address
-// objects. The static cluster address "localhost" and the address objects name literal
+// objects and interfaces of every kind the parser reads (a dial-out server given by name must
+// reach the endpoint reference in its "dns:" form, or it is taken for an object name). The static cluster address "localhost" and the address objects name literal
 // addresses, which become inline objects; the test waits, with a message, for that part of
 // the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
@@ -877,9 +879,14 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
             ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
             CString out;
             ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            for (const std::string& problem : LoadProblems("converted", out.Str())) {
-                ADD_FAILURE() << "write flags " << role << ": " << problem;
+            // The configuration with interfaces is a cluster's, and a cluster refuses its PPPoE
+            // tunnel.
+            std::vector<std::string> expected;
+            if (input.find("PPPOE") != std::string::npos) {
+                expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
+                                   "NotSupportedInHA(PPPoETunnel).\r\n");
             }
+            EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
 }
