@@ -75,8 +75,7 @@ private:
 };
 
 WizSheet::WizSheet()
-    : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_additionalPage1(3, "", 14, 14) {
+    : CPropertySheet("Ferry Lift", nullptr, 0) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());

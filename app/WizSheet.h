@@ -12,6 +12,7 @@
 #include "app/HttpsCertificate.h"
 #include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CAdditionalCfgPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
@@ -88,6 +89,8 @@ public:
     CFWCfgItem* GetAutoRemoteMgmtHttp();
     CFWCfgItem* GetWebUIBeforeRulesSetting();
     CFWCfgItem* GetHttpsCertificateSetting();
+    // The HTTPSCertificate setting when it was created already (null otherwise).
+    CFWCfgItem* FindHttpsCertificateSetting() const { return m_createdItems[3]; }
     CFWCfgItem* GetAutoHttpsCertificate();
     CFWCfgItem* GetHttpPortSetting();
     CFWCfgItem* GetHttpsPortSetting();
@@ -147,7 +150,7 @@ private:
     CChooseGWPage m_gatewayPage;
     CChooseGWManually m_manualGatewayPage;
     CCreateBackupPage m_backupPage;
-    CStandInPage m_additionalPage1;
+    CAdditionalCfgPage m_additionalPage1;
     CAdditionalCfgBPage m_additionalPage2;
     CAdditionalCfg2Page m_additionalPage3;
     CConvertCfgPage m_convertPage;
