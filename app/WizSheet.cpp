@@ -75,9 +75,7 @@ private:
 };
 
 WizSheet::WizSheet()
-    : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_additionalPage1(3, "", 14, 14),
-      m_convertPage(6, "", 46, 46) {
+    : CPropertySheet("Ferry Lift", nullptr, 0) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
@@ -240,6 +238,12 @@ const HttpsCertificate* WizSheet::GetHttpsCertificate(CString& error) {
     m_certificate = std::move(made);
     m_certificateDocument = document;
     return m_certificate.get();
+}
+
+std::vector<CString> WizSheet::GetSecretsToMask() const {
+    std::vector<CString> secrets{m_additionalPage2.m_password};
+    if (m_certificate) secrets.push_back(m_certificate->GetPrivateKey());
+    return secrets;
 }
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {

@@ -7,11 +7,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/HttpsCertificate.h"
 #include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CAdditionalCfgPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
@@ -86,6 +89,8 @@ public:
     CFWCfgItem* GetAutoRemoteMgmtHttp();
     CFWCfgItem* GetWebUIBeforeRulesSetting();
     CFWCfgItem* GetHttpsCertificateSetting();
+    // The HTTPSCertificate setting when it was created already (null otherwise).
+    CFWCfgItem* FindHttpsCertificateSetting() const { return m_createdItems[3]; }
     CFWCfgItem* GetAutoHttpsCertificate();
     CFWCfgItem* GetHttpPortSetting();
     CFWCfgItem* GetHttpsPortSetting();
@@ -121,6 +126,14 @@ public:
     }
     void SetUseDefaultAdvancedSettings(bool use) { m_useDefaultAdvanced = use; }
 
+    // The validation host of the conversion page (not owned); none until the application
+    // installs one, and the page's validation then fails.
+    IConfigValidator* GetConfigValidator() const { return m_validator; }
+    void SetConfigValidator(IConfigValidator* validator) { m_validator = validator; }
+    // The secrets the settings pages wrote into the configuration (the administrator's
+    // password, the web interface's private key): the conversion page masks them in its logs.
+    std::vector<CString> GetSecretsToMask() const;
+
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -137,10 +150,10 @@ private:
     CChooseGWPage m_gatewayPage;
     CChooseGWManually m_manualGatewayPage;
     CCreateBackupPage m_backupPage;
-    CStandInPage m_additionalPage1;
+    CAdditionalCfgPage m_additionalPage1;
     CAdditionalCfgBPage m_additionalPage2;
     CAdditionalCfg2Page m_additionalPage3;
-    CStandInPage m_convertPage;
+    CConvertCfgPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CUploadPage m_uploadPage;
     CVerifyUpgradePage m_verifyPage;
@@ -170,4 +183,5 @@ private:
     bool m_sshAdminRequested = false;
     CFWCfgItem* m_adminObjects[4] = {};
     bool m_useDefaultAdvanced = true;
+    IConfigValidator* m_validator = nullptr;
 };

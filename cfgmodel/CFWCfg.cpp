@@ -1,5 +1,7 @@
 #include "cfgmodel/CFWCfg.h"
 
+#include <string>
+
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
@@ -49,7 +51,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -91,7 +93,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"OSPF", false, SectKind::Stub},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
-    {"USERAUTHRULES", false, SectKind::Stub},
+    {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Stub},
     {"RULE_TABLES", false, SectKind::Stub},
@@ -101,7 +103,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"THRESHRULES", false, SectKind::Stub},
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
-    {"REMOTES", false, SectKind::Stub},
+    {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
     {"DHCPSERVER", false, SectKind::DhcpServer},
     {"LINKMON", false, SectKind::Stub},
@@ -176,6 +178,36 @@ int CFWCfg::Delete(CFWCfg* document)
 {
     delete document;
     return 1;
+}
+
+void CFWCfg::DocInit(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+                     int domain, uint32_t capabilities, uint32_t firmwareVersion,
+                     const std::vector<CString>& extraCapabilities, const char* folder)
+{
+    CStringArray extras;
+    for (const CString& extra : extraCapabilities)
+        extras.Add(extra);
+    // A gateway's document stands alone: it never has a parent document.
+    m_extraCapabilities.RemoveAll();
+    Init(name, address, configVersion, lastModified, domain, capabilities, firmwareVersion, &extras, folder,
+         nullptr);
+}
+
+void CFWCfg::DocSetKeysText(const char* keys)
+{
+    // The document's key shares the one copy made here; it is wiped with the document.
+    SetRemoteKey(CString(keys));
+}
+
+int CFWCfg::DocLoad(const char* text, size_t length)
+{
+    // The parser wants a terminated text; a download's buffer need not be one.
+    std::string copy(text ? text : "", text ? length : 0);
+    int loaded = Load(copy.c_str(), copy.size());
+    volatile char* p = copy.data();
+    for (size_t i = 0; i < copy.size(); ++i)
+        p[i] = 0;
+    return loaded;
 }
 
 void CFWCfg::AddSection(CFWCfgSect* section)
@@ -307,6 +339,12 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Remotes:
+            section = new CFWCfgRemotesStubSect(this, parent);
+            break;
+        case SectKind::UserAuthRules:
+            section = new CFWCfgUserAuthRulesStubSect(this, parent);
             break;
         case SectKind::NetObjects:
             section = new CFWCfgNetObjectsSect(this, parent);

@@ -32,6 +32,19 @@ public:
     // Destroys a document (null allowed); answers 1.
     static int Delete(CFWCfg* document);
 
+    // The document as the gateway entry builds it from a downloaded configuration: the
+    // entry's values, the default sections, the keys and HTML roots, the load, its messages.
+    void DocInit(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
+                 int domain, uint32_t capabilities, uint32_t firmwareVersion,
+                 const std::vector<CString>& extraCapabilities, const char* folder) override;
+    int DocCreateDefaultSections() override { return CreateDefaultSections(); }
+    void DocSetKeysText(const char* keys) override;
+    void DocSetHttpAlgHtmlRoot(const char* root) override { SetHttpAlgHtmlRoot(root); }
+    void DocSetUserAuthHtmlRoot(const char* root) override { SetUserAuthHtmlRoot(root); }
+    int DocLoad(const char* text, size_t length) override;
+    CString DocMessageText() const override { return m_parserOutput; }
+    bool DocHasCapability(const char* name) const override { return HasCapability(name) != 0; }
+
     // Capabilities: a name of the capability table answers the word masked with its bit
     // (non-zero: present); any other name 1 when it is an extra capability name, else 0.
     uint32_t HasCapability(const char* name) const;

@@ -397,8 +397,10 @@ CString CFWCfgL2TPClient::GetXml(int)
     if (GetAddress())
         xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     if (m_remoteGwByName) {
+        // The endpoint is an address reference that adds objects by reference: a bare host
+        // name would be taken for an object name, so a name travels in its "dns:" form.
         if (!m_remoteGwName.IsEmpty())
-            xml += XmlAttr("RemoteEndpoint", m_remoteGwName);
+            xml += XmlAttr("RemoteEndpoint", CString("dns:") + m_remoteGwName);
     } else if (m_remoteGw.GetTarget()) {
         xml += XmlAttr("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include <libxml/parser.h>
@@ -73,12 +74,19 @@ bool WellFormed(const std::string& xml)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x13, 8700000, nullptr, "", nullptr);
+    // The gateway follows from the text, so mutations reach the loaders' paths with and
+    // without VPN and HA and on both sides of the firmware versions the converter tells apart.
+    static const uint32_t kCapabilities[] = {0x10, 0x11, 0x12, 0x13};
+    static const uint32_t kFirmware[] = {8499999, 8500000, 8699999, 8700000};
+    size_t pick = std::hash<std::string>{}(text);
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kCapabilities[pick & 3], kFirmware[(pick >> 2) & 3],
+               nullptr, "", nullptr);
     doc.CreateDefaultSections();
     if (doc.Load(text.c_str(), text.size()) != 1)
         return 0;
     CString xml;
-    if (doc.Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr) == 1) {
+    int flags = (pick >> 4) & 1 ? 0x106 : (kCapabilities[pick & 3] & 0x2) && (pick >> 5) & 1 ? 0x5102 : 0x102;
+    if (doc.Write(xml, flags, 4, "2024-05-06 07:08", nullptr) == 1) {
         if (!IsUtf8(xml.Str()) || !WellFormed(xml.Str()))
             std::abort();
     }

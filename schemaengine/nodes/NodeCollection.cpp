@@ -214,6 +214,7 @@ int Index::PositionOf(const Node* node) const {
 
 void Index::Renumber(int from) const {
     for (int i = from < 0 ? 0 : from; i < get_Count(); ++i) {
+        ++NodeCollection::s_work;
         static_cast<Node*>(get_Item(i))->set_IndexPosition(i);
     }
 }

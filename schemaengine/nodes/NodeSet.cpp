@@ -101,6 +101,7 @@ RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path)
 }
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
+void NodeSet::set_HardwareModel(String* model) { m_hardwareModel = model; }
 
 namespace {
 
@@ -298,13 +299,14 @@ NodeSet::~NodeSet() {
         }
     }
     // Validation off, then the top-level nodes leave: their references turn back into texts,
-    // so nodes that reference each other let go.
+    // so nodes that reference each other let go. The last leaves first: a child taken from
+    // the front would renumber every sibling behind it, which costs a square of the count.
     m_checksEnabled = false;
     m_dependentChecksEnabled = false;
     m_structureChecksEnabled = false;
     if (m_root != nullptr) {
         RefPtr<ArrayList> children = m_root->GetChildren(2);
-        for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+        for (int i = children != nullptr ? children->get_Count() - 1 : -1; i >= 0; --i) {
             Node* node = static_cast<Node*>(children->get_Item(i));
             if (node->get_Parent() != nullptr) {
                 node->set_State(kStateDeleted);

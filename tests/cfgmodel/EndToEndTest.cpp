@@ -1,14 +1,24 @@
 // Whole configurations through the real parser: loading, the 8.x fixed point (writing a
 // loaded configuration, loading that and writing again gives the same bytes, and the
-// re-parse check passes), and the XML as the wizard writes it for each gateway role.
+// re-parse check passes), the XML as the wizard writes it for each gateway role, compared
+// with reviewed goldens, and the secrets of the fixtures kept out of every report.
+//
+// The goldens live in tests/cfgmodel/golden/e2e/. After a deliberate change of a writer,
+// run this test with FL_UPDATE_GOLDENS=1 to write them anew, then review the diff.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
@@ -21,19 +31,44 @@ std::string Fixture(const char* name)
     return fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + name);
 }
 
+struct FixtureFile {
+    const char* name;
+    bool clusterOnly;  // its VLAN lines carry cluster addresses, which the parser takes only with HA
+};
+
+constexpr FixtureFile kFixtures[] = {
+    {"gateway.cfg", false},
+    {"lan-services.cfg", false},
+    {"ppp.cfg", false},
+    {"cluster.cfg", true},
+};
+
 struct Gateway {
     uint32_t capabilities;  // 0x1 VPN, 0x2 HA, 0x10 user authentication
     uint32_t firmware;
 };
 
-constexpr Gateway kGateways[] = {{0x11, 8499999}, {0x11, 8700000}, {0x13, 8500000}, {0x13, 8700000}};
+// With and without VPN and HA, on both sides of the firmware versions the converter
+// tells apart (8.50 and 8.70).
+std::vector<Gateway> Gateways()
+{
+    std::vector<Gateway> gateways;
+    for (uint32_t capabilities : {0x10u, 0x11u, 0x12u, 0x13u})
+        for (uint32_t firmware : {8499999u, 8500000u, 8699999u, 8700000u})
+            gateways.push_back({capabilities, firmware});
+    return gateways;
+}
+
+constexpr const char* kDate = "2024-05-06 07:08";
+constexpr const char* kRemoteKey = "5eb63bbbe01eeed093cb22bb8f5acdc3";
 
 // Loads the text into a new document of the gateway; empty on failure (with the reason).
 std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text, std::string& failure)
 {
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, gateway.capabilities,
-                                        gateway.firmware, nullptr, "", nullptr);
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, gateway.capabilities, gateway.firmware,
+                                        nullptr, "", nullptr);
     doc->CreateDefaultSections();
+    doc->SetRemoteKey(kRemoteKey);
     if (doc->Load(text.c_str()) != 1) {
         failure = doc->GetParserOutput().Str();
         return nullptr;
@@ -65,49 +100,179 @@ bool EngineReads(const std::string& xml, std::string& report)
     return ok;
 }
 
-TEST(EndToEnd, GatewayFixtureIsAFixedPointAndConvertsForEveryRole)
-{
-    Engine_SetMessageSink(&SinkMessage);
-    Runtime::Initialize();
-    const std::string text = Fixture("gateway.cfg");
-    ASSERT_FALSE(text.empty());
-    for (const Gateway& gateway : kGateways) {
-        SCOPED_TRACE(testing::Message() << "capabilities " << gateway.capabilities << " firmware " << gateway.firmware);
-        std::string failure;
-        auto doc = LoadFor(gateway, text, failure);
-        ASSERT_TRUE(doc) << failure;
-        CString first;
-        int recheck = -1;
-        ASSERT_EQ(1, doc->Write(first, 0, 4, "2024-05-06 07:08", &recheck)) << doc->GetParserOutput();
-        EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-        auto again = LoadFor(gateway, first.Str(), failure);
-        ASSERT_TRUE(again) << failure << "\n" << first.Str();
-        CString second;
-        ASSERT_EQ(1, again->Write(second, 0, 4, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(first.Str(), second.Str());
+// Every conversion message handed to the wizard.
+class MessageLog : public ICfgMessageSink {
+public:
+    MessageLog() { SetCfgMessageSink(this); }
+    ~MessageLog() override { SetCfgMessageSink(nullptr); }
+    void OnConvertMessage(const char* text) override { all += std::string(text) + "\n"; }
+    std::string all;
+};
 
-        bool ha = gateway.capabilities & 0x2;
-        std::vector<int> roles = {0x102, 0x106};
-        if (ha) {
-            roles.push_back(0x5102);
-            roles.push_back(0x6102);
-        }
-        for (int flags : roles) {
-            SCOPED_TRACE(testing::Message() << "flags " << flags);
-            CString xml;
-            ASSERT_EQ(1, doc->Write(xml, flags, 4, "2024-05-06 07:08", nullptr));
-            CString twice;
-            ASSERT_EQ(1, doc->Write(twice, flags, 4, "2024-05-06 07:08", nullptr));
-            EXPECT_EQ(xml.Str(), twice.Str());
-            std::string report;
-            EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
-            if (fltest::HaveTool("xmllint")) {
-                EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
+class EndToEnd : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Engine_SetMessageSink(&SinkMessage);
+        Runtime::Initialize();
+    }
+    void TearDown() override
+    {
+        Runtime::ReleaseMemory();
+        Engine_SetMessageSink(nullptr);
+    }
+
+    // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text.
+    void ExpectSoundXml(const std::string& xml)
+    {
+        if (!fltest::HaveTool("xmllint"))
+            return;
+        if (!m_linted.insert(std::hash<std::string>{}(xml)).second)
+            return;
+        EXPECT_EQ("", fltest::XmlProblems(xml));
+    }
+
+    std::set<size_t> m_linted;
+};
+
+TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
+{
+    if (!fltest::HaveTool("xmllint"))
+        std::cout << "[  NOTE    ] xmllint missing: the XML is checked by the engine's reader only\n";
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        ASSERT_FALSE(text.empty()) << fixture.name;
+        for (const Gateway& gateway : Gateways()) {
+            bool ha = gateway.capabilities & 0x2;
+            if (fixture.clusterOnly && !ha)
+                continue;
+            SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
+                                            << " firmware " << gateway.firmware);
+            std::string failure;
+            auto doc = LoadFor(gateway, text, failure);
+            ASSERT_TRUE(doc) << failure;
+            CString first;
+            int recheck = -1;
+            ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
+            EXPECT_EQ(1, recheck) << doc->GetParserOutput();
+            auto again = LoadFor(gateway, first.Str(), failure);
+            ASSERT_TRUE(again) << failure << "\n" << first.Str();
+            CString second;
+            ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
+            EXPECT_EQ(first.Str(), second.Str());
+
+            std::vector<int> roles = {0x102, 0x106};
+            if (ha) {
+                roles.push_back(0x5102);
+                roles.push_back(0x6102);
+            }
+            for (int flags : roles) {
+                SCOPED_TRACE(testing::Message() << "flags " << flags);
+                CString xml;
+                ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+                CString twice;
+                ASSERT_EQ(1, doc->Write(twice, flags, 4, kDate, nullptr));
+                EXPECT_EQ(xml.Str(), twice.Str());
+                std::string report;
+                EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
+                ExpectSoundXml(xml.Str());
             }
         }
     }
-    Runtime::ReleaseMemory();
-    Engine_SetMessageSink(nullptr);
+}
+
+// The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN
+// (standalone, or as cluster master and slave with HA) on 8.70 firmware.
+TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    struct Output {
+        const char* suffix;
+        uint32_t capabilities;
+        int flags;
+    };
+    const Output outputs[] = {
+        {".cfg", 0x11, 0},        {".xml", 0x11, 0x102},         {"-defaults.xml", 0x11, 0x106},
+        {"-ha.cfg", 0x13, 0},     {"-master.xml", 0x13, 0x5102}, {"-slave.xml", 0x13, 0x6102},
+    };
+    for (const FixtureFile& fixture : kFixtures) {
+        std::string base(fixture.name);
+        base.erase(base.rfind('.'));
+        for (const Output& output : outputs) {
+            if (fixture.clusterOnly && !(output.capabilities & 0x2))
+                continue;
+            const std::string file = base + output.suffix;
+            SCOPED_TRACE(file);
+            std::string failure;
+            auto doc = LoadFor({output.capabilities, 8700000}, Fixture(fixture.name), failure);
+            ASSERT_TRUE(doc) << failure;
+            CString out;
+            ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
+            if (update)
+                fltest::WriteFile(folder + file, out.Str());
+            else
+                EXPECT_EQ(fltest::ReadFile(folder + file), out.Str()) << "FL_UPDATE_GOLDENS=1 writes it anew";
+        }
+    }
+}
+
+// The PPP passwords and the remote-management key go into the configuration outputs and
+// into no conversion message, parser output, entry error or console line.
+TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
+{
+    const char* const secrets[] = {"Pppoe-Secret-1", "Pptp-Secret-2", "L2tp-Secret-3", "Old-Secret-4", kRemoteKey};
+    const std::string text = Fixture("ppp.cfg");
+    for (const Gateway& gateway : Gateways()) {
+        SCOPED_TRACE(testing::Message() << "capabilities " << gateway.capabilities << " firmware " << gateway.firmware);
+        MessageLog messages;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        std::string failure;
+        auto doc = LoadFor(gateway, text, failure);
+        std::string reports;
+        CString xml;
+        CString cfg;
+        int recheck = 0;
+        if (doc) {
+            reports += doc->GetParserOutput().Str();
+            doc->Write(xml, gateway.capabilities & 0x2 ? 0x5102 : 0x102, 4, kDate, nullptr);
+            reports += doc->GetParserOutput().Str();
+            doc->Write(cfg, 0, 4, kDate, &recheck);
+            reports += doc->GetParserOutput().Str();
+            for (int i = 0; i < doc->GetSectionCount(); ++i) {
+                CFWCfgSect* section = doc->GetSection(i);
+                for (int j = 0; j < section->GetItemCount(); ++j) {
+                    CFWCfgItem* entry = section->GetItem(j);
+                    entry->Validate();
+                    reports += std::string(entry->GetErrorText().Str()) + "\n";
+                }
+            }
+        }
+        reports += testing::internal::GetCapturedStdout();
+        reports += testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(doc) << failure;
+        EXPECT_EQ(1, recheck);
+        // The XML's comments are the flushed conversion messages.
+        std::string comments;
+        const std::string x = xml.Str();
+        for (size_t at = x.find("<!--"); at != std::string::npos; at = x.find("<!--", at + 4))
+            comments += x.substr(at, x.find("-->", at) - at);
+        reports += messages.all + comments;
+        for (const char* secret : secrets) {
+            SCOPED_TRACE(secret);
+            EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
+            // The key goes into the XML only where a PSK section takes it (with VPN); the
+            // 8.x text never holds it.
+            const bool key = secret == kRemoteKey;
+            if (!key || gateway.capabilities & 0x1) {
+                EXPECT_NE(std::string::npos, x.find(secret));
+            }
+            if (!key) {
+                EXPECT_NE(std::string::npos, cfg.Str().find(secret));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -430,7 +430,7 @@ TEST_F(Tunnels, L2tpClients)
               "rc4-56, rc4-128 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org } NBNSNAME1 wins1 NORECONF  }  gw_addr      0.0.0.0  \r\n",
               c1->GetCfgText().Str());
     std::string xml = c1->GetXml(CFGWRITE_XML).Str();
-    EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"vpn.example.org\" "
+    EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"dns:vpn.example.org\" "
               "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" Username=\"u\" Password=\"p\" PPPAuthNoAuth=\"False\" "
               "PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"True\" MPPENone=\"True\" "
               "MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",

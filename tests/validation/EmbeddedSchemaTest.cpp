@@ -685,8 +685,9 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 )";
     // An empty configuration with every capability, and a small one with set values (quoted
     // texts, a time zone thirteen hours east, DST dates, a URL, address objects of every form,
-    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs)
-    // without IKE v2, which refuses some of its IPsec words.
+    // cluster interfaces with and without DHCP, an unknown driver, interface groups, VLANs,
+    // PPTP and L2TP clients whose server is given by name and by address) without IKE v2,
+    // which refuses some of its IPsec words.
     const struct {
         std::string text;
         uint32_t capabilities;
@@ -785,6 +786,11 @@ protected:
     // The load messages and document errors of one fragment, rendered.
     std::vector<std::string> LoadProblems(const std::string& name, const std::string& xml) {
         std::vector<std::string> problems;
+        LoadDocument(name, xml, problems);
+        return problems;
+    }
+    // The document itself, its problems added to the list.
+    RefPtr<NodeSet> LoadDocument(const std::string& name, const std::string& xml, std::vector<std::string>& problems) {
         RefPtr<NodeSet> document = new NodeSet();
         for (const char* option : kOptions) {
             document->SetOption(S(option));
@@ -801,7 +807,10 @@ protected:
         for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
             problems.push_back(name + ": " + Render(errors->get_Item(i)));
         }
-        return problems;
+        return document;
+    }
+    std::string Fragment(const char* family) {
+        return fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
     }
     // Empty once the engine makes inline objects for literal references (a group of two literal
     // addresses loads cleanly); otherwise what went wrong.
@@ -811,8 +820,7 @@ protected:
     }
     // The fragment loads with exactly the expected problems, in document order.
     void ExpectLoads(const char* family, const std::vector<std::string>& expected = {}) {
-        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
-        EXPECT_EQ(LoadProblems(family, xml), expected) << family;
+        EXPECT_EQ(LoadProblems(family, Fragment(family)), expected) << family;
     }
 };
 
@@ -850,17 +858,94 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
     // A rule that leaves HTTPBanners at its default "Default" finds the static login pages.
     for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
                                "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
-        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
-        for (const std::string& problem : LoadProblems(family, xml)) {
+        for (const std::string& problem : LoadProblems(family, Fragment(family))) {
             ADD_FAILURE() << problem;
         }
+    }
+}
+
+// The rules writer writes the main rule set as an element of its own, although the static data
+// holds a read-only "main" too: the load merges the two into one object, which keeps the
+// converted rules in their order and takes the static values and the read-only flag.
+TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    std::vector<std::string> problems;
+    RefPtr<NodeSet> document = LoadDocument("gw-rules.xml", Fragment("gw-rules.xml"), problems);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    RefPtr<ArrayList> top = document->get_Root()->GetCurrentChildren();
+    int ruleSets = 0;
+    for (int i = 0; i < top->get_Count(); ++i) {
+        ruleSets += Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name()) == "IPRuleSet" ? 1 : 0;
+    }
+    EXPECT_EQ(ruleSets, 1);
+    RefPtr<Node> main = document->FindNode("main.IPRuleSet");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->IsReadOnly());
+    RefPtr<ArrayList> rules = main->GetCurrentChildren();
+    std::vector<std::string> actions;
+    for (int i = 0; i < rules->get_Count(); ++i) {
+        NodeProperty* action = static_cast<Node*>(rules->get_Item(i))->GetNodeProperty(S("Action"));
+        actions.push_back(Text(action->get_Definition()->ValueToString(action->GetValue())));
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"Allow", "NAT", "SAT", "SLB_SAT", "Drop"}));
+}
+
+// The writers of rules, services, remote management, log receivers and hardware sensors keep
+// to what the gateway schema holds: one management-protocol entry (the class is singular: a
+// second one is refused and left out), no hardware sensors and no log receiver groups (no class),
+// and inline services without a service class of their own written as protocol services (the
+// generic "Service" is the abstract base). The refused forms, and the forms written instead.
+TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInstead) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string head = R"x(<configData><include schema="Wardhollow" version="9.15.00"/>
+<IP4Address Name="lannet" Address="10.0.0.0/24"/>
+<EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0"/>
+<Ethernet Name="lan" EthernetDevice="lan" IP="10.0.0.1" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False"/>
+<PSK Name="RemoteTolvexKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"/>
+)x";
+    const std::string tolvex =
+        R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="RemoteTolvexKey" Interface="lan" Network="lannet"/>
+)x";
+    const struct {
+        const char* what;
+        std::string body;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a second management-protocol entry",
+         tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
+         {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
+        {"one management-protocol entry", tolvex, {}},
+        {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
+         {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
+        {"a log receiver group", R"x(<LogReceiverGroup Name="grp" Members="a, b"></LogReceiverGroup>)x",
+         {"forms: Line(6): NoNodeClass(LogReceiverGroup).\r\n"}},
+        {"the generic service", R"x(<Service Name="AutoRuleService_0" Comments="Autocreated (rule name: r, rule pos: 0)"/>)x",
+         {"forms: IllegalChildClass(Global Context, Service).\r\n"}},
+        {"non-standard and IPsec inline services as protocol services",
+         R"x(<ServiceIPProto IPProto="2-5,7-16,18-255" Name="AutoRuleService_0" Comments="Autocreated (rule name: other, rule pos: 0)"/>
+<ServiceIPProto IPProto="50-51" Name="AutoRuleService_1" Comments="Autocreated (rule name: vpn, rule pos: 1)"/>
+<IPRuleSet Name="main" Comments="The main IP ruleset of the system." readOnly="1">
+<IPRule Name="other" Action="Drop" SourceInterface="lan" SourceNetwork="lannet" DestinationInterface="any" DestinationNetwork="all-nets" Service="AutoRuleService_0"/>
+<IPRule Name="vpn" Action="Allow" SourceInterface="any" SourceNetwork="all-nets" DestinationInterface="core" DestinationNetwork="10.0.0.1" Service="AutoRuleService_1"/>
+</IPRuleSet>)x",
+         {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadProblems("forms", head + c.body + "</configData>"), c.expected) << c.what;
     }
 }
 
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
 // no document error, for each cluster role, for an empty configuration and one with address
-// objects. The static cluster address "localhost" and the address objects name literal
+// objects and interfaces of every kind the parser reads (a dial-out server given by name must
+// reach the endpoint reference in its "dns:" form, or it is taken for an object name). The static cluster address "localhost" and the address objects name literal
 // addresses, which become inline objects; the test waits, with a message, for that part of
 // the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
@@ -877,9 +962,14 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
             ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
             CString out;
             ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            for (const std::string& problem : LoadProblems("converted", out.Str())) {
-                ADD_FAILURE() << "write flags " << role << ": " << problem;
+            // The configuration with interfaces is a cluster's, and a cluster refuses its PPPoE
+            // tunnel.
+            std::vector<std::string> expected;
+            if (input.find("PPPOE") != std::string::npos) {
+                expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
+                                   "NotSupportedInHA(PPPoETunnel).\r\n");
             }
+            EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
 }

@@ -425,4 +425,23 @@ TEST_F(NodeCollectionTest, AddingChildrenCostsLinearWork) {
     EXPECT_LE(large, small * 2 + small / 10) << small << " then " << large;
 }
 
+TEST_F(NodeCollectionTest, ReleasingADocumentCostsLinearWork) {
+    auto work = [&](int count) {
+        RefPtr<NodeSet> fresh = new NodeSet();
+        EXPECT_NE(fresh->get_Schemas()->LoadSchema(S("Tree"), S("1")), nullptr);
+        NodeClass* iface = fresh->get_Schemas()->FindNodeClass(S("Iface"), nullptr, false);
+        for (int i = 0; i < count; ++i) {
+            RefPtr<Node> named = Node::CreateWithName(S(("if" + std::to_string(i)).c_str()), iface);
+            EXPECT_TRUE(fresh->get_Root()->AddChild(named, nullptr, false));
+        }
+        NodeCollection::s_work = 0;
+        fresh = nullptr;  // every top-level object leaves the root
+        return NodeCollection::s_work;
+    };
+    const uint64_t small = work(2000);
+    const uint64_t large = work(4000);
+    EXPECT_GT(small, 0u);
+    EXPECT_LE(large, small * 2 + small / 10) << small << " then " << large;
+}
+
 }  // namespace
