@@ -490,10 +490,14 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 
 CFWCfgItem* CFWCfg::FindInterface(const char* name)
 {
-    CStringArray sections;
-    GetIfaceSections(sections, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
-                                   CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
-                                   CFGIFSECT_GROUPS);
+    // The section names are the same for every call: listed once.
+    static const CStringArray& sections = *[] {
+        auto* names = new CStringArray;
+        GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
+                                     CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
+                                     CFGIFSECT_GROUPS);
+        return names;
+    }();
     for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
         if (CFWCfgItem* found = FindIn(this, sections[i], name, false))
             return found;

@@ -290,6 +290,12 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
     SetModified(1);
 }
 
+void CFWCfgSect::ReserveItems(size_t count)
+{
+    m_items.reserve(m_items.size() + count);
+    m_nameIndex.reserve(m_nameIndex.size() + count);
+}
+
 void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
 {
     if (SlotOf(entry) == kNoSlot)

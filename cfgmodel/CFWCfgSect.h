@@ -108,6 +108,8 @@ public:
     CFWCfgItem* GetItem(int index) const;
     int IndexOfItem(const CFWCfgItem* entry) const;
     int GetItemCount() const { return static_cast<int>(m_items.size() - m_holes); }
+    // Room for this many more entries and names, before a loader adds them.
+    void ReserveItems(size_t count);
     bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
     CFWCfgItem* FindItemInherited(const char* name, bool withParents);
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);

@@ -379,6 +379,8 @@ bool CFWCfgNetObjectsSect::Parse()
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
+    ReserveItems(Cfg_GetNetObjectCount());
+    m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -458,7 +460,8 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
     auto* object = AsNetObject(entry);
-    if (!object)
+    // Only an object filed under its name has anything to leave (new objects have not).
+    if (!object || !object->m_named)
         return;
     CString oldName = entry->GetName();
     std::string oldKey = NetObjectKey(oldName);
