@@ -22,24 +22,11 @@ using apptest::Pump;
 
 enum : int { kAccessPage = 4, kAccountPage = 5, kAdvancedPage = 6, kConvertPage = 7 };
 
-const char kConfig[] =
-    "SETTINGS\r\n"
-    "  MaxConnections  4096\r\n"
-    "END\r\n"
-    "NETOBJECTS\r\n"
-    "  lan_net  10.0.0.0/24\r\n"
-    "  admin_pc  10.0.0.5\r\n"
-    "END\r\n"
-    "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1 PORT 1 } 10.0.0.1 10.0.0.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 4 BUS 1 PORT 1 } 192.0.2.1 192.0.2.255\r\n"
-    "END\r\n"
-    "USERAUTHRULES\r\n"
-    "  NAME webauth lan lan_net HTTP { } DISALLOW\r\n"
-    "END\r\n"
-    "REMOTES\r\n"
-    "  CONFIG lan lan_net\r\n"
-    "END\r\n";
+// The small configuration with an HTTP authentication rule, which holds port 80.
+const std::string kConfig = std::string(apptest::kSmallConfig) +
+                            "USERAUTHRULES\r\n"
+                            "  NAME webauth lan lan_net HTTP { } DISALLOW\r\n"
+                            "END\r\n";
 
 const char kPassword[] = "Pl4nted<&Pw\"x";
 
@@ -56,11 +43,6 @@ protected:
             clock_.Advance(kConvertTimerMs);
             Pump();
         }
-    }
-    static size_t Count(const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
     }
 
     apptest::PagesDatasource datasource_;
@@ -125,12 +107,12 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
           "<RemoteMgmtHTTP Name=\"AllowWebUI\"", "<RemoteMgmtSSH Name=\"AllowSSH\"", "<LogReceiverMemory ",
           "<COMPortDevice Port=\"COM2\" BitsPerSecond=\"38400\"", " WebUIBeforeRules=\"", " HTTPSCertificate=\"HTTPS\"",
           " WWWSrv_HTTPPort=\"8080\"", " WWWSrv_HTTPSPort=\"443\""})
-        EXPECT_EQ(Count(core, once), 1u) << once;
-    EXPECT_EQ(Count(core, "Password=\"plain:Pl4nted&lt;&amp;Pw&quot;x\""), 1u);
+        EXPECT_EQ(apptest::CountOf(core, once), 1u) << once;
+    EXPECT_EQ(apptest::CountOf(core, "Password=\"plain:Pl4nted&lt;&amp;Pw&quot;x\""), 1u);
     ASSERT_GT(key.size(), 1000u);
-    EXPECT_EQ(Count(core, key), 1u);
+    EXPECT_EQ(apptest::CountOf(core, key), 1u);
 
-    const std::string day = fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log");
+    const std::string day = DayLogText();
     EXPECT_NE(day.find("Entry Type: \"Stand-alone\"."), std::string::npos);
     for (const std::string& secret : {std::string(kPassword), std::string("Pl4nted"), key.substr(0, 32),
                                       key.substr(key.size() / 2, 32)})
