@@ -338,4 +338,38 @@ TEST_F(AdditionalCfgPageTest, TheCertificateFragmentHoldsAPairOpensslAccepts) {
     EXPECT_EQ(layout.find("rsaEncryption"), std::string::npos);
 }
 
+// The user goes back and picks another gateway: the backup page drops the old document and
+// the sheet's created items. Pages 3 and 5 keep their windows and take the new document.
+TEST_F(AdditionalCfgPageTest, AnotherDocumentIsTakenWhenTheSheetsDocumentChanged) {
+    Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg*) {
+        sheet.SetActivePage(kPage + 2);   // page 5 gets its window too
+        Pump();
+        CGatewayEntry* entry = sheet.GetCurrentEntry();
+        entry->SetCfgDocument(apptest::LoadConfig(kNoConfigureRemote).release());
+        sheet.ClearCreatedItems();
+        auto* doc = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+
+        sheet.SetActivePage(kPage);
+        Pump();
+        EXPECT_EQ(page.m_web, 0);
+        EXPECT_EQ(page.m_ssh, 0);
+        ASSERT_EQ(page.m_webNetwork.GetItemCount(), 1);
+        EXPECT_STREQ(page.m_webNetwork.GetItem(0)->m_name, "lan_net");
+        Check(page, IDC_ALLOW_SSH, true);
+        page.m_sshNetwork.SetCurSel(0);
+        page.m_sshInterface.SelectName("lan");
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        EXPECT_EQ(sheet.GetSshAdminObject1(), doc->FindNetObject("lan_net", nullptr));
+        EXPECT_EQ(sheet.GetSshAdminObject2(), doc->FindInterface("lan"));
+
+        sheet.SetActivePage(kPage + 2);
+        Pump();
+        ASSERT_EQ(Next(sheet), kPage + 3) << lastBox_;
+        CFWCfgItem* memlog = sheet.GetAutoMemoryLogReceiver();
+        ASSERT_NE(memlog, nullptr);
+        EXPECT_EQ(memlog->GetSection(), doc->FindSection("AUTOCREATED_XMLOBJECTS"));
+        EXPECT_NE(Xml(doc).find("<LogReceiverMemory "), std::string::npos);
+    });
+}
+
 }  // namespace
