@@ -108,8 +108,8 @@ public:
     // changes) or another document asks; null when it cannot be made (the reason in error).
     const HttpsCertificate* GetHttpsCertificate(CString& error);
 
-    // Values of the additional-settings pages, for the pages after them. Until those
-    // pages stand, the values are held here and set through the setters.
+    // Values of the additional-settings pages, for the pages after them: pages 3 and 5 set
+    // them when they move on (tests set them directly).
     bool IsWebAdminRequested() const { return m_webAdminRequested; }
     bool IsSshAdminRequested() const { return m_sshAdminRequested; }
     CFWCfgItem* GetWebAdminObject1() const { return m_adminObjects[0]; }
