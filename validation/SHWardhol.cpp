@@ -375,7 +375,7 @@ public:
         if (devices == nullptr || devices->get_Instances() == 1) {
             return;
         }
-        const int32_t id = SHWardroot::FindHANodeIDOfVersion(document, 2);
+        const int32_t id = SHWardroot::FindHANodeIDOfVersion(document, kCommittedVersion);
         if (id != m_lastNodeID) {
             SHWardhol::MoveEthernetDevices(document, m_lastNodeID, id);
         }

@@ -12,13 +12,13 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
-#include "schemaengine/runtime/Error.h"
-#include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
-#include "validation/NodeEngineHost.h"
+#include "tests/validation/EmbeddedDocumentFixture.h"
 #include "validation/SHWardhol.h"
+
+using enginetest::Text;
 
 namespace {
 
@@ -28,29 +28,10 @@ const char kDevices[] = R"(
   <EthernetDevice Name="dmz2" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="19" PCIPort="0" />
 )";
 
-class InterfaceHelperTest : public ::testing::Test {
+class InterfaceHelperTest : public EmbeddedDocumentTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
-    void TearDown() override {
-        document = nullptr;
-        EXPECT_EQ(ExitNodeEngine(), 0);
-    }
-
-    // A converted configuration of a cluster member holding the body, loaded as the
-    // validation loads it.
-    void Load(const std::string& body) {
-        document = new NodeSet();
-        SetFeatureOptions(document, true, false);
-        const std::string xml = "<configData><include schema=\"Wardhollow\" version=\"9.15.00\"/>" +
-                                std::string(kDevices) + body + "</configData>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(String::FromLiteral("converted"), String::New(xml.c_str()));
-        document->LoadXml(parser);
-        for (int i = 0; document->get_LoadMessages() != nullptr && i < document->get_LoadMessages()->get_Count(); ++i) {
-            messages += Text(document->get_LoadMessages()->get_Item(i)->ToString()) + "\n";
-        }
-    }
-    Node* Find(const char* path) { return document->FindNode(path).Get(); }
-    static std::string Text(const String* text) { return text != nullptr ? text->get_Text() : "<no text>"; }
+    // A cluster member's configuration with three Ethernet devices and the body.
+    void LoadMember(const std::string& body) { messages = Load(std::string(kDevices) + body, true); }
     // The committed value: "->name" for an object, "<none>" for none or the null marker.
     static std::string Value(const Node* node, const char* property, int instance = -1) {
         if (node == nullptr) {
@@ -82,7 +63,6 @@ protected:
     }
     Node* DefaultRoute(Node* iface) { return SHWardhol::FindGeneratedNode(iface, String::FromLiteral("DefaultRoute")); }
 
-    RefPtr<NodeSet> document;
     std::string messages;
 };
 
@@ -92,7 +72,7 @@ protected:
 TEST_F(InterfaceHelperTest, DHCPOnAnEthernetMakesItsLearntAddressObjects) {
     for (bool dnsSet : {false, true}) {
         SCOPED_TRACE(dnsSet ? "DNS servers already set" : "DNS servers empty");
-        Load(std::string(R"(<AddressFolder Name="InterfaceAddresses"/>
+        LoadMember(std::string(R"(<AddressFolder Name="InterfaceAddresses"/>
   <Ethernet Name="lan" EthernetDevice="lan" IP="10.0.0.1" Network="10.0.0.0/24" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="True" AutoDefaultGatewayRoute="True" />
 )") + (dnsSet ? R"(<DNS DNSServer1="192.0.2.53"/>)" : ""));
         EXPECT_EQ(messages, "");
@@ -143,7 +123,7 @@ TEST_F(InterfaceHelperTest, DHCPOnAnEthernetMakesItsLearntAddressObjects) {
 // Without DHCP an interface's broadcast placeholder goes, unless something else uses it or it
 // holds an address.
 TEST_F(InterfaceHelperTest, TheBroadcastPlaceholderGoesUnlessUsedOrSet) {
-    Load(R"(<AddressFolder Name="InterfaceAddresses">
+    LoadMember(R"(<AddressFolder Name="InterfaceAddresses">
     <IP4Address Name="lan_br" Address="0.0.0.0" />
     <IP4Address Name="dmz_br" Address="10.1.0.255" />
     <IP4Address Name="wan_br" Address="0.0.0.0" />
@@ -170,7 +150,7 @@ TEST_F(InterfaceHelperTest, TheDefaultRouteGoesWithTheGatewayOrItsSwitch) {
     const char* const cases[] = {"AutoDefaultGatewayRoute", "DefaultGateway"};
     for (const char* cleared : cases) {
         SCOPED_TRACE(cleared);
-        Load(body);
+        LoadMember(body);
         Node* lan = Find("lan.Ethernet");
         ASSERT_NE(lan, nullptr) << messages;
         Node* route = DefaultRoute(lan);
@@ -191,7 +171,7 @@ TEST_F(InterfaceHelperTest, TheDefaultRouteGoesWithTheGatewayOrItsSwitch) {
 
 // A VLAN keeps its broadcast and its routes in step with its network.
 TEST_F(InterfaceHelperTest, AVLANFollowsItsNetwork) {
-    Load(R"(
+    LoadMember(R"(
   <IP4Address Name="vnet" Address="10.5.0.0/16" />
   <IP4Address Name="vnet2" Address="10.6.1.0/24" />
   <Ethernet Name="lan" EthernetDevice="lan" IP="10.0.0.1" Network="10.0.0.0/24" />
@@ -221,8 +201,7 @@ TEST_F(InterfaceHelperTest, ObjectsAnHAPairCannotRunAreDisabledWithTheirReason) 
 )";
     for (bool ha : {false, true}) {
         SCOPED_TRACE(ha ? "HA enabled" : "HA disabled");
-        messages.clear();
-        Load(std::string(ha ? R"(<HighAvailability Enabled="True" NodeID="0"/>)" : "") + body);
+        LoadMember(std::string(ha ? R"(<HighAvailability Enabled="True" NodeID="0"/>)" : "") + body);
         Node* route = nullptr;
         RefPtr<ArrayList> routes = Find("main.RoutingTable")->GetCurrentChildren();
         for (int i = 0; routes != nullptr && i < routes->get_Count(); ++i) {
@@ -247,7 +226,7 @@ TEST_F(InterfaceHelperTest, ObjectsAnHAPairCannotRunAreDisabledWithTheirReason) 
 // When the pair member's node ID changes from 0 to 1, each Ethernet's device moves to
 // instance 1 when that instance is empty; a device already named there stays.
 TEST_F(InterfaceHelperTest, ChangingTheHANodeIDMovesTheDevices) {
-    Load(R"(<HighAvailability Enabled="True" NodeID="0"/>
+    LoadMember(R"(<HighAvailability Enabled="True" NodeID="0"/>
   <IP4HAAddress Name="lan_priv" Address.0="10.0.0.2" Address.1="10.0.0.3" />
   <IP4HAAddress Name="dmz_priv" Address.0="10.1.0.2" Address.1="10.1.0.3" />
   <Ethernet Name="lan" EthernetDevice.0="lan" IP="10.0.0.1" PrivateIP="lan_priv" Network="10.0.0.0/24" />
