@@ -75,8 +75,7 @@ private:
 };
 
 WizSheet::WizSheet()
-    : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_additionalPage1(3, "", 14, 14) {
+    : CPropertySheet("Ferry Lift", nullptr, 0) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
@@ -221,6 +220,7 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    ++m_documentGeneration;
     // The document the certificate was made for goes with them; its key with it.
     m_certificate.reset();
     m_certificateDocument = nullptr;

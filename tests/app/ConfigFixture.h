@@ -20,15 +20,22 @@ inline constexpr uint32_t kDocCapabilities = 0x100011;
 
 // The document of a gateway loaded from the text; null (with a failure) when it does not load.
 inline std::unique_ptr<CFWCfg> LoadConfig(const std::string& text, const char* name = "gw1",
-                                          const char* address = "127.0.0.8", uint32_t capabilities = kDocCapabilities) {
-    auto doc = std::make_unique<CFWCfg>(name, address, 7, "2026-11-30 10:15", 0, capabilities, 8700000, nullptr, "",
-                                        nullptr);
+                                          const char* address = "127.0.0.8", CFWCfg* parent = nullptr) {
+    auto doc = std::make_unique<CFWCfg>(name, address, 7, "2026-11-30 10:15", 0, kDocCapabilities, 8700000, nullptr, "",
+                                        parent);
     doc->CreateDefaultSections();
     if (doc->Load(text.c_str()) != 1) {
         ADD_FAILURE() << "the configuration does not load: " << doc->GetParserOutput().Str();
         return nullptr;
     }
     return doc;
+}
+
+// How often the part stands in the text.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 // A small 8.x configuration: settings, network objects, two Ethernet interfaces, remote

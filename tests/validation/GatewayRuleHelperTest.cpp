@@ -16,6 +16,7 @@
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaHelper.h"
 #include "tests/schemaengine/schema/EngineFixture.h"
+#include "tests/validation/EmbeddedDocumentFixture.h"
 #include "validation/NodeEngineHost.h"
 
 using enginetest::Render;
@@ -24,33 +25,8 @@ using enginetest::Text;
 
 namespace {
 
-class GatewayRuleHelperTest : public ::testing::Test {
+class GatewayRuleHelperTest : public EmbeddedDocumentTest {
 protected:
-    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
-    void TearDown() override {
-        document = nullptr;
-        EXPECT_EQ(ExitNodeEngine(), 0);
-    }
-
-    // A converted configuration holding the body, loaded as a validation loads it; answers its
-    // load messages, one per line.
-    std::string Load(const std::string& body) {
-        document = new NodeSet();
-        SetFeatureOptions(document, false, false);
-        const std::string xml = "<configData>\n<include schema=\"Wardhollow\" version=\"9.15.00\"/>\n" + body +
-                                "\n</configData>\n";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("converted"), S(xml.c_str()));
-        if (!document->LoadXml(parser)) {
-            return "load failed: " + Render(document->get_LastError());
-        }
-        std::string messages;
-        ErrorCollection* list = document->get_LoadMessages();
-        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
-            messages += Render(list->get_Item(i));
-        }
-        return messages;
-    }
-    Node* Find(const char* path) { return document->FindNode(path).Get(); }
     // The check the engine asks of the object's class helper.
     static bool Check(Node* node) { return node->get_NodeClass()->get_ClassHelper()->Validate(node); }
     static std::string ErrorOf(Node* node, const char* property) {
@@ -59,8 +35,6 @@ protected:
     static bool Write(Node* node, const char* property, const char* text) {
         return node->SetPropertyValue(S(property), 0, S(text));
     }
-
-    RefPtr<NodeSet> document;
 };
 
 std::string Disabled(const std::string& object, const char* property, const char* message) {

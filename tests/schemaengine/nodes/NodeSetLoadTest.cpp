@@ -66,7 +66,7 @@ protected:
         SchemaTest::TearDown();
     }
     bool Load(const std::string& xml) {
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        RefPtr<NodeParser> parser = ReadDocument(xml);
         return document->LoadXml(parser);
     }
     Node* Find(const char* path) { return document->FindNode(path).Get(); }
