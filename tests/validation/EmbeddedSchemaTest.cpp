@@ -3,6 +3,7 @@
 // the classes, named types and context the validation expects, and accepts every element and
 // attribute the converter and the wizard write (the inventory in data/), in every value form.
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -972,6 +973,32 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
             EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
+}
+
+// The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
+// stand-alone, with default advanced settings, as cluster master and slave) load as documents.
+// The one refusal allowed is the PPPoE tunnel of a cluster member, which 9.x does not support.
+TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    int loaded = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".xml") {
+            continue;
+        }
+        const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
+        for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
+            if (!(member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos)) {
+                ADD_FAILURE() << problem;
+            }
+        }
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 12);
 }
 
 // Static data merged into a fresh document that includes only the base schema: the first
