@@ -182,7 +182,8 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 }
 
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN
-// (standalone, or as cluster master and slave with HA) on 8.70 firmware.
+// (standalone, or as cluster master and slave with HA) on 8.70 firmware, and the standalone
+// outputs on firmware older than 8.50.
 TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
 {
     const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
@@ -191,10 +192,14 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
         const char* suffix;
         uint32_t capabilities;
         int flags;
+        uint32_t firmware;
     };
     const Output outputs[] = {
-        {".cfg", 0x11, 0},        {".xml", 0x11, 0x102},         {"-defaults.xml", 0x11, 0x106},
-        {"-ha.cfg", 0x13, 0},     {"-master.xml", 0x13, 0x5102}, {"-slave.xml", 0x13, 0x6102},
+        {".cfg", 0x11, 0, 8700000},           {".xml", 0x11, 0x102, 8700000},
+        {"-defaults.xml", 0x11, 0x106, 8700000}, {"-ha.cfg", 0x13, 0, 8700000},
+        {"-master.xml", 0x13, 0x5102, 8700000}, {"-slave.xml", 0x13, 0x6102, 8700000},
+        // Older firmware: the parser's modules and the defaults that follow the version.
+        {"-8.49.cfg", 0x11, 0, 8499999},      {"-8.49.xml", 0x11, 0x102, 8499999},
     };
     for (const FixtureFile& fixture : kFixtures) {
         std::string base(fixture.name);
@@ -205,7 +210,7 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, 8700000}, Fixture(fixture.name), failure);
+            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure);
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
