@@ -100,6 +100,26 @@ bool EngineReads(const std::string& xml, std::string& report)
     return ok;
 }
 
+// Empty when the texts are equal; else the first line where they differ, from both.
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return "";
+    size_t at = 0;
+    size_t line = 1;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        if (expected[at] == '\n')
+            ++line;
+        ++at;
+    }
+    auto lineOf = [at](const std::string& text) {
+        size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+        begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+        return text.substr(begin, text.find('\n', at) - begin);
+    };
+    return "line " + std::to_string(line) + "\n  golden: " + lineOf(expected) + "\n  now:    " + lineOf(actual);
+}
+
 // Every conversion message handed to the wizard.
 class MessageLog : public ICfgMessageSink {
 public:
@@ -217,7 +237,8 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
             if (update)
                 fltest::WriteFile(folder + file, out.Str());
             else
-                EXPECT_EQ(fltest::ReadFile(folder + file), out.Str()) << "FL_UPDATE_GOLDENS=1 writes it anew";
+                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
+                    << "FL_UPDATE_GOLDENS=1 writes it anew";
         }
     }
 }
