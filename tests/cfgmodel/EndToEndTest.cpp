@@ -179,7 +179,7 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
-            EXPECT_EQ(first.Str(), second.Str());
+            EXPECT_EQ("", FirstDifference(first.Str(), second.Str()));
 
             std::vector<int> roles = {0x102, 0x106};
             if (ha) {

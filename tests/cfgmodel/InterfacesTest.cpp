@@ -121,6 +121,11 @@ TEST_F(Interfaces, DhcpClientLoadsItsNamesAndFilters)
     EXPECT_EQ("10.0.0.0/8", e->GetLeaseFilter()->GetDisplayText(false).Str());
     EXPECT_FALSE(e->GetServerFilter());  // a wildcard does not convert
     EXPECT_EQ(std::vector<uint32_t>{3}, m_doc->GetErrorLines());
+    // A name the client lacks is left out of its line: a bare keyword would take the next
+    // keyword as its name on the next load.
+    EXPECT_NE(std::string::npos,
+              std::string(e->GetCfgText().Str()).find("DHCPCLIENT { ENABLED YES IPNAME lan_ip NETNAME lan_net AUTOGWNAME TRUE "))
+        << e->GetCfgText();
     // The parser's objects write no 8.x line, and so no comment line that would move to the
     // next row on the next load.
     CString cfg;
