@@ -142,6 +142,7 @@ BOOL CWizardApp::InitInstance() {
         Log("The schema engine could not be started; Ferry Lift ends.");
         return EndStartup();
     }
+    sheet.SetConfigValidator(&NodeEngineValidator());
     Enable3dControls();
     Util_Init();
     Timer_Init(TIMER_APP_MAX_BLOCKS, TIMER_APP_PER_BLOCK, TIMER_APP_TICKS_PER_SECOND, AppTick);

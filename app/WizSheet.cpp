@@ -75,9 +75,7 @@ private:
 };
 
 WizSheet::WizSheet()
-    : CPropertySheet("Ferry Lift", nullptr, 0),
-      m_additionalPage1(3, "", 14, 14),
-      m_convertPage(6, "", 46, 46) {
+    : CPropertySheet("Ferry Lift", nullptr, 0) {
     ClearCreatedItems();
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
@@ -222,6 +220,7 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    ++m_documentGeneration;
     // The document the certificate was made for goes with them; its key with it.
     m_certificate.reset();
     m_certificateDocument = nullptr;
@@ -240,6 +239,12 @@ const HttpsCertificate* WizSheet::GetHttpsCertificate(CString& error) {
     m_certificate = std::move(made);
     m_certificateDocument = document;
     return m_certificate.get();
+}
+
+std::vector<CString> WizSheet::GetSecretsToMask() const {
+    std::vector<CString> secrets{m_additionalPage2.m_password};
+    if (m_certificate) secrets.push_back(m_certificate->GetPrivateKey());
+    return secrets;
 }
 
 CFWCfgItem* WizSheet::GetCreatedItem(int slot) {

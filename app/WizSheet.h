@@ -7,11 +7,14 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "app/HttpsCertificate.h"
 #include "app/pages/CAdditionalCfg2Page.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CAdditionalCfgPage.h"
 #include "app/pages/CChooseFirmwarePage.h"
+#include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
@@ -86,6 +89,8 @@ public:
     CFWCfgItem* GetAutoRemoteMgmtHttp();
     CFWCfgItem* GetWebUIBeforeRulesSetting();
     CFWCfgItem* GetHttpsCertificateSetting();
+    // The HTTPSCertificate setting when it was created already (null otherwise).
+    CFWCfgItem* FindHttpsCertificateSetting() const { return m_createdItems[3]; }
     CFWCfgItem* GetAutoHttpsCertificate();
     CFWCfgItem* GetHttpPortSetting();
     CFWCfgItem* GetHttpsPortSetting();
@@ -95,13 +100,16 @@ public:
     CFWCfgItem* GetAutoComPortDevice();
     CFWCfgItem* GetAutoAlgorithmLists();
     void ClearCreatedItems();
+    // Grows with every ClearCreatedItems: a page that took the document under an older number
+    // takes it again (the old one may be gone, and a new one may have its address).
+    unsigned GetDocumentGeneration() const { return m_documentGeneration; }
     // The web interface's certificate of the current entry's document: made on the first
     // request for that document and kept until the created items are cleared (the document
     // changes) or another document asks; null when it cannot be made (the reason in error).
     const HttpsCertificate* GetHttpsCertificate(CString& error);
 
-    // Values of the additional-settings pages, for the pages after them. Until those
-    // pages stand, the values are held here and set through the setters.
+    // Values of the additional-settings pages, for the pages after them: pages 3 and 5 set
+    // them when they move on (tests set them directly).
     bool IsWebAdminRequested() const { return m_webAdminRequested; }
     bool IsSshAdminRequested() const { return m_sshAdminRequested; }
     CFWCfgItem* GetWebAdminObject1() const { return m_adminObjects[0]; }
@@ -121,6 +129,14 @@ public:
     }
     void SetUseDefaultAdvancedSettings(bool use) { m_useDefaultAdvanced = use; }
 
+    // The validation host of the conversion page (not owned); none until the application
+    // installs one, and the page's validation then fails.
+    IConfigValidator* GetConfigValidator() const { return m_validator; }
+    void SetConfigValidator(IConfigValidator* validator) { m_validator = validator; }
+    // The secrets the settings pages wrote into the configuration (the administrator's
+    // password, the web interface's private key): the conversion page masks them in its logs.
+    std::vector<CString> GetSecretsToMask() const;
+
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
@@ -137,10 +153,10 @@ private:
     CChooseGWPage m_gatewayPage;
     CChooseGWManually m_manualGatewayPage;
     CCreateBackupPage m_backupPage;
-    CStandInPage m_additionalPage1;
+    CAdditionalCfgPage m_additionalPage1;
     CAdditionalCfgBPage m_additionalPage2;
     CAdditionalCfg2Page m_additionalPage3;
-    CStandInPage m_convertPage;
+    CConvertCfgPage m_convertPage;
     CChooseFirmwarePage m_firmwarePage;
     CUploadPage m_uploadPage;
     CVerifyUpgradePage m_verifyPage;
@@ -160,6 +176,7 @@ private:
     ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
+    unsigned m_documentGeneration = 0;
     std::unique_ptr<HttpsCertificate> m_certificate;
     const void* m_certificateDocument = nullptr;
     CGatewayEntry* m_manualEntry = nullptr;
@@ -170,4 +187,5 @@ private:
     bool m_sshAdminRequested = false;
     CFWCfgItem* m_adminObjects[4] = {};
     bool m_useDefaultAdvanced = true;
+    IConfigValidator* m_validator = nullptr;
 };

@@ -51,7 +51,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -93,7 +93,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"OSPF", false, SectKind::Stub},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
-    {"USERAUTHRULES", false, SectKind::Stub},
+    {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Stub},
     {"RULE_TABLES", false, SectKind::Stub},
@@ -103,7 +103,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"THRESHRULES", false, SectKind::Stub},
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
-    {"REMOTES", false, SectKind::Stub},
+    {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
     {"DHCPSERVER", false, SectKind::DhcpServer},
     {"LINKMON", false, SectKind::Stub},
@@ -339,6 +339,12 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Remotes:
+            section = new CFWCfgRemotesStubSect(this, parent);
+            break;
+        case SectKind::UserAuthRules:
+            section = new CFWCfgUserAuthRulesStubSect(this, parent);
             break;
         case SectKind::NetObjects:
             section = new CFWCfgNetObjectsSect(this, parent);

@@ -1,5 +1,7 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 
+#include <memory>
+
 #include "cfgmodel/CFWCfg.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -31,6 +33,60 @@ bool CFWCfgStubSect::HasContent() { return false; }
 bool CFWCfgStubSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
     return WriteFrame(this, out, documents, flags);
+}
+
+CFWCfgRemotesStubSect::CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgStubSect(document, "REMOTES", parentSection)
+{
+}
+
+bool CFWCfgRemotesStubSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    static const char* const kModes[] = {"Configure", "Console", "UptimePoll", "SNMP"};
+    const uint32_t count = Cfg_GetRemoteCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin;
+        CfgRemoteRec record;
+        if (!Cfg_GetRemote(&origin, &record, i))
+            return false;
+        if (origin.disabled)
+            continue;
+        auto* remote = new CFWCfgRemoteStubItem(this);
+        for (int mode = 0; mode < 4; ++mode) {
+            if (CString(record.kind) == kModes[mode])
+                remote->m_mode = mode;
+        }
+        remote->m_interfaceText = record.iface;
+        remote->m_networkText = record.network;
+    }
+    return true;
+}
+
+CFWCfgUserAuthRulesStubSect::CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgStubSect(document, "USERAUTHRULES", parentSection)
+{
+}
+
+bool CFWCfgUserAuthRulesStubSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    const uint32_t count = Cfg_GetAuthRuleCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin;
+        // The record carries two large server lists: off the stack.
+        auto record = std::make_unique<CfgAuthRuleRec>();
+        if (!Cfg_GetAuthRule(&origin, record.get(), i))
+            return false;
+        if (origin.disabled)
+            continue;
+        auto* rule = new CFWCfgUserAuthRuleStubItem(this);
+        rule->SetName(record->name);
+        rule->m_agent = record->agent;
+    }
+    return true;
 }
 
 CFWCfgStubGroup::CFWCfgStubGroup(CFWCfg* document, const char* name, CFWCfgSect* parentSection)

@@ -30,6 +30,39 @@ public:
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
 };
 
+// REMOTES and USERAUTHRULES until their classes come: each enabled row of the parse becomes an
+// entry holding the raw values the settings pages read; the sections still write only their
+// frame.
+class CFWCfgRemoteStubItem : public CFWCfgStubItem {
+public:
+    explicit CFWCfgRemoteStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
+
+    // 0 management with configuration rights ("Configure"), 1 console, 2 uptime poll, 3 SNMP,
+    // -1 any other kind.
+    int m_mode = -1;
+    CString m_interfaceText;   // the interface expression as written
+    CString m_networkText;     // the network expression as written
+};
+
+class CFWCfgRemotesStubSect : public CFWCfgStubSect {
+public:
+    CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
+    bool Parse() override;
+};
+
+class CFWCfgUserAuthRuleStubItem : public CFWCfgStubItem {
+public:
+    explicit CFWCfgUserAuthRuleStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
+
+    int m_agent = -1;   // 0 HTTP, 1 XAUTH, 2 HTTPS, 3 PPP, 4 EAP
+};
+
+class CFWCfgUserAuthRulesStubSect : public CFWCfgStubSect {
+public:
+    CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
+    bool Parse() override;
+};
+
 // Writes only its own header and footer, none of its sub-sections.
 class CFWCfgStubGroup : public CFWCfgSectGroup {
 public:

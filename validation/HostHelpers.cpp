@@ -23,8 +23,15 @@ RefPtr<Object> GetCurrentValue(const Node* node, const String* name) {
 }
 
 RefPtr<Object> GetCurrentValueByName(const Node* node, const char* name) {
+    return node != nullptr ? GetPropertyValueByName(node, name, CurrentVersion(node)) : nullptr;
+}
+
+RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32_t version) {
     RefPtr<String> text = String::New(name);
-    return GetCurrentValue(node, text);
+    if (node == nullptr || node->GetNodeProperty(text) == nullptr) {
+        return nullptr;
+    }
+    return node->GetPropertyValue(text, version);
 }
 
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name) {

@@ -15,8 +15,10 @@
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/IP4Address.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/SchemaCollection.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "validation/GatewayRuleHelpers.h"
 #include "validation/HostHelpers.h"
 #include "validation/SHWardroot.h"
 
@@ -27,8 +29,7 @@ namespace {
 RefPtr<String> Str(const char* text) { return String::New(text); }
 
 bool SetValueByName(Node* node, const char* name, Object* value) {
-    RefPtr<String> text = Str(name);
-    return node->SetPropertyValue(text, 0, value);
+    return node->SetValueAtByName(name, kSelectedInstance, value);
 }
 
 RefPtr<String> CurrentName(const Node* node) { return node->GetName(CurrentVersion(node)); }
@@ -121,7 +122,9 @@ bool IsLiveInterface(const Node* node) {
 }
 
 // Objects a High Availability pair cannot run fail their check when HA is enabled, with the
-// reason on their "Name" (a silent failure would let them pass a validation unreported).
+// reason on their "Name" (a silent failure would let them pass a validation unreported). A
+// class without a "Name" gets it on its first property: the node's check keeps only errors of
+// properties.
 class HARefusalHelper : public NodeClassHelper {
     ENGINE_OBJECT_AS(HARefusalHelper, NodeClassHelper)
 
@@ -130,13 +133,16 @@ public:
         if (node == nullptr || !SHWardroot::IsHAEnabled(node->get_Document())) {
             return true;
         }
-        NodeProperty* name = GetNodePropertyByName(node, "Name");
+        NodeProperty* target = GetNodePropertyByName(node, "Name");
+        if (target == nullptr && node->get_PropertyCount() > 0) {
+            target = node->GetNodePropertyAt(0);
+        }
         RefPtr<Error> error = ErrorNotSupportedInHA(node->get_NodeClass()->get_Name());
-        if (name == nullptr) {
+        if (target == nullptr) {
             node->SetErrors(error);
             return false;
         }
-        return SetPropertyError(name, error);
+        return SetPropertyError(target, error);
     }
 };
 
@@ -191,14 +197,159 @@ public:
     void OnChanged(Node* node) override { SHWardhol::SyncEthernetHAPCI(node); }
 };
 
+bool IsTrue(const Object* value) { return value == Boolean::True; }
+
+// The direct route and the default route an Ethernet or VLAN interface derives.
+void UpdateInterfaceRoutes(Node* iface) {
+    NodeSet* document = iface->get_Document();
+    RefPtr<Node> table = SHWardhol::FindMainRoutingTable(document);
+    if (table == nullptr) {
+        return;
+    }
+    RefPtr<Object> network = GetCurrentValueByName(iface, "Network");
+    RefPtr<Object> metric = GetCurrentValueByName(iface, "Metric");
+    const Int32* metricValue = ObjectCast<Int32>(metric.Get());
+    const char* direct = nullptr;
+    if (IsTrue(GetCurrentValueByName(iface, "AutoSwitchRoute").Get())) {
+        direct = "SwitchRoute";
+    } else if (IsTrue(GetCurrentValueByName(iface, "AutoInterfaceNetworkRoute").Get())) {
+        direct = "Route";
+    }
+    SHWardhol::UpdateDirectRoute(direct, table, iface, ObjectCast<Node>(network.Get()), metricValue);
+
+    RefPtr<String> tag = Str("DefaultRoute");
+    Node* existing = SHWardhol::FindGeneratedNode(iface, tag);
+    RefPtr<Object> gateway = GetCurrentValueByName(iface, "DefaultGateway");
+    if (ObjectCast<Node>(gateway.Get()) != nullptr &&
+        IsTrue(GetCurrentValueByName(iface, "AutoDefaultGatewayRoute").Get())) {
+        // Without "all-nets" no default route is made, and one already there stays.
+        RefPtr<Node> allNets = SHWardhol::FindAddressObjectByName(document, Str("all-nets"), nullptr);
+        if (allNets != nullptr) {
+            RefPtr<String> comment =
+                String::Format("Default route over interface {0}.", CurrentName(iface).Get());
+            SHWardhol::UpdateRoute(table, iface, allNets, ObjectCast<Node>(gateway.Get()),
+                                   metricValue, tag, iface, comment);
+        }
+    } else if (existing != nullptr) {
+        RefPtr<Error> none(Error::NoMessage);
+        existing->Delete(true, &none);
+    }
+}
+
+// The objects of the addresses an Ethernet learns by DHCP: property, name suffix (the network
+// object of lan is lannet), what the comment calls it, and the placeholder address.
+struct LearntAddress {
+    const char* property;
+    const char* suffix;
+    const char* what;
+    const char* address;
+};
+constexpr LearntAddress kLearntAddresses[] = {
+    {"IP", "_ip", "IP address", "0.0.0.0"},
+    {"Network", "net", "Network", "0.0.0.0/0"},
+    {"Broadcast", "_br", "Broadcast address", "0.0.0.0"},
+    {"DefaultGateway", "_gw", "Default gateway", "0.0.0.0"},
+    {"DHCPDNS1", "_dns1", "Primary DNS server", "0.0.0.0"},
+    {"DHCPDNS2", "_dns2", "Secondary DNS server", "0.0.0.0"},
+};
+
+// With a fixed address the interface's broadcast follows its network, and the broadcast
+// placeholder that DHCP left goes while it still holds "0.0.0.0" and nothing uses it.
+void UpdateFixedAddressEthernet(Node* iface, NodeClass* addressClass) {
+    if (SHWardhol::UpdateBroadcast(iface)) {
+        iface->EndEdit();
+    }
+    RefPtr<String> name = String::Format("{0}_br", CurrentName(iface).Get());
+    RefPtr<Node> placeholder =
+        SHWardhol::FindAddressObjectByName(iface->get_Document(), name, addressClass);
+    RefPtr<Error> none(Error::NoMessage);
+    if (placeholder != nullptr && placeholder->CanDelete(&none)) {
+        RefPtr<Object> address = GetCurrentValueByName(placeholder, "Address");
+        RefPtr<String> text = address != nullptr ? address->ToString() : nullptr;
+        if (text != nullptr && String::Compare(text, "0.0.0.0", false) == 0) {
+            placeholder->Delete(false, &none);
+        }
+    }
+}
+
+// The DNS servers take the interface's learnt ones only when both are empty. False when the
+// update must stop.
+bool CopyLearntDNSServers(Node* iface) {
+    RefPtr<Node> dns = SHWardhol::FindDNSObject(iface->get_Document());
+    if (dns == nullptr) {
+        return false;
+    }
+    if (HasValue(GetCurrentValueByName(dns, "DNSServer1")) ||
+        HasValue(GetCurrentValueByName(dns, "DNSServer2"))) {
+        return true;
+    }
+    RefPtr<Object> first = GetCurrentValueByName(iface, "DHCPDNS1");
+    RefPtr<Object> second = GetCurrentValueByName(iface, "DHCPDNS2");
+    if (ObjectCast<Node>(first.Get()) == nullptr || ObjectCast<Node>(second.Get()) == nullptr) {
+        return false;
+    }
+    const bool wasEditing = dns->HasFlag(kNodeEditing);
+    if (!wasEditing) {
+        dns->BeginEdit();
+    }
+    SetValueByName(dns, "DNSServer1", first);
+    SetValueByName(dns, "DNSServer2", second);
+    if (!wasEditing) {
+        dns->EndEdit();
+    }
+    return true;
+}
+
+void UpdateEthernet(Node* iface) {
+    NodeClass* addressClass = FindClass(iface->get_Document(), "IP4Address");
+    if (addressClass == nullptr) {
+        return;
+    }
+    if (!IsTrue(GetCurrentValueByName(iface, "DHCPEnabled").Get())) {
+        UpdateFixedAddressEthernet(iface, addressClass);
+        UpdateInterfaceRoutes(iface);
+        return;
+    }
+    RefPtr<String> ifaceName = CurrentName(iface);
+    for (const LearntAddress& row : kLearntAddresses) {
+        // One format call with the names as arguments: a brace in a name stays text.
+        RefPtr<String> comment =
+            String::Format("{0} for interface {1}.", Str(row.what).Get(), ifaceName.Get());
+        SHWardhol::UpdateGeneratedAddress(iface, Str(row.property), Str(row.suffix), comment,
+                                          Str(row.address), addressClass);
+    }
+    if (iface->HasFlag(kNodeEditing)) {
+        // The edit's own notification runs this again and finds the objects in place.
+        iface->EndEdit();
+        return;
+    }
+    if (CopyLearntDNSServers(iface)) {
+        UpdateInterfaceRoutes(iface);
+    }
+}
+
+void UpdateVLAN(Node* iface) {
+    if (SHWardhol::UpdateBroadcast(iface)) {
+        // The edit's own notification runs this again for the routes.
+        iface->EndEdit();
+        return;
+    }
+    UpdateInterfaceRoutes(iface);
+}
+
 // Interfaces an HA pair must see in a form it can run; an Ethernet reads the device value of
-// this gateway's HA node.
+// this gateway's HA node. Both keep their derived objects in step.
 class InterfaceHAHelper : public NodeClassHelper {
     ENGINE_OBJECT_AS(InterfaceHAHelper, NodeClassHelper)
 
 public:
     explicit InterfaceHAHelper(bool perNodeDevice) : m_perNodeDevice(perNodeDevice) {}
     bool Validate(Node* node) override { return SHWardhol::CheckInterfaceForHA(node); }
+    void OnChanged(Node* node) override {
+        if (IsLiveInterface(node)) {
+            m_perNodeDevice ? UpdateEthernet(node) : UpdateVLAN(node);
+        }
+    }
     int32_t GetInstanceIndex(NodeSet* document, NodeClassProperty* definition) override {
         if (!m_perNodeDevice) {
             return NodeClassHelper::GetInstanceIndex(document, definition);
@@ -210,6 +361,33 @@ private:
     bool m_perNodeDevice;
 };
 
+// Follows the committed HA node ID: the devices move with it, and the PCI copies follow.
+// The last node ID lives with the helper, that is with the loaded schema.
+class HighAvailabilityHelper : public NodeClassHelper {
+    ENGINE_OBJECT_AS(HighAvailabilityHelper, NodeClassHelper)
+
+public:
+    void OnChanged(Node* node) override {
+        NodeSet* document = node != nullptr ? node->get_Document() : nullptr;
+        NodeClass* ethernet = FindClass(document, "Ethernet");
+        NodeClassProperty* devices =
+            ethernet != nullptr ? ethernet->GetPropertyDefinition(Str("EthernetDevice")) : nullptr;
+        if (devices == nullptr || devices->get_Instances() == 1) {
+            return;
+        }
+        const int32_t id = SHWardroot::FindHANodeIDOfVersion(document, kCommittedVersion);
+        if (id != m_lastNodeID) {
+            SHWardhol::MoveEthernetDevices(document, m_lastNodeID, id);
+        }
+        m_lastNodeID = id;
+        SHWardhol::SyncAllEthernetHAPCI(node);
+    }
+
+private:
+    int32_t m_lastNodeID = 0;
+};
+
+RefPtr<NodeClassHelper> MakeHighAvailability() { return RefPtr<NodeClassHelper>(new HighAvailabilityHelper()); }
 RefPtr<NodeClassHelper> MakeHARefusal() { return RefPtr<NodeClassHelper>(new HARefusalHelper()); }
 RefPtr<NodeClassHelper> MakePPPoE() { return RefPtr<NodeClassHelper>(new DialUpHelper("PPPoE", true)); }
 RefPtr<NodeClassHelper> MakeL2TP() { return RefPtr<NodeClassHelper>(new DialUpHelper("L2TP/PPTP", false)); }
@@ -229,13 +407,18 @@ struct ClassHelperEntry {
 // The gateway classes with helpers of their own; those still to come answer none, the
 // default behaviour.
 constexpr ClassHelperEntry kClassHelpers[] = {
-    {"RoutingTable", nullptr},  {"DateTime", nullptr},     {"IPRule", nullptr},
-    {"HighAvailability", nullptr}, {"ARP", nullptr},       {"UserAuthRule", nullptr},
+    {"RoutingTable", validation::MakeRoutingTableHelper},
+    {"DateTime", validation::MakeDateTimeHelper},
+    {"IPRule", validation::MakeIPRuleHelper},
+    {"HighAvailability", MakeHighAvailability},
+    {"ARP", validation::MakeARPHelper},
+    {"UserAuthRule", validation::MakeUserAuthRuleHelper},
     {"EthernetDevice", MakeEthernetDevice}, {"SwitchRoute", MakeHARefusal},
     {"DHCPClient", MakeHARefusal}, {"PPPoETunnel", MakePPPoE}, {"Ethernet", MakeEthernet},
     {"VLAN", MakeVLAN},         {"IPsecTunnel", MakeIPsecRoute}, {"GRETunnel", MakeNetworkRoute},
-    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP}, {"User", nullptr},
-    {"COMPortDevice", nullptr},
+    {"LoopbackInterface", MakeNetworkRoute}, {"L2TPClient", MakeL2TP},
+    {"User", validation::MakeUserHelper},
+    {"COMPortDevice", validation::MakeCOMPortDeviceHelper},
 };
 
 }  // namespace
@@ -645,6 +828,47 @@ void SHWardhol::SyncAllEthernetHAPCI(Node* node) {
         RefPtr<Object> device = GetCurrentValueByName(iface, "EthernetDevice");
         if (Node* deviceNode = ObjectCast<Node>(device.Get())) {
             SyncEthernetHAPCI(deviceNode);
+        }
+    }
+}
+
+void SHWardhol::MoveEthernetDevices(NodeSet* document, int32_t oldID, int32_t newID) {
+    NodeClass* ethernet = FindClass(document, "Ethernet");
+    if (ethernet == nullptr || oldID == newID) {
+        return;
+    }
+    const char* const kDevice = "EthernetDevice";
+    for (const RefPtr<Node>& iface : AllNodes(document)) {
+        if (iface->get_NodeClass() != ethernet || IsDeleted(iface) || iface->HasFlag(kNodeDisabled)) {
+            continue;
+        }
+        RefPtr<Object> atNew = iface->GetValueAtByName(kDevice, kCommittedVersion, newID);
+        if (ObjectCast<String>(atNew.Get()) != nullptr) {
+            // While the other node ID was selected this instance kept its text unresolved; a
+            // text that names a device is a device in place.
+            if (NodeProperty* devices = GetNodePropertyByName(iface, kDevice)) {
+                devices->ResolveReferences();
+                atNew = iface->GetValueAtByName(kDevice, kCommittedVersion, newID);
+            }
+        }
+        RefPtr<Object> atOld = iface->GetValueAtByName(kDevice, kCommittedVersion, oldID);
+        Node* device = ObjectCast<Node>(atOld.Get());
+        if (ObjectCast<Node>(atNew.Get()) != nullptr || device == nullptr || IsDeleted(device)) {
+            continue;
+        }
+        const bool wasEditing = iface->HasFlag(kNodeEditing);
+        if (!wasEditing) {
+            iface->BeginEdit();
+        }
+        if (iface->SetValueAtByName(kDevice, newID, DBNull::Value)) {
+            iface->SetValueAtByName(kDevice, newID, device);
+        }
+        // A none value is refused, and the instance then stays empty.
+        if (iface->SetValueAtByName(kDevice, oldID, DBNull::Value)) {
+            iface->SetValueAtByName(kDevice, oldID, atNew);
+        }
+        if (!wasEditing) {
+            iface->EndEdit();
         }
     }
 }

@@ -54,6 +54,9 @@ public:
     static bool CheckInterfaceForHA(Node* iface);
     static void SyncAllEthernetHAPCI(Node* node);
     static void SyncEthernetHAPCI(Node* device);
+    // When the HA node ID changes, each enabled Ethernet's device moves to the instance the new
+    // node ID reads, unless that instance already names a device.
+    static void MoveEthernetDevices(NodeSet* document, int32_t oldID, int32_t newID);
 
 protected:
     ~SHWardhol() override = default;

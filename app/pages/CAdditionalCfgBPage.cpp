@@ -35,17 +35,16 @@ bool HasControlCharacter(const CString& text) {
     return false;
 }
 
-// The network as the 9.x configuration names it.
-CString NetworkText(CFWCfgItem* item) {
-    if (auto* net = dynamic_cast<CFWCfgNetObject*>(item)) return net->GetDisplayText();
-    return item ? item->GetName() : CString();
-}
-
 void Fragment(CFWCfgItem* item, const CString& text, const char* warning) {
     if (!SetCreatedFragment(item, text)) CWizardApp::Log(warning);
 }
 
 }  // namespace
+
+CString NetworkText(CFWCfgItem* item) {
+    if (auto* net = dynamic_cast<CFWCfgNetObject*>(item)) return net->GetDisplayText();
+    return item ? item->GetName() : CString();
+}
 
 bool SetCreatedFragment(CFWCfgItem* item, const CString& text) {
     auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);

@@ -14,6 +14,9 @@ enum : int { IDC_ADMIN_USER = 1030, IDC_ADMIN_PASSWORD = 1031, IDC_ADMIN_RETYPE 
 // "base", or the first of "base_0" ... "base_9999" that the section (with inherited entries
 // when asked) does not hold; false when every one is taken.
 bool UniqueItemName(CFWCfgSect* section, const char* base, bool inherited, CString& name);
+// The network as the 9.x configuration names it: an address object's display text, else the
+// item's name (empty for none).
+CString NetworkText(CFWCfgItem* item);
 // Sets the text of a fragment the sheet created, kept across writes; false when there is none.
 bool SetCreatedFragment(CFWCfgItem* item, const CString& text);
 

@@ -177,6 +177,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             m_list.SetItemText(row, 1, LoadText(IDS_DONE));
             // The row keeps what this event made of its image until the page finishes it.
             if (image != m_list.GetItemImage(row)) SetRowImage(row, image);
+            m_eventLevel = event.level;
             if (OnRowDone(image)) return;
             break;
         default:

@@ -94,8 +94,9 @@ protected:
     // the engine's error handling (count, "ERROR: ", close, image 2).
     virtual bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image);
     // A done event after the row's cell shows "Done"; true when the page set the rows'
-    // images itself.
+    // images itself. IsFinalEvent tells whether it ends the operation on the entry.
     virtual bool OnRowDone(int image) = 0;
+    bool IsFinalEvent() const { return m_eventLevel == XFER_LEVEL_FINAL; }
     // An error ended the run (an error event, or a refusal before it could start).
     virtual void OnRunError() {}
 
@@ -108,6 +109,7 @@ protected:
     long m_warnings = 0;
 
 private:
+    int m_eventLevel = 0;
     void OnItemChanged(NMHDR* header, LRESULT* result);
     int m_listId;
     int m_logId;

@@ -255,7 +255,10 @@ bool CUploadRunPage::OnRowDone(int) {
             return true;
         case 3:
             m_phase = 4;
-            return false;
+            // A gateway that passed the verification sends no note before its final report:
+            // nothing follows that report, so the reboot row ends with it.
+            if (!IsFinalEvent()) return false;
+            [[fallthrough]];
         case 4:
             FinishRowImage(m_currentRow);
             WriteTotals();

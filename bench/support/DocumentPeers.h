@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/GeneratedConfig.h"
 #include "bench/support/Libxml2Peer.h"
 
 // `work` treats the text once and answers "" or what went wrong.
@@ -19,6 +20,22 @@ void MeasureAgainstLibxml2(benchmark::State& state, const std::string& text, Lib
                            int size, int objects, EngineWork&& work) {
     using Clock = std::chrono::steady_clock;
     static std::map<int, double> parseRatioBySize;  // one table per benchmark program
+    // Both sides must refuse the last rule once its destination names a missing object, or
+    // they are not doing the work the figures claim. Checked once for each text.
+    static std::map<const std::string*, bool> probed;
+    if (!probed[&text]) {
+        const std::string broken = WithMissingReference(text);
+        const std::string report = work(broken);
+        if (report.find("DestinationNetwork") == std::string::npos) {
+            state.SkipWithError(("the engine did not refuse a reference to a missing object: " + report).c_str());
+            return;
+        }
+        if (peer.ParseAndValidate(broken)) {
+            state.SkipWithError("the XSD did not refuse a reference to a missing object");
+            return;
+        }
+        probed[&text] = true;
+    }
     double engine = 0, parse = 0, validate = 0;
     for (auto _ : state) {
         const auto start = Clock::now();

@@ -113,6 +113,16 @@ std::string GenerateConfig(const GeneratedConfigShape& shape) {
     return out;
 }
 
+std::string WithMissingReference(const std::string& text) {
+    const std::string attribute = " DestinationNetwork=\"";
+    const size_t start = text.rfind(attribute);
+    if (start == std::string::npos) {
+        return text;
+    }
+    const size_t value = start + attribute.size();
+    return text.substr(0, value) + "missing_object" + text.substr(text.find('"', value));
+}
+
 std::string GenerateConfigXsd() {
     return R"xsd(<?xml version="1.0" encoding="utf-8"?>
 <xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">

@@ -26,5 +26,9 @@ struct GeneratedConfigShape {
 };
 
 std::string GenerateConfig(const GeneratedConfigShape& shape);
+// The text with the last rule's destination naming an object that does not exist
+// ("missing_object"): a benchmark checks that its engine reports it, so it knows that the
+// rules it times are read and checked.
+std::string WithMissingReference(const std::string& text);
 // One XSD for every shape; elements a shape leaves out are simply absent.
 std::string GenerateConfigXsd();

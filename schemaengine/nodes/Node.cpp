@@ -151,6 +151,22 @@ bool Node::SetPropertyValue(const String* name, int32_t index, Object* value) {
     return property != nullptr && property->SetValueAt(index, value);
 }
 
+RefPtr<Object> Node::GetValueAtByName(const char* name, uint32_t version, int32_t index) const {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    RefPtr<String> text = String::New(name);
+    return GetPropertyValueAt(text, version, index);
+}
+
+bool Node::SetValueAtByName(const char* name, int32_t index, Object* value) {
+    if (name == nullptr) {
+        return false;
+    }
+    RefPtr<String> text = String::New(name);
+    return SetPropertyValue(text, index, value);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Flags and the edit cycle
 

@@ -91,6 +91,9 @@ public:
     RefPtr<Object> GetPropertyValue(const String* name, uint32_t version) const;
     RefPtr<Object> GetPropertyValueAt(const String* name, uint32_t version, int32_t index) const;
     bool SetPropertyValue(const String* name, int32_t index, Object* value);
+    // The same with the name as plain text (a null name finds nothing).
+    RefPtr<Object> GetValueAtByName(const char* name, uint32_t version, int32_t index) const;
+    bool SetValueAtByName(const char* name, int32_t index, Object* value);
 
     // --- Flags and state ---
     uint16_t get_Flags() const noexcept { return m_flags; }

@@ -1,5 +1,6 @@
 #include "schemaengine/nodes/NodeProperty.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "schemaengine/nodes/Node.h"
@@ -126,6 +127,19 @@ bool NodeProperty::IsReference() const noexcept {
 bool NodeProperty::IsDNProperty() const noexcept {
     const NodeClass* nodeClass = m_owner != nullptr ? m_owner->get_NodeClass() : nullptr;
     return nodeClass != nullptr && nodeClass->get_DNProperty() == m_definition.Get();
+}
+
+void NodeProperty::CheckedInstances(uint32_t* first, uint32_t* last) const {
+    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
+    if (reference != nullptr && Instances() > 1 &&
+        (reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0) {
+        // A selection beyond the instances checks none.
+        *first = std::min(static_cast<uint32_t>(GetHelperInstanceIndex()), Instances());
+        *last = std::min(*first + 1, Instances());
+        return;
+    }
+    *first = 0;
+    *last = Instances();
 }
 
 int32_t NodeProperty::GetHelperInstanceIndex() const {
@@ -508,11 +522,9 @@ bool NodeProperty::Validate(bool force) {
         m_error = nullptr;
         return true;
     }
-    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
-    const bool selectedOnly =
-        reference != nullptr && (reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0;
-    const uint32_t first = selectedOnly ? static_cast<uint32_t>(GetHelperInstanceIndex()) : 0;
-    const uint32_t last = selectedOnly ? first + 1 : Instances();
+    uint32_t first = 0;
+    uint32_t last = 0;
+    CheckedInstances(&first, &last);
     for (uint32_t i = first; i < last; ++i) {
         RefPtr<Object> value = GetValueAtVersion(static_cast<int32_t>(i), 0);
         RefPtr<Error> error;
@@ -707,10 +719,9 @@ void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error,
         return;
     }
     ArrayList* list = ArrayList::Cast(version->Get());
-    const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
-    const bool selectedOnly = (reference->get_ReferenceFlags() & kRefValidateCurInstOnly) != 0;
-    const uint32_t first = selectedOnly ? static_cast<uint32_t>(GetHelperInstanceIndex()) : 0;
-    const uint32_t last = selectedOnly ? first + 1 : Instances();
+    uint32_t first = 0;
+    uint32_t last = 0;
+    CheckedInstances(&first, &last);
     for (uint32_t i = first; list != nullptr && i < last; ++i) {
         RefPtr<Object> item = list->get_Item(static_cast<int>(i));
         if (!ResolveValue(&item, error, enabled)) {
@@ -750,10 +761,13 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
     }
     RefPtr<ArrayList> before = GetAllReferencedNodes();
     TouchUniqueIndex();
+    // The error rule looks at the value that failed: a null left by a reference that did not
+    // resolve keeps the resolver's error, which names the text, even when a default replaces it.
+    const RefPtr<Object> failed = *value;
     *value = m_definition->GetDefaultValue();
     UpdateReferrers(before);
     if (enabled) {
-        SetCheckError(error, *value);
+        SetCheckError(error, failed);
     }
 }
 
@@ -782,7 +796,11 @@ void NodeProperty::RecheckReferences() {
         ArrayList* edit = ArrayList::Cast(m_editCopy.Get());
         ArrayList* committedList = ArrayList::Cast(m_committed.Get());
         ArrayList* accepted = ArrayList::Cast(m_accepted.Get());
-        for (uint32_t i = 0; i < Instances(); ++i) {
+        // An instance the helper does not select keeps its unresolved text.
+        uint32_t first = 0;
+        uint32_t last = 0;
+        CheckedInstances(&first, &last);
+        for (uint32_t i = first; i < last; ++i) {
             const int at = static_cast<int>(i);
             if (m_owner->HasFlag(kNodeEditing) && edit != nullptr) {
                 RefPtr<Object> item = edit->get_Item(at);

@@ -93,6 +93,9 @@ protected:
 
 private:
     uint32_t Instances() const noexcept;
+    // The instances that are checked and resolved: only the one the class helper selects for
+    // a reference that validates its current instance only, else all of them.
+    void CheckedInstances(uint32_t* first, uint32_t* last) const;
     bool MultiValued() const noexcept;
     uint32_t CurrentVersion() const noexcept;
     RefPtr<Object>* VersionCell(uint32_t version);

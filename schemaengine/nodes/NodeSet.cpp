@@ -101,6 +101,7 @@ RefPtr<Node> NodeSet::FindNodeFrom(const NodeClass* nodeClass, const char* path)
 }
 
 void NodeSet::set_LastError(Error* error) { m_lastError = error; }
+void NodeSet::set_HardwareModel(String* model) { m_hardwareModel = model; }
 
 namespace {
 

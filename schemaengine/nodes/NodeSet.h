@@ -46,6 +46,10 @@ public:
     // The stored value; null when the option is not set.
     String* GetOption(const String* name) const;
     HashTable* get_Options() const noexcept { return m_options; }
+    // The gateway's hardware model ("SOFTWARE" for a software gateway); none when unknown,
+    // which is the case for every converted configuration.
+    String* get_HardwareModel() const noexcept { return m_hardwareModel; }
+    void set_HardwareModel(String* model);
 
     // Evaluates the include conditions of the schema's items against this document and stores
     // the items whose condition is false.

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "app/WizSheet.h"
+#include "foundation/Timer.h"
+#include "cfgmodel/CFWCfg.h"
 #include "link/CfgDocument.h"
 #include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
+#include "mgmtdb/GatewayPing.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/ui/CommonDialogs.h"
@@ -32,10 +36,13 @@ protected:
         XferDocFixture::SetUp();
     }
     void TearDown() override {
+        TearDownDatasource();
+        XferDocFixture::TearDown();
+    }
+    void TearDownDatasource() {
         CDataSourceList& list = GetDataSourceList();
         for (int i = list.GetCount() - 1; i >= 0; --i)
             if (list.GetAt(i) == list.Find("E2EApp")) list.Remove(i);
-        XferDocFixture::TearDown();
     }
     // gw1 of the datasource, on loopback with the simulator's keys.
     std::unique_ptr<CGatewayEntry> Gateway() {
@@ -120,6 +127,78 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
     EXPECT_FALSE(PathFileExists((dbDir.path() + "/backup/gw1/temp").c_str())) << "the temp folder goes";
 }
 
+// The downloaded configuration goes into the program's own configuration document: the
+// parser's warnings are notes on the configuration's row, which keeps its note image after
+// "Done"; a configuration the parser refuses stops the run before the package.
+TEST_F(BackupEndToEndTest, TheDownloadedConfigurationLoadsIntoTheRealDocument) {
+    const struct {
+        const char* what;
+        const char* config;
+        int image;            // of the configuration's row
+        long errors;
+        const char* prefix;   // of the load's line in the configuration's row log
+        const char* detail;   // the parser's words in it
+        bool packaged;
+    } cases[] = {
+        {"a configuration that warns", "SETTINGS\r\n  TTLMin 0\r\nEND\r\n", TASK_IMAGE_INFO, 0, "INFO: ",
+         "Cfg Warning (S226) line 2 section 'SETTINGS':", true},
+        {"a configuration the parser refuses", "SETTINGS\r\n  TTLMin abc\r\nEND\r\n", TASK_IMAGE_ERROR, 1,
+         "ERROR: Failed to parse the downloaded file \"fwcore.cfg\"", "CFG ERROR (S226) line 2 section 'SETTINGS'",
+         false},
+    };
+    CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Simulator sim(CommandGateway({{"fwcore.cfx", "core"}, {"fwloader.cfx", "loader"}, {"FIREWALL_CFG", c.config}}));
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        gw->SetCoreVersion("8.70.00");
+        gw->SetModules("X86");
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            sheet.SetChosenEntry(gw.get());
+            sheet.SetActivePage(kBackupPage);
+            auto* page = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
+            ASSERT_NE(page, nullptr);
+            constexpr int kConfigRow = 7;
+            ASSERT_TRUE(PumpUntil([&] {
+                return page->GetErrorCount() > 0 || page->GetTaskList().GetItemImage(8) == TASK_IMAGE_DONE;
+            }));
+            EXPECT_EQ(page->GetErrorCount(), c.errors);
+            EXPECT_EQ(page->GetWarningCount(), 0);
+            EXPECT_EQ(page->GetTaskList().GetItemImage(kConfigRow), c.image);
+            const std::string log = page->GetTasks().GetAt(kConfigRow)->GetLog().GetString();
+            const size_t line = log.find(c.prefix);
+            ASSERT_NE(line, std::string::npos) << log;
+            EXPECT_NE(log.find(c.detail, line), std::string::npos) << log;
+            EXPECT_EQ(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled() != FALSE, c.packaged);
+            if (c.packaged) {
+                EXPECT_EQ(page->GetTaskList().GetItemText(kConfigRow, 1), "Done");
+                ASSERT_NE(gw->GetCfgDocument(), nullptr);
+                // The platform comes from the loaded document: Next moves on.
+                sheet.OnButton(ID_WIZNEXT);
+                fl::PumpMessages();
+                EXPECT_EQ(sheet.GetActiveIndex(), kBackupPage + 1);
+            } else {
+                EXPECT_EQ(gw->GetCfgDocument(), nullptr);
+                EXPECT_EQ(page->GetTaskList().GetItemImage(8), TASK_IMAGE_WAITING);
+            }
+            EXPECT_TRUE(dialogs_.boxes.empty());
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        EXPECT_EQ(PathFileExists((dbDir.path() + "/backup/gw1/gw1.pkg").c_str()) != FALSE, c.packaged);
+        std::filesystem::remove_all(dbDir.path() + "/backup");
+        gw.reset();
+        TearDownDatasource();
+    }
+}
+
+// The restore page sends every file back, the last with the reboot, and its reboot row
+// ends when the gateway is back: the session's waits run on the injected clock, and the
+// finished upload pings the entry.
 TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboots) {
     std::string every;
     for (int i = 0; i < 256; ++i) every.push_back(char(i));
@@ -127,46 +206,94 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
         {"fwcore.cfx", every + every}, {"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\nkey=1\r\n"}};
     const std::string package = work.file("gw1-old.pkg");
     apptest::BuildPackage(apptest::BackupSpec(files), package, work.path());
-    gwsim::Simulator sim(CommandGateway());
-    ASSERT_TRUE(StartSim(sim));
-    Link_SetGatewayPortForTests(sim.Port());
-    std::unique_ptr<CGatewayEntry> gw = Gateway();
-    {
-        WizSheet sheet;
-        ASSERT_TRUE(sheet.Create());
-        sheet.SetMode(MODE_RESTORE, 0);
-        sheet.SetChosenEntry(gw.get());
-        sheet.SetBackupPackagePath(package.c_str());
-        sheet.SetActivePage(kRestorePage);
-        auto* page = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
-        ASSERT_NE(page, nullptr);
-        // The last upload carries the reboot; the gateway's coming back is the link's ping.
-        const auto commands = [&] {
-            std::vector<std::string> texts;
-            for (auto& e : sim.EventsOf(gwsim::EventKind::Channel))
-                if (e.type == 0 && e.seq == 1) texts.push_back(e.data);
-            return texts;
-        };
-        ASSERT_TRUE(PumpUntil([&] {
-            const std::vector<std::string> sent = commands();
-            return page->GetErrorCount() > 0 ||
-                   std::find(sent.begin(), sent.end(), "CFGLOG") != sent.end();
-        }));
-        EXPECT_EQ(page->GetErrorCount(), 0);
-        ASSERT_EQ(page->GetTaskList().GetItemCount(), 4);
-        for (int row = 0; row < 3; ++row)
-            EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE)
-                << row << ": " << page->GetTasks().GetAt(row)->GetLog().GetString();
-        EXPECT_EQ(page->GetTaskList().GetItemImage(3), TASK_IMAGE_WORKING) << "rebooting";
-        const std::vector<std::string> sent = commands();
-        EXPECT_NE(std::find(sent.begin(), sent.end(), "Shutdown Reboot 1"), sent.end());
-        EXPECT_TRUE(dialogs_.boxes.empty());
-        sheet.SetChosenEntry(nullptr);
-        sheet.DestroyWindow();
+    const struct {
+        const char* what;
+        bool answersRestart;      // "+" and a dropped link; else silence until the session stops waiting
+        const char* bidirReply;
+    } cases[] = {
+        {"a gateway that answers, drops its link and did its own verification", true,
+         "-Bidirectional verification already done or no new configuration seen."},
+        {"a gateway that stays silent through the reboot and passes the verification", false, "+"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Config config = CommandGateway();
+        config.restartAnswers = c.answersRestart;
+        config.restartDrops = c.answersRestart;
+        config.bidirReply = c.bidirReply;
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        ASSERT_EQ(gw->GetLastRequestTime(), 0);
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            sheet.SetMode(MODE_RESTORE, 0);
+            sheet.SetChosenEntry(gw.get());
+            sheet.SetBackupPackagePath(package.c_str());
+            sheet.SetActivePage(kRestorePage);
+            auto* page = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+            ASSERT_NE(page, nullptr);
+            const auto commands = [&] {
+                std::vector<std::string> texts;
+                for (auto& e : sim.EventsOf(gwsim::EventKind::Channel))
+                    if (e.type == 0 && e.seq == 1) texts.push_back(e.data);
+                return texts;
+            };
+            const auto sent = [&](const char* command) {
+                const std::vector<std::string> texts = commands();
+                return std::find(texts.begin(), texts.end(), command) != texts.end();
+            };
+            // Time moves only while the session waits for the gateway to take the reboot (phase
+            // 11), a second per round; the session's timers run in the timer service, which the
+            // program pumps from its loop.
+            constexpr int kWaitingForTheReboot = 11;
+            const auto rebooting = [&] {
+                auto* stream = dynamic_cast<CXferDataStream*>(
+                    CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw.get())));
+                return stream && stream->GetSession().GetPhase() == kWaitingForTheReboot;
+            };
+            int waited = 0;
+            const bool ended = PumpUntil([&] {
+                if (page->GetErrorCount() > 0 || sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled()) return true;
+                if (rebooting()) {
+                    clock.Advance(1000);
+                    ++waited;
+                }
+                Timer_Pump();
+                return false;
+            });
+            ASSERT_TRUE(ended) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString() << "\nphase "
+                               << page->GetPhase() << ", last command " << commands().back();
+            EXPECT_EQ(page->GetErrorCount(), 0) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
+            EXPECT_EQ(page->GetWarningCount(), 0);
+            ASSERT_EQ(page->GetTaskList().GetItemCount(), 4);
+            for (int row = 0; row < 4; ++row)
+                EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE)
+                    << row << ": " << page->GetTasks().GetAt(row)->GetLog().GetString();
+            // The silent gateway is waited for until the session takes its silence for a yes.
+            if (!c.answersRestart) {
+                EXPECT_EQ(waited, 16);
+            }
+            for (const char* command : {"Shutdown Reboot 1", "BIDIROK", "NEWCFGINFO", "CFGLOG"})
+                EXPECT_TRUE(sent(command)) << command;
+            fl::PumpMessages();
+            EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled());
+            EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled());
+            // The finished upload with the restart flag pings the gateway at once.
+            EXPECT_EQ(gw->GetLastRequestTime(), Ping_Now());
+            EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
+            EXPECT_TRUE(dialogs_.boxes.empty());
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        // Every file, byte for byte, in the folder's order.
+        const std::vector<std::pair<std::string, std::string>> expected = {files[1], files[0], files[2]};
+        EXPECT_EQ(sim.Uploaded(), expected);
+        gw.reset();
+        TearDownDatasource();
     }
-    // Every file, byte for byte, in the folder's order.
-    const std::vector<std::pair<std::string, std::string>> expected = {files[1], files[0], files[2]};
-    EXPECT_EQ(sim.Uploaded(), expected);
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ UINT_PTR RecordingSetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
 }
 
 // The user walks on from the welcome page; without a datasource the gateway page offers
-// no Next, so the walk goes on to the first settings page, which is not built yet and
-// stops it.
-INT_PTR WalkToTheFirstMissingStep(WizSheet& sheet) {
+// no Next, so the walk goes on to the first settings page, which refuses Next without an
+// access chosen.
+INT_PTR WalkToTheFirstRefusal(WizSheet& sheet) {
     g_script.sheetRan = true;
     if (!sheet.Create()) return IDCANCEL;
     for (int i = 0; i < 3; ++i) {
@@ -167,19 +167,20 @@ INT_PTR WalkToTheFirstMissingStep(WizSheet& sheet) {
     return IDCANCEL;
 }
 
-TEST_F(StartupTest, AStepThatIsNotBuiltSaysSoInTheLogAndShutdownStopsBothTimers) {
+TEST_F(StartupTest, AWalkThatIsRefusedStaysAndShutdownStopsBothTimers) {
     g_appTimerId = 0;
     {
         CWizardApp app;
-        app.SetServices({FakeEngine, RecordingSetTimer, FakeSeed, FakeNet, WalkToTheFirstMissingStep});
+        app.SetServices({FakeEngine, RecordingSetTimer, FakeSeed, FakeNet, WalkToTheFirstRefusal});
         app.InitInstance();
         app.ExitInstance();
     }
     EXPECT_TRUE(g_script.sheetRan);
     const std::string stamp = "[2026-12-14 12:00:00] ";
     EXPECT_EQ(ReadFile(DefaultLog()), kStart + stamp + "Entered First Page\r\r\n" + stamp + "Entered Selection Page\r\r\n" +
-                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp + "Entered Page 3 of 9\r\r\n" + stamp +
-                                          "This step is not available in this build of Ferry Lift.\r\r\n" + kClose);
+                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp + "Entered Page 3 of 9\r\r\n" + kClose);
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), Text(9));
 
     // Shutdown killed the application timer and stopped the timer service.
     ASSERT_NE(g_appTimerId, 0u);

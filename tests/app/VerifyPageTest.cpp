@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/WizSheet.h"
@@ -17,6 +19,8 @@
 #include "platform/ui/Controls.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
+#include "platform/ui/WinApp.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -170,6 +174,51 @@ TEST_F(VerifyPageTest, AFailedSaveIsOnlyLoggedAndBackMakesCancelUsableAgain) {
     EXPECT_EQ(lines, expected);
     EXPECT_EQ(opened_, std::vector<std::string>{"https://127.0.0.9"}) << "the wizard still ends its way";
     EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// The real opener: xdg-open, found on PATH, gets the address as its one argument. A stand-in
+// xdg-open first on PATH records its arguments (NUL-separated) and opens nothing.
+TEST_F(VerifyPageTest, TheWebInterfaceGoesToXdgOpenAsOneArgument) {
+    TempDir bin;
+    const std::string record = bin.file("argv");
+    fltest::WriteFile(bin.file("xdg-open"),
+                      "#!/bin/sh\n"
+                      "printf '%s\\0' \"$0\" \"$@\" > \"$FL_XDG_RECORD.part\" && mv \"$FL_XDG_RECORD.part\" \"$FL_XDG_RECORD\"\n");
+    ASSERT_EQ(chmod(bin.file("xdg-open").c_str(), 0700), 0);
+    // PATH comes back however the test ends.
+    struct PathFirst {
+        explicit PathFirst(const std::string& folder) : saved(getenv("PATH") ? getenv("PATH") : "") {
+            setenv("PATH", (folder + ":" + saved).c_str(), 1);
+        }
+        ~PathFirst() {
+            setenv("PATH", saved.c_str(), 1);
+            unsetenv("FL_XDG_RECORD");
+        }
+        std::string saved;
+    } pathFirst(bin.path());
+    setenv("FL_XDG_RECORD", record.c_str(), 1);
+    fl::SetShellOpener(nullptr);
+    // What the stand-in was called with, once it has run (it runs detached).
+    const auto recorded = [&] {
+        std::vector<std::string> argv;
+        EXPECT_TRUE(fltest::PumpUntil([&] { return access(record.c_str(), F_OK) == 0; })) << "xdg-open never ran";
+        const std::string bytes = fltest::ReadFile(record);
+        for (size_t at = 0, end; (end = bytes.find('\0', at)) != std::string::npos; at = end + 1)
+            argv.push_back(bytes.substr(at, end - at));
+        unlink(record.c_str());
+        return argv;
+    };
+
+    Run(true, [&](WizSheet& sheet, CVerifyUpgradePage&, CGatewayEntry&) {
+        sheet.OnButton(ID_WIZFINISH);
+        Pump();
+    });
+    EXPECT_EQ(recorded(), (std::vector<std::string>{bin.file("xdg-open"), "https://127.0.0.8"}));
+    // A target a shell would split or run stays one argument and runs nothing.
+    const std::string hostile = "https://192.0.2.8/a b;touch " + bin.file("ran") + " $(id) `id` 'q\"";
+    EXPECT_GT(ShellExecute(nullptr, "open", hostile.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
+    EXPECT_EQ(recorded(), (std::vector<std::string>{bin.file("xdg-open"), hostile}));
+    EXPECT_NE(access(bin.file("ran").c_str(), F_OK), 0);
 }
 
 }  // namespace

@@ -335,23 +335,24 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
 }
 
 TEST_F(WizSheetTest, PageNotificationsReachOnlyPagesThatHaveAWindow) {
+    // Two listening pages at the end of the list: one shown, so it has its window, one not.
+    CStandInPage made(3, "", 14, 14), notMade(6, "", 46, 46);
     WizSheet sheet;
+    sheet.AddPage(&made);
+    sheet.AddPage(&notMade);
     ASSERT_TRUE(sheet.Create());
-    sheet.SetActivePage(4);   // the first settings page gets its window; the conversion page has none
+    sheet.SetActivePage(&made);
     Pump();
-    auto* made = dynamic_cast<CStandInPage*>(sheet.GetPage(4));
-    auto* notMade = dynamic_cast<CStandInPage*>(sheet.GetPage(7));
-    ASSERT_TRUE(made && notMade);
-    ASSERT_TRUE(made->IsCreated());
-    ASSERT_FALSE(notMade->IsCreated());
+    ASSERT_TRUE(made.IsCreated());
+    ASSERT_FALSE(notMade.IsCreated());
 
     CGatewayEntry* entry = reinterpret_cast<CGatewayEntry*>(uintptr_t{0x10000});
-    EXPECT_EQ(sheet.NotifyEntryChanged(entry), 11);
-    EXPECT_EQ(sheet.NotifyEntryReleased(entry), 11);
-    EXPECT_EQ(sheet.NotifyConvertMessage("note"), 11);
-    EXPECT_EQ(sheet.NotifyConvertMessage("another"), 11);
-    for (CStandInPage* page : {made, notMade}) {
-        const bool heard = page == made;
+    EXPECT_EQ(sheet.NotifyEntryChanged(entry), 13);
+    EXPECT_EQ(sheet.NotifyEntryReleased(entry), 13);
+    EXPECT_EQ(sheet.NotifyConvertMessage("note"), 13);
+    EXPECT_EQ(sheet.NotifyConvertMessage("another"), 13);
+    for (CStandInPage* page : {&made, &notMade}) {
+        const bool heard = page == &made;
         EXPECT_EQ(page->GetHeard().entryChanged, heard ? 1 : 0);
         EXPECT_EQ(page->GetHeard().entryReleased, heard ? 1 : 0);
         EXPECT_EQ(page->GetHeard().convertMessages, heard ? 2 : 0);
@@ -474,16 +475,16 @@ class WizSheetRunTest : public apptest::WizardTest {};
 
 TEST_F(WizSheetRunTest, ConverterMessagesReachThePagesOnlyWhileTheWizardIsUp) {
     FlushCfgMessages();
-    CStandInPage* convert = nullptr;
+    CConvertCfgPage* convert = nullptr;
     apptest::RunWizard([&](WizSheet& sheet) {
-        sheet.SetActivePage(7);   // the conversion page
+        sheet.SetActivePage(7);   // the conversion page: its current row takes the messages
         Pump();
-        convert = dynamic_cast<CStandInPage*>(sheet.GetPage(7));
+        convert = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(7));
         ASSERT_NE(convert, nullptr);
         AddCfgMessage(CFGMSG_WARNING, "Interface lan: no address");
         AddCfgMessage(CFGMSG_INFO, "Kept as text");
         FlushCfgMessages();
-        EXPECT_EQ(convert->GetHeard().convertMessages, 2);
+        EXPECT_EQ(convert->GetTasks().GetAt(0)->GetLog(), "WARNING: Interface lan: no address\r\nINFO: Kept as text\r\n");
     });
     // The sheet is gone: a flush reaches nobody (and nothing dangles).
     AddCfgMessage(CFGMSG_ERROR, "After the wizard");

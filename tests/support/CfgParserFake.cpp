@@ -416,6 +416,8 @@ int32_t Cfg_GetUser(CfgOrigin* o, CfgUserRec* r, const char* dbName, uint32_t i)
 }
 uint32_t Cfg_GetAuthRuleCount() { return cfgfake::Count(S().live.authRules); }
 int32_t Cfg_GetAuthRule(CfgOrigin* o, CfgAuthRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.authRules, o, r, i); }
+uint32_t Cfg_GetRemoteCount() { return cfgfake::Count(S().live.remotes); }
+int32_t Cfg_GetRemote(CfgOrigin* o, CfgRemoteRec* r, uint32_t i) { return cfgfake::Get(S().live.remotes, o, r, i); }
 uint32_t Cfg_GetTunnelCount() { return cfgfake::Count(S().live.tunnels); }
 int32_t Cfg_GetTunnel(CfgOrigin* o, CfgTunnelRec* r, uint32_t i)
 {

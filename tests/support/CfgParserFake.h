@@ -81,6 +81,8 @@ struct NextParse {
     Rows<CfgUserDbRec> userDbs;
     std::map<std::string, Rows<CfgUserRec>> users;  // by database name as given; looked up in any case
     Rows<CfgAuthRuleRec> authRules;
+    // The interface and network texts must outlive the load.
+    Rows<CfgRemoteRec> remotes;
     Rows<CfgDynRoutingPolicyRec> dynRoutingPolicies;  // each record's handle keys its actions
     std::map<uintptr_t, Rows<CfgDrpAddRouteRec>> drpAddRoutes;
     std::map<uintptr_t, Rows<CfgDrpExportOspfRec>> drpExportOspfs;

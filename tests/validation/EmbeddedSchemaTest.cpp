@@ -3,6 +3,7 @@
 // the classes, named types and context the validation expects, and accepts every element and
 // attribute the converter and the wizard write (the inventory in data/), in every value form.
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -786,6 +787,11 @@ protected:
     // The load messages and document errors of one fragment, rendered.
     std::vector<std::string> LoadProblems(const std::string& name, const std::string& xml) {
         std::vector<std::string> problems;
+        LoadDocument(name, xml, problems);
+        return problems;
+    }
+    // The document itself, its problems added to the list.
+    RefPtr<NodeSet> LoadDocument(const std::string& name, const std::string& xml, std::vector<std::string>& problems) {
         RefPtr<NodeSet> document = new NodeSet();
         for (const char* option : kOptions) {
             document->SetOption(S(option));
@@ -802,7 +808,10 @@ protected:
         for (int i = 0; errors != nullptr && i < errors->get_Count(); ++i) {
             problems.push_back(name + ": " + Render(errors->get_Item(i)));
         }
-        return problems;
+        return document;
+    }
+    std::string Fragment(const char* family) {
+        return fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
     }
     // Empty once the engine makes inline objects for literal references (a group of two literal
     // addresses loads cleanly); otherwise what went wrong.
@@ -812,8 +821,7 @@ protected:
     }
     // The fragment loads with exactly the expected problems, in document order.
     void ExpectLoads(const char* family, const std::vector<std::string>& expected = {}) {
-        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
-        EXPECT_EQ(LoadProblems(family, xml), expected) << family;
+        EXPECT_EQ(LoadProblems(family, Fragment(family)), expected) << family;
     }
 };
 
@@ -851,10 +859,86 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
     // A rule that leaves HTTPBanners at its default "Default" finds the static login pages.
     for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
                                "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
-        const std::string xml = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
-        for (const std::string& problem : LoadProblems(family, xml)) {
+        for (const std::string& problem : LoadProblems(family, Fragment(family))) {
             ADD_FAILURE() << problem;
         }
+    }
+}
+
+// The rules writer writes the main rule set as an element of its own, although the static data
+// holds a read-only "main" too: the load merges the two into one object, which keeps the
+// converted rules in their order and takes the static values and the read-only flag.
+TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    std::vector<std::string> problems;
+    RefPtr<NodeSet> document = LoadDocument("gw-rules.xml", Fragment("gw-rules.xml"), problems);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    RefPtr<ArrayList> top = document->get_Root()->GetCurrentChildren();
+    int ruleSets = 0;
+    for (int i = 0; i < top->get_Count(); ++i) {
+        ruleSets += Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name()) == "IPRuleSet" ? 1 : 0;
+    }
+    EXPECT_EQ(ruleSets, 1);
+    RefPtr<Node> main = document->FindNode("main.IPRuleSet");
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->IsReadOnly());
+    RefPtr<ArrayList> rules = main->GetCurrentChildren();
+    std::vector<std::string> actions;
+    for (int i = 0; i < rules->get_Count(); ++i) {
+        NodeProperty* action = static_cast<Node*>(rules->get_Item(i))->GetNodeProperty(S("Action"));
+        actions.push_back(Text(action->get_Definition()->ValueToString(action->GetValue())));
+    }
+    EXPECT_EQ(actions, (std::vector<std::string>{"Allow", "NAT", "SAT", "SLB_SAT", "Drop"}));
+}
+
+// The writers of rules, services, remote management, log receivers and hardware sensors keep
+// to what the gateway schema holds: one management-protocol entry (the class is singular: a
+// second one is refused and left out), no hardware sensors and no log receiver groups (no class),
+// and inline services without a service class of their own written as protocol services (the
+// generic "Service" is the abstract base). The refused forms, and the forms written instead.
+TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInstead) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string head = R"x(<configData><include schema="Wardhollow" version="9.15.00"/>
+<IP4Address Name="lannet" Address="10.0.0.0/24"/>
+<EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0"/>
+<Ethernet Name="lan" EthernetDevice="lan" IP="10.0.0.1" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False"/>
+<PSK Name="RemoteTolvexKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"/>
+)x";
+    const std::string tolvex =
+        R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="RemoteTolvexKey" Interface="lan" Network="lannet"/>
+)x";
+    const struct {
+        const char* what;
+        std::string body;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"a second management-protocol entry",
+         tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
+         {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
+        {"one management-protocol entry", tolvex, {}},
+        {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
+         {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
+        {"a log receiver group", R"x(<LogReceiverGroup Name="grp" Members="a, b"></LogReceiverGroup>)x",
+         {"forms: Line(6): NoNodeClass(LogReceiverGroup).\r\n"}},
+        {"the generic service", R"x(<Service Name="AutoRuleService_0" Comments="Autocreated (rule name: r, rule pos: 0)"/>)x",
+         {"forms: IllegalChildClass(Global Context, Service).\r\n"}},
+        {"non-standard and IPsec inline services as protocol services",
+         R"x(<ServiceIPProto IPProto="2-5,7-16,18-255" Name="AutoRuleService_0" Comments="Autocreated (rule name: other, rule pos: 0)"/>
+<ServiceIPProto IPProto="50-51" Name="AutoRuleService_1" Comments="Autocreated (rule name: vpn, rule pos: 1)"/>
+<IPRuleSet Name="main" Comments="The main IP ruleset of the system." readOnly="1">
+<IPRule Name="other" Action="Drop" SourceInterface="lan" SourceNetwork="lannet" DestinationInterface="any" DestinationNetwork="all-nets" Service="AutoRuleService_0"/>
+<IPRule Name="vpn" Action="Allow" SourceInterface="any" SourceNetwork="all-nets" DestinationInterface="core" DestinationNetwork="10.0.0.1" Service="AutoRuleService_1"/>
+</IPRuleSet>)x",
+         {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadProblems("forms", head + c.body + "</configData>"), c.expected) << c.what;
     }
 }
 
@@ -879,11 +963,42 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
             ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
             CString out;
             ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            for (const std::string& problem : LoadProblems("converted", out.Str())) {
-                ADD_FAILURE() << "write flags " << role << ": " << problem;
+            // The configuration with interfaces is a cluster's, and a cluster refuses its PPPoE
+            // tunnel.
+            std::vector<std::string> expected;
+            if (input.find("PPPOE") != std::string::npos) {
+                expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
+                                   "NotSupportedInHA(PPPoETunnel).\r\n");
             }
+            EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
+}
+
+// The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
+// stand-alone, with default advanced settings, as cluster master and slave) load as documents.
+// The one refusal allowed is the PPPoE tunnel of a cluster member, which 9.x does not support.
+TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    int loaded = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".xml") {
+            continue;
+        }
+        const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
+        for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
+            if (!(member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos)) {
+                ADD_FAILURE() << problem;
+            }
+        }
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 12);
 }
 
 // Static data merged into a fresh document that includes only the base schema: the first

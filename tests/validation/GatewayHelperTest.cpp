@@ -79,9 +79,14 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
     </class>
     <class name="Ethernet" dnProperty="Name" extends="InterfaceBase">
       <reference name="IP" class="IP4Address" allowNull="1" addByRef="1"/>
-      <ip4 name="Broadcast" allowNull="1"/>
+      <reference name="Broadcast" class="IP4Address" allowNull="1" addByRef="1"/>
       <reference name="PrivateIP" class="IP4Address" allowNull="1"/>
       <boolean name="AutoSwitchRoute" default="false"/>
+      <boolean name="DHCPEnabled" default="false"/>
+      <boolean name="AutoDefaultGatewayRoute" default="true"/>
+      <reference name="DefaultGateway" class="IP4Address" allowNull="1"/>
+      <reference name="DHCPDNS1" class="IP4Address" allowNull="1"/>
+      <reference name="DHCPDNS2" class="IP4Address" allowNull="1"/>
       <reference name="EthernetDevice" class="EthernetDevice" allowNull="1"/>
       <integer name="HAPCIBus" allowNull="1"/>
       <integer name="HAPCIPort" allowNull="1"/>
@@ -93,6 +98,16 @@ const char* kGatewaySchema = R"xml(<configSchema name="Wardhollow" version="9.15
       <reference name="DNS2" class="IP4Address" allowNull="1"/>
     </class>
     <class name="PPPoETunnel" dnProperty="Name" extends="DialUpTunnel"/>
+    <class name="VLAN" dnProperty="Name" extends="InterfaceBase">
+      <ip4 name="Broadcast" allowNull="1"/>
+      <boolean name="AutoSwitchRoute" default="false"/>
+      <boolean name="AutoDefaultGatewayRoute" default="true"/>
+      <reference name="DefaultGateway" class="IP4Address" allowNull="1"/>
+    </class>
+    <class name="BareEthernet" dnProperty="Name" extends="InterfaceBase">
+      <reference name="IP" class="IP4Address" allowNull="1"/>
+      <ip4 name="Broadcast" allowNull="1"/>
+    </class>
     <class name="DHCPClient" dnProperty="Name">
       <string name="Name" restrictChars="identifier" maxLength="64"/>
     </class>
@@ -164,7 +179,8 @@ TEST_F(GatewayHelperTest, TheClassHelperFactoryKnowsItsNames) {
     RefPtr<SHWardhol> helper = new SHWardhol();
     // The classes are found without regard to letter case; the shared operations are tested
     // on a dial-up class of the fixture that has no helper of its own.
-    for (const char* name : {"Ethernet", "PPPoETunnel", "SwitchRoute", "DHCPClient", "EthernetDevice"}) {
+    for (const char* name : {"Ethernet", "PPPoETunnel", "SwitchRoute", "DHCPClient", "EthernetDevice",
+                             "HighAvailability"}) {
         EXPECT_NE(helper->CreateClassHelper(document->FindNodeClassByName(S(name))), nullptr) << name;
     }
     for (const char* name : {"Route", "DialUpTunnel", "IP4Address"}) {
@@ -178,13 +194,13 @@ const char* kInterfaces = R"(
 <IP4Address Name="gw" Address="192.168.1.1"/>
 <IP4Address Name="all-nets" Address="0.0.0.0/0"/>
 <RoutingTable Name="main"/>
-<Ethernet Name="lan" Network="lannet" Metric="90"/>
+<BareEthernet Name="lan" Network="lannet" Metric="90"/>
 <DialUpTunnel Name="wan" Network="lannet" Metric="50"/>)";
 
 TEST_F(GatewayHelperTest, DirectRoutesFollowTheInterface) {
     Load(kInterfaces);
     Node* table = Find("main.RoutingTable");
-    Node* lan = Find("lan.Ethernet");
+    Node* lan = Find("lan.BareEthernet");
     Node* network = Find("lannet.IP4Address");
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(SHWardhol::FindMainRoutingTable(document).Get(), table);
@@ -282,27 +298,27 @@ for i in range(40):
     std::string network, last;
     while (in >> network >> last) {
         const std::string i = std::to_string(expected.size());
-        body += "<IP4Address Name=\"n" + i + "\" Address=\"" + network + "\"/><Ethernet Name=\"e" + i +
+        body += "<IP4Address Name=\"n" + i + "\" Address=\"" + network + "\"/><BareEthernet Name=\"e" + i +
                 "\" Network=\"n" + i + "\"/>";
         expected.push_back(last);
     }
-    body += R"(<IP4Address Name="dnsnet" Address="dns:net.example.com"/><Ethernet Name="d" Network="dnsnet"/>
-<IP4Address Name="span" Address="10.0.0.1-10.0.0.6"/><Ethernet Name="s" Network="span"/>
-<IP4Address Name="net" Address="10.1.0.0/16"/><Ethernet Name="same" Network="net" Broadcast="10.1.255.255"/>)";
+    body += R"(<IP4Address Name="dnsnet" Address="dns:net.example.com"/><BareEthernet Name="d" Network="dnsnet"/>
+<IP4Address Name="span" Address="10.0.0.1-10.0.0.6"/><BareEthernet Name="s" Network="span"/>
+<IP4Address Name="net" Address="10.1.0.0/16"/><BareEthernet Name="same" Network="net" Broadcast="10.1.255.255"/>)";
     Load(body);
     ASSERT_EQ(expected.size(), 40u);
     for (size_t i = 0; i < expected.size(); ++i) {
-        Node* iface = Find("e" + std::to_string(i) + ".Ethernet");
+        Node* iface = Find("e" + std::to_string(i) + ".BareEthernet");
         ASSERT_NE(iface, nullptr);
         EXPECT_TRUE(SHWardhol::UpdateBroadcast(iface)) << i;
         iface->EndEdit();
         EXPECT_EQ(Value(iface, "Broadcast"), expected[i]) << Value(Find("n" + std::to_string(i) + ".IP4Address"), "Address");
         EXPECT_FALSE(SHWardhol::UpdateBroadcast(iface)) << "an equal broadcast is not changed";
     }
-    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("d.Ethernet"))) << "a DNS name";
-    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("s.Ethernet"))) << "a range that is not a prefix";
-    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("same.Ethernet")));
-    EXPECT_FALSE(Find("same.Ethernet")->HasFlag(kNodeEditing));
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("d.BareEthernet"))) << "a DNS name";
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("s.BareEthernet"))) << "a range that is not a prefix";
+    EXPECT_FALSE(SHWardhol::UpdateBroadcast(Find("same.BareEthernet")));
+    EXPECT_FALSE(Find("same.BareEthernet")->HasFlag(kNodeEditing));
 }
 
 TEST_F(GatewayHelperTest, HighAvailabilityOfInterfaces) {
@@ -391,12 +407,13 @@ TEST_F(GatewayHelperTest, HighAvailabilityQueriesByVersion) {
         << "Enabled is read in the current version";
 }
 
-// Objects an HA pair cannot run are disabled by the load and say why on their name; without
-// HA they stay.
+// Objects an HA pair cannot run are disabled by the load and say why on their name (a route
+// of this fixture has none: on its first property); without HA they stay.
 TEST_F(GatewayHelperTest, ObjectsAnHAPairCannotRunAreRefusedWithTheirReason) {
     const std::string body = R"(<IP4Address Name="lannet" Address="192.168.1.0/24"/>
 <PPPoETunnel Name="wan" Network="lannet"/>
-<DHCPClient Name="dhcp"/>)";
+<DHCPClient Name="dhcp"/>
+<RoutingTable Name="main"><SwitchRoute Interface="wan" Network="lannet"/></RoutingTable>)";
     for (bool ha : {false, true}) {
         SCOPED_TRACE(ha ? "HA enabled" : "HA disabled");
         document = new NodeSet();
@@ -411,10 +428,74 @@ TEST_F(GatewayHelperTest, ObjectsAnHAPairCannotRunAreRefusedWithTheirReason) {
             EXPECT_EQ(Find(path)->HasFlag(kNodeDisabled), ha) << path;
         }
         for (const char* expected : {"DisabledBecauseOfErrors(PPPoETunnel wan): InProperty(Name): NotSupportedInHA(PPPoETunnel).",
-                                     "DisabledBecauseOfErrors(DHCPClient dhcp): InProperty(Name): NotSupportedInHA(DHCPClient)."}) {
+                                     "DisabledBecauseOfErrors(DHCPClient dhcp): InProperty(Name): NotSupportedInHA(DHCPClient).",
+                                     "InProperty(Interface): NotSupportedInHA(SwitchRoute)."}) {
             EXPECT_EQ(messages.find(expected) != std::string::npos, ha) << expected << "\n" << messages;
         }
     }
+}
+
+// The default route needs "all-nets": without it none is made, and one already there stays.
+TEST_F(GatewayHelperTest, TheDefaultRouteNeedsAllNets) {
+    for (bool allNets : {false, true}) {
+        SCOPED_TRACE(allNets ? "with all-nets" : "without all-nets");
+        document = new NodeSet();
+        Load(std::string(R"(<IP4Address Name="lannet" Address="192.168.1.0/24"/>
+<IP4Address Name="gw" Address="192.168.1.1"/>
+<RoutingTable Name="main"/>
+<Ethernet Name="lan" Network="lannet" DefaultGateway="gw" Metric="90"/>)") +
+             (allNets ? R"(<IP4Address Name="all-nets" Address="0.0.0.0/0"/>)" : ""));
+        Node* lan = Find("lan.Ethernet");
+        Node* route = SHWardhol::FindGeneratedNode(lan, S("DefaultRoute"));
+        EXPECT_EQ(route != nullptr, allNets);
+        if (!allNets) {
+            continue;
+        }
+        EXPECT_EQ(Value(route, "Gateway"), "->gw");
+        Node* any = Find("all-nets.IP4Address");
+        ASSERT_TRUE(any->BeginEdit());
+        ASSERT_TRUE(any->SetPropertyValue(S("Name"), 0, S("anynet")));
+        ASSERT_TRUE(any->EndEdit());
+        ASSERT_TRUE(lan->BeginEdit());
+        ASSERT_TRUE(lan->SetPropertyValue(S("Metric"), 0, RefPtr<Int32>(new Int32(70))));
+        ASSERT_TRUE(lan->EndEdit());
+        EXPECT_EQ(SHWardhol::FindGeneratedNode(lan, S("DefaultRoute")), route);
+        EXPECT_NE(route->get_State(), kStateDeleted);
+        EXPECT_EQ(Value(route, "Metric"), "90") << "left as it was";
+    }
+}
+
+// A VLAN whose broadcast changed ends its edit and stops; the run that edit's notification
+// brings does the routes.
+TEST_F(GatewayHelperTest, AVLANWhoseBroadcastChangedEndsItsEditAndStops) {
+    Load(R"(<IP4Address Name="net1" Address="10.1.0.0/16"/>
+<IP4Address Name="net2" Address="10.2.3.0/24"/>
+<RoutingTable Name="main"/>
+<VLAN Name="v" Network="net1"/>)");
+    Node* vlan = Find("v.VLAN");
+    ASSERT_NE(vlan, nullptr);
+    EXPECT_EQ(Value(vlan, "Broadcast"), "10.1.255.255");
+    auto directNetwork = [&] { return Value(SHWardhol::FindGeneratedNode(vlan, S("DirectRoute")), "Network"); };
+    EXPECT_EQ(directNetwork(), "->net1");
+
+    // A change whose notification is held back, as while the helper runs.
+    vlan->SetFlag(kNodeChangeHandlerRunning, true);
+    ASSERT_TRUE(vlan->BeginEdit());
+    ASSERT_TRUE(vlan->SetPropertyValue(S("Network"), 0, Find("net2.IP4Address")));
+    ASSERT_TRUE(vlan->EndEdit());
+    vlan->SetFlag(kNodeChangeHandlerPending, false);
+
+    NodeClassHelper* helper = vlan->get_NodeClass()->get_ClassHelper();
+    ASSERT_NE(helper, nullptr);
+    helper->OnChanged(vlan);  // as the held-back notification runs it
+    EXPECT_EQ(Value(vlan, "Broadcast"), "10.2.3.255");
+    EXPECT_FALSE(vlan->HasFlag(kNodeEditing)) << "the edit was ended";
+    EXPECT_TRUE(vlan->HasFlag(kNodeChangeHandlerPending)) << "its notification is due";
+    EXPECT_EQ(directNetwork(), "->net1") << "nothing else in that run";
+
+    vlan->SetFlag(kNodeChangeHandlerRunning | kNodeChangeHandlerPending, false);
+    helper->OnChanged(vlan);
+    EXPECT_EQ(directNetwork(), "->net2") << "the next run does the routes";
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "cfgparser/engine/CfgReport.h"
 #include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/runtime/Memory.h"
@@ -185,8 +187,9 @@ TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
          Converted(std::string(kLan) + "  <IP4Address Name=\"bad\" Address=\"10.0.0.300\" />\n"),
          badAddress + kObjectsAdvice, false, true, false, true},
         {"every Ethernet disabled by errors", Converted(kLanWithoutNetwork),
-         std::string("INFO: Ethernet lan was disabled because it contains errors: In property Network: A value "
-                     "must be specified.\r\n\r\n") +
+         std::string("INFO: Ethernet lan was disabled because it contains errors: In property Network: \"nosuch\" "
+                     "is not a valid reference: In property Address: \"nosuch\" is not a valid IP4-host, IP4-net "
+                     "or IP4-range.\r\n\r\n") +
              kAllEthernetAdvice,
          true, true, true, true},
         {"no Ethernet at all", Converted("  <IP4Address Name=\"x\" Address=\"10.0.0.1\" />\n"),
@@ -273,17 +276,19 @@ TEST_F(ValidationTest, ASecondValidationReplacesTheReportAndEveryFlag) {
 }
 
 // Each gateway of an HA pair reads its own device from an Ethernet's two device values: the
-// slave (node ID 1) instance 1, a stand-alone gateway or the master instance 0.
+// slave (node ID 1) instance 1, a stand-alone gateway or the master instance 0; a write
+// without an instance goes to the same one.
 TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
     struct Row {
         const char* label;
         const char* ha;
         const char* device;
+        int instance;
     };
     const Row rows[] = {
-        {"HA slave", R"(<HighAvailability Enabled="True" NodeID="1"/>)", "lan2"},
-        {"HA master", R"(<HighAvailability Enabled="True" NodeID="0"/>)", "lan"},
-        {"HA disabled", R"(<HighAvailability Enabled="False" NodeID="1"/>)", "lan"},
+        {"HA slave", R"(<HighAvailability Enabled="True" NodeID="1"/>)", "lan2", 1},
+        {"HA master", R"(<HighAvailability Enabled="True" NodeID="0"/>)", "lan", 0},
+        {"HA disabled", R"(<HighAvailability Enabled="False" NodeID="1"/>)", "lan", 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -294,7 +299,9 @@ TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
   <IP4Address Name="lannet" Address="10.0.0.0/24" />
   <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
   <EthernetDevice Name="lan2" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="18" PCIPort="0" />
-  <Ethernet Name="lan" EthernetDevice.0="lan" EthernetDevice.1="lan2" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+  <EthernetDevice Name="spare" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="19" PCIPort="0" />
+  <IP4HAAddress Name="lan_priv" Address.0="10.0.0.2" Address.1="10.0.0.3" />
+  <Ethernet Name="lan" EthernetDevice.0="lan" EthernetDevice.1="lan2" IP="lan_ip" PrivateIP="lan_priv" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
 )");
         RefPtr<NodeParser> parser = NodeParser::FromText(String::FromLiteral("converted"), String::FromLiteral(xml.c_str()));
         document->LoadXml(parser);
@@ -304,6 +311,15 @@ TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
         Node* node = ObjectCast<Node>(device.Get());
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(std::string(node->GetName(2)->get_Text()), row.device);
+
+        RefPtr<Node> spare = document->FindNode("spare.EthernetDevice");
+        ASSERT_TRUE(lan->BeginEdit());
+        ASSERT_TRUE(lan->SetValueAtByName("EthernetDevice", kSelectedInstance, spare));
+        ASSERT_TRUE(lan->EndEdit());
+        EXPECT_EQ(lan->GetValueAtByName("EthernetDevice", 2, row.instance).Get(), spare.Get());
+        RefPtr<Object> other = lan->GetValueAtByName("EthernetDevice", 2, 1 - row.instance);
+        EXPECT_NE(other.Get(), spare.Get()) << "the other node's device stays";
+        EXPECT_TRUE(other != nullptr && other.Get() != DBNull::Value);
     }
 }
 

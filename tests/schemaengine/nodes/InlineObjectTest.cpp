@@ -178,14 +178,14 @@ TEST_F(InlineObjectTest, PreparedValuesAreFoundAgainInTheTargetDocument) {
 TEST_F(InlineObjectTest, ALoadedDocumentGetsItsInlineObjects) {
     document = new NodeSet();
     root = document->get_Root();
-    RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(R"(<Net SchemaVersion="1">
+    RefPtr<NodeParser> parser = ReadDocument(R"(<Net SchemaVersion="1">
   <Host Name="server" IP="192.0.2.1"/>
   <Rule Name="r1" Destination="10.0.0.1"/>
   <Rule Name="r2" Destination="10.0.0.1"/>
   <Rule Name="r3" Destination="server"/>
   <Rule Name="r4" Destination="{a;b}"/>
   <Rule Name="bad" Destination="10.0.0.1,10.0.0.2"/>
-</Net>)"));
+</Net>)");
     document->LoadXml(parser);
     Node* r1 = document->FindNode("r1.Rule").Get();
     Node* r2 = document->FindNode("r2.Rule").Get();

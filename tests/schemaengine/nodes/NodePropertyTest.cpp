@@ -68,6 +68,7 @@ const char* kNodeSchema = R"xml(<configSchema name="Nodes" version="1">
       <reference name="Far" class="Plainer" allowNull="1"/>
       <reference name="CondPeers" class="Item" maxOccurs="9" minOccurs="0" allowNull="1"
                  enabledIf="MTU > 2000"/>
+      <reference name="Ports" class="Item" instances="2" validateCurInstOnly="1" allowNull="1"/>
     </class>
     <class name="Plainer" singular="1"><string name="Text" allowNull="1"/></class>
     <class name="Row" indexed="1"><string name="Text" allowNull="1"/></class>
@@ -292,6 +293,35 @@ TEST_F(NodePropertyTest, ReferenceListsResolveAndDropWhatTheyCannot) {
     EXPECT_TRUE(conditional->ResolveReferences());
     EXPECT_EQ(conditional->get_Error(), nullptr);
     EXPECT_EQ(NodePropertyValueCollection::Cast(conditional->GetValue())->get_Count(), 2);
+}
+
+// Of a reference that validates its selected instance only, the other instance keeps its text
+// through resolving, checking and rechecking: it names an object of the other selection.
+TEST_F(NodePropertyTest, AnInstanceTheHelperDoesNotSelectKeepsItsText) {
+    RefPtr<SelectingHelper> helper = new SelectingHelper();
+    item->set_ClassHelper(helper);
+    Node* owner = Make("owner");
+    Node* a = Make("a");
+    document->set_ChecksEnabled(false);
+    ASSERT_TRUE(owner->SetValueAtByName("Ports", 0, S("elsewhere")));
+    ASSERT_TRUE(owner->SetValueAtByName("Ports", 1, S("a")));
+    ASSERT_TRUE(owner->EndEdit());
+    document->set_ChecksEnabled(true);
+    NodeProperty* ports = P(owner, "Ports");
+    EXPECT_TRUE(ports->ResolveReferences()) << Render(ports->get_Error());
+    ports->RecheckReferences();
+    EXPECT_TRUE(ports->Validate(true)) << Render(ports->get_Error());
+    EXPECT_EQ(owner->GetValueAtByName("Ports", 2, 1).Get(), a);
+    EXPECT_EQ(Value(owner->GetValueAtByName("Ports", 2, 0)), "elsewhere");
+    EXPECT_EQ(owner->GetValueAtByName("Ports", 2, -1).Get(), a) << "the selected instance";
+    EXPECT_EQ(owner->GetValueAtByName("Nothing", 2, 0), nullptr);
+    EXPECT_EQ(owner->GetValueAtByName(nullptr, 2, 0), nullptr);
+    EXPECT_FALSE(owner->SetValueAtByName(nullptr, 0, S("a")));
+
+    // Selected, the same text must resolve.
+    item->set_ClassHelper(nullptr);
+    EXPECT_FALSE(ports->ResolveReferences());
+    EXPECT_EQ(Render(ports->get_Error()), "InvalidPath(elsewhere).\r\n");
 }
 
 TEST_F(NodePropertyTest, ReferrersFollowEveryVersionCopy) {

@@ -57,8 +57,11 @@ protected:
         document = nullptr;
         SchemaTest::TearDown();
     }
-    RefPtr<Node> Read(const std::string& xml, std::string* error = nullptr, bool merge = false) {
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+    // `xml` is checked with xmllint unless it is not meant to be XML (`wellFormed` false).
+    RefPtr<Node> Read(const std::string& xml, std::string* error = nullptr, bool merge = false,
+                      bool wellFormed = true) {
+        RefPtr<NodeParser> parser =
+            wellFormed ? ReadDocument(xml) : NodeParser::FromText(S("config"), S(xml.c_str()));
         RefPtr<Error> cell;
         RefPtr<Node> node = Node::ReadElement(root, parser, messages, merge, false, true, &cell);
         if (error != nullptr) {
@@ -79,7 +82,8 @@ protected:
 TEST_F(NodeReaderTest, AttributesBecomeValues) {
     RefPtr<Node> host = Read(
         R"(<Host Name="web" Address="10.0.0.1" Address.1="10.0.0.2" Port:2="80" Address.x="1.1.1.1"
-                .1="x" Address.="y" readOnly="maybe" Colour="red" MTU="1400"/>)");
+                .1="x" Address.="y" readOnly="maybe" Colour="red" MTU="1400"/>)",
+        nullptr, false, false);  // ".1" is a name only the engine's reader takes
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(Value(host, "Address", 0), "10.0.0.1");
     EXPECT_EQ(Value(host, "Address", 1), "10.0.0.2");

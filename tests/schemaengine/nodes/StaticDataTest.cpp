@@ -86,7 +86,7 @@ protected:
         SchemaTest::TearDown();
     }
     bool Load(const std::string& xml) {
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        RefPtr<NodeParser> parser = ReadDocument(xml);
         return document->LoadXml(parser);
     }
     std::string Port(const char* path, int instance) {

@@ -9,6 +9,7 @@
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/schema/NodeClassProperty.h"
+#include "tests/schemaengine/nodes/DocumentFixture.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -49,7 +50,7 @@ protected:
     }
     bool Load(const std::string& body) {
         std::string xml = "<configData><include schema=\"Uniq\" version=\"1\"/>" + body + "</configData>";
-        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(xml.c_str()));
+        RefPtr<NodeParser> parser = ReadDocument(xml);
         return document->LoadXml(parser);
     }
     std::string Messages() {
@@ -158,6 +159,79 @@ TEST_F(UniquenessTest, LoadingTwiceAsManyObjectsComparesAtMostTwiceAsOften) {
     document = new NodeSet();
     const uint64_t large = ComparisonsToLoad(this, 4000);
     EXPECT_LE(large, 2 * small + 200) << small << " comparisons for 2,000 objects";
+}
+
+}  // namespace
+
+namespace {
+
+// "local" uniqueness of a DN: the name table of the parent, shared by the classes derived from
+// the one that defines the name. A collision on adding is refused before any check, so the
+// check is reached with a value that a node of a sibling class would take.
+const char* kNamesSchema = R"xml(<configSchema name="Names" version="1">
+  <context><child class="Zone"/></context>
+  <schema>
+    <class name="Zone" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <child class="Addr"/>
+      <child class="Other"/>
+    </class>
+    <class name="Addr" virtual="1">
+      <string name="Name" restrictChars="identifier" maxLength="64" unique="local"/>
+    </class>
+    <class name="Host" dnProperty="Name" extends="Addr"/>
+    <class name="Net" dnProperty="Name" extends="Addr"/>
+    <class name="Other" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+    </class>
+  </schema>
+</configSchema>)xml";
+
+class LocalNameTest : public DocumentTest {
+protected:
+    LocalNameTest() : DocumentTest("Names", kNamesSchema) {}
+
+    // The check of `text` as the name of `node`: "ok" or the rendered error.
+    static std::string CheckName(Node* node, const char* text) {
+        NodeProperty* name = node->GetNodeProperty(S("Name"));
+        RefPtr<Error> error;
+        const bool ok = name->get_Definition()->CheckValue(S(text), node->get_Document(), name, &error);
+        return ok ? "ok" : Render(error);
+    }
+};
+
+TEST_F(LocalNameTest, DerivedClassesShareTheParentsNameTable) {
+    RefPtr<Node> z1 = Add(root, "Zone", "z1");
+    RefPtr<Node> z2 = Add(root, "Zone", "z2");
+    RefPtr<Node> host = Add(z1, "Host", "web");
+    RefPtr<Node> net = Add(z1, "Net", "lan");
+    RefPtr<Node> gone = Add(z1, "Host", "old");
+    RefPtr<Node> goneNet = Add(z1, "Net", "was");
+    Add(z1, "Other", "misc");
+    RefPtr<Node> far = Add(z2, "Net", "dmz");
+    RefPtr<Error> error;
+    ASSERT_TRUE(gone->Delete(false, &error)) << Render(error);
+    ASSERT_TRUE(goneNet->Delete(false, &error)) << Render(error);
+
+    struct Case {
+        Node* node;
+        const char* value;
+        std::string expected;
+        const char* why;
+    } cases[] = {
+        {net, "web", "NotUnique(web, Host z1/web).\r\n", "a host's name under the same parent"},
+        {host, "lan", "NotUnique(lan, Net z1/lan).\r\n", "and a net's"},
+        {host, "web", "ok", "the node itself"},
+        {net, "dmz", "ok", "a name under another parent"},
+        {far, "web", "ok", "seen from the other parent"},
+        {net, "misc", "ok", "a class with a name definition of its own"},
+        {net, "old", "ok", "a deleted node of another class"},
+        {net, "was", "NotUnique(was, Net z1/was).\r\n", "a deleted node of the same class still counts"},
+        {net, "WEB", "ok", "names differ in letter case"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckName(c.node, c.value), c.expected) << c.why;
+    }
 }
 
 }  // namespace

@@ -48,6 +48,11 @@ void SchemaTest::SetSchemas(const std::map<std::string, std::string>& schemas) {
     }
 }
 
+RefPtr<NodeParser> SchemaTest::ReadDocument(const std::string& xml) {
+    g_fixtures.insert(xml);
+    return NodeParser::FromText(S("config"), S(xml.c_str()));
+}
+
 RefPtr<Schema> SchemaTest::Load(const char* name, const char* version) {
     return collection->LoadSchema(S(name), S(version));
 }

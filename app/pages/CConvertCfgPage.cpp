@@ -1,0 +1,264 @@
+#include "app/pages/CConvertCfgPage.h"
+
+#include "app/CWizardApp.h"
+#include "app/WizSheet.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "link/crypto/CryptoUtil.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "validation/NodeEngineHost.h"
+
+namespace {
+
+enum : UINT {
+    IDS_CONVERT_CAPTION = 43,
+    IDS_VALIDATE_CAPTION = 44,
+    IDS_SAVE_CAPTION = 45,
+    IDS_CONVERT_TITLE = 46,
+    IDS_CONVERT_SUBTITLE = 47,
+    IDS_ACTION = 48,
+    IDS_ERROR = 50,
+    IDS_WORKING = 51,
+    IDS_DONE = 52,
+    IDS_NOT_CONVERTED = 120,
+};
+
+constexpr int kRowConvert = 0, kRowValidate = 1, kRowSave = 2;
+constexpr uint32_t kHighAvailability = 0x2;
+
+// Emptied with its bytes overwritten: it holds the administrator's password and the web
+// interface's private key.
+CString& ConvertedText() {
+    static CString text;
+    return text;
+}
+
+void WipeConvertedText() {
+    CString& text = ConvertedText();
+    const int length = text.GetLength();
+    if (length > 0) Crypto_Wipe(text.GetBuffer(length), size_t(length));
+    text.Empty();
+}
+
+class NodeEngineHostValidator : public IConfigValidator {
+public:
+    bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) override {
+        return ::ValidateConvertedConfig(text, clusterMember, ikev2);
+    }
+    CString GetValidationLog() override { return ::GetValidationLog(); }
+    bool AllEthernetDisabled() override { return ::AllEthernetDisabled(); }
+    bool HasDisabledInterfaces() override { return ::HasDisabledInterfaces(); }
+    bool HasDisabledObjects() override { return ::HasDisabledObjects(); }
+};
+
+}  // namespace
+
+IConfigValidator& NodeEngineValidator() {
+    static NodeEngineHostValidator validator;
+    return validator;
+}
+
+CString MaskSecrets(const char* text, const std::vector<CString>& secrets) {
+    std::string out(text ? text : "");
+    for (const CString& secret : secrets) {
+        const size_t length = size_t(secret.GetLength());
+        if (length == 0) continue;
+        for (size_t at = out.find(secret.GetString(), 0, length); at != std::string::npos;
+             at = out.find(secret.GetString(), at + length, length))
+            out.replace(at, length, length, '*');
+    }
+    CString masked(out.c_str(), int(out.size()));
+    Crypto_Wipe(out.data(), out.size());
+    return masked;
+}
+
+const CString& CConvertCfgPage::GetConvertedText() { return ConvertedText(); }
+
+CConvertCfgPage::CConvertCfgPage() : CTransferPage(IDD_CONVERT_CFG_PAGE, IDC_CONVERT_LIST, IDC_CONVERT_LOG) {
+    m_tasks.Add("fwcore.cfg", 0x4000, 1, LoadText(IDS_CONVERT_CAPTION));
+    m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_VALIDATE_CAPTION));
+    m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_SAVE_CAPTION));
+}
+
+BOOL CConvertCfgPage::OnInitDialog() {
+    CWizPage::OnInitDialog();
+    InitTaskList(IDS_ACTION, 160);
+    FillRows();
+    return TRUE;
+}
+
+void CConvertCfgPage::StartRow(int row) {
+    m_currentRow = row;
+    m_list.StartProgress(row, 1, 100, 1);
+    m_list.SetItemText(row, 1, LoadText(IDS_WORKING));
+    SetRowImage(row, TASK_IMAGE_WORKING);
+}
+
+void CConvertCfgPage::FinishRow(int row, int image) {
+    m_list.SetProgress(row, 1, 100);
+    SetRowImage(row, image);
+    m_list.SetItemText(row, 1, LoadText(IDS_DONE));
+}
+
+void CConvertCfgPage::StopTimer() {
+    if (m_timerId) KillTimer(m_timerId);
+    m_timerId = 0;
+}
+
+void CConvertCfgPage::AppendRowLog(const char* text) {
+    std::vector<CString> secrets;
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) secrets = sheet->GetSecretsToMask();
+    AppendItemLog(CurrentItem(), MaskSecrets(text, secrets));
+}
+
+void CConvertCfgPage::FailRow(const char* line) {
+    m_list.SetProgress(m_currentRow, 1, 100);
+    SetRowImage(m_currentRow, TASK_IMAGE_ERROR);
+    m_list.SetItemText(m_currentRow, 1, LoadText(IDS_ERROR));
+    AppendRowLog(line);
+    StopTimer();
+}
+
+BOOL CConvertCfgPage::OnSetActive() {
+    CGatewayEntry* entry = CurrentEntry();
+    const CString title = LoadText(IDS_CONVERT_TITLE), subtitle = LoadText(IDS_CONVERT_SUBTITLE);
+    if (entry && entry == m_pageEntry) {
+        ActivatePage(PSWIZB_BACK | PSWIZB_NEXT, title, subtitle, EntryLogLine());
+        return CWizPage::OnSetActive();
+    }
+    ActivatePage(PSWIZB_BACK, title, subtitle, EntryLogLine());
+    m_pageEntry = entry;
+    m_logText.Empty();
+    UpdateData(FALSE);
+    StopTimer();
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
+        // A run before this one left its images and texts behind.
+        SetRowImage(row, TASK_IMAGE_WAITING);
+        m_list.SetItemText(row, 1, "");
+        if (CTaskItem* item = ItemOfRow(row)) item->m_log.Empty();
+    }
+    if (entry && entry->GetCfgDocument()) {
+        StartRow(kRowConvert);
+        m_busy = 0;
+        m_step = 0;
+        m_timerId = SetTimer(kConvertTimerId, kConvertTimerMs);
+    }
+    return CWizPage::OnSetActive();
+}
+
+LRESULT CConvertCfgPage::OnWizardBack() {
+    m_pageEntry = nullptr;
+    StopTimer();
+    return CWizPage::OnWizardBack();
+}
+
+LRESULT CConvertCfgPage::OnWizardNext() {
+    StopTimer();
+    return CWizPage::OnWizardNext();
+}
+
+void CConvertCfgPage::OnEntryReleased(CGatewayEntry* entry) {
+    CTransferPage::OnEntryReleased(entry);
+    if (entry != m_pageEntry) return;
+    StopTimer();
+    m_pageEntry = nullptr;
+}
+
+void CConvertCfgPage::OnConvertMessage(const char* message) {
+    CWizPage::OnConvertMessage(message);
+    if (message && CurrentItem()) AppendRowLog(message);
+}
+
+void CConvertCfgPage::OnTimer(UINT_PTR id) {
+    if (id != m_timerId || m_timerId == 0 || m_busy) return CTransferPage::OnTimer(id);
+    m_busy = 1;
+    CGatewayEntry* entry = CurrentEntry();
+    if (!entry || !entry->GetCfgDocument() || !dynamic_cast<CFWCfg*>(entry->GetCfgDocument())) {
+        FailRow("Error: could not load configuration");
+        m_busy = 0;
+        return;
+    }
+    const bool ok = RunStep(entry);
+    if (ok) CTransferPage::OnTimer(id);
+    m_busy = 0;
+}
+
+bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    auto* document = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+    const bool member = entry->GetEntryType().CompareNoCase("CLUSTER_MEMBER") == 0;
+    const bool slave = member && entry->m_memberType.CompareNoCase("HA_MS_SLAVE") == 0;
+    switch (m_step) {
+        case 0:
+            StartRow(kRowConvert);
+            AppendRowLog("START converting configuration");
+            m_step = 1;
+            return true;
+        case 1: {
+            int flags = CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS;
+            if (member) {
+                entry->SetModuleBits(kHighAvailability);
+                flags |= CFGWRITE_CLUSTER_MEMBER | (slave ? CFGWRITE_CLUSTER_SLAVE : CFGWRITE_CLUSTER_MASTER);
+            }
+            if (sheet && sheet->UseDefaultAdvancedSettings()) flags |= CFGWRITE_DEFAULT_ADVANCED;
+            CString line;
+            line.Format("Entry Type: \"%s\".", slave ? "HA Slave" : member ? "HA Master" : "Stand-alone");
+            CWizardApp::Log(line);
+            WipeConvertedText();
+            const int written =
+                document->Write(ConvertedText(), flags, entry->GetFWConfigVersion() + 1, entry->GetLastModified(), nullptr);
+            if (!written || ConvertedText().IsEmpty()) {
+                // A conversion that produced nothing must not go on to be validated and saved.
+                WipeConvertedText();
+                FailRow(LoadText(IDS_NOT_CONVERTED));
+                return false;
+            }
+            AppendRowLog("END converting configuration");
+            FinishRow(kRowConvert, TASK_IMAGE_DONE);
+            StartRow(kRowValidate);
+            m_step = 2;
+            return true;
+        }
+        case 2: {
+            AppendRowLog("START validating configuration");
+            IConfigValidator* validator = sheet ? sheet->GetConfigValidator() : nullptr;
+            const bool loaded = validator && validator->ValidateConvertedConfig(
+                                                 ConvertedText(), member, document->HasCapability("IKEV2") != 0);
+            if (validator) AppendRowLog(validator->GetValidationLog());
+            AppendRowLog("END validating configuration");
+            if (!loaded) {
+                FailRow("Validation of the converted configuration failed. See log for details.");
+                return false;
+            }
+            const int image = validator->AllEthernetDisabled()     ? TASK_IMAGE_ERROR
+                              : validator->HasDisabledInterfaces() ? TASK_IMAGE_WARNING
+                              : validator->HasDisabledObjects()    ? TASK_IMAGE_INFO
+                                                                   : TASK_IMAGE_DONE;
+            FinishRow(kRowValidate, image);
+            StartRow(kRowSave);
+            m_step = 3;
+            return true;
+        }
+        case 3: {
+            const CString& text = ConvertedText();
+            CString message;
+            if (!entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(text.GetString()),
+                                           uint32_t(text.GetLength()), &message)) {
+                CString line;
+                line.Format("The file \"%s\" could not be saved.\r\n(%s)", "core.cfg", message.GetString());
+                FailRow(line);
+                return false;
+            }
+            FinishRow(kRowSave, TASK_IMAGE_DONE);
+            m_list.Invalidate();
+            AppendRowLog(message);
+            if (CPropertySheet* owner = GetSheet()) owner->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+            StopTimer();
+            return true;
+        }
+        default:
+            StopTimer();
+            return true;
+    }
+}

@@ -1,0 +1,77 @@
+// Page 6 of the upgrade road: the gateway's configuration document, extended by the
+// settings pages, is written as 9.x XML, checked by the validation host and saved as
+// core.cfg in the entry's backup folder. One step a timer tick, so the page repaints between
+// the steps; each step is a task row with its own log, and the converter's messages land on
+// the current row.
+#pragma once
+
+#include <vector>
+
+#include "app/pages/CTransferPage.h"
+
+constexpr UINT IDD_CONVERT_CFG_PAGE = 133;
+enum : int { IDC_CONVERT_LOG = 1017, IDC_CONVERT_LIST = 1033 };
+constexpr UINT_PTR kConvertTimerId = 1;
+constexpr UINT kConvertTimerMs = 250;
+
+// What the conversion page asks of the validation host. The application installs the host's
+// own functions (NodeEngineValidator) in the sheet; tests put a scripted one in their place.
+class IConfigValidator {
+public:
+    virtual ~IConfigValidator() = default;
+    // True when the converted text could be loaded (disabled objects do not make it false).
+    virtual bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) = 0;
+    virtual CString GetValidationLog() = 0;
+    virtual bool AllEthernetDisabled() = 0;
+    virtual bool HasDisabledInterfaces() = 0;
+    virtual bool HasDisabledObjects() = 0;
+};
+// The validation host of the program (validation/NodeEngineHost.h).
+IConfigValidator& NodeEngineValidator();
+
+// Every occurrence of each secret replaced with '*' of the same length (empty secrets skipped).
+CString MaskSecrets(const char* text, const std::vector<CString>& secrets);
+
+class CConvertCfgPage : public CTransferPage {
+public:
+    CConvertCfgPage();
+
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
+    LRESULT OnWizardBack() override;
+    LRESULT OnWizardNext() override;
+    void OnConvertMessage(const char* message) override;
+    void OnEntryReleased(CGatewayEntry* entry) override;
+    void OnTimer(UINT_PTR id) override;
+    CString EntryLogLine() const override { return "Entered Page 6 of 9"; }
+    // The run starts on activation, not on a transfer event.
+    void StartRun() override {}
+
+    // The entry last converted: null before, after Back and when it goes away.
+    CGatewayEntry* GetPageEntry() const { return m_pageEntry; }
+    UINT_PTR GetTimerId() const { return m_timerId; }
+    int GetStep() const { return m_step; }
+    // The converted 9.x text of the last run; it lives as long as the process and is wiped
+    // before each conversion.
+    static const CString& GetConvertedText();
+
+protected:
+    bool OnRowDone(int) override { return false; }
+
+private:
+    // One step of the run; false when it ended the run with an error.
+    bool RunStep(CGatewayEntry* entry);
+    void StartRow(int row);
+    void FinishRow(int row, int image);
+    // The current row ends the run: its log gets the line, the row "Error", the timer stops.
+    void FailRow(const char* line);
+    void StopTimer();
+    // Adds to the current row's log with the password and key of the settings pages masked.
+    void AppendRowLog(const char* text);
+    CTaskItem* CurrentItem() const { return ItemOfRow(m_currentRow); }
+
+    CGatewayEntry* m_pageEntry = nullptr;
+    UINT_PTR m_timerId = 0;
+    int m_step = 0;
+    int m_busy = 0;
+};

@@ -1,0 +1,375 @@
+// The conversion page in a real sheet, its steps driven by the injected clock: the write
+// flags of each gateway role, the rows, images and logs, the failures that end a run, the
+// return from the pages around it, secrets masked in the logs, and one run through the
+// real validation host.
+#include "app/pages/CConvertCfgPage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/WizSheet.h"
+#include "app/pages/CAdditionalCfgBPage.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
+#include "tests/app/ConfigFixture.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
+#include "validation/NodeEngineHost.h"
+
+namespace {
+
+using apptest::Pump;
+
+constexpr int kConvertPage = 7;   // first, welcome, gateway, backup, settings 1-3
+constexpr int kRows = 3;
+
+// The validation host as a script: the answers to give, what it was asked, and an action to
+// run while it validates.
+class ScriptedValidator : public IConfigValidator {
+public:
+    bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) override {
+        ++calls;
+        validated = text;
+        member = clusterMember;
+        this->ikev2 = ikev2;
+        if (during) during();
+        return loads;
+    }
+    CString GetValidationLog() override { return report.c_str(); }
+    bool AllEthernetDisabled() override { return allEthernet; }
+    bool HasDisabledInterfaces() override { return interfaces; }
+    bool HasDisabledObjects() override { return objects; }
+
+    bool loads = true;
+    std::string report = "No errors";
+    bool allEthernet = false, interfaces = false, objects = false;
+    std::function<void()> during;
+    int calls = 0;
+    std::string validated;
+    bool member = false, ikev2 = false;
+};
+
+class ConvertCfgPageTest : public apptest::WizardTest {
+protected:
+    // One timer period on the injected clock, and the messages it lets through.
+    void Tick() {
+        clock_.Advance(kConvertTimerMs);
+        Pump();
+    }
+    // Shows the conversion page for the entry (its document loaded from the text, none for
+    // an empty text) and hands page and sheet to `drive`.
+    void Run(const char* entryName, const std::string& config,
+             const std::function<void(WizSheet&, CConvertCfgPage&, CGatewayEntry*)>& drive) {
+        apptest::RunWizard([&](WizSheet& sheet) {
+            CGatewayEntry* entry = apptest::PagesDatasource::Entry(entryName);
+            ASSERT_NE(entry, nullptr) << entryName;
+            if (!config.empty()) entry->SetCfgDocument(apptest::LoadConfig(config, entryName).release());
+            sheet.SetConfigValidator(&validator_);
+            sheet.SetChosenEntry(entry);
+            sheet.SetActivePage(kConvertPage);
+            Pump();
+            auto* page = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
+            ASSERT_NE(page, nullptr);
+            drive(sheet, *page, entry);
+            sheet.SetChosenEntry(nullptr);
+        });
+    }
+    static bool Enabled(WizSheet& sheet, int id) { return sheet.GetButton(id)->IsWindowEnabled() != FALSE; }
+    static std::string RowLog(CConvertCfgPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
+    static std::string Cell(CConvertCfgPage& page, int row) { return page.GetTaskList().GetItemText(row, 1).GetString(); }
+    static std::vector<int> Images(CConvertCfgPage& page) {
+        std::vector<int> images;
+        for (int row = 0; row < kRows; ++row) images.push_back(page.GetTaskList().GetItemImage(row));
+        return images;
+    }
+    bool DayLogHas(const std::string& text) const { return DayLogText().find(text) != std::string::npos; }
+
+    apptest::PagesDatasource datasource_;
+    ScriptedValidator validator_;
+};
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST_F(ConvertCfgPageTest, EachRoleConvertsWithItsFlagsThenValidatesAndSaves) {
+    struct Row {
+        const char* entry;
+        bool useDefaults;
+        int flags;
+        const char* type;
+    } rows[] = {
+        {"gw1", true, 0x106, "Stand-alone"}, {"gw1", false, 0x102, "Stand-alone"},
+        {"m1", true, 0x5106, "HA Master"},   {"m1", false, 0x5102, "HA Master"},
+        {"s1", true, 0x6106, "HA Slave"},    {"s1", false, 0x6102, "HA Slave"},
+    };
+    std::vector<std::string> expectedTexts;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.entry << " flags " << std::hex << r.flags);
+        // The document written by hand with the flags, version 7 + 1 and the entry's date.
+        auto expectedDoc = apptest::LoadConfig(apptest::kSmallConfig, r.entry);
+        ASSERT_TRUE(expectedDoc);
+        CString expected;
+        ASSERT_EQ(expectedDoc->Write(expected, r.flags, 8, "2026-11-30 10:15", nullptr), 1);
+        expectedTexts.push_back(expected.GetString());
+        validator_.calls = 0;
+        Run(r.entry, apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+            sheet.SetUseDefaultAdvancedSettings(r.useDefaults);
+            EXPECT_EQ(page.GetPageEntry(), entry);
+            EXPECT_EQ(page.GetTimerId(), kConvertTimerId);
+            EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_WORKING, TASK_IMAGE_WAITING, TASK_IMAGE_WAITING}));
+            Tick();
+            EXPECT_EQ(RowLog(page, 0), "START converting configuration\r\n");
+            EXPECT_EQ(Cell(page, 0), "Working");
+            Tick();
+            EXPECT_EQ(std::string(CConvertCfgPage::GetConvertedText()), expected.GetString());
+            EXPECT_NE(RowLog(page, 0).find("END converting configuration"), std::string::npos);
+            EXPECT_EQ(Cell(page, 0), "Done");
+            EXPECT_EQ(page.GetTaskList().GetPercent(0, 1), 100);
+            EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_WORKING, TASK_IMAGE_WAITING}));
+            EXPECT_EQ(validator_.calls, 0);
+            Tick();
+            EXPECT_EQ(validator_.calls, 1);
+            EXPECT_EQ(validator_.validated, expected.GetString());
+            EXPECT_EQ(validator_.member, r.flags > 0x1000);
+            EXPECT_FALSE(validator_.ikev2);
+            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nNo errors\r\nEND validating configuration\r\n");
+            Tick();
+            EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_DONE}));
+            EXPECT_EQ(Cell(page, 2), "Done");
+            EXPECT_EQ(page.GetTimerId(), 0u);
+            EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+            EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+            const std::string saved = datasource_.BackupFile(r.entry, "core.cfg");
+            EXPECT_EQ(RowLog(page, 2), "The file \"core.cfg\" was successfully saved in:\r\n    " +
+                                           datasource_.Dir().path() + "/backup/" + r.entry + "/.\r\n");
+            EXPECT_EQ(fltest::ReadFile(saved), WithCrLf(expected.GetString()));
+            struct stat st {};
+            ASSERT_EQ(stat(saved.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+            if (r.flags > 0x1000) {
+                EXPECT_TRUE(entry->GetModules() & 0x2);
+            }
+            // More ticks change nothing.
+            Tick();
+            EXPECT_EQ(validator_.calls, 1);
+        });
+        EXPECT_TRUE(DayLogHas(std::string("Entry Type: \"") + r.type + "\"."));
+        EXPECT_TRUE(DayLogHas("Entered Page 6 of 9"));
+        EXPECT_NE(expected.Find("LocalCfgVersion=\"8\""), -1) << expected.GetString();
+        EXPECT_NE(expected.Find("2026-11-30 10:15:00"), -1);
+    }
+    // The comparison tells the flags apart: the six texts differ from each other.
+    for (size_t i = 0; i < expectedTexts.size(); ++i)
+        for (size_t j = i + 1; j < expectedTexts.size(); ++j) EXPECT_NE(expectedTexts[i], expectedTexts[j]) << i << " " << j;
+}
+
+TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMasked) {
+    const std::string password = "Pw-7xq!secret";
+    std::string key;
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        dynamic_cast<CAdditionalCfgBPage*>(sheet.GetPage(5))->m_password = password.c_str();
+        CString error;
+        const HttpsCertificate* certificate = sheet.GetHttpsCertificate(error);
+        ASSERT_NE(certificate, nullptr) << error.GetString();
+        key = certificate->GetPrivateKey().GetString();
+        validator_.report = "INFO: user admin, password " + password + "\r\nINFO: key " + key;
+        validator_.during = [&] {
+            AddCfgMessage(CFGMSG_WARNING, ("While validating: plain:" + password).c_str());
+            FlushCfgMessages();
+        };
+        for (int i = 0; i < 4; ++i) Tick();
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        // The writer's own messages belong to the conversion row, the flushed one to validation.
+        EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
+        const std::string validation = RowLog(page, 1);
+        EXPECT_NE(validation.find("WARNING: While validating: plain:" + std::string(password.size(), '*')),
+                  std::string::npos) << validation;
+        EXPECT_NE(validation.find("INFO: user admin, password " + std::string(password.size(), '*')), std::string::npos);
+        EXPECT_NE(validation.find("INFO: key " + std::string(key.size(), '*')), std::string::npos);
+        for (int row = 0; row < kRows; ++row) {
+            EXPECT_EQ(RowLog(page, row).find(password), std::string::npos) << row;
+            EXPECT_EQ(RowLog(page, row).find(key.substr(0, 40)), std::string::npos) << row;
+        }
+        EXPECT_EQ(std::string(page.m_logText).find(password), std::string::npos);
+    });
+    ASSERT_GT(key.size(), 1000u);
+    const std::string day = DayLogText();
+    EXPECT_NE(day.find("While validating"), std::string::npos);
+    EXPECT_EQ(day.find(password), std::string::npos);
+    EXPECT_EQ(day.find(key.substr(0, 40)), std::string::npos);
+}
+
+TEST_F(ConvertCfgPageTest, ValidationOutcomesGiveTheRowImageAndDecideWhetherTheRunGoesOn) {
+    struct Row {
+        const char* label;
+        bool loads, allEthernet, interfaces, objects;
+        int image;
+        bool saved;
+    } rows[] = {
+        {"the load failed", false, false, false, false, TASK_IMAGE_ERROR, false},
+        {"every Ethernet disabled", true, true, true, true, TASK_IMAGE_ERROR, true},
+        {"an interface disabled", true, false, true, true, TASK_IMAGE_WARNING, true},
+        {"an object disabled", true, false, false, true, TASK_IMAGE_INFO, true},
+        {"nothing disabled", true, false, false, false, TASK_IMAGE_DONE, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        validator_.loads = r.loads;
+        validator_.allEthernet = r.allEthernet;
+        validator_.interfaces = r.interfaces;
+        validator_.objects = r.objects;
+        validator_.report = "ERROR: something\r\nFATAL: worse";
+        std::remove(datasource_.BackupFile("gw1", "core.cfg").c_str());
+        Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            for (int i = 0; i < 5; ++i) Tick();
+            EXPECT_EQ(page.GetTaskList().GetItemImage(1), r.image);
+            EXPECT_EQ(page.GetTimerId(), 0u);
+            EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+            EXPECT_EQ(Enabled(sheet, ID_WIZNEXT), r.saved);
+            if (r.saved) {
+                EXPECT_EQ(Cell(page, 1), "Done");
+                EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_DONE);
+            } else {
+                EXPECT_EQ(Cell(page, 1), "Error");
+                EXPECT_EQ(page.GetTaskList().GetPercent(1, 1), 100);
+                EXPECT_EQ(RowLog(page, 1),
+                          "START validating configuration\r\nERROR: something\r\n    FATAL: worse\r\n"
+                          "END validating configuration\r\n"
+                          "Validation of the converted configuration failed. See log for details.\r\n");
+                EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
+                EXPECT_EQ(RowLog(page, 2), "");
+            }
+        });
+        EXPECT_EQ(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")), r.saved);
+    }
+}
+
+TEST_F(ConvertCfgPageTest, ASaveFailureEndsTheRunOnTheSaveRow) {
+    // A file where the gateway's backup folder belongs.
+    std::filesystem::create_directories(datasource_.Dir().path() + "/backup");
+    fltest::WriteFile(datasource_.Dir().path() + "/backup/gw1", "in the way");
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        for (int i = 0; i < 5; ++i) Tick();
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_ERROR}));
+        EXPECT_EQ(Cell(page, 2), "Error");
+        const std::string log = RowLog(page, 2);
+        EXPECT_EQ(log.rfind("The file \"core.cfg\" could not be saved.\r\n    (", 0), 0u) << log;
+        EXPECT_NE(log.find("backup/gw1"), std::string::npos) << log;
+        EXPECT_EQ(log.substr(log.size() - 3), ")\r\n");
+        EXPECT_EQ(page.GetTimerId(), 0u);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+    });
+}
+
+TEST_F(ConvertCfgPageTest, WithoutADocumentNothingRunsAndADocumentGoneStopsTheRun) {
+    Run("gw1", "", [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        EXPECT_EQ(page.GetTimerId(), 0u);
+        EXPECT_TRUE(Enabled(sheet, ID_WIZBACK));
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+        Tick();
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_WAITING, TASK_IMAGE_WAITING, TASK_IMAGE_WAITING}));
+        EXPECT_EQ(RowLog(page, 0), "");
+    });
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+        Tick();
+        entry->SetCfgDocument(nullptr);
+        Tick();
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_ERROR, TASK_IMAGE_WAITING, TASK_IMAGE_WAITING}));
+        EXPECT_EQ(Cell(page, 0), "Error");
+        EXPECT_EQ(RowLog(page, 0), "START converting configuration\r\nError: could not load configuration\r\n");
+        EXPECT_EQ(page.GetTimerId(), 0u);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+        EXPECT_EQ(validator_.calls, 0);
+    });
+}
+
+TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        int stepDuring = -1;
+        validator_.during = [&] {
+            page.OnTimer(kConvertTimerId);
+            page.OnTimer(kConvertTimerId);
+            stepDuring = page.GetStep();
+        };
+        page.OnTimer(kConvertTimerId + 1);
+        EXPECT_EQ(page.GetStep(), 0);
+        Tick();
+        Tick();
+        Tick();
+        EXPECT_EQ(validator_.calls, 1);
+        EXPECT_EQ(stepDuring, 2);
+        EXPECT_EQ(page.GetStep(), 3);
+        EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WORKING);
+        Tick();
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    });
+}
+
+TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain) {
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+        for (int i = 0; i < 4; ++i) Tick();
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        const std::string firstLog = RowLog(page, 2);
+        sheet.OnButton(ID_WIZNEXT);
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), kConvertPage + 1);
+        sheet.OnButton(ID_WIZBACK);
+        Pump();
+        ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+        EXPECT_EQ(page.GetPageEntry(), entry);
+        EXPECT_EQ(page.GetTimerId(), 0u);
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+        Tick();
+        EXPECT_EQ(validator_.calls, 1);
+        EXPECT_EQ(RowLog(page, 2), firstLog);
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_DONE}));
+
+        sheet.OnButton(ID_WIZBACK);
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), kConvertPage - 1);
+        EXPECT_EQ(page.GetPageEntry(), nullptr);
+        sheet.OnButton(ID_WIZNEXT);
+        Pump();
+        ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+        EXPECT_EQ(page.GetTimerId(), kConvertTimerId);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_WORKING, TASK_IMAGE_WAITING, TASK_IMAGE_WAITING}));
+        EXPECT_EQ(RowLog(page, 2), "");
+        for (int i = 0; i < 4; ++i) Tick();
+        EXPECT_EQ(validator_.calls, 2);
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    });
+}
+
+// The real validation host, started from the program's embedded container, checks what the
+// page converted.
+TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
+    ASSERT_TRUE(InitNodeEngine());
+    std::string report;
+    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        sheet.SetConfigValidator(&NodeEngineValidator());
+        for (int i = 0; i < 4; ++i) Tick();
+        report = GetValidationLog();
+        const std::string log = RowLog(page, 1);
+        EXPECT_EQ(log.rfind("START validating configuration\r\n", 0), 0u) << log;
+        EXPECT_NE(log.find("END validating configuration"), std::string::npos) << log;
+        EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_DONE})) << log;
+        EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    });
+    EXPECT_EQ(report, "");
+    EXPECT_TRUE(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")));
+    EXPECT_EQ(ExitNodeEngine(), 0);
+}
+
+}  // namespace
