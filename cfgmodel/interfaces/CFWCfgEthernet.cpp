@@ -468,7 +468,8 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetServerFilter())
             xml += XmlAttr("DHCPServerFilter",
                              AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
-        if (!m_dhcp.autoGwName)
+        // An empty name would be a reference to nothing, which disables the interface in 9.x.
+        if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
             xml += XmlAttr("DefaultGateway", m_dhcp.gwName);
         if (!m_dhcp.dnsName1.IsEmpty())
             xml += XmlAttr("DHCPDNS1", m_dhcp.dnsName1);
@@ -491,7 +492,7 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetAddress())
             xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
-    if (m_dhcp.enabled && !m_dhcp.autoNames) {
+    if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
         xml += XmlAttr("Network", m_dhcp.netName);
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);

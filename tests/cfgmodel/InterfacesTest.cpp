@@ -368,6 +368,14 @@ TEST_F(Interfaces, EthernetInterfaceElements)
                  GetCfgMessages(CFGMSG_WARNING)[0]);
     e->SetMTU(65500);
     EXPECT_EQ(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("MTU="));
+    // A client without gateway and network names refers to nothing: no DefaultGateway, and the
+    // network computed as for a fixed address (an empty reference disables the interface in 9.x).
+    client.autoNames = 0;
+    client.gwName.Empty();
+    e->SetDhcpClient(client);
+    xml = e->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ(std::string::npos, xml.find("DefaultGateway=")) << xml;
+    EXPECT_NE(std::string::npos, xml.find(" Network=\"all-nets\" ")) << xml;
 }
 
 TEST_F(Interfaces, VlanElementsTakeTheParentsAddresses)
