@@ -226,6 +226,7 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    ++m_documentGeneration;
     // The document the certificate was made for goes with them; its key with it.
     m_certificate.reset();
     m_certificateDocument = nullptr;

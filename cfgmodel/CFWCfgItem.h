@@ -114,8 +114,8 @@ private:
     struct IndexState {
         std::string key;       // lower-case name the entry is filed under
         bool indexed = false;
-        std::pair<const std::string, CFWCfgItem*>* node = nullptr;  // its key in the index
-        CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key
+        std::pair<const std::string, CFWCfgNameChain>* node = nullptr;  // its key in the index
+        CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
         CFWCfgItem* nextSameName = nullptr;
         bool queued = false;   // name may have changed since it was filed
         size_t queuePos = 0;

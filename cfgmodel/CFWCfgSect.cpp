@@ -453,6 +453,7 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
         QueueReindex(entry);
     }
     m_positionsValid = false;
+    m_chainsOrdered = false;
     m_liveTree.clear();
     SetModified(1);
     return true;
@@ -527,12 +528,14 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
         return;
     if (state.nextSameName)
         state.nextSameName->m_index.prevSameName = state.prevSameName;
+    else if (state.node)
+        state.node->second.last = state.prevSameName;
     if (state.prevSameName) {
         state.prevSameName->m_index.nextSameName = state.nextSameName;
     } else if (state.node) {
         // The key stays filed without an entry until such keys are many: erasing it
         // here would cost a walk through the hash table's buckets on every removal.
-        state.node->second = state.nextSameName;
+        state.node->second.first = state.nextSameName;
         if (!state.nextSameName && ++m_emptyKeys > m_nameIndex.size() / 2)
             DropEmptyKeys();
     }
@@ -545,6 +548,13 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
 
 void CFWCfgSect::RefreshIndex()
 {
+    if (m_reindexQueue.empty())
+        return;
+    // Filing compares places in the list: after a move they are numbered again.
+    if (!m_positionsValid)
+        EnsurePositions();
+    if (!m_chainsOrdered)
+        OrderChains();
     for (CFWCfgItem* entry : m_reindexQueue) {
         CFWCfgItem::IndexState& state = entry->m_index;
         state.queued = false;
@@ -556,21 +566,56 @@ void CFWCfgSect::RefreshIndex()
         IndexRemove(entry);
         if (key.empty())
             continue;
-        auto [it, inserted] = m_nameIndex.try_emplace(key, entry);
+        auto [it, inserted] = m_nameIndex.try_emplace(key);
+        CFWCfgNameChain& chain = it->second;
         state.node = &*it;
-        if (!inserted && !it->second) {
-            it->second = entry;
-            --m_emptyKeys;
-        } else if (!inserted) {
-            CFWCfgItem* first = it->second;
-            state.nextSameName = first;
-            first->m_index.prevSameName = entry;
-            it->second = entry;
+        if (!chain.first) {
+            if (!inserted)
+                --m_emptyKeys;
+            chain.first = chain.last = entry;
+        } else {
+            // Behind the last entry that stands before it; an appended entry goes to the end
+            // at once.
+            CFWCfgItem* before = chain.last;
+            while (before && before->m_index.position > state.position)
+                before = before->m_index.prevSameName;
+            state.prevSameName = before;
+            state.nextSameName = before ? before->m_index.nextSameName : chain.first;
+            if (state.nextSameName)
+                state.nextSameName->m_index.prevSameName = entry;
+            else
+                chain.last = entry;
+            if (before)
+                before->m_index.nextSameName = entry;
+            else
+                chain.first = entry;
         }
         state.key = std::move(key);
         state.indexed = true;
     }
     m_reindexQueue.clear();
+}
+
+// Chains every filed entry again in list order (after a move).
+void CFWCfgSect::OrderChains()
+{
+    EnsurePositions();
+    for (auto& [key, chain] : m_nameIndex)
+        chain = CFWCfgNameChain();
+    for (CFWCfgItem* entry : m_items) {
+        CFWCfgItem::IndexState& state = entry->m_index;
+        if (!state.indexed)
+            continue;
+        CFWCfgNameChain& chain = state.node->second;
+        state.prevSameName = chain.last;
+        state.nextSameName = nullptr;
+        if (chain.last)
+            chain.last->m_index.nextSameName = entry;
+        else
+            chain.first = entry;
+        chain.last = entry;
+    }
+    m_chainsOrdered = true;
 }
 
 // Clearing an unordered_map wipes all its buckets even when it holds nothing, and a
@@ -584,7 +629,7 @@ void CFWCfgSect::ForgetNameHints()
 void CFWCfgSect::DropEmptyKeys()
 {
     for (auto it = m_nameIndex.begin(); it != m_nameIndex.end();) {
-        if (it->second)
+        if (it->second.first)
             ++it;
         else
             it = m_nameIndex.erase(it);
@@ -596,7 +641,6 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
 {
     RefreshIndex();
     std::string key = NameKey(name);
-    CFWCfgItem* best = nullptr;
     if (key.empty()) {
         // Unnamed entries are not filed.
         for (CFWCfgItem* entry : m_items) {
@@ -607,21 +651,22 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         return nullptr;
     }
     auto it = m_nameIndex.find(key);
-    if (it == m_nameIndex.end() || !it->second)
+    if (it == m_nameIndex.end() || !it->second.first)
         return nullptr;
-    // Slots keep their order while holes wait, so they compare like positions.
-    if (!m_positionsValid)
-        EnsurePositions();
+    if (!m_chainsOrdered)
+        OrderChains();
+    // The chain is in list order: the first entry that answers is the first in the list.
+    CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetName(), name)) {
             stale.push_back(entry);  // renamed without telling the section
             continue;
         }
         if (entry == except || (skipAutoCreated && entry->IsAutoCreated()))
             continue;
-        if (!best || entry->m_index.position < best->m_index.position)
-            best = entry;
+        best = entry;
+        break;
     }
     for (CFWCfgItem* entry : stale)
         QueueReindex(entry);
@@ -637,7 +682,7 @@ void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
     auto it = m_nameIndex.find(key);
     if (it == m_nameIndex.end())
         return;
-    for (CFWCfgItem* entry = it->second; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
         if (NamesEqual(entry->GetName(), name))
             out.push_back(entry);
     }

@@ -189,6 +189,7 @@ private:
     void Unqueue(CFWCfgItem* entry);
     void IndexRemove(CFWCfgItem* entry);
     void RefreshIndex();
+    void OrderChains();
     void DropEmptyKeys();
     void ForgetNameHints();
     void EnsurePositions() const;
@@ -223,7 +224,9 @@ private:
     mutable size_t m_holes = 0;
     mutable std::vector<uint32_t> m_liveTree;
 
-    std::unordered_map<std::string, CFWCfgItem*> m_nameIndex;  // key -> first of a chain
+    // Key -> its entries, chained in list order while m_chainsOrdered holds (a move clears it).
+    std::unordered_map<std::string, CFWCfgNameChain> m_nameIndex;
+    bool m_chainsOrdered = true;
     size_t m_emptyKeys = 0;  // keys left filed with no entry
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.

@@ -5,6 +5,7 @@
 // most 2.3, no quadratic step).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -20,61 +21,165 @@ std::string Address(size_t i, int first = 10)
            "." + std::to_string(i & 255);
 }
 
-// About `lines` lines: network objects of every form, interfaces (cards, GRE, loopback
-// pairs), groups, IP and NAT pools and comment lines, in the proportions of a large gateway.
+std::string Mac(size_t i, int first = 0)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string mac = "00-" + std::to_string(10 + first);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        mac += '-';
+        mac += digits[(i >> (shift + 4)) & 15];
+        mac += digits[(i >> shift) & 15];
+    }
+    return mac;
+}
+
+// One row of a section: a comment line before every third row, and every fiftieth row
+// disabled with REM.
+void Row(std::string& text, size_t i, const std::string& row)
+{
+    if (i % 3 == 0)
+        text += "  # block " + std::to_string(i) + "\r\n";
+    text += i % 50 == 49 ? "REM " : "  ";
+    text += row;
+    text += "\r\n";
+}
+
+// About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
+// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty wildcards,
+// USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP and L2TP
+// clients, L2TP servers), groups, ARP entries of every type, DHCP relays, servers and server
+// pools with static hosts, IP and NAT pools, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
-    const size_t ifaces = lines / 25;
+    const size_t ifaces = lines / 25 * 3 / 4 / 8 * 8;  // whole rounds of the eight kinds
+    const size_t vlans = lines / 25 - ifaces;
     const size_t groups = lines / 50;
-    const size_t pools = lines / 100;
-    std::string text = "SETTINGS\r\n  MaxConnections  8192\r\nEND\r\nNETOBJECTS\r\n";
+    const size_t arps = lines / 10;
+    const size_t relays = lines / 20;
+    const size_t servers = lines / 20;
+    const size_t serverPools = lines / 500;
+    const size_t pools = lines / 40;
+    auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
+    std::string text;
+    text.reserve(lines * 64);
+    text += "SETTINGS\r\n  MaxConnections  8192\r\n"
+            "  LogChecksumErrors  NO\r\n  HTTPSCertificate  \"gw \\\"cert\\\"\"\r\n  SomethingNew  with \"odd\" text\r\n"
+            "END\r\nNETOBJECTS\r\n";
     for (size_t i = 0; i < objects; ++i) {
-        std::string name = "obj" + std::to_string(i);
-        if (i % 10 == 0)
-            text += "  # object block " + std::to_string(i) + "\r\n";
-        switch (i % 4) {
-        case 0: text += "  " + name + "  " + Address(i) + "\r\n"; break;
-        case 1: text += "  " + name + "  172.16." + std::to_string(i % 250) + ".0/24\r\n"; break;
-        case 2: text += "  " + name + "  " + Address(i) + " - " + Address(i + 1) + "\r\n"; break;
-        default: text += "  " + name + "  obj" + std::to_string(i - 3) + ", obj" + std::to_string(i - 1) + "\r\n"; break;
+        const std::string n = std::to_string(i);
+        std::string row = "obj" + n + "  ";
+        switch (i % 10) {
+        case 0: case 1: case 2: row += Address(i); break;
+        case 3: row += "172.16." + std::to_string(i % 250) + ".0/24"; break;
+        case 4: row += "172.17." + std::to_string(i % 250) + ".0/255.255.255.0"; break;
+        case 5: row += Address(i) + " - " + Address(i + 1); break;
+        case 6: row += "obj" + std::to_string(i - 6) + " - obj" + std::to_string(i - 4); break;
+        case 7: row += "obj" + std::to_string(i - 7) + ", obj" + std::to_string(i - 4) + ", -" + Address(i - 6); break;
+        case 8: row += "obj" + std::to_string(i - 8) + ", obj" + std::to_string(i - 7) + " USERAUTH { staff, admins }"; break;
+        default: row += i >= 100 && i < 300 ? "obj" + std::to_string(i / 10 - 9) + "?" : Address(i); break;
         }
+        Row(text, i, row);
     }
     text += "END\r\nIFACES\r\n";
     for (size_t i = 0; i < ifaces; ++i) {
-        std::string name = "if" + std::to_string(i);
-        std::string address = Address(i * 4, 11);
-        std::string broadcast = Address(i * 4 + 3, 11);
-        if (i % 10 == 0)
-            text += "  # interface block\r\n";
-        switch (i % 4) {
+        const std::string name = "if" + std::to_string(i);
+        const std::string address = Address(i * 4, 11);
+        const std::string broadcast = Address(i * 4 + 3, 11);
+        const std::string ip = "ppp" + std::to_string(i) + "_ip";
+        std::string row = name;
+        switch (i % 8) {
         case 0:
-            text += "  " + name + " BUILTIN { DRIVER \"e1000\" SLOT " + std::to_string(i % 32) + " } " + address + " " +
-                    broadcast + "\r\n";
+            row += " BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT " + std::to_string(i % 32) + " BUS 1 PORT " +
+                   std::to_string(i % 4) + " } " + address + " " + broadcast;
             break;
         case 1:
-            text += "  " + name + " GRE { REMOTEIP " + Address(i, 12) + " } " + address + " " + broadcast + "\r\n";
+            row += " MTU 1400 GRE { REMOTEIP " + Address(i, 12) + " LOCALIP " + Address(i - 1, 11) + " SESSIONKEY " +
+                   std::to_string(i) + " } " + address + " " + broadcast;
             break;
-        case 2:
-            text += "  " + name + " LOOPBACK if" + std::to_string(i + 1) + " " + address + " " + broadcast + "\r\n";
+        case 2: row += " LOOPBACK if" + std::to_string(i + 1) + " " + address + " " + broadcast; break;
+        case 3: row += " LOOPBACK if" + std::to_string(i - 1) + " " + address + " " + broadcast; break;
+        case 4:
+            row += " MTU 1492 PPPOE { PHYSIFACE if" + std::to_string(i - 4) + " SERVICENAME \"isp\" USERNAME \"u" +
+                   std::to_string(i) + "\" PASSWORD \"p" + std::to_string(i) + "\" IPNAME " + ip +
+                   " AUTHTYPE chap DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 } } " + ip + " 0.0.0.0";
+            break;
+        case 5:
+            row += " PPTP { USERNAME \"u" + std::to_string(i) + "\" PASSWORD \"p\" IPNAME " + ip +
+                   " AUTHTYPE mschapv2 MPPE { ALGORITHMS rc4-56, rc4-128 } REMOTEGW " + Address(i, 13) + " } " + ip +
+                   " 0.0.0.0";
+            break;
+        case 6:
+            row += " L2TP { IPNAME " + ip + " AUTHTYPE noauth SRCIP " + Address(i - 6, 11) + " REMOTEGW " + Address(i, 13) +
+                   " } " + ip + " 0.0.0.0";
             break;
         default:
-            text += "  " + name + " LOOPBACK if" + std::to_string(i - 1) + " " + address + " " + broadcast + "\r\n";
+            row += " L2TPSERVER { LOCALIP " + Address(i, 14) + " SRCIF if" + std::to_string(i - 7) +
+                   " PPP { USEUSERAUTH no IPPOOL { POOL " + Address(i * 256, 15) + " - " + Address(i * 256 + 99, 15) +
+                   " DNS1 10.0.0.53 } } } " + Address(i, 14) + " 255.255.255.255";
             break;
         }
+        Row(text, i, row);
     }
+    text += "END\r\nVLAN\r\n";
+    for (size_t i = 0; i < vlans; ++i)
+        Row(text, i,
+            "vlan" + std::to_string(i) + " " + card(i) + " " + std::to_string(1 + i / (ifaces / 8)) + " " +
+                Address(i * 4, 16) + " " + Address(i * 4 + 3, 16));
     text += "END\r\nIFACEGROUPS\r\n";
     for (size_t i = 0; i < groups; ++i)
-        text += "  grp" + std::to_string(i) + " if" + std::to_string((4 * i) % ifaces) + ", if" +
-                std::to_string((4 * i + 4) % ifaces) + "\r\n";
+        Row(text, i, "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
+                         (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""));
+    text += "END\r\nARP\r\n";
+    for (size_t i = 0; i < arps; ++i) {
+        switch (i % 4) {
+        case 0: Row(text, i, "STATIC " + card(i) + " " + Address(i, 17) + " " + Mac(i)); break;
+        case 1: Row(text, i, "PUBLISH " + card(i) + ", " + card(i + 1) + " " + Address(i, 17)); break;
+        case 2: Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1)); break;
+        default: Row(text, i, "Dynamic " + card(i) + " " + Address(i, 17) + " " + Mac(i, 2)); break;
+        }
+    }
+    text += "END\r\nDHCPRELAY\r\n";
+    for (size_t i = 0; i < relays; ++i) {
+        const std::string name = "NAME relay" + std::to_string(i);
+        if (i % 10 == 0)
+            Row(text, i, name + " IGNORE " + card(i) + " *");
+        else
+            Row(text, i, name + " RELAY " + card(i) + " * " + Address(i, 18) + ", " + Address(i + 1, 18) + " " +
+                             Address(i * 256, 19) + "/24 ADDROUTE { LOCALIP " + Address(i, 20) + " PROXYARP " + card(i) +
+                             " } OPTIONS { MAXPERIFACE 10 AGENTIP SEND }");
+    }
+    text += "END\r\n";
+    for (size_t p = 0; p < serverPools; ++p) {
+        text += "DHCPSERVERPOOL\r\n  NAME spool" + std::to_string(p) + "\r\n  IPRANGE { " + Address(p * 256 + 10, 21) +
+                "-" + Address(p * 256 + 200, 21) + " NETMASK 255.255.255.0 }\r\n";
+        for (size_t h = 0; h < 10; ++h)
+            text += "  STATIC { " + Address(p * 256 + 20 + h, 21) + " MAC " + Mac(p * 16 + h, 3) + " }\r\n";
+        text += "END\r\n";
+    }
+    text += "DHCPSERVER\r\n";
+    for (size_t i = 0; i < servers; ++i) {
+        const std::string name = "NAME dhcp" + std::to_string(i) + " " + card(i) + " ";
+        if (i % 5 == 0 && i / 5 < serverPools)
+            Row(text, i, name + Address(i / 5 * 256 + 10, 21) + "-" + Address(i / 5 * 256 + 200, 21) +
+                             " 255.255.255.0 POOL spool" + std::to_string(i / 5) + " OPTIONS { LEASETIME 3600 }");
+        else
+            Row(text, i, name + Address(i * 256 + 100, 22) + " - " + Address(i * 256 + 199, 22) +
+                             " 255.255.255.0 LOG OPTIONS { GW " + Address(i * 256 + 1, 22) +
+                             " LEASETIME 86400 DNS1 10.0.0.53 DOMAIN site" + std::to_string(i) +
+                             ".example CUSTOM { CODE 66 TYPE STRING PARAM \"tftp\" } CUSTOM { CODE 42 TYPE IP4LIST "
+                             "PARAM 10.0.1.10, 10.0.1.11 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } }");
+    }
     text += "END\r\nIPPOOL\r\n";
     for (size_t i = 0; i < pools; ++i)
-        text += "  NAME pool" + std::to_string(i) + " DHCP { IFACE if" + std::to_string((4 * i) % ifaces) +
-                " PREFETCH 5 MAXFREE 5 }\r\n";
+        Row(text, i, "NAME pool" + std::to_string(i) + " DHCP { IFACE " + card(i) + " PREFETCH 5 MAXFREE 5 }");
     text += "END\r\nNATPOOL\r\n";
     for (size_t i = 0; i < pools; ++i)
-        text += "  NAME nat" + std::to_string(i) + " IPRANGE " + Address(i * 8, 192) + "-" + Address(i * 8 + 7, 192) +
-                " TYPE STATEFUL PROXYARP if" + std::to_string((4 * i) % ifaces) + "\r\n";
+        Row(text, i, "NAME nat" + std::to_string(i) + " IPRANGE " + Address(i * 8, 192) + "-" + Address(i * 8 + 7, 192) +
+                         " TYPE STATEFUL PROXYARP " + card(i));
+    text += "END\r\nnotes PLAINTEXT AFTER IFACES\r\n";
+    for (size_t i = 0; i < lines / 100; ++i)
+        text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
     return text + "END\r\n";
 }
 
@@ -82,6 +187,7 @@ struct Times {
     double parse = 0;
     double load = 0;
     double write = 0;
+    std::string failure;  // the parser's report when the text did not load
 };
 
 Times Measure(const std::string& text)
@@ -95,12 +201,16 @@ Times Measure(const std::string& text)
     auto start = Clock::now();
     int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
     times.parse = std::chrono::duration<double>(Clock::now() - start).count();
-    Cfg_Cleanup();
     if (parsed != 1)
-        return times;
+        times.failure = Cfg_TakeOutput();
+    Cfg_Cleanup();
     start = Clock::now();
-    doc->Load(text.c_str(), text.size());
+    int loaded = parsed == 1 ? doc->Load(text.c_str(), text.size()) : 0;
     times.load = std::chrono::duration<double>(Clock::now() - start).count();
+    if (loaded != 1) {
+        times.failure += doc->GetParserOutput().Str();
+        return times;
+    }
     CString out;
     start = Clock::now();
     doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
@@ -118,6 +228,10 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     for (auto _ : state) {
         Times s = Measure(small);
         Times l = Measure(large);
+        if (!s.failure.empty() || !l.failure.empty()) {
+            state.SkipWithError((s.failure + l.failure).c_str());
+            return;
+        }
         a.parse += s.parse;
         a.load += s.load;
         a.write += s.write;
@@ -127,6 +241,7 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     }
     const double n = static_cast<double>(state.iterations());
     const double modelLoad = (a.load - a.parse) / n;
+    state.counters["lines"] = static_cast<double>(std::count(small.begin(), small.end(), '\n'));
     state.counters["parse_ms"] = a.parse * 1000 / n;
     state.counters["model_load_ms"] = modelLoad * 1000;
     state.counters["xml_write_ms"] = a.write * 1000 / n;

@@ -88,25 +88,34 @@ CString CFWCfgIfaceGroup::GetMemberText() const
     return text;
 }
 
-bool CFWCfgIfaceGroup::HasMembersOf(const char* list) const
+namespace {
+
+// The list's interfaces in the list's order; names that find nothing are left out.
+std::vector<CFWCfgItem*> ResolveList(CFWCfg* document, const char* list)
 {
-    CFWCfg* document = GetDocument();
-    if (!document)
-        return false;
+    std::vector<CFWCfgItem*> found;
     CStringArray tokens;
     SplitTokens(list, tokens, ',', 0);
-    int kept = 0;
     for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        CString token = tokens[i];
-        token.Trim();
-        CFWCfgItem* iface = document->FindInterface(token);
-        if (!iface)
-            continue;
-        if (kept >= m_members.GetCount() || m_members.GetAt(kept) != iface)
-            return false;
-        ++kept;
+        tokens[i].Trim();
+        if (CFWCfgItem* iface = document->FindInterface(tokens[i]))
+            found.push_back(iface);
     }
-    return kept == m_members.GetCount();
+    return found;
+}
+
+std::string MemberKey(const std::vector<CFWCfgItem*>& members)
+{
+    return std::string(reinterpret_cast<const char*>(members.data()), members.size() * sizeof(CFWCfgItem*));
+}
+
+}  // namespace
+
+void CFWCfgIfaceGroup::SetModified(int value)
+{
+    if (auto* section = dynamic_cast<CFWCfgIfaceGroupsSect*>(GetSection()))
+        section->NoteChange();
+    CFWCfgIfaceBase::SetModified(value);
 }
 
 CString CFWCfgIfaceGroup::GetDescription(int flags) const
@@ -185,16 +194,32 @@ CFWCfgIfaceGroupsSect::CFWCfgIfaceGroupsSect(CFWCfg* document) : CFWCfgSect(docu
 
 CFWCfgItem* CFWCfgIfaceGroupsSect::CreateItem() { return new CFWCfgIfaceGroup(this); }
 
+void CFWCfgIfaceGroupsSect::SetModified(int value)
+{
+    NoteChange();
+    CFWCfgSect::SetModified(value);
+}
+
 CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::FindGroup(const char* list)
 {
-    if (!list)
+    CFWCfg* document = GetDocument();
+    if (!list || !document)
         return nullptr;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
-        if (group && !group->IsComment() && group->HasMembersOf(list))
-            return group;
+    if (m_indexedChanges != m_changes) {
+        m_byMembers.clear();
+        for (int i = 0; i < GetItemCount(); ++i) {
+            auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
+            if (!group || group->IsComment())
+                continue;
+            std::vector<CFWCfgItem*> members;
+            for (int m = 0; m < group->GetMemberCount(); ++m)
+                members.push_back(group->GetMember(m));
+            m_byMembers.try_emplace(MemberKey(members), group);
+        }
+        m_indexedChanges = m_changes;
     }
-    return nullptr;
+    auto it = m_byMembers.find(MemberKey(ResolveList(document, list)));
+    return it != m_byMembers.end() ? it->second : nullptr;
 }
 
 bool CFWCfgIfaceGroupsSect::Parse()

@@ -2,6 +2,10 @@
 // equivalent group's interfaces are security and transport equivalent.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
 class CFWCfgIfaceGroup : public CFWCfgIfaceBase {
@@ -10,6 +14,8 @@ public:
     ~CFWCfgIfaceGroup() override;
 
     bool Validate() override;
+    // Also tells the section that its member index is out of date.
+    void SetModified(int value) override;
     CString GetCfgText() const override;
     CString GetXml(int flags) override;
     CString GetDescription(int flags) const override;
@@ -29,9 +35,6 @@ public:
     int GetMemberCount() const { return m_members.GetCount(); }
     // The member names joined by ","; a list that did not resolve is kept as it was written.
     CString GetMemberText() const;
-    // The list names exactly the members, in the same order (names that find nothing are
-    // left out of the comparison).
-    bool HasMembersOf(const char* list) const;
 
     void SetEquivalent(int flag) { SetDword(m_equivalent, static_cast<uint32_t>(flag != 0)); }
     bool IsEquivalent() const { return m_equivalent != 0; }
@@ -49,6 +52,16 @@ public:
 
     bool Parse() override;
     CFWCfgItem* CreateItem() override;
+    void SetModified(int value) override;
     // The first group whose members are the list's interfaces in the list's order.
     CFWCfgIfaceGroup* FindGroup(const char* list);
+    // A group or the list of groups changed: the member index is built again when next used.
+    void NoteChange() { ++m_changes; }
+
+private:
+    // The first group (not a comment) of each member list, keyed by the members' addresses;
+    // valid while m_indexedChanges equals m_changes.
+    std::unordered_map<std::string, CFWCfgIfaceGroup*> m_byMembers;
+    uint64_t m_changes = 0;
+    uint64_t m_indexedChanges = ~uint64_t{0};
 };

@@ -440,6 +440,17 @@ TEST_F(Interfaces, GroupMembers)
     EXPECT_NE(std::string::npos, text.find("  unknown  lan,nowhere\r\n")) << text;
     std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
     EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"wild\" Members=\"wan*\" Equivalent=\"False\" />")) << xml;
+
+    // Lists find their group after edits: changed members, a removed group, a removed member.
+    EXPECT_EQ(all, m_groups->FindGroup("lan, twice"));
+    EXPECT_EQ(twice, m_groups->FindGroup("wan1"));
+    ASSERT_EQ(1, all->SetMembers("wan2,lan"));
+    EXPECT_EQ(all, m_groups->FindGroup("wan2,lan"));
+    EXPECT_EQ(nullptr, m_groups->FindGroup("lan,twice"));
+    GroupNamed("selfish")->DoDelete();
+    EXPECT_EQ(GroupNamed("grp_fwd"), m_groups->FindGroup("lan,dmz"));
+    m_doc->FindInterface("wan2")->DoDelete();
+    EXPECT_EQ(all, m_groups->FindGroup("lan"));
 }
 
 // ---- the sections whole ----

@@ -241,8 +241,8 @@ TEST(SectionEntries, MovingEntries)
 TEST(SectionEntries, PositionsAfterMixedInsertsRemovalsAndMoves)
 {
     // Runs of removals with and without reads in between, appends while removed
-    // places wait, moves, lookups of repeated and removed names, and removals that
-    // empty the end.
+    // places wait, moves, renames, lookups of repeated and removed names, and removals
+    // that empty the end.
     CFWCfg doc;
     TestSect* sect = new TestSect(&doc, "NETOBJECTS");
     std::vector<TestItem*> expected;
@@ -275,6 +275,12 @@ TEST(SectionEntries, PositionsAfterMixedInsertsRemovalsAndMoves)
             size_t at = pick(expected.size());
             ASSERT_EQ(expected[at], sect->GetItem(static_cast<int>(at))) << "step " << step;
             ASSERT_EQ(static_cast<int>(at), sect->IndexOfItem(expected[at])) << "step " << step;
+            if (random() % 2) {
+                // Renamed in place: filed again among the entries of its new name.
+                CString name;
+                name.Format("n%u", static_cast<unsigned>(random() % 300));
+                expected[pick(expected.size())]->SetNameTracked(name);
+            }
         } else {
             CString name = expected[pick(expected.size())]->m_name;
             auto first = std::find_if(expected.begin(), expected.end(),
