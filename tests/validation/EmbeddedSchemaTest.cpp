@@ -898,7 +898,8 @@ TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
 // to what the gateway schema holds: one management-protocol entry (the class is singular: a
 // second one is refused and left out), no hardware sensors and no log receiver groups (no class),
 // and inline services without a service class of their own written as protocol services (the
-// generic "Service" is the abstract base). The refused forms, and the forms written instead.
+// generic "Service" is the abstract base), and an ICMP service listing types says "Specific".
+// The refused forms, and the forms written instead.
 TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInstead) {
     const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
@@ -939,6 +940,18 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LoadProblems("forms", head + c.body + "</configData>"), c.expected) << c.what;
+    }
+    // An ICMP service that lists its types without "Specific" loads without a word but matches
+    // every type: the service writers write MessageTypes="Specific" whenever they list a type.
+    for (const char* messageTypes : {"", R"(MessageTypes="Specific" )"}) {
+        std::vector<std::string> problems;
+        RefPtr<NodeSet> document = LoadDocument(
+            "forms", head + "<ServiceICMP Name=\"echo\" " + messageTypes + "EchoRequest=\"True\"/></configData>", problems);
+        EXPECT_EQ(problems, std::vector<std::string>{});
+        RefPtr<Node> echo = document->FindNode("echo.ServiceICMP");
+        ASSERT_NE(echo, nullptr);
+        NodeProperty* types = echo->GetNodeProperty(S("MessageTypes"));
+        EXPECT_EQ(Text(types->get_Definition()->ValueToString(types->GetValue())), *messageTypes ? "Specific" : "All");
     }
 }
 
