@@ -91,10 +91,7 @@ void BM_DocumentLoadAgainstLibxml2(benchmark::State& state) {
         state.SkipWithError("the engine did not start");
         return;
     }
-    static Libxml2Peer peer(GenerateConfigXsd());
-    const int addresses = static_cast<int>(state.range(0));
-    MeasureAgainstLibxml2(state, g_documents.Text(addresses), peer, addresses, g_documents.Shape(addresses).Elements(), &Load);
-    state.counters["objects"] = g_documents.Shape(addresses).Elements();
+    MeasureAgainstLibxml2(state, g_documents, &Load);
 }
 BENCHMARK(BM_DocumentLoadAgainstLibxml2)
     ->Arg(5000)
