@@ -81,8 +81,8 @@ WizSheet::WizSheet()
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
     m_convertMessages = std::make_unique<ConvertMessages>(this);
     SetCfgMessageSink(m_convertMessages.get());
-    m_transferDocument =
-        std::make_unique<CXferDocOps>([this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); });
+    m_transferDocument = std::make_unique<CXferDocOps>(
+        [this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); }, [this] { return GetSafeHwnd(); });
     m_transferDocument->SetDefaultKeys(GetDefaultManagementKeys());
     m_transferOps = m_transferDocument.get();
     m_psh.dwFlags &= ~PSH_HASHELP;
@@ -223,6 +223,12 @@ LRESULT WizSheet::OnUserMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT WizSheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_USER) return OnUserMessage(wParam, lParam);
+    if (msg == XFER_STOP_NOTICE) {
+        // The sheet has nothing to do for a stopped transfer; taking the notice back frees
+        // the record it carried.
+        if (m_transferDocument) m_transferDocument->Document().TakeStopNotice(lParam);
+        return 0;
+    }
     return CPropertySheet::WindowProc(msg, wParam, lParam);
 }
 
