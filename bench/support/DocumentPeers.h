@@ -8,11 +8,21 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <string>
 
 #include "bench/support/GeneratedConfig.h"
 #include "bench/support/Libxml2Peer.h"
+
+// Lets the heap merge the small blocks that the side timed before freed, so that the next side
+// does not pay for that in its own time: a request for a large block makes malloc merge them
+// first, and no memory goes back to the system.
+inline void SettleHeap() {
+    void* block = std::malloc(64 * 1024);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+}
 
 // `work` treats the text once and answers "" or what went wrong.
 template <typename EngineWork>
@@ -38,11 +48,16 @@ void MeasureAgainstLibxml2(benchmark::State& state, const std::string& text, Lib
     }
     double engine = 0, parse = 0, validate = 0;
     for (auto _ : state) {
+        SettleHeap();
         const auto start = Clock::now();
         const std::string failure = work(text);
         const auto engineEnd = Clock::now();
+        SettleHeap();
+        const auto parseStart = Clock::now();
         const bool parsed = peer.Parse(text);
         const auto parseEnd = Clock::now();
+        SettleHeap();
+        const auto validateStart = Clock::now();
         const bool valid = peer.ParseAndValidate(text);
         const auto end = Clock::now();
         if (!failure.empty() || !parsed || !valid) {
@@ -52,8 +67,8 @@ void MeasureAgainstLibxml2(benchmark::State& state, const std::string& text, Lib
         const double engineSeconds = std::chrono::duration<double>(engineEnd - start).count();
         state.SetIterationTime(engineSeconds);
         engine += engineSeconds;
-        parse += std::chrono::duration<double>(parseEnd - engineEnd).count();
-        validate += std::chrono::duration<double>(end - parseEnd).count();
+        parse += std::chrono::duration<double>(parseEnd - parseStart).count();
+        validate += std::chrono::duration<double>(end - validateStart).count();
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms"] = engine * 1000 / n;
