@@ -93,11 +93,6 @@ void BM_DocumentLoadAgainstLibxml2(benchmark::State& state) {
     }
     MeasureAgainstLibxml2(state, g_documents, &Load);
 }
-BENCHMARK(BM_DocumentLoadAgainstLibxml2)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentLoadAgainstLibxml2)->Apply(DocumentSizes);
 
 }  // namespace

@@ -25,6 +25,12 @@ inline void SettleHeap() {
     std::free(block);
 }
 
+// The sizes (address objects) every document benchmark runs, in this order, with the engine's
+// time as the run's time: BENCHMARK(...)->Apply(DocumentSizes).
+inline void DocumentSizes(benchmark::internal::Benchmark* family) {
+    family->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
 // Times the document of `documents` whose size (address objects) is the benchmark's argument.
 // `work` treats a text once and answers "" or what went wrong.
 template <typename EngineWork>

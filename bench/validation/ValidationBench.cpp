@@ -32,11 +32,6 @@ void BM_ValidationAgainstLibxml2(benchmark::State& state) {
     }
     MeasureAgainstLibxml2(state, g_documents, &Validate);
 }
-BENCHMARK(BM_ValidationAgainstLibxml2)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidationAgainstLibxml2)->Apply(DocumentSizes);
 
 }  // namespace
