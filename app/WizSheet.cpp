@@ -54,7 +54,13 @@ public:
         return m_sheet->GetSafeHwnd() != nullptr && fl::GetMainWindow() == m_sheet->GetSafeHwnd();
     }
     void EntryChanged(CGatewayEntry* entry) override { m_sheet->NotifyEntryChanged(entry); }
-    void EntryReleased(CGatewayEntry* entry) override { m_sheet->NotifyEntryReleased(entry); }
+    void EntryReleased(CGatewayEntry* entry) override {
+        // The entry's document is deleted right after this (the manual gateway page releases
+        // its entries on Back and on a new gateway, without the backup page seeing it): what
+        // was made in it and the pages that took it must let go, as when the backup page drops it.
+        if (CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr) m_sheet->ForgetDocument(document);
+        m_sheet->NotifyEntryReleased(entry);
+    }
 
 private:
     WizSheet* m_sheet;
@@ -81,8 +87,8 @@ WizSheet::WizSheet()
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
     m_convertMessages = std::make_unique<ConvertMessages>(this);
     SetCfgMessageSink(m_convertMessages.get());
-    m_transferDocument =
-        std::make_unique<CXferDocOps>([this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); });
+    m_transferDocument = std::make_unique<CXferDocOps>(
+        [this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); }, [this] { return GetSafeHwnd(); });
     m_transferDocument->SetDefaultKeys(GetDefaultManagementKeys());
     m_transferOps = m_transferDocument.get();
     m_psh.dwFlags &= ~PSH_HASHELP;
@@ -186,6 +192,16 @@ int WizSheet::NotifyEntryReleased(CGatewayEntry* entry) {
     return ForEachCreatedWizPage([entry](CWizPage* page) { page->OnEntryReleased(entry); });
 }
 
+void WizSheet::ForgetDocument(const CCfgDocument* document) {
+    const CFWCfg* cfg = dynamic_cast<const CFWCfg*>(document);
+    bool holdsItems = document == m_certificateDocument;
+    for (CFWCfgItem* item : m_createdItems)
+        if (item && cfg && item->GetDocument() == cfg) holdsItems = true;
+    // Items of another document stay: they belong to the current one and must not be made twice.
+    if (holdsItems) ClearCreatedItems();
+    else ++m_documentGeneration;
+}
+
 int WizSheet::NotifyConvertMessage(const char* message) {
     return ForEachCreatedWizPage([message](CWizPage* page) { page->OnConvertMessage(message); });
 }
@@ -209,6 +225,12 @@ LRESULT WizSheet::OnUserMessage(WPARAM wParam, LPARAM lParam) {
 
 LRESULT WizSheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_USER) return OnUserMessage(wParam, lParam);
+    if (msg == XFER_STOP_NOTICE) {
+        // The sheet has nothing to do for a stopped transfer; taking the notice back frees
+        // the record it carried.
+        if (m_transferDocument) m_transferDocument->Document().TakeStopNotice(lParam);
+        return 0;
+    }
     return CPropertySheet::WindowProc(msg, wParam, lParam);
 }
 
@@ -220,6 +242,7 @@ BOOL WizSheet::OnInitDialog() {
 
 void WizSheet::ClearCreatedItems() {
     for (CFWCfgItem*& item : m_createdItems) item = nullptr;
+    ++m_documentGeneration;
     // The document the certificate was made for goes with them; its key with it.
     m_certificate.reset();
     m_certificateDocument = nullptr;

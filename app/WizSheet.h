@@ -27,6 +27,7 @@
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
 
+class CCfgDocument;
 class CGatewayEntry;
 class IGatewayEntryEvents;
 class CFWCfgItem;
@@ -100,13 +101,19 @@ public:
     CFWCfgItem* GetAutoComPortDevice();
     CFWCfgItem* GetAutoAlgorithmLists();
     void ClearCreatedItems();
+    // A document about to be deleted: the created items made in it are cleared, and the pages
+    // take the document again.
+    void ForgetDocument(const CCfgDocument* document);
+    // Grows with every ClearCreatedItems and ForgetDocument: a page that took the document under an
+    // older number takes it again (the old one may be gone, and a new one may have its address).
+    unsigned GetDocumentGeneration() const { return m_documentGeneration; }
     // The web interface's certificate of the current entry's document: made on the first
     // request for that document and kept until the created items are cleared (the document
     // changes) or another document asks; null when it cannot be made (the reason in error).
     const HttpsCertificate* GetHttpsCertificate(CString& error);
 
-    // Values of the additional-settings pages, for the pages after them. Until those
-    // pages stand, the values are held here and set through the setters.
+    // Values of the additional-settings pages, for the pages after them: pages 3 and 5 set
+    // them when they move on (tests set them directly).
     bool IsWebAdminRequested() const { return m_webAdminRequested; }
     bool IsSshAdminRequested() const { return m_sshAdminRequested; }
     CFWCfgItem* GetWebAdminObject1() const { return m_adminObjects[0]; }
@@ -173,6 +180,7 @@ private:
     ITransferOps* m_transferOps = nullptr;
     CString m_logFileName;
     CFWCfgItem* m_createdItems[kCreatedItemCount] = {};
+    unsigned m_documentGeneration = 0;
     std::unique_ptr<HttpsCertificate> m_certificate;
     const void* m_certificateDocument = nullptr;
     CGatewayEntry* m_manualEntry = nullptr;

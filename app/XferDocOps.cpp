@@ -6,11 +6,14 @@
 #include "link/crypto/CryptoUtil.h"
 #include "mgmtdb/CGatewayEntry.h"
 
-CXferDocOps::CXferDocOps(EventSink sink) : m_sink(std::move(sink)) { m_doc.SetListener(this); }
+CXferDocOps::CXferDocOps(EventSink sink, NoticeWindow window) : m_sink(std::move(sink)), m_window(std::move(window)) {
+    m_doc.SetListener(this);
+}
 
 CXferDocOps::~CXferDocOps() {
     // Streams closed while the document goes report nothing to a sheet that is going, too.
     m_sink = nullptr;
+    m_window = nullptr;
 }
 
 bool CXferDocOps::SetDefaultKeys(const DefaultManagementKeys& keys) {
@@ -23,6 +26,8 @@ bool CXferDocOps::SetDefaultKeys(const DefaultManagementKeys& keys) {
 }
 
 void CXferDocOps::CloseAll() { m_doc.CloseAll(); }
+
+void CXferDocOps::StopAll() { m_doc.StopAll(); }
 
 void CXferDocOps::DownloadFile(CGatewayEntry* entry, const char* name) {
     if (entry) m_doc.DownloadFile(entry, name);

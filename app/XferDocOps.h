@@ -11,7 +11,9 @@
 class CXferDocOps : public ITransferOps, public IXferDocListener {
 public:
     using EventSink = std::function<void(int code, XferEntryStatus* record)>;
-    explicit CXferDocOps(EventSink sink);
+    using NoticeWindow = std::function<HWND()>;
+    // The sink hears every event; the stop notices go to the window (none without one).
+    explicit CXferDocOps(EventSink sink, NoticeWindow window = nullptr);
     ~CXferDocOps() override;
 
     // The keys the gateways ship with, for the operation that reverts to them; false (and
@@ -19,6 +21,7 @@ public:
     bool SetDefaultKeys(const DefaultManagementKeys& keys);
 
     void CloseAll() override;
+    void StopAll() override;
     void DownloadFile(CGatewayEntry* entry, const char* name) override;
     void UploadFile(CGatewayEntry* entry, const char* name, const void* data, size_t length) override;
     void SetEntry(CGatewayEntry* entry) override;
@@ -29,10 +32,12 @@ public:
     bool ReadStatus(const XferEntryStatus* record, XferEventValues& values) override;
 
     void OnTransferEvent(int code, XferEntryStatus* record) override;
+    HWND GetNoticeWindow() const override { return m_window ? m_window() : nullptr; }
 
     CXferDoc& Document() { return m_doc; }
 
 private:
     EventSink m_sink;
+    NoticeWindow m_window;
     CXferDoc m_doc;
 };

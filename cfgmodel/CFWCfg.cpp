@@ -188,7 +188,7 @@ void CFWCfg::DocInit(const char* name, const char* address, uint32_t configVersi
     CStringArray extras;
     for (const CString& extra : extraCapabilities)
         extras.Add(extra);
-    // A gateway's document stands alone: it never has a parent document.
+    // The entry's values replace what the document held; a gateway's document has no parent.
     m_extraCapabilities.RemoveAll();
     Init(name, address, configVersion, lastModified, domain, capabilities, firmwareVersion, &extras, folder,
          nullptr);

@@ -2,6 +2,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
@@ -44,6 +45,20 @@ CString MakeUniqueAutoName(const CString& base, CFWCfg* document)
             break;
     }
     return candidate;
+}
+
+CString XmlNameOf(const CFWCfgItem* entry, const char* element)
+{
+    CString name = entry->GetName();
+    CFWCfgSect* section = entry->GetSection();
+    if (!name.IsEmpty() || !section)
+        return name;
+    CString base;
+    base.Format("%s_%d", element, section->IndexOfItem(entry) + 1);
+    name = base;
+    for (long i = 0; i <= 9999 && section->FindItemInherited(name, true); ++i)
+        name.Format("%s_%ld", static_cast<const char*>(base), i);
+    return name;
 }
 
 CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)

@@ -17,6 +17,11 @@ CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document,
 // The network attribute of an interface with that address and network object.
 CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObject* network);
 
+// The Name attribute value of an entry whose 9.x class is named although 8.x lets the entry
+// go unnamed: its own name, else "<element>_<position from 1>" (or that with "_0", "_1" ...
+// when an entry of the section or its parents already bears it). The model keeps no name.
+CString XmlNameOf(const CFWCfgItem* entry, const char* element);
+
 // "<base>", or "<base>_0", "<base>_1" ... up to 9999 when a network object of the document
 // or its parent has the name (the last candidate is used even when taken).
 CString MakeUniqueAutoName(const CString& base, CFWCfg* document);

@@ -104,6 +104,39 @@ void CXferDoc::CloseAll() {
     m_status.clear();
 }
 
+void CXferDoc::StopAll() {
+    m_pending.clear();
+    // A stop may close other streams of the document as it goes: only those still open.
+    const std::vector<CXferDataStream*> open = m_streams;
+    for (CXferDataStream* stream : open)
+        if (std::find(m_streams.begin(), m_streams.end(), stream) != m_streams.end()) stream->Stop();
+    CloseAll();
+}
+
+void CXferDoc::PostStopNotice(CNamedDataStream* stream) {
+    HWND window = m_listener ? m_listener->GetNoticeWindow() : nullptr;
+    if (!window || !stream) return;
+    // The notice carries a copy: the record itself goes with the next operation.
+    std::unique_ptr<XferEntryStatus> copy;
+    for (const auto& record : m_status)
+        if (record->key.CompareNoCase(stream->GetKey()) == 0) {
+            copy = std::make_unique<XferEntryStatus>(*record);
+            break;
+        }
+    if (!PostMessage(window, XFER_STOP_NOTICE, 0, reinterpret_cast<LPARAM>(copy.get()))) return;
+    if (copy) m_stopNotices.push_back(std::move(copy));
+}
+
+std::unique_ptr<XferEntryStatus> CXferDoc::TakeStopNotice(LPARAM lParam) {
+    for (auto it = m_stopNotices.begin(); it != m_stopNotices.end(); ++it)
+        if (reinterpret_cast<LPARAM>(it->get()) == lParam) {
+            std::unique_ptr<XferEntryStatus> record = std::move(*it);
+            m_stopNotices.erase(it);
+            return record;
+        }
+    return nullptr;
+}
+
 int CXferDoc::DownloadFile(CXferEntry* entry, const char* name) {
     ClearOperation();
     m_type = XFER_OP_DOWNLOAD_FILE;

@@ -11,9 +11,17 @@
 #include "link/LinkKeyBlock.h"
 #include "link/XferStream.h"
 #include "platform/CString.h"
+#include "platform/MessageLoop.h"
 
 // Events to the document's listener: 33 prepared, and the streams' 35 (report) and 39.
 enum : int { XFER_EVENT_PREPARED = 33 };
+
+// Posted to the listener's window when one of the document's streams is stopped: wParam 0,
+// lParam the document's copy of the entry's status record (0 when it has none). Whoever
+// dispatches it hands lParam back to CXferDoc::TakeStopNotice, which frees the copy; copies
+// never dispatched go with the document. The copy's entry only names the gateway: the notice
+// does not keep the entry alive.
+enum : UINT { XFER_STOP_NOTICE = WM_USER + 10 };
 
 // Operation types.
 enum : int {
@@ -65,6 +73,8 @@ class IXferDocListener {
 public:
     virtual ~IXferDocListener() = default;
     virtual void OnTransferEvent(int code, XferEntryStatus* record) = 0;
+    // Where stop notices go; null: none is posted.
+    virtual HWND GetNoticeWindow() const { return nullptr; }
 };
 
 class CXferDoc : public CXferStreamUser, public IXferMemoryFiles {
@@ -82,6 +92,14 @@ public:
     void SetOperation(int type) { m_type = type; }
     void StartPending();
     void CloseAll();
+    // Stops every open stream (the gateway is told to stop what it does, and each stop
+    // posts its notice), then closes them all.
+    void StopAll();
+    void PostStopNotice(CNamedDataStream* stream) override;
+    // The record a stop notice carried, now the caller's; null for any other value, which
+    // is never read.
+    std::unique_ptr<XferEntryStatus> TakeStopNotice(LPARAM lParam);
+    size_t PendingStopNotices() const { return m_stopNotices.size(); }
     void ClearOperation();
     CXferDataStream* OpenStream(const char* kind, CXferEntry* entry);
     void CloseStream(CNamedDataStream* stream);
@@ -136,6 +154,8 @@ private:
     std::vector<std::unique_ptr<XferEntryStatus>> m_status;
     std::vector<CXferEntry*> m_pending;
     std::vector<CXferDataStream*> m_streams;
+    // Records posted with stop notices and not yet taken back.
+    std::vector<std::unique_ptr<XferEntryStatus>> m_stopNotices;
     bool m_startEnabled = true;
 };
 

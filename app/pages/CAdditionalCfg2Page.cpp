@@ -39,15 +39,23 @@ void CAdditionalCfg2Page::DoDataExchange(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_USE_MEMLOG, m_memlog);
 }
 
-BOOL CAdditionalCfg2Page::OnInitDialog() {
-    CWizPage::OnInitDialog();
+void CAdditionalCfg2Page::TakeDocument() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = sheet ? sheet->GetCurrentEntry() : nullptr;
     m_document = entry ? dynamic_cast<CFWCfg*>(entry->GetCfgDocument()) : nullptr;
+    m_generation = sheet ? sheet->GetDocumentGeneration() : 0;
+}
+
+BOOL CAdditionalCfg2Page::OnInitDialog() {
+    CWizPage::OnInitDialog();
+    TakeDocument();
     return TRUE;
 }
 
 BOOL CAdditionalCfg2Page::OnSetActive() {
+    // The window outlives the document it was made with when the user picks another gateway.
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    if (sheet && sheet->GetDocumentGeneration() != m_generation) TakeDocument();
     ActivatePage(PSWIZB_BACK | PSWIZB_NEXT, LoadText(IDS_CFG2_TITLE), LoadText(IDS_CFG2_SUBTITLE), EntryLogLine());
     return CWizPage::OnSetActive();
 }

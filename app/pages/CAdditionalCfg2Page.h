@@ -28,5 +28,9 @@ public:
     int m_memlog = 1;
 
 private:
+    // The current entry's document, taken again when the sheet's document changed since.
+    void TakeDocument();
+
     CFWCfg* m_document = nullptr;
+    unsigned m_generation = 0;
 };

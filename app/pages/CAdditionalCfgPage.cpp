@@ -99,9 +99,20 @@ BOOL CAdditionalCfgPage::OnInitDialog() {
     CWizPage::OnInitDialog();
     MapCommand(IDC_ALLOW_WEBUI, BN_CLICKED, [this] { OnWebUIClicked(); });
     MapCommand(IDC_ALLOW_SSH, BN_CLICKED, [this] { OnSSHClicked(); });
+    TakeDocument();
+    return TRUE;
+}
+
+void CAdditionalCfgPage::TakeDocument() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = sheet ? sheet->GetCurrentEntry() : nullptr;
     m_document = entry ? dynamic_cast<CFWCfg*>(entry->GetCfgDocument()) : nullptr;
+    m_generation = sheet ? sheet->GetDocumentGeneration() : 0;
+    m_web = m_ssh = 0;
+    for (CTabCombo* combo : {&m_webNetwork, &m_webInterface, &m_sshNetwork, &m_sshInterface}) {
+        combo->ResetContent();
+        combo->SelectName("");
+    }
     if (m_document) {
         CString network, iface;
         if (CFWCfgRemoteStubItem* remote = ConfigureRemote(m_document)) {
@@ -126,7 +137,6 @@ BOOL CAdditionalCfgPage::OnInitDialog() {
     UpdateData(FALSE);
     OnWebUIClicked();
     OnSSHClicked();
-    return TRUE;
 }
 
 // The check boxes are read alone, so that a half-typed port does not bring up its range
@@ -144,6 +154,10 @@ void CAdditionalCfgPage::OnSSHClicked() {
 }
 
 BOOL CAdditionalCfgPage::OnSetActive() {
+    // The window outlives the document it was made with when the user picks another gateway:
+    // its combos would hold the old document's objects.
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    if (sheet && sheet->GetDocumentGeneration() != m_generation) TakeDocument();
     ActivatePage(PSWIZB_BACK | PSWIZB_NEXT, LoadText(IDS_CFG_TITLE), LoadText(IDS_CFG_SUBTITLE), EntryLogLine());
     for (CFWCfgItem*& object : m_objects) object = nullptr;
     return CWizPage::OnSetActive();

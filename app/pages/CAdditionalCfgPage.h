@@ -51,6 +51,8 @@ public:
     UINT m_httpsPort = 443;
 
 private:
+    // Takes the current entry's document and fills and presets the controls from it.
+    void TakeDocument();
     // The item of the combo's selection, else (for a network) the object the document finds
     // for the combo's text.
     CFWCfgItem* ChosenObject(CTabCombo& combo, bool network);
@@ -59,5 +61,6 @@ private:
     void WriteSettings(bool web, const CString& certificateName);
 
     CFWCfg* m_document = nullptr;
+    unsigned m_generation = 0;
     CFWCfgItem* m_objects[4] = {};
 };

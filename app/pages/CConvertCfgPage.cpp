@@ -130,15 +130,15 @@ BOOL CConvertCfgPage::OnSetActive() {
     m_pageEntry = entry;
     m_logText.Empty();
     UpdateData(FALSE);
+    StopTimer();
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
+        // A run before this one left its images and texts behind.
+        SetRowImage(row, TASK_IMAGE_WAITING);
+        m_list.SetItemText(row, 1, "");
+        if (CTaskItem* item = ItemOfRow(row)) item->m_log.Empty();
+    }
     if (entry && entry->GetCfgDocument()) {
-        StopTimer();
-        for (int row = 0; row < m_list.GetItemCount(); ++row) {
-            if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
-            // A run before this one left its images and texts behind.
-            SetRowImage(row, TASK_IMAGE_WAITING);
-            m_list.SetItemText(row, 1, "");
-            if (CTaskItem* item = ItemOfRow(row)) item->m_log.Empty();
-        }
         StartRow(kRowConvert);
         m_busy = 0;
         m_step = 0;

@@ -113,6 +113,11 @@ void CTransferPage::OnTransferEvent(XferEntryStatus* record) {
     if (ops && ops->ReadStatus(record, event)) HandleEvent(event);
 }
 
+void CTransferPage::OnCancel() {
+    if (ITransferOps* ops = Ops()) ops->StopAll();
+    CWizPage::OnCancel();
+}
+
 bool CTransferPage::DowngradeError(CTaskItem*, const XferEventValues&, CString&, int&) { return false; }
 
 void CTransferPage::HandleEvent(const XferEventValues& event) {

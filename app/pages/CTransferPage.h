@@ -39,6 +39,8 @@ class ITransferOps {
 public:
     virtual ~ITransferOps() = default;
     virtual void CloseAll() = 0;
+    // Tells the gateways to stop what they are doing, then closes everything.
+    virtual void StopAll() { CloseAll(); }
     virtual void DownloadFile(CGatewayEntry* entry, const char* name) = 0;
     // The document keeps its own copy of the data.
     virtual void UploadFile(CGatewayEntry* entry, const char* name, const void* data, size_t length) = 0;
@@ -58,6 +60,8 @@ public:
 
     void DoDataExchange(CDataExchange* pDX) override;
     void OnTransferEvent(XferEntryStatus* record) override;
+    // Cancel while the page works: the gateway stops its transfer.
+    void OnCancel() override;
 
     // Null starts the run; an event goes through the engine.
     virtual void StartRun() = 0;

@@ -210,8 +210,8 @@ CString CFWCfgDHCPRelay::GetXml(int)
 {
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPRelay ";
-    if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+    // 9.x names every relay; an unnamed 8.x row gets its position as its name.
+    xml += XmlAttr("Name", XmlNameOf(this, "DHCPRelay"));
     if (m_logReceiver.CFWCfgRef::GetTarget())
         xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
     else

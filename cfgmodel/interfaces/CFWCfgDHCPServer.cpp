@@ -328,8 +328,8 @@ CString CFWCfgDHCPServer::GetXml(int)
 {
     CFWCfg* document = GetDocument();
     CString xml = "<DHCPServer ";
-    if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+    // 9.x names every server; an unnamed 8.x row gets its position as its name.
+    xml += XmlAttr("Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         xml += XmlAttr("Interface", GetIface()->GetName());
     if (GetAddressPool())

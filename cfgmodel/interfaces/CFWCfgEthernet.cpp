@@ -318,15 +318,23 @@ CString CFWCfgEthernet::GetDriverText(const CFWCfgEthernetCard& card, bool slave
 CString CFWCfgEthernet::GetDhcpText() const
 {
     CString text = "DHCPCLIENT { ENABLED YES ";
-    if (m_dhcp.autoNames)
+    // A name keyword without its name would take the next keyword as the name when the text
+    // is read again: an empty name is left out, which the parser reads as empty.
+    auto name = [&text](const char* keyword, const CString& value) {
+        if (!value.IsEmpty())
+            text.AppendFormat("%s %s ", keyword, static_cast<const char*>(value));
+    };
+    if (m_dhcp.autoNames) {
         text += "AUTONAMES TRUE ";
-    else
-        text.AppendFormat("IPNAME %s BRNAME %s NETNAME %s ", static_cast<const char*>(m_dhcp.ipName),
-                          static_cast<const char*>(m_dhcp.brName), static_cast<const char*>(m_dhcp.netName));
+    } else {
+        name("IPNAME", m_dhcp.ipName);
+        name("BRNAME", m_dhcp.brName);
+        name("NETNAME", m_dhcp.netName);
+    }
     if (m_dhcp.autoGwName)
         text += "AUTOGWNAME TRUE ";
     else
-        text.AppendFormat("GWNAME %s ", static_cast<const char*>(m_dhcp.gwName));
+        name("GWNAME", m_dhcp.gwName);
     if (!m_dhcp.prefIp.IsEmpty())
         text.AppendFormat("PREFIP %s ", static_cast<const char*>(m_dhcp.prefIp));
     if (m_dhcp.prefLeaseTime != 0)
@@ -460,7 +468,8 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetServerFilter())
             xml += XmlAttr("DHCPServerFilter",
                              AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
-        if (!m_dhcp.autoGwName)
+        // An empty name would be a reference to nothing, which disables the interface in 9.x.
+        if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
             xml += XmlAttr("DefaultGateway", m_dhcp.gwName);
         if (!m_dhcp.dnsName1.IsEmpty())
             xml += XmlAttr("DHCPDNS1", m_dhcp.dnsName1);
@@ -483,7 +492,7 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetAddress())
             xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
-    if (m_dhcp.enabled && !m_dhcp.autoNames) {
+    if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
         xml += XmlAttr("Network", m_dhcp.netName);
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);

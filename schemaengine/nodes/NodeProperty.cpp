@@ -761,10 +761,13 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
     }
     RefPtr<ArrayList> before = GetAllReferencedNodes();
     TouchUniqueIndex();
+    // The error rule looks at the value that failed: a null left by a reference that did not
+    // resolve keeps the resolver's error, which names the text, even when a default replaces it.
+    const RefPtr<Object> failed = *value;
     *value = m_definition->GetDefaultValue();
     UpdateReferrers(before);
     if (enabled) {
-        SetCheckError(error, *value);
+        SetCheckError(error, failed);
     }
 }
 

@@ -51,7 +51,7 @@ protected:
     }
     static void Check(CAdditionalCfgPage& page, int id, bool on) {
         auto* box = dynamic_cast<CButton*>(page.GetDlgItem(id));
-        if (box->GetCheck() != (on ? BST_CHECKED : BST_UNCHECKED)) box->Click();
+        if ((box->GetCheck() == int(BST_CHECKED)) != on) box->Click();
     }
     static void Type(CAdditionalCfgPage& page, int id, const char* text) { page.GetDlgItem(id)->SetWindowText(text); }
     int Next(WizSheet& sheet) {
@@ -76,11 +76,6 @@ protected:
         CString out;
         EXPECT_EQ(doc->Write(out, 0x106, 8, "2026-11-30 10:15", nullptr), 1);
         return out.GetString();
-    }
-    static size_t Count(const std::string& text, const std::string& part) {
-        size_t n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-        return n;
     }
 
     apptest::PagesDatasource datasource_;
@@ -152,9 +147,13 @@ TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
                 if (r.setUp) r.setUp(page);
                 EXPECT_EQ(Next(sheet), kPage);
                 EXPECT_EQ(lastBox_, r.text ? std::string(LoadText(r.text).GetString()) : rangeText);
-                if (r.text) EXPECT_EQ(lastIcon_, r.icon);
+                if (r.text) {
+                    EXPECT_EQ(lastIcon_, r.icon);
+                }
                 EXPECT_FALSE(sheet.IsWebAdminRequested() || sheet.IsSshAdminRequested());
-                if (doc) EXPECT_EQ(Xml(doc).find(" WebUIBeforeRules=\""), std::string::npos);
+                if (doc) {
+                    EXPECT_EQ(Xml(doc).find(" WebUIBeforeRules=\""), std::string::npos);
+                }
             });
     }
 }
@@ -191,7 +190,9 @@ TEST_F(AdditionalCfgPageTest, UserAuthenticationRulesOnTheDefaultPortsAreRefused
             Type(page, IDC_HTTPS_PORT, r.ports[1]);
             EXPECT_EQ(Next(sheet), r.box.empty() ? kPage + 1 : kPage);
             EXPECT_EQ(lastBox_, r.box);
-            if (!r.box.empty()) EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
+            if (!r.box.empty()) {
+                EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
+            }
         });
     }
 }
@@ -230,15 +231,15 @@ TEST_F(AdditionalCfgPageTest, NextWritesTheSettingsAndTheCertificateOnceAndTells
         ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
         EXPECT_EQ(Fragment(sheet.GetAutoHttpsCertificate()), fragment);
         const std::string xml = Xml(doc);
-        EXPECT_EQ(Count(xml, "<Certificate Name=\"HTTPS\""), 1u);
-        EXPECT_EQ(Count(xml, key), 1u);
+        EXPECT_EQ(apptest::CountOf(xml, "<Certificate Name=\"HTTPS\""), 1u);
+        EXPECT_EQ(apptest::CountOf(xml, key), 1u);
         for (const char* attribute : {" WebUIBeforeRules=\"", " HTTPSCertificate=\"", " WWWSrv_HTTPPort=\"", " WWWSrv_HTTPSPort=\""})
-            EXPECT_EQ(Count(xml, attribute), 1u) << attribute;
+            EXPECT_EQ(apptest::CountOf(xml, attribute), 1u) << attribute;
         EXPECT_NE(xml.find(" WWWSrv_HTTPSPort=\"8443\""), std::string::npos);
     });
-    const std::string day = fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log");
-    EXPECT_EQ(Count(day, "WEBUI ON (HTTPPORT: DEFAULT, HTTPSPORT: USERDEFINED), SSH ON"), 2u);
-    EXPECT_EQ(Count(day, "Entered Page 3 of 9"), 2u);
+    const std::string day = DayLogText();
+    EXPECT_EQ(apptest::CountOf(day, "WEBUI ON (HTTPPORT: DEFAULT, HTTPSPORT: USERDEFINED), SSH ON"), 2u);
+    EXPECT_EQ(apptest::CountOf(day, "Entered Page 3 of 9"), 2u);
     EXPECT_EQ(day.find(key.substr(0, 40)), std::string::npos);
 }
 
@@ -263,7 +264,7 @@ TEST_F(AdditionalCfgPageTest, WithoutWebAccessThePortsAreClosedAndNoCertificateI
         EXPECT_EQ(xml.find("<Certificate "), std::string::npos);
         EXPECT_EQ(xml.find(" HTTPSCertificate=\""), std::string::npos);
     });
-    const std::string day = fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log");
+    const std::string day = DayLogText();
     EXPECT_NE(day.find("WEBUI OFF (HTTPPORT: USERDEFINED, HTTPSPORT: DEFAULT), SSH ON"), std::string::npos);
 }
 
@@ -333,8 +334,84 @@ TEST_F(AdditionalCfgPageTest, TheCertificateFragmentHoldsAPairOpensslAccepts) {
     EXPECT_EQ(openssl({"rsa", "-inform", "DER", "-in", dir.file("k.der"), "-noout", "-modulus"}),
               openssl({"x509", "-inform", "DER", "-in", dir.file("c.der"), "-noout", "-modulus"}));
     const std::string layout = openssl({"asn1parse", "-inform", "DER", "-in", dir.file("k.der")});
-    EXPECT_EQ(Count(layout, "INTEGER"), 9u) << layout;
+    EXPECT_EQ(apptest::CountOf(layout, "INTEGER"), 9u) << layout;
     EXPECT_EQ(layout.find("rsaEncryption"), std::string::npos);
+}
+
+// The user goes back and picks another gateway: the backup page drops the old document and
+// the sheet's created items. Pages 3 and 5 keep their windows and take the new document.
+TEST_F(AdditionalCfgPageTest, AnotherDocumentIsTakenWhenTheSheetsDocumentChanged) {
+    Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg*) {
+        sheet.SetActivePage(kPage + 2);   // page 5 gets its window too
+        Pump();
+        CGatewayEntry* entry = sheet.GetCurrentEntry();
+        entry->SetCfgDocument(apptest::LoadConfig(kNoConfigureRemote).release());
+        sheet.ClearCreatedItems();
+        auto* doc = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+
+        sheet.SetActivePage(kPage);
+        Pump();
+        EXPECT_EQ(page.m_web, 0);
+        EXPECT_EQ(page.m_ssh, 0);
+        ASSERT_EQ(page.m_webNetwork.GetItemCount(), 1);
+        EXPECT_STREQ(page.m_webNetwork.GetItem(0)->m_name, "lan_net");
+        Check(page, IDC_ALLOW_SSH, true);
+        page.m_sshNetwork.SetCurSel(0);
+        page.m_sshInterface.SelectName("lan");
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        EXPECT_EQ(sheet.GetSshAdminObject1(), doc->FindNetObject("lan_net", nullptr));
+        EXPECT_EQ(sheet.GetSshAdminObject2(), doc->FindInterface("lan"));
+
+        sheet.SetActivePage(kPage + 2);
+        Pump();
+        ASSERT_EQ(Next(sheet), kPage + 3) << lastBox_;
+        CFWCfgItem* memlog = sheet.GetAutoMemoryLogReceiver();
+        ASSERT_NE(memlog, nullptr);
+        EXPECT_EQ(memlog->GetSection(), doc->FindSection("AUTOCREATED_XMLOBJECTS"));
+        EXPECT_NE(Xml(doc).find("<LogReceiverMemory "), std::string::npos);
+    });
+}
+
+// The manual gateway page releases its entries when the user goes back or names another
+// gateway; the released entry's document is deleted without the backup page seeing it. What
+// was made in it is forgotten, and page 3 takes the next gateway's document.
+TEST_F(AdditionalCfgPageTest, AReleasedEntrysDocumentIsLetGo) {
+    fltest::TempDir first, second;
+    apptest::RunWizard([&](WizSheet& sheet) {
+        sheet.SetMode(MODE_UPGRADE, 1);
+        CGatewayEntry* entry = sheet.CreateManualEntry("ReleasedEntryA", first.path().c_str(), "gw1", 0, 0);
+        ASSERT_NE(entry, nullptr);
+        entry->SetCfgDocument(apptest::LoadConfig(apptest::kSmallConfig).release());
+        sheet.SetActivePage(kPage);
+        Pump();
+        auto* page = dynamic_cast<CAdditionalCfgPage*>(sheet.GetPage(kPage));
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        ASSERT_NE(sheet.FindHttpsCertificateSetting(), nullptr);
+        const unsigned generation = sheet.GetDocumentGeneration();
+
+        sheet.SetChosenEntry(nullptr);
+        sheet.ReleaseManualEntries();
+        EXPECT_EQ(sheet.FindHttpsCertificateSetting(), nullptr);
+        EXPECT_NE(sheet.GetDocumentGeneration(), generation);
+
+        entry = sheet.CreateManualEntry("ReleasedEntryB", second.path().c_str(), "gw2", 0, 0);
+        ASSERT_NE(entry, nullptr);
+        CFWCfg* doc = apptest::LoadConfig(kNoConfigureRemote, "gw2").release();
+        entry->SetCfgDocument(doc);
+        sheet.SetActivePage(kPage);
+        Pump();
+        ASSERT_EQ(page->m_webNetwork.GetItemCount(), 1);
+        Check(*page, IDC_ALLOW_WEBUI, true);
+        Check(*page, IDC_ALLOW_SSH, false);
+        page->m_webNetwork.SetCurSel(0);
+        page->m_webInterface.SelectName("lan");
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        EXPECT_EQ(sheet.GetWebAdminObject1(), doc->FindNetObject("lan_net", nullptr));
+        ASSERT_NE(sheet.GetHttpsCertificateSetting(), nullptr);
+        EXPECT_EQ(sheet.GetHttpsCertificateSetting()->GetDocument(), doc);
+        sheet.ClearCreatedItems();
+    });
 }
 
 }  // namespace

@@ -127,6 +127,30 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
     EXPECT_FALSE(PathFileExists((dbDir.path() + "/backup/gw1/temp").c_str())) << "the temp folder goes";
 }
 
+// Cancel while a download waits for the gateway stops the transfer: the stop notice reaches
+// the sheet's window, which frees the record it carried.
+TEST_F(BackupEndToEndTest, CancelStopsTheTransferAndTheSheetTakesTheNotice) {
+    gwsim::Config config = CommandGateway();
+    config.listen = gwsim::ListenMode::Silent;
+    gwsim::Simulator sim(config);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    std::unique_ptr<CGatewayEntry> gw = Gateway();
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetChosenEntry(gw.get());
+    sheet.SetActivePage(kBackupPage);
+    CXferDoc& doc = sheet.GetTransferDocument().Document();
+    ASSERT_EQ(doc.OpenStreamCount(), 1u) << "the first download waits for the gateway";
+    sheet.OnButton(IDCANCEL);
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    EXPECT_EQ(doc.PendingStopNotices(), 1u) << "posted to the sheet's window";
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    EXPECT_EQ(doc.PendingStopNotices(), 0u) << "the sheet took it back";
+    sheet.SetChosenEntry(nullptr);
+    sheet.DestroyWindow();
+}
+
 // The downloaded configuration goes into the program's own configuration document: the
 // parser's warnings are notes on the configuration's row, which keeps its note image after
 // "Done"; a configuration the parser refuses stops the run before the package.

@@ -31,6 +31,13 @@ inline std::unique_ptr<CFWCfg> LoadConfig(const std::string& text, const char* n
     return doc;
 }
 
+// How often the part stands in the text.
+inline size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // A small 8.x configuration: settings, network objects, two Ethernet interfaces, remote
 // management from the inside network.
 inline const char kSmallConfig[] =

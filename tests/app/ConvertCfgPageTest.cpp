@@ -88,8 +88,6 @@ protected:
         for (int row = 0; row < kRows; ++row) images.push_back(page.GetTaskList().GetItemImage(row));
         return images;
     }
-    // The whole day's log as it stands on disk (the clock moves on with the ticks).
-    std::string DayLogText() const { return fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log"); }
     bool DayLogHas(const std::string& text) const { return DayLogText().find(text) != std::string::npos; }
 
     apptest::PagesDatasource datasource_;

@@ -117,6 +117,8 @@ protected:
                   ERROR_SUCCESS);
     }
     void TearDown() override { fl::SetTimeSource(previousClock_); }
+    // The whole day's log as it stands on disk (also after the clock moved on).
+    std::string DayLogText() const { return fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/2026-12-14.log"); }
     // The records of the day's log so far.
     std::vector<std::string> DayLog() const {
         return DayRecords(data_.path() + "/Norvellen/FerryLift/2026-12-14.log", "[2026-12-14 12:00:00] ");

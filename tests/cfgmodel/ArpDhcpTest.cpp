@@ -260,6 +260,14 @@ TEST_F(ArpDhcp, RelayRules)
         EXPECT_EQ(" RELAY  lan * 10.9.0.1,10.9.0.2 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PBRTABLE isp "
                   "PROXYARP dmz,lan } \r\n",
                   r->GetCfgText().Str());
+        // 9.x names every relay: the unnamed one is named after its position, away from the
+        // names the section holds; the model and the 8.x row keep it unnamed.
+        EXPECT_EQ(0, r->GetXml(CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2\" ")) << r->GetXml(CFGWRITE_XML).Str();
+        q->SetName("dhcprelay_2");
+        EXPECT_EQ(0, r->GetXml(CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2_0\" ")) << r->GetXml(CFGWRITE_XML).Str();
+        EXPECT_TRUE(r->GetName().IsEmpty());
+        q->SetName("quiet");
+        FlushCfgMessages();
         // The offer filter 10.0.0.* does not convert; the main table is not named.
         EXPECT_EQ("NAME boot BOOTPFWD  inside * 10.9.0.3  ADDROUTE { PROXYARP ALL  }  OPTIONS { AGENTIP SEND "
                   "ALLOWNULLOFFERS YES  }\r\n",

@@ -100,6 +100,26 @@ bool EngineReads(const std::string& xml, std::string& report)
     return ok;
 }
 
+// Empty when the texts are equal; else the first line where they differ, from both.
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return "";
+    size_t at = 0;
+    size_t line = 1;
+    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
+        if (expected[at] == '\n')
+            ++line;
+        ++at;
+    }
+    auto lineOf = [at](const std::string& text) {
+        size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
+        begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
+        return text.substr(begin, text.find('\n', at) - begin);
+    };
+    return "line " + std::to_string(line) + "\n  golden: " + lineOf(expected) + "\n  now:    " + lineOf(actual);
+}
+
 // Every conversion message handed to the wizard.
 class MessageLog : public ICfgMessageSink {
 public:
@@ -159,7 +179,7 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
-            EXPECT_EQ(first.Str(), second.Str());
+            EXPECT_EQ("", FirstDifference(first.Str(), second.Str()));
 
             std::vector<int> roles = {0x102, 0x106};
             if (ha) {
@@ -182,7 +202,8 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 }
 
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN
-// (standalone, or as cluster master and slave with HA) on 8.70 firmware.
+// (standalone, or as cluster master and slave with HA) on 8.70 firmware, and the standalone
+// outputs on firmware older than 8.50.
 TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
 {
     const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
@@ -191,10 +212,14 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
         const char* suffix;
         uint32_t capabilities;
         int flags;
+        uint32_t firmware;
     };
     const Output outputs[] = {
-        {".cfg", 0x11, 0},        {".xml", 0x11, 0x102},         {"-defaults.xml", 0x11, 0x106},
-        {"-ha.cfg", 0x13, 0},     {"-master.xml", 0x13, 0x5102}, {"-slave.xml", 0x13, 0x6102},
+        {".cfg", 0x11, 0, 8700000},           {".xml", 0x11, 0x102, 8700000},
+        {"-defaults.xml", 0x11, 0x106, 8700000}, {"-ha.cfg", 0x13, 0, 8700000},
+        {"-master.xml", 0x13, 0x5102, 8700000}, {"-slave.xml", 0x13, 0x6102, 8700000},
+        // Older firmware: the parser's modules and the defaults that follow the version.
+        {"-8.49.cfg", 0x11, 0, 8499999},      {"-8.49.xml", 0x11, 0x102, 8499999},
     };
     for (const FixtureFile& fixture : kFixtures) {
         std::string base(fixture.name);
@@ -205,14 +230,15 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, 8700000}, Fixture(fixture.name), failure);
+            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure);
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
             if (update)
                 fltest::WriteFile(folder + file, out.Str());
             else
-                EXPECT_EQ(fltest::ReadFile(folder + file), out.Str()) << "FL_UPDATE_GOLDENS=1 writes it anew";
+                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
+                    << "FL_UPDATE_GOLDENS=1 writes it anew";
         }
     }
 }

@@ -121,6 +121,11 @@ TEST_F(Interfaces, DhcpClientLoadsItsNamesAndFilters)
     EXPECT_EQ("10.0.0.0/8", e->GetLeaseFilter()->GetDisplayText(false).Str());
     EXPECT_FALSE(e->GetServerFilter());  // a wildcard does not convert
     EXPECT_EQ(std::vector<uint32_t>{3}, m_doc->GetErrorLines());
+    // A name the client lacks is left out of its line: a bare keyword would take the next
+    // keyword as its name on the next load.
+    EXPECT_NE(std::string::npos,
+              std::string(e->GetCfgText().Str()).find("DHCPCLIENT { ENABLED YES IPNAME lan_ip NETNAME lan_net AUTOGWNAME TRUE "))
+        << e->GetCfgText();
     // The parser's objects write no 8.x line, and so no comment line that would move to the
     // next row on the next load.
     CString cfg;
@@ -363,6 +368,14 @@ TEST_F(Interfaces, EthernetInterfaceElements)
                  GetCfgMessages(CFGMSG_WARNING)[0]);
     e->SetMTU(65500);
     EXPECT_EQ(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("MTU="));
+    // A client without gateway and network names refers to nothing: no DefaultGateway, and the
+    // network computed as for a fixed address (an empty reference disables the interface in 9.x).
+    client.autoNames = 0;
+    client.gwName.Empty();
+    e->SetDhcpClient(client);
+    xml = e->GetXml(CFGWRITE_XML).Str();
+    EXPECT_EQ(std::string::npos, xml.find("DefaultGateway=")) << xml;
+    EXPECT_NE(std::string::npos, xml.find(" Network=\"all-nets\" ")) << xml;
 }
 
 TEST_F(Interfaces, VlanElementsTakeTheParentsAddresses)

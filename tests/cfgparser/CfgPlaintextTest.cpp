@@ -105,6 +105,18 @@ TEST_F(CfgPlaintextTest, TheIndexHoldsMeaningfulLinesOnly) {
     EXPECT_EQ(Cfg_GetLineIndex()->count, 0u);
 }
 
+// The 255 characters kept are counted after the comment marks, so a long comment read, written
+// back with another indentation and read again keeps the same text.
+TEST(CfgCommentText, KeepsTheSameTextWhateverTheLineBeganWith) {
+    const std::string text = std::string(200, 'a') + " " + std::string(100, 'b');
+    for (const char* prefix : {"#", " #", "  # ", "\t;;'", "# # "}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_EQ(std::string(Cfg_CommentText((prefix + text + "\r\n").c_str())), text.substr(0, 255));
+    }
+    EXPECT_STREQ(Cfg_CommentText("  # short\r\nnext line"), "short");
+    EXPECT_STREQ(Cfg_CommentText(" # "), "");
+}
+
 TEST(CfgTarget, UnknownSettingsKeepNameAndTextInOneBuffer) {
     ASSERT_EQ(Cfg_InitStores(), 1);
     Cfg_AddUnknownSetting("FooBar", "1 2 3");

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/FileSystem.h"
+#include "platform/MessageLoop.h"
 #include "platform/Registry.h"
 #include "platform/WinError.h"
 #include "tests/link/ChanTestSupport.h"
@@ -300,6 +302,114 @@ TEST_F(XferDocTest, AFinalReportAfterAnUploadWithRestartPingsTheEntry) {
         EXPECT_EQ(doc.OpenStreamCount(), 0u);   // the final report closed it
         EXPECT_EQ(sheet.heard.back().level, 4);
         EXPECT_EQ(sheet.heard.back().text, "done");
+    }
+}
+
+// A sheet with a window for the stop notices; the window hands each notice back to the
+// document, as the wizard's sheet does, and keeps what it got.
+class NoticeSheet : public Sheet {
+public:
+    struct Notice {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::unique_ptr<XferEntryStatus> record;
+    };
+    explicit NoticeSheet(CXferDoc& doc) {
+        window = fl::CreateMessageTarget([this, &doc](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+            notices.push_back({msg, w, l, doc.TakeStopNotice(l)});
+            return 0;
+        });
+    }
+    ~NoticeSheet() override { Close(); }
+    void Close() {
+        if (window) fl::DestroyMessageTarget(window);
+        window = nullptr;
+    }
+    HWND GetNoticeWindow() const override { return window; }
+    HWND window = nullptr;
+    std::vector<Notice> notices;
+};
+
+TEST_F(XferDocTest, StoppingTellsTheGatewayAndPostsACopyOfTheRecordToTheSheet) {
+    ASSERT_GE(GetDataSourceList().Add("StopDs", dbDir.path().c_str(), CDataSourceList::kFlagOpen, ""), 0);
+    gwsim::Config config = CommandGateway();
+    config.uploadVerdict = "*";   // a reply the session passes over while it waits for the verdict
+    gwsim::Simulator sim(config);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    auto gw = Entry("StopDs", "gw1", "127.0.0.1");
+    CXferDoc doc;
+    NoticeSheet sheet(doc);
+    doc.SetListener(&sheet);
+    const std::string bytes(3000, 'x');
+    doc.UploadFile(gw.get(), "cli.cfx", reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    doc.SetEntry(gw.get());
+    doc.StartPending();
+    ASSERT_TRUE(PumpUntil([&] { return sim.Uploaded().size() == 1; }));
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    ASSERT_EQ(doc.OpenStreamCount(), 1u) << "the upload waits for the gateway's verdict";
+    const XferEntryStatus before = *doc.FindStatus(gw.get());
+
+    doc.StopAll();
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    EXPECT_EQ(doc.FindStatus(gw.get()), nullptr) << "the document's own records are gone";
+    EXPECT_EQ(doc.PendingStopNotices(), 1u);
+    EXPECT_TRUE(sim.WaitFor([](const gwsim::Simulator& s) {
+        for (auto& e : s.EventsOf(gwsim::EventKind::Channel))
+            if (e.data == "-Stop") return true;
+        return false;
+    })) << "the gateway is told to stop";
+    ASSERT_TRUE(PumpUntil([&] { return !sheet.notices.empty(); }));
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    ASSERT_EQ(sheet.notices.size(), 1u);
+    const NoticeSheet::Notice& notice = sheet.notices[0];
+    EXPECT_EQ(notice.msg, 1034u);
+    EXPECT_EQ(notice.wParam, 0u);
+    ASSERT_NE(notice.record, nullptr);
+    EXPECT_EQ(notice.lParam, reinterpret_cast<LPARAM>(notice.record.get()));
+    EXPECT_EQ(notice.record->entry, gw.get());
+    EXPECT_STREQ(notice.record->key, "TOLVEX_XFER_DATASTREAM;StopDs;gw1");
+    EXPECT_STREQ(notice.record->address, "127.0.0.1");
+    EXPECT_EQ(notice.record->code, before.code);
+    EXPECT_EQ(notice.record->level, before.level);
+    EXPECT_STREQ(notice.record->text, before.text);
+    // Taken once; a value that is no notice of the document is never read.
+    EXPECT_EQ(doc.PendingStopNotices(), 0u);
+    EXPECT_EQ(doc.TakeStopNotice(notice.lParam), nullptr);
+    EXPECT_EQ(doc.TakeStopNotice(0x30000), nullptr);
+}
+
+TEST_F(XferDocTest, StopNoticesThatAreNeverDispatchedGoWithTheDocument) {
+    const struct {
+        const char* what;
+        bool window;        // the sheet has a window
+        bool dropped;       // its window goes before the notice is dispatched
+        size_t pending;     // records the document still holds after the loop ran
+    } cases[] = {
+        {"no window: nothing is posted", false, false, 0},
+        {"the window goes first: the record waits for the document", true, true, 1},
+        {"dispatched: the window took it back", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeXferEntry e("gw", nullptr);
+        auto doc = std::make_unique<CXferDoc>();
+        NoticeSheet sheet(*doc);
+        if (!c.window) sheet.Close();
+        doc->SetListener(&sheet);
+        const uint8_t bytes[1] = {1};
+        doc->UploadFile(&e, "cli.cfx", bytes, 1);
+        doc->SetEntry(&e);
+        doc->StartPending();
+        ASSERT_EQ(doc->OpenStreamCount(), 1u);
+        doc->StopAll();
+        if (c.dropped) sheet.Close();
+        for (int i = 0; i < 10; ++i) fl::PumpMessages();
+        EXPECT_EQ(doc->PendingStopNotices(), c.pending);
+        EXPECT_EQ(sheet.notices.size(), c.window && !c.dropped ? 1u : 0u);
+        // Under the address sanitizer, a record left behind here would be a leak.
+        doc.reset();
     }
 }
 

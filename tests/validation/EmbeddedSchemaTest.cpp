@@ -3,6 +3,7 @@
 // the classes, named types and context the validation expects, and accepts every element and
 // attribute the converter and the wizard write (the inventory in data/), in every value form.
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -897,7 +898,8 @@ TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
 // to what the gateway schema holds: one management-protocol entry (the class is singular: a
 // second one is refused and left out), no hardware sensors and no log receiver groups (no class),
 // and inline services without a service class of their own written as protocol services (the
-// generic "Service" is the abstract base). The refused forms, and the forms written instead.
+// generic "Service" is the abstract base), and an ICMP service listing types says "Specific".
+// The refused forms, and the forms written instead.
 TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInstead) {
     const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
@@ -939,15 +941,28 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
     for (const auto& c : cases) {
         EXPECT_EQ(LoadProblems("forms", head + c.body + "</configData>"), c.expected) << c.what;
     }
+    // An ICMP service that lists its types without "Specific" loads without a word but matches
+    // every type: the service writers write MessageTypes="Specific" whenever they list a type.
+    for (const char* messageTypes : {"", R"(MessageTypes="Specific" )"}) {
+        std::vector<std::string> problems;
+        RefPtr<NodeSet> document = LoadDocument(
+            "forms", head + "<ServiceICMP Name=\"echo\" " + messageTypes + "EchoRequest=\"True\"/></configData>", problems);
+        EXPECT_EQ(problems, std::vector<std::string>{});
+        RefPtr<Node> echo = document->FindNode("echo.ServiceICMP");
+        ASSERT_NE(echo, nullptr);
+        NodeProperty* types = echo->GetNodeProperty(S("MessageTypes"));
+        EXPECT_EQ(Text(types->get_Definition()->ValueToString(types->GetValue())), *messageTypes ? "Specific" : "All");
+    }
 }
 
 // The converter's whole output, loaded as the validation host loads it (the root element read
 // as the top-level class, static data merged, every feature option set): no load message and
-// no document error, for each cluster role, for an empty configuration and one with address
-// objects and interfaces of every kind the parser reads (a dial-out server given by name must
-// reach the endpoint reference in its "dns:" form, or it is taken for an object name). The static cluster address "localhost" and the address objects name literal
-// addresses, which become inline objects; the test waits, with a message, for that part of
-// the engine.
+// no document error, for each cluster role and five firmware versions, for an empty
+// configuration and one with address objects and interfaces of every kind the parser reads
+// (a dial-out server given by name must reach the endpoint reference in its "dns:" form, or
+// it is taken for an object name; unnamed DHCP relays and servers must be named). The static
+// cluster address "localhost" and the address objects name literal addresses, which become
+// inline objects; the test waits, with a message, for that part of the engine.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
     const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
@@ -955,23 +970,53 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
     }
     const std::string inputs[] = {
         "SETTINGS\r\nEND\r\n", fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg")};
+    const int roles[] = {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE};
     for (const std::string& input : inputs) {
-        for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
-            CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, 8800000u, nullptr, "", nullptr);
-            ASSERT_EQ(doc.CreateDefaultSections(), 1);
-            ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
-            CString out;
-            ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
-            // The configuration with interfaces is a cluster's, and a cluster refuses its PPPoE
-            // tunnel.
-            std::vector<std::string> expected;
-            if (input.find("PPPOE") != std::string::npos) {
-                expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
-                                   "NotSupportedInHA(PPPoETunnel).\r\n");
+        for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
+            for (int role : roles) {
+                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, firmware, nullptr, "", nullptr);
+                ASSERT_EQ(doc.CreateDefaultSections(), 1);
+                ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
+                CString out;
+                ASSERT_EQ(doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS | role, 8, "2024-05-06 07:08", nullptr), 1);
+                // The configuration with interfaces is a cluster's, and a cluster refuses its
+                // PPPoE tunnel.
+                std::vector<std::string> expected;
+                if (input.find("PPPOE") != std::string::npos) {
+                    expected.push_back("converted: DisabledBecauseOfErrors(PPPoETunnel dsl): InProperty(Name): "
+                                       "NotSupportedInHA(PPPoETunnel).\r\n");
+                }
+                EXPECT_EQ(LoadProblems("converted", out.Str()), expected)
+                    << "firmware " << firmware << ", write flags " << role;
             }
-            EXPECT_EQ(LoadProblems("converted", out.Str()), expected) << "write flags " << role;
         }
     }
+}
+
+// The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
+// stand-alone, with default advanced settings, as cluster master and slave) load as documents.
+// The one refusal allowed is the PPPoE tunnel of a cluster member, which 9.x does not support.
+TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    int loaded = 0;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() != ".xml") {
+            continue;
+        }
+        const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
+        for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
+            if (!(member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos)) {
+                ADD_FAILURE() << problem;
+            }
+        }
+        ++loaded;
+    }
+    EXPECT_GE(loaded, 12);
 }
 
 // Static data merged into a fresh document that includes only the base schema: the first

@@ -187,8 +187,9 @@ TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
          Converted(std::string(kLan) + "  <IP4Address Name=\"bad\" Address=\"10.0.0.300\" />\n"),
          badAddress + kObjectsAdvice, false, true, false, true},
         {"every Ethernet disabled by errors", Converted(kLanWithoutNetwork),
-         std::string("INFO: Ethernet lan was disabled because it contains errors: In property Network: A value "
-                     "must be specified.\r\n\r\n") +
+         std::string("INFO: Ethernet lan was disabled because it contains errors: In property Network: \"nosuch\" "
+                     "is not a valid reference: In property Address: \"nosuch\" is not a valid IP4-host, IP4-net "
+                     "or IP4-range.\r\n\r\n") +
              kAllEthernetAdvice,
          true, true, true, true},
         {"no Ethernet at all", Converted("  <IP4Address Name=\"x\" Address=\"10.0.0.1\" />\n"),

@@ -114,6 +114,30 @@ TEST_F(NodeSetLoadTest, LoadsChecksDisablesAndAccepts) {
               "  Custom(Disabling depending objects): ReferenceTargetDisabled(Rule r2).\r\n");
 }
 
+// A reference that names nothing is reported by its text, whether or not a default takes its
+// place afterwards.
+TEST_F(NodeSetLoadTest, AnUnresolvedReferenceIsReportedByItsText) {
+    SetSchemas({{"Via", R"xml(<configSchema name="Via" version="1">
+  <context><child class="Iface"/><child class="Route"/></context>
+  <schema>
+    <class name="Iface" dnProperty="Name"><string name="Name" restrictChars="identifier" maxLength="64"/></class>
+    <class name="Route" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <reference name="Via" class="Iface" default="lan"/>
+      <reference name="Gateway" class="Iface" allowNull="1"/>
+    </class>
+  </schema>
+</configSchema>)xml"}});
+    ASSERT_TRUE(Load(R"(<configData><include schema="Via" version="1"/>
+  <Iface Name="lan"/>
+  <Route Name="r1" Via="nosuch"/>
+  <Route Name="r2" Gateway="nosuch"/>
+</configData>)")) << Render(document->get_LastError());
+    EXPECT_EQ(Messages(),
+              "DisabledBecauseOfErrors(Route r1): InProperty(Via): InvalidPath(nosuch).\r\n"
+              "DisabledBecauseOfErrors(Route r2): InProperty(Gateway): InvalidPath(nosuch).\r\n");
+}
+
 TEST_F(NodeSetLoadTest, OnlyTheDocumentRuleFailing) {
     g_documentChecks = 0;
     const SchemaHelperFactory before = NodeEngine::GetSchemaHelperFactory();

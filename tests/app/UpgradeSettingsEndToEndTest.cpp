@@ -1,0 +1,122 @@
+// A small 8.x configuration through the settings pages and the conversion page, as a user
+// goes: Next through pages 3 to 6, Back to page 3 and Next through them again. The saved
+// core.cfg is well-formed XML holding each page's objects and settings once, with the
+// administrator's password and the web interface's key, which the day's log never shows.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "app/WizSheet.h"
+#include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CAdditionalCfgPage.h"
+#include "app/pages/CConvertCfgPage.h"
+#include "tests/app/ConfigFixture.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
+#include "validation/NodeEngineHost.h"
+
+namespace {
+
+using apptest::Pump;
+
+enum : int { kAccessPage = 4, kAccountPage = 5, kAdvancedPage = 6, kConvertPage = 7 };
+
+// The small configuration with an HTTP authentication rule, which holds port 80.
+const std::string kConfig = std::string(apptest::kSmallConfig) +
+                            "USERAUTHRULES\r\n"
+                            "  NAME webauth lan lan_net HTTP { } DISALLOW\r\n"
+                            "END\r\n";
+
+const char kPassword[] = "Pl4nted<&Pw\"x";
+
+class UpgradeSettingsEndToEndTest : public apptest::WizardTest {
+protected:
+    int Press(WizSheet& sheet, int button) {
+        sheet.OnButton(button);
+        Pump();
+        return sheet.GetActiveIndex();
+    }
+    // The conversion page's four steps.
+    void Convert() {
+        for (int i = 0; i < 4; ++i) {
+            clock_.Advance(kConvertTimerMs);
+            Pump();
+        }
+    }
+
+    apptest::PagesDatasource datasource_;
+};
+
+TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObjectOnce) {
+    if (!fltest::HaveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+    ASSERT_TRUE(InitNodeEngine());
+    std::string key, firstBox;
+    apptest::RunWizard([&](WizSheet& sheet) {
+        CGatewayEntry* entry = apptest::PagesDatasource::Entry("gw1");
+        ASSERT_NE(entry, nullptr);
+        entry->SetCfgDocument(apptest::LoadConfig(kConfig).release());
+        entry->m_consolePort = "COM2";
+        entry->m_consoleBaud = 38400;
+        sheet.SetChosenEntry(entry);
+        sheet.SetActivePage(kAccessPage);
+        Pump();
+        auto* access = dynamic_cast<CAdditionalCfgPage*>(sheet.GetPage(kAccessPage));
+        ASSERT_NE(access, nullptr);
+        ASSERT_EQ(access->m_web, 1) << "preset from the configure entry";
+        // The HTTP authentication rule of the configuration holds port 80.
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccessPage);
+        ASSERT_FALSE(dialogs_.boxes.empty());
+        firstBox = dialogs_.boxes.back().text.GetString();
+        access->GetDlgItem(IDC_HTTP_PORT)->SetWindowText("8080");
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccountPage);
+        CWnd* account = sheet.GetPage(kAccountPage);
+        account->GetDlgItem(IDC_ADMIN_USER)->SetWindowText("root");
+        account->GetDlgItem(IDC_ADMIN_PASSWORD)->SetWindowText(kPassword);
+        account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText(kPassword);
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
+        Convert();
+        ASSERT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
+
+        // Back to page 3 and through everything again.
+        for (int page = kConvertPage - 1; page >= kAccessPage; --page) ASSERT_EQ(Press(sheet, ID_WIZBACK), page);
+        for (int page = kAccountPage; page <= kConvertPage; ++page) ASSERT_EQ(Press(sheet, ID_WIZNEXT), page);
+        Convert();
+        EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
+        auto* convert = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
+        for (int row = 0; row < 3; ++row) EXPECT_NE(convert->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR) << row;
+        CString error;
+        key = sheet.GetHttpsCertificate(error)->GetPrivateKey().GetString();
+        sheet.SetChosenEntry(nullptr);
+    });
+    EXPECT_EQ(ExitNodeEngine(), 0);
+    EXPECT_EQ(firstBox,
+              "HTTP Authentication (User Authentication rule 0: 'webauth') will collide with WebUI port 80\r\n"
+              "Please select another port for HTTP");
+
+    const std::string path = datasource_.BackupFile("gw1", "core.cfg");
+    const std::string core = fltest::ReadFile(path);
+    ASSERT_FALSE(core.empty());
+    EXPECT_EQ(fltest::XmlProblems(core), "");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    for (const char* once :
+         {"<Certificate Name=\"HTTPS\" Type=\"Local\"", "<LocalUserDatabase Name=\"AdminUsers\"", "<User Name=\"root\"",
+          "<RemoteMgmtHTTP Name=\"AllowWebUI\"", "<RemoteMgmtSSH Name=\"AllowSSH\"", "<LogReceiverMemory ",
+          "<COMPortDevice Port=\"COM2\" BitsPerSecond=\"38400\"", " WebUIBeforeRules=\"", " HTTPSCertificate=\"HTTPS\"",
+          " WWWSrv_HTTPPort=\"8080\"", " WWWSrv_HTTPSPort=\"443\""})
+        EXPECT_EQ(apptest::CountOf(core, once), 1u) << once;
+    EXPECT_EQ(apptest::CountOf(core, "Password=\"plain:Pl4nted&lt;&amp;Pw&quot;x\""), 1u);
+    ASSERT_GT(key.size(), 1000u);
+    EXPECT_EQ(apptest::CountOf(core, key), 1u);
+
+    const std::string day = DayLogText();
+    EXPECT_NE(day.find("Entry Type: \"Stand-alone\"."), std::string::npos);
+    for (const std::string& secret : {std::string(kPassword), std::string("Pl4nted"), key.substr(0, 32),
+                                      key.substr(key.size() / 2, 32)})
+        EXPECT_EQ(day.find(secret), std::string::npos) << secret;
+}
+
+}  // namespace
