@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 
 #include "bench/support/GeneratedConfig.h"
@@ -24,27 +25,38 @@ inline void SettleHeap() {
     std::free(block);
 }
 
-// `work` treats the text once and answers "" or what went wrong.
+// The sizes (address objects) every document benchmark runs, in this order, with the engine's
+// time as the run's time: BENCHMARK(...)->Apply(DocumentSizes).
+inline void DocumentSizes(benchmark::internal::Benchmark* family) {
+    family->Arg(5000)->Arg(10000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+// Times the document of `documents` whose size (address objects) is the benchmark's argument.
+// `work` treats a text once and answers "" or what went wrong.
 template <typename EngineWork>
-void MeasureAgainstLibxml2(benchmark::State& state, const std::string& text, Libxml2Peer& peer,
-                           int size, int objects, EngineWork&& work) {
+void MeasureAgainstLibxml2(benchmark::State& state, GeneratedConfigs& documents, EngineWork&& work) {
     using Clock = std::chrono::steady_clock;
+    static Libxml2Peer peer(GenerateConfigXsd());
+    const int size = static_cast<int>(state.range(0));
+    const std::string& text = documents.Text(size);
+    const int objects = documents.Shape(size).Elements();
     static std::map<int, double> parseRatioBySize;  // one table per benchmark program
     // Both sides must refuse the last rule once its destination names a missing object, or
     // they are not doing the work the figures claim. Checked once for each text.
-    static std::map<const std::string*, bool> probed;
-    if (!probed[&text]) {
+    static std::set<const std::string*> probed;
+    if (probed.count(&text) == 0) {
         const std::string broken = WithMissingReference(text);
         const std::string report = work(broken);
         if (report.find("DestinationNetwork") == std::string::npos) {
-            state.SkipWithError(("the engine did not refuse a reference to a missing object: " + report).c_str());
+            state.SkipWithError(
+                ("the engine did not refuse a reference to a missing object: " + report).c_str());
             return;
         }
         if (peer.ParseAndValidate(broken)) {
             state.SkipWithError("the XSD did not refuse a reference to a missing object");
             return;
         }
-        probed[&text] = true;
+        probed.insert(&text);
     }
     double engine = 0, parse = 0, validate = 0;
     for (auto _ : state) {
@@ -77,6 +89,7 @@ void MeasureAgainstLibxml2(benchmark::State& state, const std::string& text, Lib
     state.counters["x_parse"] = engine / parse;
     state.counters["x_xsd"] = engine / validate;
     state.counters["us_per_object"] = engine * 1e6 / n / objects;
+    state.counters["objects"] = objects;
     parseRatioBySize[size] = engine / parse;
     auto half = parseRatioBySize.find(size / 2);
     if (half != parseRatioBySize.end()) {

@@ -30,17 +30,8 @@ void BM_ValidationAgainstLibxml2(benchmark::State& state) {
         state.SkipWithError("the engine did not start");
         return;
     }
-    static Libxml2Peer peer(GenerateConfigXsd());
-    const int addresses = static_cast<int>(state.range(0));
-    MeasureAgainstLibxml2(state, g_documents.Text(addresses), peer, addresses, g_documents.Shape(addresses).Elements(),
-                          &Validate);
-    state.counters["objects"] = g_documents.Shape(addresses).Elements();
+    MeasureAgainstLibxml2(state, g_documents, &Validate);
 }
-BENCHMARK(BM_ValidationAgainstLibxml2)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidationAgainstLibxml2)->Apply(DocumentSizes);
 
 }  // namespace
