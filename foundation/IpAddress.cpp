@@ -186,7 +186,16 @@ char* Mac_ToText(char* buffer, size_t size, const uint8_t mac[6]) {
         Str_Format(buffer, size, "%s", "");
         return buffer;
     }
-    Str_Format(buffer, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    if (size < 18 || size > 0x3fffffff) {
+        Str_Format(buffer, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+        return buffer;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 6; ++i) {
+        buffer[3 * i] = kHex[mac[i] >> 4];
+        buffer[3 * i + 1] = kHex[mac[i] & 15];
+        buffer[3 * i + 2] = i < 5 ? '-' : '\0';
+    }
     return buffer;
 }
 

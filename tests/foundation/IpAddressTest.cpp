@@ -190,6 +190,10 @@ TEST(IpText, PrintsAddressesRangesAndMacs) {
 
     const uint8_t mac[6] = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
     EXPECT_STREQ(Mac_ToTextTemp(mac), "00-11-22-aa-bb-cc");
+    const uint8_t high[6] = {0xff, 0x9a, 0x0f, 0xf0, 0x5e, 0xd7};
+    EXPECT_STREQ(Mac_ToTextTemp(high), "ff-9a-0f-f0-5e-d7");
+    char cut[9];
+    EXPECT_STREQ(Mac_ToText(cut, sizeof cut, high), "ff-9a-0f");
     const char* t1 = Ip_ToTextTemp(Addr("1.1.1.1"));
     Ip_ToTextTemp(Addr("2.2.2.2"));
     Ip_ToTextTemp(Addr("3.3.3.3"));
