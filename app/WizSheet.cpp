@@ -54,7 +54,13 @@ public:
         return m_sheet->GetSafeHwnd() != nullptr && fl::GetMainWindow() == m_sheet->GetSafeHwnd();
     }
     void EntryChanged(CGatewayEntry* entry) override { m_sheet->NotifyEntryChanged(entry); }
-    void EntryReleased(CGatewayEntry* entry) override { m_sheet->NotifyEntryReleased(entry); }
+    void EntryReleased(CGatewayEntry* entry) override {
+        // The entry's document is deleted right after this (the manual gateway page releases
+        // its entries on Back and on a new gateway, without the backup page seeing it): what
+        // was made in it and the pages that took it must let go, as when the backup page drops it.
+        if (CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr) m_sheet->ForgetDocument(document);
+        m_sheet->NotifyEntryReleased(entry);
+    }
 
 private:
     WizSheet* m_sheet;
@@ -184,6 +190,16 @@ int WizSheet::NotifyEntryChanged(CGatewayEntry* entry) {
 
 int WizSheet::NotifyEntryReleased(CGatewayEntry* entry) {
     return ForEachCreatedWizPage([entry](CWizPage* page) { page->OnEntryReleased(entry); });
+}
+
+void WizSheet::ForgetDocument(const CCfgDocument* document) {
+    const CFWCfg* cfg = dynamic_cast<const CFWCfg*>(document);
+    bool holdsItems = document == m_certificateDocument;
+    for (CFWCfgItem* item : m_createdItems)
+        if (item && cfg && item->GetDocument() == cfg) holdsItems = true;
+    // Items of another document stay: they belong to the current one and must not be made twice.
+    if (holdsItems) ClearCreatedItems();
+    else ++m_documentGeneration;
 }
 
 int WizSheet::NotifyConvertMessage(const char* message) {

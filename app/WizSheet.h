@@ -27,6 +27,7 @@
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
 
+class CCfgDocument;
 class CGatewayEntry;
 class IGatewayEntryEvents;
 class CFWCfgItem;
@@ -100,8 +101,11 @@ public:
     CFWCfgItem* GetAutoComPortDevice();
     CFWCfgItem* GetAutoAlgorithmLists();
     void ClearCreatedItems();
-    // Grows with every ClearCreatedItems: a page that took the document under an older number
-    // takes it again (the old one may be gone, and a new one may have its address).
+    // A document about to be deleted: the created items made in it are cleared, and the pages
+    // take the document again.
+    void ForgetDocument(const CCfgDocument* document);
+    // Grows with every ClearCreatedItems and ForgetDocument: a page that took the document under an
+    // older number takes it again (the old one may be gone, and a new one may have its address).
     unsigned GetDocumentGeneration() const { return m_documentGeneration; }
     // The web interface's certificate of the current entry's document: made on the first
     // request for that document and kept until the created items are cleared (the document

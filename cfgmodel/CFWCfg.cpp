@@ -139,6 +139,7 @@ CFWCfg::~CFWCfg()
     // first so that no removal searches or shifts it.
     std::vector<CFWCfgSect*> sections;
     sections.swap(m_sections);
+    CFWCfgSect::NoteNamingChange();
     for (CFWCfgSect* section : sections)
         delete section;
     WipeText(m_remoteKey);
@@ -187,7 +188,7 @@ void CFWCfg::DocInit(const char* name, const char* address, uint32_t configVersi
     CStringArray extras;
     for (const CString& extra : extraCapabilities)
         extras.Add(extra);
-    // A gateway's document stands alone: it never has a parent document.
+    // The entry's values replace what the document held; a gateway's document has no parent.
     m_extraCapabilities.RemoveAll();
     Init(name, address, configVersion, lastModified, domain, capabilities, firmwareVersion, &extras, folder,
          nullptr);
@@ -214,6 +215,7 @@ void CFWCfg::AddSection(CFWCfgSect* section)
 {
     if (section)
         m_sections.push_back(section);
+    CFWCfgSect::NoteNamingChange();
 }
 
 void CFWCfg::DetachSection(CFWCfgSect* section)
@@ -221,6 +223,7 @@ void CFWCfg::DetachSection(CFWCfgSect* section)
     for (size_t i = 0; i < m_sections.size(); ++i) {
         if (m_sections[i] == section) {
             m_sections.erase(m_sections.begin() + static_cast<std::ptrdiff_t>(i));
+            CFWCfgSect::NoteNamingChange();
             return;
         }
     }
@@ -235,9 +238,20 @@ CFWCfgSect* CFWCfg::GetSection(int index) const
 
 CFWCfgSect* CFWCfg::FindSection(const char* name) const
 {
+    // Names compare in any ASCII case: the answer is kept under the lower-case name.
+    std::string key = name ? name : "";
+    for (char& c : key)
+        c = fl::AsciiLower(c);
+    if (m_sectionLookupsGeneration != CFWCfgSect::NamingGeneration()) {
+        m_sectionLookups.clear();
+        m_sectionLookupsGeneration = CFWCfgSect::NamingGeneration();
+    }
+    auto [it, added] = m_sectionLookups.try_emplace(std::move(key), nullptr);
+    if (!added)
+        return it->second;
     for (CFWCfgSect* section : m_sections) {
         if (CFWCfgSect* found = section->FindByName(name, false))
-            return found;
+            return it->second = found;
     }
     return nullptr;
 }
@@ -433,6 +447,7 @@ void CFWCfg::InsertSection(CFWCfgPlainTextSect* section)
         }
     }
     m_sections.insert(m_sections.begin() + static_cast<std::ptrdiff_t>(position), section);
+    CFWCfgSect::NoteNamingChange();
 }
 
 CFWCfgSect* CFWCfg::FindSubSect(const char* sectionName, const char* subSectName, bool parentFirst)
@@ -475,10 +490,14 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 
 CFWCfgItem* CFWCfg::FindInterface(const char* name)
 {
-    CStringArray sections;
-    GetIfaceSections(sections, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
-                                   CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
-                                   CFGIFSECT_GROUPS);
+    // The section names are the same for every call: listed once.
+    static const CStringArray& sections = *[] {
+        auto* names = new CStringArray;
+        GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
+                                     CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
+                                     CFGIFSECT_GROUPS);
+        return names;
+    }();
     for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
         if (CFWCfgItem* found = FindIn(this, sections[i], name, false))
             return found;

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "link/CfgDocument.h"
@@ -157,6 +159,9 @@ protected:
     CStringArray m_extraCapabilities;
     uint32_t m_firmwareVersion = 0;
     std::vector<CFWCfgSect*> m_sections;
+    // What FindSection answered per lower-case name, while the naming generation is unchanged.
+    mutable std::unordered_map<std::string, CFWCfgSect*> m_sectionLookups;
+    mutable uint64_t m_sectionLookupsGeneration = ~uint64_t{0};
     int m_modified = 0;
     int m_parserActive = 0;
     int m_noText = 1;

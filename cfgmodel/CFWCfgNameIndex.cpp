@@ -77,7 +77,7 @@ void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
         return;
     ++m_count;
     if (m_count > m_threshold)
-        Grow(entry);
+        Grow(entry, m_count + 1);
     else
         Insert(name, entry);
 }
@@ -91,9 +91,14 @@ void CFWCfgNameIndex::Insert(const char* name, CFWCfgObject* entry)
     m_buckets[bucket] = entry;
 }
 
-void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry)
+void CFWCfgNameIndex::Reserve(uint32_t count)
 {
-    uint32_t wanted = m_count + 1;
+    if (count > m_threshold && count > m_count)
+        Grow(nullptr, count);
+}
+
+void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t wanted)
+{
     uint32_t bits = kMinBits;
     while (bits < kMaxBits && (uint64_t{1} << bits) < uint64_t{2} * wanted)
         ++bits;
@@ -107,7 +112,8 @@ void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry)
     std::vector<CFWCfgObject*> members;
     members.swap(m_members);
     m_memberPos.clear();
-    members.push_back(newEntry);
+    if (newEntry)
+        members.push_back(newEntry);
     m_members.reserve(members.size());
     m_memberPos.reserve(members.size());
     for (CFWCfgObject* entry : members) {

@@ -22,6 +22,8 @@ public:
     // The first entry of the name's chain whose own name equals the name in any case.
     CFWCfgObject* Find(const char* name);
     void Add(const char* name, CFWCfgObject* entry);
+    // Room for this many entries in all, so that adding them grows the buckets at most once.
+    void Reserve(uint32_t count);
     // 1 when an entry of that name was indexed and is now removed, else 0.
     int Remove(const char* name);
     int IsEmpty() const { return m_count == 0 ? 1 : 0; }
@@ -38,7 +40,7 @@ public:
     uint32_t BucketOf(const char* name) const;
 
 private:
-    void Grow(CFWCfgObject* newEntry);
+    void Grow(CFWCfgObject* newEntry, uint32_t wanted);
     void Insert(const char* name, CFWCfgObject* entry);
     void Unlink(CFWCfgObject* entry, uint32_t bucket);
     void CompactMembers();

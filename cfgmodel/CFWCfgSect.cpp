@@ -1,5 +1,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -50,6 +52,7 @@ CFWCfgSect::CFWCfgSect(CFWCfg* document, CFWCfgSect* parentSection)
 
 CFWCfgSect::~CFWCfgSect()
 {
+    NoteNamingChange();
     ReleaseReferrers();
     DeleteAllSubSects();
     // Entries go from the front. The list is taken over first, so that no removal
@@ -75,8 +78,18 @@ CFWCfgSect::~CFWCfgSect()
         m_ownerGroup->DetachSubSect(this);
 }
 
+namespace {
+
+std::atomic<uint64_t> g_namingGeneration{0};
+
+}  // namespace
+
+uint64_t CFWCfgSect::NamingGeneration() { return g_namingGeneration.load(std::memory_order_relaxed); }
+void CFWCfgSect::NoteNamingChange() { g_namingGeneration.fetch_add(1, std::memory_order_relaxed); }
+
 void CFWCfgSect::Init(CFWCfg* document, CFWCfgSect* parentSection)
 {
+    NoteNamingChange();
     m_document = document;
     m_parent = parentSection;
     m_sectionName.Empty();
@@ -275,6 +288,12 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
         AppendToLiveTree();
     QueueReindex(entry);
     SetModified(1);
+}
+
+void CFWCfgSect::ReserveItems(size_t count)
+{
+    m_items.reserve(m_items.size() + count);
+    m_nameIndex.reserve(m_nameIndex.size() + count);
 }
 
 void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
@@ -793,6 +812,7 @@ void CFWCfgSect::AddSubSect(CFWCfgSect* subSect)
         subSect->m_ownerGroup->DetachSubSect(subSect);
     subSect->m_ownerGroup = this;
     m_subSects.push_back(subSect);
+    NoteNamingChange();
     SetModified(1);
 }
 
@@ -803,6 +823,7 @@ void CFWCfgSect::DetachSubSect(CFWCfgSect* subSect)
         return;
     m_subSects.erase(m_subSects.begin() + index);
     subSect->m_ownerGroup = nullptr;
+    NoteNamingChange();
     SetModified(1);
 }
 
@@ -815,6 +836,7 @@ int CFWCfgSect::RemoveSubSect(CFWCfgSect* subSect)
     index = IndexOfSubSect(subSect);
     if (index >= 0)
         m_subSects.erase(m_subSects.begin() + index);
+    NoteNamingChange();
     SetModified(1);
     return 1;
 }
@@ -828,6 +850,7 @@ void CFWCfgSect::DeleteAllSubSects()
         if (!m_subSects.empty() && m_subSects.front() == subSect)
             m_subSects.erase(m_subSects.begin());
     }
+    NoteNamingChange();
 }
 
 CFWCfgSect* CFWCfgSect::GetSubSect(int index) const

@@ -83,7 +83,15 @@ public:
     virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
 
     void Init(CFWCfg* document, CFWCfgSect* parentSection);
-    void SetName(const CString& name) { m_sectionName = name; }
+    // Changes whenever a section or sub-section is named, made, deleted, placed in or taken
+    // out of a document or group: what a section lookup by name answered may have changed.
+    static uint64_t NamingGeneration();
+    static void NoteNamingChange();
+    void SetName(const CString& name)
+    {
+        m_sectionName = name;
+        NoteNamingChange();
+    }
     CString GetName() const { return m_sectionName; }
     const CString& GetSectionName() const { return m_sectionName; }
     void SetDescription(const char* description) { m_description = description; }
@@ -100,6 +108,8 @@ public:
     CFWCfgItem* GetItem(int index) const;
     int IndexOfItem(const CFWCfgItem* entry) const;
     int GetItemCount() const { return static_cast<int>(m_items.size() - m_holes); }
+    // Room for this many more entries and names, before a loader adds them.
+    void ReserveItems(size_t count);
     bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
     CFWCfgItem* FindItemInherited(const char* name, bool withParents);
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);

@@ -17,6 +17,7 @@ bool LoadParserRows(CFWCfgSect& section, uint32_t (*count)(), int32_t (*get)(Cfg
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
+    section.ReserveItems(count());
     for (uint32_t i = 0; i < count(); ++i) {
         CfgOrigin origin{};
         Rec record{};

@@ -42,9 +42,11 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
     return 0;
 }
 
-CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
+namespace {
+
+// Appends the escaped text; dropped control characters are reported once for the entry.
+void AppendEscaped(std::string& out, const CString& text, const CFWCfgItem* entry)
 {
-    std::string out;
     bool dropped = false;
     XmlText_AppendEscaped(out, text.View(), &dropped);
     if (dropped) {
@@ -52,12 +54,23 @@ CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
         AddCfgMessageOnce(CFGMSG_WARNING, GetCfgItemName(named) +
                                               ": control characters were left out of the XML output");
     }
-    return CString(std::string_view(out));
+}
+
+}  // namespace
+
+CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
+{
+    std::string out;
+    AppendEscaped(out, text, entry);
+    return CString(std::move(out));
 }
 
 CString XmlQuote(const CString& text)
 {
-    return CString("\"") + XmlEscapeText(text) + "\"";
+    std::string out = "\"";
+    AppendEscaped(out, text, nullptr);
+    out += '"';
+    return CString(std::move(out));
 }
 
 CString XmlQuoteInt(int32_t value)
@@ -84,6 +97,14 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
     return attributes;
 }
 
-CString XmlAttr(const char* name, const CString& value) { return CString(name) + "=" + XmlQuote(value) + " "; }
+CString XmlAttr(const char* name, const CString& value)
+{
+    std::string out = name ? name : "";
+    out.reserve(out.size() + static_cast<size_t>(value.GetLength()) + 4);
+    out += "=\"";
+    AppendEscaped(out, value, nullptr);
+    out += "\" ";
+    return CString(std::move(out));
+}
 
 CString XmlIntAttr(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }

@@ -84,7 +84,20 @@ uint32_t Ip_FromHost(uint32_t host) {
 
 char* Ip_ToText(char* buffer, size_t size, uint32_t address) {
     uint32_t h = Ip_ToHost(address);
-    Str_Format(buffer, size, "%u.%u.%u.%u", h >> 24, (h >> 16) & 0xff, (h >> 8) & 0xff, h & 0xff);
+    if (size < 16 || size > 0x3fffffff) {
+        Str_Format(buffer, size, "%u.%u.%u.%u", h >> 24, (h >> 16) & 0xff, (h >> 8) & 0xff, h & 0xff);
+        return buffer;
+    }
+    // Always room for "255.255.255.255": written without the formatter, which addresses keep busy.
+    char* out = buffer;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        unsigned byte = (h >> shift) & 0xff;
+        if (byte >= 100) *out++ = static_cast<char>('0' + byte / 100);
+        if (byte >= 10) *out++ = static_cast<char>('0' + byte / 10 % 10);
+        *out++ = static_cast<char>('0' + byte % 10);
+        if (shift) *out++ = '.';
+    }
+    *out = '\0';
     return buffer;
 }
 

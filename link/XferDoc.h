@@ -19,7 +19,8 @@ enum : int { XFER_EVENT_PREPARED = 33 };
 // Posted to the listener's window when one of the document's streams is stopped: wParam 0,
 // lParam the document's copy of the entry's status record (0 when it has none). Whoever
 // dispatches it hands lParam back to CXferDoc::TakeStopNotice, which frees the copy; copies
-// never dispatched go with the document.
+// never dispatched go with the document. The copy's entry only names the gateway: the notice
+// does not keep the entry alive.
 enum : UINT { XFER_STOP_NOTICE = WM_USER + 10 };
 
 // Operation types.

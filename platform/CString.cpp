@@ -95,6 +95,12 @@ CString::CString(char ch, int nRepeat) {
 
 CString::CString(std::string_view text) { Assign(text); }
 
+CString::CString(std::string&& text) {
+    if (text.empty()) return;
+    block_ = new Block;
+    block_->text = std::move(text);
+}
+
 CString& CString::operator=(const CString& other) noexcept {
     if (block_ != other.block_) {
         if (other.block_) other.block_->refs.fetch_add(1, std::memory_order_relaxed);
@@ -140,14 +146,31 @@ std::string& CString::Own() {
     return block_->text;
 }
 
+bool CString::Overlaps(std::string_view text) const noexcept {
+    if (!block_) return false;
+    const char* begin = block_->text.data();
+    return std::less_equal<const char*>()(begin, text.data()) &&
+           std::less_equal<const char*>()(text.data(), begin + block_->text.size());
+}
+
 void CString::Assign(std::string_view text) {
     if (text.empty()) {
         Release();
         return;
     }
-    // The source may live inside our own block.
-    std::string fresh(text);
-    Own().swap(fresh);
+    if (Overlaps(text)) {
+        // The source lives inside our own block.
+        std::string fresh(text);
+        Own().swap(fresh);
+        return;
+    }
+    if (block_ && block_->refs.load(std::memory_order_acquire) == 1) {
+        block_->text.assign(text);  // the buffer is reused
+        return;
+    }
+    Release();
+    block_ = new Block;
+    block_->text.assign(text);
 }
 
 char CString::GetAt(int nIndex) const noexcept {
@@ -163,9 +186,7 @@ void CString::SetAt(int nIndex, char ch) {
 CString& CString::operator+=(const CString& s) {
     if (s.IsEmpty()) return *this;
     if (IsEmpty()) return *this = s;
-    std::string copy(s.View());
-    Own() += copy;
-    return *this;
+    return *this += s.View();
 }
 
 CString& CString::operator+=(const char* psz) { return *this += ViewOf(psz); }
@@ -177,8 +198,13 @@ CString& CString::operator+=(char ch) {
 
 CString& CString::operator+=(std::string_view s) {
     if (s.empty()) return *this;
-    std::string copy(s);
-    Own() += copy;
+    if (Overlaps(s)) {
+        // Making the block our own, or growing it, would move the source.
+        std::string copy(s);
+        Own() += copy;
+        return *this;
+    }
+    Own() += s;
     return *this;
 }
 
@@ -453,20 +479,30 @@ void CString::ReleaseBuffer(int nNewLength) {
     if (n == 0) Release();
 }
 
-CString operator+(const CString& a, const CString& b) {
-    CString r(a);
+namespace {
+
+// One block sized for both parts; an empty part shares the other's block.
+CString Concat(const CString* whole, std::string_view a, std::string_view b) {
+    if (whole && (a.empty() || b.empty())) return *whole;
+    CString r;
+    r.Preallocate(static_cast<int>(a.size() + b.size()));
+    r += a;
     r += b;
     return r;
+}
+
+}  // namespace
+
+CString operator+(const CString& a, const CString& b) {
+    return Concat(b.IsEmpty() ? &a : a.IsEmpty() ? &b : nullptr, a.View(), b.View());
 }
 CString operator+(const CString& a, const char* b) {
-    CString r(a);
-    r += b;
-    return r;
+    std::string_view tail = b ? std::string_view(b) : std::string_view();
+    return Concat(tail.empty() ? &a : nullptr, a.View(), tail);
 }
 CString operator+(const char* a, const CString& b) {
-    CString r(a);
-    r += b;
-    return r;
+    std::string_view head = a ? std::string_view(a) : std::string_view();
+    return Concat(head.empty() ? &b : nullptr, head, b.View());
 }
 CString operator+(const CString& a, char b) {
     CString r(a);

@@ -20,6 +20,7 @@ public:
     CString(const char* pch, int nLength);    // exactly nLength bytes (NULs kept)
     CString(char ch, int nRepeat = 1);
     explicit CString(std::string_view text);
+    explicit CString(std::string&& text);     // takes the buffer over
     ~CString() { Release(); }
 
     CString& operator=(const CString& other) noexcept;
@@ -124,6 +125,7 @@ private:
     };
 
     std::string& Own();                       // unshared, created when empty
+    bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
     void Assign(std::string_view text);
     void Release() noexcept;
 

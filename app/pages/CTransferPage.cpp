@@ -189,4 +189,5 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             break;
     }
     if (row < m_list.GetItemCount() && image != m_list.GetItemImage(row)) SetRowImage(row, image);
+    if (event.level == XFER_LEVEL_FINAL && code != XFER_CODE_SUCCESS && code != XFER_CODE_ERROR) OnFinalNote();
 }

@@ -103,6 +103,9 @@ protected:
     bool IsFinalEvent() const { return m_eventLevel == XFER_LEVEL_FINAL; }
     // An error ended the run (an error event, or a refusal before it could start).
     virtual void OnRunError() {}
+    // A final report that is neither done nor an error (a warning, a note): nothing more
+    // comes for the entry.
+    virtual void OnFinalNote() {}
 
     CTaskListCtrl m_list;
     CImageList m_images;

@@ -258,16 +258,27 @@ bool CUploadRunPage::OnRowDone(int) {
             // A gateway that passed the verification sends no note before its final report:
             // nothing follows that report, so the reboot row ends with it.
             if (!IsFinalEvent()) return false;
-            [[fallthrough]];
+            FinishRun();
+            return true;
         case 4:
-            FinishRowImage(m_currentRow);
-            WriteTotals();
-            if (ops) ops->CloseAll();
-            if (GetSheet()) GetSheet()->SetWizardButtons(DoneButtons());
+            FinishRun();
             return true;
         default:
             return false;
     }
+}
+
+void CUploadRunPage::OnFinalNote() {
+    // The gateway came back but could not tell how its configuration went: no report follows.
+    if (m_phase == 3 || m_phase == 4) FinishRun();
+}
+
+void CUploadRunPage::FinishRun() {
+    m_phase = 4;
+    FinishRowImage(m_currentRow);
+    WriteTotals();
+    if (ITransferOps* ops = Ops()) ops->CloseAll();
+    if (GetSheet()) GetSheet()->SetWizardButtons(DoneButtons());
 }
 
 bool CUploadRunPage::StartIfNewPackage(const CString& path, DWORD runningButtons) {

@@ -39,6 +39,7 @@ public:
 protected:
     bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image) override;
     bool OnRowDone(int image) override;
+    void OnFinalNote() override;
     void OnRunError() override;
     // Starts the run again when the package path differs from the last one's (byte for
     // byte: two paths that differ in case name two files here); true when it started.
@@ -54,6 +55,8 @@ private:
     // Reads the row's file and queues its upload, then logs the start with the caption and
     // the full path or the file name; false (with the row's log) on failure.
     bool QueueUpload(int row, const CString& path, const char* startFormat, bool showPath);
+    // The reboot row is over: its image, the totals, the document closed, the end buttons.
+    void FinishRun();
 
     UploadRunKind m_kind;
     CString m_backupFolder;

@@ -5,7 +5,6 @@
 // grew when the objects doubled (1.0 when both grow alike; a quadratic step shows as about 2).
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 
 #include "bench/support/DocumentPeers.h"
@@ -65,25 +64,7 @@ RefPtr<NodeParser> OpenBenchSchema(Object*, const String* name, const String*) {
     return NodeParser::FromText(name, String::New(kBenchSchema));
 }
 
-const GeneratedConfigShape& Shape(int addresses) {
-    static std::map<int, GeneratedConfigShape> shapes;
-    auto found = shapes.find(addresses);
-    if (found == shapes.end()) {
-        found = shapes.emplace(addresses, GeneratedConfigShape::ForAddresses(
-                                              "  <include schema=\"Bench\" version=\"1\"/>\n", addresses, 0))
-                    .first;
-    }
-    return found->second;
-}
-
-const std::string& Document(int addresses) {
-    static std::map<int, std::string> texts;
-    auto found = texts.find(addresses);
-    if (found == texts.end()) {
-        found = texts.emplace(addresses, GenerateConfig(Shape(addresses))).first;
-    }
-    return found->second;
-}
+GeneratedConfigs g_documents("  <include schema=\"Bench\" version=\"1\"/>\n", 0);
 
 // Loads the text into a new document and lets it go; "" or what went wrong.
 std::string Load(const std::string& text) {
@@ -110,16 +91,8 @@ void BM_DocumentLoadAgainstLibxml2(benchmark::State& state) {
         state.SkipWithError("the engine did not start");
         return;
     }
-    static Libxml2Peer peer(GenerateConfigXsd());
-    const int addresses = static_cast<int>(state.range(0));
-    MeasureAgainstLibxml2(state, Document(addresses), peer, addresses, Shape(addresses).Elements(), &Load);
-    state.counters["objects"] = Shape(addresses).Elements();
+    MeasureAgainstLibxml2(state, g_documents, &Load);
 }
-BENCHMARK(BM_DocumentLoadAgainstLibxml2)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DocumentLoadAgainstLibxml2)->Apply(DocumentSizes);
 
 }  // namespace

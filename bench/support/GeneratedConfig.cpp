@@ -113,6 +113,24 @@ std::string GenerateConfig(const GeneratedConfigShape& shape) {
     return out;
 }
 
+const GeneratedConfigShape& GeneratedConfigs::Shape(int addresses) {
+    auto found = m_shapes.find(addresses);
+    if (found == m_shapes.end()) {
+        found = m_shapes
+                    .emplace(addresses, GeneratedConfigShape::ForAddresses(m_include, addresses, m_interfaces))
+                    .first;
+    }
+    return found->second;
+}
+
+const std::string& GeneratedConfigs::Text(int addresses) {
+    auto found = m_texts.find(addresses);
+    if (found == m_texts.end()) {
+        found = m_texts.emplace(addresses, GenerateConfig(Shape(addresses))).first;
+    }
+    return found->second;
+}
+
 std::string WithMissingReference(const std::string& text) {
     const std::string attribute = " DestinationNetwork=\"";
     const size_t start = text.rfind(attribute);

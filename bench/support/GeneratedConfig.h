@@ -8,6 +8,7 @@
 // Values carry no "#", so the text is plain XML.
 #pragma once
 
+#include <map>
 #include <string>
 
 struct GeneratedConfigShape {
@@ -26,6 +27,21 @@ struct GeneratedConfigShape {
 };
 
 std::string GenerateConfig(const GeneratedConfigShape& shape);
+
+// The shapes (usual proportions) and texts of one benchmark's documents, made once a size.
+class GeneratedConfigs {
+public:
+    GeneratedConfigs(std::string include, int interfaces)
+        : m_include(std::move(include)), m_interfaces(interfaces) {}
+    const GeneratedConfigShape& Shape(int addresses);
+    const std::string& Text(int addresses);
+
+private:
+    std::string m_include;
+    int m_interfaces;
+    std::map<int, GeneratedConfigShape> m_shapes;
+    std::map<int, std::string> m_texts;
+};
 // The text with the last rule's destination naming an object that does not exist
 // ("missing_object"): a benchmark checks that its engine reports it, so it knows that the
 // rules it times are read and checked.

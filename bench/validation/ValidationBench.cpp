@@ -5,7 +5,6 @@
 // 20,000 is how much the validation's multiple of the parse grew when the objects doubled.
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 
 #include "bench/support/DocumentPeers.h"
@@ -14,26 +13,7 @@
 
 namespace {
 
-const GeneratedConfigShape& Shape(int addresses) {
-    static std::map<int, GeneratedConfigShape> shapes;
-    auto found = shapes.find(addresses);
-    if (found == shapes.end()) {
-        found = shapes.emplace(addresses, GeneratedConfigShape::ForAddresses(
-                                              "  <include schema=\"Wardhollow\" version=\"9.15.00\"/>\n",
-                                              addresses, 8))
-                    .first;
-    }
-    return found->second;
-}
-
-const std::string& Document(int addresses) {
-    static std::map<int, std::string> texts;
-    auto found = texts.find(addresses);
-    if (found == texts.end()) {
-        found = texts.emplace(addresses, GenerateConfig(Shape(addresses))).first;
-    }
-    return found->second;
-}
+GeneratedConfigs g_documents("  <include schema=\"Wardhollow\" version=\"9.15.00\"/>\n", 8);
 
 // One validation as the conversion page runs it; "" or what went wrong.
 std::string Validate(const std::string& text) {
@@ -50,17 +30,8 @@ void BM_ValidationAgainstLibxml2(benchmark::State& state) {
         state.SkipWithError("the engine did not start");
         return;
     }
-    static Libxml2Peer peer(GenerateConfigXsd());
-    const int addresses = static_cast<int>(state.range(0));
-    MeasureAgainstLibxml2(state, Document(addresses), peer, addresses, Shape(addresses).Elements(),
-                          &Validate);
-    state.counters["objects"] = Shape(addresses).Elements();
+    MeasureAgainstLibxml2(state, g_documents, &Validate);
 }
-BENCHMARK(BM_ValidationAgainstLibxml2)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ValidationAgainstLibxml2)->Apply(DocumentSizes);
 
 }  // namespace

@@ -536,16 +536,18 @@ CString CFWCfgNetObject::GetXml(int)
         AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
         return CString();
     }
-    CString xml = CString("<") + (IsGroup() ? "IP4Group" : "IP4Address") + " ";
-    xml += CString("Name=") + XmlQuote(m_name) + " ";
-    xml += CString(IsGroup() ? "Members=" : "Address=") + XmlQuote(GetText()) + " ";
+    CString xml = IsGroup() ? "<IP4Group " : "<IP4Address ";
+    xml += XmlAttr("Name", m_name);
+    xml += XmlAttr(IsGroup() ? "Members" : "Address", GetText());
     if (m_userAuth.CompareNoCase("ANY") == 0)
-        xml += CString("NoDefinedCredentials=") + XmlQuote("True") + " ";
+        xml += XmlAttr("NoDefinedCredentials", "True");
     else if (!m_userAuth.IsEmpty())
-        xml += CString("UserAuthGroups=") + XmlQuote(m_userAuth) + " ";
+        xml += XmlAttr("UserAuthGroups", m_userAuth);
     if (!GetOwnComment().IsEmpty())
-        xml += CString("Comments=") + XmlQuote(GetOwnComment()) + " ";
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+        xml += XmlAttr("Comments", GetOwnComment());
+    xml += XmlEntryStateAttributes(this);
+    xml += "/>\r\n";
+    return xml;
 }
 
 bool CFWCfgNetObject::Validate()

@@ -75,6 +75,7 @@ public:
     std::string m_filedKey;
     bool m_filed = false;
     bool m_dirty = false;
+    size_t m_dirtyPos = 0;
 
 private:
     CFWCfgNetObjectsSect* Section() const;

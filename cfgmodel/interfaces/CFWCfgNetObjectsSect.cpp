@@ -1,7 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
@@ -38,11 +38,13 @@ bool StartsWithLetter(const CString& text)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Short enough to need no allocation.
 std::string RangeKey(uint32_t low, uint32_t high)
 {
-    char key[32];
-    std::snprintf(key, sizeof key, "R%08x%08x", low, high);
-    return key;
+    char key[1 + sizeof low + sizeof high] = {'R'};
+    std::memcpy(key + 1, &low, sizeof low);
+    std::memcpy(key + 1 + sizeof low, &high, sizeof high);
+    return std::string(key, sizeof key);
 }
 
 // Groups with the same members in the same order, with the same exclusion marks, share a key.
@@ -105,14 +107,19 @@ void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
 {
     if (object && !object->m_dirty) {
         object->m_dirty = true;
-        m_dirty.insert(object);
+        object->m_dirtyPos = m_dirty.size();
+        m_dirty.push_back(object);
     }
 }
 
 void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 {
     if (object->m_dirty) {
-        m_dirty.erase(object);
+        // The last dirty object takes its place.
+        CFWCfgNetObject* last = m_dirty.back();
+        m_dirty[object->m_dirtyPos] = last;
+        last->m_dirtyPos = object->m_dirtyPos;
+        m_dirty.pop_back();
         object->m_dirty = false;
     }
     if (!object->m_filed)
@@ -130,7 +137,7 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    std::unordered_set<CFWCfgNetObject*> dirty;
+    std::vector<CFWCfgNetObject*> dirty;
     dirty.swap(m_dirty);
     for (CFWCfgNetObject* object : dirty) {
         object->m_dirty = false;
@@ -355,10 +362,8 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
     CFWCfgNetObject* object = NewObject();
     if (!object)
         return nullptr;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&range.first);
-    CString name;
-    name.Format("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]);
-    object->SetName(name);
+    char name[16];
+    object->SetName(CString(Ip_ToText(name, sizeof name, range.first)));
     object->SetRange(range.first, range.last);
     object->SetPresent(1);
     return object;
@@ -374,6 +379,9 @@ bool CFWCfgNetObjectsSect::Parse()
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
+    ReserveItems(Cfg_GetNetObjectCount());
+    m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
+    m_filed.reserve(m_filed.size() + Cfg_GetNetObjectCount());
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -453,7 +461,8 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
     auto* object = AsNetObject(entry);
-    if (!object)
+    // Only an object filed under its name has anything to leave (new objects have not).
+    if (!object || !object->m_named)
         return;
     CString oldName = entry->GetName();
     std::string oldKey = NetObjectKey(oldName);

@@ -4,7 +4,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/CFWCfgNameIndex.h"
@@ -51,7 +50,7 @@ private:
     // Plain objects by range, groups by their members: the indexes behind FindByRange and
     // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
     std::unordered_map<std::string, std::vector<CFWCfgNetObject*>> m_filed;
-    std::unordered_set<CFWCfgNetObject*> m_dirty;
+    std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
 
 };
 

@@ -372,4 +372,46 @@ TEST_F(AdditionalCfgPageTest, AnotherDocumentIsTakenWhenTheSheetsDocumentChanged
     });
 }
 
+// The manual gateway page releases its entries when the user goes back or names another
+// gateway; the released entry's document is deleted without the backup page seeing it. What
+// was made in it is forgotten, and page 3 takes the next gateway's document.
+TEST_F(AdditionalCfgPageTest, AReleasedEntrysDocumentIsLetGo) {
+    fltest::TempDir first, second;
+    apptest::RunWizard([&](WizSheet& sheet) {
+        sheet.SetMode(MODE_UPGRADE, 1);
+        CGatewayEntry* entry = sheet.CreateManualEntry("ReleasedEntryA", first.path().c_str(), "gw1", 0, 0);
+        ASSERT_NE(entry, nullptr);
+        entry->SetCfgDocument(apptest::LoadConfig(apptest::kSmallConfig).release());
+        sheet.SetActivePage(kPage);
+        Pump();
+        auto* page = dynamic_cast<CAdditionalCfgPage*>(sheet.GetPage(kPage));
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        ASSERT_NE(sheet.FindHttpsCertificateSetting(), nullptr);
+        const unsigned generation = sheet.GetDocumentGeneration();
+
+        sheet.SetChosenEntry(nullptr);
+        sheet.ReleaseManualEntries();
+        EXPECT_EQ(sheet.FindHttpsCertificateSetting(), nullptr);
+        EXPECT_NE(sheet.GetDocumentGeneration(), generation);
+
+        entry = sheet.CreateManualEntry("ReleasedEntryB", second.path().c_str(), "gw2", 0, 0);
+        ASSERT_NE(entry, nullptr);
+        CFWCfg* doc = apptest::LoadConfig(kNoConfigureRemote, "gw2").release();
+        entry->SetCfgDocument(doc);
+        sheet.SetActivePage(kPage);
+        Pump();
+        ASSERT_EQ(page->m_webNetwork.GetItemCount(), 1);
+        Check(*page, IDC_ALLOW_WEBUI, true);
+        Check(*page, IDC_ALLOW_SSH, false);
+        page->m_webNetwork.SetCurSel(0);
+        page->m_webInterface.SelectName("lan");
+        ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+        EXPECT_EQ(sheet.GetWebAdminObject1(), doc->FindNetObject("lan_net", nullptr));
+        ASSERT_NE(sheet.GetHttpsCertificateSetting(), nullptr);
+        EXPECT_EQ(sheet.GetHttpsCertificateSetting()->GetDocument(), doc);
+        sheet.ClearCreatedItems();
+    });
+}
+
 }  // namespace

@@ -234,10 +234,15 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
         const char* what;
         bool answersRestart;      // "+" and a dropped link; else silence until the session stops waiting
         const char* bidirReply;
+        const char* newCfgInfoReply;
+        int rebootImage;          // of the reboot row at the end
+        long warnings;
     } cases[] = {
         {"a gateway that answers, drops its link and did its own verification", true,
-         "-Bidirectional verification already done or no new configuration seen."},
-        {"a gateway that stays silent through the reboot and passes the verification", false, "+"},
+         "-Bidirectional verification already done or no new configuration seen.", "+", TASK_IMAGE_DONE, 0},
+        {"a gateway that stays silent through the reboot and passes the verification", false, "+", "+",
+         TASK_IMAGE_DONE, 0},
+        {"a gateway that cannot tell how its new configuration went", true, "+", "?", TASK_IMAGE_WARNING, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -245,6 +250,7 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
         config.restartAnswers = c.answersRestart;
         config.restartDrops = c.answersRestart;
         config.bidirReply = c.bidirReply;
+        config.newCfgInfoReply = c.newCfgInfoReply;
         gwsim::Simulator sim(config);
         ASSERT_TRUE(StartSim(sim));
         Link_SetGatewayPortForTests(sim.Port());
@@ -291,17 +297,17 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             ASSERT_TRUE(ended) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString() << "\nphase "
                                << page->GetPhase() << ", last command " << commands().back();
             EXPECT_EQ(page->GetErrorCount(), 0) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
-            EXPECT_EQ(page->GetWarningCount(), 0);
+            EXPECT_EQ(page->GetWarningCount(), c.warnings);
             ASSERT_EQ(page->GetTaskList().GetItemCount(), 4);
             for (int row = 0; row < 4; ++row)
-                EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE)
+                EXPECT_EQ(page->GetTaskList().GetItemImage(row), row == 3 ? c.rebootImage : TASK_IMAGE_DONE)
                     << row << ": " << page->GetTasks().GetAt(row)->GetLog().GetString();
             // The silent gateway is waited for until the session takes its silence for a yes.
             if (!c.answersRestart) {
                 EXPECT_EQ(waited, 16);
             }
-            for (const char* command : {"Shutdown Reboot 1", "BIDIROK", "NEWCFGINFO", "CFGLOG"})
-                EXPECT_TRUE(sent(command)) << command;
+            for (const char* command : {"Shutdown Reboot 1", "BIDIROK", "NEWCFGINFO"}) EXPECT_TRUE(sent(command)) << command;
+            EXPECT_EQ(sent("CFGLOG"), c.warnings == 0) << "the log is asked for after a clear answer only";
             fl::PumpMessages();
             EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled());
             EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled());

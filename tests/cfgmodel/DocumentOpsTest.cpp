@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Registry.h"
+#include "tests/mgmtdb/ReportLines.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,19 +44,7 @@ public:
 };
 
 // What the entry reports while it stores and loads the configuration.
-class Reports : public CXferProgressStream {
-public:
-    Reports() : CXferProgressStream(nullptr, "TEST") {}
-    int Report(int code, int level, int, const char* text) override {
-        lines.push_back({code, level, text ? text : ""});
-        return 1;
-    }
-    struct Line {
-        int code, level;
-        std::string text;
-    };
-    std::vector<Line> lines;
-};
+using Reports = xfertest::ReportLines;
 
 class DocumentOps : public ::testing::Test {
 protected:

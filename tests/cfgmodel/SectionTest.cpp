@@ -370,6 +370,17 @@ TEST(SubSections, RenamesAndUniqueNamesInAGroup)
     EXPECT_EQ(0, group->RemoveSubSect(main));
     EXPECT_EQ(1, group->GetSubSectCount());
     EXPECT_EQ(nullptr, group->GetSubSect(1));
+    // Section lookups follow removals, renames and new sections.
+    EXPECT_EQ(other, doc.FindSection("table_main"));
+    other->SetName("TABLE_other");
+    EXPECT_EQ(nullptr, doc.FindSection("table_MAIN"));
+    EXPECT_EQ(other, doc.FindSection("table_OTHER"));
+    auto* again = new TestSubSect(&doc, "main");
+    group->AddSubSect(again);
+    EXPECT_EQ(again, doc.FindSection("table_MAIN"));
+    group->DetachSubSect(again);
+    EXPECT_EQ(nullptr, doc.FindSection("table_MAIN"));
+    delete again;
 
     // A plain section holds no sub-sections.
     TestSect* plain = new TestSect(&doc, "ARP");

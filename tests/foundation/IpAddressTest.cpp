@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,22 @@ uint32_t Addr(const char* dotted) {
 
 std::string RangeText(const IpRange& r) {
     return std::string(Ip_ToTextTemp(r.first)) + "-" + Ip_ToTextTemp(r.last);
+}
+
+TEST(IpToText, EveryByteValueInEveryPlaceAndShortBuffers) {
+    for (uint32_t v = 0; v < 256; ++v) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t h = (v << shift) | (shift ? 0 : 0x01020300u);
+            char expected[16];
+            std::snprintf(expected, sizeof expected, "%u.%u.%u.%u", h >> 24, (h >> 16) & 0xff, (h >> 8) & 0xff,
+                          h & 0xff);
+            char text[16];
+            EXPECT_STREQ(Ip_ToText(text, sizeof text, Ip_FromHost(h)), expected);
+        }
+    }
+    // A buffer too small for the longest address is cut and terminated.
+    char small[8];
+    EXPECT_STREQ(Ip_ToText(small, sizeof small, Ip_FromHost(0xc0a80101u)), "192.168");
 }
 
 TEST(IpParseAddress, ReadsFourDecimalPartsBelow256) {

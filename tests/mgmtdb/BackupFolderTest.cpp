@@ -14,6 +14,7 @@
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Registry.h"
+#include "tests/mgmtdb/ReportLines.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -41,19 +42,7 @@ public:
     bool DocHasCapability(const char* name) const override { return g_doc.capabilities.count(name) != 0; }
 };
 
-class Reports : public CXferProgressStream {
-public:
-    Reports() : CXferProgressStream(nullptr, "TEST") {}
-    int Report(int code, int level, int, const char* text) override {
-        lines.push_back({code, level, text ? text : ""});
-        return 1;
-    }
-    struct Line {
-        int code, level;
-        std::string text;
-    };
-    std::vector<Line> lines;
-};
+using Reports = xfertest::ReportLines;
 
 class BackupFolderTest : public ::testing::Test {
 protected:

@@ -255,6 +255,21 @@ TEST(CString, ConcatenationAndComparisonOperators) {
     EXPECT_EQ(a + a, "abab");
     a += a;
     EXPECT_EQ(a, "abab");
+    EXPECT_EQ(CString() + a, "abab");
+    EXPECT_EQ(a + "", "abab");
+    EXPECT_EQ("" + a + CString(), "abab");
+    // Text from the string's own block, appended (the buffer grows) or assigned (it is reused),
+    // unshared and shared.
+    CString own(std::string(40, 'q').append("tail").c_str());
+    own += own.GetString() + 40;
+    EXPECT_EQ(own.Right(8), "tailtail");
+    own = own.GetString() + 44;
+    EXPECT_EQ(own, "tail");
+    CString other = own;
+    own += own.GetString();
+    own = own.GetString() + 2;
+    EXPECT_EQ(own, "iltail");
+    EXPECT_EQ(other, "tail");
     EXPECT_TRUE(CString("a") < CString("b"));
     EXPECT_TRUE(CString("a") < "b");
     EXPECT_TRUE("a" < CString("b"));
