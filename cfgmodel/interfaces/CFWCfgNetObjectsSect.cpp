@@ -381,6 +381,7 @@ bool CFWCfgNetObjectsSect::Parse()
     CFWCfgItem* last = nullptr;
     ReserveItems(Cfg_GetNetObjectCount());
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
+    m_filed.reserve(m_filed.size() + Cfg_GetNetObjectCount());
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;

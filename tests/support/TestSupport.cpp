@@ -171,6 +171,8 @@ std::string FromHex(const std::string& hex) {
 }
 
 bool HaveTool(const std::string& name) {
+    // A tool given by its path (FL_PYTHON holds one) is not looked up on PATH.
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
     const char* path = std::getenv("PATH");
     std::stringstream ss(path ? path : "/usr/bin:/bin");
     std::string dir;

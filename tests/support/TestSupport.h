@@ -50,7 +50,8 @@ std::string ToHex(const void* data, size_t len);
 std::string ToHex(const std::string& bytes);
 std::string FromHex(const std::string& hex);
 
-// True when an outside tool can be found on PATH (tests skip with a message otherwise).
+// True when an outside tool can be found on PATH, or at its path when the name has a '/'
+// (tests skip with a message otherwise).
 bool HaveTool(const std::string& name);
 
 // What is wrong with an XML text that we wrote: xmllint's complaints (a DTD declaring the

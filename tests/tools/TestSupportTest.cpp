@@ -26,3 +26,19 @@ TEST(TestSupport, HexRoundTripAndTempDirCleanup) {
     }
     EXPECT_NE(access(path.c_str(), F_OK), 0);
 }
+
+// Tests skip when a peer is missing, so a peer that is there must be found: FL_PYTHON holds a
+// path, which is not looked up on PATH.
+TEST(TestSupport, HaveToolFindsToolsByNameAndByPath) {
+    const struct {
+        std::string tool;
+        bool found;
+    } cases[] = {
+        {"sh", true},
+        {"/bin/sh", true},
+        {fltest::Python(), true},
+        {"no-such-tool-here", false},
+        {"/no/such/dir/python3", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fltest::HaveTool(c.tool), c.found) << c.tool;
+}
