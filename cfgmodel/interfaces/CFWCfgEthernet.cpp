@@ -598,9 +598,6 @@ bool CFWCfgIfacesSect::Parse()
         last = entry;
         lastIndex = i;
     }
-    // The interface sections share one list: comment lines after this section's last row
-    // belong to the next interface of another kind, unless that row ends the list.
-    if (last && lastIndex + 1 == count)
-        AttachTrailingComments(last, commentIndex);
+    AttachListTrailingComments(last, lastIndex, commentIndex);
     return true;
 }

@@ -7,6 +7,7 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
 
 CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
 
@@ -81,6 +82,26 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
     if (record.kind.type == 2)
         return CfgIfaceSectKind::Loopback;
     return CfgIfaceSectKind::Ifaces;
+}
+
+void CFWCfgIfaceSectBase::AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex)
+{
+    if (!last)
+        return;
+    CfgOrigin origin{};
+    CfgIfaceRec record{};
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    if (lastIndex + 1 < Cfg_GetIfaceCount() && Cfg_GetIface(&origin, &record, lastIndex + 1) && index &&
+        commentIndex > 0) {
+        // The next row takes the comment lines that stand directly before its own line; with
+        // an END and another IFACES block between, nobody would.
+        uint32_t after = static_cast<uint32_t>(commentIndex) + 1;
+        while (after < index->count && index->entries[after].text)
+            ++after;
+        if (after < index->count && index->entries[after].line == origin.line)
+            return;
+    }
+    AttachTrailingComments(last, commentIndex);
 }
 
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)

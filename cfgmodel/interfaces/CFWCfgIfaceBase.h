@@ -73,6 +73,12 @@ protected:
 class CFWCfgIfaceSectBase : public CFWCfgSect {
 public:
     explicit CFWCfgIfaceSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
+
+protected:
+    // The interface sections share the parser's one list. The comment lines after this
+    // section's last row (row `lastIndex` of the list, at `commentIndex` of the line index)
+    // go to that row unless the list's next row follows them directly and takes them.
+    void AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex);
 };
 
 // Which interface section keeps a record of the parser's interface list.

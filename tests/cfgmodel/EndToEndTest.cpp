@@ -117,7 +117,7 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
         begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
         return text.substr(begin, text.find('\n', at) - begin);
     };
-    return "line " + std::to_string(line) + "\n  golden: " + lineOf(expected) + "\n  now:    " + lineOf(actual);
+    return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
 }
 
 // Every conversion message handed to the wizard.

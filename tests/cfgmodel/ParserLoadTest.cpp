@@ -241,6 +241,21 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
     }
 }
 
+// The interface kinds are written in blocks of their own, not in the text's order: comment
+// lines after the list's last row stay with it when its block ends before rows of other kinds.
+TEST(ParserLoad, CommentsAfterTheLastInterfaceStayWithItInItsOwnBlock)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+        "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
+        "  dsl PPPOE { PHYSIFACE lan AUTHTYPE NOAUTH } 0.0.0.0 0.0.0.0\r\n"
+        "  # after the DSL line\r\n"
+        "END\r\n";
+    ExpectStableRoundTrip(text, 0x11, {"AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n  # after the DSL line\r\nEND\r\n",
+                                       "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\nEND\r\n"});
+}
+
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
 {
     const std::string text =
