@@ -126,13 +126,24 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
         return;
     auto it = m_filed.find(object->m_filedKey);
     if (it != m_filed.end()) {
-        auto& list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), object), list.end());
-        if (list.empty())
+        Unlist(it->second, object);
+        if (it->second.empty())
             m_filed.erase(it);
     }
     object->m_filed = false;
     object->m_filedKey.clear();
+}
+
+// Out of its key's list in one step: the last of the list takes its place (lookups pick the
+// first in section order, whatever the list's order).
+void CFWCfgNetObjectsSect::Unlist(std::vector<CFWCfgNetObject*>& list, CFWCfgNetObject* object)
+{
+    size_t pos = object->m_filedPos;
+    if (pos >= list.size() || list[pos] != object)
+        return;
+    list[pos] = list.back();
+    list[pos]->m_filedPos = pos;
+    list.pop_back();
 }
 
 void CFWCfgNetObjectsSect::RefreshFiling()
@@ -143,17 +154,17 @@ void CFWCfgNetObjectsSect::RefreshFiling()
         object->m_dirty = false;
         if (object->m_filed) {
             auto it = m_filed.find(object->m_filedKey);
-            if (it != m_filed.end()) {
-                auto& list = it->second;
-                list.erase(std::remove(list.begin(), list.end(), object), list.end());
-            }
+            if (it != m_filed.end())
+                Unlist(it->second, object);
             object->m_filed = false;
         }
         if (object->IsComment())
             continue;
         IpRange own = object->GetOwnRange();
         object->m_filedKey = object->IsGroup() ? GroupKey(object) : RangeKey(own.first, own.last);
-        m_filed[object->m_filedKey].push_back(object);
+        auto& list = m_filed[object->m_filedKey];
+        object->m_filedPos = list.size();
+        list.push_back(object);
         object->m_filed = true;
     }
 }

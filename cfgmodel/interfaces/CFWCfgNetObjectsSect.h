@@ -41,6 +41,7 @@ public:
 private:
     CFWCfgNetObject* NewObject();
     void Unfile(CFWCfgNetObject* object);
+    static void Unlist(std::vector<CFWCfgNetObject*>& list, CFWCfgNetObject* object);
     void RefreshFiling();
     // The first candidate in section order that satisfies the test.
     template <class Test>
