@@ -175,11 +175,11 @@ BOOL CWizardApp::InitInstance() {
 }
 
 int CWizardApp::ExitInstance() {
-    // Every step runs, also for services that never started. Releasing the roots acts only
-    // while the sheet still has its window; after it closed the entries last to the end.
+    // Every step runs, also for services that never started. The sheet has closed, so
+    // releasing the roots would do nothing and leave the trees (documents and keys) to the
+    // process's end: they are freed, and their keys wiped, here.
     CDataSourceList& dataSources = GetDataSourceList();
-    for (int i = 0; i < dataSources.GetCount(); ++i)
-        if (CDataSource* ds = dataSources.GetAt(i); ds && ds->m_root) ds->m_root->Release();
+    for (int i = 0; i < dataSources.GetCount(); ++i) GatewayEntries_Free(dataSources.GetAt(i));
     Cfg_GlobalShutdown();
     ExitNodeEngine();
     Net_Exit();

@@ -133,8 +133,14 @@ void WizSheet::SetMode(int mode, int manual) {
 CGatewayEntry* WizSheet::GetCurrentEntry() const { return m_manual ? m_manualEntry : m_chosenEntry; }
 
 void WizSheet::ReleaseManualEntries() {
-    // Releasing the root releases its members, the cluster and the gateway.
-    if (m_manualGlobalEntry) m_manualGlobalEntry->Release();
+    // Releasing the root releases its members, the cluster and the gateway. Releasing does
+    // nothing without the sheet's window (as in the destructor): the entries are freed then,
+    // their keys wiped, without telling the pages.
+    if (m_manualGlobalEntry) {
+        IGatewayEntryEvents* events = GetGatewayEntryEvents();
+        if (events && events->SheetIsActive()) m_manualGlobalEntry->Release();
+        else m_manualGlobalEntry->Free();
+    }
     m_manualGlobalEntry = nullptr;
     m_manualClusterEntry = nullptr;
     m_manualEntry = nullptr;

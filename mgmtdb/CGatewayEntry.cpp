@@ -421,12 +421,19 @@ void CGatewayEntry::Release() {
     if (!g_events || !g_events->SheetIsActive()) return;
     g_events->EntryReleased(this);
     SetCfgDocument(nullptr);
+    DeleteWithMembers(&CGatewayEntry::Release);
+}
+
+void CGatewayEntry::Free() { DeleteWithMembers(&CGatewayEntry::Free); }
+
+// Leaves the parent, hands every member to `each` and deletes the entry.
+void CGatewayEntry::DeleteWithMembers(void (CGatewayEntry::*each)()) {
     if (m_parentEntry && m_parentEntry->IsMember(this)) m_parentEntry->RemoveMember(this);
     std::vector<CGatewayEntry*> members;
     members.swap(m_members);
     for (CGatewayEntry* m : members) {
         m->m_parentEntry = nullptr;
-        m->Release();
+        (m->*each)();
     }
     delete this;
 }

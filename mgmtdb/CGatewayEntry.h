@@ -161,7 +161,11 @@ public:
 
     // Life.
     void AddToPingList();
+    // Tells the sheet and deletes the entry with its members; only while the sheet is up.
     void Release();
+    // Deletes the entry with its members without telling anyone: for the owners that outlive
+    // the sheet (the application's shutdown, the sheet's own destructor).
+    void Free();
     int SaveCoreVersion();
     CGatewayLink& GetLink() override { return m_link; }
     // Opens the link while some stream of this entry is registered, closes it otherwise.
@@ -197,6 +201,7 @@ protected:
     virtual void OnHttpAlgHtmlRootChanged() {}
 
 private:
+    void DeleteWithMembers(void (CGatewayEntry::*each)());
     int EntryFolders(CString* entryFolder, CString* tempFolder, CString* message, bool makeTemp);
     int WriteEntryFields(const char* const* names, const char* const* values, int count);
 

@@ -64,6 +64,9 @@ public:
 
     bool m_openRequested = false;
     CGatewayEntry* m_root = nullptr;   // the "GLOBAL" namespace entry, set by the entry builder
+    // Entries the builder made that found no place in the tree: pinged all the same, and
+    // freed with the tree (GatewayEntries_Free).
+    std::vector<CGatewayEntry*> m_looseEntries;
 
 protected:
     CSString m_directory;

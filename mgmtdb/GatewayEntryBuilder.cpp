@@ -27,6 +27,13 @@ void ShowWarning(const CString& text) {
     DataSourceShow(text.Left(255), "Norvellen Pellmark", IDataSourceMessages::warning);
 }
 
+// Entries outside the tree stay alive (they are on the ping list all the same); the
+// datasource keeps them so that they are freed with its tree.
+void KeepLoose(CDataSource* ds, std::vector<CGatewayEntry*>& entries) {
+    ds->m_looseEntries.insert(ds->m_looseEntries.end(), entries.begin(), entries.end());
+    entries.clear();
+}
+
 }  // namespace
 
 CGatewayEntry* GatewayEntries_TakeGlobal(std::vector<CGatewayEntry*>& entries) {
@@ -97,14 +104,27 @@ int GatewayEntries_Load(CDataSource* ds) {
     } catch (COVKDBException* e) {
         ShowWarning(e->GetErrorMessage());
         delete e;
+        KeepLoose(ds, entries);
         return 0;
     } catch (const CException& e) {
         ShowWarning(e.GetErrorMessage());
+        KeepLoose(ds, entries);
         return 0;
     }
     for (auto& item : buffers) std::fill(item.second.begin(), item.second.end(), '\0');   // key texts
     CGatewayEntry* root = GatewayEntries_TakeGlobal(entries);
     ds->m_root = root;
-    // Entries outside the tree stay alive: they are on the ping list all the same.
+    KeepLoose(ds, entries);
     return root ? 1 : 0;
+}
+
+void GatewayEntries_Free(CDataSource* ds) {
+    if (!ds) return;
+    if (CGatewayEntry* root = ds->m_root) {
+        ds->m_root = nullptr;
+        root->Free();
+    }
+    std::vector<CGatewayEntry*> loose;
+    loose.swap(ds->m_looseEntries);
+    for (CGatewayEntry* e : loose) e->Free();
 }

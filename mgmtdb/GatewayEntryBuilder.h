@@ -9,6 +9,9 @@ class CGatewayEntry;
 
 // 1 when the datasource got a root entry (COVKDatabase::m_root), else 0.
 int GatewayEntries_Load(CDataSource* dataSource);
+// Frees the datasource's tree and the entries outside it without telling the sheet (the
+// application's shutdown, after the sheet closed); the root becomes null.
+void GatewayEntries_Free(CDataSource* dataSource);
 // Takes the first entry named "GLOBAL" (ASCII case folded) out of the list and hangs the
 // rest under it; null when there is none.
 CGatewayEntry* GatewayEntries_TakeGlobal(std::vector<CGatewayEntry*>& entries);

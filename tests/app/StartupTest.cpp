@@ -14,11 +14,14 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "foundation/Timer.h"
 #include "link/crypto/SeedFile.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/GatewayPing.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"
 #include "platform/Resources.h"
 #include "platform/ui/CommonDialogs.h"
 #include "tests/app/PrivateRegistry.h"
+#include "tests/app/WizardRun.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -186,6 +189,45 @@ TEST_F(StartupTest, AWalkThatIsRefusedStaysAndShutdownStopsBothTimers) {
     ASSERT_NE(g_appTimerId, 0u);
     EXPECT_FALSE(::KillTimer(nullptr, g_appTimerId)) << "the application timer is still set";
     EXPECT_EQ(Timer_Set(0, 1000, 1, CountTimer, nullptr), 0) << "the timer service still runs";
+}
+
+// What the datasource's entries were while the wizard ran.
+size_t g_pingedWhileUp = 0;
+bool g_rootWhileUp = false;
+INT_PTR RecordEntries(WizSheet&) {
+    g_script.sheetRan = true;
+    g_pingedWhileUp = Ping_ListSize();
+    CDataSource* ds = GetDataSourceList().Find("Shutdown");
+    g_rootWhileUp = ds && ds->m_root;
+    return IDCANCEL;
+}
+
+// The sheet has closed when the program ends, so releasing the entries would leave them
+// (with their documents and keys) to the process's end: shutdown frees them, those outside
+// the tree included.
+TEST_F(StartupTest, ShutdownFreesTheEntriesOfEveryDatasource) {
+    TempDir folder;
+    apptest::ForgetDatasources();
+    apptest::WriteEntryFile(folder, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+    apptest::WriteEntryFile(folder, "gw", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n");
+    apptest::WriteEntryFile(folder, "orphan", "ENTRYTYPE FIREWALL\r\nPARENT nobody\r\nIPADDRESS 127.0.0.9\r\n");
+    apptest::RegisterDatasource(1, "Shutdown", folder);
+    const size_t pingedBefore = Ping_ListSize();
+    {
+        CWizardApp app;
+        app.SetServices({FakeEngine, FakeSetTimer, FakeSeed, FakeNet, RecordEntries});
+        app.InitInstance();
+        app.ExitInstance();
+    }
+    ASSERT_TRUE(g_script.sheetRan);
+    EXPECT_TRUE(g_rootWhileUp);
+    EXPECT_EQ(g_pingedWhileUp, pingedBefore + 2);
+    EXPECT_EQ(Ping_ListSize(), pingedBefore);
+    CDataSource* ds = GetDataSourceList().Find("Shutdown");
+    ASSERT_NE(ds, nullptr);
+    EXPECT_EQ(ds->m_root, nullptr);
+    EXPECT_TRUE(ds->m_looseEntries.empty());
+    apptest::ForgetDatasources();
 }
 
 TEST_F(StartupTest, KeepsTheRandomSeedInTheManagementProductsFolder) {

@@ -327,6 +327,7 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     ASSERT_NE(cluster->GetFirstMember(), nullptr);
     EXPECT_STREQ(cluster->GetFirstMember()->GetName(), "gw1");
     EXPECT_STREQ(cluster->GetFirstMember()->GetCoreVersion(), "9.00.00");
+    GatewayEntries_Free(ds);
 
     // The name is known now: refused before anything is written.
     EXPECT_EQ(sheet.CreateManualEntry("manualsheettesta", second.path().c_str(), "gw2", 0, 0), nullptr);

@@ -20,14 +20,6 @@ const char kKeys[] =
     "FWEKEY 5F07E19B3CA4D82E60B97F1C3E5A2D84\r\nFWHKEY A93E17F5C20B6D48E15F93C07B2E6DA9\r\n"
     "PINGEKEY 3C6F0E2B9D47A15C83E06B2F7D91C54B\r\nPINGHKEY 1B7D58A2F3E09C64D2B7A81E5F06C39D\r\n";
 
-void DeleteTree(CGatewayEntry* e) {
-    while (CGatewayEntry* m = e->GetFirstMember()) {
-        e->RemoveMember(m);
-        DeleteTree(m);
-    }
-    delete e;
-}
-
 struct Box {
     std::string text;
     IDataSourceMessages::Icon icon;
@@ -246,8 +238,12 @@ TEST_F(GatewayEntryDatabaseTest, BuildsTheTreeAndReportsBadConfigVersions) {
     stray.SetName("gw");
     EXPECT_EQ(stray.SaveCoreVersion(), 0);
 
-    DeleteTree(root);
-    ds->m_root = nullptr;
+    // Freeing takes the tree and the orphan off the ping list.
+    EXPECT_EQ(ds->m_looseEntries.size(), 1u);
+    GatewayEntries_Free(ds);
+    EXPECT_EQ(ds->m_root, nullptr);
+    EXPECT_TRUE(ds->m_looseEntries.empty());
+    EXPECT_EQ(Ping_ListSize(), pingedBefore);
 }
 
 TEST_F(GatewayEntryDatabaseTest, NamesWithPatternCharactersMatchOnlyThemselves) {
@@ -270,8 +266,12 @@ TEST_F(GatewayEntryDatabaseTest, WithoutGlobalThereIsNoRoot) {
     Entry("gw", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nDBCONFIGVERSION 1\r\n");
     CDataSource* ds = AddDatasource("EntryBuildC");
     ASSERT_NE(ds, nullptr);
+    const size_t pingedBefore = Ping_ListSize();
     EXPECT_EQ(GatewayEntries_Load(ds), 0);
     EXPECT_EQ(ds->m_root, nullptr);
+    EXPECT_EQ(ds->m_looseEntries.size(), 1u);   // pinged all the same
+    GatewayEntries_Free(ds);
+    EXPECT_EQ(Ping_ListSize(), pingedBefore);
     EXPECT_EQ(GatewayEntries_Load(nullptr), 0);
 }
 
