@@ -503,11 +503,12 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     auto* object = AsNetObject(entry);
     if (!object)
         return;
+    // Only plain names are filed (literal names, the most made while loading, are not).
     CString name = entry->GetName();
+    if (name.IsEmpty() || !IsPlainToken(name))
+        return;
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))
-        return;
-    if (key.empty() || !IsPlainToken(name))
         return;
     // An entry sits under one key: one left behind by a clashing rename goes first.
     if (object->m_named)
