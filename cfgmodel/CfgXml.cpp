@@ -75,9 +75,10 @@ CString XmlQuote(const CString& text)
 
 CString XmlQuoteInt(int32_t value)
 {
-    CString quoted;
-    quoted.Format("\"%ld\"", static_cast<long>(value));
-    return quoted;
+    std::string out = "\"";
+    out += std::to_string(value);
+    out += '"';
+    return CString(std::move(out));
 }
 
 CString XmlCommentText(const CString& text)
@@ -107,4 +108,11 @@ CString XmlAttr(const char* name, const CString& value)
     return CString(std::move(out));
 }
 
-CString XmlIntAttr(const char* name, int32_t value) { return CString(name) + "=" + XmlQuoteInt(value) + " "; }
+CString XmlIntAttr(const char* name, int32_t value)
+{
+    std::string out = name ? name : "";
+    out += "=\"";
+    out += std::to_string(value);
+    out += "\" ";
+    return CString(std::move(out));
+}

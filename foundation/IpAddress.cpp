@@ -118,6 +118,42 @@ char* Ip_RangeToText(char* buffer, size_t size, const IpRange* range, int style)
     Ip_ToText(last, sizeof last, range->last);
     uint32_t f = Ip_ToHost(range->first);
     uint32_t l = Ip_ToHost(range->last);
+    if (size >= 40 && size <= 0x3fffffff) {
+        // Room for the longest form ("a.b.c.d - e.f.g.h"): put together without the formatter.
+        char* out = buffer;
+        auto put = [&out](const char* text) {
+            while (*text) *out++ = *text++;
+        };
+        auto number = [&out](unsigned value) {
+            char digits[10];
+            int n = 0;
+            do {
+                digits[n++] = static_cast<char>('0' + value % 10);
+                value /= 10;
+            } while (value);
+            while (n) *out++ = digits[--n];
+        };
+        put(first);
+        uint16_t prefix = style > 0 && f != l ? Ip_RangePrefixLen(range) : 0xffff;
+        if (style > 0 && f == l) {
+        } else if (prefix != 0xffff) {
+            put("/");
+            number(prefix);
+        } else if (style > 2 && (f >> 8) == (l >> 8)) {
+            put("-.");
+            number(l & 0xff);
+        } else if (style > 2 && (f >> 16) == (l >> 16)) {
+            put("-.");
+            number((l >> 8) & 0xff);
+            put(".");
+            number(l & 0xff);
+        } else {
+            put(" - ");
+            put(last);
+        }
+        *out = '\0';
+        return buffer;
+    }
     if (style > 0) {
         if (f == l) {
             Str_Format(buffer, size, "%s", first);
@@ -150,7 +186,16 @@ char* Mac_ToText(char* buffer, size_t size, const uint8_t mac[6]) {
         Str_Format(buffer, size, "%s", "");
         return buffer;
     }
-    Str_Format(buffer, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+    if (size < 18 || size > 0x3fffffff) {
+        Str_Format(buffer, size, "%02x-%02x-%02x-%02x-%02x-%02x", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+        return buffer;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 6; ++i) {
+        buffer[3 * i] = kHex[mac[i] >> 4];
+        buffer[3 * i + 1] = kHex[mac[i] & 15];
+        buffer[3 * i + 2] = i < 5 ? '-' : '\0';
+    }
     return buffer;
 }
 

@@ -341,31 +341,41 @@ CString CFWCfgDHCPServer::GetXml(int)
             xml += XmlAttr(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
     }
     if (m_leaseTime > 0)
-        xml += CString("LeaseTime=") + XmlQuoteInt(static_cast<int32_t>(m_leaseTime)) + " ";
+        xml += XmlIntAttr("LeaseTime", static_cast<int32_t>(m_leaseTime));
     CString domain = m_domain;
     domain.Trim();
     if (!domain.IsEmpty())
         xml += XmlAttr("Domain", domain);
-    if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
-    else
+    if (m_logReceiver.CFWCfgRef::GetTarget()) {
+        xml += XmlAttr("LogEnabled", "True");
+        xml += XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
+    } else {
         xml += XmlAttr("LogEnabled", "False");
+    }
     if (!GetOwnComment().IsEmpty())
         xml += XmlAttr("Comments", GetOwnComment());
-    xml += XmlEntryStateAttributes(this) + ">\r\n";
+    xml += XmlEntryStateAttributes(this);
+    xml += ">\r\n";
     for (const auto& option : m_options) {
-        xml += CString("    <DHCPServerCustomOption Code=") + XmlQuoteInt(option->m_code) + " ";
-        xml += XmlAttr("Type", GetDhcpOptionTypeName(option->m_type)) + XmlAttr("Param", option->m_param);
-        xml += ChildState(this) + "/>\r\n";
+        xml += "    <DHCPServerCustomOption Code=";
+        xml += XmlQuoteInt(option->m_code);
+        xml += " ";
+        xml += XmlAttr("Type", GetDhcpOptionTypeName(option->m_type));
+        xml += XmlAttr("Param", option->m_param);
+        xml += ChildState(this);
+        xml += "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
             xml += XmlAttr("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
-        xml += XmlAttr("StaticHostType", "MACAddress") + XmlAttr("MACAddress", MacText(GetStaticHostMac(i)));
-        xml += ChildState(this) + "/>\r\n";
+        xml += XmlAttr("StaticHostType", "MACAddress");
+        xml += XmlAttr("MACAddress", MacText(GetStaticHostMac(i)));
+        xml += ChildState(this);
+        xml += "/>\r\n";
     }
-    return xml + "  </DHCPServer>\r\n";
+    xml += "  </DHCPServer>\r\n";
+    return xml;
 }
 
 // ---- the section ----

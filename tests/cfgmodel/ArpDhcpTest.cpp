@@ -141,6 +141,9 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
         {"PUBLISH", "dmz, lan", "10.0.0.13", "", "Publish  dmz, lan  10.0.0.13  00-00-00-00-00-00\r\n",
          "<ARP Mode=\"Publish\" Interface=\"dmz, lan\" IP=\"10.0.0.13\" MACAddress=\"00-00-00-00-00-00\" />\r\n",
          "No valid interface is specified for this ARP item."},
+        {"PUBLISH", "-inside", "10.0.0.14", "", "Publish  -inside  10.0.0.14  00-00-00-00-00-00\r\n",
+         "<ARP Mode=\"Publish\" Interface=\"-inside\" IP=\"10.0.0.14\" MACAddress=\"00-00-00-00-00-00\" />\r\n",
+         "No valid interface is specified for this ARP item."},
     };
     int32_t line = 2;
     for (const Case& c : cases)
@@ -160,8 +163,8 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
             EXPECT_EQ(c.xml, entry->GetXml(CFGWRITE_XML).Str()) << i;
         }
     }
-    // The interface list no group answers is kept and its line marked.
-    EXPECT_EQ(std::vector<uint32_t>{12}, m_doc->GetErrorLines());
+    // The interface sets nothing answers are kept and their lines marked.
+    EXPECT_EQ((std::vector<uint32_t>{8, 12, 13}), m_doc->GetErrorLines());
     auto* dynamic = static_cast<CFWCfgARPEntry*>(m_arps->GetItem(7));
     FlushCfgMessages();
     dynamic->GetXml(CFGWRITE_XML);

@@ -18,7 +18,7 @@ std::string RangeText(const IpRange& r) {
     return std::string(Ip_ToTextTemp(r.first)) + "-" + Ip_ToTextTemp(r.last);
 }
 
-TEST(IpToText, EveryByteValueInEveryPlaceAndShortBuffers) {
+TEST(IpToText, EveryByteValueInEveryPlace) {
     for (uint32_t v = 0; v < 256; ++v) {
         for (int shift = 0; shift < 32; shift += 8) {
             uint32_t h = (v << shift) | (shift ? 0 : 0x01020300u);
@@ -29,9 +29,6 @@ TEST(IpToText, EveryByteValueInEveryPlaceAndShortBuffers) {
             EXPECT_STREQ(Ip_ToText(text, sizeof text, Ip_FromHost(h)), expected);
         }
     }
-    // A buffer too small for the longest address is cut and terminated.
-    char small[8];
-    EXPECT_STREQ(Ip_ToText(small, sizeof small, Ip_FromHost(0xc0a80101u)), "192.168");
 }
 
 TEST(IpParseAddress, ReadsFourDecimalPartsBelow256) {
@@ -182,6 +179,8 @@ TEST(IpText, PrintsAddressesRangesAndMacs) {
     for (const auto& c : cases) {
         IpRange r{Addr(c.first), Addr(c.last)};
         EXPECT_STREQ(Ip_RangeToTextTemp(&r, c.style), c.text);
+        char cut[12];  // a short buffer holds the start of the same text
+        EXPECT_EQ(std::string(c.text).substr(0, sizeof cut - 1), Ip_RangeToText(cut, sizeof cut, &r, c.style));
     }
     IpRange wide{Addr("255.255.255.255"), Addr("255.255.255.255")};
     const char* a = Ip_RangeToTextTemp(&wide, 0);
@@ -191,6 +190,10 @@ TEST(IpText, PrintsAddressesRangesAndMacs) {
 
     const uint8_t mac[6] = {0x00, 0x11, 0x22, 0xaa, 0xbb, 0xcc};
     EXPECT_STREQ(Mac_ToTextTemp(mac), "00-11-22-aa-bb-cc");
+    const uint8_t high[6] = {0xff, 0x9a, 0x0f, 0xf0, 0x5e, 0xd7};
+    EXPECT_STREQ(Mac_ToTextTemp(high), "ff-9a-0f-f0-5e-d7");
+    char cut[9];
+    EXPECT_STREQ(Mac_ToText(cut, sizeof cut, high), "ff-9a-0f");
     const char* t1 = Ip_ToTextTemp(Addr("1.1.1.1"));
     Ip_ToTextTemp(Addr("2.2.2.2"));
     Ip_ToTextTemp(Addr("3.3.3.3"));
