@@ -63,6 +63,15 @@ CString CFWCfgItem::GetXml(int)
     return CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
 }
 
+void CFWCfgItem::AppendXml(CString& out, int flags) { out += GetXml(flags); }
+
+CString CFWCfgItem::XmlByAppending(int flags)
+{
+    CString xml;
+    AppendXml(xml, flags);
+    return xml;
+}
+
 CString CFWCfgItem::GetDescription(int) const { return CString(); }
 bool CFWCfgItem::IsEditable() const { return !IsAutoCreated(); }
 void CFWCfgItem::OnModified() {}

@@ -1179,8 +1179,14 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (WriteCommentGroup(entry, out, commentState, flags))
             continue;
         if (flags & kWriteXml) {
+            // Appended in place behind its indent; an entry without XML takes the indent back.
             CfgWritingItemScope writing(entry);
-            text = entry->GetXml(flags);
+            const int start = out.GetLength();
+            out += "  ";
+            entry->AppendXml(out, flags);
+            if (out.GetLength() == start + 2)
+                out.Delete(start, 2);
+            continue;
         }
         if (text.IsEmpty())
             continue;

@@ -24,7 +24,8 @@ public:
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     bool IsEditable() const override;
     void OnModified() override;
