@@ -140,6 +140,8 @@ const Case kCases[] = {
      "USERNAME \"joe\" IPPOOL { POOL nosuch } PASSWORD \"$S\"", kQuoted, "(S", "IPPOOL { POOL nosuch }"},
     {"user password, unquoted", kErrorInFront, kIkev1, 8700000, "USERDB", "NAME db\r\n",
      "USERNAME \"joe\" PASSWORD $S GROUPS g", kWord, "(S313)", "PASSWORD ********** GROUPS g"},
+    {"user password, disabled line", kErrorInFront, kIkev1, 8700000, "USERDB", "NAME db\r\n",
+     "REM USERNAME \"joe\" PASSWORD $S GROUPS g", kWord, "(S313)", "REM USERNAME \"***\" PASSWORD ********** GROUPS g"},
 
     // RADIUS shared secrets.
     {"RADIUS shared secret", kErrorBehind, kIkev1, 8700000, "USERAUTHSERVERS", "",
@@ -162,6 +164,8 @@ const Case kCases[] = {
      "NAME s1 SNMP2C 10.0.0.6 { PORT 99999 COMMUNITY \"$S\" }", kQuoted, "(S1976)", "PORT 99999"},
     {"SNMP2C community, unquoted", kErrorInFront, kIkev1, 8700000, "LOGHOSTS", "",
      "NAME s1 SNMP2C 10.0.0.6 { PORT 99 COMMUNITY $S }", kWord, "(S1980)", "PORT 99"},
+    {"SNMP2C community, keyword=value", kErrorInFront, kIkev1, 8700000, "LOGHOSTS", "",
+     "NAME s1 SNMP2C 10.0.0.6 { PORT 99 COMMUNITY=$S }", kWord, "(S2014)", "PORT 99 COMMUNITY=**********"},
     {"remote SNMP community", kWarning, kIkev1, 8700000, "REMOTES", "",
      "SNMP XLOG { FOO } lan 192.168.0.0/24 rcomm \"$S\"", kQuoted, "(S525)", "SNMP XLOG { FOO }"},
     {"remote SNMP community", kErrorInFront, kIkev1, 8700000, "REMOTES", "",
@@ -182,6 +186,8 @@ const Case kCases[] = {
      "IFACE lan AREA bb AUTH { TYPE null KEY $S WHAT }", kWord, "(S2004)", "WHAT"},
     {"OSPF interface key", kErrorInFront, kIkev1, 8700000, "OSPFROUTER", "AREA bb ID 0.0.0.0\r\n",
      "IFACE lan AREA bb AUTH { TYPE md5 KEY $S }", kWord, "(S1977)", "TYPE md5"},
+    {"OSPF interface key, keyword=value", kWarning, kIkev1, 8700000, "OSPFROUTER", "AREA bb ID 0.0.0.0\r\n",
+     "IFACE lan AREA bb AUTH { TYPE null KEY=$S }", kWord, "(S2004)", "KEY=**********"},
     {"OSPF virtual-link key", kWarning, kIkev1, 8700000, "OSPFROUTER",
      "AREA bb ID 0.0.0.0\r\nAREA a ID 1.0.0.0\r\nIFACE lan AREA a\r\n",
      "VLINK v TRANSITAREA a NEIGHBORID 1.2.3.4 AUTH { TYPE null KEY $S HUH }", kWord, "(S2004)", "HUH"},
