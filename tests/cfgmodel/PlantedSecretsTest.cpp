@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
 
 namespace {
 
@@ -253,15 +251,6 @@ std::string Leak(const std::string& text, const std::string& secret)
     return "";
 }
 
-// Every conversion message handed to the wizard.
-class MessageLog : public ICfgMessageSink {
-public:
-    MessageLog() { SetCfgMessageSink(this); }
-    ~MessageLog() override { SetCfgMessageSink(nullptr); }
-    void OnConvertMessage(const char* text) override { all += std::string(text) + "\n"; }
-    std::string all;
-};
-
 TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
 {
     for (const Case& c : kCases) {
@@ -269,7 +258,7 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
         SCOPED_TRACE(std::string(c.field) + ", " + kinds[c.kind]);
         const std::string text = TextOf(c);
         SCOPED_TRACE(text);
-        MessageLog messages;
+        cfgmodeltest::MessageLog messages;
         auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, c.firmware, nullptr, "",
                                             nullptr);
         doc->CreateDefaultSections();
@@ -284,7 +273,7 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
             continue;
         }
         // A warning loads: what the converter and the writers report must not show it either.
-        std::string reports = messages.all;
+        std::string reports;
         CString xml;
         CString cfg;
         doc->Write(xml, 0x102, 4, kDate, nullptr);
@@ -292,17 +281,8 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
         int recheck = 0;
         doc->Write(cfg, 0, 4, kDate, &recheck);
         reports += doc->GetParserOutput().Str();
-        for (int i = 0; i < doc->GetSectionCount(); ++i) {
-            CFWCfgSect* section = doc->GetSection(i);
-            for (int j = 0; j < section->GetItemCount(); ++j) {
-                CFWCfgItem* entry = section->GetItem(j);
-                entry->Validate();
-                reports += std::string(entry->GetErrorText().Str()) + "\n";
-            }
-        }
-        const std::string x = xml.Str();
-        for (size_t at = x.find("<!--"); at != std::string::npos; at = x.find("<!--", at + 4))
-            reports += x.substr(at, x.find("-->", at) - at);
+        reports += cfgmodeltest::EntryErrorTexts(*doc);
+        reports += cfgmodeltest::XmlComments(xml.Str());
         reports += messages.all;
         EXPECT_EQ(Leak(reports, c.secret), "") << reports;
     }
