@@ -1,8 +1,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
