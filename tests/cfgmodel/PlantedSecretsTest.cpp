@@ -9,10 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
 
 namespace {
 
@@ -140,6 +138,8 @@ const Case kCases[] = {
      "USERNAME \"joe\" IPPOOL { POOL nosuch } PASSWORD \"$S\"", kQuoted, "(S", "IPPOOL { POOL nosuch }"},
     {"user password, unquoted", kErrorInFront, kIkev1, 8700000, "USERDB", "NAME db\r\n",
      "USERNAME \"joe\" PASSWORD $S GROUPS g", kWord, "(S313)", "PASSWORD ********** GROUPS g"},
+    {"user password, disabled line", kErrorInFront, kIkev1, 8700000, "USERDB", "NAME db\r\n",
+     "REM USERNAME \"joe\" PASSWORD $S GROUPS g", kWord, "(S313)", "REM USERNAME \"***\" PASSWORD ********** GROUPS g"},
 
     // RADIUS shared secrets.
     {"RADIUS shared secret", kErrorBehind, kIkev1, 8700000, "USERAUTHSERVERS", "",
@@ -162,6 +162,8 @@ const Case kCases[] = {
      "NAME s1 SNMP2C 10.0.0.6 { PORT 99999 COMMUNITY \"$S\" }", kQuoted, "(S1976)", "PORT 99999"},
     {"SNMP2C community, unquoted", kErrorInFront, kIkev1, 8700000, "LOGHOSTS", "",
      "NAME s1 SNMP2C 10.0.0.6 { PORT 99 COMMUNITY $S }", kWord, "(S1980)", "PORT 99"},
+    {"SNMP2C community, keyword=value", kErrorInFront, kIkev1, 8700000, "LOGHOSTS", "",
+     "NAME s1 SNMP2C 10.0.0.6 { PORT 99 COMMUNITY=$S }", kWord, "(S2014)", "PORT 99 COMMUNITY=**********"},
     {"remote SNMP community", kWarning, kIkev1, 8700000, "REMOTES", "",
      "SNMP XLOG { FOO } lan 192.168.0.0/24 rcomm \"$S\"", kQuoted, "(S525)", "SNMP XLOG { FOO }"},
     {"remote SNMP community", kErrorInFront, kIkev1, 8700000, "REMOTES", "",
@@ -182,6 +184,8 @@ const Case kCases[] = {
      "IFACE lan AREA bb AUTH { TYPE null KEY $S WHAT }", kWord, "(S2004)", "WHAT"},
     {"OSPF interface key", kErrorInFront, kIkev1, 8700000, "OSPFROUTER", "AREA bb ID 0.0.0.0\r\n",
      "IFACE lan AREA bb AUTH { TYPE md5 KEY $S }", kWord, "(S1977)", "TYPE md5"},
+    {"OSPF interface key, keyword=value", kWarning, kIkev1, 8700000, "OSPFROUTER", "AREA bb ID 0.0.0.0\r\n",
+     "IFACE lan AREA bb AUTH { TYPE null KEY=$S }", kWord, "(S2004)", "KEY=**********"},
     {"OSPF virtual-link key", kWarning, kIkev1, 8700000, "OSPFROUTER",
      "AREA bb ID 0.0.0.0\r\nAREA a ID 1.0.0.0\r\nIFACE lan AREA a\r\n",
      "VLINK v TRANSITAREA a NEIGHBORID 1.2.3.4 AUTH { TYPE null KEY $S HUH }", kWord, "(S2004)", "HUH"},
@@ -247,15 +251,6 @@ std::string Leak(const std::string& text, const std::string& secret)
     return "";
 }
 
-// Every conversion message handed to the wizard.
-class MessageLog : public ICfgMessageSink {
-public:
-    MessageLog() { SetCfgMessageSink(this); }
-    ~MessageLog() override { SetCfgMessageSink(nullptr); }
-    void OnConvertMessage(const char* text) override { all += std::string(text) + "\n"; }
-    std::string all;
-};
-
 TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
 {
     for (const Case& c : kCases) {
@@ -263,7 +258,7 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
         SCOPED_TRACE(std::string(c.field) + ", " + kinds[c.kind]);
         const std::string text = TextOf(c);
         SCOPED_TRACE(text);
-        MessageLog messages;
+        cfgmodeltest::MessageLog messages;
         auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, c.firmware, nullptr, "",
                                             nullptr);
         doc->CreateDefaultSections();
@@ -278,7 +273,7 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
             continue;
         }
         // A warning loads: what the converter and the writers report must not show it either.
-        std::string reports = messages.all;
+        std::string reports;
         CString xml;
         CString cfg;
         doc->Write(xml, 0x102, 4, kDate, nullptr);
@@ -286,17 +281,8 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
         int recheck = 0;
         doc->Write(cfg, 0, 4, kDate, &recheck);
         reports += doc->GetParserOutput().Str();
-        for (int i = 0; i < doc->GetSectionCount(); ++i) {
-            CFWCfgSect* section = doc->GetSection(i);
-            for (int j = 0; j < section->GetItemCount(); ++j) {
-                CFWCfgItem* entry = section->GetItem(j);
-                entry->Validate();
-                reports += std::string(entry->GetErrorText().Str()) + "\n";
-            }
-        }
-        const std::string x = xml.Str();
-        for (size_t at = x.find("<!--"); at != std::string::npos; at = x.find("<!--", at + 4))
-            reports += x.substr(at, x.find("-->", at) - at);
+        reports += cfgmodeltest::EntryErrorTexts(*doc);
+        reports += cfgmodeltest::XmlComments(xml.Str());
         reports += messages.all;
         EXPECT_EQ(Leak(reports, c.secret), "") << reports;
     }
