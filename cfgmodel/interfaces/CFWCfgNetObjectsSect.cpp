@@ -402,9 +402,14 @@ bool CFWCfgNetObjectsSect::Parse()
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
-    ReserveItems(Cfg_GetNetObjectCount());
+    // Literal addresses become objects of this section too: in group member lists here, and
+    // in the address fields of the rows loaded later. Room for them now saves growing the
+    // indexes several times over (each growth files every object again).
+    const size_t expected = size_t{2} * Cfg_GetNetObjectCount() + Cfg_GetArpCount() + size_t{3} * Cfg_GetDhcpRelayCount() +
+                            size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
+    ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_filed.reserve(m_filed.size() + Cfg_GetNetObjectCount());
+    m_filed.reserve(m_filed.size() + expected);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
