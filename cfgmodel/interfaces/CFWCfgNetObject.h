@@ -22,6 +22,8 @@ public:
     bool IsGroup() const override;
     bool Validate() override;
     CString GetName() const override { return m_name; }
+    // The stored name itself (no copy): valid until the object is renamed.
+    const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
     CString GetCfgText() const override;
     CString GetXml(int flags) override { return XmlByAppending(flags); }
