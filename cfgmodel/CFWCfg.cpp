@@ -203,12 +203,17 @@ void CFWCfg::DocSetKeysText(const char* keys)
 int CFWCfg::DocLoad(const char* text, size_t length)
 {
     // The parser wants a terminated text; a download's buffer need not be one.
-    std::string copy(text ? text : "", text ? length : 0);
-    int loaded = Load(copy.c_str(), copy.size());
-    volatile char* p = copy.data();
-    for (size_t i = 0; i < copy.size(); ++i)
-        p[i] = 0;
-    return loaded;
+    // The copy holds the gateway's secrets: wipe it however the load ends.
+    struct WipedCopy {
+        std::string text;
+        ~WipedCopy()
+        {
+            volatile char* p = text.data();
+            for (size_t i = 0; i < text.size(); ++i)
+                p[i] = 0;
+        }
+    } copy{std::string(text ? text : "", text ? length : 0)};
+    return Load(copy.text.c_str(), copy.text.size());
 }
 
 void CFWCfg::AddSection(CFWCfgSect* section)

@@ -1,5 +1,6 @@
 #include "cfgmodel/CFWCfgNameIndex.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cfgmodel/CFWCfgObject.h"
@@ -53,6 +54,14 @@ uint32_t CFWCfgNameIndex::BucketOf(const char* name) const
     return (HashName(name) * 0x9E3779B9u) >> (32 - m_bits);
 }
 
+bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
+{
+    if (!entry)
+        return false;
+    size_t pos = entry->m_nameIndexPos;
+    return pos < m_members.size() && m_members[pos] == entry;
+}
+
 CFWCfgObject* CFWCfgNameIndex::Find(const char* name)
 {
     if (!name || !*name)
@@ -73,7 +82,7 @@ void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
     if (!entry || !name || !*name)
         return;
     // An entry sits in one chain at most: a second add would link it to itself.
-    if (m_memberPos.count(entry))
+    if (Contains(entry))
         return;
     ++m_count;
     if (m_count > m_threshold)
@@ -84,7 +93,7 @@ void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
 
 void CFWCfgNameIndex::Insert(const char* name, CFWCfgObject* entry)
 {
-    m_memberPos[entry] = m_members.size();
+    entry->m_nameIndexPos = m_members.size();
     m_members.push_back(entry);
     uint32_t bucket = BucketOf(name);
     entry->m_nameIndexNext = m_buckets[bucket];
@@ -111,11 +120,9 @@ void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t wanted)
 
     std::vector<CFWCfgObject*> members;
     members.swap(m_members);
-    m_memberPos.clear();
     if (newEntry)
         members.push_back(newEntry);
-    m_members.reserve(members.size());
-    m_memberPos.reserve(members.size());
+    m_members.reserve(std::max<size_t>(members.size(), wanted));
     for (CFWCfgObject* entry : members) {
         if (!entry)
             continue;  // removed
@@ -144,13 +151,11 @@ int CFWCfgNameIndex::Remove(const char* name)
     CFWCfgObject* entry = Find(name);
     if (!entry)
         return 0;
-    auto pos = m_memberPos.find(entry);
-    if (pos == m_memberPos.end())
+    if (!Contains(entry))
         return 0;
     --m_count;
     Unlink(entry, BucketOf(name));
-    m_members[pos->second] = nullptr;
-    m_memberPos.erase(pos);
+    m_members[entry->m_nameIndexPos] = nullptr;
     if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
         CompactMembers();
     return 1;
@@ -158,13 +163,11 @@ int CFWCfgNameIndex::Remove(const char* name)
 
 int CFWCfgNameIndex::RemoveObject(const char* filedKey, CFWCfgObject* entry)
 {
-    auto pos = m_memberPos.find(entry);
-    if (!filedKey || pos == m_memberPos.end())
+    if (!filedKey || !Contains(entry))
         return 0;
     --m_count;
     Unlink(entry, BucketOf(filedKey));
-    m_members[pos->second] = nullptr;
-    m_memberPos.erase(pos);
+    m_members[entry->m_nameIndexPos] = nullptr;
     if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
         CompactMembers();
     return 1;
@@ -176,7 +179,7 @@ void CFWCfgNameIndex::CompactMembers()
     for (CFWCfgObject* entry : m_members) {
         if (!entry)
             continue;
-        m_memberPos[entry] = used;
+        entry->m_nameIndexPos = used;
         m_members[used++] = entry;
     }
     m_members.resize(used);

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class CFWCfgObject;
@@ -29,7 +28,7 @@ public:
     int IsEmpty() const { return m_count == 0 ? 1 : 0; }
     // Removes this entry, filed under that key, whatever its name is now; 1 when it was there.
     int RemoveObject(const char* filedKey, CFWCfgObject* entry);
-    bool Contains(CFWCfgObject* entry) const { return m_memberPos.count(entry) != 0; }
+    bool Contains(CFWCfgObject* entry) const;
 
     uint32_t GetCount() const { return m_count; }
     uint32_t GetBucketCount() const { return 1u << m_bits; }
@@ -51,7 +50,7 @@ private:
     uint32_t m_threshold = 4;
     CFWCfgObject* m_inline[4] = {};
     // Indexed entries in insertion order; removed ones leave a hole until the next growth,
-    // and each entry's place is kept so that a removal does not search the list.
+    // and each entry keeps its place (m_nameIndexPos) so that a removal does not search the
+    // list.
     std::vector<CFWCfgObject*> m_members;
-    std::unordered_map<CFWCfgObject*, size_t> m_memberPos;
 };

@@ -84,8 +84,9 @@ public:
     void AttachHolder(CFWCfgRefHolder* holder);
     void DetachHolder(CFWCfgRefHolder* holder);
 
-    // Chain link of the name index of large sections.
+    // Chain link of the name index of large sections, and the place in its member list.
     CFWCfgObject* m_nameIndexNext = nullptr;
+    size_t m_nameIndexPos = 0;
 
 protected:
     struct Registration {

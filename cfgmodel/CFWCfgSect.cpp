@@ -1,8 +1,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
@@ -463,16 +462,16 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
         copy.insert(copy.begin() + before, entry);
         m_items.swap(copy);
     } else {
+        // Only the order changes: the entry stays in the section and in its indexes.
         int from = IndexOfItem(entry);
         if (from < 0)
             return false;
-        RemoveItem(entry);
-        entry->m_section = this;
+        m_items.erase(m_items.begin() + from);
         m_items.push_back(entry);
-        QueueReindex(entry);
     }
     m_positionsValid = false;
     m_chainsOrdered = false;
+    ++m_orderChanges;
     m_liveTree.clear();
     SetModified(1);
     return true;

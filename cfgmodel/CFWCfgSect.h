@@ -111,6 +111,8 @@ public:
     // Room for this many more entries and names, before a loader adds them.
     void ReserveItems(size_t count);
     bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
+    // Counts the moves: entries keep their relative order while it stays the same.
+    uint64_t GetOrderChanges() const { return m_orderChanges; }
     CFWCfgItem* FindItemInherited(const char* name, bool withParents);
     bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
     bool ValidateItem(CFWCfgItem* entry);
@@ -242,4 +244,5 @@ private:
     // Next suffix to try per lower-case base name, within one XML pass.
     std::unordered_map<std::string, long> m_nameHints;
     mutable bool m_positionsValid = true;
+    uint64_t m_orderChanges = 0;
 };

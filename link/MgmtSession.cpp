@@ -626,7 +626,11 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 return;
             }
             if (FindTimer(kTimerHaWait)) KillTimer(kTimerHaWait);
+            // A listener that takes the error for the end closes the stream, which may delete
+            // this session: the final report follows only while the session stands.
+            const std::weak_ptr<char> alive = m_alive;
             if (m_resultLevel != XFER_CODE_SUCCESS) Report(m_resultLevel, XFER_LEVEL_LOG, 0, result);
+            if (alive.expired()) return;
             Report(XFER_CODE_SUCCESS, XFER_LEVEL_FINAL, 0, result);
             return;
         }

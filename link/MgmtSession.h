@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "link/GatewayLink.h"
@@ -158,6 +159,8 @@ private:
     std::vector<UploadFileItem> m_files;
     int m_resultLevel = XFER_LEVEL_RESULT;
     IXferMemoryFiles* m_memoryFiles = nullptr;
+    // Goes with the session: a handler whose report may have ended it looks here first.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };
 
 // The base name of a path: the part after the last '/'.

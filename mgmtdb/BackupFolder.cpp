@@ -9,6 +9,7 @@
 #include "foundation/StrNumber.h"
 #include "foundation/XmlText.h"
 #include "link/MgmtSession.h"
+#include "link/crypto/CryptoUtil.h"
 #include "link/XferStream.h"
 #include "link/packages/PackageFolder.h"
 #include "mgmtdb/CDataSource.h"
@@ -229,6 +230,7 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
     }
     CString keys = GetKeysText();
     doc->DocSetKeysText(keys);
+    if (int n = keys.GetLength()) Crypto_Wipe(keys.GetBuffer(n), size_t(n));
     keys.Empty();
     doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
     doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);

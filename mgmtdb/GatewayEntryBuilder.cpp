@@ -8,6 +8,7 @@
 #include "mgmtdb/CGatewayEntry.h"
 #include "mgmtdb/COVKDBException.h"
 #include "mgmtdb/COVKQuery.h"
+#include "link/crypto/CryptoUtil.h"
 
 namespace {
 
@@ -65,6 +66,13 @@ int GatewayEntries_Load(CDataSource* ds) {
     if (!ds) return 0;
     std::vector<CGatewayEntry*> entries;
     std::map<std::string, std::vector<char>> buffers;
+    // The fetch buffers hold the key texts: wipe them however the load ends.
+    struct WipeOnExit {
+        std::map<std::string, std::vector<char>>& buffers;
+        ~WipeOnExit() {
+            for (auto& item : buffers) Crypto_Wipe(item.second.data(), item.second.size());
+        }
+    } wipe{buffers};
     try {
         COVKQuery query(ds);
         query.Open(ds->GetName().GetText(), "FIREWALL", "*", -1);
@@ -111,7 +119,6 @@ int GatewayEntries_Load(CDataSource* ds) {
         KeepLoose(ds, entries);
         return 0;
     }
-    for (auto& item : buffers) std::fill(item.second.begin(), item.second.end(), '\0');   // key texts
     CGatewayEntry* root = GatewayEntries_TakeGlobal(entries);
     ds->m_root = root;
     KeepLoose(ds, entries);

@@ -147,6 +147,8 @@ namespace {
 template <class Visit>
 bool AnyReachable(const CFWCfgNetObject* start, Visit visit)
 {
+    if (start->GetMemberCount() == 0)
+        return visit(start);  // nothing else to reach: no walk to set up
     std::unordered_set<const CFWCfgNetObject*> seen;
     std::vector<const CFWCfgNetObject*> pending{start};
     while (!pending.empty()) {

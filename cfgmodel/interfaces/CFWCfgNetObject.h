@@ -74,6 +74,7 @@ public:
     bool m_named = false;
     std::string m_filedKey;
     bool m_filed = false;
+    size_t m_filedPos = 0;  // place in the list of its key
     bool m_dirty = false;
     size_t m_dirtyPos = 0;
 

@@ -126,13 +126,27 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
         return;
     auto it = m_filed.find(object->m_filedKey);
     if (it != m_filed.end()) {
-        auto& list = it->second;
-        list.erase(std::remove(list.begin(), list.end(), object), list.end());
-        if (list.empty())
+        Unlist(it->second, object);
+        if (it->second.objects.empty())
             m_filed.erase(it);
     }
     object->m_filed = false;
     object->m_filedKey.clear();
+}
+
+// Out of its key's list in one step: the last of the list takes its place (lookups pick the
+// first in section order, whatever the list's order).
+void CFWCfgNetObjectsSect::Unlist(FiledList& list, CFWCfgNetObject* object)
+{
+    if (list.first == object)
+        list.first = nullptr;
+    std::vector<CFWCfgNetObject*>& objects = list.objects;
+    size_t pos = object->m_filedPos;
+    if (pos >= objects.size() || objects[pos] != object)
+        return;
+    objects[pos] = objects.back();
+    objects[pos]->m_filedPos = pos;
+    objects.pop_back();
 }
 
 void CFWCfgNetObjectsSect::RefreshFiling()
@@ -143,31 +157,36 @@ void CFWCfgNetObjectsSect::RefreshFiling()
         object->m_dirty = false;
         if (object->m_filed) {
             auto it = m_filed.find(object->m_filedKey);
-            if (it != m_filed.end()) {
-                auto& list = it->second;
-                list.erase(std::remove(list.begin(), list.end(), object), list.end());
-            }
+            if (it != m_filed.end())
+                Unlist(it->second, object);
             object->m_filed = false;
         }
         if (object->IsComment())
             continue;
         IpRange own = object->GetOwnRange();
         object->m_filedKey = object->IsGroup() ? GroupKey(object) : RangeKey(own.first, own.last);
-        m_filed[object->m_filedKey].push_back(object);
+        FiledList& list = m_filed[object->m_filedKey];
+        object->m_filedPos = list.objects.size();
+        list.objects.push_back(object);
         object->m_filed = true;
+        if (list.first && IndexOfItem(object) < IndexOfItem(list.first))
+            list.first = nullptr;  // the remembered answer is no longer the first
     }
 }
 
 template <class Test>
-CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, Test test)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool remember, Test test)
 {
     RefreshFiling();
     auto it = m_filed.find(key);
     if (it == m_filed.end())
         return nullptr;
+    FiledList& list = it->second;
+    if (remember && list.first && list.firstOrder == GetOrderChanges() && test(list.first))
+        return list.first;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object : it->second) {
+    for (CFWCfgNetObject* object : list.objects) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);
@@ -175,6 +194,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, Test t
             best = object;
             bestIndex = index;
         }
+    }
+    if (remember) {
+        list.first = best;
+        list.firstOrder = GetOrderChanges();
     }
     return best;
 }
@@ -208,7 +231,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
 {
-    CFWCfgNetObject* found = FirstFiled(RangeKey(low, high), [&](CFWCfgNetObject* object) {
+    CFWCfgNetObject* found = FirstFiled(RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
         IpRange own = object->GetOwnRange();
         return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
     });
@@ -225,7 +248,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     std::string key = GroupKey(group);
     for (CFWCfgNetObjectsSect* section = this; section;
          section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
-        CFWCfgNetObject* found = section->FirstFiled(key, [&](CFWCfgNetObject* object) {
+        CFWCfgNetObject* found = section->FirstFiled(key, false, [&](CFWCfgNetObject* object) {
             return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
                    SameOrder(object, group);
         });
@@ -480,11 +503,12 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     auto* object = AsNetObject(entry);
     if (!object)
         return;
+    // Only plain names are filed (literal names, the most made while loading, are not).
     CString name = entry->GetName();
+    if (name.IsEmpty() || !IsPlainToken(name))
+        return;
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))
-        return;
-    if (key.empty() || !IsPlainToken(name))
         return;
     // An entry sits under one key: one left behind by a clashing rename goes first.
     if (object->m_named)

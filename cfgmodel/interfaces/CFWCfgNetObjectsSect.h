@@ -40,16 +40,28 @@ public:
 
 private:
     CFWCfgNetObject* NewObject();
+    // The objects filed under one key, in no order. `first` is the answer of the last lookup
+    // that may be remembered, valid while the section's order count is `firstOrder`, no
+    // earlier object joins and it does not leave.
+    struct FiledList {
+        std::vector<CFWCfgNetObject*> objects;
+        CFWCfgNetObject* first = nullptr;
+        uint64_t firstOrder = 0;
+    };
+
     void Unfile(CFWCfgNetObject* object);
+    static void Unlist(FiledList& list, CFWCfgNetObject* object);
     void RefreshFiling();
-    // The first candidate in section order that satisfies the test.
+    // The first candidate in section order that satisfies the test. With `remember`, the
+    // test must hold for every object filed under the key and depend on nothing else, so
+    // that the answer can be kept for the next lookup.
     template <class Test>
-    CFWCfgNetObject* FirstFiled(const std::string& key, Test test);
+    CFWCfgNetObject* FirstFiled(const std::string& key, bool remember, Test test);
 
     CFWCfgNameIndex m_index;
     // Plain objects by range, groups by their members: the indexes behind FindByRange and
     // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
-    std::unordered_map<std::string, std::vector<CFWCfgNetObject*>> m_filed;
+    std::unordered_map<std::string, FiledList> m_filed;
     std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
 
 };

@@ -83,16 +83,32 @@ bool IsListed(const char* const* list, const char* word, size_t length) {
     return false;
 }
 
-// Masks the values behind the section's secret keywords before any handler sees the line,
-// so that an excerpt never shows them, whichever check fails first. A misspelt keyword (such
-// as PASWORD) may stand before a secret too, so in such a row words are read as keywords and
-// values: a word the row lists is a keyword and the one word behind it its value, shown. Any
-// other word in a keyword's place is shown, and every word behind it is masked up to the
-// next listed keyword or quoted text.
-void MaskSecretWords(CfgParseCtx* ctx) {
-    const char* const* secrets = ctx->section ? ctx->section->secretWords : nullptr;
+// The password of every "scheme://user:password@host/" in the line (an HTTP monitor of a
+// route, an HTTP poster's address) is hidden, in every section, quoted or not; the user name
+// and the rest of the address stay readable.
+void MaskUrlPasswords(CfgParseCtx* ctx) {
+    for (char* p = std::strstr(ctx->text, "://"); p; p = std::strstr(p + 3, "://")) {
+        char* start = p + 3;
+        size_t span = std::strcspn(start, "/ \t}\"");
+        char* at = nullptr;
+        for (char* q = start; q < start + span; ++q) {
+            if (*q == '@') at = q;
+        }
+        if (at == nullptr) continue;
+        char* colon = static_cast<char*>(std::memchr(start, ':', size_t(at - start)));
+        if (colon && at > colon + 1) Cfg_MarkSecret(ctx, colon + 1, size_t(at - colon - 1));
+    }
+}
+
+// Masks the values behind secret keywords before any handler sees the line, so that an
+// excerpt never shows them, whichever check fails first. With `maskUnlisted` (a section's own
+// lines) a misspelt keyword (such as PASWORD) may stand before a secret too, so words are read
+// as keywords and values: a word of `secrets` or `keywords` is a keyword and the one word
+// behind it its value, shown. Any other word in a keyword's place is shown, and every word
+// behind it is masked up to the next listed keyword or quoted text.
+void MaskSecretWords(CfgParseCtx* ctx, const char* const* secrets, const char* const* keywords,
+                     bool maskUnlisted) {
     if (secrets == nullptr) return;
-    const char* const* keywords = ctx->section->keywords;
     enum { kKeyword, kListedValue, kUnlistedValue } expect = kKeyword;
     char* p = ctx->text;
     bool first = true;
@@ -121,6 +137,8 @@ void MaskSecretWords(CfgParseCtx* ctx) {
             char* value = p;
             while (*p && !Ascii_IsBlank(*p)) ++p;
             Cfg_MarkSecret(ctx, value, size_t(p - value));
+        } else if (!maskUnlisted) {
+            continue;
         } else if (IsListed(keywords, word, n)) {
             expect = kListedValue;
         } else if (expect == kUnlistedValue) {
@@ -128,6 +146,21 @@ void MaskSecretWords(CfgParseCtx* ctx) {
         } else {
             expect = expect == kListedValue ? kKeyword : kUnlistedValue;
         }
+    }
+}
+
+// Hides what no report of the line may show: quoted texts and URL passwords everywhere, and
+// the values behind secret keywords: a section's own, or outside sections (a line whose
+// section header went missing) those of every section.
+void MaskLine(CfgParseCtx* ctx, const CfgSectionDef* root) {
+    MaskQuotedTexts(ctx);
+    MaskUrlPasswords(ctx);
+    if (ctx->section != root) {
+        MaskSecretWords(ctx, ctx->section->secretWords, ctx->section->keywords, true);
+        return;
+    }
+    for (const CfgSectionDef* row = root; row->handler; ++row) {
+        MaskSecretWords(ctx, row->secretWords, nullptr, false);
     }
 }
 
@@ -206,8 +239,7 @@ int32_t DispatchLine(CfgParseCtx* ctx, const CfgSectionDef* root, const char* li
         return Cfg_AppendPlaintextLine(ctx, ctx->display);
     }
 
-    MaskQuotedTexts(ctx);
-    if (ctx->section != root) MaskSecretWords(ctx);
+    MaskLine(ctx, root);
 
     if (*cursor == '#' || *cursor == ';') {
         Cfg_AddLineIndex(lineStart, ctx->line);

@@ -44,6 +44,9 @@ const char* const kServerSecrets[] = {"SHAREDSECRET", nullptr};
 const char* const kServerKeywords[] = {"NAME", "IP", "PORT", "RETRYTIME", "PBRTABLE", nullptr};
 const char* const kLogHostSecrets[] = {"COMMUNITY", nullptr};
 const char* const kRemotesSecrets[] = {"RCOMM", nullptr};
+// The access kinds and the log words, so that the interfaces and the network stay readable.
+const char* const kRemotesKeywords[] = {"TOLVEX", "CONSOLE", "XFER", "CONFIGURE", "CONFIG", "PING", "UPTIMEPOLL",
+                                        "DUMMY", "SNMP", "LOG", "XLOG", nullptr};
 const char* const kLogHostKeywords[] = {
     "NAME",    "SYSLOG",  "SNMP2C",       "SNMPTRAP", "FACILITY", "PORT",
     "GROUP",   "INCLUDE", "EXCLUDE",      "DEST",     "FWLOG",    "OVKLOG",
@@ -104,7 +107,7 @@ constexpr CfgSectionDef kSections[] = {
     {CfgSect_OspfAs, "OSPFAS", kOspfSecrets, kOspfKeywords},
     {CfgSect_IpPool, "IPPOOL", nullptr},
     {CfgSect_NatPool, "NATPOOL", nullptr},
-    {CfgSect_Remotes, "REMOTES", kRemotesSecrets},
+    {CfgSect_Remotes, "REMOTES", kRemotesSecrets, kRemotesKeywords},
     {CfgSect_Hwm, "HWM", nullptr},
     {CfgSect_LinkMon, "LINKMON", nullptr},
     {CfgSect_LinkMon, "PINGMON", nullptr},

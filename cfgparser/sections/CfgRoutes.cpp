@@ -44,22 +44,6 @@ char* SkipBlanks(char* p) {
     return p;
 }
 
-// The password of every "scheme://user:password@host/" in the line is a secret, before any
-// word of the line can be reported.
-void MarkUrlPasswords(char* line, CfgParseCtx* ctx) {
-    for (char* p = std::strstr(line, "://"); p; p = std::strstr(p + 3, "://")) {
-        char* start = p + 3;
-        size_t span = std::strcspn(start, "/ \t}");
-        char* at = nullptr;
-        for (char* q = start; q < start + span; ++q) {
-            if (*q == '@') at = q;
-        }
-        if (at == nullptr) continue;
-        char* colon = static_cast<char*>(std::memchr(start, ':', size_t(at - start)));
-        if (colon && at > colon + 1) Cfg_MarkSecret(ctx, colon + 1, size_t(at - colon - 1));
-    }
-}
-
 // ---- URLs ----
 
 int HexDigit(char c) {
@@ -527,7 +511,6 @@ bool AddRecord(const CfgRouteEntry* entry, uint32_t first, uint32_t last, CfgPar
 }
 
 int32_t ReadRoute(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
-    MarkUrlPasswords(rest, ctx);
     s_content = true;
     auto* entry = static_cast<CfgRouteEntry*>(VChunk_Alloc(&s_current->entries));
     if (entry == nullptr) return Cfg_Error(ctx, 2403, token, kOutOfMemory);

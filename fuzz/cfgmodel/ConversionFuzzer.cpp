@@ -85,7 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (doc.Load(text.c_str(), text.size()) != 1)
         return 0;
     CString xml;
-    int flags = (pick >> 4) & 1 ? 0x106 : (kCapabilities[pick & 3] & 0x2) && (pick >> 5) & 1 ? 0x5102 : 0x102;
+    // The wizard's flags: standalone, default advanced settings, or (with HA) a cluster member.
+    int flags = 0x102;
+    if ((pick >> 4) & 1)
+        flags = 0x106;
+    else if ((kCapabilities[pick & 3] & 0x2) && (pick >> 5) & 1)
+        flags = (pick >> 6) & 1 ? 0x6102 : 0x5102;
     if (doc.Write(xml, flags, 4, "2024-05-06 07:08", nullptr) == 1) {
         if (!IsUtf8(xml.Str()) || !WellFormed(xml.Str()))
             std::abort();

@@ -237,12 +237,18 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
         const char* newCfgInfoReply;
         int rebootImage;          // of the reboot row at the end
         long warnings;
+        const char* cfgLogReply = "++str Configuration loaded.";
+        long errors = 0;
     } cases[] = {
         {"a gateway that answers, drops its link and did its own verification", true,
          "-Bidirectional verification already done or no new configuration seen.", "+", TASK_IMAGE_DONE, 0},
         {"a gateway that stays silent through the reboot and passes the verification", false, "+", "+",
          TASK_IMAGE_DONE, 0},
         {"a gateway that cannot tell how its new configuration went", true, "+", "?", TASK_IMAGE_WARNING, 1},
+        // The error ends the run (the document closes, which may delete the session that
+        // is still answering the log); Cancel is the way out.
+        {"a gateway whose configuration log holds an error", true, "+", "+", TASK_IMAGE_ERROR, 0,
+         "++str Cfg Error (S1) line 3", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,6 +257,7 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
         config.restartDrops = c.answersRestart;
         config.bidirReply = c.bidirReply;
         config.newCfgInfoReply = c.newCfgInfoReply;
+        config.cfgLogReply = c.cfgLogReply;
         gwsim::Simulator sim(config);
         ASSERT_TRUE(StartSim(sim));
         Link_SetGatewayPortForTests(sim.Port());
@@ -296,12 +303,16 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             });
             ASSERT_TRUE(ended) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString() << "\nphase "
                                << page->GetPhase() << ", last command " << commands().back();
-            EXPECT_EQ(page->GetErrorCount(), 0) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
+            EXPECT_EQ(page->GetErrorCount(), c.errors) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
             EXPECT_EQ(page->GetWarningCount(), c.warnings);
             ASSERT_EQ(page->GetTaskList().GetItemCount(), 4);
             for (int row = 0; row < 4; ++row)
                 EXPECT_EQ(page->GetTaskList().GetItemImage(row), row == 3 ? c.rebootImage : TASK_IMAGE_DONE)
                     << row << ": " << page->GetTasks().GetAt(row)->GetLog().GetString();
+            if (c.errors) {
+                const std::string log = page->GetTasks().GetAt(3)->GetLog().GetString();
+                EXPECT_NE(log.find("ERROR: \"Cfg Error (S1) line 3\""), std::string::npos) << log;
+            }
             // The silent gateway is waited for until the session takes its silence for a yes.
             if (!c.answersRestart) {
                 EXPECT_EQ(waited, 16);
@@ -309,10 +320,13 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             for (const char* command : {"Shutdown Reboot 1", "BIDIROK", "NEWCFGINFO"}) EXPECT_TRUE(sent(command)) << command;
             EXPECT_EQ(sent("CFGLOG"), c.warnings == 0) << "the log is asked for after a clear answer only";
             fl::PumpMessages();
-            EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled());
-            EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled());
+            EXPECT_EQ(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled() != FALSE, c.errors == 0);
+            EXPECT_EQ(sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled() != FALSE, c.errors == 0);
+            EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled() != FALSE || c.errors == 0);
             // The finished upload with the restart flag pings the gateway at once.
-            EXPECT_EQ(gw->GetLastRequestTime(), Ping_Now());
+            if (c.errors == 0) {
+                EXPECT_EQ(gw->GetLastRequestTime(), Ping_Now());
+            }
             EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
             EXPECT_TRUE(dialogs_.boxes.empty());
             sheet.SetChosenEntry(nullptr);

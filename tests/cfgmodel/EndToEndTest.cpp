@@ -8,17 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
@@ -119,15 +117,6 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     };
     return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
 }
-
-// Every conversion message handed to the wizard.
-class MessageLog : public ICfgMessageSink {
-public:
-    MessageLog() { SetCfgMessageSink(this); }
-    ~MessageLog() override { SetCfgMessageSink(nullptr); }
-    void OnConvertMessage(const char* text) override { all += std::string(text) + "\n"; }
-    std::string all;
-};
 
 class EndToEnd : public testing::Test {
 protected:
@@ -251,7 +240,7 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
     const std::string text = Fixture("ppp.cfg");
     for (const Gateway& gateway : Gateways()) {
         SCOPED_TRACE(testing::Message() << "capabilities " << gateway.capabilities << " firmware " << gateway.firmware);
-        MessageLog messages;
+        cfgmodeltest::MessageLog messages;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         std::string failure;
@@ -266,25 +255,15 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
             reports += doc->GetParserOutput().Str();
             doc->Write(cfg, 0, 4, kDate, &recheck);
             reports += doc->GetParserOutput().Str();
-            for (int i = 0; i < doc->GetSectionCount(); ++i) {
-                CFWCfgSect* section = doc->GetSection(i);
-                for (int j = 0; j < section->GetItemCount(); ++j) {
-                    CFWCfgItem* entry = section->GetItem(j);
-                    entry->Validate();
-                    reports += std::string(entry->GetErrorText().Str()) + "\n";
-                }
-            }
+            reports += cfgmodeltest::EntryErrorTexts(*doc);
         }
         reports += testing::internal::GetCapturedStdout();
         reports += testing::internal::GetCapturedStderr();
         ASSERT_TRUE(doc) << failure;
         EXPECT_EQ(1, recheck);
         // The XML's comments are the flushed conversion messages.
-        std::string comments;
         const std::string x = xml.Str();
-        for (size_t at = x.find("<!--"); at != std::string::npos; at = x.find("<!--", at + 4))
-            comments += x.substr(at, x.find("-->", at) - at);
-        reports += messages.all + comments;
+        reports += messages.all + cfgmodeltest::XmlComments(x);
         for (const char* secret : secrets) {
             SCOPED_TRACE(secret);
             EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;

@@ -222,6 +222,21 @@ TEST_F(NetObjects, NameIndexAndUniqueness)
     EXPECT_EQ(nullptr, m_sect->FindByName("gamma", true, false));
 }
 
+TEST_F(NetObjects, MovedToTheEndStaysFoundByNameAndRange)
+{
+    CFWCfgNetObject* a = Named("alpha", "10.0.0.1");
+    CFWCfgNetObject* b = Named("beta", "10.0.0.1");
+    uint32_t address = a->GetOwnRange().first;
+    EXPECT_EQ(a, m_sect->FindByRange(address, address));
+    ASSERT_TRUE(m_sect->MoveItemBefore(a, nullptr));
+    EXPECT_EQ(1, m_sect->IndexOfItem(a));
+    EXPECT_EQ(a, m_sect->FindByName("alpha", true, false));
+    EXPECT_EQ(b, m_sect->FindByRange(address, address));
+    ASSERT_TRUE(m_sect->MoveItemBefore(b, nullptr));
+    EXPECT_EQ(b, m_sect->FindByName("beta", true, false));
+    EXPECT_EQ(a, m_sect->FindByRange(address, address));
+}
+
 TEST_F(NetObjects, LoadingFromTheParser)
 {
     auto add = [](int32_t line, const char* name, const char* address, const char* userAuth = "", int32_t rem = 0) {
