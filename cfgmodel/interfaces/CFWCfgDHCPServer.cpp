@@ -282,6 +282,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.Format("NAME %s  ", static_cast<const char*>(m_name));
     if (GetIface())
         line += GetIface()->GetName() + "  ";
+    else if (!m_ifaceText.IsEmpty())
+        line += m_ifaceText + "  ";
     if (GetAddressPool())
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
@@ -332,6 +334,8 @@ CString CFWCfgDHCPServer::GetXml(int)
     xml += XmlAttr("Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         xml += XmlAttr("Interface", GetIface()->GetName());
+    else if (!m_ifaceText.IsEmpty())
+        xml += XmlAttr("Interface", m_ifaceText);
     if (GetAddressPool())
         xml += XmlAttr("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
     if (GetNetmask())
@@ -400,8 +404,10 @@ bool CFWCfgDHCPServerSect::Parse()
             return nullptr;
         server->SetDisabled(origin.disabled);
         server->SetName(RecordText(record.name));
-        if (record.iface && *record.iface)
+        if (record.iface && *record.iface) {
             server->SetIface(document->FindInterface(record.iface));
+            server->SetIfaceText(KeepUnresolvedIfaceText(document, server->GetIface(), record.iface, origin.line));
+        }
         auto setPool = [&](const char* rangeName, const CString& netmask) {
             int status = 1;
             server->SetAddressPool(document->FindNetObject(rangeName, &status));
