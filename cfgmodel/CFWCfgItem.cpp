@@ -1,5 +1,6 @@
 #include "cfgmodel/CFWCfgItem.h"
 
+#include <cstring>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
@@ -61,6 +62,15 @@ CString CFWCfgItem::GetXml(int)
     CString sectionName = m_section ? m_section->GetName() : CString();
     CString text = sectionName + "/" + GetName();
     return CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
+}
+
+void CFWCfgItem::AppendXml(CString& out, int flags) { out += GetXml(flags); }
+
+CString CFWCfgItem::XmlByAppending(int flags)
+{
+    CString xml;
+    AppendXml(xml, flags);
+    return xml;
 }
 
 CString CFWCfgItem::GetDescription(int) const { return CString(); }
@@ -182,16 +192,18 @@ bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const
 
 void CFWCfgItem::MakeUniqueName()
 {
-    CString name = GetName();
-    if (name.IsEmpty() || !IsAsciiLetter(name[0]))
+    // Most names have no dot and stay as they are: they are looked at in place.
+    const char* current = GetNameSz();
+    if (!current || !IsAsciiLetter(current[0]))
         return;
-    m_savedName = name;
-    CString dotFree = name;
-    dotFree.Remove('.');
-    if (dotFree == name) {
+    if (!std::strchr(current, '.')) {
         m_savedName.Empty();
         return;
     }
+    CString name = GetName();
+    m_savedName = name;
+    CString dotFree = name;
+    dotFree.Remove('.');
     CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
     SetName(unique);
     OnStringStored();

@@ -40,6 +40,9 @@ public:
     virtual void SetName(const CString& name);
     virtual CString GetCfgText() const;
     virtual CString GetXml(int flags);
+    // Appends the entry's XML to the document's text, nothing when it has none. Classes
+    // written in large numbers append in place; the others append their GetXml text.
+    virtual void AppendXml(CString& out, int flags);
     virtual CString GetDescription(int flags) const;
     virtual bool IsEditable() const;
     virtual void OnModified();
@@ -87,6 +90,8 @@ public:
     void SetRawText(const CString& text);
 
 protected:
+    // GetXml of the classes that append in place.
+    CString XmlByAppending(int flags);
     void StoreName(CString& field, const CString& name);
     void SetErrorText(const CString& text) { m_errorText = text; }
     void OnStringStored() override;

@@ -37,9 +37,9 @@ std::string NameKey(const char* name)
     return key;
 }
 
-bool NamesEqual(const CString& a, const char* b)
+bool NamesEqual(const char* a, const char* b)
 {
-    return a.CompareNoCase(b ? b : "") == 0;
+    return fl::CompareNoCase(a ? a : "", b ? b : "") == 0;
 }
 
 }  // namespace
@@ -576,7 +576,7 @@ void CFWCfgSect::RefreshIndex()
     for (CFWCfgItem* entry : m_reindexQueue) {
         CFWCfgItem::IndexState& state = entry->m_index;
         state.queued = false;
-        std::string key = NameKey(entry->GetName());
+        std::string key = NameKey(entry->GetNameSz());
         if (state.indexed && key == state.key)
             continue;
         if (state.indexed && !state.key.empty() && state.key.find('.') == std::string::npos)
@@ -677,7 +677,7 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
     CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
     for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
-        if (!NamesEqual(entry->GetName(), name)) {
+        if (!NamesEqual(entry->GetNameSz(), name)) {
             stale.push_back(entry);  // renamed without telling the section
             continue;
         }
@@ -701,7 +701,7 @@ void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
     if (it == m_nameIndex.end())
         return;
     for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
-        if (NamesEqual(entry->GetName(), name))
+        if (NamesEqual(entry->GetNameSz(), name))
             out.push_back(entry);
     }
 }
@@ -1179,8 +1179,14 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (WriteCommentGroup(entry, out, commentState, flags))
             continue;
         if (flags & kWriteXml) {
+            // Appended in place behind its indent; an entry without XML takes the indent back.
             CfgWritingItemScope writing(entry);
-            text = entry->GetXml(flags);
+            const int start = out.GetLength();
+            out += "  ";
+            entry->AppendXml(out, flags);
+            if (out.GetLength() == start + 2)
+                out.Delete(start, 2);
+            continue;
         }
         if (text.IsEmpty())
             continue;

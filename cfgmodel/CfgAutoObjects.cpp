@@ -1,5 +1,7 @@
 #include "cfgmodel/CfgAutoObjects.h"
 
+#include <cstring>
+
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgItem.h"
@@ -19,8 +21,11 @@ bool StartsWithLetter(const CString& text)
 
 CString WithoutBlanks(const char* text)
 {
+    const char* whole = text ? text : "";
+    if (!std::strpbrk(whole, " \t"))
+        return CString(whole);  // the usual case: nothing to take out
     CString out;
-    for (const char* p = text ? text : ""; *p; ++p) {
+    for (const char* p = whole; *p; ++p) {
         if (*p != ' ' && *p != '\t')
             out += *p;
     }

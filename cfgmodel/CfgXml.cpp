@@ -45,10 +45,10 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
 namespace {
 
 // Appends the escaped text; dropped control characters are reported once for the entry.
-void AppendEscaped(std::string& out, const CString& text, const CFWCfgItem* entry)
+void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* entry)
 {
     bool dropped = false;
-    XmlText_AppendEscaped(out, text.View(), &dropped);
+    XmlText_AppendEscaped(out, text, &dropped);
     if (dropped) {
         const CFWCfgItem* named = entry ? entry : GetCfgWritingItem();
         AddCfgMessageOnce(CFGMSG_WARNING, GetCfgItemName(named) +
@@ -61,14 +61,14 @@ void AppendEscaped(std::string& out, const CString& text, const CFWCfgItem* entr
 CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
 {
     std::string out;
-    AppendEscaped(out, text, entry);
+    AppendEscaped(out, text.View(), entry);
     return CString(std::move(out));
 }
 
 CString XmlQuote(const CString& text)
 {
     std::string out = "\"";
-    AppendEscaped(out, text, nullptr);
+    AppendEscaped(out, text.View(), nullptr);
     out += '"';
     return CString(std::move(out));
 }
@@ -86,33 +86,83 @@ CString XmlCommentText(const CString& text)
     return CString(std::string_view(XmlText_Comment(text.View())));
 }
 
+void AppendXmlEntryState(CString& out, const CFWCfgItem* entry)
+{
+    if (!entry)
+        return;
+    if (entry->IsDisabled())
+        out += " disabled=\"1\" ";
+    if (entry->GetCommentGroup() != 0)
+        out.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
+}
+
 CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 {
     CString attributes;
-    if (!entry)
-        return attributes;
-    if (entry->IsDisabled())
-        attributes += " disabled=\"1\" ";
-    if (entry->GetCommentGroup() != 0)
-        attributes.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
+    AppendXmlEntryState(attributes, entry);
     return attributes;
 }
 
-CString XmlAttr(const char* name, const CString& value)
+namespace {
+
+void AppendAttr(std::string& out, const char* name, std::string_view value)
 {
-    std::string out = name ? name : "";
-    out.reserve(out.size() + static_cast<size_t>(value.GetLength()) + 4);
+    out += name ? name : "";
     out += "=\"";
     AppendEscaped(out, value, nullptr);
     out += "\" ";
+}
+
+void AppendIntAttr(std::string& out, const char* name, int32_t value)
+{
+    out += name ? name : "";
+    out += "=\"";
+    out += std::to_string(value);
+    out += "\" ";
+}
+
+// An attribute is put together here and then appended: the entry's text grows once.
+std::string& AttrScratch()
+{
+    thread_local std::string scratch;
+    scratch.clear();
+    return scratch;
+}
+
+}  // namespace
+
+CString XmlAttr(const char* name, const CString& value)
+{
+    std::string out;
+    out.reserve((name ? std::strlen(name) : 0) + static_cast<size_t>(value.GetLength()) + 4);
+    AppendAttr(out, name, value.View());
     return CString(std::move(out));
 }
 
 CString XmlIntAttr(const char* name, int32_t value)
 {
-    std::string out = name ? name : "";
-    out += "=\"";
-    out += std::to_string(value);
-    out += "\" ";
+    std::string out;
+    AppendIntAttr(out, name, value);
     return CString(std::move(out));
+}
+
+void AppendXmlAttr(CString& out, const char* name, const CString& value)
+{
+    std::string& piece = AttrScratch();
+    AppendAttr(piece, name, value.View());
+    out += std::string_view(piece);
+}
+
+void AppendXmlAttr(CString& out, const char* name, const char* value)
+{
+    std::string& piece = AttrScratch();
+    AppendAttr(piece, name, value ? std::string_view(value) : std::string_view());
+    out += std::string_view(piece);
+}
+
+void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
+{
+    std::string& piece = AttrScratch();
+    AppendIntAttr(piece, name, value);
+    out += std::string_view(piece);
 }

@@ -29,10 +29,15 @@ CString XmlQuoteInt(int32_t value);
 CString XmlAttr(const char* name, const CString& value);
 // "name=\"%ld\" ".
 CString XmlIntAttr(const char* name, int32_t value);
+// The same attributes appended to an entry's text, without a string of their own.
+void AppendXmlAttr(CString& out, const char* name, const CString& value);
+void AppendXmlAttr(CString& out, const char* name, const char* value);
+void AppendXmlIntAttr(CString& out, const char* name, int32_t value);
 
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
 // disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
 CString XmlEntryStateAttributes(const CFWCfgItem* entry);
+void AppendXmlEntryState(CString& out, const CFWCfgItem* entry);
 
 // Text for an XML comment: no "--" inside ("- -" instead), no '-' at the end, no C0
 // control characters but TAB, CR and LF.

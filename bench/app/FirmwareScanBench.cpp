@@ -76,9 +76,9 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 void BM_FirmwareScanAgainstOpenssl(benchmark::State& state) {
     static Packages packages;
     fl::EnsureUiApplication();
-    CFWCfg cfg("gw1", "127.0.0.1", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr);
     CGatewayEntry* entry = new CGatewayEntry;
-    entry->SetCfg(&cfg);
+    // The entry owns its document and deletes it on release.
+    entry->SetCfgDocument(new CFWCfg("gw1", "127.0.0.1", 1, "", 0, 0x100000, 8900000, nullptr, "", nullptr));
     double scan = 0, openssl = 0;
     bool chosen = true;
     for (auto _ : state) {

@@ -115,18 +115,18 @@ CString CFWCfgARPEntry::GetCfgText() const
     return line;
 }
 
-CString CFWCfgARPEntry::GetXml(int)
+void CFWCfgARPEntry::AppendXml(CString& xml, int)
 {
-    CString xml = "<ARP ";
+    xml += "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
-        xml += XmlAttr("Mode", "Static");
+        AppendXmlAttr(xml, "Mode", "Static");
         break;
     case CFGARP_PUBLISH:
-        xml += XmlAttr("Mode", "Publish");
+        AppendXmlAttr(xml, "Mode", "Publish");
         break;
     case CFGARP_XPUBLISH:
-        xml += XmlAttr("Mode", "XPublish");
+        AppendXmlAttr(xml, "Mode", "XPublish");
         break;
     case CFGARP_DYNAMIC:
         AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
@@ -135,15 +135,16 @@ CString CFWCfgARPEntry::GetXml(int)
         break;
     }
     if (GetIface())
-        xml += XmlAttr("Interface", GetIface()->GetName());
+        AppendXmlAttr(xml, "Interface", GetIface()->GetName());
     else if (!m_ifaceText.IsEmpty())
-        xml += XmlAttr("Interface", m_ifaceText);
+        AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
-        xml += XmlAttr("IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
-    xml += XmlAttr("MACAddress", GetMACText());
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+    AppendXmlAttr(xml, "MACAddress", GetMACText());
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- the section ----

@@ -27,7 +27,8 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     // The first mode whose name equals the trimmed text (any case); Static for no text, 0

@@ -205,20 +205,20 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     return line;
 }
 
-CString CFWCfgDHCPRelay::GetXml(int)
+void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
-    CString xml = "<DHCPRelay ";
+    xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
-    xml += XmlAttr("Name", XmlNameOf(this, "DHCPRelay"));
+    AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPRelay"));
     if (m_logReceiver.CFWCfgRef::GetTarget())
         xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
     else
-        xml += XmlAttr("LogEnabled", "False");
+        AppendXmlAttr(xml, "LogEnabled", "False");
     if (GetSourceIface())
-        xml += XmlAttr("SourceInterface", GetSourceIface()->GetName());
+        AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
     else if (!m_sourceIfaceText.IsEmpty())
-        xml += XmlAttr("SourceInterface", m_sourceIfaceText);
+        AppendXmlAttr(xml, "SourceInterface", m_sourceIfaceText);
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
@@ -238,35 +238,36 @@ CString CFWCfgDHCPRelay::GetXml(int)
     }
     if (details) {
         if (GetServer())
-            xml += XmlAttr("TargetDHCPServer", GetServer()->GetDisplayText(false));
+            AppendXmlAttr(xml, "TargetDHCPServer", GetServer()->GetDisplayText(false));
         if (GetOfferFilter())
-            xml += XmlAttr("IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
+            AppendXmlAttr(xml, "IPOfferFilter", GetOfferFilter()->GetDisplayText(false));
         if (m_addRoute) {
-            xml += XmlAttr("AddRoute", "True");
+            AppendXmlAttr(xml, "AddRoute", "True");
             if (GetLocalIP())
-                xml += XmlAttr("AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
+                AppendXmlAttr(xml, "AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
             if (GetGatewayIP())
-                xml += XmlAttr("AddRouteGatewayIP",
+                AppendXmlAttr(xml, "AddRouteGatewayIP",
                                  AddAutoNetObject(GetGatewayIP()->GetDisplayText(true), document, true));
             if (GetRoutingTable())
-                xml += XmlAttr("RoutingTable", GetRoutingTable()->GetSubSectName());
+                AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
         }
         if (m_maxPerIface)
             xml += CString("MaxRelaysPerInterface=") + XmlQuoteInt(static_cast<int32_t>(m_maxPerIface)) + " ";
         if (m_allowNullOffers)
-            xml += XmlAttr("AllowNULLOffers", "True");
+            AppendXmlAttr(xml, "AllowNULLOffers", "True");
         if (m_sendAgentIp)
-            xml += XmlAttr("AgentIP", "Send");
+            AppendXmlAttr(xml, "AgentIP", "Send");
         if (m_addRoute) {
             if (m_proxyArpAll)
-                xml += XmlAttr("ProxyARPAllInterfaces", "True");
+                AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
             else if (m_proxyArpIfaces.GetCount() > 0)
-                xml += XmlAttr("ProxyARPInterfaces", GetProxyARPText());
+                AppendXmlAttr(xml, "ProxyARPInterfaces", GetProxyARPText());
         }
     }
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- the section ----

@@ -326,60 +326,59 @@ CString CFWCfgDHCPServer::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgDHCPServer::GetXml(int)
+void CFWCfgDHCPServer::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
-    CString xml = "<DHCPServer ";
+    xml += "<DHCPServer ";
     // 9.x names every server; an unnamed 8.x row gets its position as its name.
-    xml += XmlAttr("Name", XmlNameOf(this, "DHCPServer"));
+    AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
-        xml += XmlAttr("Interface", GetIface()->GetName());
+        AppendXmlAttr(xml, "Interface", GetIface()->GetName());
     else if (!m_ifaceText.IsEmpty())
-        xml += XmlAttr("Interface", m_ifaceText);
+        AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddressPool())
-        xml += XmlAttr("IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
+        AppendXmlAttr(xml, "IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
     if (GetNetmask())
-        xml += XmlAttr("Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
+        AppendXmlAttr(xml, "Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = m_servers[i].GetTarget())
-            xml += XmlAttr(kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
+            AppendXmlAttr(xml, kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
     }
     if (m_leaseTime > 0)
-        xml += XmlIntAttr("LeaseTime", static_cast<int32_t>(m_leaseTime));
+        AppendXmlIntAttr(xml, "LeaseTime", static_cast<int32_t>(m_leaseTime));
     CString domain = m_domain;
     domain.Trim();
     if (!domain.IsEmpty())
-        xml += XmlAttr("Domain", domain);
+        AppendXmlAttr(xml, "Domain", domain);
     if (m_logReceiver.CFWCfgRef::GetTarget()) {
-        xml += XmlAttr("LogEnabled", "True");
-        xml += XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
+        AppendXmlAttr(xml, "LogEnabled", "True");
+        AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(m_logSeverity));
     } else {
-        xml += XmlAttr("LogEnabled", "False");
+        AppendXmlAttr(xml, "LogEnabled", "False");
     }
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    xml += XmlEntryStateAttributes(this);
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
     xml += ">\r\n";
     for (const auto& option : m_options) {
         xml += "    <DHCPServerCustomOption Code=";
         xml += XmlQuoteInt(option->m_code);
         xml += " ";
-        xml += XmlAttr("Type", GetDhcpOptionTypeName(option->m_type));
-        xml += XmlAttr("Param", option->m_param);
+        AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
+        AppendXmlAttr(xml, "Param", option->m_param);
         xml += ChildState(this);
         xml += "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
-            xml += XmlAttr("Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
-        xml += XmlAttr("StaticHostType", "MACAddress");
-        xml += XmlAttr("MACAddress", MacText(GetStaticHostMac(i)));
+            AppendXmlAttr(xml, "Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
+        AppendXmlAttr(xml, "StaticHostType", "MACAddress");
+        AppendXmlAttr(xml, "MACAddress", MacText(GetStaticHostMac(i)));
         xml += ChildState(this);
         xml += "/>\r\n";
     }
     xml += "  </DHCPServer>\r\n";
-    return xml;
 }
 
 // ---- the section ----

@@ -58,7 +58,8 @@ public:
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
 
     void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
     void SetLogSeverityName(const char* name);

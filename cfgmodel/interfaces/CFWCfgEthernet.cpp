@@ -398,12 +398,12 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
 {
     CString xml = "<EthernetDevice ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     const CFWCfgEthernetCard& card = HasHA() && (flags & CFGWRITE_CLUSTER_SLAVE) ? m_slaveCard : m_card;
     CString driver = Trimmed(card.driver);
     bool badDriver = false, badMedia = false, badDuplex = false;
     if (IsNullDriver(driver)) {
-        xml += XmlAttr("EthernetDriver", "NullEthernetDriver");
+        AppendXmlAttr(xml, "EthernetDriver", "NullEthernetDriver");
         xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
     } else {
         const char* xmlClass = nullptr;
@@ -414,16 +414,16 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
             }
         }
         badDriver = xmlClass == nullptr;
-        xml += XmlAttr("EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
+        AppendXmlAttr(xml, "EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
         xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
         const char* media = LookUp(kMedia, Trimmed(card.media));
         badMedia = media == nullptr;
-        xml += XmlAttr("Media", media ? media : "Auto");
+        AppendXmlAttr(xml, "Media", media ? media : "Auto");
         const char* duplex = LookUp(kDuplex, Trimmed(card.duplex));
         badDuplex = duplex == nullptr;
-        xml += XmlAttr("Duplex", duplex ? duplex : "Auto");
+        AppendXmlAttr(xml, "Duplex", duplex ? duplex : "Auto");
         if (m_recvMcast != 0)
-            xml += XmlAttr("ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
+            AppendXmlAttr(xml, "ReceiveMulticastTraffic", m_recvMcast == 2 ? "On" : "Off");
     }
     if (IsDisabled())
         xml += " disabled=\"1\" ";
@@ -447,60 +447,60 @@ CString CFWCfgEthernet::GetXml(int flags)
     CString xml = GetDeviceXml(flags);
     xml += "  <Ethernet ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
         xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     if (!GetMTUText().IsEmpty())
-        xml += XmlIntAttr("MTU", static_cast<int32_t>(m_mtu));
+        AppendXmlIntAttr(xml, "MTU", static_cast<int32_t>(m_mtu));
     if (m_dhcp.enabled) {
-        xml += XmlAttr("DHCPEnabled", "True");
+        AppendXmlAttr(xml, "DHCPEnabled", "True");
         if (!m_dhcp.prefIp.IsEmpty())
-            xml += XmlAttr("DHCPPreferedIP", m_dhcp.prefIp);
+            AppendXmlAttr(xml, "DHCPPreferedIP", m_dhcp.prefIp);
         if (m_dhcp.prefLeaseTime != 0)
-            xml += XmlIntAttr("DHCPPreferedLeaseTime",
+            AppendXmlIntAttr(xml, "DHCPPreferedLeaseTime",
                                 static_cast<int32_t>(std::min<uint32_t>(std::max<uint32_t>(m_dhcp.prefLeaseTime, 1), 1440)));
-        xml += XmlAttr("DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
-        xml += XmlAttr("DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
-        xml += XmlAttr("DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
+        AppendXmlAttr(xml, "DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
+        AppendXmlAttr(xml, "DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
+        AppendXmlAttr(xml, "DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
         if (GetLeaseFilter())
-            xml += XmlAttr("DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+            AppendXmlAttr(xml, "DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
         if (GetServerFilter())
-            xml += XmlAttr("DHCPServerFilter",
+            AppendXmlAttr(xml, "DHCPServerFilter",
                              AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
         // An empty name would be a reference to nothing, which disables the interface in 9.x.
         if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
-            xml += XmlAttr("DefaultGateway", m_dhcp.gwName);
+            AppendXmlAttr(xml, "DefaultGateway", m_dhcp.gwName);
         if (!m_dhcp.dnsName1.IsEmpty())
-            xml += XmlAttr("DHCPDNS1", m_dhcp.dnsName1);
+            AppendXmlAttr(xml, "DHCPDNS1", m_dhcp.dnsName1);
         if (!m_dhcp.dnsName2.IsEmpty())
-            xml += XmlAttr("DHCPDNS2", m_dhcp.dnsName2);
+            AppendXmlAttr(xml, "DHCPDNS2", m_dhcp.dnsName2);
     }
     if (HasHA()) {
         const char* device = (flags & CFGWRITE_CLUSTER_MASTER)  ? "EthernetDevice.0"
                              : (flags & CFGWRITE_CLUSTER_SLAVE) ? "EthernetDevice.1"
                                                                 : "EthernetDevice";
-        xml += XmlAttr(device, m_name);
-        xml += XmlAttr("PrivateIP",
+        AppendXmlAttr(xml, device, m_name);
+        AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
         if (m_noHeartbeat)
-            xml += XmlAttr("NOCHB", "True");
+            AppendXmlAttr(xml, "NOCHB", "True");
     } else {
-        xml += XmlAttr("EthernetDevice", m_name);
+        AppendXmlAttr(xml, "EthernetDevice", m_name);
         if (GetAddress())
-            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
-        xml += XmlAttr("Network", m_dhcp.netName);
+        AppendXmlAttr(xml, "Network", m_dhcp.netName);
         if (!m_dhcp.brName.IsEmpty())
             AddCfgItemMessage(CFGMSG_INFO, this, m_dhcp.brName);
     } else {
         if (GetAddress() && GetBroadcast()) {
-            xml += XmlAttr("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+            AppendXmlAttr(xml, "Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
         } else {
-            xml += XmlAttr("Network", "all-nets");
+            AppendXmlAttr(xml, "Network", "all-nets");
             AddCfgItemMessage(CFGMSG_WARNING, this,
                               "Impossible to calculate the Network, since broadcast address is invalid. Network is "
                               "set to \"all-nets\" (0.0.0.0/0)");
@@ -511,7 +511,7 @@ CString CFWCfgEthernet::GetXml(int flags)
     xml += XmlAttr("AutoSwitchRoute", "False") + XmlAttr("AutoInterfaceNetworkRoute", "False") +
            XmlAttr("AutoDefaultGatewayRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

@@ -176,11 +176,11 @@ CString CFWCfgIfaceGroup::GetXml(int)
 {
     CString xml = "<InterfaceGroup ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
-    xml += XmlAttr("Members", GetMemberText());
-    xml += XmlAttr("Equivalent", m_equivalent ? "True" : "False");
+        AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "Members", GetMemberText());
+    AppendXmlAttr(xml, "Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

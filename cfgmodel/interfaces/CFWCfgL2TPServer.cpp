@@ -158,38 +158,38 @@ CString CFWCfgL2TPServer::GetXml(int)
         return CString();
     CString xml = "<L2TPServer ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
-    xml += XmlAttr("TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
+        AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
     if (GetAddress())
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     if (GetListenIface())
-        xml += XmlAttr("Interface", GetListenIface()->GetName());
+        AppendXmlAttr(xml, "Interface", GetListenIface()->GetName());
     if (GetServerAddress())
-        xml += XmlAttr("ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
-    xml += XmlAttr("UseUserAuth", m_userAuth ? "True" : "False");
+        AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
+    AppendXmlAttr(xml, "UseUserAuth", m_userAuth ? "True" : "False");
     for (const CfgBitName& algorithm : kMppeAlgorithms)
-        xml += XmlAttr(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+        AppendXmlAttr(xml, algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
     if (m_pool.GetTarget())
-        xml += XmlAttr("IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlAttr(xml, "IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
     const std::pair<const char*, const CFWCfgNetObjectRef*> servers[] = {
         {"DNS1", &m_dns1}, {"DNS2", &m_dns2}, {"NBNS1", &m_nbns1}, {"NBNS2", &m_nbns2}};
     for (const auto& [name, ref] : servers) {
         if (ref->GetTarget())
-            xml += XmlAttr(name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
+            AppendXmlAttr(xml, name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
     }
     if (GetAllowedRoutes())
-        xml += XmlAttr("AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
+        AppendXmlAttr(xml, "AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
     else if (m_allowedRoutesZero)
-        xml += XmlAttr("AllowedRoutes", "0.0.0.0");
+        AppendXmlAttr(xml, "AllowedRoutes", "0.0.0.0");
     if (m_proxyArpAll)
-        xml += XmlAttr("ProxyARPAllInterfaces", "True");
+        AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     else if (m_proxyArp.GetCount() > 0)
-        xml += XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     m_routingTable.Trim();
     if (!m_routingTable.IsEmpty())
         xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", m_routingTable);
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 

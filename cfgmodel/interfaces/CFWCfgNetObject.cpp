@@ -530,26 +530,25 @@ CString CFWCfgNetObject::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgNetObject::GetXml(int)
+void CFWCfgNetObject::AppendXml(CString& xml, int)
 {
     if (IsAutoCreated() || m_name.IsEmpty() || !StartsWithLetter(m_name))
-        return CString();
+        return;
     if (m_name.CompareNoCase("all-nets") == 0) {
         AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
-        return CString();
+        return;
     }
-    CString xml = IsGroup() ? "<IP4Group " : "<IP4Address ";
-    xml += XmlAttr("Name", m_name);
-    xml += XmlAttr(IsGroup() ? "Members" : "Address", GetText());
+    xml += IsGroup() ? "<IP4Group " : "<IP4Address ";
+    AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, IsGroup() ? "Members" : "Address", GetText());
     if (m_userAuth.CompareNoCase("ANY") == 0)
-        xml += XmlAttr("NoDefinedCredentials", "True");
+        AppendXmlAttr(xml, "NoDefinedCredentials", "True");
     else if (!m_userAuth.IsEmpty())
-        xml += XmlAttr("UserAuthGroups", m_userAuth);
+        AppendXmlAttr(xml, "UserAuthGroups", m_userAuth);
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    xml += XmlEntryStateAttributes(this);
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
 }
 
 bool CFWCfgNetObject::Validate()

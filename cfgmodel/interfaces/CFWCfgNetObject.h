@@ -22,9 +22,12 @@ public:
     bool IsGroup() const override;
     bool Validate() override;
     CString GetName() const override { return m_name; }
+    // The stored name itself (no copy): valid until the object is renamed.
+    const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     bool IsEditable() const override;
     void OnModified() override;

@@ -258,7 +258,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     return nullptr;
 }
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return FindByText(text, nullptr); }
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
 {
     CString t = Trimmed(text);
     if (t.IsEmpty())
@@ -281,6 +283,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
     }
     if (scratch->IsGroup()) {
         CFWCfgNetObject* equal = FindEqualGroup(scratch);
+        if (!equal && unmatchedGroup) {
+            *unmatchedGroup = scratch;
+            return nullptr;
+        }
         scratch->DoDelete();
         return equal;
     }
@@ -300,7 +306,16 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         if (CFWCfgNetObject* named = FindByName(t, true, true))
             return named;
     }
-    CFWCfgNetObject* existing = FindByText(t);
+    CFWCfgNetObject* parsedGroup = nullptr;
+    CFWCfgNetObject* existing = FindByText(t, &parsedGroup);
+    if (parsedGroup) {
+        // A group no group equals: the object parsed for the search becomes the new group,
+        // placed at the end behind its members as a new object would be.
+        RemoveItem(parsedGroup);
+        AddItem(parsedGroup);
+        MarkDirty(parsedGroup);
+        return NewAutoGroup(parsedGroup);
+    }
     if (existing && !IsPlainToken(existing->GetName()))
         return existing;  // literal objects are shared by every referrer
     CFWCfgNetObject* object = NewObject();
@@ -314,12 +329,8 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         return nullptr;
     }
     if (!existing) {
-        if (object->IsGroup()) {
-            object->SetName(object->GetText());
-            object->SetAutoCreated(1);
-            object->SetPresent(1);
-            return object;
-        }
+        if (object->IsGroup())
+            return NewAutoGroup(object);
         if (plain) {
             object->DoDelete();
             return nullptr;
@@ -330,6 +341,14 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
     object->SetAutoCreated(1);
     object->SetPresent(1);
     return object;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::NewAutoGroup(CFWCfgNetObject* group)
+{
+    group->SetName(group->GetText());
+    group->SetAutoCreated(1);
+    group->SetPresent(1);
+    return group;
 }
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
@@ -402,9 +421,14 @@ bool CFWCfgNetObjectsSect::Parse()
     int commentIndex = 0;
     CString comment;
     CFWCfgItem* last = nullptr;
-    ReserveItems(Cfg_GetNetObjectCount());
+    // Literal addresses become objects of this section too: in group member lists here, and
+    // in the address fields of the rows loaded later. Room for them now saves growing the
+    // indexes several times over (each growth files every object again).
+    const size_t expected = size_t{2} * Cfg_GetNetObjectCount() + Cfg_GetArpCount() + size_t{3} * Cfg_GetDhcpRelayCount() +
+                            size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
+    ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_filed.reserve(m_filed.size() + Cfg_GetNetObjectCount());
+    m_filed.reserve(m_filed.size() + expected);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -456,9 +480,11 @@ bool CFWCfgNetObjectsSect::IsItemUnique(CFWCfgItem* entry)
     auto* object = AsNetObject(entry);
     if (!object)
         return true;
-    // Equal objects have equal names: only those are compared.
-    std::vector<CFWCfgItem*> sameName;
-    GetItemsNamed(object->GetName(), sameName);
+    // Equal objects have equal names: only those are compared. The list is kept for the
+    // next call (every loaded object asks).
+    std::vector<CFWCfgItem*>& sameName = m_sameName;
+    sameName.clear();
+    GetItemsNamed(object->GetNameSz(), sameName);
     for (CFWCfgItem* other : sameName) {
         auto* candidate = AsNetObject(other);
         if (candidate && candidate != object && object->IsEqualObject(candidate))

@@ -40,6 +40,11 @@ public:
 
 private:
     CFWCfgNetObject* NewObject();
+    // FindByText; with `unmatchedGroup`, a group text no group equals hands its parsed object
+    // over instead of deleting it.
+    CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup);
+    // A group made from a literal list: named by its text, auto-created, present.
+    CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
     // The objects filed under one key, in no order. `first` is the answer of the last lookup
     // that may be remembered, valid while the section's order count is `firstOrder`, no
     // earlier object joins and it does not leave.
@@ -63,6 +68,7 @@ private:
     // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
     std::unordered_map<std::string, FiledList> m_filed;
     std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
+    std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 
 };
 

@@ -126,9 +126,9 @@ CString CFWCfgPPPIface::GetDnsXml() const
 {
     CString xml;
     if (!m_dnsName1.IsEmpty())
-        xml += XmlAttr("DNS1", m_dnsName1);
+        AppendXmlAttr(xml, "DNS1", m_dnsName1);
     if (!m_dnsName2.IsEmpty())
-        xml += XmlAttr("DNS2", m_dnsName2);
+        AppendXmlAttr(xml, "DNS2", m_dnsName2);
     return xml;
 }
 
@@ -136,15 +136,15 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString
 {
     CString xml = beforeAccount;
     if (!m_username.IsEmpty())
-        xml += XmlAttr("Username", EscapeCfgString(m_username, 0));
+        AppendXmlAttr(xml, "Username", EscapeCfgString(m_username, 0));
     if (!m_password.IsEmpty())
-        xml += XmlAttr("Password", EscapeCfgString(m_password, 0));
+        AppendXmlAttr(xml, "Password", EscapeCfgString(m_password, 0));
     for (const CfgBitName& type : kPPPAuthTypes)
-        xml += XmlAttr(type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
+        AppendXmlAttr(xml, type.xmlAttribute, (m_authTypes & type.bit) ? "True" : "False");
     xml += afterAuth;
     if (m_dialOnDemand) {
-        xml += XmlAttr("DialOnDemand", "True");
-        xml += XmlAttr("ActivitySensing",
+        AppendXmlAttr(xml, "DialOnDemand", "True");
+        AppendXmlAttr(xml, "ActivitySensing",
                          m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
     }
     if (m_idleTimeout > 0)
@@ -155,7 +155,7 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString
         xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -249,11 +249,11 @@ CString CFWCfgPPPoETunnel::GetXml(int)
         return CString();
     CString xml = "<PPPoETunnel ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     if (GetEthernet())
-        xml += XmlAttr("EthernetInterface", GetEthernet()->GetName());
+        AppendXmlAttr(xml, "EthernetInterface", GetEthernet()->GetName());
     if (GetAddress())
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     xml += GetDnsXml();
     CString service;
     if (!m_serviceName.IsEmpty())
@@ -392,17 +392,17 @@ CString CFWCfgL2TPClient::GetXml(int)
         return CString();
     CString xml = "<L2TPClient ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
-    xml += XmlAttr("TunnelProtocol", GetProtocolName());
+        AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "TunnelProtocol", GetProtocolName());
     if (GetAddress())
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     if (m_remoteGwByName) {
         // The endpoint is an address reference that adds objects by reference: a bare host
         // name would be taken for an object name, so a name travels in its "dns:" form.
         if (!m_remoteGwName.IsEmpty())
-            xml += XmlAttr("RemoteEndpoint", CString("dns:") + m_remoteGwName);
+            AppendXmlAttr(xml, "RemoteEndpoint", CString("dns:") + m_remoteGwName);
     } else if (m_remoteGw.GetTarget()) {
-        xml += XmlAttr("RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
     }
     if (m_originator.GetTarget())
         xml += XmlAttr("OriginatorIPType", "Manual") +

@@ -190,41 +190,42 @@ CString CFWCfgIPPool::GetCfgText() const
     return line + " } \r\n";
 }
 
-CString CFWCfgIPPool::GetXml(int)
+void CFWCfgIPPool::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
-    CString xml = "<IPPool ";
+    xml += "<IPPool ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     if (m_serverOnIface) {
-        xml += XmlAttr("DHCPServerType", "Interface");
+        AppendXmlAttr(xml, "DHCPServerType", "Interface");
         if (GetIface())
-            xml += XmlAttr("Interface", GetIface()->GetName());
+            AppendXmlAttr(xml, "Interface", GetIface()->GetName());
     } else {
-        xml += XmlAttr("DHCPServerType", "ServerIP");
+        AppendXmlAttr(xml, "DHCPServerType", "ServerIP");
         if (m_server.GetTarget())
-            xml += XmlAttr("ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
+            AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
     }
     if (m_serverFilter.GetTarget())
-        xml += XmlAttr("ServerFilter",
+        AppendXmlAttr(xml, "ServerFilter",
                             AddAutoNetObject(m_serverFilter.GetTarget()->GetDisplayText(false), document, true));
     if (m_addressFilter.GetTarget())
-        xml += XmlAttr("IPFilter",
+        AppendXmlAttr(xml, "IPFilter",
                             AddAutoNetObject(m_addressFilter.GetTarget()->GetDisplayText(false), document, true));
     if (GetRoutingTable())
-        xml += XmlAttr("RoutingTable", GetRoutingTable()->GetSubSectName());
+        AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
-        xml += XmlAttr("ReceiveInterface", GetRecvIface()->GetName());
+        AppendXmlAttr(xml, "ReceiveInterface", GetRecvIface()->GetName());
     xml += XmlIntAttr("PrefetchLeases", static_cast<int32_t>(m_prefetch)) +
            XmlIntAttr("MaxFree", static_cast<int32_t>(m_maxFree)) +
            XmlIntAttr("MaxClients", static_cast<int32_t>(m_maxClients));
     if (HasMacRange())
         xml += XmlAttr("MacRangeStart", GetMacRangeStartText()) + XmlAttr("MacRangeEnd", GetMacRangeEndText());
     if (m_sender.GetTarget())
-        xml += XmlAttr("SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
+        AppendXmlAttr(xml, "SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 CFWCfgIPPoolSect::CFWCfgIPPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
@@ -367,40 +368,41 @@ CString CFWCfgNATPool::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgNATPool::GetXml(int)
+void CFWCfgNATPool::AppendXml(CString& xml, int)
 {
-    CString xml = "<NATPool ";
+    xml += "<NATPool ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     if (m_flags & kNatFromIPPool) {
-        xml += XmlAttr("IPSource", "IPPool");
+        AppendXmlAttr(xml, "IPSource", "IPPool");
         if (CFWCfgItem* pool = GetIPPool()) {
-            xml += XmlAttr("IPPool", pool->GetName());
+            AppendXmlAttr(xml, "IPPool", pool->GetName());
             if (m_count)
-                xml += XmlIntAttr("IPPoolIPs", m_count);
+                AppendXmlIntAttr(xml, "IPPoolIPs", m_count);
         }
     } else {
-        xml += XmlAttr("IPSource", "IPRange");
+        AppendXmlAttr(xml, "IPSource", "IPRange");
         if (m_range.GetTarget())
-            xml += XmlAttr("IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
+            AppendXmlAttr(xml, "IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
     }
     if (m_flags & kNatFixed) {
-        xml += XmlAttr("Type", "fixed");
+        AppendXmlAttr(xml, "Type", "fixed");
     } else if (m_flags & kNatStateless) {
-        xml += XmlAttr("Type", "stateless");
+        AppendXmlAttr(xml, "Type", "stateless");
     } else {
         xml += XmlAttr("Type", "stateful") + XmlIntAttr("StateKeepAlive", m_expire);
         if (m_maxStates)
-            xml += XmlIntAttr("MaxStates", static_cast<int32_t>(m_maxStates));
+            AppendXmlIntAttr(xml, "MaxStates", static_cast<int32_t>(m_maxStates));
     }
     if (m_proxyArpAll) {
-        xml += XmlAttr("ProxyARPAllInterfaces", "True");
+        AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     } else if (m_proxyArp.GetCount() > 0) {
         xml += XmlAttr("ProxyARPAllInterfaces", "False") + XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     }
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 CFWCfgNATPoolSect::CFWCfgNATPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)

@@ -16,7 +16,8 @@ public:
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
 
     void SetServerOnIface(int flag) { SetDword(m_serverOnIface, static_cast<uint32_t>(flag != 0)); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
@@ -85,7 +86,8 @@ public:
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
 
     void SetIPPool(CFWCfgItem* pool);
     CFWCfgItem* GetIPPool() const;

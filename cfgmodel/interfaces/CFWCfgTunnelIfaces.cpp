@@ -198,24 +198,24 @@ CString CFWCfgLoopbackIface::GetXml(int)
     CFWCfg* document = GetDocument();
     CString xml = "<LoopbackInterface ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
-    xml += XmlAttr("LoopTo", m_loopTo);
+        AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "LoopTo", m_loopTo);
     if (GetAddress())
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
         xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
     if (GetAddress() && GetBroadcast()) {
-        xml += XmlAttr("Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
+        AppendXmlAttr(xml, "Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
     } else {
-        xml += XmlAttr("Network", "all-nets");
+        AppendXmlAttr(xml, "Network", "all-nets");
         AddCfgItemMessage(CFGMSG_WARNING, this, kAllNetsWarning);
     }
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
     xml += XmlAttr("Metric", "100") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
@@ -346,18 +346,18 @@ CString CFWCfgGRETunnel::GetXml(int flags)
         return CString();
     CString xml = "<GRETunnel ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     if (document->HasCapability("HA")) {
-        xml += XmlAttr("PrivateIP",
+        AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (GetAddress()) {
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
     }
     if (GetRemote())
-        xml += XmlAttr("RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
-    xml += XmlAttr("EncapsulationChecksum", m_checksum ? "True" : "False");
+        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+    AppendXmlAttr(xml, "EncapsulationChecksum", m_checksum ? "True" : "False");
     if (GetLocal())
         xml += XmlAttr("OriginatorIPType", "Manual") +
                XmlAttr("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
@@ -369,10 +369,10 @@ CString CFWCfgGRETunnel::GetXml(int flags)
                XmlQuoteInt(static_cast<int32_t>(m_sessionKey)) + " ";
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
-        xml += XmlAttr("OuterPBRTable", outer);
+        AppendXmlAttr(xml, "OuterPBRTable", outer);
     xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     xml += XmlEntryStateAttributes(this) + "/>\r\n";
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "

@@ -121,9 +121,9 @@ CString CFWCfgVLAN::GetXml(int flags)
     CFWCfgEthernet* parent = GetParentIface();
     CString xml = "<VLAN ";
     if (!m_name.IsEmpty())
-        xml += XmlAttr("Name", m_name);
+        AppendXmlAttr(xml, "Name", m_name);
     if (parent)
-        xml += XmlAttr("Ethernet", parent->GetName());
+        AppendXmlAttr(xml, "Ethernet", parent->GetName());
     xml += CString("VLANID=") + XmlQuoteInt(m_vlanId) + " ";
     bool ha = document->HasCapability("HA") != 0;
     CFWCfgNetObject* address = GetAddress();
@@ -137,17 +137,17 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this, "No slave IPAddress configured, using interface slave IP");
             slave = parent ? parent->GetSlaveAddress() : nullptr;
         }
-        xml += XmlAttr("PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
+        AppendXmlAttr(xml, "PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
         if (GetSharedAddress())
-            xml += XmlAttr("IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
     } else if (address) {
-        xml += XmlAttr("IP", AddAutoNetObject(HostText(address), document, true));
+        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(address), document, true));
     } else {
         AddCfgItemMessage(CFGMSG_ERROR, this, "No IPAddress or Interface configured");
     }
     CFWCfgNetObject* broadcast = GetBroadcast();
     if (!broadcast && !(parent && parent->GetBroadcast())) {
-        xml += XmlAttr("Network", "0.0.0.0/0");
+        AppendXmlAttr(xml, "Network", "0.0.0.0/0");
         AddCfgItemMessage(CFGMSG_WARNING, this,
                           "Impossible to calculate the Network, since broadcast address is invalid. Network is set "
                           "to \"all-nets\" (0.0.0.0/0)");
@@ -157,14 +157,14 @@ CString CFWCfgVLAN::GetXml(int flags)
             AddCfgItemMessage(CFGMSG_INFO, this,
                               "No broadcast address configured, using interface broadcast address to calculate Network");
         }
-        xml += XmlAttr("Network", AddAutoNetwork(this, address, broadcast));
+        AppendXmlAttr(xml, "Network", AddAutoNetwork(this, address, broadcast));
     }
     xml += XmlAttr("Metric", "100") + XmlAttr("AutoSwitchRoute", "False") +
            XmlAttr("AutoInterfaceNetworkRoute", "False") + XmlAttr("AutoDefaultGatewayRoute", "False");
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, "Broadcast property not written to configuration");
     if (!GetOwnComment().IsEmpty())
-        xml += XmlAttr("Comments", GetOwnComment());
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     return xml + XmlEntryStateAttributes(this) + "/>\r\n";
 }
 
