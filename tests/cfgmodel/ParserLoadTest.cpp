@@ -256,6 +256,25 @@ TEST(ParserLoad, CommentsAfterTheLastInterfaceStayWithItInItsOwnBlock)
                                        "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\nEND\r\n"});
 }
 
+// DHCP relays and servers on an interface list (which the model holds as no object) keep the
+// list as written, so their rows read again.
+TEST(ParserLoad, DhcpRowsOnAnInterfaceListKeepIt)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.0.1.1 10.0.1.255\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  NAME r RELAY lan, dmz * 10.0.1.53 10.0.0.0/16\r\n"
+        "END\r\n"
+        "DHCPSERVER\r\n"
+        "  NAME s lan, dmz 10.0.0.100-10.0.0.199 255.255.255.0 OPTIONS { LEASETIME 600 }\r\n"
+        "END\r\n";
+    ExpectStableRoundTrip(text, 0x11, {"  NAME r RELAY  lan, dmz * 10.0.1.53 10.0.0.0/16",
+                                       "  NAME s  lan, dmz  10.0.0.100 - 10.0.0.199  255.255.255.0  "});
+}
+
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
 {
     const std::string text =
