@@ -977,11 +977,19 @@ int CFWCfgSect::GetCommentLines(int32_t line, CString& text, int startIndex)
         return -1;
     if (line == 0)
         return startIndex;
-    // The records are in ascending line order: search after the start.
-    const CfgLineIndexEntry* first = entries + startIndex + 1;
+    // The records are in ascending line order: search after the start. Rows are asked for in
+    // line order, so the row is mostly a few records on: the search widens from the start
+    // until it passes the line, then halves.
+    const CfgLineIndexEntry* low = entries + startIndex + 1;
     const CfgLineIndexEntry* last = entries + index->count;
+    size_t span = 1;
+    while (static_cast<size_t>(last - low) > span && low[span - 1].line < line) {
+        low += span;
+        span *= 2;
+    }
+    const CfgLineIndexEntry* high = static_cast<size_t>(last - low) > span ? low + span : last;
     const CfgLineIndexEntry* row = std::lower_bound(
-        first, last, line, [](const CfgLineIndexEntry& e, int32_t wanted) { return e.line < wanted; });
+        low, high, line, [](const CfgLineIndexEntry& e, int32_t wanted) { return e.line < wanted; });
     if (row == last || row->line != line)
         return -1;
     int rowIndex = static_cast<int>(row - entries);

@@ -172,13 +172,7 @@ bool CFWCfgARPSect::Parse()
         ifaceText.Trim();
         CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
         entry->SetIface(iface);
-        if (!iface && !ifaceText.IsEmpty()) {
-            // An interface set nothing answers (a list no group equals, an exclusion such as
-            // "-inside"): kept as written, so the 8.x line reads again, and the row can only
-            // be edited as text.
-            entry->SetIfaceText(ifaceText);
-            document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-        }
+        entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
         entry->SetAddress(document->ResolveAddress(RecordText(record.address)));
         entry->SetModeByName(RecordText(record.type));
         return entry;

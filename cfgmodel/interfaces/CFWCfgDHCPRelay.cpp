@@ -164,8 +164,7 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     if (m_logReceiver.CFWCfgRef::GetTarget())
         log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
                    static_cast<const char*>(GetLogSeverityText()));
-    if (GetSourceIface())
-        source = GetSourceIface()->GetName();
+    source = GetSourceIface() ? GetSourceIface()->GetName() : m_sourceIfaceText;
     if (m_action != CFGRELAY_IGNORE) {
         if (GetServer())
             server = GetServer()->GetDisplayText(false);
@@ -218,6 +217,8 @@ void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "LogEnabled", "False");
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
+    else if (!m_sourceIfaceText.IsEmpty())
+        AppendXmlAttr(xml, "SourceInterface", m_sourceIfaceText);
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
@@ -298,8 +299,11 @@ bool CFWCfgDHCPRelaySect::Parse()
             rule->SetLogSeverity(document->GetFirmwareVersion() >= 8700000 ? 100 : 5);
         else
             rule->SetLogSeverityName(RecordText(record.logOptions.severity));
-        if (record.srcIface && *record.srcIface)
+        if (record.srcIface && *record.srcIface) {
             rule->SetSourceIface(document->FindInterface(record.srcIface));
+            rule->SetSourceIfaceText(
+                KeepUnresolvedIfaceText(document, rule->GetSourceIface(), record.srcIface, origin.line));
+        }
         int status = 1;
         if (record.servers) {
             rule->SetServer(document->FindNetObject(record.servers, &status));

@@ -62,6 +62,9 @@ public:
 
     CFWCfgItem* GetSourceIface() const { return m_sourceIface.GetTarget(); }
     void SetSourceIface(CFWCfgObject* iface) { m_sourceIface.SetTarget(iface); }
+    // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
+    const CString& GetSourceIfaceText() const { return m_sourceIfaceText; }
+    void SetSourceIfaceText(const CString& text) { SetString(m_sourceIfaceText, text); }
     CFWCfgNetObject* GetServer() const { return m_server.GetTarget(); }
     CFWCfgNetObject* GetOfferFilter() const { return m_offerFilter.GetTarget(); }
     CFWCfgNetObject* GetLocalIP() const { return m_localIp.GetTarget(); }
@@ -79,6 +82,7 @@ private:
     CString m_name;
     int32_t m_action = CFGRELAY_IGNORE;
     CFWCfgIfaceRef m_sourceIface;
+    CString m_sourceIfaceText;
     CFWCfgNetObjectRef m_server;
     CFWCfgNetObjectRef m_offerFilter;
     CFWCfgLogReceiverRef m_logReceiver;

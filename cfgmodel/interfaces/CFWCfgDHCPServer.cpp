@@ -282,6 +282,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.Format("NAME %s  ", static_cast<const char*>(m_name));
     if (GetIface())
         line += GetIface()->GetName() + "  ";
+    else if (!m_ifaceText.IsEmpty())
+        line += m_ifaceText + "  ";
     if (GetAddressPool())
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
@@ -332,6 +334,8 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
+    else if (!m_ifaceText.IsEmpty())
+        AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddressPool())
         AppendXmlAttr(xml, "IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
     if (GetNetmask())
@@ -399,8 +403,10 @@ bool CFWCfgDHCPServerSect::Parse()
             return nullptr;
         server->SetDisabled(origin.disabled);
         server->SetName(RecordText(record.name));
-        if (record.iface && *record.iface)
+        if (record.iface && *record.iface) {
             server->SetIface(document->FindInterface(record.iface));
+            server->SetIfaceText(KeepUnresolvedIfaceText(document, server->GetIface(), record.iface, origin.line));
+        }
         auto setPool = [&](const char* rangeName, const CString& netmask) {
             int status = 1;
             server->SetAddressPool(document->FindNetObject(rangeName, &status));

@@ -90,6 +90,9 @@ public:
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
+    const CString& GetIfaceText() const { return m_ifaceText; }
+    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
     CFWCfgNetObject* GetAddressPool() const { return m_pool.GetTarget(); }
     CFWCfgNetObject* GetNetmask() const { return m_netmask.GetTarget(); }
     void SetAddressPool(CFWCfgItem* object);
@@ -107,6 +110,7 @@ public:
 private:
     CString m_name;
     CFWCfgIfaceRef m_iface;
+    CString m_ifaceText;
     CFWCfgNetObjectRef m_pool;
     CFWCfgNetObjectRef m_netmask;
     CFWCfgLogReceiverRef m_logReceiver;

@@ -109,6 +109,16 @@ bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)
     return origin.line == 0 && RecordText(record.name).CompareNoCase("core") == 0;
 }
 
+CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, const CString& text, int32_t line)
+{
+    CString kept = text;
+    kept.Trim();
+    if (found || kept.IsEmpty() || !document)
+        return CString();
+    document->AddUnconvertedLine(static_cast<uint32_t>(line));
+    return kept;
+}
+
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
 
 int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown)

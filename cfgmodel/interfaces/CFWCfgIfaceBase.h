@@ -102,6 +102,11 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
 // The interfaces' names joined by ",".
 CString GetIfaceListText(const CFWCfgIfaceRefList& list);
 
+// An interface-set text that found nothing (a list no group equals, an exclusion, a
+// wildcard): answered as written, so that the row's 8.x line reads again, and the row's line
+// is marked (the configuration can then be edited as text only). Empty when `found` is set.
+CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, const CString& text, int32_t line);
+
 // The single-host display text of an address object, empty without one.
 CString HostText(const CFWCfgNetObject* object);
 

@@ -480,9 +480,11 @@ bool CFWCfgNetObjectsSect::IsItemUnique(CFWCfgItem* entry)
     auto* object = AsNetObject(entry);
     if (!object)
         return true;
-    // Equal objects have equal names: only those are compared.
-    std::vector<CFWCfgItem*> sameName;
-    GetItemsNamed(object->GetName(), sameName);
+    // Equal objects have equal names: only those are compared. The list is kept for the
+    // next call (every loaded object asks).
+    std::vector<CFWCfgItem*>& sameName = m_sameName;
+    sameName.clear();
+    GetItemsNamed(object->GetNameSz(), sameName);
     for (CFWCfgItem* other : sameName) {
         auto* candidate = AsNetObject(other);
         if (candidate && candidate != object && object->IsEqualObject(candidate))

@@ -68,6 +68,7 @@ private:
     // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
     std::unordered_map<std::string, FiledList> m_filed;
     std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
+    std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 
 };
 

@@ -241,19 +241,39 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
     }
 }
 
-// The interface kinds are written in blocks of their own, not in the text's order: comment
-// lines after the list's last row stay with it when its block ends before rows of other kinds.
-TEST(ParserLoad, CommentsAfterTheLastInterfaceStayWithItInItsOwnBlock)
+// Rows that once did not read again after a write:
+// - the interface kinds are written in blocks of their own, not in the text's order: comment
+//   lines after the list's last row stay with it when its block ends before rows of other kinds;
+// - DHCP relays and servers on an interface list (which the model holds as no object) keep the
+//   list as written.
+TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
 {
-    const std::string text =
+    const std::string ifaces =
         "IFACES\r\n"
         "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
-        "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
-        "  dsl PPPOE { PHYSIFACE lan AUTHTYPE NOAUTH } 0.0.0.0 0.0.0.0\r\n"
-        "  # after the DSL line\r\n"
-        "END\r\n";
-    ExpectStableRoundTrip(text, 0x11, {"AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n  # after the DSL line\r\nEND\r\n",
-                                       "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\nEND\r\n"});
+        "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.0.1.1 10.0.1.255\r\n";
+    const struct {
+        std::string text;
+        std::initializer_list<const char*> pieces;
+    } cases[] = {
+        {ifaces + "  l1 LOOPBACK lan 192.168.5.1 192.168.5.255\r\n"
+                  "  dsl PPPOE { PHYSIFACE lan AUTHTYPE NOAUTH } 0.0.0.0 0.0.0.0\r\n"
+                  "  # after the DSL line\r\n"
+                  "END\r\n",
+         {"AUTHTYPE noauth   }  0.0.0.0  0.0.0.0 \r\n  # after the DSL line\r\nEND\r\n",
+          "IFACES\r\n  l1  LOOPBACK lan  192.168.5.1  192.168.5.255 \r\nEND\r\n"}},
+        {ifaces + "END\r\n"
+                  "DHCPRELAY\r\n"
+                  "  NAME r RELAY lan, dmz * 10.0.1.53 10.0.0.0/16\r\n"
+                  "END\r\n"
+                  "DHCPSERVER\r\n"
+                  "  NAME s lan, dmz 10.0.0.100-10.0.0.199 255.255.255.0 OPTIONS { LEASETIME 600 }\r\n"
+                  "END\r\n",
+         {"  NAME r RELAY  lan, dmz * 10.0.1.53 10.0.0.0/16",
+          "  NAME s  lan, dmz  10.0.0.100 - 10.0.0.199  255.255.255.0  "}},
+    };
+    for (const auto& c : cases)
+        ExpectStableRoundTrip(c.text, 0x11, c.pieces);
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
