@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -60,18 +61,13 @@ std::string Config(int ifaces) {
 }
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    CfgIfaceRec iface;
-    for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) benchmark::DoNotOptimize(iface.mtu);
-    CfgIfaceGroupRec group;
-    for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) benchmark::DoNotOptimize(group.members);
-    Cfg_Cleanup();
-    return true;
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        CfgIfaceRec iface;
+        for (uint32_t i = 0; Cfg_GetIface(&origin, &iface, i); ++i) benchmark::DoNotOptimize(iface.mtu);
+        CfgIfaceGroupRec group;
+        for (uint32_t i = 0; Cfg_GetIfaceGroup(&origin, &group, i); ++i) benchmark::DoNotOptimize(group.members);
+    });
 }
 
 void BM_Ifaces(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -59,24 +60,19 @@ std::string Config(int routes) {
 }
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    CfgVlanRec vlan;
-    for (uint32_t i = 0; Cfg_GetVlan(&origin, &vlan, i); ++i) benchmark::DoNotOptimize(vlan.vlanId);
-    CfgRouteTableRec table;
-    for (uint32_t t = 0; Cfg_GetRouteTable(&origin, &table, t); ++t) {
-        CfgRouteRec route;
-        uint32_t count = Cfg_GetRouteCount(table.name);
-        for (uint32_t i = 0; i < count && Cfg_GetRoute(&origin, &route, table.name, i); ++i) {
-            benchmark::DoNotOptimize(route.metric);
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        CfgVlanRec vlan;
+        for (uint32_t i = 0; Cfg_GetVlan(&origin, &vlan, i); ++i) benchmark::DoNotOptimize(vlan.vlanId);
+        CfgRouteTableRec table;
+        for (uint32_t t = 0; Cfg_GetRouteTable(&origin, &table, t); ++t) {
+            CfgRouteRec route;
+            uint32_t count = Cfg_GetRouteCount(table.name);
+            for (uint32_t i = 0; i < count && Cfg_GetRoute(&origin, &route, table.name, i); ++i) {
+                benchmark::DoNotOptimize(route.metric);
+            }
         }
-    }
-    Cfg_Cleanup();
-    return true;
+    });
 }
 
 void BM_Routes(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -76,19 +77,14 @@ int64_t Lines(const std::string& text) {
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
     Cfg_SetVersion(8600000);
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    static CfgRuleRec rule;
-    uint32_t count = Cfg_GetRuleCount("");
-    for (uint32_t i = 0; i < count && Cfg_GetRule(&origin, &rule, "", i); ++i) benchmark::DoNotOptimize(rule.service[0]);
-    CfgNetObjectRec object;
-    for (uint32_t i = 0; Cfg_GetNetObject(&origin, &object, i); ++i) benchmark::DoNotOptimize(object.address);
-    Cfg_Cleanup();
-    return true;
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        static CfgRuleRec rule;
+        uint32_t count = Cfg_GetRuleCount("");
+        for (uint32_t i = 0; i < count && Cfg_GetRule(&origin, &rule, "", i); ++i) benchmark::DoNotOptimize(rule.service[0]);
+        CfgNetObjectRec object;
+        for (uint32_t i = 0; Cfg_GetNetObject(&origin, &object, i); ++i) benchmark::DoNotOptimize(object.address);
+    });
 }
 
 void BM_Rules(benchmark::State& state) {

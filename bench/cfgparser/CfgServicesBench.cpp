@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -56,18 +57,13 @@ std::string Config(int services) {
 }
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    CfgServiceRec service;
-    for (uint32_t i = 0; Cfg_GetService(&origin, &service, i); ++i) benchmark::DoNotOptimize(service.definition);
-    CfgListEntryRec entry;
-    for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) benchmark::DoNotOptimize(entry.port);
-    Cfg_Cleanup();
-    return true;
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        CfgServiceRec service;
+        for (uint32_t i = 0; Cfg_GetService(&origin, &service, i); ++i) benchmark::DoNotOptimize(service.definition);
+        CfgListEntryRec entry;
+        for (uint32_t i = 0; Cfg_GetBlacklist(&origin, &entry, i); ++i) benchmark::DoNotOptimize(entry.port);
+    });
 }
 
 void BM_Services(benchmark::State& state) {

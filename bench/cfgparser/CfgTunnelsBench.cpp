@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -46,19 +47,14 @@ std::string Config(int tunnels) {
 }
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    static CfgTunnelRec tunnel;
-    for (uint32_t i = 0; Cfg_GetTunnel(&origin, &tunnel, i); ++i) {
-        benchmark::DoNotOptimize(tunnel.mtu);
-        Cfg_FreeTunnel(&tunnel.auth);
-    }
-    Cfg_Cleanup();
-    return true;
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        static CfgTunnelRec tunnel;
+        for (uint32_t i = 0; Cfg_GetTunnel(&origin, &tunnel, i); ++i) {
+            benchmark::DoNotOptimize(tunnel.mtu);
+            Cfg_FreeTunnel(&tunnel.auth);
+        }
+    });
 }
 
 void BM_Tunnels(benchmark::State& state) {

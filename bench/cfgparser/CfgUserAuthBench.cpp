@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/cfgparser/SectionParse.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -56,18 +57,13 @@ std::string Config(int users) {
 }
 
 bool ParseAndRead(const std::string& text, benchmark::State* state) {
-    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-        if (state) state->SkipWithError(Cfg_TakeOutput());
-        return false;
-    }
-    Cfg_TakeOutput();
-    CfgOrigin origin;
-    static CfgUserRec user;
-    for (uint32_t i = 0; Cfg_GetUser(&origin, &user, "staff", i); ++i) benchmark::DoNotOptimize(user.routeMetric);
-    static CfgAuthRuleRec rule;
-    for (uint32_t i = 0; Cfg_GetAuthRule(&origin, &rule, i); ++i) benchmark::DoNotOptimize(rule.agent);
-    Cfg_Cleanup();
-    return true;
+    return ParseThenRead(text, state, [] {
+        CfgOrigin origin;
+        static CfgUserRec user;
+        for (uint32_t i = 0; Cfg_GetUser(&origin, &user, "staff", i); ++i) benchmark::DoNotOptimize(user.routeMetric);
+        static CfgAuthRuleRec rule;
+        for (uint32_t i = 0; Cfg_GetAuthRule(&origin, &rule, i); ++i) benchmark::DoNotOptimize(rule.agent);
+    });
 }
 
 void BM_UserAuth(benchmark::State& state) {
