@@ -48,7 +48,7 @@ CString Base64Of(const unsigned char* der, int length) {
     std::vector<char> text(size_t(length) / 3 * 4 + 8);
     const int written = Base64Encode(text.data(), text.size(), der, length);
     CString out(text.data(), written > 0 ? written : 0);
-    Crypto_Wipe(text.data(), text.size());
+    Secret_Wipe(text.data(), text.size());
     return out;
 }
 
@@ -67,7 +67,7 @@ HttpsCertificate::~HttpsCertificate() { Clear(); }
 void HttpsCertificate::Clear() {
     if (!m_privateKey.IsEmpty()) {
         const int length = m_privateKey.GetLength();
-        Crypto_Wipe(m_privateKey.GetBuffer(length), size_t(length));
+        Secret_Wipe(m_privateKey.GetBuffer(length), size_t(length));
         m_privateKey.ReleaseBuffer(0);
     }
     m_privateKey.Empty();

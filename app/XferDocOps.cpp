@@ -20,8 +20,8 @@ bool CXferDocOps::SetDefaultKeys(const DefaultManagementKeys& keys) {
     LinkKeyBlock management{}, ping{};
     if (!GatewayKeys_FromText(keys.fwEKey, keys.fwHKey, keys.pingEKey, keys.pingHKey, &management, &ping)) return false;
     m_doc.SetDefaultKeys(management, ping);
-    Crypto_Wipe(&management, sizeof management);
-    Crypto_Wipe(&ping, sizeof ping);
+    Secret_Wipe(&management, sizeof management);
+    Secret_Wipe(&ping, sizeof ping);
     return true;
 }
 

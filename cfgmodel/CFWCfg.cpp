@@ -22,18 +22,15 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
 // Overwrites the text's bytes before it is released (secrets).
 void WipeText(CString& text)
 {
-    int length = text.GetLength();
-    if (length > 0) {
-        volatile char* p = text.GetBuffer(length);
-        for (int i = 0; i < length; ++i)
-            p[i] = 0;
-    }
+    if (int length = text.GetLength())
+        Secret_Wipe(text.GetBuffer(length), size_t(length));
     text.Empty();
 }
 
@@ -206,12 +203,7 @@ int CFWCfg::DocLoad(const char* text, size_t length)
     // The copy holds the gateway's secrets: wipe it however the load ends.
     struct WipedCopy {
         std::string text;
-        ~WipedCopy()
-        {
-            volatile char* p = text.data();
-            for (size_t i = 0; i < text.size(); ++i)
-                p[i] = 0;
-        }
+        ~WipedCopy() { Secret_Wipe(text.data(), text.size()); }
     } copy{std::string(text ? text : "", text ? length : 0)};
     return Load(copy.text.c_str(), copy.text.size());
 }

@@ -8,6 +8,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgparser/CfgParser.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -116,9 +117,8 @@ int CFWCfg::WriteXml(CString& out, int flags)
                        static_cast<const char*>(XmlEscapeText(m_remoteKey)));
         out += element + "\r\n\r\n";
         // The element held the key in the clear: wipe the copy.
-        volatile char* p = element.GetBuffer(element.GetLength());
-        for (int i = 0; i < element.GetLength(); ++i)
-            p[i] = 0;
+        if (int n = element.GetLength())
+            Secret_Wipe(element.GetBuffer(n), size_t(n));
     }
 
     {

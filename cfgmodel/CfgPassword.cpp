@@ -8,6 +8,7 @@
 #include "link/crypto/Rng.h"
 #include "link/crypto/SeedFile.h"
 #include "platform/Settings.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr char kPrefix[] = "crypt1:";
 struct WipeOnExit {
     void* p;
     size_t n;
-    ~WipeOnExit() { Crypto_Wipe(p, n); }
+    ~WipeOnExit() { Secret_Wipe(p, n); }
 };
 
 }  // namespace
@@ -95,11 +96,8 @@ int EncryptPassword(char* output, size_t size, const char* password)
     bool valid = IsPasswordEncodingKey(keyText);
     if (valid)
         std::memcpy(key, static_cast<const char*>(keyText), kKeyLength);
-    if (keyText.GetLength() > 0) {
-        volatile char* p = keyText.GetBuffer(keyText.GetLength());
-        for (int i = 0; i < keyText.GetLength(); ++i)
-            p[i] = 0;
-    }
+    if (int n = keyText.GetLength())
+        Secret_Wipe(keyText.GetBuffer(n), size_t(n));
     if (!valid)
         return 0;
     uint8_t block[8];

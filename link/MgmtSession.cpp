@@ -70,10 +70,10 @@ CMgmtSession::CMgmtSession() = default;
 CMgmtSession::~CMgmtSession() {
     KillAllTimers();
     FreeBuffer();
-    Crypto_Wipe(&m_oldMgmt, sizeof m_oldMgmt);
-    Crypto_Wipe(&m_oldPing, sizeof m_oldPing);
-    Crypto_Wipe(&m_newMgmt, sizeof m_newMgmt);
-    Crypto_Wipe(&m_newPing, sizeof m_newPing);
+    Secret_Wipe(&m_oldMgmt, sizeof m_oldMgmt);
+    Secret_Wipe(&m_oldPing, sizeof m_oldPing);
+    Secret_Wipe(&m_newMgmt, sizeof m_newMgmt);
+    Secret_Wipe(&m_newPing, sizeof m_newPing);
 }
 
 CXferEntry* CMgmtSession::Entry() const { return GetGatewayLink() ? GetGatewayLink()->GetEntry() : nullptr; }
@@ -263,10 +263,10 @@ void CMgmtSession::Clear() {
     m_reconnectTicks = 0;
     m_restartAfterUpload = false;
     m_reboot = false;
-    Crypto_Wipe(&m_oldMgmt, sizeof m_oldMgmt);
-    Crypto_Wipe(&m_oldPing, sizeof m_oldPing);
-    Crypto_Wipe(&m_newMgmt, sizeof m_newMgmt);
-    Crypto_Wipe(&m_newPing, sizeof m_newPing);
+    Secret_Wipe(&m_oldMgmt, sizeof m_oldMgmt);
+    Secret_Wipe(&m_oldPing, sizeof m_oldPing);
+    Secret_Wipe(&m_newMgmt, sizeof m_newMgmt);
+    Secret_Wipe(&m_newPing, sizeof m_newPing);
     m_restartTime = 0;
 }
 
@@ -306,8 +306,8 @@ void CMgmtSession::OnConnected() {
         text[139] = '\0';
         Sleep(10);
         SendText(text, 140, 1);
-        Crypto_Wipe(random, sizeof random);
-        Crypto_Wipe(text, sizeof text);
+        Secret_Wipe(random, sizeof random);
+        Secret_Wipe(text, sizeof text);
         Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Connection to Wardhollow opened.");
         Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Sending new Wardhollow keys.");
         return;
@@ -769,16 +769,16 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
             LinkKeyBlock mgmt = entry ? entry->GetManagementKeys() : LinkKeyBlock{};
             LinkKeyBlock ping = entry ? entry->GetPingKeys() : LinkKeyBlock{};
             if (!Var_ReadNewKeys(&mgmt, &ping, reinterpret_cast<const uint8_t*>(text), length) || !entry) {
-                Crypto_Wipe(&mgmt, sizeof mgmt);
-                Crypto_Wipe(&ping, sizeof ping);
+                Secret_Wipe(&mgmt, sizeof mgmt);
+                Secret_Wipe(&ping, sizeof ping);
                 if (GetOwner()) GetOwner()->NotifyKeysUnreadable();
                 Error("Unable to parse the keys sent from Wardhollow.");
                 return;
             }
             m_newMgmt = mgmt;
             m_newPing = ping;
-            Crypto_Wipe(&mgmt, sizeof mgmt);
-            Crypto_Wipe(&ping, sizeof ping);
+            Secret_Wipe(&mgmt, sizeof mgmt);
+            Secret_Wipe(&ping, sizeof ping);
             Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Verifying and trying to save the keys.");
             m_oldMgmt = entry->GetManagementKeys();
             m_oldPing = entry->GetPingKeys();

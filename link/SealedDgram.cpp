@@ -46,7 +46,7 @@ bool CryptCopy(const LinkKeyBlock* keys, uint8_t* bytes, uint32_t len, int encry
     uint8_t iv[CAST128_BLOCK_LEN] = {0};
     bool ok = Cast128_SetKey(&ks, keys->encKey, keys->encKeyLen) == 1 &&
               Cast128_CbcCrypt(&ks, bytes, len, bytes, len, iv, encrypt) == 1;
-    Crypto_Wipe(&ks, sizeof ks);
+    Secret_Wipe(&ks, sizeof ks);
     return ok;
 }
 
@@ -100,7 +100,7 @@ uint32_t Dgram_Open(const uint8_t* datagram, uint32_t length, uint8_t* out, uint
             result = body < cap ? body : cap;
             std::memcpy(out, field + SESS_MAC_LEN, result);
         }
-        Crypto_Wipe(copy.data(), copy.size());
+        Secret_Wipe(copy.data(), copy.size());
         return result;
     }
     return 0;

@@ -35,13 +35,13 @@ unsigned SuiteIndex(const SessSuite* suite) { return unsigned(suite - g_sessSuit
 
 // Forgets everything secret and frees the session.
 void Release(LinkSession* s) {
-    Crypto_Wipe(&s->longTerm, sizeof s->longTerm);
-    Crypto_Wipe(&s->sessionKeys, sizeof s->sessionKeys);
-    Crypto_Wipe(&s->peerHalves, sizeof s->peerHalves);
-    Crypto_Wipe(s->ownHalves, sizeof s->ownHalves);
-    Crypto_Wipe(&s->cipher, sizeof s->cipher);
-    Crypto_Wipe(s->sendBuf, sizeof s->sendBuf);
-    Crypto_Wipe(s->recvBuf, sizeof s->recvBuf);
+    Secret_Wipe(&s->longTerm, sizeof s->longTerm);
+    Secret_Wipe(&s->sessionKeys, sizeof s->sessionKeys);
+    Secret_Wipe(&s->peerHalves, sizeof s->peerHalves);
+    Secret_Wipe(s->ownHalves, sizeof s->ownHalves);
+    Secret_Wipe(&s->cipher, sizeof s->cipher);
+    Secret_Wipe(s->sendBuf, sizeof s->sendBuf);
+    Secret_Wipe(s->recvBuf, sizeof s->recvBuf);
     Mac_Clear(&s->mac);
     s->inUse = false;
     s->callback = nullptr;
@@ -486,7 +486,7 @@ uint32_t Hs_WriteKeyBlock(LinkSession* s, unsigned suiteIndex, uint8_t* out, uin
               Mac_Compute(&state, mac, SESS_MAC_LEN, out, n, 0) == 1 &&
               SetCipherKey(&ks, s->longTerm.encKey, s->longTerm.encKeyLen) && Crypt(&ks, mac, n - sealedFrom, 1);
     Mac_Clear(&state);
-    Crypto_Wipe(&ks, sizeof ks);
+    Secret_Wipe(&ks, sizeof ks);
     return ok ? n : 0;
 }
 
@@ -520,8 +520,8 @@ int Hs_ReadKeyBlock(LinkSession* s, const uint8_t* in, uint32_t available, unsig
         *suiteIndex = SuiteIndex(suite);
     }
     Mac_Clear(&state);
-    Crypto_Wipe(&ks, sizeof ks);
-    Crypto_Wipe(block, n);
+    Secret_Wipe(&ks, sizeof ks);
+    Secret_Wipe(block, n);
     return ok ? HS_READ_OK : HS_READ_FAILED;
 }
 
@@ -533,7 +533,7 @@ int Hs_DeriveKeys(const LinkKeyBlock* acceptor, const LinkKeyBlock* opener, Link
     if (!SetCipherKey(&ks, acceptor->encKey, acceptor->encKeyLen)) return 0;
     std::memcpy(out->encKey, opener->encKey, SESS_HALF_LEN);
     bool ok = Crypt(&ks, out->encKey, SESS_HALF_LEN, 1);
-    Crypto_Wipe(&ks, sizeof ks);
+    Secret_Wipe(&ks, sizeof ks);
     out->encKeyLen = SESS_HALF_LEN;
     std::memcpy(out->macKey, acceptor->macKey, acceptor->macKeyLen);
     std::memcpy(out->macKey + acceptor->macKeyLen, opener->macKey, opener->macKeyLen);

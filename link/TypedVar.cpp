@@ -410,7 +410,7 @@ int Var_ReadNewKeys(LinkKeyBlock* mgmt, LinkKeyBlock* ping, const uint8_t* msg, 
         mgmt->encKeyLen = mgmt->macKeyLen = 16;
         ping->encKeyLen = ping->macKeyLen = 16;
     }
-    Crypto_Wipe(keys, sizeof keys);
-    Crypto_Wipe(&bindings, sizeof bindings);
+    Secret_Wipe(keys, sizeof keys);
+    Secret_Wipe(&bindings, sizeof bindings);
     return ok;
 }

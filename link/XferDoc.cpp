@@ -65,9 +65,9 @@ CXferDoc::~CXferDoc() {
     for (CXferEntry* e : pending) NotifyEntryDone(e);
     m_data.clear();
     CloseAll();
-    for (auto& f : m_memoryFiles) Crypto_Wipe(f.data.data(), f.data.size());
-    Crypto_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
-    Crypto_Wipe(&m_defaultPing, sizeof m_defaultPing);
+    for (auto& f : m_memoryFiles) Secret_Wipe(f.data.data(), f.data.size());
+    Secret_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
+    Secret_Wipe(&m_defaultPing, sizeof m_defaultPing);
 }
 
 void CXferDoc::SetDefaultKeys(const LinkKeyBlock& management, const LinkKeyBlock& ping) {

@@ -230,7 +230,7 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
     }
     CString keys = GetKeysText();
     doc->DocSetKeysText(keys);
-    if (int n = keys.GetLength()) Crypto_Wipe(keys.GetBuffer(n), size_t(n));
+    if (int n = keys.GetLength()) Secret_Wipe(keys.GetBuffer(n), size_t(n));
     keys.Empty();
     doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
     doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);

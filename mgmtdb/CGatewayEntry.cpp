@@ -101,9 +101,9 @@ CGatewayEntry::~CGatewayEntry() {
     delete m_cfg;
     Ping_RemoveEntry(this);
     Resolver_Withdraw(this);
-    Crypto_Wipe(&m_mgmtKeys, sizeof m_mgmtKeys);
-    Crypto_Wipe(&m_pingKeys, sizeof m_pingKeys);
-    Crypto_Wipe(m_challenge, sizeof m_challenge);
+    Secret_Wipe(&m_mgmtKeys, sizeof m_mgmtKeys);
+    Secret_Wipe(&m_pingKeys, sizeof m_pingKeys);
+    Secret_Wipe(m_challenge, sizeof m_challenge);
 }
 
 void CGatewayEntry::SetCfgDocument(CCfgDocument* cfg) {
@@ -331,7 +331,7 @@ bool GatewayKeys_FromText(const char* fwEncKey, const char* fwMacKey, const char
         std::memcpy(ping->encKey, keys[2], 16);
         std::memcpy(ping->macKey, keys[3], 16);
     }
-    Crypto_Wipe(keys, sizeof keys);
+    Secret_Wipe(keys, sizeof keys);
     return ok;
 }
 
@@ -345,8 +345,8 @@ int CGatewayEntry::SetKeys(const char* fwEncKey, const char* fwMacKey, const cha
     LinkKeyBlock mgmt{}, ping{};
     if (!GatewayKeys_FromText(fwEncKey, fwMacKey, pingEncKey, pingMacKey, &mgmt, &ping)) return 0;
     SetKeyBlocks(&mgmt, &ping);
-    Crypto_Wipe(&mgmt, sizeof mgmt);
-    Crypto_Wipe(&ping, sizeof ping);
+    Secret_Wipe(&mgmt, sizeof mgmt);
+    Secret_Wipe(&ping, sizeof ping);
     return 1;
 }
 
@@ -373,7 +373,7 @@ CString CGatewayEntry::GetKeysText() const {
         GetKeyText(i, text, sizeof text);
         all += text;
     }
-    Crypto_Wipe(text, sizeof text);
+    Secret_Wipe(text, sizeof text);
     return all;
 }
 
@@ -471,7 +471,7 @@ int CGatewayEntry::WriteEntryFields(const char* const* names, const char* const*
             result = query.Update() == 1 ? 1 : 0;
             break;
         }
-        for (auto& b : buffers) Crypto_Wipe(b.data(), b.size());
+        for (auto& b : buffers) Secret_Wipe(b.data(), b.size());
     } catch (COVKDBException* e) {
         LinkLog_Write("ERROR: Could not save entry: %s to database. (%.4095s)", m_name.GetString(), e->GetErrorMessage().GetString());
         delete e;
@@ -498,7 +498,7 @@ int CGatewayEntry::SaveKeyBlocks(const LinkKeyBlock* management, const LinkKeyBl
     const char* names[] = {"FWEKEY", "FWHKEY", "PINGEKEY", "PINGHKEY"};
     const char* values[] = {keys[0], keys[1], keys[2], keys[3]};
     int result = WriteEntryFields(names, values, 4);
-    Crypto_Wipe(keys, sizeof keys);
+    Secret_Wipe(keys, sizeof keys);
     return result;
 }
 

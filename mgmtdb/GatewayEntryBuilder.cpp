@@ -70,7 +70,7 @@ int GatewayEntries_Load(CDataSource* ds) {
     struct WipeOnExit {
         std::map<std::string, std::vector<char>>& buffers;
         ~WipeOnExit() {
-            for (auto& item : buffers) Crypto_Wipe(item.second.data(), item.second.size());
+            for (auto& item : buffers) Secret_Wipe(item.second.data(), item.second.size());
         }
     } wipe{buffers};
     try {

@@ -178,7 +178,7 @@ int CGatewayEntry::Ping() {
     KeepChallenge(payload);
     uint8_t datagram[8 + kSealedMax];
     uint32_t sealed = Dgram_Seal(datagram + 8, kSealedMax, payload, sizeof payload, &m_pingKeys);
-    Crypto_Wipe(payload, sizeof payload);
+    Secret_Wipe(payload, sizeof payload);
     if (!sealed) return 0;
     std::memcpy(datagram, GetCoreVersionNumber() < 9000000 ? "pingreq2" : "pingreq3", 8);
     if (!Ping_AddressUsable(m_address)) return 0;

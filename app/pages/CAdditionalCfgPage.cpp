@@ -258,7 +258,7 @@ void CAdditionalCfgPage::WriteSettings(bool web, const CString& certificateName)
         CWizardApp::Log("WARNING: Failed to add HTTPS Certificate");
         certificateMade = false;
     }
-    if (fragment.GetLength() > 0) Crypto_Wipe(fragment.GetBuffer(fragment.GetLength()), size_t(fragment.GetLength()));
+    if (fragment.GetLength() > 0) Secret_Wipe(fragment.GetBuffer(fragment.GetLength()), size_t(fragment.GetLength()));
 
     if (certificateMade) {
         if (!SetCreatedSetting(sheet->GetHttpsCertificateSetting(), SETTING_TEXT, "HTTPSCertificate",

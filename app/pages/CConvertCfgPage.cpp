@@ -36,7 +36,7 @@ CString& ConvertedText() {
 void WipeConvertedText() {
     CString& text = ConvertedText();
     const int length = text.GetLength();
-    if (length > 0) Crypto_Wipe(text.GetBuffer(length), size_t(length));
+    if (length > 0) Secret_Wipe(text.GetBuffer(length), size_t(length));
     text.Empty();
 }
 
@@ -68,7 +68,7 @@ CString MaskSecrets(const char* text, const std::vector<CString>& secrets) {
             out.replace(at, length, length, '*');
     }
     CString masked(out.c_str(), int(out.size()));
-    Crypto_Wipe(out.data(), out.size());
+    Secret_Wipe(out.data(), out.size());
     return masked;
 }
 

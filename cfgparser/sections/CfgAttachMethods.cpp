@@ -18,6 +18,7 @@
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
 #include "foundation/StrNumber.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -618,8 +619,7 @@ void Cfg_FreeListenAddrStores() {
 void Cfg_ReleaseIfaceBody(CfgIfaceBody* body) {
     std::free(body->proxyArpText);
     body->proxyArpText = nullptr;
-    volatile char* p = body->password;
-    for (size_t i = 0; i < sizeof body->password; ++i) p[i] = '\0';
+    Secret_Wipe(body->password, sizeof body->password);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
 #include "foundation/IpAddress.h"
+#include "foundation/SecretWipe.h"
 
 using namespace cfgipsec;
 
@@ -28,8 +29,7 @@ Store<CfgLdapServer> s_ldaps;
 
 void WipeKey(char* key) {
     if (key == nullptr) return;
-    volatile char* p = key;
-    while (*p) *p++ = '\0';
+    Secret_Wipe(key, std::strlen(key));
     std::free(key);
 }
 
@@ -51,8 +51,7 @@ void ReleaseRemoteId(CfgRemoteIdKey* entry) {
 }
 
 void ReleaseLdap(CfgLdapServer* server) {
-    volatile char* p = server->password;
-    for (size_t i = 0; i < sizeof server->password; ++i) p[i] = '\0';
+    Secret_Wipe(server->password, sizeof server->password);
 }
 
 // The S-numbers of one place that reads a key.

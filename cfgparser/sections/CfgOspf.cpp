@@ -18,6 +18,7 @@
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
 #include "foundation/StrNumber.h"
+#include "foundation/SecretWipe.h"
 
 using cfgvalue::ReadAddress;
 using cfgvalue::ReadBandwidth;
@@ -532,8 +533,7 @@ int32_t EndSection(CfgParseCtx* ctx) {
 }
 
 void WipeAuth(CfgOspfAuth* auth) {
-    volatile char* p = auth->key;
-    for (size_t i = 0; i < sizeof auth->key; ++i) p[i] = '\0';
+    Secret_Wipe(auth->key, sizeof auth->key);
 }
 
 void FreeAll() {

@@ -12,6 +12,7 @@
 #include "cfgparser/CfgAccessors.h"
 
 #include "foundation/StrNumber.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -64,10 +65,8 @@ RouteOrder* OrderOf(CfgRoutingTable* table) {
 }
 
 void WipeHost(CfgRouteHost* host) {
-    volatile char* p = host->password;
-    for (size_t i = 0; i < sizeof host->password; ++i) p[i] = '\0';
-    p = host->url;
-    for (size_t i = 0; i < sizeof host->url; ++i) p[i] = '\0';
+    Secret_Wipe(host->password, sizeof host->password);
+    Secret_Wipe(host->url, sizeof host->url);
 }
 
 void FreeTable(CfgRoutingTable* table) {

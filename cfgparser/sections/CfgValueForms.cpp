@@ -6,6 +6,7 @@
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "foundation/Ascii.h"
 #include "foundation/StrNumber.h"
+#include "foundation/SecretWipe.h"
 
 namespace cfgvalue {
 
@@ -35,8 +36,7 @@ void WarnAt(CfgParseCtx* ctx, char* at, int32_t site, const char* message) {
 }
 
 void WipeText(char* text, size_t size) {
-    volatile char* p = text;
-    for (size_t i = 0; i < size; ++i) p[i] = '\0';
+    Secret_Wipe(text, size);
 }
 
 int32_t ReadNumber(CfgParseCtx* ctx, char** cursor, int32_t site, uint32_t* value) {

@@ -262,10 +262,10 @@ size_t ExpCore(ExpWork<L>& w, size_t n, L f, const BigNum* exponent)
 template <typename L>
 void WipeExp(ExpWork<L>& w, size_t entries)
 {
-    Crypto_Wipe(w.table, entries * sizeof(w.table[0]));
-    Crypto_Wipe(w.x, sizeof(w.x));
-    Crypto_Wipe(w.acc, sizeof(w.acc));
-    Crypto_Wipe(w.t, sizeof(w.t));
+    Secret_Wipe(w.table, entries * sizeof(w.table[0]));
+    Secret_Wipe(w.x, sizeof(w.x));
+    Secret_Wipe(w.acc, sizeof(w.acc));
+    Secret_Wipe(w.t, sizeof(w.t));
 }
 
 }  // namespace
@@ -739,7 +739,7 @@ int Big_Random(BigNum* n, unsigned count, int mode, RngContext* rng)
     }
     memset(n->words + count, 0, (BIG_WORDS - count) * sizeof(uint32_t));
     n->count = static_cast<uint16_t>(Trimmed(n->words, count));
-    Crypto_Wipe(bytes, sizeof bytes);
+    Secret_Wipe(bytes, sizeof bytes);
     return 1;
 }
 
@@ -840,7 +840,7 @@ int Big_ModExp(const BigNum* modulus, const BigNum* base, const BigNum* exponent
         StoreWords(r, w.x, n, 0);
         WipeExp(w, entries);
     }
-    Crypto_Wipe(&b, sizeof(b));
+    Secret_Wipe(&b, sizeof(b));
     return 1;
 }
 
@@ -913,6 +913,6 @@ int Big_ModInverse(const BigNum* modulus, const BigNum* value, BigNum* r)
             if (ok && negative && r->count) ok = Big_SubMagnitude(modulus, r, r);
         }
     }
-    Crypto_Wipe(&w, sizeof(w));
+    Secret_Wipe(&w, sizeof(w));
     return ok;
 }

@@ -157,9 +157,9 @@ int Cast128_SetKey(Cast128Key* ks, const uint8_t* key, size_t keyLen)
     for (uint32_t& r : ks->kr) {
         r &= 31;
     }
-    Crypto_Wipe(padded, sizeof padded);
-    Crypto_Wipe(x, sizeof x);
-    Crypto_Wipe(z, sizeof z);
+    Secret_Wipe(padded, sizeof padded);
+    Secret_Wipe(x, sizeof x);
+    Secret_Wipe(z, sizeof z);
     return 1;
 }
 

@@ -2,13 +2,6 @@
 
 #include <cstring>
 
-void Crypto_Wipe(void* p, size_t len)
-{
-    if (len != 0) {
-        explicit_bzero(p, len);
-    }
-}
-
 int Crypto_EqualConst(const void* a, const void* b, size_t len)
 {
     const volatile uint8_t* pa = static_cast<const volatile uint8_t*>(a);

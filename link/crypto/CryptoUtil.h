@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "foundation/ErrorCode.h"
+#include "foundation/SecretWipe.h"
 
 // The layer's pointer test under the name the big-number code uses.
 inline bool Crypto_IsBadPtr(const void* p) { return Util_IsBadPtr(p); }
@@ -35,9 +36,6 @@ inline void Crypto_StoreLe32(uint8_t* p, uint32_t v)
     p[2] = uint8_t(v >> 16);
     p[3] = uint8_t(v >> 24);
 }
-
-// Zeroes secret material in a way the compiler may not drop as a dead store.
-void Crypto_Wipe(void* p, size_t len);
 
 // 1 when the two buffers are equal; the time taken depends only on len, so a
 // MAC check tells a forger nothing about how many bytes matched.

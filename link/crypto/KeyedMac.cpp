@@ -32,7 +32,7 @@ int Mac_SetKey(MacState* mac, const uint8_t* key, size_t keyLen, const MacDesc* 
         mac->inner[i] ^= key[i];
         mac->outer[i] ^= key[i];
     }
-    Crypto_Wipe(hashed, sizeof hashed);
+    Secret_Wipe(hashed, sizeof hashed);
     return 1;
 }
 
@@ -86,13 +86,13 @@ int Mac_Compute(MacState* mac, uint8_t* field, size_t macLen, const uint8_t* cov
     } else {
         memcpy(field, digest, macLen);
     }
-    Crypto_Wipe(digest, sizeof digest);
+    Secret_Wipe(digest, sizeof digest);
     return result;
 }
 
 void Mac_Clear(MacState* mac)
 {
     if (!Util_IsBadPtr(mac)) {
-        Crypto_Wipe(mac, sizeof *mac);
+        Secret_Wipe(mac, sizeof *mac);
     }
 }

@@ -122,10 +122,10 @@ void Reseed(RngContext* rng, uint32_t rounds)
     for (RngSource& s : rng->sources) {
         s.reseedEstimate = 0;
     }
-    Crypto_Wipe(d0, sizeof d0);
-    Crypto_Wipe(d, sizeof d);
-    Crypto_Wipe(c, sizeof c);
-    Crypto_Wipe(rng->cache, sizeof rng->cache);
+    Secret_Wipe(d0, sizeof d0);
+    Secret_Wipe(d, sizeof d);
+    Secret_Wipe(c, sizeof c);
+    Secret_Wipe(rng->cache, sizeof rng->cache);
     rng->cacheLeft = 0;
 }
 
@@ -209,7 +209,7 @@ RngContext* Rng_Create(const uint8_t* seed, size_t seedLen, RngSeedSaveFn seedSa
                 k[16 * part + i] ^= h[i];
             }
         }
-        Crypto_Wipe(h, sizeof h);
+        Secret_Wipe(h, sizeof h);
     }
 
     uint32_t x = 0;
@@ -231,7 +231,7 @@ RngContext* Rng_Create(const uint8_t* seed, size_t seedLen, RngSeedSaveFn seedSa
         Sha1_Update(&rng->reseedPool, le, sizeof le);
         Sha1_Update(&rng->reseedPool, k, sizeof k);
     }
-    Crypto_Wipe(k, sizeof k);
+    Secret_Wipe(k, sizeof k);
     Reseed(rng, 10);
     return rng;
 }
@@ -250,7 +250,7 @@ void Rng_Destroy(RngContext* rng)
         Sys_Unlock(&rng->lock);
     }
     Sys_DeleteLock(&rng->lock);
-    Crypto_Wipe(rng, sizeof *rng);
+    Secret_Wipe(rng, sizeof *rng);
     delete rng;
 }
 
@@ -294,7 +294,7 @@ int Rng_GetBytes(RngContext* rng, uint8_t* out, size_t len)
         uint8_t block[CAST128_BLOCK_LEN];
         NextBlock(rng, block);
         memcpy(out + pos, block, len - pos);
-        Crypto_Wipe(block, sizeof block);
+        Secret_Wipe(block, sizeof block);
     }
     return 1;
 }
@@ -318,7 +318,7 @@ uint32_t Rng_GetUInt32(RngContext* rng)
     }
     const uint8_t* p = rng->cache + (RNG_CACHE_LEN - rng->cacheLeft);
     const uint32_t v = Crypto_LoadLe32(p);
-    Crypto_Wipe(const_cast<uint8_t*>(p), 4);
+    Secret_Wipe(const_cast<uint8_t*>(p), 4);
     rng->cacheLeft -= 4;
     return v;
 }

@@ -114,6 +114,6 @@ size_t Rsa_Compute(const uint8_t* in, size_t len, const RsaKey* key, uint8_t* ou
     if (key->padding && noRng) return 0;
     if (key->blinding && (noRng || IsZeroOrMissing(key->numbers[RSA_SLOT_PUBLIC_EXPONENT]))) return 0;
     size_t written = Compute(in, len, key, out, capacity, g_rsa);
-    Crypto_Wipe(&g_rsa, sizeof(g_rsa));
+    Secret_Wipe(&g_rsa, sizeof(g_rsa));
     return written;
 }

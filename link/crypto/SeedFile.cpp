@@ -201,11 +201,11 @@ int Seed_Init(void)
     // Without the system's randomness a first run with an empty seed file
     // would be predictable from names, ids and the clock.
     if (!g_env->SystemRandom(seed + SEED_RECORD_LEN, SEED_SYSTEM_RANDOM)) {
-        Crypto_Wipe(seed, sizeof seed);
+        Secret_Wipe(seed, sizeof seed);
         return 0;
     }
     g_rng = Rng_Create(seed, sizeof seed, SaveCallback, nullptr);
-    Crypto_Wipe(seed, sizeof seed);
+    Secret_Wipe(seed, sizeof seed);
     return g_rng ? 1 : 0;
 }
 

@@ -64,7 +64,7 @@ void CompressPortable(uint32_t state[5], const uint8_t* block, size_t blocks)
         state[3] += d;
         state[4] += e;
     }
-    Crypto_Wipe(w, sizeof w);
+    Secret_Wipe(w, sizeof w);
 }
 
 #undef SHA1_W0
@@ -177,7 +177,7 @@ int Sha1_Final(Sha1Context* ctx, uint8_t digest[SHA1_DIGEST_LEN])
     for (int i = 0; i < 5; ++i) {
         Crypto_StoreBe32(digest + 4 * i, ctx->state[i]);
     }
-    Crypto_Wipe(ctx, sizeof *ctx);
+    Secret_Wipe(ctx, sizeof *ctx);
     return 1;
 }
 

@@ -203,7 +203,7 @@ struct Walker {
     {
         Sha1_Init(&sha);
     }
-    ~Walker() { Crypto_Wipe(&sha, sizeof sha); }
+    ~Walker() { Secret_Wipe(&sha, sizeof sha); }
 
     bool Fail(const char* format, ...) FL_PRINTF(2, 3)
     {
