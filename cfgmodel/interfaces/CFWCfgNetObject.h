@@ -75,11 +75,12 @@ public:
     // range and member indexes.
     std::string m_nameKey;
     bool m_named = false;
-    std::string m_filedKey;
-    bool m_filed = false;
-    size_t m_filedPos = 0;  // place in the list of its key
     bool m_dirty = false;
-    size_t m_dirtyPos = 0;
+    uint8_t m_filedKind = 0;  // which index holds it, if any
+    uint32_t m_dirtyPos = 0;
+    uint64_t m_filedKey = 0;
+    CFWCfgNetObject* m_filedPrev = nullptr;  // the chain of its key
+    CFWCfgNetObject* m_filedNext = nullptr;
 
 private:
     CFWCfgNetObjectsSect* Section() const;

@@ -38,25 +38,19 @@ bool StartsWithLetter(const CString& text)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Short enough to need no allocation.
-std::string RangeKey(uint32_t low, uint32_t high)
-{
-    char key[1 + sizeof low + sizeof high] = {'R'};
-    std::memcpy(key + 1, &low, sizeof low);
-    std::memcpy(key + 1 + sizeof low, &high, sizeof high);
-    return std::string(key, sizeof key);
-}
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
-// Groups with the same members in the same order, with the same exclusion marks, share a key.
-std::string GroupKey(const CFWCfgNetObject* group)
+uint64_t RangeKey(uint32_t low, uint32_t high) { return uint64_t{low} << 32 | high; }
+
+// Groups with the same members in the same order, with the same exclusion marks, share a key;
+// others may too, so every lookup compares the members.
+uint64_t GroupKey(const CFWCfgNetObject* group)
 {
-    std::vector<std::pair<uintptr_t, bool>> members;
-    for (int i = 0; i < group->GetMemberCount(); ++i)
-        members.emplace_back(reinterpret_cast<uintptr_t>(group->GetMember(i)), group->IsExcluded(group->GetMember(i)));
-    std::string key = "G";
-    for (const auto& [pointer, excluded] : members) {
-        key.append(reinterpret_cast<const char*>(&pointer), sizeof pointer);
-        key += excluded ? '-' : '+';
+    uint64_t key = 0;
+    for (int i = 0; i < group->GetMemberCount(); ++i) {
+        CFWCfgNetObject* member = group->GetMember(i);
+        key = (key ^ reinterpret_cast<uintptr_t>(member) ^ (group->IsExcluded(member) ? 1u : 0u)) * kGolden;
+        key ^= key >> 29;
     }
     return key;
 }
@@ -90,103 +84,191 @@ CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentS
     SetDescription(kDescription);
 }
 
-CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect()
-{
-    m_filed.clear();
-    m_dirty.clear();
-}
+CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect() = default;
 
 CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this); }
 CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
 
 CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName(name, true, false); }
 
+// ---- the filing table ----
+
+size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
+{
+    return static_cast<size_t>((key * kGolden) >> m_shift);
+}
+
+CFWCfgNetObjectsSect::FiledSlot* CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
+{
+    if (m_count == 0)
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        FiledSlot& slot = m_slots[i];
+        if (!slot.head)
+            return nullptr;
+        if (slot.key == key)
+            return &slot;
+    }
+}
+
+CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
+{
+    // At most three quarters full, so that probes stay short.
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        Resize(std::max<size_t>(16, m_slots.size() * 2));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        FiledSlot& slot = m_slots[i];
+        if (!slot.head) {
+            slot = FiledSlot{key, nullptr, nullptr, 0};
+            ++m_count;
+            return slot;
+        }
+        if (slot.key == key)
+            return slot;
+    }
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Erase(FiledSlot* slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = static_cast<size_t>(slot - m_slots.data());
+    // Each later slot of the run moves into the hole unless its home lies after the hole
+    // (cyclically), where a probe for it would not pass the hole.
+    for (size_t i = (hole + 1) & mask; m_slots[i].head; i = (i + 1) & mask) {
+        size_t home = Home(m_slots[i].key);
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m_slots[hole] = m_slots[i];
+            hole = i;
+        }
+    }
+    m_slots[hole] = FiledSlot{};
+    --m_count;
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
+{
+    size_t capacity = 16;
+    while (capacity * 3 < count * 4)
+        capacity *= 2;
+    if (capacity > m_slots.size())
+        Resize(capacity);
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
+{
+    std::vector<FiledSlot> old(capacity);
+    old.swap(m_slots);
+    m_shift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    const size_t mask = capacity - 1;
+    for (const FiledSlot& slot : old) {
+        if (!slot.head)
+            continue;
+        size_t i = Home(slot.key);
+        while (m_slots[i].head)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 // ---- the range and member indexes ----
+
+void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
+{
+    const bool group = object->IsGroup();
+    const uint64_t key = group ? GroupKey(object) : RangeKey(object->GetOwnRange().first, object->GetOwnRange().last);
+    object->m_filedKind = group ? kFiledByMembers : kFiledByRange;
+    object->m_filedKey = key;
+    FiledSlot& slot = TableOf(object->m_filedKind).Insert(key);
+    object->m_filedPrev = nullptr;
+    object->m_filedNext = slot.head;
+    if (slot.head)
+        slot.head->m_filedPrev = object;
+    slot.head = object;
+    if (slot.first && IndexOfItem(object) < IndexOfItem(slot.first))
+        slot.first = nullptr;  // the remembered answer is no longer the first
+}
+
+// Out of its key's chain in one step (lookups pick the first in section order, whatever the
+// chain's order).
+void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
+{
+    if (object->m_filedKind == kNotFiled)
+        return;
+    FiledTable& table = TableOf(object->m_filedKind);
+    object->m_filedKind = kNotFiled;
+    FiledSlot* slot = table.Find(object->m_filedKey);
+    if (!slot)
+        return;
+    if (slot->first == object)
+        slot->first = nullptr;
+    if (object->m_filedPrev)
+        object->m_filedPrev->m_filedNext = object->m_filedNext;
+    else if (slot->head == object)
+        slot->head = object->m_filedNext;
+    if (object->m_filedNext)
+        object->m_filedNext->m_filedPrev = object->m_filedPrev;
+    object->m_filedPrev = object->m_filedNext = nullptr;
+    if (!slot->head)
+        table.Erase(slot);
+}
 
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
 {
     if (object && !object->m_dirty) {
         object->m_dirty = true;
-        object->m_dirtyPos = m_dirty.size();
+        object->m_dirtyPos = static_cast<uint32_t>(m_dirty.size());
         m_dirty.push_back(object);
     }
 }
 
-void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
+// Leaves both indexes and the waiting list for good (the object is going away).
+void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
 {
     if (object->m_dirty) {
-        // The last dirty object takes its place.
+        // The last waiting object takes its place.
         CFWCfgNetObject* last = m_dirty.back();
         m_dirty[object->m_dirtyPos] = last;
         last->m_dirtyPos = object->m_dirtyPos;
         m_dirty.pop_back();
         object->m_dirty = false;
     }
-    if (!object->m_filed)
-        return;
-    auto it = m_filed.find(object->m_filedKey);
-    if (it != m_filed.end()) {
-        Unlist(it->second, object);
-        if (it->second.objects.empty())
-            m_filed.erase(it);
-    }
-    object->m_filed = false;
-    object->m_filedKey.clear();
-}
-
-// Out of its key's list in one step: the last of the list takes its place (lookups pick the
-// first in section order, whatever the list's order).
-void CFWCfgNetObjectsSect::Unlist(FiledList& list, CFWCfgNetObject* object)
-{
-    if (list.first == object)
-        list.first = nullptr;
-    std::vector<CFWCfgNetObject*>& objects = list.objects;
-    size_t pos = object->m_filedPos;
-    if (pos >= objects.size() || objects[pos] != object)
-        return;
-    objects[pos] = objects.back();
-    objects[pos]->m_filedPos = pos;
-    objects.pop_back();
+    Unfile(object);
 }
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    std::vector<CFWCfgNetObject*> dirty;
-    dirty.swap(m_dirty);
-    for (CFWCfgNetObject* object : dirty) {
+    if (m_dirty.empty())
+        return;
+    // The list is taken over (and its room given back after), so that nothing filed here
+    // can change the list being walked.
+    m_refiling.swap(m_dirty);
+    for (CFWCfgNetObject* object : m_refiling) {
         object->m_dirty = false;
-        if (object->m_filed) {
-            auto it = m_filed.find(object->m_filedKey);
-            if (it != m_filed.end())
-                Unlist(it->second, object);
-            object->m_filed = false;
-        }
-        if (object->IsComment())
-            continue;
-        IpRange own = object->GetOwnRange();
-        object->m_filedKey = object->IsGroup() ? GroupKey(object) : RangeKey(own.first, own.last);
-        FiledList& list = m_filed[object->m_filedKey];
-        object->m_filedPos = list.objects.size();
-        list.objects.push_back(object);
-        object->m_filed = true;
-        if (list.first && IndexOfItem(object) < IndexOfItem(list.first))
-            list.first = nullptr;  // the remembered answer is no longer the first
+        Unfile(object);
+        if (!object->IsComment())
+            File(object);
     }
+    m_refiling.clear();
+    if (m_dirty.empty())
+        m_dirty.swap(m_refiling);
 }
 
 template <class Test>
-CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool remember, Test test)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, bool remember, Test test)
 {
     RefreshFiling();
-    auto it = m_filed.find(key);
-    if (it == m_filed.end())
+    FiledSlot* slot = table.Find(key);
+    if (!slot)
         return nullptr;
-    FiledList& list = it->second;
-    if (remember && list.first && list.firstOrder == GetOrderChanges() && test(list.first))
-        return list.first;
+    if (remember && slot->first && slot->firstOrder == GetOrderChanges() && test(slot->first))
+        return slot->first;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object : list.objects) {
+    for (CFWCfgNetObject* object = slot->head; object; object = object->m_filedNext) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);
@@ -196,8 +278,8 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool r
         }
     }
     if (remember) {
-        list.first = best;
-        list.firstOrder = GetOrderChanges();
+        slot->first = best;
+        slot->firstOrder = GetOrderChanges();
     }
     return best;
 }
@@ -231,7 +313,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
 {
-    CFWCfgNetObject* found = FirstFiled(RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
+    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
         IpRange own = object->GetOwnRange();
         return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
     });
@@ -245,10 +327,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
 {
     if (!group || group->GetMemberCount() == 0)
         return nullptr;
-    std::string key = GroupKey(group);
+    const uint64_t key = GroupKey(group);
     for (CFWCfgNetObjectsSect* section = this; section;
          section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
-        CFWCfgNetObject* found = section->FirstFiled(key, false, [&](CFWCfgNetObject* object) {
+        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, false, [&](CFWCfgNetObject* object) {
             return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
                    SameOrder(object, group);
         });
@@ -428,7 +510,7 @@ bool CFWCfgNetObjectsSect::Parse()
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_filed.reserve(m_filed.size() + expected);
+    m_byRange.Reserve(m_byRange.GetCount() + expected);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -554,5 +636,5 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
         m_index.RemoveObject(object->m_nameKey.c_str(), entry);
         object->m_named = false;
     }
-    Unfile(object);
+    Forget(object);
 }
