@@ -44,9 +44,39 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
 
 namespace {
 
+// Bytes the escape copies as they stand: printable ASCII and TAB, but the entity table's.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[c] = true;
+        plain[static_cast<unsigned char>('\t')] = true;
+        for (char c : {'&', '<', '>', '\'', '"', '#'})
+            plain[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
 // Appends the escaped text; dropped control characters are reported once for the entry.
+// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
+// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
+// any byte).
+size_t PlainPrefix(std::string_view text)
+{
+    size_t plain = 0;
+    while (plain < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    return plain;
+}
+
 void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* entry)
 {
+    const size_t plain = PlainPrefix(text);
+    out.append(text.data(), plain);
+    if (plain == text.size())
+        return;
+    text.remove_prefix(plain);
     bool dropped = false;
     XmlText_AppendEscaped(out, text, &dropped);
     if (dropped) {
@@ -60,6 +90,8 @@ void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* en
 
 CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
 {
+    if (PlainPrefix(text.View()) == static_cast<size_t>(text.GetLength()))
+        return text;
     std::string out;
     AppendEscaped(out, text.View(), entry);
     return CString(std::move(out));

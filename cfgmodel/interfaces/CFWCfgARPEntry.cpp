@@ -139,7 +139,7 @@ void CFWCfgARPEntry::AppendXml(CString& xml, int)
     else if (!m_ifaceText.IsEmpty())
         AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, GetDocument(), true);
     AppendXmlAttr(xml, "MACAddress", GetMACText());
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

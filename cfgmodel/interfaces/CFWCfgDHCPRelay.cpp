@@ -244,10 +244,9 @@ void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
         if (m_addRoute) {
             AppendXmlAttr(xml, "AddRoute", "True");
             if (GetLocalIP())
-                AppendXmlAttr(xml, "AddRouteLocalIP", AddAutoNetObject(GetLocalIP()->GetDisplayText(true), document, true));
+                AppendXmlNetObjectAttr(xml, "AddRouteLocalIP", GetLocalIP(), true, document, true);
             if (GetGatewayIP())
-                AppendXmlAttr(xml, "AddRouteGatewayIP",
-                                 AddAutoNetObject(GetGatewayIP()->GetDisplayText(true), document, true));
+                AppendXmlNetObjectAttr(xml, "AddRouteGatewayIP", GetGatewayIP(), true, document, true);
             if (GetRoutingTable())
                 AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
         }

@@ -337,12 +337,12 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
     else if (!m_ifaceText.IsEmpty())
         AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddressPool())
-        AppendXmlAttr(xml, "IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPAddressPool", GetAddressPool(), false, document, true);
     if (GetNetmask())
-        AppendXmlAttr(xml, "Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
+        AppendXmlNetObjectAttr(xml, "Netmask", GetNetmask(), true, document, true);
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = m_servers[i].GetTarget())
-            AppendXmlAttr(xml, kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
+            AppendXmlNetObjectAttr(xml, kServerAttributes[i], server, true, document, true);
     }
     if (m_leaseTime > 0)
         AppendXmlIntAttr(xml, "LeaseTime", static_cast<int32_t>(m_leaseTime));
@@ -372,7 +372,7 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
-            AppendXmlAttr(xml, "Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
+            AppendXmlNetObjectAttr(xml, "Host", host, true, document, true);
         AppendXmlAttr(xml, "StaticHostType", "MACAddress");
         AppendXmlAttr(xml, "MACAddress", MacText(GetStaticHostMac(i)));
         xml += ChildState(this);

@@ -464,10 +464,9 @@ CString CFWCfgEthernet::GetXml(int flags)
         AppendXmlAttr(xml, "DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
         AppendXmlAttr(xml, "DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
         if (GetLeaseFilter())
-            AppendXmlAttr(xml, "DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+            AppendXmlNetObjectAttr(xml, "DHCPLeaseFilter", GetLeaseFilter(), false, document, true);
         if (GetServerFilter())
-            AppendXmlAttr(xml, "DHCPServerFilter",
-                             AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
+            AppendXmlNetObjectAttr(xml, "DHCPServerFilter", GetServerFilter(), false, document, true);
         // An empty name would be a reference to nothing, which disables the interface in 9.x.
         if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
             AppendXmlAttr(xml, "DefaultGateway", m_dhcp.gwName);
@@ -484,13 +483,13 @@ CString CFWCfgEthernet::GetXml(int flags)
         AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
         if (m_noHeartbeat)
             AppendXmlAttr(xml, "NOCHB", "True");
     } else {
         AppendXmlAttr(xml, "EthernetDevice", m_name);
         if (GetAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
         AppendXmlAttr(xml, "Network", m_dhcp.netName);

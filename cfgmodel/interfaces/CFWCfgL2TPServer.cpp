@@ -161,24 +161,24 @@ CString CFWCfgL2TPServer::GetXml(int)
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     if (GetListenIface())
         AppendXmlAttr(xml, "Interface", GetListenIface()->GetName());
     if (GetServerAddress())
-        AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "ServerIP", GetServerAddress(), true, document, true);
     AppendXmlAttr(xml, "UseUserAuth", m_userAuth ? "True" : "False");
     for (const CfgBitName& algorithm : kMppeAlgorithms)
         AppendXmlAttr(xml, algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
     if (m_pool.GetTarget())
-        AppendXmlAttr(xml, "IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPPool", m_pool.GetTarget(), false, document, true);
     const std::pair<const char*, const CFWCfgNetObjectRef*> servers[] = {
         {"DNS1", &m_dns1}, {"DNS2", &m_dns2}, {"NBNS1", &m_nbns1}, {"NBNS2", &m_nbns2}};
     for (const auto& [name, ref] : servers) {
         if (ref->GetTarget())
-            AppendXmlAttr(xml, name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
+            AppendXmlNetObjectAttr(xml, name, ref->GetTarget(), true, document, true);
     }
     if (GetAllowedRoutes())
-        AppendXmlAttr(xml, "AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "AllowedRoutes", GetAllowedRoutes(), false, document, true);
     else if (m_allowedRoutesZero)
         AppendXmlAttr(xml, "AllowedRoutes", "0.0.0.0");
     if (m_proxyArpAll)

@@ -253,7 +253,7 @@ CString CFWCfgPPPoETunnel::GetXml(int)
     if (GetEthernet())
         AppendXmlAttr(xml, "EthernetInterface", GetEthernet()->GetName());
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     xml += GetDnsXml();
     CString service;
     if (!m_serviceName.IsEmpty())
@@ -395,14 +395,14 @@ CString CFWCfgL2TPClient::GetXml(int)
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "TunnelProtocol", GetProtocolName());
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     if (m_remoteGwByName) {
         // The endpoint is an address reference that adds objects by reference: a bare host
         // name would be taken for an object name, so a name travels in its "dns:" form.
         if (!m_remoteGwName.IsEmpty())
             AppendXmlAttr(xml, "RemoteEndpoint", CString("dns:") + m_remoteGwName);
     } else if (m_remoteGw.GetTarget()) {
-        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+        AppendXmlNetObjectAttr(xml, "RemoteEndpoint", m_remoteGw.GetTarget(), true, document, true);
     }
     if (m_originator.GetTarget())
         xml += XmlAttr("OriginatorIPType", "Manual") +

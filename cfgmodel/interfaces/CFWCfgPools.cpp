@@ -203,14 +203,12 @@ void CFWCfgIPPool::AppendXml(CString& xml, int)
     } else {
         AppendXmlAttr(xml, "DHCPServerType", "ServerIP");
         if (m_server.GetTarget())
-            AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
+            AppendXmlNetObjectAttr(xml, "ServerIP", m_server.GetTarget(), false, document, false);
     }
     if (m_serverFilter.GetTarget())
-        AppendXmlAttr(xml, "ServerFilter",
-                            AddAutoNetObject(m_serverFilter.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "ServerFilter", m_serverFilter.GetTarget(), false, document, true);
     if (m_addressFilter.GetTarget())
-        AppendXmlAttr(xml, "IPFilter",
-                            AddAutoNetObject(m_addressFilter.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPFilter", m_addressFilter.GetTarget(), false, document, true);
     if (GetRoutingTable())
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
@@ -221,7 +219,7 @@ void CFWCfgIPPool::AppendXml(CString& xml, int)
     if (HasMacRange())
         xml += XmlAttr("MacRangeStart", GetMacRangeStartText()) + XmlAttr("MacRangeEnd", GetMacRangeEndText());
     if (m_sender.GetTarget())
-        AppendXmlAttr(xml, "SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
+        AppendXmlNetObjectAttr(xml, "SenderIP", m_sender.GetTarget(), true, document, true);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
@@ -383,7 +381,7 @@ void CFWCfgNATPool::AppendXml(CString& xml, int)
     } else {
         AppendXmlAttr(xml, "IPSource", "IPRange");
         if (m_range.GetTarget())
-            AppendXmlAttr(xml, "IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
+            AppendXmlNetObjectAttr(xml, "IPRange", m_range.GetTarget(), false, GetDocument(), true);
     }
     if (m_flags & kNatFixed) {
         AppendXmlAttr(xml, "Type", "fixed");

@@ -201,7 +201,7 @@ CString CFWCfgLoopbackIface::GetXml(int)
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "LoopTo", m_loopTo);
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
         xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
@@ -351,12 +351,12 @@ CString CFWCfgGRETunnel::GetXml(int flags)
         AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
     } else if (GetAddress()) {
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     }
     if (GetRemote())
-        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+        AppendXmlNetObjectAttr(xml, "RemoteEndpoint", GetRemote(), true, document, true);
     AppendXmlAttr(xml, "EncapsulationChecksum", m_checksum ? "True" : "False");
     if (GetLocal())
         xml += XmlAttr("OriginatorIPType", "Manual") +

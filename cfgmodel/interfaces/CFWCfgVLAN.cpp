@@ -139,9 +139,9 @@ CString CFWCfgVLAN::GetXml(int flags)
         }
         AppendXmlAttr(xml, "PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
     } else if (address) {
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(address), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", address, true, document, true);
     } else {
         AddCfgItemMessage(CFGMSG_ERROR, this, "No IPAddress or Interface configured");
     }

@@ -141,6 +141,10 @@ TEST(XmlText, OutsideBytesBecomeUtf8)
 {
     EXPECT_STREQ("\"caf\xC3\xA9 &amp; \xE2\x82\xAC\"", XmlQuote("caf\xE9 & \x80"));
     EXPECT_STREQ("\"caf\xC3\xA9\"", XmlQuote("caf\xC3\xA9"));
+    // One byte that is no UTF-8 makes the whole text Windows-1252, also a valid sequence before it.
+    EXPECT_STREQ("\"ab \xC3\x83\xC2\xA9 \xC3\xA9\"", XmlQuote("ab \xC3\xA9 \xE9"));
+    EXPECT_STREQ("caf\xC3\xA9 &lt;x&gt;", XmlEscapeText("caf\xE9 <x>"));
+    EXPECT_STREQ("plain text", XmlEscapeText("plain text"));
     char buffer[8];
     EXPECT_EQ(1, XmlEscape(buffer, sizeof buffer, "abcde\x80", 6));
     EXPECT_STREQ("abcde", buffer);  // a character is written whole or not at all
