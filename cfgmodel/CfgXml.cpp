@@ -1,5 +1,6 @@
 #include "cfgmodel/CfgXml.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,10 @@ CString XmlQuoteInt(int32_t value)
 
 CString XmlCommentText(const CString& text)
 {
+    // Printable ASCII without '-' stands in a comment as it is.
+    const std::string_view view = text.View();
+    if (std::all_of(view.begin(), view.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '-'; }))
+        return text;
     return CString(std::string_view(XmlText_Comment(text.View())));
 }
 

@@ -87,6 +87,7 @@ TEST(XmlText, CommentTextNeverHoldsADoubleHyphen)
     } cases[] = {
         {"plain", "plain"},   {"a--b", "a- -b"}, {"---", "- - - "}, {"ends-", "ends- "},
         {"-", "- "},          {"a\x02z", "az"},  {"<&>", "<&>"},    {"", ""},
+        {"caf\xE9", "caf\xC3\xA9"}, {"tab\there", "tab\there"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.comment, XmlCommentText(c.text)) << c.text;
