@@ -130,7 +130,10 @@ CString& CString::operator=(char ch) {
 }
 
 void CString::Release() noexcept {
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    // A sole owner needs no atomic step: no other string can take a share of its block.
+    if (block_ && (block_->refs.load(std::memory_order_acquire) == 1 ||
+                   block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+        delete block_;
     block_ = nullptr;
 }
 
@@ -171,11 +174,6 @@ void CString::Assign(std::string_view text) {
     Release();
     block_ = new Block;
     block_->text.assign(text);
-}
-
-char CString::GetAt(int nIndex) const noexcept {
-    if (nIndex < 0 || nIndex >= GetLength()) return '\0';
-    return block_->text[static_cast<size_t>(nIndex)];
 }
 
 void CString::SetAt(int nIndex, char ch) {

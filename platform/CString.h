@@ -39,7 +39,10 @@ public:
     void Empty() noexcept { Release(); }
 
     // Out-of-range indexes read as NUL and are ignored on write.
-    char GetAt(int nIndex) const noexcept;
+    char GetAt(int nIndex) const noexcept
+    {
+        return nIndex < 0 || nIndex >= GetLength() ? '\0' : block_->text[static_cast<size_t>(nIndex)];
+    }
     char operator[](int nIndex) const noexcept { return GetAt(nIndex); }
     void SetAt(int nIndex, char ch);
 

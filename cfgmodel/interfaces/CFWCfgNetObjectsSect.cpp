@@ -25,18 +25,13 @@ const char kDescription[] =
     "#   Group: <addr|name>[, <addr|name>, ...]\r\n"
     "#\r\n";
 
-CString Trimmed(const char* text)
+bool StartsWithLetter(const char* text)
 {
-    CString t(text);
-    TrimString(t);
-    return t;
-}
-
-bool StartsWithLetter(const CString& text)
-{
-    char c = text.IsEmpty() ? '\0' : text[0];
+    char c = text[0];
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
@@ -68,6 +63,23 @@ bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
 CFWCfgNetObject* AsNetObject(CFWCfgObject* object) { return dynamic_cast<CFWCfgNetObject*>(object); }
 
 }  // namespace
+
+const char* NetObjectTrimmed(const char* text, CString& room)
+{
+    if (!text)
+        return "";
+    const size_t length = std::strlen(text);
+    if (length == 0 || (!IsBlank(text[0]) && !IsBlank(text[length - 1])))
+        return text;
+    size_t begin = 0;
+    size_t end = length;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    room = CString(text + begin, static_cast<int>(end - begin));
+    return room;
+}
 
 std::string NetObjectKey(const char* name)
 {
@@ -288,8 +300,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t ke
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOnly, bool searchParent)
 {
-    CString name = Trimmed(text);
-    if (name.IsEmpty())
+    CString room;
+    const char* name = NetObjectTrimmed(text, room);
+    if (!*name)
         return nullptr;
     if (IsPlainToken(name)) {
         if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
@@ -344,12 +357,13 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return Fin
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     // A text without letters, commas or wildcards is a plain literal: what a scratch object
     // would make of it is the range parsed whole.
-    if (t.FindOneOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?") < 0) {
+    if (!std::strpbrk(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?")) {
         IpRange range;
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
@@ -380,8 +394,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
 {
     if (status)
         *status = 1;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     bool plain = IsPlainToken(t) != 0;
     if (plain) {
@@ -398,7 +413,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         MarkDirty(parsedGroup);
         return NewAutoGroup(parsedGroup);
     }
-    if (existing && !IsPlainToken(existing->GetName()))
+    if (existing && !IsPlainToken(existing->GetNameSz()))
         return existing;  // literal objects are shared by every referrer
     CFWCfgNetObject* object = NewObject();
     if (!object)
@@ -419,7 +434,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         }
     }
     // A literal never answers a named object: it gets its own object named by the text.
-    object->SetName(t);
+    object->SetName(t == text ? CString(t) : room);
     object->SetAutoCreated(1);
     object->SetPresent(1);
     return object;
@@ -437,8 +452,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 {
     if (!GetDocument())
         return nullptr;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         if (CFWCfgNetObject* named = FindByName(t, true, true))
@@ -464,8 +480,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         CFWCfgNetObject* named = FindByName(t, true, true);
@@ -540,7 +557,8 @@ bool CFWCfgNetObjectsSect::Parse()
                 object->SetRawText(expression);
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             }
-            object->SetUserAuthGroups(Trimmed(record.userAuth ? record.userAuth : ""));
+            CString userAuthRoom;
+            object->SetUserAuthGroups(NetObjectTrimmed(record.userAuth, userAuthRoom));
             commentIndex = AttachComments(object, origin.line, comment, commentIndex);
             if (!IsItemUnique(object)) {
                 object->DoDelete();
@@ -581,7 +599,7 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 {
     if (!entry)
         return true;
-    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetName()).c_str());
+    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetNameSz()).c_str());
     if (hit && hit != entry)
         ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
     return true;
@@ -595,7 +613,7 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)
         return;
-    CString oldName = entry->GetName();
+    const char* oldName = object->GetNameSz();
     std::string oldKey = NetObjectKey(oldName);
     std::string newKey = NetObjectKey(newName);
     if (oldKey == newKey || m_index.Find(newKey.c_str()))
@@ -612,8 +630,8 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     if (!object)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
-    CString name = entry->GetName();
-    if (name.IsEmpty() || !IsPlainToken(name))
+    const char* name = object->GetNameSz();
+    if (!*name || !IsPlainToken(name))
         return;
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))

@@ -102,3 +102,6 @@ private:
 
 // The lower-cased name (ASCII).
 std::string NetObjectKey(const char* name);
+// The text without the blanks, tabs and line ends around it (null reads as ""). A copy is
+// made only when there is something to take off; `room` then holds it.
+const char* NetObjectTrimmed(const char* text, CString& room);
