@@ -1132,17 +1132,19 @@ bool CFWCfgSect::WriteCommentGroup(CFWCfgItem* entry, CString& out, int& comment
 {
     if (!entry)
         return false;
-    CString line;
+    CString line;  // the 8.x comment line; the XML has none
+    const bool text = !(flags & kWriteXml);
     bool isComment = entry->IsComment();
     if (isComment) {
-        if (WantsComments())
+        if (WantsComments() && text)
             line = CString("  # ") + entry->GetOwnComment();
         commentState = 1;
     } else if (!entry->GetOwnComment().IsEmpty() || commentState == 1) {
         commentState = 0;
-        line = CString("  # ") + entry->GetOwnComment();
+        if (text)
+            line = CString("  # ") + entry->GetOwnComment();
     }
-    if (!(flags & kWriteXml)) {
+    if (text) {
         if (!line.IsEmpty())
             out += line + "\r\n";
         return isComment;

@@ -109,7 +109,8 @@ void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNet
         }
     } else if (keepLiterals && !fl::AsciiSpace(first) && !object->HasRawText() && !object->IsComment() &&
                !object->IsGroup()) {
-        // Otherwise an address or range object shows its literal, which is kept.
+        // Otherwise an address or range object shows its literal, which is kept without
+        // its blanks.
         char literal[64];
         if (preferSingle && object->IsSingleAddress()) {
             Ip_ToText(literal, sizeof literal, object->GetRange().first);
@@ -117,7 +118,13 @@ void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNet
             const IpRange range = object->GetRange();
             Ip_RangeToText(literal, sizeof literal, &range, 1);
         }
-        if (*literal && !std::strpbrk(literal, " \t,")) {
+        char* kept = literal;
+        for (const char* p = literal; *p; ++p) {
+            if (*p != ' ' && *p != '\t')
+                *kept++ = *p;
+        }
+        *kept = '\0';
+        if (*literal && !std::strchr(literal, ',')) {
             AppendXmlAttr(xml, attribute, literal);
             return;
         }

@@ -109,7 +109,9 @@ CString FlushCfgMessages()
             if (g_sink)
                 g_sink->OnConvertMessage(SheetText(kind, message));
             // The sheet gets the text as filed; the comment only what a comment may hold.
-            result += CString(kKindTexts[kind].xmlPrefix) + XmlCommentText(message) + " -->\r\n";
+            result += kKindTexts[kind].xmlPrefix;
+            result += XmlCommentText(message);
+            result += " -->\r\n";
         }
     }
     return result;

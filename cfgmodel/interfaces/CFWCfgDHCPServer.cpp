@@ -360,13 +360,13 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += ">\r\n";
+    const CString childState = ChildState(this);
     for (const auto& option : m_options) {
-        xml += "    <DHCPServerCustomOption Code=";
-        xml += XmlQuoteInt(option->m_code);
-        xml += " ";
+        xml += "    <DHCPServerCustomOption ";
+        AppendXmlIntAttr(xml, "Code", option->m_code);
         AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
         AppendXmlAttr(xml, "Param", option->m_param);
-        xml += ChildState(this);
+        xml += childState;
         xml += "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
@@ -375,7 +375,7 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
             AppendXmlNetObjectAttr(xml, "Host", host, true, document, true);
         AppendXmlAttr(xml, "StaticHostType", "MACAddress");
         AppendXmlAttr(xml, "MACAddress", MacText(GetStaticHostMac(i)));
-        xml += ChildState(this);
+        xml += childState;
         xml += "/>\r\n";
     }
     xml += "  </DHCPServer>\r\n";

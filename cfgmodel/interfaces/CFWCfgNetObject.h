@@ -84,10 +84,12 @@ public:
 
 private:
     CFWCfgNetObjectsSect* Section() const;
+    const char* RangeText(char (&buffer)[64]) const;
     void TouchIndex();
     void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
                         IpRange range);
 
+    CFWCfgNetObjectsSect* m_home;  // the section it was made in
     CString m_name;
     uint32_t m_low = 0;
     uint32_t m_high = 0xFFFFFFFFu;

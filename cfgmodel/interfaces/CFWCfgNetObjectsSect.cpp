@@ -25,18 +25,13 @@ const char kDescription[] =
     "#   Group: <addr|name>[, <addr|name>, ...]\r\n"
     "#\r\n";
 
-CString Trimmed(const char* text)
+bool StartsWithLetter(const char* text)
 {
-    CString t(text);
-    TrimString(t);
-    return t;
-}
-
-bool StartsWithLetter(const CString& text)
-{
-    char c = text.IsEmpty() ? '\0' : text[0];
+    char c = text[0];
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
@@ -68,6 +63,23 @@ bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
 CFWCfgNetObject* AsNetObject(CFWCfgObject* object) { return dynamic_cast<CFWCfgNetObject*>(object); }
 
 }  // namespace
+
+const char* NetObjectTrimmed(const char* text, CString& room)
+{
+    if (!text)
+        return "";
+    const size_t length = std::strlen(text);
+    if (length == 0 || (!IsBlank(text[0]) && !IsBlank(text[length - 1])))
+        return text;
+    size_t begin = 0;
+    size_t end = length;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    room = CString(text + begin, static_cast<int>(end - begin));
+    return room;
+}
 
 std::string NetObjectKey(const char* name)
 {
@@ -121,7 +133,7 @@ CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64
     for (size_t i = Home(key);; i = (i + 1) & mask) {
         FiledSlot& slot = m_slots[i];
         if (!slot.head) {
-            slot = FiledSlot{key, nullptr, nullptr, 0};
+            slot = FiledSlot{key, nullptr};
             ++m_count;
             return slot;
         }
@@ -183,17 +195,28 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
     object->m_filedKind = group ? kFiledByMembers : kFiledByRange;
     object->m_filedKey = key;
     FiledSlot& slot = TableOf(object->m_filedKind).Insert(key);
-    object->m_filedPrev = nullptr;
-    object->m_filedNext = slot.head;
-    if (slot.head)
-        slot.head->m_filedPrev = object;
-    slot.head = object;
-    if (slot.first && IndexOfItem(object) < IndexOfItem(slot.first))
-        slot.first = nullptr;  // the remembered answer is no longer the first
+    CFWCfgNetObject* head = slot.head;
+    if (!head) {
+        object->m_filedPrev = object->m_filedNext = nullptr;
+        slot.head = object;
+        return;
+    }
+    // The last entry of the section (a new one) never comes before the head.
+    const int index = IndexOfItem(object);
+    if (index + 1 < GetItemCount() && index < IndexOfItem(head)) {
+        object->m_filedPrev = nullptr;
+        object->m_filedNext = head;
+        head->m_filedPrev = object;
+        slot.head = object;
+    } else {
+        object->m_filedPrev = head;
+        object->m_filedNext = head->m_filedNext;
+        if (head->m_filedNext)
+            head->m_filedNext->m_filedPrev = object;
+        head->m_filedNext = object;
+    }
 }
 
-// Out of its key's chain in one step (lookups pick the first in section order, whatever the
-// chain's order).
 void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 {
     if (object->m_filedKind == kNotFiled)
@@ -203,17 +226,40 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
     FiledSlot* slot = table.Find(object->m_filedKey);
     if (!slot)
         return;
-    if (slot->first == object)
-        slot->first = nullptr;
+    const bool wasHead = slot->head == object;
     if (object->m_filedPrev)
         object->m_filedPrev->m_filedNext = object->m_filedNext;
-    else if (slot->head == object)
+    else if (wasHead)
         slot->head = object->m_filedNext;
     if (object->m_filedNext)
         object->m_filedNext->m_filedPrev = object->m_filedPrev;
     object->m_filedPrev = object->m_filedNext = nullptr;
     if (!slot->head)
         table.Erase(slot);
+    else if (wasHead)
+        PromoteFirst(*slot);
+}
+
+void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
+{
+    CFWCfgNetObject* best = slot.head;
+    int bestIndex = IndexOfItem(best);
+    for (CFWCfgNetObject* object = best->m_filedNext; object; object = object->m_filedNext) {
+        int index = IndexOfItem(object);
+        if (index < bestIndex) {
+            best = object;
+            bestIndex = index;
+        }
+    }
+    if (best == slot.head)
+        return;
+    best->m_filedPrev->m_filedNext = best->m_filedNext;
+    if (best->m_filedNext)
+        best->m_filedNext->m_filedPrev = best->m_filedPrev;
+    best->m_filedPrev = nullptr;
+    best->m_filedNext = slot.head;
+    slot.head->m_filedPrev = best;
+    slot.head = best;
 }
 
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
@@ -241,7 +287,7 @@ void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    if (m_dirty.empty())
+    if (m_dirty.empty() && m_filedOrder == GetOrderChanges())
         return;
     // The list is taken over (and its room given back after), so that nothing filed here
     // can change the list being walked.
@@ -255,20 +301,30 @@ void CFWCfgNetObjectsSect::RefreshFiling()
     m_refiling.clear();
     if (m_dirty.empty())
         m_dirty.swap(m_refiling);
+    if (m_filedOrder != GetOrderChanges()) {
+        // Entries moved: each chain finds its first again.
+        m_filedOrder = GetOrderChanges();
+        for (FiledTable* table : {&m_byRange, &m_byMembers}) {
+            for (FiledSlot& slot : table->GetSlots()) {
+                if (slot.head)
+                    PromoteFirst(slot);
+            }
+        }
+    }
 }
 
 template <class Test>
-CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, bool remember, Test test)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, Test test)
 {
     RefreshFiling();
     FiledSlot* slot = table.Find(key);
     if (!slot)
         return nullptr;
-    if (remember && slot->first && slot->firstOrder == GetOrderChanges() && test(slot->first))
-        return slot->first;
+    if (test(slot->head))
+        return slot->head;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object = slot->head; object; object = object->m_filedNext) {
+    for (CFWCfgNetObject* object = slot->head->m_filedNext; object; object = object->m_filedNext) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);
@@ -277,10 +333,6 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t ke
             bestIndex = index;
         }
     }
-    if (remember) {
-        slot->first = best;
-        slot->firstOrder = GetOrderChanges();
-    }
     return best;
 }
 
@@ -288,8 +340,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t ke
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOnly, bool searchParent)
 {
-    CString name = Trimmed(text);
-    if (name.IsEmpty())
+    CString room;
+    const char* name = NetObjectTrimmed(text, room);
+    if (!*name)
         return nullptr;
     if (IsPlainToken(name)) {
         if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
@@ -313,7 +366,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
 {
-    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
+    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), [&](CFWCfgNetObject* object) {
         IpRange own = object->GetOwnRange();
         return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
     });
@@ -330,7 +383,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     const uint64_t key = GroupKey(group);
     for (CFWCfgNetObjectsSect* section = this; section;
          section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
-        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, false, [&](CFWCfgNetObject* object) {
+        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, [&](CFWCfgNetObject* object) {
             return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
                    SameOrder(object, group);
         });
@@ -344,12 +397,13 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return Fin
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     // A text without letters, commas or wildcards is a plain literal: what a scratch object
     // would make of it is the range parsed whole.
-    if (t.FindOneOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?") < 0) {
+    if (!std::strpbrk(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?")) {
         IpRange range;
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
@@ -380,8 +434,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
 {
     if (status)
         *status = 1;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     bool plain = IsPlainToken(t) != 0;
     if (plain) {
@@ -398,7 +453,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         MarkDirty(parsedGroup);
         return NewAutoGroup(parsedGroup);
     }
-    if (existing && !IsPlainToken(existing->GetName()))
+    if (existing && !IsPlainToken(existing->GetNameSz()))
         return existing;  // literal objects are shared by every referrer
     CFWCfgNetObject* object = NewObject();
     if (!object)
@@ -419,7 +474,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         }
     }
     // A literal never answers a named object: it gets its own object named by the text.
-    object->SetName(t);
+    object->SetName(t == text ? CString(t) : room);
     object->SetAutoCreated(1);
     object->SetPresent(1);
     return object;
@@ -437,8 +492,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 {
     if (!GetDocument())
         return nullptr;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         if (CFWCfgNetObject* named = FindByName(t, true, true))
@@ -464,8 +520,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         CFWCfgNetObject* named = FindByName(t, true, true);
@@ -510,7 +567,8 @@ bool CFWCfgNetObjectsSect::Parse()
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_byRange.Reserve(m_byRange.GetCount() + expected);
+    // Literal objects of one address share its key: about half as many keys as objects.
+    m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -540,7 +598,8 @@ bool CFWCfgNetObjectsSect::Parse()
                 object->SetRawText(expression);
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             }
-            object->SetUserAuthGroups(Trimmed(record.userAuth ? record.userAuth : ""));
+            CString userAuthRoom;
+            object->SetUserAuthGroups(NetObjectTrimmed(record.userAuth, userAuthRoom));
             commentIndex = AttachComments(object, origin.line, comment, commentIndex);
             if (!IsItemUnique(object)) {
                 object->DoDelete();
@@ -581,7 +640,7 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 {
     if (!entry)
         return true;
-    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetName()).c_str());
+    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetNameSz()).c_str());
     if (hit && hit != entry)
         ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
     return true;
@@ -595,7 +654,7 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)
         return;
-    CString oldName = entry->GetName();
+    const char* oldName = object->GetNameSz();
     std::string oldKey = NetObjectKey(oldName);
     std::string newKey = NetObjectKey(newName);
     if (oldKey == newKey || m_index.Find(newKey.c_str()))
@@ -612,8 +671,8 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     if (!object)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
-    CString name = entry->GetName();
-    if (name.IsEmpty() || !IsPlainToken(name))
+    const char* name = object->GetNameSz();
+    if (!*name || !IsPlainToken(name))
         return;
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))
