@@ -133,7 +133,7 @@ CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64
     for (size_t i = Home(key);; i = (i + 1) & mask) {
         FiledSlot& slot = m_slots[i];
         if (!slot.head) {
-            slot = FiledSlot{key, nullptr, nullptr, 0};
+            slot = FiledSlot{key, nullptr};
             ++m_count;
             return slot;
         }
@@ -195,17 +195,28 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
     object->m_filedKind = group ? kFiledByMembers : kFiledByRange;
     object->m_filedKey = key;
     FiledSlot& slot = TableOf(object->m_filedKind).Insert(key);
-    object->m_filedPrev = nullptr;
-    object->m_filedNext = slot.head;
-    if (slot.head)
-        slot.head->m_filedPrev = object;
-    slot.head = object;
-    if (slot.first && IndexOfItem(object) < IndexOfItem(slot.first))
-        slot.first = nullptr;  // the remembered answer is no longer the first
+    CFWCfgNetObject* head = slot.head;
+    if (!head) {
+        object->m_filedPrev = object->m_filedNext = nullptr;
+        slot.head = object;
+        return;
+    }
+    // The last entry of the section (a new one) never comes before the head.
+    const int index = IndexOfItem(object);
+    if (index + 1 < GetItemCount() && index < IndexOfItem(head)) {
+        object->m_filedPrev = nullptr;
+        object->m_filedNext = head;
+        head->m_filedPrev = object;
+        slot.head = object;
+    } else {
+        object->m_filedPrev = head;
+        object->m_filedNext = head->m_filedNext;
+        if (head->m_filedNext)
+            head->m_filedNext->m_filedPrev = object;
+        head->m_filedNext = object;
+    }
 }
 
-// Out of its key's chain in one step (lookups pick the first in section order, whatever the
-// chain's order).
 void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 {
     if (object->m_filedKind == kNotFiled)
@@ -215,17 +226,40 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
     FiledSlot* slot = table.Find(object->m_filedKey);
     if (!slot)
         return;
-    if (slot->first == object)
-        slot->first = nullptr;
+    const bool wasHead = slot->head == object;
     if (object->m_filedPrev)
         object->m_filedPrev->m_filedNext = object->m_filedNext;
-    else if (slot->head == object)
+    else if (wasHead)
         slot->head = object->m_filedNext;
     if (object->m_filedNext)
         object->m_filedNext->m_filedPrev = object->m_filedPrev;
     object->m_filedPrev = object->m_filedNext = nullptr;
     if (!slot->head)
         table.Erase(slot);
+    else if (wasHead)
+        PromoteFirst(*slot);
+}
+
+void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
+{
+    CFWCfgNetObject* best = slot.head;
+    int bestIndex = IndexOfItem(best);
+    for (CFWCfgNetObject* object = best->m_filedNext; object; object = object->m_filedNext) {
+        int index = IndexOfItem(object);
+        if (index < bestIndex) {
+            best = object;
+            bestIndex = index;
+        }
+    }
+    if (best == slot.head)
+        return;
+    best->m_filedPrev->m_filedNext = best->m_filedNext;
+    if (best->m_filedNext)
+        best->m_filedNext->m_filedPrev = best->m_filedPrev;
+    best->m_filedPrev = nullptr;
+    best->m_filedNext = slot.head;
+    slot.head->m_filedPrev = best;
+    slot.head = best;
 }
 
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
@@ -253,7 +287,7 @@ void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    if (m_dirty.empty())
+    if (m_dirty.empty() && m_filedOrder == GetOrderChanges())
         return;
     // The list is taken over (and its room given back after), so that nothing filed here
     // can change the list being walked.
@@ -267,20 +301,30 @@ void CFWCfgNetObjectsSect::RefreshFiling()
     m_refiling.clear();
     if (m_dirty.empty())
         m_dirty.swap(m_refiling);
+    if (m_filedOrder != GetOrderChanges()) {
+        // Entries moved: each chain finds its first again.
+        m_filedOrder = GetOrderChanges();
+        for (FiledTable* table : {&m_byRange, &m_byMembers}) {
+            for (FiledSlot& slot : table->GetSlots()) {
+                if (slot.head)
+                    PromoteFirst(slot);
+            }
+        }
+    }
 }
 
 template <class Test>
-CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, bool remember, Test test)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, Test test)
 {
     RefreshFiling();
     FiledSlot* slot = table.Find(key);
     if (!slot)
         return nullptr;
-    if (remember && slot->first && slot->firstOrder == GetOrderChanges() && test(slot->first))
-        return slot->first;
+    if (test(slot->head))
+        return slot->head;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object = slot->head; object; object = object->m_filedNext) {
+    for (CFWCfgNetObject* object = slot->head->m_filedNext; object; object = object->m_filedNext) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);
@@ -288,10 +332,6 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t ke
             best = object;
             bestIndex = index;
         }
-    }
-    if (remember) {
-        slot->first = best;
-        slot->firstOrder = GetOrderChanges();
     }
     return best;
 }
@@ -326,7 +366,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
 {
-    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
+    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), [&](CFWCfgNetObject* object) {
         IpRange own = object->GetOwnRange();
         return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
     });
@@ -343,7 +383,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     const uint64_t key = GroupKey(group);
     for (CFWCfgNetObjectsSect* section = this; section;
          section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
-        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, false, [&](CFWCfgNetObject* object) {
+        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, [&](CFWCfgNetObject* object) {
             return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
                    SameOrder(object, group);
         });
@@ -527,7 +567,8 @@ bool CFWCfgNetObjectsSect::Parse()
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_byRange.Reserve(m_byRange.GetCount() + expected);
+    // Literal objects of one address share its key: about half as many keys as objects.
+    m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;

@@ -45,14 +45,11 @@ private:
     CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup);
     // A group made from a literal list: named by its text, auto-created, present.
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
-    // The objects filed under one key, chained through the objects themselves in no order.
-    // `first` is the answer of the last lookup that may be remembered, valid while the
-    // section's order count is `firstOrder`, no earlier object joins and it does not leave.
+    // The objects filed under one key, chained through the objects themselves: the head is
+    // the first of them in section order, the others follow in no order.
     struct FiledSlot {
         uint64_t key = 0;
         CFWCfgNetObject* head = nullptr;  // null: a free slot
-        CFWCfgNetObject* first = nullptr;
-        uint64_t firstOrder = 0;
     };
     // Keys to their chains: open addressing with linear probing in one block. A key whose
     // chain empties leaves at once and the slots behind it move up, so no probe ever passes
@@ -66,6 +63,7 @@ private:
         // Room for this many keys, so that filing them grows the block at most once.
         void Reserve(size_t count);
         size_t GetCount() const { return m_count; }
+        std::vector<FiledSlot>& GetSlots() { return m_slots; }
 
     private:
         size_t Home(uint64_t key) const;
@@ -81,12 +79,12 @@ private:
     void File(CFWCfgNetObject* object);
     void Unfile(CFWCfgNetObject* object);
     void Forget(CFWCfgNetObject* object);
+    // Makes the first of the chain in section order its head.
+    void PromoteFirst(FiledSlot& slot);
     void RefreshFiling();
-    // The first candidate in section order that satisfies the test. With `remember`, the
-    // test must hold for every object filed under the key and depend on nothing else, so
-    // that the answer can be kept for the next lookup.
+    // The first object filed under the key, in section order, that satisfies the test.
     template <class Test>
-    CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, bool remember, Test test);
+    CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, Test test);
 
     CFWCfgNameIndex m_index;
     // Plain objects by range, groups by a hash of their members: the indexes behind
@@ -96,6 +94,7 @@ private:
     FiledTable m_byMembers;
     std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
     std::vector<CFWCfgNetObject*> m_refiling;
+    uint64_t m_filedOrder = 0;  // the section's order count the chain heads hold for
     std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 
 };
