@@ -127,6 +127,8 @@ private:
         std::string text;
     };
 
+    static Block* NewBlock();                 // from the thread's kept blocks when it has one
+    static void FreeBlock(Block* block) noexcept;
     std::string& Own();                       // unshared, created when empty
     bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
     void Assign(std::string_view text);
