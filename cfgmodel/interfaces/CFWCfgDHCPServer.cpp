@@ -1,6 +1,8 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -93,10 +95,14 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
     case CFGDHCPOPT_STRING:
         return CString(reinterpret_cast<const char*>(value), static_cast<int>(length));
     case CFGDHCPOPT_BINARY: {
-        CString hex;
-        for (uint32_t i = 0; i < length; ++i)
-            hex.AppendFormat("%02X", value[i]);
-        return hex;
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string hex;
+        hex.reserve(2 * length);
+        for (uint32_t i = 0; i < length; ++i) {
+            hex += kHex[value[i] >> 4];
+            hex += kHex[value[i] & 15];
+        }
+        return CString(std::move(hex));
     }
     default:
         return CString();
@@ -106,17 +112,24 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
     if (count > 1 && (type == CFGDHCPOPT_UINT8 || type == CFGDHCPOPT_UINT16 || type == CFGDHCPOPT_UINT32 ||
                       type == CFGDHCPOPT_IP4))
         ++type;
-    CString text;
+    std::string text;
+    char number[16];
+    auto put = [&](uint32_t n) { text.append(number, std::to_chars(number, number + sizeof number, n).ptr); };
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0)
             text += ", ";
         const uint8_t* p = value + i * unit;
-        if (type == CFGDHCPOPT_IP4 || type == CFGDHCPOPT_IP4LIST)
-            text.AppendFormat("%u.%u.%u.%u", p[0], p[1], p[2], p[3]);
-        else
-            text.AppendFormat("%u", BigEndian(p, unit));
+        if (type == CFGDHCPOPT_IP4 || type == CFGDHCPOPT_IP4LIST) {
+            for (int k = 0; k < 4; ++k) {
+                if (k > 0)
+                    text += '.';
+                put(p[k]);
+            }
+        } else {
+            put(BigEndian(p, unit));
+        }
     }
-    return text;
+    return CString(std::move(text));
 }
 
 // ---- the entry ----

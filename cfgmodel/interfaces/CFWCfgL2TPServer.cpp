@@ -151,12 +151,12 @@ CString CFWCfgL2TPServer::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgL2TPServer::GetXml(int)
+void CFWCfgL2TPServer::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
     if (!document)
-        return CString();
-    CString xml = "<L2TPServer ";
+        return;
+    xml += "<L2TPServer ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
@@ -187,10 +187,11 @@ CString CFWCfgL2TPServer::GetXml(int)
         AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     m_routingTable.Trim();
     if (!m_routingTable.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", m_routingTable);
+        AppendXmlRoutingTable(xml, m_routingTable);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
