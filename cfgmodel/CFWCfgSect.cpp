@@ -213,17 +213,9 @@ bool CFWCfgSect::IsUsedByDocument(CFWCfg* document, CFWCfgObject* object)
 
 bool CFWCfgSect::HasContent() { return true; }
 
-void CFWCfgSect::BeginWrite(int)
-{
-    PrepareItemNames();
-    MergeItemComments();
-}
+void CFWCfgSect::BeginWrite(int) { PrepareItemsForXml(); }
 
-void CFWCfgSect::EndWrite(int)
-{
-    RestoreItemNames();
-    ClearItemComments();
-}
+void CFWCfgSect::EndWrite(int) { RestoreItemsAfterXml(); }
 
 bool CFWCfgSect::Parse() { return true; }
 int CFWCfgSect::Link() { return 0; }
@@ -923,45 +915,31 @@ int CFWCfgSect::DoDelete()
 
 // ---- the XML pass ----
 
-void CFWCfgSect::PrepareItemNames()
+void CFWCfgSect::PrepareItemsForXml()
 {
     EnsurePositions();
     m_nameHints.clear();
-    for (CFWCfgItem* entry : m_items)
-        entry->MakeUniqueName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->PrepareItemNames();
-}
-
-void CFWCfgSect::RestoreItemNames()
-{
-    EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
-        entry->ReapplyName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->RestoreItemNames();
-    m_nameHints.clear();
-}
-
-void CFWCfgSect::MergeItemComments()
-{
-    EnsurePositions();
+    // Merging comments uses nothing of the names: each entry takes both steps at once.
     CFWCfgItem* previous = nullptr;
     for (CFWCfgItem* entry : m_items) {
+        entry->MakeUniqueName();
         entry->MergeComment(previous);
         previous = entry;
     }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->MergeItemComments();
+        subSect->PrepareItemsForXml();
 }
 
-void CFWCfgSect::ClearItemComments()
+void CFWCfgSect::RestoreItemsAfterXml()
 {
     EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
+    for (CFWCfgItem* entry : m_items) {
+        entry->ReapplyName();
         entry->ClearComment();
+    }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->ClearItemComments();
+        subSect->RestoreItemsAfterXml();
+    m_nameHints.clear();
 }
 
 // ---- comment lines of the 8.x text ----

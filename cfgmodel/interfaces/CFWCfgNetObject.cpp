@@ -48,6 +48,12 @@ CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
     TouchIndex();
 }
 
+CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
+    : CFWCfgItem(section), m_home(section), m_members(this, 0)
+{
+    TouchIndex();
+}
+
 CFWCfgNetObject::~CFWCfgNetObject()
 {
     // Out of the section while this object is still whole, so that its indexes can see it.

@@ -17,6 +17,7 @@ class CFWCfgNetObjectsSect;
 class CFWCfgNetObject : public CFWCfgItem, public CFWCfgAddressQueries {
 public:
     explicit CFWCfgNetObject(CFWCfgSect* section);
+    explicit CFWCfgNetObject(CFWCfgNetObjectsSect* section);
     ~CFWCfgNetObject() override;
 
     bool IsGroup() const override;
@@ -73,7 +74,7 @@ public:
 
     // Bookkeeping of the section's name index (the key the entry is filed under) and of its
     // range and member indexes.
-    std::string m_nameKey;
+    CString m_filedName;  // the name as it was filed (its lower case is the key)
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind = 0;  // which index holds it, if any
@@ -94,7 +95,7 @@ private:
     uint32_t m_low = 0;
     uint32_t m_high = 0xFFFFFFFFu;
     CString m_userAuth;
-    uint32_t m_parserDefault = 0;
+    bool m_parserDefault = false;
     CFWCfgNetObjectRefList m_members;
     std::vector<CFWCfgNetObject*> m_excluded;
 };

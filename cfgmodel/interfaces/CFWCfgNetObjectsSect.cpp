@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
@@ -60,7 +61,13 @@ bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
     return true;
 }
 
-CFWCfgNetObject* AsNetObject(CFWCfgObject* object) { return dynamic_cast<CFWCfgNetObject*>(object); }
+// Entries of this section are network objects; anything else is checked the long way.
+CFWCfgNetObject* AsNetObject(CFWCfgObject* object)
+{
+    if (object && typeid(*object) == typeid(CFWCfgNetObject))
+        return static_cast<CFWCfgNetObject*>(object);
+    return dynamic_cast<CFWCfgNetObject*>(object);
+}
 
 }  // namespace
 
@@ -534,7 +541,8 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
         named = FindByName(identifier, true, true);
         return named && named->IsSingleAddress() ? named : nullptr;
     }
-    CFWCfgNetObject* existing = FindByName(t, false, true);
+    // A literal names objects of this section only.
+    CFWCfgNetObject* existing = AsNetObject(CFWCfgSect::FindItem(t));
     if (existing && existing->IsSingleAddress() && existing->GetReferrerCount() == 0)
         return existing;
     IpRange range;
@@ -660,7 +668,7 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
     if (oldKey == newKey || m_index.Find(newKey.c_str()))
         return;
     if (IsPlainToken(oldName) && object->m_named) {
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
         object->m_named = false;
     }
 }
@@ -679,9 +687,9 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
         return;
     // An entry sits under one key: one left behind by a clashing rename goes first.
     if (object->m_named)
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
     m_index.Add(key.c_str(), entry);
-    object->m_nameKey = key;
+    object->m_filedName = object->GetName();
     object->m_named = true;
     // The ALG entries that name the object by its old name follow with their own section.
 }
@@ -692,7 +700,7 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
     if (!object)
         return;
     if (object->m_named) {
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
         object->m_named = false;
     }
     Forget(object);
