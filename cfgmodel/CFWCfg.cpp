@@ -469,17 +469,41 @@ CFWCfgItem* FindIn(const CFWCfg* document, const char* section, const char* name
 
 }  // namespace
 
+const CFWCfg::LookupSections& CFWCfg::GetLookupSections() const
+{
+    if (m_lookupSections.generation == CFWCfgSect::NamingGeneration())
+        return m_lookupSections;
+    // The interface section names are the same for every document: listed once.
+    static const CStringArray& ifaceNames = *[] {
+        auto* names = new CStringArray;
+        GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
+                                     CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
+                                     CFGIFSECT_GROUPS);
+        return names;
+    }();
+    LookupSections found;
+    found.netObjects = dynamic_cast<CFWCfgNetObjectsSect*>(FindSection("NETOBJECTS"));
+    for (INT_PTR i = 0; i < ifaceNames.GetSize(); ++i) {
+        if (CFWCfgSect* section = FindSection(ifaceNames[i]))
+            found.interfaces.push_back(section);
+    }
+    // Taken after the lookups, which may have started a new generation themselves.
+    found.generation = CFWCfgSect::NamingGeneration();
+    m_lookupSections = std::move(found);
+    return m_lookupSections;
+}
+
 CFWCfgItem* CFWCfg::FindNetObject(const char* text, int* status)
 {
     if (status)
         *status = 1;
-    auto* section = dynamic_cast<CFWCfgNetObjectsSect*>(FindSection("NETOBJECTS"));
+    CFWCfgNetObjectsSect* section = GetLookupSections().netObjects;
     return section ? section->ResolveAddress(text, status) : nullptr;
 }
 
 CFWCfgItem* CFWCfg::ResolveAddress(const char* text)
 {
-    auto* section = dynamic_cast<CFWCfgNetObjectsSect*>(FindSection("NETOBJECTS"));
+    CFWCfgNetObjectsSect* section = GetLookupSections().netObjects;
     return section ? section->FindOrCreateHost(text) : nullptr;
 }
 
@@ -487,16 +511,9 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 
 CFWCfgItem* CFWCfg::FindInterface(const char* name)
 {
-    // The section names are the same for every call: listed once.
-    static const CStringArray& sections = *[] {
-        auto* names = new CStringArray;
-        GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
-                                     CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |
-                                     CFGIFSECT_GROUPS);
-        return names;
-    }();
-    for (INT_PTR i = 0; i < sections.GetSize(); ++i) {
-        if (CFWCfgItem* found = FindIn(this, sections[i], name, false))
+    // By index: a lookup that changed the sections would renew the list under the walk.
+    for (size_t i = 0; i < GetLookupSections().interfaces.size(); ++i) {
+        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemInherited(name, false))
             return found;
     }
     return nullptr;

@@ -13,6 +13,7 @@
 #include "platform/CString.h"
 
 class CFWCfgItem;
+class CFWCfgNetObjectsSect;
 class CFWCfgObject;
 class CFWCfgPlainTextSect;
 class CFWCfgSect;
@@ -162,6 +163,15 @@ protected:
     // What FindSection answered per lower-case name, while the naming generation is unchanged.
     mutable std::unordered_map<std::string, CFWCfgSect*> m_sectionLookups;
     mutable uint64_t m_sectionLookupsGeneration = ~uint64_t{0};
+    // The sections that the object lookups of a load use for every row, found once per
+    // naming generation: NETOBJECTS, and the interface sections in FindInterface's order.
+    struct LookupSections {
+        uint64_t generation = ~uint64_t{0};
+        CFWCfgNetObjectsSect* netObjects = nullptr;
+        std::vector<CFWCfgSect*> interfaces;
+    };
+    mutable LookupSections m_lookupSections;
+    const LookupSections& GetLookupSections() const;
     int m_modified = 0;
     int m_parserActive = 0;
     int m_noText = 1;

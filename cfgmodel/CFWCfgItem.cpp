@@ -156,7 +156,8 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
     name.Trim();
     m_section->OnItemRenaming(this, name);
     CString oldName = nameField;
-    if (!SetString(nameField, name))
+    // Trimmed above already.
+    if (!SetSecret(nameField, name))
         return 0;
     m_section->OnItemRenamed(this, oldName);
     return 1;

@@ -2,12 +2,101 @@
 
 #include <unordered_map>
 
+// Referrer -> its first and last registration: open addressing with linear probing over a
+// power-of-two table at most half full, so that a lookup is one or two adjacent slots.
 struct CFWCfgRegIndex {
     struct Chain {
         size_t first;
         size_t last;
     };
-    std::unordered_map<const CFWCfgObject*, Chain> chains;
+    struct Slot {
+        const CFWCfgObject* key = nullptr;  // null: free
+        Chain chain{0, 0};
+    };
+
+    std::vector<Slot> slots;
+    size_t used = 0;
+
+    size_t Home(const CFWCfgObject* key) const
+    {
+        // Objects are aligned: the low bits carry nothing; the multiplication spreads the rest.
+        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(bits >> 32) & (slots.size() - 1);
+    }
+
+    void Reset(size_t expected)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        slots.assign(size, Slot{});
+        used = 0;
+    }
+
+    Slot* Find(const CFWCfgObject* key)
+    {
+        if (slots.empty())
+            return nullptr;
+        for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == key)
+                return &slots[i];
+            if (!slots[i].key)
+                return nullptr;
+        }
+    }
+
+    // The chain of key, added as {index, index} when new; `added` tells which.
+    Chain& Insert(const CFWCfgObject* key, size_t index, bool& added)
+    {
+        if ((used + 1) * 2 > slots.size())
+            Grow();
+        size_t i = Home(key);
+        for (; slots[i].key; i = (i + 1) & (slots.size() - 1)) {
+            if (slots[i].key == key) {
+                added = false;
+                return slots[i].chain;
+            }
+        }
+        slots[i].key = key;
+        slots[i].chain = Chain{index, index};
+        ++used;
+        added = true;
+        return slots[i].chain;
+    }
+
+    // Frees the slot and moves later slots of its run back, so that no lookup meets a
+    // gap before its key.
+    void Erase(Slot* slot)
+    {
+        size_t mask = slots.size() - 1;
+        size_t hole = static_cast<size_t>(slot - slots.data());
+        for (size_t i = (hole + 1) & mask; slots[i].key; i = (i + 1) & mask) {
+            size_t home = Home(slots[i].key);
+            // The entry may fill the hole when the hole lies between its home and its slot.
+            if (((i - home) & mask) >= ((i - hole) & mask)) {
+                slots[hole] = slots[i];
+                hole = i;
+            }
+        }
+        slots[hole] = Slot{};
+        --used;
+    }
+
+private:
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(slots);
+        slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
+        for (const Slot& slot : old) {
+            if (!slot.key)
+                continue;
+            size_t i = Home(slot.key);
+            while (slots[i].key)
+                i = (i + 1) & (slots.size() - 1);
+            slots[i] = slot;
+        }
+    }
 };
 
 struct CFWCfgHolderSet {
@@ -65,18 +154,17 @@ void CFWCfgObject::BuildIndex() const
 {
     if (!m_regIndex)
         m_regIndex = std::make_unique<CFWCfgRegIndex>();
-    auto& chains = m_regIndex->chains;
-    chains.clear();
-    chains.reserve(m_regLive);
+    m_regIndex->Reset(m_regLive);
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
             continue;
         reg.next = kNoRegistration;
-        auto [it, inserted] = chains.try_emplace(reg.referrer, CFWCfgRegIndex::Chain{i, i});
-        if (!inserted) {
-            m_regs[it->second.last].next = i;
-            it->second.last = i;
+        bool added = false;
+        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(reg.referrer, i, added);
+        if (!added) {
+            m_regs[chain.last].next = i;
+            chain.last = i;
         }
     }
 }
@@ -99,8 +187,8 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
     if (m_regIndex) {
-        auto it = m_regIndex->chains.find(referrer);
-        return it == m_regIndex->chains.end() ? kNoRegistration : it->second.first;
+        const CFWCfgRegIndex::Slot* slot = m_regIndex->Find(referrer);
+        return slot ? slot->chain.first : kNoRegistration;
     }
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
         if (m_regs[i].referrer == referrer)
@@ -113,9 +201,8 @@ void CFWCfgObject::EraseRegistration(size_t index)
 {
     Registration& reg = m_regs[index];
     if (m_regIndex) {
-        auto it = m_regIndex->chains.find(reg.referrer);
-        if (it != m_regIndex->chains.end()) {
-            CFWCfgRegIndex::Chain& chain = it->second;
+        if (CFWCfgRegIndex::Slot* slot = m_regIndex->Find(reg.referrer)) {
+            CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
             for (size_t i = chain.first; i != kNoRegistration && i != index; i = m_regs[i].next)
                 previous = i;
@@ -126,7 +213,7 @@ void CFWCfgObject::EraseRegistration(size_t index)
             if (chain.last == index)
                 chain.last = previous;
             if (chain.first == kNoRegistration)
-                m_regIndex->chains.erase(it);
+                m_regIndex->Erase(slot);
         }
     }
     reg.referrer = nullptr;
@@ -155,10 +242,11 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
     m_regs.push_back({referrer, holder, kNoRegistration});
     ++m_regLive;
     if (m_regIndex) {
-        auto [it, inserted] = m_regIndex->chains.try_emplace(referrer, CFWCfgRegIndex::Chain{index, index});
-        if (!inserted) {
-            m_regs[it->second.last].next = index;
-            it->second.last = index;
+        bool added = false;
+        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(referrer, index, added);
+        if (!added) {
+            m_regs[chain.last].next = index;
+            chain.last = index;
         }
     } else if (m_regLive > kIndexThreshold) {
         BuildIndex();

@@ -217,17 +217,9 @@ bool CFWCfgSect::IsUsedByDocument(CFWCfg* document, CFWCfgObject* object)
 
 bool CFWCfgSect::HasContent() { return true; }
 
-void CFWCfgSect::BeginWrite(int)
-{
-    PrepareItemNames();
-    MergeItemComments();
-}
+void CFWCfgSect::BeginWrite(int) { PrepareItemsForXml(); }
 
-void CFWCfgSect::EndWrite(int)
-{
-    RestoreItemNames();
-    ClearItemComments();
-}
+void CFWCfgSect::EndWrite(int) { RestoreItemsAfterXml(); }
 
 bool CFWCfgSect::Parse() { return true; }
 int CFWCfgSect::Link() { return 0; }
@@ -1052,45 +1044,31 @@ int CFWCfgSect::DoDelete()
 
 // ---- the XML pass ----
 
-void CFWCfgSect::PrepareItemNames()
+void CFWCfgSect::PrepareItemsForXml()
 {
     EnsurePositions();
     m_nameHints.clear();
-    for (CFWCfgItem* entry : m_items)
-        entry->MakeUniqueName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->PrepareItemNames();
-}
-
-void CFWCfgSect::RestoreItemNames()
-{
-    EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
-        entry->ReapplyName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->RestoreItemNames();
-    m_nameHints.clear();
-}
-
-void CFWCfgSect::MergeItemComments()
-{
-    EnsurePositions();
+    // Merging comments uses nothing of the names: each entry takes both steps at once.
     CFWCfgItem* previous = nullptr;
     for (CFWCfgItem* entry : m_items) {
+        entry->MakeUniqueName();
         entry->MergeComment(previous);
         previous = entry;
     }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->MergeItemComments();
+        subSect->PrepareItemsForXml();
 }
 
-void CFWCfgSect::ClearItemComments()
+void CFWCfgSect::RestoreItemsAfterXml()
 {
     EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
+    for (CFWCfgItem* entry : m_items) {
+        entry->ReapplyName();
         entry->ClearComment();
+    }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->ClearItemComments();
+        subSect->RestoreItemsAfterXml();
+    m_nameHints.clear();
 }
 
 // ---- comment lines of the 8.x text ----
@@ -1261,17 +1239,19 @@ bool CFWCfgSect::WriteCommentGroup(CFWCfgItem* entry, CString& out, int& comment
 {
     if (!entry)
         return false;
-    CString line;
+    CString line;  // the 8.x comment line; the XML has none
+    const bool text = !(flags & kWriteXml);
     bool isComment = entry->IsComment();
     if (isComment) {
-        if (WantsComments())
+        if (WantsComments() && text)
             line = CString("  # ") + entry->GetOwnComment();
         commentState = 1;
     } else if (!entry->GetOwnComment().IsEmpty() || commentState == 1) {
         commentState = 0;
-        line = CString("  # ") + entry->GetOwnComment();
+        if (text)
+            line = CString("  # ") + entry->GetOwnComment();
     }
-    if (!(flags & kWriteXml)) {
+    if (text) {
         if (!line.IsEmpty())
             out += line + "\r\n";
         return isComment;

@@ -161,11 +161,10 @@ public:
     // auto-created objects (XML); true for a comment entry, which writes nothing else.
     bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
 
-    // The XML pass bracket.
-    void PrepareItemNames();
-    void RestoreItemNames();
-    void MergeItemComments();
-    void ClearItemComments();
+    // The XML pass bracket: dot-free names and merged comments before, and back after.
+    // Each is one walk over the entries, which are many and cold after a load.
+    void PrepareItemsForXml();
+    void RestoreItemsAfterXml();
 
 protected:
     // True when one of the (at most 20) documents after this section's document in the

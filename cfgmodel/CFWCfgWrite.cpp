@@ -1,5 +1,6 @@
 // Writing the document: the 9.x XML frame around every section's part, or the 8.x text with
 // an optional re-parse.
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -12,7 +13,11 @@
 
 namespace {
 
-constexpr int kReserve = 1050000;
+// Room reserved for the text: at least this, or the bytes of an average entry's element
+// for every entry, so a large configuration is not copied over and over while it grows.
+constexpr size_t kReserve = 1050000;
+constexpr size_t kReservePerEntry = 128;
+constexpr size_t kReserveLimit = 256u << 20;
 constexpr uint32_t kVersion9 = 9000000;
 
 // The date must be "YYYY-MM-DD HH:MM" at its start (the form only, not the values).
@@ -52,7 +57,12 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
 {
     try {
         out.Empty();
-        out.Preallocate(kReserve);
+        size_t entries = 0;
+        for (int i = 0; i < GetSectionCount(); ++i) {
+            if (const CFWCfgSect* section = GetSection(i))
+                entries += static_cast<size_t>(section->GetItemCount());
+        }
+        out.Preallocate(static_cast<int>(std::clamp(entries * kReservePerEntry, kReserve, kReserveLimit)));
         m_configVersion = configVersion;
         m_lastModified = date ? date : "";
         if (!IsDateForm(m_lastModified))

@@ -91,6 +91,47 @@ CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)
     return name;
 }
 
+void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
+                            CFWCfg* document, bool keepLiterals)
+{
+    if (!object) {
+        AppendXmlAttr(xml, attribute, "");
+        return;
+    }
+    // The shown text is the name when it starts with a letter; without blanks and commas
+    // it is also the value.
+    const char* name = object->GetNameSz();
+    const char first = name ? *name : '\0';
+    if ((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) {
+        if (!std::strpbrk(name, " \t\n\v\f\r,")) {
+            AppendXmlAttr(xml, attribute, name);
+            return;
+        }
+    } else if (keepLiterals && !fl::AsciiSpace(first) && !object->HasRawText() && !object->IsComment() &&
+               !object->IsGroup()) {
+        // Otherwise an address or range object shows its literal, which is kept without
+        // its blanks.
+        char literal[64];
+        if (preferSingle && object->IsSingleAddress()) {
+            Ip_ToText(literal, sizeof literal, object->GetRange().first);
+        } else {
+            const IpRange range = object->GetRange();
+            Ip_RangeToText(literal, sizeof literal, &range, 1);
+        }
+        char* kept = literal;
+        for (const char* p = literal; *p; ++p) {
+            if (*p != ' ' && *p != '\t')
+                *kept++ = *p;
+        }
+        *kept = '\0';
+        if (*literal && !std::strchr(literal, ',')) {
+            AppendXmlAttr(xml, attribute, literal);
+            return;
+        }
+    }
+    AppendXmlAttr(xml, attribute, AddAutoNetObject(object->GetDisplayText(preferSingle), document, keepLiterals));
+}
+
 CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags)
 {
     CString a0(node0);

@@ -12,6 +12,11 @@ class CFWCfgNetObject;
 // The value of an address attribute: a name stays, a comma list becomes a generated group,
 // a single literal stays (keepLiterals) or becomes a generated address object.
 CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals);
+// The same value appended as an attribute of an entry, for the text the object shows
+// (GetDisplayText(preferSingle)); a missing object gives an empty value. A plain name or a
+// literal kept as it stands is appended without strings of its own.
+void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
+                            CFWCfg* document, bool keepLiterals);
 // The name of a new cluster address object for the two nodes' addresses.
 CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags);
 // The network attribute of an interface with that address and network object.

@@ -1,5 +1,7 @@
 #include "cfgmodel/CfgXml.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -44,9 +46,39 @@ int XmlEscape(char* output, size_t size, const char* text, size_t length)
 
 namespace {
 
+// Bytes the escape copies as they stand: printable ASCII and TAB, but the entity table's.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[c] = true;
+        plain[static_cast<unsigned char>('\t')] = true;
+        for (char c : {'&', '<', '>', '\'', '"', '#'})
+            plain[static_cast<unsigned char>(c)] = false;
+    }
+};
+constexpr PlainBytes kPlainBytes;
+
 // Appends the escaped text; dropped control characters are reported once for the entry.
+// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
+// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
+// any byte).
+size_t PlainPrefix(std::string_view text)
+{
+    size_t plain = 0;
+    while (plain < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    return plain;
+}
+
 void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* entry)
 {
+    const size_t plain = PlainPrefix(text);
+    out.append(text.data(), plain);
+    if (plain == text.size())
+        return;
+    text.remove_prefix(plain);
     bool dropped = false;
     XmlText_AppendEscaped(out, text, &dropped);
     if (dropped) {
@@ -60,6 +92,8 @@ void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* en
 
 CString XmlEscapeText(const CString& text, const CFWCfgItem* entry)
 {
+    if (PlainPrefix(text.View()) == static_cast<size_t>(text.GetLength()))
+        return text;
     std::string out;
     AppendEscaped(out, text.View(), entry);
     return CString(std::move(out));
@@ -83,6 +117,10 @@ CString XmlQuoteInt(int32_t value)
 
 CString XmlCommentText(const CString& text)
 {
+    // Printable ASCII without '-' stands in a comment as it is.
+    const std::string_view view = text.View();
+    if (std::all_of(view.begin(), view.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '-'; }))
+        return text;
     return CString(std::string_view(XmlText_Comment(text.View())));
 }
 
@@ -129,6 +167,35 @@ std::string& AttrScratch()
     return scratch;
 }
 
+// Appends name="value" with the value escaped. A short attribute with a plain value is put
+// together on the stack; the others in the scratch string. Either way the entry's text grows once.
+void AppendAttrTo(CString& out, const char* name, std::string_view value)
+{
+    constexpr size_t kRoom = 256;
+    const size_t nameLength = name ? std::strlen(name) : 0;
+    if (nameLength + value.size() + 4 <= kRoom && PlainPrefix(value) == value.size()) {
+        char piece[kRoom];
+        char* p = piece;
+        if (nameLength) {
+            std::memcpy(p, name, nameLength);
+            p += nameLength;
+        }
+        *p++ = '=';
+        *p++ = '"';
+        if (!value.empty()) {
+            std::memcpy(p, value.data(), value.size());
+            p += value.size();
+        }
+        *p++ = '"';
+        *p++ = ' ';
+        out += std::string_view(piece, static_cast<size_t>(p - piece));
+        return;
+    }
+    std::string& piece = AttrScratch();
+    AppendAttr(piece, name, value);
+    out += std::string_view(piece);
+}
+
 }  // namespace
 
 CString XmlAttr(const char* name, const CString& value)
@@ -148,21 +215,17 @@ CString XmlIntAttr(const char* name, int32_t value)
 
 void AppendXmlAttr(CString& out, const char* name, const CString& value)
 {
-    std::string& piece = AttrScratch();
-    AppendAttr(piece, name, value.View());
-    out += std::string_view(piece);
+    AppendAttrTo(out, name, value.View());
 }
 
 void AppendXmlAttr(CString& out, const char* name, const char* value)
 {
-    std::string& piece = AttrScratch();
-    AppendAttr(piece, name, value ? std::string_view(value) : std::string_view());
-    out += std::string_view(piece);
+    AppendAttrTo(out, name, value ? std::string_view(value) : std::string_view());
 }
 
 void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
 {
-    std::string& piece = AttrScratch();
-    AppendIntAttr(piece, name, value);
-    out += std::string_view(piece);
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
 }

@@ -1,5 +1,6 @@
 #include "foundation/IpAddress.h"
 
+#include <bit>
 #include <cstring>
 
 #include "foundation/ErrorCode.h"
@@ -217,11 +218,10 @@ uint16_t Ip_RangePrefixLen(const IpRange* range) {
     if (Util_IsBadPtr(range)) return 0xffff;
     uint32_t f = Ip_ToHost(range->first);
     uint32_t l = Ip_ToHost(range->last);
-    for (int n = 32; n >= 0; --n) {
-        uint32_t hostBits = ~PrefixMask(static_cast<unsigned>(n));
-        if ((f & hostBits) == 0 && l == f + hostBits) return static_cast<uint16_t>(n);
-    }
-    return 0xffff;
+    // A block of prefix n spans host bits 2^(32-n)-1 from an aligned first address.
+    uint32_t hostBits = l - f;
+    if ((hostBits & (hostBits + 1)) != 0 || (f & hostBits) != 0) return 0xffff;
+    return static_cast<uint16_t>(32 - std::popcount(hostBits));
 }
 
 int Str_ScanIdentifier(char* buffer, size_t size, const char* text, const char** end) {

@@ -79,6 +79,72 @@ bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set
 
 }  // namespace
 
+namespace {
+
+// Blocks of short strings freed on this thread, kept for the next strings: a load makes and
+// drops hundreds of thousands of names and texts in quick succession. Plain data, so that
+// strings freed while the thread or the process winds down still find it valid.
+struct KeptBlocks {
+    static constexpr int kMax = 128;
+    void* blocks[kMax];
+    int count;
+    bool closed;   // the thread is ending: blocks go straight back to the allocator
+    bool watched;  // the thread's closer is set up
+};
+thread_local KeptBlocks t_kept;
+
+// Hands the kept blocks back when the thread ends.
+struct KeptBlocksCloser {
+    void (*drop)(void*) = nullptr;
+    ~KeptBlocksCloser() {
+        t_kept.closed = true;
+        while (t_kept.count > 0) drop(t_kept.blocks[--t_kept.count]);
+    }
+};
+thread_local KeptBlocksCloser t_keptCloser;
+
+// Short texts only: a kept block must not hold on to a large buffer.
+constexpr size_t kKeptCapacity = 32;
+
+// Under the address sanitizer every block goes back to the allocator, which then finds a
+// string used after it was freed.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
+}  // namespace
+
+CString::Block* CString::NewBlock() {
+    if (t_kept.count > 0) {
+        Block* block = static_cast<Block*>(t_kept.blocks[--t_kept.count]);
+        block->refs.store(1, std::memory_order_relaxed);
+        return block;
+    }
+    return new Block;
+}
+
+void CString::FreeBlock(Block* block) noexcept {
+    if (!kKeepBlocks || t_kept.closed || t_kept.count == KeptBlocks::kMax ||
+        block->text.capacity() > kKeptCapacity) {
+        delete block;
+        return;
+    }
+    if (!t_kept.watched) {
+        t_kept.watched = true;
+        t_keptCloser.drop = [](void* kept) { delete static_cast<Block*>(kept); };
+    }
+    block->text.clear();
+    t_kept.blocks[t_kept.count++] = block;
+}
+
 CString::CString(const CString& other) noexcept : block_(other.block_) {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -97,7 +163,7 @@ CString::CString(std::string_view text) { Assign(text); }
 
 CString::CString(std::string&& text) {
     if (text.empty()) return;
-    block_ = new Block;
+    block_ = NewBlock();
     block_->text = std::move(text);
 }
 
@@ -130,15 +196,18 @@ CString& CString::operator=(char ch) {
 }
 
 void CString::Release() noexcept {
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    // A sole owner needs no atomic step: no other string can take a share of its block.
+    if (block_ && (block_->refs.load(std::memory_order_acquire) == 1 ||
+                   block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
+        FreeBlock(block_);
     block_ = nullptr;
 }
 
 std::string& CString::Own() {
     if (!block_) {
-        block_ = new Block;
+        block_ = NewBlock();
     } else if (block_->refs.load(std::memory_order_acquire) != 1) {
-        Block* copy = new Block;
+        Block* copy = NewBlock();
         copy->text = block_->text;
         Release();
         block_ = copy;
@@ -169,13 +238,8 @@ void CString::Assign(std::string_view text) {
         return;
     }
     Release();
-    block_ = new Block;
+    block_ = NewBlock();
     block_->text.assign(text);
-}
-
-char CString::GetAt(int nIndex) const noexcept {
-    if (nIndex < 0 || nIndex >= GetLength()) return '\0';
-    return block_->text[static_cast<size_t>(nIndex)];
 }
 
 void CString::SetAt(int nIndex, char ch) {

@@ -39,7 +39,10 @@ public:
     void Empty() noexcept { Release(); }
 
     // Out-of-range indexes read as NUL and are ignored on write.
-    char GetAt(int nIndex) const noexcept;
+    char GetAt(int nIndex) const noexcept
+    {
+        return nIndex < 0 || nIndex >= GetLength() ? '\0' : block_->text[static_cast<size_t>(nIndex)];
+    }
     char operator[](int nIndex) const noexcept { return GetAt(nIndex); }
     void SetAt(int nIndex, char ch);
 
@@ -124,6 +127,8 @@ private:
         std::string text;
     };
 
+    static Block* NewBlock();                 // from the thread's kept blocks when it has one
+    static void FreeBlock(Block* block) noexcept;
     std::string& Own();                       // unshared, created when empty
     bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
     void Assign(std::string_view text);

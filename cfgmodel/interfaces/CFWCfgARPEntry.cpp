@@ -139,8 +139,9 @@ void CFWCfgARPEntry::AppendXml(CString& xml, int)
     else if (!m_ifaceText.IsEmpty())
         AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(GetAddress()->GetDisplayText(true), GetDocument(), true));
-    AppendXmlAttr(xml, "MACAddress", GetMACText());
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, GetDocument(), true);
+    char mac[20];
+    AppendXmlAttr(xml, "MACAddress", Mac_ToText(mac, sizeof mac, m_mac));
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

@@ -1,6 +1,8 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -93,10 +95,14 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
     case CFGDHCPOPT_STRING:
         return CString(reinterpret_cast<const char*>(value), static_cast<int>(length));
     case CFGDHCPOPT_BINARY: {
-        CString hex;
-        for (uint32_t i = 0; i < length; ++i)
-            hex.AppendFormat("%02X", value[i]);
-        return hex;
+        static const char kHex[] = "0123456789ABCDEF";
+        std::string hex;
+        hex.reserve(2 * length);
+        for (uint32_t i = 0; i < length; ++i) {
+            hex += kHex[value[i] >> 4];
+            hex += kHex[value[i] & 15];
+        }
+        return CString(std::move(hex));
     }
     default:
         return CString();
@@ -106,17 +112,24 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
     if (count > 1 && (type == CFGDHCPOPT_UINT8 || type == CFGDHCPOPT_UINT16 || type == CFGDHCPOPT_UINT32 ||
                       type == CFGDHCPOPT_IP4))
         ++type;
-    CString text;
+    std::string text;
+    char number[16];
+    auto put = [&](uint32_t n) { text.append(number, std::to_chars(number, number + sizeof number, n).ptr); };
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0)
             text += ", ";
         const uint8_t* p = value + i * unit;
-        if (type == CFGDHCPOPT_IP4 || type == CFGDHCPOPT_IP4LIST)
-            text.AppendFormat("%u.%u.%u.%u", p[0], p[1], p[2], p[3]);
-        else
-            text.AppendFormat("%u", BigEndian(p, unit));
+        if (type == CFGDHCPOPT_IP4 || type == CFGDHCPOPT_IP4LIST) {
+            for (int k = 0; k < 4; ++k) {
+                if (k > 0)
+                    text += '.';
+                put(p[k]);
+            }
+        } else {
+            put(BigEndian(p, unit));
+        }
     }
-    return text;
+    return CString(std::move(text));
 }
 
 // ---- the entry ----
@@ -337,12 +350,12 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
     else if (!m_ifaceText.IsEmpty())
         AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddressPool())
-        AppendXmlAttr(xml, "IPAddressPool", AddAutoNetObject(GetAddressPool()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPAddressPool", GetAddressPool(), false, document, true);
     if (GetNetmask())
-        AppendXmlAttr(xml, "Netmask", AddAutoNetObject(GetNetmask()->GetDisplayText(true), document, true));
+        AppendXmlNetObjectAttr(xml, "Netmask", GetNetmask(), true, document, true);
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = m_servers[i].GetTarget())
-            AppendXmlAttr(xml, kServerAttributes[i], AddAutoNetObject(server->GetDisplayText(true), document, true));
+            AppendXmlNetObjectAttr(xml, kServerAttributes[i], server, true, document, true);
     }
     if (m_leaseTime > 0)
         AppendXmlIntAttr(xml, "LeaseTime", static_cast<int32_t>(m_leaseTime));
@@ -360,22 +373,23 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += ">\r\n";
+    const CString childState = ChildState(this);
     for (const auto& option : m_options) {
-        xml += "    <DHCPServerCustomOption Code=";
-        xml += XmlQuoteInt(option->m_code);
-        xml += " ";
+        xml += "    <DHCPServerCustomOption ";
+        AppendXmlIntAttr(xml, "Code", option->m_code);
         AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
         AppendXmlAttr(xml, "Param", option->m_param);
-        xml += ChildState(this);
+        xml += childState;
         xml += "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
         xml += "    <DHCPServerPoolStaticHost ";
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
-            AppendXmlAttr(xml, "Host", AddAutoNetObject(host->GetDisplayText(true), document, true));
+            AppendXmlNetObjectAttr(xml, "Host", host, true, document, true);
         AppendXmlAttr(xml, "StaticHostType", "MACAddress");
-        AppendXmlAttr(xml, "MACAddress", MacText(GetStaticHostMac(i)));
-        xml += ChildState(this);
+        char mac[20];
+        AppendXmlAttr(xml, "MACAddress", Mac_ToText(mac, sizeof mac, GetStaticHostMac(i).data()));
+        xml += childState;
         xml += "/>\r\n";
     }
     xml += "  </DHCPServer>\r\n";

@@ -394,9 +394,20 @@ CString CFWCfgEthernet::GetCfgText() const
 
 // ---- the 9.x elements ----
 
-CString CFWCfgEthernet::GetDeviceXml(int flags)
+namespace {
+
+void AppendPciAttributes(CString& xml, const CFWCfgEthernetCard& card)
 {
-    CString xml = "<EthernetDevice ";
+    AppendXmlIntAttr(xml, "PCIBus", card.bus);
+    AppendXmlIntAttr(xml, "PCISlot", card.slot);
+    AppendXmlIntAttr(xml, "PCIPort", card.port);
+}
+
+}  // namespace
+
+void CFWCfgEthernet::AppendDeviceXml(CString& xml, int flags)
+{
+    xml += "<EthernetDevice ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     const CFWCfgEthernetCard& card = HasHA() && (flags & CFGWRITE_CLUSTER_SLAVE) ? m_slaveCard : m_card;
@@ -404,7 +415,7 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
     bool badDriver = false, badMedia = false, badDuplex = false;
     if (IsNullDriver(driver)) {
         AppendXmlAttr(xml, "EthernetDriver", "NullEthernetDriver");
-        xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
+        AppendPciAttributes(xml, card);
     } else {
         const char* xmlClass = nullptr;
         for (const DriverClass& row : kDriverClasses) {
@@ -415,7 +426,7 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
         }
         badDriver = xmlClass == nullptr;
         AppendXmlAttr(xml, "EthernetDriver", xmlClass ? xmlClass : "NullEthernetDriver");
-        xml += XmlIntAttr("PCIBus", card.bus) + XmlIntAttr("PCISlot", card.slot) + XmlIntAttr("PCIPort", card.port);
+        AppendPciAttributes(xml, card);
         const char* media = LookUp(kMedia, Trimmed(card.media));
         badMedia = media == nullptr;
         AppendXmlAttr(xml, "Media", media ? media : "Auto");
@@ -436,21 +447,20 @@ CString CFWCfgEthernet::GetDeviceXml(int flags)
         AddCfgItemMessage(CFGMSG_ERROR, this, "Unsupported Duplex, defaulting to auto");
     if (badDriver || badMedia || badDuplex)
         xml += "\r\n";
-    return xml;
 }
 
-CString CFWCfgEthernet::GetXml(int flags)
+void CFWCfgEthernet::AppendXml(CString& xml, int flags)
 {
     CFWCfg* document = GetDocument();
     if (!document || IsBuiltinName())
-        return CString();
-    CString xml = GetDeviceXml(flags);
+        return;
+    AppendDeviceXml(xml, flags);
     xml += "  <Ethernet ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
+        AppendXmlRoutingTable(xml, table);
     if (!GetMTUText().IsEmpty())
         AppendXmlIntAttr(xml, "MTU", static_cast<int32_t>(m_mtu));
     if (m_dhcp.enabled) {
@@ -464,10 +474,9 @@ CString CFWCfgEthernet::GetXml(int flags)
         AppendXmlAttr(xml, "DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
         AppendXmlAttr(xml, "DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));
         if (GetLeaseFilter())
-            AppendXmlAttr(xml, "DHCPLeaseFilter", AddAutoNetObject(GetLeaseFilter()->GetDisplayText(false), document, true));
+            AppendXmlNetObjectAttr(xml, "DHCPLeaseFilter", GetLeaseFilter(), false, document, true);
         if (GetServerFilter())
-            AppendXmlAttr(xml, "DHCPServerFilter",
-                             AddAutoNetObject(GetServerFilter()->GetDisplayText(false), document, true));
+            AppendXmlNetObjectAttr(xml, "DHCPServerFilter", GetServerFilter(), false, document, true);
         // An empty name would be a reference to nothing, which disables the interface in 9.x.
         if (!m_dhcp.autoGwName && !m_dhcp.gwName.IsEmpty())
             AppendXmlAttr(xml, "DefaultGateway", m_dhcp.gwName);
@@ -484,13 +493,13 @@ CString CFWCfgEthernet::GetXml(int flags)
         AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
         if (m_noHeartbeat)
             AppendXmlAttr(xml, "NOCHB", "True");
     } else {
         AppendXmlAttr(xml, "EthernetDevice", m_name);
         if (GetAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     }
     if (m_dhcp.enabled && !m_dhcp.autoNames && !m_dhcp.netName.IsEmpty()) {
         AppendXmlAttr(xml, "Network", m_dhcp.netName);
@@ -508,11 +517,13 @@ CString CFWCfgEthernet::GetXml(int flags)
         if (GetBroadcast())
             AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
     }
-    xml += XmlAttr("AutoSwitchRoute", "False") + XmlAttr("AutoInterfaceNetworkRoute", "False") +
-           XmlAttr("AutoDefaultGatewayRoute", "False");
+    AppendXmlAttr(xml, "AutoSwitchRoute", "False");
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
+    AppendXmlAttr(xml, "AutoDefaultGatewayRoute", "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- the section ----

@@ -49,7 +49,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     // Texts are trimmed; the bus type is always 3 (PCI).
@@ -83,7 +84,7 @@ private:
                    uint16_t slot, uint16_t bus, uint16_t port);
     CString GetDriverText(const CFWCfgEthernetCard& card, bool slave) const;
     CString GetDhcpText() const;
-    CString GetDeviceXml(int flags);
+    void AppendDeviceXml(CString& xml, int flags);
     bool HasHA() const;
 
     CFWCfgEthernetCard m_card;

@@ -4,6 +4,7 @@
 #include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
@@ -120,6 +121,12 @@ CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, con
 }
 
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
+
+void AppendXmlRoutingTable(CString& xml, const CString& table)
+{
+    AppendXmlAttr(xml, "MemberOfRoutingTable", "Specific");
+    AppendXmlAttr(xml, "RoutingTable", table);
+}
 
 int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown)
 {

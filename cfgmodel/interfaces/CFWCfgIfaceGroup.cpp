@@ -172,16 +172,17 @@ CString CFWCfgIfaceGroup::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgIfaceGroup::GetXml(int)
+void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
 {
-    CString xml = "<InterfaceGroup ";
+    xml += "<InterfaceGroup ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "Members", GetMemberText());
     AppendXmlAttr(xml, "Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- the section ----

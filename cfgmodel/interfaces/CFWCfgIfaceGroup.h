@@ -17,7 +17,8 @@ public:
     // Also tells the section that its member index is out of date.
     void SetModified(int value) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     // 1 and the members replaced, or 0 with the members unchanged (a name that finds no

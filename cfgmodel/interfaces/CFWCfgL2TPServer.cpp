@@ -151,34 +151,34 @@ CString CFWCfgL2TPServer::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgL2TPServer::GetXml(int)
+void CFWCfgL2TPServer::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
     if (!document)
-        return CString();
-    CString xml = "<L2TPServer ";
+        return;
+    xml += "<L2TPServer ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "TunnelProtocol", m_protocol == 0 ? "PPTP" : "L2TP");
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     if (GetListenIface())
         AppendXmlAttr(xml, "Interface", GetListenIface()->GetName());
     if (GetServerAddress())
-        AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(HostText(GetServerAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "ServerIP", GetServerAddress(), true, document, true);
     AppendXmlAttr(xml, "UseUserAuth", m_userAuth ? "True" : "False");
     for (const CfgBitName& algorithm : kMppeAlgorithms)
         AppendXmlAttr(xml, algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
     if (m_pool.GetTarget())
-        AppendXmlAttr(xml, "IPPool", AddAutoNetObject(m_pool.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPPool", m_pool.GetTarget(), false, document, true);
     const std::pair<const char*, const CFWCfgNetObjectRef*> servers[] = {
         {"DNS1", &m_dns1}, {"DNS2", &m_dns2}, {"NBNS1", &m_nbns1}, {"NBNS2", &m_nbns2}};
     for (const auto& [name, ref] : servers) {
         if (ref->GetTarget())
-            AppendXmlAttr(xml, name, AddAutoNetObject(HostText(ref->GetTarget()), document, true));
+            AppendXmlNetObjectAttr(xml, name, ref->GetTarget(), true, document, true);
     }
     if (GetAllowedRoutes())
-        AppendXmlAttr(xml, "AllowedRoutes", AddAutoNetObject(GetAllowedRoutes()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "AllowedRoutes", GetAllowedRoutes(), false, document, true);
     else if (m_allowedRoutesZero)
         AppendXmlAttr(xml, "AllowedRoutes", "0.0.0.0");
     if (m_proxyArpAll)
@@ -187,10 +187,11 @@ CString CFWCfgL2TPServer::GetXml(int)
         AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     m_routingTable.Trim();
     if (!m_routingTable.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", m_routingTable);
+        AppendXmlRoutingTable(xml, m_routingTable);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)

@@ -14,7 +14,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     void SetProtocol(int32_t protocol) { SetDword(m_protocol, protocol); }

@@ -17,24 +17,39 @@ namespace {
 // Groups nest; a chain this deep is a broken model, not a configuration.
 constexpr int kMaxDepth = 256;
 
-bool StartsWithLetter(const CString& text)
+bool StartsWithLetter(const char* text)
 {
-    char c = text.IsEmpty() ? '\0' : text[0];
+    char c = text[0];
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-CString Trimmed(const char* text)
+// The two ends of a name range, without the white space next to the dash.
+std::string_view WithoutTrailingSpace(std::string_view text)
 {
-    CString t(text);
-    TrimString(t);
-    return t;
+    while (!text.empty() && fl::AsciiSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view WithoutLeadingSpace(std::string_view text)
+{
+    while (!text.empty() && fl::AsciiSpace(text.front()))
+        text.remove_prefix(1);
+    return text;
 }
 
 bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first && a.last == b.last; }
 
 }  // namespace
 
-CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section) : CFWCfgItem(section), m_members(this, 0)
+CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
+    : CFWCfgItem(section), m_home(dynamic_cast<CFWCfgNetObjectsSect*>(section)), m_members(this, 0)
+{
+    TouchIndex();
+}
+
+CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
+    : CFWCfgItem(section), m_home(section), m_members(this, 0)
 {
     TouchIndex();
 }
@@ -48,7 +63,8 @@ CFWCfgNetObject::~CFWCfgNetObject()
 
 CFWCfgNetObjectsSect* CFWCfgNetObject::Section() const
 {
-    return dynamic_cast<CFWCfgNetObjectsSect*>(GetSection());
+    CFWCfgSect* section = GetSection();
+    return section == m_home ? m_home : dynamic_cast<CFWCfgNetObjectsSect*>(section);
 }
 
 void CFWCfgNetObject::TouchIndex()
@@ -259,8 +275,9 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         return 2;
     if (!expression)
         return 1;
-    CString text = Trimmed(expression);
-    if (text.IsEmpty())
+    CString room;
+    const char* text = NetObjectTrimmed(expression, room);
+    if (!*text)
         return 1;
     if (IsPlainToken(text)) {
         CFWCfgNetObject* found = section->FindByName(text, true, true);
@@ -278,9 +295,9 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         AddMember(found, false);
         return 0;
     }
-    if (text.Find('*') >= 0 || text.Find('?') >= 0)
+    if (std::strchr(text, '*') || std::strchr(text, '?'))
         return 2;
-    if (text.Find(',') >= 0) {
+    if (std::strchr(text, ',')) {
         std::vector<CFWCfgNetObject*> members;
         for (int i = 0; i < GetMemberCount(); ++i)
             members.push_back(GetMember(i));
@@ -309,8 +326,9 @@ int CFWCfgNetObject::SetAddress(const char* expression)
 int CFWCfgNetObject::ParseLiteral(const char* literal)
 {
     CFWCfgNetObjectsSect* section = Section();
-    CString text = Trimmed(literal);
-    if (text.IsEmpty() || IsPlainToken(text))
+    CString room;
+    const char* text = NetObjectTrimmed(literal, room);
+    if (!*text || IsPlainToken(text))
         return 0;
     auto parseWhole = [&]() {
         IpRange range;
@@ -320,31 +338,29 @@ int CFWCfgNetObject::ParseLiteral(const char* literal)
         SetRange(range.first, range.last);
         return 1;
     };
-    int dash = text.Find('-');
-    if (!StartsWithLetter(text) && dash < 0)
+    const char* dash = std::strchr(text, '-');
+    if (!StartsWithLetter(text) && !dash)
         return parseWhole();
-    if (dash < 0)
+    if (!dash)
         return 0;
-    CString left = text.Left(dash);
-    left.TrimRight();
-    CString right = text.Mid(dash + 1);
-    right.TrimLeft();
-    if (left.IsEmpty() || right.IsEmpty())
+    const std::string left(WithoutTrailingSpace(std::string_view(text, static_cast<size_t>(dash - text))));
+    const std::string right(WithoutLeadingSpace(dash + 1));
+    if (left.empty() || right.empty())
         return 0;
-    if (!StartsWithLetter(left) && !StartsWithLetter(right))
+    if (!StartsWithLetter(left.c_str()) && !StartsWithLetter(right.c_str()))
         return parseWhole();
     if (!section)
         return 0;
     // A name range: each end names a single address.
-    auto resolve = [&](const CString& part) -> CFWCfgNetObject* {
-        CFWCfgNetObject* object = section->FindByName(part, true, true);
+    auto resolve = [&](const std::string& part) -> CFWCfgNetObject* {
+        CFWCfgNetObject* object = section->FindByName(part.c_str(), true, true);
         if (!object) {
-            if (part.Find("/32") >= 0) {
-                if (part.GetLength() <= 3)
+            if (part.find("/32") != std::string::npos) {
+                if (part.size() <= 3)
                     return nullptr;
-                object = section->FindByName(part.Left(part.GetLength() - 3), true, true);
+                object = section->FindByName(part.substr(0, part.size() - 3).c_str(), true, true);
             } else {
-                object = section->FindByRangeText(part);
+                object = section->FindByRangeText(part.c_str());
             }
         }
         return object && object->IsSingleAddress() ? object : nullptr;
@@ -364,10 +380,20 @@ int CFWCfgNetObject::SetMembers(const char* list)
         return -1;
     if (!list)
         return 0;
-    CString text(list);
-    text.Trim(", ");
-    if (text.IsEmpty())
+    // The list without the commas and blanks around it, copied only when its end moves.
+    std::string_view listView(list);
+    const size_t first = listView.find_first_not_of(", ");
+    if (first == std::string_view::npos)
         return 0;
+    const size_t last = listView.find_last_not_of(", ");
+    std::string listRoom;
+    if (last + 1 == listView.size()) {
+        listView.remove_prefix(first);
+    } else {
+        listRoom.assign(listView.substr(first, last + 1 - first));
+        listView = listRoom;
+    }
+    const char* text = listView.data();
     std::vector<CFWCfgNetObject*> savedMembers;
     for (int i = 0; i < GetMemberCount(); ++i)
         savedMembers.push_back(GetMember(i));
@@ -401,7 +427,7 @@ int CFWCfgNetObject::SetMembers(const char* list)
     std::vector<CFWCfgNetObject*> work;
     std::vector<CFWCfgNetObject*> workExcluded;
     bool selfReplaced = false;
-    const std::string all = text.Str();
+    const std::string_view all = listView;
     size_t at = 0;
     while (at < all.size()) {
         while (at < all.size() && (all[at] == ',' || all[at] == ' '))
@@ -412,9 +438,9 @@ int CFWCfgNetObject::SetMembers(const char* list)
             ++at;
         }
         size_t end = all.find(',', at);
-        if (end == std::string::npos)
+        if (end == std::string_view::npos)
             end = all.size();
-        std::string item = all.substr(at, end - at);
+        std::string item(all.substr(at, end - at));
         at = end;
         while (!item.empty() && (item.back() == ',' || item.back() == ' '))
             item.pop_back();
@@ -453,12 +479,17 @@ int CFWCfgNetObject::SetMembers(const char* list)
 
 // ---- texts ----
 
-CString CFWCfgNetObject::GetRangeText() const
+const char* CFWCfgNetObject::RangeText(char (&buffer)[64]) const
 {
     IpRange range = GetRange();
-    char buffer[64];
     Ip_RangeToText(buffer, sizeof buffer, &range, 1);
-    return CString(buffer);
+    return buffer;
+}
+
+CString CFWCfgNetObject::GetRangeText() const
+{
+    char buffer[64];
+    return CString(RangeText(buffer));
 }
 
 CString CFWCfgNetObject::GetMemberText() const
@@ -470,7 +501,7 @@ CString CFWCfgNetObject::GetMemberText() const
             text += ",";
         if (IsExcluded(member))
             text += "-";
-        text += member->GetName();
+        text += member->m_name.View();
     }
     text.TrimRight(',');
     return text;
@@ -493,10 +524,17 @@ CString CFWCfgNetObject::GetSingleIPText() const
 
 CString CFWCfgNetObject::GetDisplayText(bool preferSingle) const
 {
-    CString name = m_name;
-    name.Trim();
-    if (!name.IsEmpty() && StartsWithLetter(name))
-        return name;
+    // Names are stored trimmed; a name with white space around it is trimmed here.
+    std::string_view stored = m_name.View();
+    if (!stored.empty() && !fl::AsciiSpace(stored.front()) && !fl::AsciiSpace(stored.back())) {
+        if (StartsWithLetter(m_name))
+            return m_name;
+    } else {
+        CString name = m_name;
+        name.Trim();
+        if (!name.IsEmpty() && StartsWithLetter(name))
+            return name;
+    }
     if (HasRawText())
         return GetRawText();
     if (IsComment())
@@ -540,7 +578,13 @@ void CFWCfgNetObject::AppendXml(CString& xml, int)
     }
     xml += IsGroup() ? "<IP4Group " : "<IP4Address ";
     AppendXmlAttr(xml, "Name", m_name);
-    AppendXmlAttr(xml, IsGroup() ? "Members" : "Address", GetText());
+    const char* attribute = IsGroup() ? "Members" : "Address";
+    if (HasRawText() || IsGroup()) {
+        AppendXmlAttr(xml, attribute, GetText());
+    } else {
+        char buffer[64];
+        AppendXmlAttr(xml, attribute, RangeText(buffer));
+    }
     if (m_userAuth.CompareNoCase("ANY") == 0)
         AppendXmlAttr(xml, "NoDefinedCredentials", "True");
     else if (!m_userAuth.IsEmpty())

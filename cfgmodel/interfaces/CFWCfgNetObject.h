@@ -17,6 +17,7 @@ class CFWCfgNetObjectsSect;
 class CFWCfgNetObject : public CFWCfgItem, public CFWCfgAddressQueries {
 public:
     explicit CFWCfgNetObject(CFWCfgSect* section);
+    explicit CFWCfgNetObject(CFWCfgNetObjectsSect* section);
     ~CFWCfgNetObject() override;
 
     bool IsGroup() const override;
@@ -73,25 +74,28 @@ public:
 
     // Bookkeeping of the section's name index (the key the entry is filed under) and of its
     // range and member indexes.
-    std::string m_nameKey;
+    CString m_filedName;  // the name as it was filed (its lower case is the key)
     bool m_named = false;
-    std::string m_filedKey;
-    bool m_filed = false;
-    size_t m_filedPos = 0;  // place in the list of its key
     bool m_dirty = false;
-    size_t m_dirtyPos = 0;
+    uint8_t m_filedKind = 0;  // which index holds it, if any
+    uint32_t m_dirtyPos = 0;
+    uint64_t m_filedKey = 0;
+    CFWCfgNetObject* m_filedPrev = nullptr;  // the chain of its key
+    CFWCfgNetObject* m_filedNext = nullptr;
 
 private:
     CFWCfgNetObjectsSect* Section() const;
+    const char* RangeText(char (&buffer)[64]) const;
     void TouchIndex();
     void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
                         IpRange range);
 
+    CFWCfgNetObjectsSect* m_home;  // the section it was made in
     CString m_name;
     uint32_t m_low = 0;
     uint32_t m_high = 0xFFFFFFFFu;
     CString m_userAuth;
-    uint32_t m_parserDefault = 0;
+    bool m_parserDefault = false;
     CFWCfgNetObjectRefList m_members;
     std::vector<CFWCfgNetObject*> m_excluded;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
@@ -25,38 +26,27 @@ const char kDescription[] =
     "#   Group: <addr|name>[, <addr|name>, ...]\r\n"
     "#\r\n";
 
-CString Trimmed(const char* text)
+bool StartsWithLetter(const char* text)
 {
-    CString t(text);
-    TrimString(t);
-    return t;
-}
-
-bool StartsWithLetter(const CString& text)
-{
-    char c = text.IsEmpty() ? '\0' : text[0];
+    char c = text[0];
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Short enough to need no allocation.
-std::string RangeKey(uint32_t low, uint32_t high)
-{
-    char key[1 + sizeof low + sizeof high] = {'R'};
-    std::memcpy(key + 1, &low, sizeof low);
-    std::memcpy(key + 1 + sizeof low, &high, sizeof high);
-    return std::string(key, sizeof key);
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Groups with the same members in the same order, with the same exclusion marks, share a key.
-std::string GroupKey(const CFWCfgNetObject* group)
+constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
+
+uint64_t RangeKey(uint32_t low, uint32_t high) { return uint64_t{low} << 32 | high; }
+
+// Groups with the same members in the same order, with the same exclusion marks, share a key;
+// others may too, so every lookup compares the members.
+uint64_t GroupKey(const CFWCfgNetObject* group)
 {
-    std::vector<std::pair<uintptr_t, bool>> members;
-    for (int i = 0; i < group->GetMemberCount(); ++i)
-        members.emplace_back(reinterpret_cast<uintptr_t>(group->GetMember(i)), group->IsExcluded(group->GetMember(i)));
-    std::string key = "G";
-    for (const auto& [pointer, excluded] : members) {
-        key.append(reinterpret_cast<const char*>(&pointer), sizeof pointer);
-        key += excluded ? '-' : '+';
+    uint64_t key = 0;
+    for (int i = 0; i < group->GetMemberCount(); ++i) {
+        CFWCfgNetObject* member = group->GetMember(i);
+        key = (key ^ reinterpret_cast<uintptr_t>(member) ^ (group->IsExcluded(member) ? 1u : 0u)) * kGolden;
+        key ^= key >> 29;
     }
     return key;
 }
@@ -71,9 +61,32 @@ bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
     return true;
 }
 
-CFWCfgNetObject* AsNetObject(CFWCfgObject* object) { return dynamic_cast<CFWCfgNetObject*>(object); }
+// Entries of this section are network objects; anything else is checked the long way.
+CFWCfgNetObject* AsNetObject(CFWCfgObject* object)
+{
+    if (object && typeid(*object) == typeid(CFWCfgNetObject))
+        return static_cast<CFWCfgNetObject*>(object);
+    return dynamic_cast<CFWCfgNetObject*>(object);
+}
 
 }  // namespace
+
+const char* NetObjectTrimmed(const char* text, CString& room)
+{
+    if (!text)
+        return "";
+    const size_t length = std::strlen(text);
+    if (length == 0 || (!IsBlank(text[0]) && !IsBlank(text[length - 1])))
+        return text;
+    size_t begin = 0;
+    size_t end = length;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
+    room = CString(text + begin, static_cast<int>(end - begin));
+    return room;
+}
 
 std::string NetObjectKey(const char* name)
 {
@@ -90,103 +103,235 @@ CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentS
     SetDescription(kDescription);
 }
 
-CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect()
-{
-    m_filed.clear();
-    m_dirty.clear();
-}
+CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect() = default;
 
 CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this); }
 CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
 
 CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName(name, true, false); }
 
+// ---- the filing table ----
+
+size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
+{
+    return static_cast<size_t>((key * kGolden) >> m_shift);
+}
+
+CFWCfgNetObjectsSect::FiledSlot* CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
+{
+    if (m_count == 0)
+        return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        FiledSlot& slot = m_slots[i];
+        if (!slot.head)
+            return nullptr;
+        if (slot.key == key)
+            return &slot;
+    }
+}
+
+CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
+{
+    // At most three quarters full, so that probes stay short.
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        Resize(std::max<size_t>(16, m_slots.size() * 2));
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        FiledSlot& slot = m_slots[i];
+        if (!slot.head) {
+            slot = FiledSlot{key, nullptr};
+            ++m_count;
+            return slot;
+        }
+        if (slot.key == key)
+            return slot;
+    }
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Erase(FiledSlot* slot)
+{
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = static_cast<size_t>(slot - m_slots.data());
+    // Each later slot of the run moves into the hole unless its home lies after the hole
+    // (cyclically), where a probe for it would not pass the hole.
+    for (size_t i = (hole + 1) & mask; m_slots[i].head; i = (i + 1) & mask) {
+        size_t home = Home(m_slots[i].key);
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m_slots[hole] = m_slots[i];
+            hole = i;
+        }
+    }
+    m_slots[hole] = FiledSlot{};
+    --m_count;
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
+{
+    size_t capacity = 16;
+    while (capacity * 3 < count * 4)
+        capacity *= 2;
+    if (capacity > m_slots.size())
+        Resize(capacity);
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
+{
+    std::vector<FiledSlot> old(capacity);
+    old.swap(m_slots);
+    m_shift = 64;
+    for (size_t c = capacity; c > 1; c >>= 1)
+        --m_shift;
+    const size_t mask = capacity - 1;
+    for (const FiledSlot& slot : old) {
+        if (!slot.head)
+            continue;
+        size_t i = Home(slot.key);
+        while (m_slots[i].head)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
 // ---- the range and member indexes ----
 
-void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
+void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
 {
-    if (object && !object->m_dirty) {
-        object->m_dirty = true;
-        object->m_dirtyPos = m_dirty.size();
-        m_dirty.push_back(object);
+    const bool group = object->IsGroup();
+    const uint64_t key = group ? GroupKey(object) : RangeKey(object->GetOwnRange().first, object->GetOwnRange().last);
+    object->m_filedKind = group ? kFiledByMembers : kFiledByRange;
+    object->m_filedKey = key;
+    FiledSlot& slot = TableOf(object->m_filedKind).Insert(key);
+    CFWCfgNetObject* head = slot.head;
+    if (!head) {
+        object->m_filedPrev = object->m_filedNext = nullptr;
+        slot.head = object;
+        return;
+    }
+    // The last entry of the section (a new one) never comes before the head.
+    const int index = IndexOfItem(object);
+    if (index + 1 < GetItemCount() && index < IndexOfItem(head)) {
+        object->m_filedPrev = nullptr;
+        object->m_filedNext = head;
+        head->m_filedPrev = object;
+        slot.head = object;
+    } else {
+        object->m_filedPrev = head;
+        object->m_filedNext = head->m_filedNext;
+        if (head->m_filedNext)
+            head->m_filedNext->m_filedPrev = object;
+        head->m_filedNext = object;
     }
 }
 
 void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 {
+    if (object->m_filedKind == kNotFiled)
+        return;
+    FiledTable& table = TableOf(object->m_filedKind);
+    object->m_filedKind = kNotFiled;
+    FiledSlot* slot = table.Find(object->m_filedKey);
+    if (!slot)
+        return;
+    const bool wasHead = slot->head == object;
+    if (object->m_filedPrev)
+        object->m_filedPrev->m_filedNext = object->m_filedNext;
+    else if (wasHead)
+        slot->head = object->m_filedNext;
+    if (object->m_filedNext)
+        object->m_filedNext->m_filedPrev = object->m_filedPrev;
+    object->m_filedPrev = object->m_filedNext = nullptr;
+    if (!slot->head)
+        table.Erase(slot);
+    else if (wasHead)
+        PromoteFirst(*slot);
+}
+
+void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
+{
+    CFWCfgNetObject* best = slot.head;
+    int bestIndex = IndexOfItem(best);
+    for (CFWCfgNetObject* object = best->m_filedNext; object; object = object->m_filedNext) {
+        int index = IndexOfItem(object);
+        if (index < bestIndex) {
+            best = object;
+            bestIndex = index;
+        }
+    }
+    if (best == slot.head)
+        return;
+    best->m_filedPrev->m_filedNext = best->m_filedNext;
+    if (best->m_filedNext)
+        best->m_filedNext->m_filedPrev = best->m_filedPrev;
+    best->m_filedPrev = nullptr;
+    best->m_filedNext = slot.head;
+    slot.head->m_filedPrev = best;
+    slot.head = best;
+}
+
+void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
+{
+    if (object && !object->m_dirty) {
+        object->m_dirty = true;
+        object->m_dirtyPos = static_cast<uint32_t>(m_dirty.size());
+        m_dirty.push_back(object);
+    }
+}
+
+// Leaves both indexes and the waiting list for good (the object is going away).
+void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
+{
     if (object->m_dirty) {
-        // The last dirty object takes its place.
+        // The last waiting object takes its place.
         CFWCfgNetObject* last = m_dirty.back();
         m_dirty[object->m_dirtyPos] = last;
         last->m_dirtyPos = object->m_dirtyPos;
         m_dirty.pop_back();
         object->m_dirty = false;
     }
-    if (!object->m_filed)
-        return;
-    auto it = m_filed.find(object->m_filedKey);
-    if (it != m_filed.end()) {
-        Unlist(it->second, object);
-        if (it->second.objects.empty())
-            m_filed.erase(it);
-    }
-    object->m_filed = false;
-    object->m_filedKey.clear();
-}
-
-// Out of its key's list in one step: the last of the list takes its place (lookups pick the
-// first in section order, whatever the list's order).
-void CFWCfgNetObjectsSect::Unlist(FiledList& list, CFWCfgNetObject* object)
-{
-    if (list.first == object)
-        list.first = nullptr;
-    std::vector<CFWCfgNetObject*>& objects = list.objects;
-    size_t pos = object->m_filedPos;
-    if (pos >= objects.size() || objects[pos] != object)
-        return;
-    objects[pos] = objects.back();
-    objects[pos]->m_filedPos = pos;
-    objects.pop_back();
+    Unfile(object);
 }
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    std::vector<CFWCfgNetObject*> dirty;
-    dirty.swap(m_dirty);
-    for (CFWCfgNetObject* object : dirty) {
+    if (m_dirty.empty() && m_filedOrder == GetOrderChanges())
+        return;
+    // The list is taken over (and its room given back after), so that nothing filed here
+    // can change the list being walked.
+    m_refiling.swap(m_dirty);
+    for (CFWCfgNetObject* object : m_refiling) {
         object->m_dirty = false;
-        if (object->m_filed) {
-            auto it = m_filed.find(object->m_filedKey);
-            if (it != m_filed.end())
-                Unlist(it->second, object);
-            object->m_filed = false;
+        Unfile(object);
+        if (!object->IsComment())
+            File(object);
+    }
+    m_refiling.clear();
+    if (m_dirty.empty())
+        m_dirty.swap(m_refiling);
+    if (m_filedOrder != GetOrderChanges()) {
+        // Entries moved: each chain finds its first again.
+        m_filedOrder = GetOrderChanges();
+        for (FiledTable* table : {&m_byRange, &m_byMembers}) {
+            for (FiledSlot& slot : table->GetSlots()) {
+                if (slot.head)
+                    PromoteFirst(slot);
+            }
         }
-        if (object->IsComment())
-            continue;
-        IpRange own = object->GetOwnRange();
-        object->m_filedKey = object->IsGroup() ? GroupKey(object) : RangeKey(own.first, own.last);
-        FiledList& list = m_filed[object->m_filedKey];
-        object->m_filedPos = list.objects.size();
-        list.objects.push_back(object);
-        object->m_filed = true;
-        if (list.first && IndexOfItem(object) < IndexOfItem(list.first))
-            list.first = nullptr;  // the remembered answer is no longer the first
     }
 }
 
 template <class Test>
-CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool remember, Test test)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, Test test)
 {
     RefreshFiling();
-    auto it = m_filed.find(key);
-    if (it == m_filed.end())
+    FiledSlot* slot = table.Find(key);
+    if (!slot)
         return nullptr;
-    FiledList& list = it->second;
-    if (remember && list.first && list.firstOrder == GetOrderChanges() && test(list.first))
-        return list.first;
+    if (test(slot->head))
+        return slot->head;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object : list.objects) {
+    for (CFWCfgNetObject* object = slot->head->m_filedNext; object; object = object->m_filedNext) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);
@@ -195,10 +340,6 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool r
             bestIndex = index;
         }
     }
-    if (remember) {
-        list.first = best;
-        list.firstOrder = GetOrderChanges();
-    }
     return best;
 }
 
@@ -206,8 +347,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(const std::string& key, bool r
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOnly, bool searchParent)
 {
-    CString name = Trimmed(text);
-    if (name.IsEmpty())
+    CString room;
+    const char* name = NetObjectTrimmed(text, room);
+    if (!*name)
         return nullptr;
     if (IsPlainToken(name)) {
         if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
@@ -231,7 +373,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRange(uint32_t low, uint32_t high)
 {
-    CFWCfgNetObject* found = FirstFiled(RangeKey(low, high), true, [&](CFWCfgNetObject* object) {
+    CFWCfgNetObject* found = FirstFiled(m_byRange, RangeKey(low, high), [&](CFWCfgNetObject* object) {
         IpRange own = object->GetOwnRange();
         return !object->IsGroup() && !object->IsComment() && own.first == low && own.last == high;
     });
@@ -245,10 +387,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
 {
     if (!group || group->GetMemberCount() == 0)
         return nullptr;
-    std::string key = GroupKey(group);
+    const uint64_t key = GroupKey(group);
     for (CFWCfgNetObjectsSect* section = this; section;
          section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
-        CFWCfgNetObject* found = section->FirstFiled(key, false, [&](CFWCfgNetObject* object) {
+        CFWCfgNetObject* found = section->FirstFiled(section->m_byMembers, key, [&](CFWCfgNetObject* object) {
             return object != group && object->IsGroup() && !object->IsComment() && object->HasSameMembers(group) &&
                    SameOrder(object, group);
         });
@@ -262,12 +404,13 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return Fin
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     // A text without letters, commas or wildcards is a plain literal: what a scratch object
     // would make of it is the range parsed whole.
-    if (t.FindOneOf("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?") < 0) {
+    if (!std::strpbrk(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?")) {
         IpRange range;
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
@@ -298,8 +441,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
 {
     if (status)
         *status = 1;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     bool plain = IsPlainToken(t) != 0;
     if (plain) {
@@ -316,7 +460,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         MarkDirty(parsedGroup);
         return NewAutoGroup(parsedGroup);
     }
-    if (existing && !IsPlainToken(existing->GetName()))
+    if (existing && !IsPlainToken(existing->GetNameSz()))
         return existing;  // literal objects are shared by every referrer
     CFWCfgNetObject* object = NewObject();
     if (!object)
@@ -337,7 +481,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         }
     }
     // A literal never answers a named object: it gets its own object named by the text.
-    object->SetName(t);
+    object->SetName(t == text ? CString(t) : room);
     object->SetAutoCreated(1);
     object->SetPresent(1);
     return object;
@@ -355,8 +499,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 {
     if (!GetDocument())
         return nullptr;
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         if (CFWCfgNetObject* named = FindByName(t, true, true))
@@ -382,8 +527,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateLiteral(const char* text)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
 {
-    CString t = Trimmed(text);
-    if (t.IsEmpty())
+    CString room;
+    const char* t = NetObjectTrimmed(text, room);
+    if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
         CFWCfgNetObject* named = FindByName(t, true, true);
@@ -395,7 +541,8 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
         named = FindByName(identifier, true, true);
         return named && named->IsSingleAddress() ? named : nullptr;
     }
-    CFWCfgNetObject* existing = FindByName(t, false, true);
+    // A literal names objects of this section only.
+    CFWCfgNetObject* existing = AsNetObject(CFWCfgSect::FindItem(t));
     if (existing && existing->IsSingleAddress() && existing->GetReferrerCount() == 0)
         return existing;
     IpRange range;
@@ -428,7 +575,8 @@ bool CFWCfgNetObjectsSect::Parse()
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
-    m_filed.reserve(m_filed.size() + expected);
+    // Literal objects of one address share its key: about half as many keys as objects.
+    m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
         CfgOrigin origin;
         CfgNetObjectRec record;
@@ -458,7 +606,8 @@ bool CFWCfgNetObjectsSect::Parse()
                 object->SetRawText(expression);
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             }
-            object->SetUserAuthGroups(Trimmed(record.userAuth ? record.userAuth : ""));
+            CString userAuthRoom;
+            object->SetUserAuthGroups(NetObjectTrimmed(record.userAuth, userAuthRoom));
             commentIndex = AttachComments(object, origin.line, comment, commentIndex);
             if (!IsItemUnique(object)) {
                 object->DoDelete();
@@ -499,7 +648,7 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 {
     if (!entry)
         return true;
-    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetName()).c_str());
+    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetNameSz()).c_str());
     if (hit && hit != entry)
         ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
     return true;
@@ -513,13 +662,13 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)
         return;
-    CString oldName = entry->GetName();
+    const char* oldName = object->GetNameSz();
     std::string oldKey = NetObjectKey(oldName);
     std::string newKey = NetObjectKey(newName);
     if (oldKey == newKey || m_index.Find(newKey.c_str()))
         return;
     if (IsPlainToken(oldName) && object->m_named) {
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
         object->m_named = false;
     }
 }
@@ -530,17 +679,17 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     if (!object)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
-    CString name = entry->GetName();
-    if (name.IsEmpty() || !IsPlainToken(name))
+    const char* name = object->GetNameSz();
+    if (!*name || !IsPlainToken(name))
         return;
     std::string key = NetObjectKey(name);
     if (m_index.Find(key.c_str()))
         return;
     // An entry sits under one key: one left behind by a clashing rename goes first.
     if (object->m_named)
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
     m_index.Add(key.c_str(), entry);
-    object->m_nameKey = key;
+    object->m_filedName = object->GetName();
     object->m_named = true;
     // The ALG entries that name the object by its old name follow with their own section.
 }
@@ -551,8 +700,8 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
     if (!object)
         return;
     if (object->m_named) {
-        m_index.RemoveObject(object->m_nameKey.c_str(), entry);
+        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
         object->m_named = false;
     }
-    Unfile(object);
+    Forget(object);
 }

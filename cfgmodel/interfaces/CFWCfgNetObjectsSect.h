@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "cfgmodel/CFWCfgNameIndex.h"
@@ -45,32 +45,62 @@ private:
     CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup);
     // A group made from a literal list: named by its text, auto-created, present.
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
-    // The objects filed under one key, in no order. `first` is the answer of the last lookup
-    // that may be remembered, valid while the section's order count is `firstOrder`, no
-    // earlier object joins and it does not leave.
-    struct FiledList {
-        std::vector<CFWCfgNetObject*> objects;
-        CFWCfgNetObject* first = nullptr;
-        uint64_t firstOrder = 0;
+    // The objects filed under one key, chained through the objects themselves: the head is
+    // the first of them in section order, the others follow in no order.
+    struct FiledSlot {
+        uint64_t key = 0;
+        CFWCfgNetObject* head = nullptr;  // null: a free slot
     };
+    // Keys to their chains: open addressing with linear probing in one block. A key whose
+    // chain empties leaves at once and the slots behind it move up, so no probe ever passes
+    // a dead slot. Pointers to slots are valid until the next insertion or removal.
+    class FiledTable {
+    public:
+        FiledSlot* Find(uint64_t key);
+        // The key's slot, a new empty one when the key is not filed.
+        FiledSlot& Insert(uint64_t key);
+        void Erase(FiledSlot* slot);
+        // Room for this many keys, so that filing them grows the block at most once.
+        void Reserve(size_t count);
+        size_t GetCount() const { return m_count; }
+        std::vector<FiledSlot>& GetSlots() { return m_slots; }
 
+    private:
+        size_t Home(uint64_t key) const;
+        void Resize(size_t capacity);
+
+        std::vector<FiledSlot> m_slots;  // a power of two, or empty
+        size_t m_count = 0;
+        unsigned m_shift = 64;
+    };
+    enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
+
+    FiledTable& TableOf(uint8_t kind) { return kind == kFiledByRange ? m_byRange : m_byMembers; }
+    void File(CFWCfgNetObject* object);
     void Unfile(CFWCfgNetObject* object);
-    static void Unlist(FiledList& list, CFWCfgNetObject* object);
+    void Forget(CFWCfgNetObject* object);
+    // Makes the first of the chain in section order its head.
+    void PromoteFirst(FiledSlot& slot);
     void RefreshFiling();
-    // The first candidate in section order that satisfies the test. With `remember`, the
-    // test must hold for every object filed under the key and depend on nothing else, so
-    // that the answer can be kept for the next lookup.
+    // The first object filed under the key, in section order, that satisfies the test.
     template <class Test>
-    CFWCfgNetObject* FirstFiled(const std::string& key, bool remember, Test test);
+    CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, Test test);
 
     CFWCfgNameIndex m_index;
-    // Plain objects by range, groups by their members: the indexes behind FindByRange and
-    // FindEqualGroup. Entries are filed lazily and checked again on every lookup.
-    std::unordered_map<std::string, FiledList> m_filed;
+    // Plain objects by range, groups by a hash of their members: the indexes behind
+    // FindByRange and FindEqualGroup. Entries are filed lazily and checked again on every
+    // lookup.
+    FiledTable m_byRange;
+    FiledTable m_byMembers;
     std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
+    std::vector<CFWCfgNetObject*> m_refiling;
+    uint64_t m_filedOrder = 0;  // the section's order count the chain heads hold for
     std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 
 };
 
 // The lower-cased name (ASCII).
 std::string NetObjectKey(const char* name);
+// The text without the blanks, tabs and line ends around it (null reads as ""). A copy is
+// made only when there is something to take off; `room` then holds it.
+const char* NetObjectTrimmed(const char* text, CString& room);

@@ -122,19 +122,17 @@ CString CFWCfgPPPIface::GetPPPText() const
     return text;
 }
 
-CString CFWCfgPPPIface::GetDnsXml() const
+void CFWCfgPPPIface::AppendDnsXml(CString& xml) const
 {
-    CString xml;
     if (!m_dnsName1.IsEmpty())
         AppendXmlAttr(xml, "DNS1", m_dnsName1);
     if (!m_dnsName2.IsEmpty())
         AppendXmlAttr(xml, "DNS2", m_dnsName2);
-    return xml;
 }
 
-CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString& afterAuth) const
+void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount, const CString& afterAuth) const
 {
-    CString xml = beforeAccount;
+    xml += beforeAccount;
     if (!m_username.IsEmpty())
         AppendXmlAttr(xml, "Username", EscapeCfgString(m_username, 0));
     if (!m_password.IsEmpty())
@@ -148,15 +146,17 @@ CString CFWCfgPPPIface::GetCommonXml(const CString& beforeAccount, const CString
                          m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
     }
     if (m_idleTimeout > 0)
-        xml += CString("IdleTimeout=") + XmlQuoteInt(static_cast<int32_t>(m_idleTimeout)) + " ";
+        AppendXmlIntAttr(xml, "IdleTimeout", static_cast<int32_t>(m_idleTimeout));
     CString table = m_routingTable;
     table.Trim();
     if (!table.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
-    xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
+        AppendXmlRoutingTable(xml, table);
+    AppendXmlAttr(xml, "Metric", "90");
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
@@ -242,27 +242,26 @@ CString CFWCfgPPPoETunnel::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgPPPoETunnel::GetXml(int)
+void CFWCfgPPPoETunnel::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
     if (!document)
-        return CString();
-    CString xml = "<PPPoETunnel ";
+        return;
+    xml += "<PPPoETunnel ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     if (GetEthernet())
         AppendXmlAttr(xml, "EthernetInterface", GetEthernet()->GetName());
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
-    xml += GetDnsXml();
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
+    AppendDnsXml(xml);
     CString service;
     if (!m_serviceName.IsEmpty())
         service = XmlAttr("ServiceName", EscapeCfgString(m_serviceName, 0));
-    xml += GetCommonXml(service);
+    AppendCommonXml(xml, service);
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
                       "\"AutoInterfaceNetworkRoute\" is set to false");
-    return xml;
 }
 
 void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
@@ -385,37 +384,37 @@ CString CFWCfgL2TPClient::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgL2TPClient::GetXml(int)
+void CFWCfgL2TPClient::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
     if (!document)
-        return CString();
-    CString xml = "<L2TPClient ";
+        return;
+    xml += "<L2TPClient ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "TunnelProtocol", GetProtocolName());
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     if (m_remoteGwByName) {
         // The endpoint is an address reference that adds objects by reference: a bare host
         // name would be taken for an object name, so a name travels in its "dns:" form.
         if (!m_remoteGwName.IsEmpty())
             AppendXmlAttr(xml, "RemoteEndpoint", CString("dns:") + m_remoteGwName);
     } else if (m_remoteGw.GetTarget()) {
-        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(m_remoteGw.GetTarget()), document, true));
+        AppendXmlNetObjectAttr(xml, "RemoteEndpoint", m_remoteGw.GetTarget(), true, document, true);
     }
-    if (m_originator.GetTarget())
-        xml += XmlAttr("OriginatorIPType", "Manual") +
-               XmlAttr("OriginatorIP", AddAutoNetObject(HostText(m_originator.GetTarget()), document, true));
-    xml += GetDnsXml();
+    if (m_originator.GetTarget()) {
+        AppendXmlAttr(xml, "OriginatorIPType", "Manual");
+        AppendXmlNetObjectAttr(xml, "OriginatorIP", m_originator.GetTarget(), true, document, true);
+    }
+    AppendDnsXml(xml);
     CString mppe;
     for (const CfgBitName& algorithm : kMppeAlgorithms)
-        mppe += XmlAttr(algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
-    xml += GetCommonXml(CString(), mppe);
+        AppendXmlAttr(mppe, algorithm.xmlAttribute, (m_mppe & algorithm.bit) ? "True" : "False");
+    AppendCommonXml(xml, CString(), mppe);
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "L2TPClient: The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
                       "\"AutoInterfaceNetworkRoute\" is set to false");
-    return xml;
 }
 
 void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)

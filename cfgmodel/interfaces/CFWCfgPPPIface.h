@@ -61,8 +61,8 @@ protected:
     // Attributes after the kind's own: DNS1 and DNS2; then, after what the kind puts
     // between (the service name), the account, authentication, dial on demand, routing
     // table, metric, comment and state.
-    CString GetDnsXml() const;
-    CString GetCommonXml(const CString& beforeAccount, const CString& afterAuth = CString()) const;
+    void AppendDnsXml(CString& xml) const;
+    void AppendCommonXml(CString& xml, const CString& beforeAccount, const CString& afterAuth = CString()) const;
     // The string rules of the firmware for the account and service names.
     int GetStringRules() const;
 
@@ -84,7 +84,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     CString GetAuthTypeText() const override;
 
@@ -106,7 +107,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     // 0 PPTP, 1 L2TP.

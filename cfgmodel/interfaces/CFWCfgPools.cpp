@@ -203,25 +203,25 @@ void CFWCfgIPPool::AppendXml(CString& xml, int)
     } else {
         AppendXmlAttr(xml, "DHCPServerType", "ServerIP");
         if (m_server.GetTarget())
-            AppendXmlAttr(xml, "ServerIP", AddAutoNetObject(m_server.GetTarget()->GetDisplayText(false), document, false));
+            AppendXmlNetObjectAttr(xml, "ServerIP", m_server.GetTarget(), false, document, false);
     }
     if (m_serverFilter.GetTarget())
-        AppendXmlAttr(xml, "ServerFilter",
-                            AddAutoNetObject(m_serverFilter.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "ServerFilter", m_serverFilter.GetTarget(), false, document, true);
     if (m_addressFilter.GetTarget())
-        AppendXmlAttr(xml, "IPFilter",
-                            AddAutoNetObject(m_addressFilter.GetTarget()->GetDisplayText(false), document, true));
+        AppendXmlNetObjectAttr(xml, "IPFilter", m_addressFilter.GetTarget(), false, document, true);
     if (GetRoutingTable())
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
         AppendXmlAttr(xml, "ReceiveInterface", GetRecvIface()->GetName());
-    xml += XmlIntAttr("PrefetchLeases", static_cast<int32_t>(m_prefetch)) +
-           XmlIntAttr("MaxFree", static_cast<int32_t>(m_maxFree)) +
-           XmlIntAttr("MaxClients", static_cast<int32_t>(m_maxClients));
-    if (HasMacRange())
-        xml += XmlAttr("MacRangeStart", GetMacRangeStartText()) + XmlAttr("MacRangeEnd", GetMacRangeEndText());
+    AppendXmlIntAttr(xml, "PrefetchLeases", static_cast<int32_t>(m_prefetch));
+    AppendXmlIntAttr(xml, "MaxFree", static_cast<int32_t>(m_maxFree));
+    AppendXmlIntAttr(xml, "MaxClients", static_cast<int32_t>(m_maxClients));
+    if (HasMacRange()) {
+        AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
+        AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
+    }
     if (m_sender.GetTarget())
-        AppendXmlAttr(xml, "SenderIP", AddAutoNetObject(m_sender.GetTarget()->GetDisplayText(true), document, true));
+        AppendXmlNetObjectAttr(xml, "SenderIP", m_sender.GetTarget(), true, document, true);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
@@ -383,21 +383,23 @@ void CFWCfgNATPool::AppendXml(CString& xml, int)
     } else {
         AppendXmlAttr(xml, "IPSource", "IPRange");
         if (m_range.GetTarget())
-            AppendXmlAttr(xml, "IPRange", AddAutoNetObject(m_range.GetTarget()->GetDisplayText(false), GetDocument(), true));
+            AppendXmlNetObjectAttr(xml, "IPRange", m_range.GetTarget(), false, GetDocument(), true);
     }
     if (m_flags & kNatFixed) {
         AppendXmlAttr(xml, "Type", "fixed");
     } else if (m_flags & kNatStateless) {
         AppendXmlAttr(xml, "Type", "stateless");
     } else {
-        xml += XmlAttr("Type", "stateful") + XmlIntAttr("StateKeepAlive", m_expire);
+        AppendXmlAttr(xml, "Type", "stateful");
+        AppendXmlIntAttr(xml, "StateKeepAlive", m_expire);
         if (m_maxStates)
             AppendXmlIntAttr(xml, "MaxStates", static_cast<int32_t>(m_maxStates));
     }
     if (m_proxyArpAll) {
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     } else if (m_proxyArp.GetCount() > 0) {
-        xml += XmlAttr("ProxyARPAllInterfaces", "False") + XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+        AppendXmlAttr(xml, "ProxyARPAllInterfaces", "False");
+        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     }
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

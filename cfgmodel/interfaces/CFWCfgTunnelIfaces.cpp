@@ -193,18 +193,18 @@ CString CFWCfgLoopbackIface::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgLoopbackIface::GetXml(int)
+void CFWCfgLoopbackIface::AppendXml(CString& xml, int)
 {
     CFWCfg* document = GetDocument();
-    CString xml = "<LoopbackInterface ";
+    xml += "<LoopbackInterface ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     AppendXmlAttr(xml, "LoopTo", m_loopTo);
     if (GetAddress())
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
+        AppendXmlRoutingTable(xml, table);
     if (GetAddress() && GetBroadcast()) {
         AppendXmlAttr(xml, "Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
     } else {
@@ -213,10 +213,12 @@ CString CFWCfgLoopbackIface::GetXml(int)
     }
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
-    xml += XmlAttr("Metric", "100") + XmlAttr("AutoInterfaceNetworkRoute", "False");
+    AppendXmlAttr(xml, "Metric", "100");
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- GRE tunnels ----
@@ -339,43 +341,46 @@ CString CFWCfgGRETunnel::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgGRETunnel::GetXml(int flags)
+void CFWCfgGRETunnel::AppendXml(CString& xml, int flags)
 {
     CFWCfg* document = GetDocument();
     if (!document)
-        return CString();
-    CString xml = "<GRETunnel ";
+        return;
+    xml += "<GRETunnel ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     if (document->HasCapability("HA")) {
         AppendXmlAttr(xml, "PrivateIP",
                          AddAutoHAAddress(HostText(GetAddress()), HostText(GetSlaveAddress()), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
     } else if (GetAddress()) {
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetAddress()), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     }
     if (GetRemote())
-        AppendXmlAttr(xml, "RemoteEndpoint", AddAutoNetObject(HostText(GetRemote()), document, true));
+        AppendXmlNetObjectAttr(xml, "RemoteEndpoint", GetRemote(), true, document, true);
     AppendXmlAttr(xml, "EncapsulationChecksum", m_checksum ? "True" : "False");
-    if (GetLocal())
-        xml += XmlAttr("OriginatorIPType", "Manual") +
-               XmlAttr("OriginatorIP", AddAutoNetObject(HostText(GetLocal()), document, true));
+    if (GetLocal()) {
+        AppendXmlAttr(xml, "OriginatorIPType", "Manual");
+        AppendXmlNetObjectAttr(xml, "OriginatorIP", GetLocal(), true, document, true);
+    }
     CString table = Trimmed(m_routingTable);
     if (!table.IsEmpty())
-        xml += XmlAttr("MemberOfRoutingTable", "Specific") + XmlAttr("RoutingTable", table);
-    if (m_sessionKeySet)
-        xml += XmlAttr("UseSessionKey", "True") + CString("SessionKey=") +
-               XmlQuoteInt(static_cast<int32_t>(m_sessionKey)) + " ";
+        AppendXmlRoutingTable(xml, table);
+    if (m_sessionKeySet) {
+        AppendXmlAttr(xml, "UseSessionKey", "True");
+        AppendXmlIntAttr(xml, "SessionKey", static_cast<int32_t>(m_sessionKey));
+    }
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
         AppendXmlAttr(xml, "OuterPBRTable", outer);
-    xml += XmlAttr("Metric", "90") + XmlAttr("AutoInterfaceNetworkRoute", "False");
+    AppendXmlAttr(xml, "Metric", "90");
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    xml += XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
                       "\"AutoInterfaceNetworkRoute\" is set to false");
-    return xml;
 }

@@ -33,7 +33,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     const CString& GetLoopTo() const { return m_loopTo; }
@@ -63,7 +64,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     void SetChecksum(int flag) { SetDword(m_checksum, static_cast<uint32_t>(flag != 0)); }

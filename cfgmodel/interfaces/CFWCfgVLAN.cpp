@@ -111,20 +111,20 @@ CString CFWCfgVLAN::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgVLAN::GetXml(int flags)
+void CFWCfgVLAN::AppendXml(CString& xml, int flags)
 {
     CFWCfg* document = GetDocument();
     if (!document) {
         AddCfgItemMessage(CFGMSG_ERROR, this, "no cfg object");
-        return CString();
+        return;
     }
     CFWCfgEthernet* parent = GetParentIface();
-    CString xml = "<VLAN ";
+    xml += "<VLAN ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
     if (parent)
         AppendXmlAttr(xml, "Ethernet", parent->GetName());
-    xml += CString("VLANID=") + XmlQuoteInt(m_vlanId) + " ";
+    AppendXmlIntAttr(xml, "VLANID", m_vlanId);
     bool ha = document->HasCapability("HA") != 0;
     CFWCfgNetObject* address = GetAddress();
     if (!address && (ha || (parent && parent->GetAddress()))) {
@@ -139,9 +139,9 @@ CString CFWCfgVLAN::GetXml(int flags)
         }
         AppendXmlAttr(xml, "PrivateIP", AddAutoHAAddress(HostText(address), HostText(slave), document, flags));
         if (GetSharedAddress())
-            AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(GetSharedAddress()), document, true));
+            AppendXmlNetObjectAttr(xml, "IP", GetSharedAddress(), true, document, true);
     } else if (address) {
-        AppendXmlAttr(xml, "IP", AddAutoNetObject(HostText(address), document, true));
+        AppendXmlNetObjectAttr(xml, "IP", address, true, document, true);
     } else {
         AddCfgItemMessage(CFGMSG_ERROR, this, "No IPAddress or Interface configured");
     }
@@ -159,13 +159,16 @@ CString CFWCfgVLAN::GetXml(int flags)
         }
         AppendXmlAttr(xml, "Network", AddAutoNetwork(this, address, broadcast));
     }
-    xml += XmlAttr("Metric", "100") + XmlAttr("AutoSwitchRoute", "False") +
-           XmlAttr("AutoInterfaceNetworkRoute", "False") + XmlAttr("AutoDefaultGatewayRoute", "False");
+    AppendXmlAttr(xml, "Metric", "100");
+    AppendXmlAttr(xml, "AutoSwitchRoute", "False");
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
+    AppendXmlAttr(xml, "AutoDefaultGatewayRoute", "False");
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, "Broadcast property not written to configuration");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    return xml + XmlEntryStateAttributes(this) + "/>\r\n";
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
 }
 
 // ---- the section ----

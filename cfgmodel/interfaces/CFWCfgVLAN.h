@@ -15,7 +15,8 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
     void SetVlanId(uint16_t id) { SetShort(m_vlanId, id); }

@@ -102,6 +102,43 @@ TEST_F(AutoObjects, AddressObjectsAndGroups)
               Elements(*doc));
 }
 
+TEST_F(AutoObjects, NetObjectAttributeIsTheValueOfItsShownText)
+{
+    auto doc = Make();
+    auto* section = static_cast<CFWCfgNetObjectsSect*>(doc->FindSection("NETOBJECTS"));
+    CFWCfgNetObject* raw = Named(*doc, "9raw", "10.0.0.1");
+    raw->SetRawText("10.0.0.1, wan*");
+    CFWCfgNetObject* blank = Named(*doc, "spaced", "10.0.0.2");
+    blank->SetName(" tab\tbed ");
+    const CFWCfgNetObject* objects[] = {
+        Named(*doc, "lan_ip", "192.168.5.1"),
+        Named(*doc, "lan_net", "192.168.5.0/24"),
+        Named(*doc, "pair", "lan_ip, lan_net"),
+        Named(*doc, "one", "lan_ip"),
+        section->FindOrCreateHost("10.0.0.7"),
+        section->FindOrCreateLiteral("10.0.0.1 - 10.0.0.9"),
+        section->FindOrCreateLiteral("10.1.0.0/16"),
+        section->FindOrCreateLiteral("10.2.0.1, 10.2.0.2"),
+        raw,
+        blank,
+        nullptr,
+    };
+    for (const CFWCfgNetObject* object : objects) {
+        for (bool preferSingle : {false, true}) {
+            for (bool keepLiterals : {false, true}) {
+                ResetAutoObjectNumber();
+                CString shown = object ? object->GetDisplayText(preferSingle) : CString();
+                CString expected = XmlAttr("A", AddAutoNetObject(shown, doc.get(), keepLiterals));
+                ResetAutoObjectNumber();
+                CString appended = "<";
+                AppendXmlNetObjectAttr(appended, "A", object, preferSingle, doc.get(), keepLiterals);
+                EXPECT_EQ("<" + expected.Str(), appended.Str())
+                    << shown << " preferSingle " << preferSingle << " keepLiterals " << keepLiterals;
+            }
+        }
+    }
+}
+
 TEST_F(AutoObjects, ClusterAddresses)
 {
     struct Case {

@@ -373,48 +373,64 @@ CFWCfgNetObject* ScanGroup(CFWCfgSect* sect, CFWCfgNetObject* group)
     return nullptr;
 }
 
+// Few addresses make long chains under one key; many make the range index grow, share
+// probe runs and close gaps as keys leave.
 TEST_F(NetObjects, IndexesAgreeWithScans)
 {
-    std::mt19937 rng(42);
-    std::vector<CFWCfgNetObject*> objects;
-    auto address = [&] { return "10.0.0." + std::to_string(rng() % 6); };
-    for (int step = 0; step < 3000; ++step) {
-        int op = static_cast<int>(rng() % 8);
-        if (op <= 2 || objects.size() < 4) {
-            auto* o = static_cast<CFWCfgNetObject*>(m_sect->CreateItem());
-            o->SetName(("o" + std::to_string(step)).c_str());
-            if (rng() % 3 == 0 && objects.size() >= 2) {
-                std::string list = objects[rng() % objects.size()]->GetName().Str() + "," +
-                                   objects[rng() % objects.size()]->GetName().Str();
-                o->SetAddress(list.c_str());
-            } else {
+    struct Case {
+        unsigned seed;
+        uint32_t addresses;
+        int steps;
+    };
+    for (const Case& c : {Case{42, 6, 3000}, Case{43, 40, 3000}, Case{44, 3000, 6000}}) {
+        SCOPED_TRACE(c.addresses);
+        while (m_sect->GetItemCount() > 0)
+            static_cast<CFWCfgNetObject*>(m_sect->GetItem(0))->DoDelete();
+        std::mt19937 rng(c.seed);
+        std::vector<CFWCfgNetObject*> objects;
+        auto host = [&] { return Ip_FromHost(0x0a000000u + rng() % c.addresses); };
+        auto address = [&] {
+            char text[16];
+            return std::string(Ip_ToText(text, sizeof text, host()));
+        };
+        for (int step = 0; step < c.steps; ++step) {
+            int op = static_cast<int>(rng() % 8);
+            if (op <= 2 || objects.size() < 4) {
+                auto* o = static_cast<CFWCfgNetObject*>(m_sect->CreateItem());
+                o->SetName(("o" + std::to_string(step)).c_str());
+                if (rng() % 3 == 0 && objects.size() >= 2) {
+                    std::string list = objects[rng() % objects.size()]->GetName().Str() + "," +
+                                       objects[rng() % objects.size()]->GetName().Str();
+                    o->SetAddress(list.c_str());
+                } else {
+                    o->SetAddress(address().c_str());
+                }
+                objects.push_back(o);
+            } else if (op == 3) {
+                CFWCfgNetObject* o = objects[rng() % objects.size()];
                 o->SetAddress(address().c_str());
+            } else if (op == 4) {
+                size_t i = rng() % objects.size();
+                objects[i]->DoDelete();
+                objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (op == 5) {
+                CFWCfgNetObject* o = objects[rng() % objects.size()];
+                m_sect->MoveItemBefore(o, m_sect->GetItem(0));
+            } else if (op == 6) {
+                objects[rng() % objects.size()]->SetCommentFlag(static_cast<int>(rng() % 2));
+            } else {
+                CFWCfgNetObject* o = objects[rng() % objects.size()];
+                o->SetName(("r" + std::to_string(step)).c_str());
             }
-            objects.push_back(o);
-        } else if (op == 3) {
-            CFWCfgNetObject* o = objects[rng() % objects.size()];
-            o->SetAddress(address().c_str());
-        } else if (op == 4) {
-            size_t i = rng() % objects.size();
-            objects[i]->DoDelete();
-            objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
-        } else if (op == 5) {
-            CFWCfgNetObject* o = objects[rng() % objects.size()];
-            m_sect->MoveItemBefore(o, m_sect->GetItem(0));
-        } else if (op == 6) {
-            objects[rng() % objects.size()]->SetCommentFlag(static_cast<int>(rng() % 2));
-        } else {
-            CFWCfgNetObject* o = objects[rng() % objects.size()];
-            o->SetName(("r" + std::to_string(step)).c_str());
+            uint32_t low = host();
+            ASSERT_EQ(ScanRange(m_sect, low, low), m_sect->FindByRange(low, low)) << step;
+            CFWCfgNetObject* probe = objects[rng() % objects.size()];
+            ASSERT_EQ(ScanGroup(m_sect, probe), m_sect->FindEqualGroup(probe)) << step;
+            CFWCfgNetObject* named = objects[rng() % objects.size()];
+            ASSERT_EQ(named, m_sect->FindByName(named->GetName(), true, false) == named
+                                 ? named
+                                 : static_cast<CFWCfgNetObject*>(m_sect->FindByName(named->GetName(), true, false)));
         }
-        uint32_t low = Ip_FromHost(0x0a000000u + rng() % 6);
-        ASSERT_EQ(ScanRange(m_sect, low, low), m_sect->FindByRange(low, low)) << step;
-        CFWCfgNetObject* probe = objects[rng() % objects.size()];
-        ASSERT_EQ(ScanGroup(m_sect, probe), m_sect->FindEqualGroup(probe)) << step;
-        CFWCfgNetObject* named = objects[rng() % objects.size()];
-        ASSERT_EQ(named, m_sect->FindByName(named->GetName(), true, false) == named
-                             ? named
-                             : static_cast<CFWCfgNetObject*>(m_sect->FindByName(named->GetName(), true, false)));
     }
 }
 

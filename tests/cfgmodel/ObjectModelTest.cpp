@@ -1,7 +1,9 @@
 // Entries, sections and the modified mark; referrers and reference holders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "ModelFixture.h"
 
@@ -300,6 +302,68 @@ TEST_F(ObjectModelTest, ListIndexesOutOfRangeAndRepeats)
     a->DoDelete();
     EXPECT_EQ(0, repeats.GetCount());
     EXPECT_EQ(0, rule->m_list.GetCount());
+}
+
+// Many referrers go through the target's referrer index: registrations in order, each
+// holder's own registration removed, holes compacted, the index rebuilt and shrunk to none.
+TEST_F(ObjectModelTest, ManyReferrersStayFoundThroughMovesAndRemovals)
+{
+    TestItem* targets[2] = {objects->Add("t0"), objects->Add("t1")};
+    std::vector<TestItem*> rules_;
+    for (int i = 0; i < 400; ++i)
+        rules_.push_back(rules->Add(""));
+    // The registrations each target should hold, in order: (referrer, holder).
+    using Reg = std::pair<CFWCfgObject*, CFWCfgRefHolder*>;
+    std::vector<Reg> expected[2];
+    auto point = [&](TestItem* rule, CFWCfgIfaceRef& holder, int target) {
+        CFWCfgObject* before = holder.GetTarget();
+        if (before == (target < 0 ? nullptr : targets[target]))
+            return;
+        for (auto& regs : expected)
+            regs.erase(std::remove(regs.begin(), regs.end(), Reg{rule, &holder}), regs.end());
+        holder.SetTarget(target < 0 ? nullptr : targets[target]);
+        if (target >= 0)
+            expected[target].push_back({rule, &holder});
+    };
+    auto check = [&](const char* step) {
+        for (int t = 0; t < 2; ++t) {
+            ASSERT_EQ(static_cast<int>(expected[t].size()), targets[t]->GetReferrerCount()) << step;
+            for (size_t i = 0; i < expected[t].size(); ++i)
+                ASSERT_EQ(expected[t][i].first, targets[t]->GetReferrer(static_cast<int>(i))) << step << " " << i;
+            for (TestItem* rule : rules_) {
+                bool registered = std::any_of(expected[t].begin(), expected[t].end(),
+                                              [&](const Reg& reg) { return reg.first == rule; });
+                ASSERT_EQ(registered, targets[t]->IsReferrer(rule)) << step;
+            }
+        }
+    };
+    const struct {
+        const char* step;
+        std::function<int(size_t)> first, second;  // target of each holder by rule number, -1 none
+    } steps[] = {
+        {"all to t0, every third twice", [](size_t) { return 0; }, [](size_t i) { return i % 3 == 0 ? 0 : -1; }},
+        {"odd ones move to t1", [](size_t i) { return i % 2 ? 1 : 0; }, [](size_t i) { return i % 3 == 0 ? 0 : -1; }},
+        {"second holders leave", [](size_t i) { return i % 2 ? 1 : 0; }, [](size_t) { return -1; }},
+        {"most leave t0", [](size_t i) { return i % 2 ? 1 : (i % 10 == 0 ? 0 : -1); }, [](size_t) { return -1; }},
+        {"all back, second holders to t1", [](size_t) { return 0; }, [](size_t) { return 1; }},
+        {"all leave", [](size_t) { return -1; }, [](size_t) { return -1; }},
+        {"some return", [](size_t i) { return i % 7 == 0 ? 1 : -1; }, [](size_t i) { return i % 5 == 0 ? 1 : -1; }},
+    };
+    for (const auto& step : steps) {
+        for (size_t i = 0; i < rules_.size(); ++i)
+            point(rules_[i], rules_[i]->m_ref, step.first(i));
+        // The second holders change in reverse order, so removals hit both ends.
+        for (size_t i = rules_.size(); i-- > 0;)
+            point(rules_[i], rules_[i]->m_second, step.second(i));
+        check(step.step);
+    }
+    // A holder's own registration goes; the rule's other holder keeps it registered.
+    TestItem* rule = rules_[35];  // 35 % 7 == 0 and 35 % 5 == 0: both holders on t1
+    ASSERT_EQ(targets[1], rule->m_ref.GetTarget());
+    ASSERT_EQ(targets[1], rule->m_second.GetTarget());
+    point(rule, rule->m_second, -1);
+    check("one holder of two left");
+    EXPECT_TRUE(targets[1]->IsReferrer(rule));
 }
 
 TEST(ReferenceNames, NoneNamesMeanNoObject)

@@ -32,6 +32,37 @@ TEST(XmlText, QuoteUsesTheEntityTable)
     EXPECT_STREQ("\"2147483647\"", XmlQuoteInt(2147483647));
 }
 
+TEST(XmlText, AttributesAppendedToAnEntry)
+{
+    const std::string longPlain(300, 'a');
+    const std::string longEscaped = std::string(250, 'b') + "<";
+    const struct {
+        const char* name;
+        std::string value;
+        std::string appended;
+    } cases[] = {
+        {"Name", "lan", "Name=\"lan\" "},
+        {"Comments", "", "Comments=\"\" "},
+        {"A", "x&y #1", "A=\"x&amp;y &num;1\" "},
+        {"A", longPlain, "A=\"" + longPlain + "\" "},
+        {"A", longEscaped, "A=\"" + std::string(250, 'b') + "&lt;\" "},
+        {"A", "caf\xE9", "A=\"caf\xC3\xA9\" "},
+    };
+    for (const auto& c : cases) {
+        CString out = "<e ";
+        AppendXmlAttr(out, c.name, CString(c.value));
+        AppendXmlAttr(out, c.name, c.value.c_str());
+        EXPECT_EQ("<e " + c.appended + c.appended, out.Str()) << c.value;
+        EXPECT_EQ(c.appended, XmlAttr(c.name, CString(c.value)).Str());
+    }
+    for (int32_t value : {0, -5, 2147483647, -2147483647 - 1}) {
+        CString out;
+        AppendXmlIntAttr(out, "N", value);
+        EXPECT_EQ("N=\"" + std::to_string(value) + "\" ", out.Str());
+        EXPECT_EQ(out.Str(), XmlIntAttr("N", value).Str());
+    }
+}
+
 TEST(XmlText, LongTextsAreAlwaysEscaped)
 {
     std::string text;
@@ -87,6 +118,7 @@ TEST(XmlText, CommentTextNeverHoldsADoubleHyphen)
     } cases[] = {
         {"plain", "plain"},   {"a--b", "a- -b"}, {"---", "- - - "}, {"ends-", "ends- "},
         {"-", "- "},          {"a\x02z", "az"},  {"<&>", "<&>"},    {"", ""},
+        {"caf\xE9", "caf\xC3\xA9"}, {"tab\there", "tab\there"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(c.comment, XmlCommentText(c.text)) << c.text;
@@ -141,6 +173,10 @@ TEST(XmlText, OutsideBytesBecomeUtf8)
 {
     EXPECT_STREQ("\"caf\xC3\xA9 &amp; \xE2\x82\xAC\"", XmlQuote("caf\xE9 & \x80"));
     EXPECT_STREQ("\"caf\xC3\xA9\"", XmlQuote("caf\xC3\xA9"));
+    // One byte that is no UTF-8 makes the whole text Windows-1252, also a valid sequence before it.
+    EXPECT_STREQ("\"ab \xC3\x83\xC2\xA9 \xC3\xA9\"", XmlQuote("ab \xC3\xA9 \xE9"));
+    EXPECT_STREQ("caf\xC3\xA9 &lt;x&gt;", XmlEscapeText("caf\xE9 <x>"));
+    EXPECT_STREQ("plain text", XmlEscapeText("plain text"));
     char buffer[8];
     EXPECT_EQ(1, XmlEscape(buffer, sizeof buffer, "abcde\x80", 6));
     EXPECT_STREQ("abcde", buffer);  // a character is written whole or not at all

@@ -305,4 +305,35 @@ TEST(CString, CopiesMayLiveOnOtherThreads) {
     EXPECT_EQ(shared, "text shared by several threads");
 }
 
+// Freed blocks are reused for later strings, also strings freed after the thread that made
+// them ended: no text, length or share of an earlier string shows through.
+TEST(CString, ReusedBlocksCarryNothingOver) {
+    std::vector<CString> survivors;
+    std::thread maker([&survivors] {
+        std::vector<CString> dropped;
+        for (int i = 0; i < 300; ++i) {
+            dropped.emplace_back(std::string(static_cast<size_t>(i % 40), char('a' + i % 26)));
+            if (i % 3 == 0) survivors.push_back(dropped.back());
+        }
+        dropped.clear();
+        for (int i = 0; i < 300; ++i) {
+            CString fresh(i % 2 ? "xy" : "");
+            fresh += char('0' + i % 10);
+            ASSERT_EQ(fresh.GetLength(), i % 2 ? 3 : 1);
+            ASSERT_EQ(fresh[fresh.GetLength() - 1], char('0' + i % 10));
+        }
+    });
+    maker.join();
+    for (size_t k = 0; k < survivors.size(); ++k) {
+        size_t i = k * 3;
+        ASSERT_EQ(survivors[k].Str(), std::string(i % 40, char('a' + i % 26)));
+    }
+    survivors.clear();
+    CString a("one"), b = a, c("other");
+    b += "!";
+    EXPECT_EQ(a, "one");
+    EXPECT_EQ(b, "one!");
+    EXPECT_EQ(c, "other");
+}
+
 }  // namespace
