@@ -117,14 +117,16 @@ private:
 
     // Bookkeeping of the section's name index.
     struct IndexState {
-        std::string key;       // lower-case name the entry is filed under
-        bool indexed = false;
-        std::pair<const std::string, CFWCfgNameChain>* node = nullptr;  // its key in the index
+        uint32_t keyHash = 0;                // hash of the key the entry is filed under
+        uint32_t keyPos = kNotFiled;         // where the section keeps that key's text
         CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
         CFWCfgItem* nextSameName = nullptr;
-        bool queued = false;   // name may have changed since it was filed
-        size_t queuePos = 0;
-        size_t position = 0;   // place in the entry list while the section's cache is valid
+        uint32_t queuePos = 0;
+        bool queued = false;                 // name may have changed since it was filed
+        size_t position = 0;                 // place in the entry list while the section's cache is valid
+
+        static constexpr uint32_t kNotFiled = UINT32_MAX;
+        bool IsFiled() const { return keyPos != kNotFiled; }
     };
     IndexState m_index;
 };

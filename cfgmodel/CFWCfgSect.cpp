@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
@@ -11,6 +12,7 @@
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgparser/CfgParser.h"
+#include "foundation/Ascii.h"
 
 namespace {
 
@@ -58,8 +60,10 @@ CFWCfgSect::~CFWCfgSect()
     // has to search or shift it.
     std::vector<CFWCfgItem*> items;
     items.swap(m_items);
-    m_nameIndex.clear();
+    m_nameSlots.clear();
+    m_usedSlots = 0;
     m_emptyKeys = 0;
+    m_keyText.clear();
     m_reindexQueue.clear();
     m_holes = 0;
     m_liveTree.clear();
@@ -213,17 +217,9 @@ bool CFWCfgSect::IsUsedByDocument(CFWCfg* document, CFWCfgObject* object)
 
 bool CFWCfgSect::HasContent() { return true; }
 
-void CFWCfgSect::BeginWrite(int)
-{
-    PrepareItemNames();
-    MergeItemComments();
-}
+void CFWCfgSect::BeginWrite(int) { PrepareItemsForXml(); }
 
-void CFWCfgSect::EndWrite(int)
-{
-    RestoreItemNames();
-    ClearItemComments();
-}
+void CFWCfgSect::EndWrite(int) { RestoreItemsAfterXml(); }
 
 bool CFWCfgSect::Parse() { return true; }
 int CFWCfgSect::Link() { return 0; }
@@ -291,8 +287,9 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
 
 void CFWCfgSect::ReserveItems(size_t count)
 {
+    // The name index grows by itself: many entries share a name or have none, and growing
+    // moves the slots without looking at a name.
     m_items.reserve(m_items.size() + count);
-    m_nameIndex.reserve(m_nameIndex.size() + count);
 }
 
 void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
@@ -523,7 +520,7 @@ void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
     if (state.queued)
         return;
     state.queued = true;
-    state.queuePos = m_reindexQueue.size();
+    state.queuePos = static_cast<uint32_t>(m_reindexQueue.size());
     m_reindexQueue.push_back(entry);
 }
 
@@ -539,29 +536,163 @@ void CFWCfgSect::Unqueue(CFWCfgItem* entry)
     state.queued = false;
 }
 
+// The key of a name: the name in lower case, hashed (FNV-1a) without a copy. The slots
+// are picked by the low bits, which FNV-1a alone mixes poorly: the bits are stirred last.
+uint32_t CFWCfgSect::HashNameKey(const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const char* p = name ? name : ""; *p; ++p) {
+        hash ^= static_cast<uint32_t>(Ascii_ToLower(*p));
+        hash *= 16777619u;
+    }
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return hash;
+}
+
+namespace {
+
+// True when the name, in lower case, is the stored key.
+bool IsKeyOf(const char* key, const char* name)
+{
+    for (; *key; ++key, ++name) {
+        if (static_cast<char>(Ascii_ToLower(*name)) != *key)
+            return false;
+    }
+    return *name == '\0';
+}
+
+}  // namespace
+
+CFWCfgSect::NameSlot* CFWCfgSect::FindKey(uint32_t hash, const char* name)
+{
+    if (m_nameSlots.empty())
+        return nullptr;
+    size_t mask = m_nameSlots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        NameSlot& slot = m_nameSlots[i];
+        if (slot.key == kFreeSlot)
+            return nullptr;
+        if (slot.hash == hash && IsKeyOf(&m_keyText[slot.key], name))
+            return &slot;
+    }
+}
+
+CFWCfgSect::NameSlot& CFWCfgSect::SlotOfEntry(const CFWCfgItem* entry)
+{
+    // Every key has its own text: the place of the text tells the slot.
+    const CFWCfgItem::IndexState& state = entry->m_index;
+    size_t mask = m_nameSlots.size() - 1;
+    size_t i = state.keyHash & mask;
+    while (m_nameSlots[i].key != state.keyPos)
+        i = (i + 1) & mask;
+    return m_nameSlots[i];
+}
+
+CFWCfgSect::NameSlot& CFWCfgSect::FileKey(uint32_t hash, const char* name)
+{
+    if ((m_usedSlots + 1) * 2 > m_nameSlots.size()) {
+        // Full of keys that lost their entries: clear them out; else grow.
+        size_t size = std::max<size_t>(m_nameSlots.size(), 16);
+        if (m_emptyKeys * 2 < m_usedSlots || (m_usedSlots - m_emptyKeys + 1) * 2 > size)
+            size *= 2;
+        RebuildKeys(size);
+    }
+    size_t mask = m_nameSlots.size() - 1;
+    NameSlot* reusable = nullptr;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        NameSlot& slot = m_nameSlots[i];
+        if (slot.key == kFreeSlot) {
+            if (!reusable) {
+                reusable = &slot;
+                ++m_usedSlots;
+            } else {
+                --m_emptyKeys;  // the key it held had no entries
+            }
+            break;
+        }
+        if (slot.hash == hash && IsKeyOf(&m_keyText[slot.key], name)) {
+            if (!slot.chain.first)
+                --m_emptyKeys;
+            return slot;
+        }
+        if (!reusable && !slot.chain.first)
+            reusable = &slot;
+    }
+    reusable->hash = hash;
+    reusable->key = static_cast<uint32_t>(m_keyText.size());
+    reusable->chain = CFWCfgNameChain();
+    for (const char* p = name; *p; ++p)
+        m_keyText.push_back(static_cast<char>(Ascii_ToLower(*p)));
+    m_keyText.push_back('\0');
+    return *reusable;
+}
+
+// Files the keys that have entries again in a table of that many slots; the key texts are
+// packed again once most of them are left behind.
+void CFWCfgSect::RebuildKeys(size_t slotCount)
+{
+    std::vector<NameSlot> slots(slotCount);
+    size_t mask = slotCount - 1;
+    size_t liveText = 0;
+    size_t used = 0;
+    for (const NameSlot& slot : m_nameSlots) {
+        if (slot.key == kFreeSlot || !slot.chain.first)
+            continue;
+        size_t i = slot.hash & mask;
+        while (slots[i].key != kFreeSlot)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+        liveText += std::strlen(&m_keyText[slot.key]) + 1;
+        ++used;
+    }
+    if (liveText * 2 < m_keyText.size()) {
+        std::string text;
+        text.reserve(liveText * 2);
+        for (NameSlot& slot : slots) {
+            if (slot.key == kFreeSlot)
+                continue;
+            uint32_t pos = static_cast<uint32_t>(text.size());
+            text.append(&m_keyText[slot.key]);
+            text.push_back('\0');
+            slot.key = pos;
+            for (CFWCfgItem* entry = slot.chain.first; entry; entry = entry->m_index.nextSameName)
+                entry->m_index.keyPos = pos;
+        }
+        m_keyText.swap(text);
+    }
+    m_nameSlots.swap(slots);
+    m_usedSlots = used;
+    m_emptyKeys = 0;
+}
+
 void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    if (!state.indexed)
+    if (!state.IsFiled())
         return;
+    if (!state.prevSameName || !state.nextSameName) {
+        CFWCfgNameChain& chain = SlotOfEntry(entry).chain;
+        if (!state.nextSameName)
+            chain.last = state.prevSameName;
+        if (!state.prevSameName) {
+            chain.first = state.nextSameName;
+            // The key stays filed without an entry: its slot goes to the next key filed
+            // there, or when the keys are filed again.
+            if (!chain.first)
+                ++m_emptyKeys;
+        }
+    }
     if (state.nextSameName)
         state.nextSameName->m_index.prevSameName = state.prevSameName;
-    else if (state.node)
-        state.node->second.last = state.prevSameName;
-    if (state.prevSameName) {
+    if (state.prevSameName)
         state.prevSameName->m_index.nextSameName = state.nextSameName;
-    } else if (state.node) {
-        // The key stays filed without an entry until such keys are many: erasing it
-        // here would cost a walk through the hash table's buckets on every removal.
-        state.node->second.first = state.nextSameName;
-        if (!state.nextSameName && ++m_emptyKeys > m_nameIndex.size() / 2)
-            DropEmptyKeys();
-    }
-    state.node = nullptr;
     state.prevSameName = nullptr;
     state.nextSameName = nullptr;
-    state.indexed = false;
-    state.key.clear();
+    state.keyPos = CFWCfgItem::IndexState::kNotFiled;
 }
 
 void CFWCfgSect::RefreshIndex()
@@ -576,20 +707,23 @@ void CFWCfgSect::RefreshIndex()
     for (CFWCfgItem* entry : m_reindexQueue) {
         CFWCfgItem::IndexState& state = entry->m_index;
         state.queued = false;
-        std::string key = NameKey(entry->GetNameSz());
-        if (state.indexed && key == state.key)
-            continue;
-        if (state.indexed && !state.key.empty() && state.key.find('.') == std::string::npos)
-            ForgetNameHints();  // a dot-free name came free
-        IndexRemove(entry);
-        if (key.empty())
-            continue;
-        auto [it, inserted] = m_nameIndex.try_emplace(key);
-        CFWCfgNameChain& chain = it->second;
-        state.node = &*it;
+        const char* name = entry->GetNameSz();
+        if (!name)
+            name = "";
+        uint32_t hash = HashNameKey(name);
+        if (state.IsFiled()) {
+            const char* key = &m_keyText[state.keyPos];
+            if (hash == state.keyHash && IsKeyOf(key, name))
+                continue;
+            if (!std::strchr(key, '.'))
+                ForgetNameHints();  // a dot-free name came free
+            IndexRemove(entry);
+        }
+        if (!*name)
+            continue;  // unnamed entries are not filed
+        NameSlot& slot = FileKey(hash, name);
+        CFWCfgNameChain& chain = slot.chain;
         if (!chain.first) {
-            if (!inserted)
-                --m_emptyKeys;
             chain.first = chain.last = entry;
         } else {
             // Behind the last entry that stands before it; an appended entry goes to the end
@@ -608,8 +742,8 @@ void CFWCfgSect::RefreshIndex()
             else
                 chain.first = entry;
         }
-        state.key = std::move(key);
-        state.indexed = true;
+        state.keyHash = hash;
+        state.keyPos = slot.key;
     }
     m_reindexQueue.clear();
 }
@@ -618,13 +752,13 @@ void CFWCfgSect::RefreshIndex()
 void CFWCfgSect::OrderChains()
 {
     EnsurePositions();
-    for (auto& [key, chain] : m_nameIndex)
-        chain = CFWCfgNameChain();
+    for (NameSlot& slot : m_nameSlots)
+        slot.chain = CFWCfgNameChain();
     for (CFWCfgItem* entry : m_items) {
         CFWCfgItem::IndexState& state = entry->m_index;
-        if (!state.indexed)
+        if (!state.IsFiled())
             continue;
-        CFWCfgNameChain& chain = state.node->second;
+        CFWCfgNameChain& chain = SlotOfEntry(entry).chain;
         state.prevSameName = chain.last;
         state.nextSameName = nullptr;
         if (chain.last)
@@ -644,22 +778,10 @@ void CFWCfgSect::ForgetNameHints()
         m_nameHints.clear();
 }
 
-void CFWCfgSect::DropEmptyKeys()
-{
-    for (auto it = m_nameIndex.begin(); it != m_nameIndex.end();) {
-        if (it->second.first)
-            ++it;
-        else
-            it = m_nameIndex.erase(it);
-    }
-    m_emptyKeys = 0;
-}
-
 CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated)
 {
     RefreshIndex();
-    std::string key = NameKey(name);
-    if (key.empty()) {
+    if (!name || !*name) {
         // Unnamed entries are not filed.
         for (CFWCfgItem* entry : m_items) {
             if (entry && entry != except && !(skipAutoCreated && entry->IsAutoCreated()) &&
@@ -668,15 +790,15 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         }
         return nullptr;
     }
-    auto it = m_nameIndex.find(key);
-    if (it == m_nameIndex.end() || !it->second.first)
+    NameSlot* slot = FindKey(HashNameKey(name), name);
+    if (!slot || !slot->chain.first)
         return nullptr;
     if (!m_chainsOrdered)
         OrderChains();
     // The chain is in list order: the first entry that answers is the first in the list.
     CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = slot->chain.first; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetNameSz(), name)) {
             stale.push_back(entry);  // renamed without telling the section
             continue;
@@ -694,13 +816,12 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
 void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
 {
     RefreshIndex();
-    std::string key = NameKey(name);
-    if (key.empty())
+    if (!name || !*name)
         return;
-    auto it = m_nameIndex.find(key);
-    if (it == m_nameIndex.end())
+    NameSlot* slot = FindKey(HashNameKey(name), name);
+    if (!slot)
         return;
-    for (CFWCfgItem* entry = it->second.first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = slot->chain.first; entry; entry = entry->m_index.nextSameName) {
         if (NamesEqual(entry->GetNameSz(), name))
             out.push_back(entry);
     }
@@ -923,45 +1044,31 @@ int CFWCfgSect::DoDelete()
 
 // ---- the XML pass ----
 
-void CFWCfgSect::PrepareItemNames()
+void CFWCfgSect::PrepareItemsForXml()
 {
     EnsurePositions();
     m_nameHints.clear();
-    for (CFWCfgItem* entry : m_items)
-        entry->MakeUniqueName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->PrepareItemNames();
-}
-
-void CFWCfgSect::RestoreItemNames()
-{
-    EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
-        entry->ReapplyName();
-    for (CFWCfgSect* subSect : m_subSects)
-        subSect->RestoreItemNames();
-    m_nameHints.clear();
-}
-
-void CFWCfgSect::MergeItemComments()
-{
-    EnsurePositions();
+    // Merging comments uses nothing of the names: each entry takes both steps at once.
     CFWCfgItem* previous = nullptr;
     for (CFWCfgItem* entry : m_items) {
+        entry->MakeUniqueName();
         entry->MergeComment(previous);
         previous = entry;
     }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->MergeItemComments();
+        subSect->PrepareItemsForXml();
 }
 
-void CFWCfgSect::ClearItemComments()
+void CFWCfgSect::RestoreItemsAfterXml()
 {
     EnsurePositions();
-    for (CFWCfgItem* entry : m_items)
+    for (CFWCfgItem* entry : m_items) {
+        entry->ReapplyName();
         entry->ClearComment();
+    }
     for (CFWCfgSect* subSect : m_subSects)
-        subSect->ClearItemComments();
+        subSect->RestoreItemsAfterXml();
+    m_nameHints.clear();
 }
 
 // ---- comment lines of the 8.x text ----

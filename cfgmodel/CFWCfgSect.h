@@ -108,7 +108,7 @@ public:
     CFWCfgItem* GetItem(int index) const;
     int IndexOfItem(const CFWCfgItem* entry) const;
     int GetItemCount() const { return static_cast<int>(m_items.size() - m_holes); }
-    // Room for this many more entries and names, before a loader adds them.
+    // Room for this many more entries, before a loader adds them.
     void ReserveItems(size_t count);
     bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
     // Counts the moves: entries keep their relative order while it stays the same.
@@ -161,11 +161,10 @@ public:
     // auto-created objects (XML); true for a comment entry, which writes nothing else.
     bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
 
-    // The XML pass bracket.
-    void PrepareItemNames();
-    void RestoreItemNames();
-    void MergeItemComments();
-    void ClearItemComments();
+    // The XML pass bracket: dot-free names and merged comments before, and back after.
+    // Each is one walk over the entries, which are many and cold after a load.
+    void PrepareItemsForXml();
+    void RestoreItemsAfterXml();
 
 protected:
     // True when one of the (at most 20) documents after this section's document in the
@@ -202,7 +201,6 @@ private:
     void IndexRemove(CFWCfgItem* entry);
     void RefreshIndex();
     void OrderChains();
-    void DropEmptyKeys();
     void ForgetNameHints();
     void EnsurePositions() const;
     size_t SlotOf(const CFWCfgItem* entry) const;
@@ -236,10 +234,28 @@ private:
     mutable size_t m_holes = 0;
     mutable std::vector<uint32_t> m_liveTree;
 
-    // Key -> its entries, chained in list order while m_chainsOrdered holds (a move clears it).
-    std::unordered_map<std::string, CFWCfgNameChain> m_nameIndex;
-    bool m_chainsOrdered = true;
+    // One key of the name index: its hash, its lower-case text (at `key` in m_keyText) and
+    // its entries, chained in list order while m_chainsOrdered holds (a move clears it).
+    struct NameSlot {
+        uint32_t hash = 0;
+        uint32_t key = kFreeSlot;
+        CFWCfgNameChain chain;
+    };
+    static constexpr uint32_t kFreeSlot = UINT32_MAX;
+    static uint32_t HashNameKey(const char* name);
+    NameSlot* FindKey(uint32_t hash, const char* name);
+    NameSlot& SlotOfEntry(const CFWCfgItem* entry);
+    NameSlot& FileKey(uint32_t hash, const char* name);
+    void RebuildKeys(size_t slotCount);
+
+    // Open addressing with linear probing; no slots, or a power of two of them at most
+    // half used. A key whose entries all went stays until its slot is taken by another key
+    // or the keys are rebuilt.
+    std::vector<NameSlot> m_nameSlots;
+    size_t m_usedSlots = 0;
     size_t m_emptyKeys = 0;  // keys left filed with no entry
+    std::string m_keyText;   // the keys, each ending in a NUL; dropped keys leave theirs behind
+    bool m_chainsOrdered = true;
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.
     std::unordered_map<std::string, long> m_nameHints;

@@ -1,5 +1,7 @@
 #include "cfgmodel/CfgMessages.h"
 
+#include <charconv>
+#include <string>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfgItem.h"
@@ -21,7 +23,10 @@ constexpr MessageKindText kKindTexts[CFGMSG_KIND_COUNT] = {
 
 struct MessageList {
     CStringArray texts;
-    std::unordered_set<CString> filed;  // texts of the list, for the once-only kinds
+    // The texts of the list for the once-only check, brought up to date when one is asked:
+    // the first `filedCount` texts are in it.
+    std::unordered_set<CString> filed;
+    INT_PTR filedCount = 0;
 };
 
 MessageList* Lists()
@@ -38,10 +43,34 @@ void Append(CfgMessageKind kind, const CString& text, bool once)
     if (kind < 0 || kind >= CFGMSG_KIND_COUNT)
         return;
     MessageList& list = Lists()[kind];
-    bool isNew = list.filed.insert(text).second;
-    if (once && !isNew)
-        return;
+    if (once) {
+        for (; list.filedCount < list.texts.GetSize(); ++list.filedCount)
+            list.filed.insert(list.texts[list.filedCount]);
+        if (!list.filed.insert(text).second)
+            return;
+        ++list.filedCount;
+    }
     list.texts.Add(text);
+}
+
+// The entry's label (see GetCfgItemName) appended to out.
+void AppendCfgItemName(std::string& out, const CFWCfgItem* entry)
+{
+    if (!entry) {
+        out += "<unnamed>";
+        return;
+    }
+    const CString name = entry->GetName();
+    if (!name.IsEmpty()) {
+        out += name.View();
+        return;
+    }
+    CFWCfgSect* section = entry->GetSection();
+    const long position = section ? section->IndexOfItem(entry) : -1;
+    char digits[24];
+    out += "cfgitem (position: ";
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, position).ptr);
+    out += ')';
 }
 
 const char* SheetText(CfgMessageKind kind, const CString& message)
@@ -72,21 +101,18 @@ void AddCfgMessageOnce(CfgMessageKind kind, const CString& text)
 
 void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char* reason)
 {
-    AddCfgMessage(kind, GetCfgItemName(entry) + ": " + CString(reason));
+    std::string text;
+    AppendCfgItemName(text, entry);
+    text += ": ";
+    text += reason ? reason : "";
+    AddCfgMessage(kind, CString(std::move(text)));
 }
 
 CString GetCfgItemName(const CFWCfgItem* entry)
 {
-    if (!entry)
-        return CString("<unnamed>");
-    CString name = entry->GetName();
-    if (!name.IsEmpty())
-        return name;
-    CFWCfgSect* section = entry->GetSection();
-    long position = section ? section->IndexOfItem(entry) : -1;
-    CString label;
-    label.Format("cfgitem (position: %ld)", position);
-    return label;
+    std::string name;
+    AppendCfgItemName(name, entry);
+    return CString(std::move(name));
 }
 
 void SetCfgMessageSink(ICfgMessageSink* sink)
@@ -104,6 +130,7 @@ CString FlushCfgMessages()
         messages.Copy(list.texts);
         list.texts.RemoveAll();
         list.filed.clear();
+        list.filedCount = 0;
         for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
             const CString& message = messages[i];
             if (g_sink)

@@ -140,7 +140,8 @@ void CFWCfgARPEntry::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, GetDocument(), true);
-    AppendXmlAttr(xml, "MACAddress", GetMACText());
+    char mac[20];
+    AppendXmlAttr(xml, "MACAddress", Mac_ToText(mac, sizeof mac, m_mac));
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

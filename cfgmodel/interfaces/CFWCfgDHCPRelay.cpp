@@ -211,10 +211,12 @@ void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
     xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPRelay"));
-    if (m_logReceiver.CFWCfgRef::GetTarget())
-        xml += XmlAttr("LogEnabled", "True") + XmlAttr("LogSeverity", GetLogSeverityName(m_logSeverity));
-    else
+    if (m_logReceiver.CFWCfgRef::GetTarget()) {
+        AppendXmlAttr(xml, "LogEnabled", "True");
+        AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(m_logSeverity));
+    } else {
         AppendXmlAttr(xml, "LogEnabled", "False");
+    }
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
     else if (!m_sourceIfaceText.IsEmpty())
@@ -251,7 +253,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
                 AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
         }
         if (m_maxPerIface)
-            xml += CString("MaxRelaysPerInterface=") + XmlQuoteInt(static_cast<int32_t>(m_maxPerIface)) + " ";
+            AppendXmlIntAttr(xml, "MaxRelaysPerInterface", static_cast<int32_t>(m_maxPerIface));
         if (m_allowNullOffers)
             AppendXmlAttr(xml, "AllowNULLOffers", "True");
         if (m_sendAgentIp)

@@ -387,7 +387,8 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
         if (CFWCfgNetObject* host = GetStaticHostAddress(i))
             AppendXmlNetObjectAttr(xml, "Host", host, true, document, true);
         AppendXmlAttr(xml, "StaticHostType", "MACAddress");
-        AppendXmlAttr(xml, "MACAddress", MacText(GetStaticHostMac(i)));
+        char mac[20];
+        AppendXmlAttr(xml, "MACAddress", Mac_ToText(mac, sizeof mac, GetStaticHostMac(i).data()));
         xml += childState;
         xml += "/>\r\n";
     }

@@ -213,11 +213,13 @@ void CFWCfgIPPool::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
         AppendXmlAttr(xml, "ReceiveInterface", GetRecvIface()->GetName());
-    xml += XmlIntAttr("PrefetchLeases", static_cast<int32_t>(m_prefetch)) +
-           XmlIntAttr("MaxFree", static_cast<int32_t>(m_maxFree)) +
-           XmlIntAttr("MaxClients", static_cast<int32_t>(m_maxClients));
-    if (HasMacRange())
-        xml += XmlAttr("MacRangeStart", GetMacRangeStartText()) + XmlAttr("MacRangeEnd", GetMacRangeEndText());
+    AppendXmlIntAttr(xml, "PrefetchLeases", static_cast<int32_t>(m_prefetch));
+    AppendXmlIntAttr(xml, "MaxFree", static_cast<int32_t>(m_maxFree));
+    AppendXmlIntAttr(xml, "MaxClients", static_cast<int32_t>(m_maxClients));
+    if (HasMacRange()) {
+        AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
+        AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
+    }
     if (m_sender.GetTarget())
         AppendXmlNetObjectAttr(xml, "SenderIP", m_sender.GetTarget(), true, document, true);
     if (!GetOwnComment().IsEmpty())
@@ -388,14 +390,16 @@ void CFWCfgNATPool::AppendXml(CString& xml, int)
     } else if (m_flags & kNatStateless) {
         AppendXmlAttr(xml, "Type", "stateless");
     } else {
-        xml += XmlAttr("Type", "stateful") + XmlIntAttr("StateKeepAlive", m_expire);
+        AppendXmlAttr(xml, "Type", "stateful");
+        AppendXmlIntAttr(xml, "StateKeepAlive", m_expire);
         if (m_maxStates)
             AppendXmlIntAttr(xml, "MaxStates", static_cast<int32_t>(m_maxStates));
     }
     if (m_proxyArpAll) {
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     } else if (m_proxyArp.GetCount() > 0) {
-        xml += XmlAttr("ProxyARPAllInterfaces", "False") + XmlAttr("ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+        AppendXmlAttr(xml, "ProxyARPAllInterfaces", "False");
+        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
     }
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

@@ -103,6 +103,87 @@ TEST(SectionNames, LookupsFollowRenamesAndParents)
     EXPECT_EQ(dup, sect->FindItem("remote"));
 }
 
+// The first entry in list order whose name equals the name in any case, found by a walk.
+TestItem* FirstNamed(CFWCfgSect* sect, const char* name)
+{
+    for (int i = 0; i < sect->GetItemCount(); ++i) {
+        auto* entry = static_cast<TestItem*>(sect->GetItem(i));
+        if (entry->m_name.CompareNoCase(name) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+TEST(SectionNames, NamesSharingAHashStayApart)
+{
+    // "n512789" and "n749192" have the same full hash; "n512788" and "n749193" too.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    const char* probes[] = {"n512789", "N749192", "n512788", "n749193", "other"};
+    auto check = [&](const char* step) {
+        for (const char* name : probes)
+            EXPECT_EQ(FirstNamed(sect, name), sect->FindItem(name)) << step << ": " << name;
+    };
+    TestItem* a = sect->Add("n512789");
+    TestItem* b = sect->Add("N749192");
+    check("both added");
+    TestItem* c = sect->Add("n749192");
+    check("a second of one name");
+    a->SetNameTracked("n749193");
+    check("renamed to a name of the other pair");
+    b->DoDelete();
+    check("the first of a chain removed");
+    c->SetNameTracked("n512789");
+    sect->Add("n749192");
+    check("names taken again");
+    EXPECT_TRUE(sect->MoveItemBefore(c, a));
+    sect->Add("N512789");
+    check("moved before, then one appended");
+    a->DoDelete();
+    c->DoDelete();
+    check("all of two names removed");
+}
+
+TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
+{
+    // Every rename leaves a key without entries behind; their slots are reused and dropped
+    // and the key texts packed again while lookups go on.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    std::mt19937 random(49);
+    std::vector<TestItem*> live;
+    std::vector<CString> gone;
+    for (int i = 0; i < 300; ++i) {
+        CString name;
+        name.Format("Host%d", i % 250);  // some names twice
+        live.push_back(sect->Add(name));
+    }
+    for (int step = 0; step < 6000; ++step) {
+        TestItem* entry = live[random() % live.size()];
+        unsigned op = random() % 8;
+        CString name;
+        name.Format(random() % 2 ? "r%d" : "R%d", step);
+        if (op < 5) {
+            gone.push_back(entry->m_name);
+            entry->SetNameTracked(name);
+        } else if (op == 5) {
+            gone.push_back(entry->m_name);
+            live.erase(std::find(live.begin(), live.end(), entry));
+            entry->DoDelete();
+            live.push_back(sect->Add(name));
+        } else if (op == 6) {
+            ASSERT_EQ(FirstNamed(sect, entry->m_name), sect->FindItem(entry->m_name)) << "step " << step;
+        } else {
+            const CString& old = gone.empty() ? name : gone[random() % gone.size()];
+            ASSERT_EQ(FirstNamed(sect, old), sect->FindItem(old)) << "step " << step << ": " << old.GetString();
+        }
+    }
+    for (TestItem* entry : live)
+        EXPECT_EQ(FirstNamed(sect, entry->m_name), sect->FindItem(entry->m_name));
+    for (const CString& old : gone)
+        EXPECT_EQ(FirstNamed(sect, old), sect->FindItem(old));
+}
+
 TEST(SectionNames, ErrorMessagesOfTheCodes)
 {
     EXPECT_STREQ("why", FormatCfgErrorMessage(0, "why"));

@@ -235,6 +235,8 @@ TEST(ConversionMessages, FlushOrderDeDuplicationAndTheSheet)
     AddCfgMessage(CFGMSG_WARNING, "w1 -- x");
     AddCfgMessageOnce(CFGMSG_INFO, "i");
     AddCfgMessageOnce(CFGMSG_INFO, "i");
+    AddCfgMessage(CFGMSG_INFO, "j");  // filed by the plain call, so not again by the once call
+    AddCfgMessageOnce(CFGMSG_INFO, "j");
     AddCfgMessage(CFGMSG_TODO, "t");
     AddCfgMessage(CFGMSG_WARNING, "w2\r\n");
 
@@ -247,13 +249,13 @@ TEST(ConversionMessages, FlushOrderDeDuplicationAndTheSheet)
     for (int i = 0; i < 10; ++i)
         expected += "<!-- ERROR: same -->\r\n";
     expected +=
-        "<!-- WARNING: w1 - - x -->\r\n<!-- WARNING: w2\r\n -->\r\n<!-- INFO: i -->\r\n"
+        "<!-- WARNING: w1 - - x -->\r\n<!-- WARNING: w2\r\n -->\r\n<!-- INFO: i -->\r\n<!-- INFO: j -->\r\n"
         "<!-- TODO: t -->\r\n<!-- IGNORED: Log is not configurable in 8.x -->\r\n";
     EXPECT_EQ(expected, flushed.Str());
-    ASSERT_EQ(15u, sink.seen.size());
+    ASSERT_EQ(16u, sink.seen.size());
     EXPECT_EQ("WARNING: w1 -- x", sink.seen[10]);
     EXPECT_EQ("WARNING: w2", sink.seen[11]);
-    EXPECT_EQ("IGNORED: Log is not configurable in 8.x", sink.seen[14]);
+    EXPECT_EQ("IGNORED: Log is not configurable in 8.x", sink.seen[15]);
     for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
         EXPECT_EQ(0, GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize());
 
