@@ -75,7 +75,8 @@ public:
 
     // Bookkeeping of the section's name index (the key the entry is filed under) and of its
     // range and member indexes.
-    CString m_filedName;  // the name as it was filed (its lower case is the key)
+    uint64_t m_nameHash = 0;  // of the name as it was filed
+    CFWCfgNetObject* m_nameNext = nullptr;
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind = 0;  // which index holds it, if any
