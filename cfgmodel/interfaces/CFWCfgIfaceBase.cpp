@@ -71,14 +71,15 @@ bool IsValidRoutingTableName(CFWCfg* document, const CString& name)
 
 CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
 {
-    CString kind = RecordText(record.kind.kindName);
-    if (kind.CompareNoCase("pppoe") == 0)
+    const std::string_view kind = RecordView(record.kind.kindName);
+    auto is = [&](const char* name) { return fl::CompareNoCase(kind, name) == 0; };
+    if (is("pppoe"))
         return CfgIfaceSectKind::PPPoE;
-    if (kind.CompareNoCase("gre") == 0)
+    if (is("gre"))
         return CfgIfaceSectKind::GRE;
-    if (kind.CompareNoCase("pptp") == 0 || kind.CompareNoCase("l2tp") == 0)
+    if (is("pptp") || is("l2tp"))
         return CfgIfaceSectKind::PPTPL2TP;
-    if (kind.CompareNoCase("pptpserver") == 0 || kind.CompareNoCase("l2tpserver") == 0)
+    if (is("pptpserver") || is("l2tpserver"))
         return CfgIfaceSectKind::PPTPL2TPServer;
     if (record.kind.type == 2)
         return CfgIfaceSectKind::Loopback;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
@@ -115,10 +116,15 @@ void AppendXmlRoutingTable(CString& xml, const CString& table);
 
 // A fixed text field of a parser record, read no further than its size.
 template <size_t N>
-CString RecordText(const char (&field)[N])
+std::string_view RecordView(const char (&field)[N])
 {
     size_t length = 0;
     while (length < N && field[length] != '\0')
         ++length;
-    return CString(field, static_cast<int>(length));
+    return std::string_view(field, length);
+}
+template <size_t N>
+CString RecordText(const char (&field)[N])
+{
+    return CString(RecordView(field));
 }
