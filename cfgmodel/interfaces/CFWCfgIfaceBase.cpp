@@ -6,6 +6,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
@@ -84,6 +85,14 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
     if (record.kind.type == 2)
         return CfgIfaceSectKind::Loopback;
     return CfgIfaceSectKind::Ifaces;
+}
+
+const std::vector<int8_t>* CFWCfgIfaceSectBase::KnownRecordKinds() const
+{
+    CFWCfg* document = GetDocument();
+    auto* ifaces = document ? dynamic_cast<CFWCfgIfacesSect*>(document->FindSection("IFACES")) : nullptr;
+    const std::vector<int8_t>* kinds = ifaces && ifaces != this ? ifaces->GetRecordKinds() : nullptr;
+    return kinds && kinds->size() == Cfg_GetIfaceCount() ? kinds : nullptr;
 }
 
 void CFWCfgIfaceSectBase::AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex)

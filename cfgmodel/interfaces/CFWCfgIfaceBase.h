@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
@@ -80,6 +81,10 @@ protected:
     // section's last row (row `lastIndex` of the list, at `commentIndex` of the line index)
     // go to that row unless the list's next row follows them directly and takes them.
     void AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex);
+    // The section kind of every record of the list (-1 for the parser's own "core"), read
+    // once by IFACES while the document loads, so that the sections after it fetch only
+    // their own records; null when not known (the section then reads every record).
+    const std::vector<int8_t>* KnownRecordKinds() const;
 };
 
 // Which interface section keeps a record of the parser's interface list.
