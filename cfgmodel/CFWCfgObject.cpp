@@ -1,5 +1,6 @@
 #include "cfgmodel/CFWCfgObject.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 // Referrer -> its first and last registration: open addressing with linear probing over a
@@ -16,6 +17,9 @@ struct CFWCfgRegIndex {
 
     std::vector<Slot> slots;
     size_t used = 0;
+    // Registrations before this place are filed; later ones are filed by the next lookup,
+    // so that adding referrers (thousands to an interface during a load) costs no probe.
+    size_t filed = 0;
 
     size_t Home(const CFWCfgObject* key) const
     {
@@ -31,6 +35,7 @@ struct CFWCfgRegIndex {
             size *= 2;
         slots.assign(size, Slot{});
         used = 0;
+        filed = 0;
     }
 
     Slot* Find(const CFWCfgObject* key)
@@ -155,18 +160,25 @@ void CFWCfgObject::BuildIndex() const
     if (!m_regIndex)
         m_regIndex = std::make_unique<CFWCfgRegIndex>();
     m_regIndex->Reset(m_regLive);
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
+    FileNewRegistrations();
+}
+
+void CFWCfgObject::FileNewRegistrations() const
+{
+    CFWCfgRegIndex& index = *m_regIndex;
+    for (size_t i = std::max(index.filed, m_regHead); i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
             continue;
         reg.next = kNoRegistration;
         bool added = false;
-        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(reg.referrer, i, added);
+        CFWCfgRegIndex::Chain& chain = index.Insert(reg.referrer, i, added);
         if (!added) {
             m_regs[chain.last].next = i;
             chain.last = i;
         }
     }
+    index.filed = m_regs.size();
 }
 
 void CFWCfgObject::Compact() const
@@ -186,7 +198,11 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 {
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
+    if (!m_regIndex && m_regLive > kIndexThreshold)
+        BuildIndex();
     if (m_regIndex) {
+        if (m_regIndex->filed < m_regs.size())
+            FileNewRegistrations();
         const CFWCfgRegIndex::Slot* slot = m_regIndex->Find(referrer);
         return slot ? slot->chain.first : kNoRegistration;
     }
@@ -200,7 +216,8 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 void CFWCfgObject::EraseRegistration(size_t index)
 {
     Registration& reg = m_regs[index];
-    if (m_regIndex) {
+    // One not filed yet is only taken out of the list: filing skips removed ones.
+    if (m_regIndex && index < m_regIndex->filed) {
         if (CFWCfgRegIndex::Slot* slot = m_regIndex->Find(reg.referrer)) {
             CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
@@ -238,19 +255,9 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
         return 0;
     if (referrer->IsReferrer(this))
         return 0;
-    size_t index = m_regs.size();
+    // Filed in the index (built once there are many) by the next lookup.
     m_regs.push_back({referrer, holder, kNoRegistration});
     ++m_regLive;
-    if (m_regIndex) {
-        bool added = false;
-        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(referrer, index, added);
-        if (!added) {
-            m_regs[chain.last].next = index;
-            chain.last = index;
-        }
-    } else if (m_regLive > kIndexThreshold) {
-        BuildIndex();
-    }
     return 1;
 }
 

@@ -123,6 +123,7 @@ private:
     void EraseRegistration(size_t index);
     void Compact() const;
     void BuildIndex() const;
+    void FileNewRegistrations() const;
 
     // Registrations in order. Removed ones leave a hole until the next compaction, so
     // removing the referrers of a much-used object one by one stays linear.

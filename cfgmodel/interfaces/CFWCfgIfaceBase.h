@@ -23,6 +23,8 @@ public:
     explicit CFWCfgIfaceBase(CFWCfgSect* section);
 
     CString GetName() const override { return m_name; }
+    // The stored name itself (no copy): valid until the entry is renamed.
+    const char* GetNameSz() const override { return m_name; }
     // Through the section's rename notifications.
     void SetName(const CString& name) override;
 
