@@ -117,21 +117,7 @@ constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
 
-thread_local int t_propagationDepth = 0;
-thread_local uint64_t t_propagationEpoch = 0;
-
 }  // namespace
-
-CFWCfgObject::PropagationScope::PropagationScope()
-{
-    if (t_propagationDepth++ == 0)
-        ++t_propagationEpoch;
-}
-
-CFWCfgObject::PropagationScope::~PropagationScope()
-{
-    --t_propagationDepth;
-}
 
 CFWCfgObject::CFWCfgObject() = default;
 
@@ -387,14 +373,6 @@ void CFWCfgObject::ReleaseReferrers()
     }
 }
 
-bool CFWCfgObject::BeginModifiedVisit()
-{
-    if (m_visitEpoch == t_propagationEpoch)
-        return false;
-    m_visitEpoch = t_propagationEpoch;
-    return true;
-}
-
 template <typename T>
 static int StoreIfChanged(CFWCfgObject* object, T& field, T value)
 {
@@ -430,8 +408,17 @@ int CFWCfgObject::SetSecret(CString& field, const CString& value)
     return 1;
 }
 
+bool CFWCfgObject::HasOuterSpace(const CString& text)
+{
+    int length = text.GetLength();
+    return length > 0 && (fl::AsciiSpace(text[0]) || fl::AsciiSpace(text[length - 1]));
+}
+
 int CFWCfgObject::SetString(CString& field, const CString& value)
 {
+    // Most values come trimmed: those are stored without a trimmed copy.
+    if (!HasOuterSpace(value))
+        return SetSecret(field, value);
     CString trimmed = value;
     trimmed.Trim();
     return SetSecret(field, trimmed);
