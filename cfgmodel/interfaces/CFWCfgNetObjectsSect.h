@@ -36,6 +36,9 @@ public:
 
     // An object's range, kind or members changed: it is filed again before the next lookup.
     void MarkDirty(CFWCfgNetObject* object);
+    // The slot an address range will be filed in or looked up at is fetched ahead (filing
+    // waits for the next lookup; the work in between hides the memory latency).
+    void PrefetchRange(uint32_t low, uint32_t high);
 
 private:
     CFWCfgNetObject* NewObject();
@@ -62,6 +65,11 @@ private:
         // Room for this many keys, so that filing them grows the block at most once.
         void Reserve(size_t count);
         size_t GetCount() const { return m_count; }
+        void Prefetch(uint64_t key) const
+        {
+            if (!m_slots.empty())
+                __builtin_prefetch(&m_slots[Home(key)]);
+        }
         std::vector<FiledSlot>& GetSlots() { return m_slots; }
 
     private:
