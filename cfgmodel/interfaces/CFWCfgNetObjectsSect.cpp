@@ -10,6 +10,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
@@ -86,14 +87,6 @@ const char* NetObjectTrimmed(const char* text, CString& room)
         --end;
     room = CString(text + begin, static_cast<int>(end - begin));
     return room;
-}
-
-std::string NetObjectKey(const char* name)
-{
-    std::string key = name ? name : "";
-    for (char& c : key)
-        c = static_cast<char>(Ascii_ToLower(c));
-    return key;
 }
 
 CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentSection)
@@ -352,7 +345,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOn
     if (!*name)
         return nullptr;
     if (IsPlainToken(name)) {
-        if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
+        if (CFWCfgNetObject* hit = FindNamed(name))
             return hit;
         auto* parent = dynamic_cast<CFWCfgNetObjectsSect*>(GetParentSection());
         return searchParent && parent ? parent->FindByName(name, namesOnly, true) : nullptr;
@@ -574,7 +567,7 @@ bool CFWCfgNetObjectsSect::Parse()
     const size_t expected = size_t{2} * Cfg_GetNetObjectCount() + Cfg_GetArpCount() + size_t{3} * Cfg_GetDhcpRelayCount() +
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
-    m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
+    m_byName.Reserve(m_namedCount + Cfg_GetNetObjectCount());
     // Literal objects of one address share its key: about half as many keys as objects.
     m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
@@ -648,13 +641,64 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 {
     if (!entry)
         return true;
-    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetNameSz()).c_str());
+    CFWCfgNetObject* hit = FindNamed(entry->GetNameSz());
     if (hit && hit != entry)
         ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
     return true;
 }
 
 // ---- the name index ----
+
+uint64_t CFWCfgNetObjectsSect::NameHash(const char* name)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char* p = name; *p; ++p)
+        hash = (hash ^ static_cast<unsigned char>(Ascii_ToLower(*p))) * 0x100000001B3ull;
+    return hash;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    FiledSlot* slot = m_byName.Find(NameHash(name));
+    if (!slot)
+        return nullptr;
+    // An object renamed under a name another one holds stays filed under its old name.
+    for (CFWCfgNetObject* object = slot->head; object; object = object->m_nameNext) {
+        if (Str_EqualNoCase(object->GetNameSz(), name))
+            return object;
+    }
+    return nullptr;
+}
+
+void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object)
+{
+    object->m_nameHash = NameHash(object->GetNameSz());
+    FiledSlot& slot = m_byName.Insert(object->m_nameHash);
+    object->m_nameNext = slot.head;
+    slot.head = object;
+    object->m_named = true;
+    ++m_namedCount;
+}
+
+void CFWCfgNetObjectsSect::UnfileName(CFWCfgNetObject* object)
+{
+    object->m_named = false;
+    FiledSlot* slot = m_byName.Find(object->m_nameHash);
+    if (!slot)
+        return;
+    for (CFWCfgNetObject** link = &slot->head; *link; link = &(*link)->m_nameNext) {
+        if (*link == object) {
+            *link = object->m_nameNext;
+            object->m_nameNext = nullptr;
+            --m_namedCount;
+            break;
+        }
+    }
+    if (!slot->head)
+        m_byName.Erase(slot);
+}
 
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
@@ -663,14 +707,10 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
     if (!object || !object->m_named)
         return;
     const char* oldName = object->GetNameSz();
-    std::string oldKey = NetObjectKey(oldName);
-    std::string newKey = NetObjectKey(newName);
-    if (oldKey == newKey || m_index.Find(newKey.c_str()))
+    if (Str_EqualNoCase(oldName, newName) || FindNamed(newName))
         return;
-    if (IsPlainToken(oldName) && object->m_named) {
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-        object->m_named = false;
-    }
+    if (IsPlainToken(oldName))
+        UnfileName(object);
 }
 
 void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
@@ -680,17 +720,12 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
     const char* name = object->GetNameSz();
-    if (!*name || !IsPlainToken(name))
+    if (!*name || !IsPlainToken(name) || FindNamed(name))
         return;
-    std::string key = NetObjectKey(name);
-    if (m_index.Find(key.c_str()))
-        return;
-    // An entry sits under one key: one left behind by a clashing rename goes first.
+    // An entry sits under one name: one left behind by a clashing rename goes first.
     if (object->m_named)
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-    m_index.Add(key.c_str(), entry);
-    object->m_filedName = object->GetName();
-    object->m_named = true;
+        UnfileName(object);
+    FileName(object);
     // The ALG entries that name the object by its old name follow with their own section.
 }
 
@@ -699,9 +734,7 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
     auto* object = AsNetObject(entry);
     if (!object)
         return;
-    if (object->m_named) {
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-        object->m_named = false;
-    }
+    if (object->m_named)
+        UnfileName(object);
     Forget(object);
 }

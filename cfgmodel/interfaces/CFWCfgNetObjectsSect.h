@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgNameIndex.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "foundation/IpAddress.h"
 
@@ -86,7 +85,15 @@ private:
     template <class Test>
     CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, Test test);
 
-    CFWCfgNameIndex m_index;
+    // The name index: plain names, each filed by the first object that took it; objects of
+    // one hash are chained through m_nameNext, and a hit is confirmed by the object's name.
+    static uint64_t NameHash(const char* name);
+    CFWCfgNetObject* FindNamed(const char* name);
+    void FileName(CFWCfgNetObject* object);
+    void UnfileName(CFWCfgNetObject* object);
+
+    FiledTable m_byName;
+    size_t m_namedCount = 0;
     // Plain objects by range, groups by a hash of their members: the indexes behind
     // FindByRange and FindEqualGroup. Entries are filed lazily and checked again on every
     // lookup.
@@ -99,8 +106,6 @@ private:
 
 };
 
-// The lower-cased name (ASCII).
-std::string NetObjectKey(const char* name);
 // The text without the blanks, tabs and line ends around it (null reads as ""). A copy is
 // made only when there is something to take off; `room` then holds it.
 const char* NetObjectTrimmed(const char* text, CString& room);
