@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "cfgmodel/CfgFlatTable.h"
+
 // Referrer -> its first and last registration: open addressing with linear probing over a
 // power-of-two table at most half full, so that a lookup is one or two adjacent slots.
 struct CFWCfgRegIndex {
@@ -73,17 +75,9 @@ struct CFWCfgRegIndex {
     // gap before its key.
     void Erase(Slot* slot)
     {
-        size_t mask = slots.size() - 1;
-        size_t hole = static_cast<size_t>(slot - slots.data());
-        for (size_t i = (hole + 1) & mask; slots[i].key; i = (i + 1) & mask) {
-            size_t home = Home(slots[i].key);
-            // The entry may fill the hole when the hole lies between its home and its slot.
-            if (((i - home) & mask) >= ((i - hole) & mask)) {
-                slots[hole] = slots[i];
-                hole = i;
-            }
-        }
-        slots[hole] = Slot{};
+        FlatTableErase(
+            slots, static_cast<size_t>(slot - slots.data()), [](const Slot& s) { return s.key != nullptr; },
+            [this](const Slot& s) { return Home(s.key); });
         --used;
     }
 

@@ -6,6 +6,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CfgFlatTable.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
@@ -144,18 +145,9 @@ CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64
 
 void CFWCfgNetObjectsSect::FiledTable::Erase(FiledSlot* slot)
 {
-    const size_t mask = m_slots.size() - 1;
-    size_t hole = static_cast<size_t>(slot - m_slots.data());
-    // Each later slot of the run moves into the hole unless its home lies after the hole
-    // (cyclically), where a probe for it would not pass the hole.
-    for (size_t i = (hole + 1) & mask; m_slots[i].head; i = (i + 1) & mask) {
-        size_t home = Home(m_slots[i].key);
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            m_slots[hole] = m_slots[i];
-            hole = i;
-        }
-    }
-    m_slots[hole] = FiledSlot{};
+    FlatTableErase(
+        m_slots, static_cast<size_t>(slot - m_slots.data()), [](const FiledSlot& s) { return s.head != nullptr; },
+        [this](const FiledSlot& s) { return Home(s.key); });
     --m_count;
 }
 
