@@ -89,6 +89,12 @@ public:
     }
 
     size_t GetCount() const { return m_count; }
+    // Starts fetching the key's first slot, for a lookup a little later.
+    void Prefetch(uint64_t key) const
+    {
+        if (!m_slots.empty())
+            __builtin_prefetch(&m_slots[Home(key)]);
+    }
     std::vector<Slot>& GetSlots() { return m_slots; }
 
 private:

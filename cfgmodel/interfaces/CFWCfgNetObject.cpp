@@ -133,6 +133,8 @@ int CFWCfgNetObject::SetRange(uint32_t low, uint32_t high)
     if (low != m_low || high != m_high) {
         m_low = low;
         m_high = high;
+        if (m_home && GetSection() == m_home)
+            m_home->PrefetchRange(low, high);
         SetModified(1);
         TouchIndex();
     }

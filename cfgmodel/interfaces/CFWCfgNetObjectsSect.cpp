@@ -179,6 +179,8 @@ void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
     slot.head = best;
 }
 
+void CFWCfgNetObjectsSect::PrefetchRange(uint32_t low, uint32_t high) { m_byRange.Prefetch(RangeKey(low, high)); }
+
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
 {
     if (object && !object->m_dirty) {
@@ -619,6 +621,9 @@ void CFWCfgNetObjectsSect::UnfileName(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
+    // The name's slot is fetched ahead for OnItemRenamed.
+    if (Ascii_IsAlpha(newName[0]))
+        m_byName.Prefetch(NameHash(newName));
     auto* object = AsNetObject(entry);
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)

@@ -37,6 +37,9 @@ public:
 
     // An object's range, kind or members changed: it is filed again before the next lookup.
     void MarkDirty(CFWCfgNetObject* object);
+    // The slot an address range will be filed in or looked up at is fetched ahead (filing
+    // waits for the next lookup; the work in between hides the memory latency).
+    void PrefetchRange(uint32_t low, uint32_t high);
 
 private:
     CFWCfgNetObject* NewObject();
