@@ -5,97 +5,44 @@
 
 #include "cfgmodel/CfgFlatTable.h"
 
-// Referrer -> its first and last registration: open addressing with linear probing over a
-// power-of-two table at most half full, so that a lookup is one or two adjacent slots.
+// Referrer -> its first and last registration, in a flat table keyed by the pointer.
 struct CFWCfgRegIndex {
     struct Chain {
         size_t first;
         size_t last;
     };
     struct Slot {
-        const CFWCfgObject* key = nullptr;  // null: free
+        uint64_t key = 0;  // the referrer; none in a free slot
         Chain chain{0, 0};
+        bool Used() const { return key != 0; }
     };
 
-    std::vector<Slot> slots;
-    size_t used = 0;
+    CfgFlatTable<Slot> table;
     // Registrations before this place are filed; later ones are filed by the next lookup,
     // so that adding referrers (thousands to an interface during a load) costs no probe.
     size_t filed = 0;
 
-    size_t Home(const CFWCfgObject* key) const
-    {
-        // Objects are aligned: the low bits carry nothing; the multiplication spreads the rest.
-        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(bits >> 32) & (slots.size() - 1);
-    }
+    static uint64_t KeyOf(const CFWCfgObject* referrer) { return reinterpret_cast<uintptr_t>(referrer); }
 
     void Reset(size_t expected)
     {
-        size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        slots.assign(size, Slot{});
-        used = 0;
+        table.Clear();
+        table.Reserve(expected);
         filed = 0;
     }
 
-    Slot* Find(const CFWCfgObject* key)
+    Slot* Find(const CFWCfgObject* referrer) { return table.Find(KeyOf(referrer)); }
+
+    // The chain of the referrer, added as {index, index} when new; `added` tells which.
+    Chain& Insert(const CFWCfgObject* referrer, size_t index, bool& added)
     {
-        if (slots.empty())
-            return nullptr;
-        for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key)
-                return &slots[i];
-            if (!slots[i].key)
-                return nullptr;
-        }
+        Slot& slot = table.Insert(KeyOf(referrer), &added);
+        if (added)
+            slot.chain = Chain{index, index};
+        return slot.chain;
     }
 
-    // The chain of key, added as {index, index} when new; `added` tells which.
-    Chain& Insert(const CFWCfgObject* key, size_t index, bool& added)
-    {
-        if ((used + 1) * 2 > slots.size())
-            Grow();
-        size_t i = Home(key);
-        for (; slots[i].key; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key) {
-                added = false;
-                return slots[i].chain;
-            }
-        }
-        slots[i].key = key;
-        slots[i].chain = Chain{index, index};
-        ++used;
-        added = true;
-        return slots[i].chain;
-    }
-
-    // Frees the slot and moves later slots of its run back, so that no lookup meets a
-    // gap before its key.
-    void Erase(Slot* slot)
-    {
-        FlatTableErase(
-            slots, static_cast<size_t>(slot - slots.data()), [](const Slot& s) { return s.key != nullptr; },
-            [this](const Slot& s) { return Home(s.key); });
-        --used;
-    }
-
-private:
-    void Grow()
-    {
-        std::vector<Slot> old;
-        old.swap(slots);
-        slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        for (const Slot& slot : old) {
-            if (!slot.key)
-                continue;
-            size_t i = Home(slot.key);
-            while (slots[i].key)
-                i = (i + 1) & (slots.size() - 1);
-            slots[i] = slot;
-        }
-    }
+    void Erase(Slot* slot) { table.Erase(slot); }
 };
 
 struct CFWCfgHolderSet {

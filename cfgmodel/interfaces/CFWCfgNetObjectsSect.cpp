@@ -6,7 +6,6 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
-#include "cfgmodel/CfgFlatTable.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
@@ -103,80 +102,6 @@ CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this
 CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
 
 CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName(name, true, false); }
-
-// ---- the filing table ----
-
-size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
-{
-    return static_cast<size_t>((key * kGolden) >> m_shift);
-}
-
-CFWCfgNetObjectsSect::FiledSlot* CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
-{
-    if (m_count == 0)
-        return nullptr;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
-        FiledSlot& slot = m_slots[i];
-        if (!slot.head)
-            return nullptr;
-        if (slot.key == key)
-            return &slot;
-    }
-}
-
-CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
-{
-    // At most three quarters full, so that probes stay short.
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-        Resize(std::max<size_t>(16, m_slots.size() * 2));
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
-        FiledSlot& slot = m_slots[i];
-        if (!slot.head) {
-            slot = FiledSlot{key, nullptr};
-            ++m_count;
-            return slot;
-        }
-        if (slot.key == key)
-            return slot;
-    }
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Erase(FiledSlot* slot)
-{
-    FlatTableErase(
-        m_slots, static_cast<size_t>(slot - m_slots.data()), [](const FiledSlot& s) { return s.head != nullptr; },
-        [this](const FiledSlot& s) { return Home(s.key); });
-    --m_count;
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
-{
-    size_t capacity = 16;
-    while (capacity * 3 < count * 4)
-        capacity *= 2;
-    if (capacity > m_slots.size())
-        Resize(capacity);
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
-{
-    std::vector<FiledSlot> old(capacity);
-    old.swap(m_slots);
-    m_shift = 64;
-    for (size_t c = capacity; c > 1; c >>= 1)
-        --m_shift;
-    const size_t mask = capacity - 1;
-    for (const FiledSlot& slot : old) {
-        if (!slot.head)
-            continue;
-        size_t i = Home(slot.key);
-        while (m_slots[i].head)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-    }
-}
 
 // ---- the range and member indexes ----
 

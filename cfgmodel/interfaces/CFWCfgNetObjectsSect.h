@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgFlatTable.h"
 #include "foundation/IpAddress.h"
 
 class CFWCfgNetObject;
@@ -52,34 +53,10 @@ private:
     struct FiledSlot {
         uint64_t key = 0;
         CFWCfgNetObject* head = nullptr;  // null: a free slot
+        bool Used() const { return head != nullptr; }
     };
-    // Keys to their chains: open addressing with linear probing in one block. A key whose
-    // chain empties leaves at once and the slots behind it move up, so no probe ever passes
-    // a dead slot. Pointers to slots are valid until the next insertion or removal.
-    class FiledTable {
-    public:
-        FiledSlot* Find(uint64_t key);
-        // The key's slot, a new empty one when the key is not filed.
-        FiledSlot& Insert(uint64_t key);
-        void Erase(FiledSlot* slot);
-        // Room for this many keys, so that filing them grows the block at most once.
-        void Reserve(size_t count);
-        size_t GetCount() const { return m_count; }
-        void Prefetch(uint64_t key) const
-        {
-            if (!m_slots.empty())
-                __builtin_prefetch(&m_slots[Home(key)]);
-        }
-        std::vector<FiledSlot>& GetSlots() { return m_slots; }
-
-    private:
-        size_t Home(uint64_t key) const;
-        void Resize(size_t capacity);
-
-        std::vector<FiledSlot> m_slots;  // a power of two, or empty
-        size_t m_count = 0;
-        unsigned m_shift = 64;
-    };
+    // Keys to their chains (a key whose chain empties leaves at once).
+    using FiledTable = CfgFlatTable<FiledSlot>;
     enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
 
     FiledTable& TableOf(uint8_t kind) { return kind == kFiledByRange ? m_byRange : m_byMembers; }
