@@ -3,105 +3,46 @@
 #include <algorithm>
 #include <unordered_map>
 
-// Referrer -> its first and last registration: open addressing with linear probing over a
-// power-of-two table at most half full, so that a lookup is one or two adjacent slots.
+#include "cfgmodel/CfgFlatTable.h"
+
+// Referrer -> its first and last registration, in a flat table keyed by the pointer.
 struct CFWCfgRegIndex {
     struct Chain {
         size_t first;
         size_t last;
     };
     struct Slot {
-        const CFWCfgObject* key = nullptr;  // null: free
+        uint64_t key = 0;  // the referrer; none in a free slot
         Chain chain{0, 0};
+        bool Used() const { return key != 0; }
     };
 
-    std::vector<Slot> slots;
-    size_t used = 0;
+    CfgFlatTable<Slot> table;
     // Registrations before this place are filed; later ones are filed by the next lookup,
     // so that adding referrers (thousands to an interface during a load) costs no probe.
     size_t filed = 0;
 
-    size_t Home(const CFWCfgObject* key) const
-    {
-        // Objects are aligned: the low bits carry nothing; the multiplication spreads the rest.
-        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(bits >> 32) & (slots.size() - 1);
-    }
+    static uint64_t KeyOf(const CFWCfgObject* referrer) { return reinterpret_cast<uintptr_t>(referrer); }
 
     void Reset(size_t expected)
     {
-        size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        slots.assign(size, Slot{});
-        used = 0;
+        table.Clear();
+        table.Reserve(expected);
         filed = 0;
     }
 
-    Slot* Find(const CFWCfgObject* key)
+    Slot* Find(const CFWCfgObject* referrer) { return table.Find(KeyOf(referrer)); }
+
+    // The chain of the referrer, added as {index, index} when new; `added` tells which.
+    Chain& Insert(const CFWCfgObject* referrer, size_t index, bool& added)
     {
-        if (slots.empty())
-            return nullptr;
-        for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key)
-                return &slots[i];
-            if (!slots[i].key)
-                return nullptr;
-        }
+        Slot& slot = table.Insert(KeyOf(referrer), &added);
+        if (added)
+            slot.chain = Chain{index, index};
+        return slot.chain;
     }
 
-    // The chain of key, added as {index, index} when new; `added` tells which.
-    Chain& Insert(const CFWCfgObject* key, size_t index, bool& added)
-    {
-        if ((used + 1) * 2 > slots.size())
-            Grow();
-        size_t i = Home(key);
-        for (; slots[i].key; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key) {
-                added = false;
-                return slots[i].chain;
-            }
-        }
-        slots[i].key = key;
-        slots[i].chain = Chain{index, index};
-        ++used;
-        added = true;
-        return slots[i].chain;
-    }
-
-    // Frees the slot and moves later slots of its run back, so that no lookup meets a
-    // gap before its key.
-    void Erase(Slot* slot)
-    {
-        size_t mask = slots.size() - 1;
-        size_t hole = static_cast<size_t>(slot - slots.data());
-        for (size_t i = (hole + 1) & mask; slots[i].key; i = (i + 1) & mask) {
-            size_t home = Home(slots[i].key);
-            // The entry may fill the hole when the hole lies between its home and its slot.
-            if (((i - home) & mask) >= ((i - hole) & mask)) {
-                slots[hole] = slots[i];
-                hole = i;
-            }
-        }
-        slots[hole] = Slot{};
-        --used;
-    }
-
-private:
-    void Grow()
-    {
-        std::vector<Slot> old;
-        old.swap(slots);
-        slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        for (const Slot& slot : old) {
-            if (!slot.key)
-                continue;
-            size_t i = Home(slot.key);
-            while (slots[i].key)
-                i = (i + 1) & (slots.size() - 1);
-            slots[i] = slot;
-        }
-    }
+    void Erase(Slot* slot) { table.Erase(slot); }
 };
 
 struct CFWCfgHolderSet {
@@ -117,21 +58,7 @@ constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
 
-thread_local int t_propagationDepth = 0;
-thread_local uint64_t t_propagationEpoch = 0;
-
 }  // namespace
-
-CFWCfgObject::PropagationScope::PropagationScope()
-{
-    if (t_propagationDepth++ == 0)
-        ++t_propagationEpoch;
-}
-
-CFWCfgObject::PropagationScope::~PropagationScope()
-{
-    --t_propagationDepth;
-}
 
 CFWCfgObject::CFWCfgObject() = default;
 
@@ -387,14 +314,6 @@ void CFWCfgObject::ReleaseReferrers()
     }
 }
 
-bool CFWCfgObject::BeginModifiedVisit()
-{
-    if (m_visitEpoch == t_propagationEpoch)
-        return false;
-    m_visitEpoch = t_propagationEpoch;
-    return true;
-}
-
 template <typename T>
 static int StoreIfChanged(CFWCfgObject* object, T& field, T value)
 {
@@ -430,8 +349,17 @@ int CFWCfgObject::SetSecret(CString& field, const CString& value)
     return 1;
 }
 
+bool CFWCfgObject::HasOuterSpace(const CString& text)
+{
+    int length = text.GetLength();
+    return length > 0 && (fl::AsciiSpace(text[0]) || fl::AsciiSpace(text[length - 1]));
+}
+
 int CFWCfgObject::SetString(CString& field, const CString& value)
 {
+    // Most values come trimmed: those are stored without a trimmed copy.
+    if (!HasOuterSpace(value))
+        return SetSecret(field, value);
     CString trimmed = value;
     trimmed.Trim();
     return SetSecret(field, trimmed);
