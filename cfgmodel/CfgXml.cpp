@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
@@ -146,6 +148,41 @@ void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry)
         out.append(digits, std::to_chars(digits, digits + sizeof digits, group).ptr);
         out += "\" ";
     }
+}
+
+namespace {
+
+struct ElementTexts {
+    std::vector<std::unique_ptr<std::string>> texts;
+    size_t used = 0;
+};
+
+ElementTexts& LentElementTexts()
+{
+    thread_local ElementTexts texts;
+    return texts;
+}
+
+std::string& LendElementText()
+{
+    ElementTexts& lent = LentElementTexts();
+    if (lent.used == lent.texts.size())
+        lent.texts.push_back(std::make_unique<std::string>());
+    std::string& text = *lent.texts[lent.used++];
+    text.clear();
+    return text;
+}
+
+}  // namespace
+
+XmlElementText::XmlElementText() : m_text(LendElementText()) {}
+
+XmlElementText::~XmlElementText() { --LentElementTexts().used; }
+
+void XmlElementText::Flush(CString& out)
+{
+    out += std::string_view(m_text);
+    m_text.clear();
 }
 
 CString XmlEntryStateAttributes(const CFWCfgItem* entry)

@@ -39,6 +39,23 @@ void AppendXmlAttr(std::string& out, const char* name, const CString& value);
 void AppendXmlAttr(std::string& out, const char* name, const char* value);
 void AppendXmlIntAttr(std::string& out, const char* name, int32_t value);
 
+// The text of one element while it is put together: a string of the thread lent to the
+// element (kept with its room for the next one), appended to the section's text by Flush.
+// An element put together while another is (nested) gets a string of its own.
+class XmlElementText {
+public:
+    XmlElementText();
+    ~XmlElementText();
+    XmlElementText(const XmlElementText&) = delete;
+    XmlElementText& operator=(const XmlElementText&) = delete;
+
+    std::string& Text() { return m_text; }
+    void Flush(CString& out);
+
+private:
+    std::string& m_text;
+};
+
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
 // disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
 CString XmlEntryStateAttributes(const CFWCfgItem* entry);
