@@ -152,8 +152,14 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
 {
     if (!m_section)
         return 0;
-    CString name = newName;
-    name.Trim();
+    // Most names come trimmed: those are used without a trimmed copy.
+    const bool trim = HasOuterSpace(newName);
+    CString trimmed;
+    if (trim) {
+        trimmed = newName;
+        trimmed.Trim();
+    }
+    const CString& name = trim ? trimmed : newName;
     m_section->OnItemRenaming(this, name);
     CString oldName = nameField;
     // Trimmed above already.

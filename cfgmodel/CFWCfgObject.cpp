@@ -1,102 +1,48 @@
 #include "cfgmodel/CFWCfgObject.h"
 
+#include <algorithm>
 #include <unordered_map>
 
-// Referrer -> its first and last registration: open addressing with linear probing over a
-// power-of-two table at most half full, so that a lookup is one or two adjacent slots.
+#include "cfgmodel/CfgFlatTable.h"
+
+// Referrer -> its first and last registration, in a flat table keyed by the pointer.
 struct CFWCfgRegIndex {
     struct Chain {
         size_t first;
         size_t last;
     };
     struct Slot {
-        const CFWCfgObject* key = nullptr;  // null: free
+        uint64_t key = 0;  // the referrer; none in a free slot
         Chain chain{0, 0};
+        bool Used() const { return key != 0; }
     };
 
-    std::vector<Slot> slots;
-    size_t used = 0;
+    CfgFlatTable<Slot> table;
+    // Registrations before this place are filed; later ones are filed by the next lookup,
+    // so that adding referrers (thousands to an interface during a load) costs no probe.
+    size_t filed = 0;
 
-    size_t Home(const CFWCfgObject* key) const
-    {
-        // Objects are aligned: the low bits carry nothing; the multiplication spreads the rest.
-        uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(bits >> 32) & (slots.size() - 1);
-    }
+    static uint64_t KeyOf(const CFWCfgObject* referrer) { return reinterpret_cast<uintptr_t>(referrer); }
 
     void Reset(size_t expected)
     {
-        size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        slots.assign(size, Slot{});
-        used = 0;
+        table.Clear();
+        table.Reserve(expected);
+        filed = 0;
     }
 
-    Slot* Find(const CFWCfgObject* key)
+    Slot* Find(const CFWCfgObject* referrer) { return table.Find(KeyOf(referrer)); }
+
+    // The chain of the referrer, added as {index, index} when new; `added` tells which.
+    Chain& Insert(const CFWCfgObject* referrer, size_t index, bool& added)
     {
-        if (slots.empty())
-            return nullptr;
-        for (size_t i = Home(key);; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key)
-                return &slots[i];
-            if (!slots[i].key)
-                return nullptr;
-        }
+        Slot& slot = table.Insert(KeyOf(referrer), &added);
+        if (added)
+            slot.chain = Chain{index, index};
+        return slot.chain;
     }
 
-    // The chain of key, added as {index, index} when new; `added` tells which.
-    Chain& Insert(const CFWCfgObject* key, size_t index, bool& added)
-    {
-        if ((used + 1) * 2 > slots.size())
-            Grow();
-        size_t i = Home(key);
-        for (; slots[i].key; i = (i + 1) & (slots.size() - 1)) {
-            if (slots[i].key == key) {
-                added = false;
-                return slots[i].chain;
-            }
-        }
-        slots[i].key = key;
-        slots[i].chain = Chain{index, index};
-        ++used;
-        added = true;
-        return slots[i].chain;
-    }
-
-    // Frees the slot and moves later slots of its run back, so that no lookup meets a
-    // gap before its key.
-    void Erase(Slot* slot)
-    {
-        size_t mask = slots.size() - 1;
-        size_t hole = static_cast<size_t>(slot - slots.data());
-        for (size_t i = (hole + 1) & mask; slots[i].key; i = (i + 1) & mask) {
-            size_t home = Home(slots[i].key);
-            // The entry may fill the hole when the hole lies between its home and its slot.
-            if (((i - home) & mask) >= ((i - hole) & mask)) {
-                slots[hole] = slots[i];
-                hole = i;
-            }
-        }
-        slots[hole] = Slot{};
-        --used;
-    }
-
-private:
-    void Grow()
-    {
-        std::vector<Slot> old;
-        old.swap(slots);
-        slots.assign(old.empty() ? 16 : old.size() * 2, Slot{});
-        for (const Slot& slot : old) {
-            if (!slot.key)
-                continue;
-            size_t i = Home(slot.key);
-            while (slots[i].key)
-                i = (i + 1) & (slots.size() - 1);
-            slots[i] = slot;
-        }
-    }
+    void Erase(Slot* slot) { table.Erase(slot); }
 };
 
 struct CFWCfgHolderSet {
@@ -112,21 +58,7 @@ constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
 
-thread_local int t_propagationDepth = 0;
-thread_local uint64_t t_propagationEpoch = 0;
-
 }  // namespace
-
-CFWCfgObject::PropagationScope::PropagationScope()
-{
-    if (t_propagationDepth++ == 0)
-        ++t_propagationEpoch;
-}
-
-CFWCfgObject::PropagationScope::~PropagationScope()
-{
-    --t_propagationDepth;
-}
 
 CFWCfgObject::CFWCfgObject() = default;
 
@@ -155,18 +87,25 @@ void CFWCfgObject::BuildIndex() const
     if (!m_regIndex)
         m_regIndex = std::make_unique<CFWCfgRegIndex>();
     m_regIndex->Reset(m_regLive);
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
+    FileNewRegistrations();
+}
+
+void CFWCfgObject::FileNewRegistrations() const
+{
+    CFWCfgRegIndex& index = *m_regIndex;
+    for (size_t i = std::max(index.filed, m_regHead); i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
             continue;
         reg.next = kNoRegistration;
         bool added = false;
-        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(reg.referrer, i, added);
+        CFWCfgRegIndex::Chain& chain = index.Insert(reg.referrer, i, added);
         if (!added) {
             m_regs[chain.last].next = i;
             chain.last = i;
         }
     }
+    index.filed = m_regs.size();
 }
 
 void CFWCfgObject::Compact() const
@@ -186,7 +125,11 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 {
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
+    if (!m_regIndex && m_regLive > kIndexThreshold)
+        BuildIndex();
     if (m_regIndex) {
+        if (m_regIndex->filed < m_regs.size())
+            FileNewRegistrations();
         const CFWCfgRegIndex::Slot* slot = m_regIndex->Find(referrer);
         return slot ? slot->chain.first : kNoRegistration;
     }
@@ -200,7 +143,8 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 void CFWCfgObject::EraseRegistration(size_t index)
 {
     Registration& reg = m_regs[index];
-    if (m_regIndex) {
+    // One not filed yet is only taken out of the list: filing skips removed ones.
+    if (m_regIndex && index < m_regIndex->filed) {
         if (CFWCfgRegIndex::Slot* slot = m_regIndex->Find(reg.referrer)) {
             CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
@@ -238,19 +182,9 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
         return 0;
     if (referrer->IsReferrer(this))
         return 0;
-    size_t index = m_regs.size();
+    // Filed in the index (built once there are many) by the next lookup.
     m_regs.push_back({referrer, holder, kNoRegistration});
     ++m_regLive;
-    if (m_regIndex) {
-        bool added = false;
-        CFWCfgRegIndex::Chain& chain = m_regIndex->Insert(referrer, index, added);
-        if (!added) {
-            m_regs[chain.last].next = index;
-            chain.last = index;
-        }
-    } else if (m_regLive > kIndexThreshold) {
-        BuildIndex();
-    }
     return 1;
 }
 
@@ -380,14 +314,6 @@ void CFWCfgObject::ReleaseReferrers()
     }
 }
 
-bool CFWCfgObject::BeginModifiedVisit()
-{
-    if (m_visitEpoch == t_propagationEpoch)
-        return false;
-    m_visitEpoch = t_propagationEpoch;
-    return true;
-}
-
 template <typename T>
 static int StoreIfChanged(CFWCfgObject* object, T& field, T value)
 {
@@ -423,8 +349,17 @@ int CFWCfgObject::SetSecret(CString& field, const CString& value)
     return 1;
 }
 
+bool CFWCfgObject::HasOuterSpace(const CString& text)
+{
+    int length = text.GetLength();
+    return length > 0 && (fl::AsciiSpace(text[0]) || fl::AsciiSpace(text[length - 1]));
+}
+
 int CFWCfgObject::SetString(CString& field, const CString& value)
 {
+    // Most values come trimmed: those are stored without a trimmed copy.
+    if (!HasOuterSpace(value))
+        return SetSecret(field, value);
     CString trimmed = value;
     trimmed.Trim();
     return SetSecret(field, trimmed);

@@ -77,6 +77,8 @@ public:
     int SetString(CString& field, const CString& value);
     // For passwords, keys and shared secrets: stored exactly as given, never trimmed.
     int SetSecret(CString& field, const CString& value);
+    // Blanks (ASCII white space) at either end: what Trim would take away.
+    static bool HasOuterSpace(const CString& text);
 
     // A holder that points at this object without a registration (refused because the
     // two objects would refer to each other, or removed by RemoveReferrer without the
@@ -107,13 +109,24 @@ protected:
     virtual void OnStringStored() {}
 
     // A change propagates once per object and top-level change, so reference cycles
-    // and shared referrers cannot make it run forever or repeat.
-    bool BeginModifiedVisit();
+    // and shared referrers cannot make it run forever or repeat. Inline: every stored
+    // value of a load passes here twice (entry and section).
+    bool BeginModifiedVisit()
+    {
+        if (m_visitEpoch == t_propagation.epoch)
+            return false;
+        m_visitEpoch = t_propagation.epoch;
+        return true;
+    }
 
     class PropagationScope {
     public:
-        PropagationScope();
-        ~PropagationScope();
+        PropagationScope()
+        {
+            if (t_propagation.depth++ == 0)
+                ++t_propagation.epoch;
+        }
+        ~PropagationScope() { --t_propagation.depth; }
         PropagationScope(const PropagationScope&) = delete;
         PropagationScope& operator=(const PropagationScope&) = delete;
     };
@@ -123,6 +136,7 @@ private:
     void EraseRegistration(size_t index);
     void Compact() const;
     void BuildIndex() const;
+    void FileNewRegistrations() const;
 
     // Registrations in order. Removed ones leave a hole until the next compaction, so
     // removing the referrers of a much-used object one by one stays linear.
@@ -134,4 +148,12 @@ private:
     mutable std::unique_ptr<CFWCfgRegIndex> m_regIndex;
     std::unique_ptr<CFWCfgHolderSet> m_holders;
     uint64_t m_visitEpoch = 0;
+
+    // The nesting of change propagations on this thread and the number of the current one
+    // (zero to begin with, as thread storage is).
+    struct PropagationState {
+        int depth;
+        uint64_t epoch;
+    };
+    static inline thread_local PropagationState t_propagation;
 };

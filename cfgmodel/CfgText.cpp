@@ -212,12 +212,12 @@ int32_t FindItemId(const CfgIdTextTable* table, const char* name)
 {
     if (!table)
         return IDS_CFG_NO_TABLE;
-    CString wanted(name);
+    const std::string_view wanted = name ? std::string_view(name) : std::string_view();
     for (size_t i = 0; i < table->Count() && i < kMaxTableRows; ++i) {
         const CfgIdText& row = table->Rows()[i];
         if (row.id == -1 || !row.text)
             break;
-        if (wanted.CompareNoCase(row.text) == 0)
+        if (fl::CompareNoCase(wanted, row.text) == 0)
             return row.id;
     }
     return -1;

@@ -134,6 +134,20 @@ void AppendXmlEntryState(CString& out, const CFWCfgItem* entry)
         out.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
 }
 
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry)
+{
+    if (!entry)
+        return;
+    if (entry->IsDisabled())
+        out += " disabled=\"1\" ";
+    if (const long group = entry->GetCommentGroup()) {
+        char digits[24];
+        out += "CommentGroup=\"";
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, group).ptr);
+        out += "\" ";
+    }
+}
+
 CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 {
     CString attributes;
@@ -228,4 +242,21 @@ void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+void AppendXmlAttr(std::string& out, const char* name, const CString& value)
+{
+    AppendAttr(out, name, value.View());
+}
+
+void AppendXmlAttr(std::string& out, const char* name, const char* value)
+{
+    AppendAttr(out, name, value ? std::string_view(value) : std::string_view());
+}
+
+void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendAttr(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
 }

@@ -89,13 +89,26 @@ char* Ip_ToText(char* buffer, size_t size, uint32_t address) {
         Str_Format(buffer, size, "%u.%u.%u.%u", h >> 24, (h >> 16) & 0xff, (h >> 8) & 0xff, h & 0xff);
         return buffer;
     }
-    // Always room for "255.255.255.255": written without the formatter, which addresses keep busy.
+    // Always room for "255.255.255.255": written without the formatter, which addresses keep
+    // busy, from a table of the 256 byte texts.
+    struct ByteTexts {
+        char text[256][4] = {};
+        constexpr ByteTexts() {
+            for (unsigned b = 0; b < 256; ++b) {
+                char* t = text[b];
+                if (b >= 100) *t++ = static_cast<char>('0' + b / 100);
+                if (b >= 10) *t++ = static_cast<char>('0' + b / 10 % 10);
+                *t = static_cast<char>('0' + b % 10);
+                text[b][3] = static_cast<char>(b >= 100 ? 3 : b >= 10 ? 2 : 1);
+            }
+        }
+    };
+    static constexpr ByteTexts kBytes;
     char* out = buffer;
     for (int shift = 24; shift >= 0; shift -= 8) {
-        unsigned byte = (h >> shift) & 0xff;
-        if (byte >= 100) *out++ = static_cast<char>('0' + byte / 100);
-        if (byte >= 10) *out++ = static_cast<char>('0' + byte / 10 % 10);
-        *out++ = static_cast<char>('0' + byte % 10);
+        const char* t = kBytes.text[(h >> shift) & 0xff];
+        std::memcpy(out, t, 3);
+        out += t[3];
         if (shift) *out++ = '.';
     }
     *out = '\0';

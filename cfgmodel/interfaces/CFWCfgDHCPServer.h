@@ -56,6 +56,8 @@ public:
 
     bool Validate() override;
     CString GetName() const override { return m_name; }
+    // The stored name itself (no copy): valid until the entry is renamed.
+    const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
     CString GetXml(int flags) override { return XmlByAppending(flags); }

@@ -544,11 +544,38 @@ CFWCfgIfacesSect::CFWCfgIfacesSect(CFWCfg* document) : CFWCfgIfaceSectBase(docum
 
 CFWCfgItem* CFWCfgIfacesSect::CreateItem() { return new CFWCfgEthernet(this); }
 
+void CFWCfgIfacesSect::ReadRecordKinds()
+{
+    m_recordKinds.clear();
+    m_recordKindsKnown = false;
+    const uint32_t count = Cfg_GetIfaceCount();
+    std::vector<int8_t> kinds(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgIfaceRec record{};
+        if (!Cfg_GetIface(&origin, &record, i))
+            return;  // the sections read every record and fail where they did
+        kinds[i] = IsParserCoreIface(origin, record) ? int8_t(-1) : static_cast<int8_t>(GetIfaceSectKind(record));
+    }
+    m_recordKinds = std::move(kinds);
+    m_recordKindsKnown = true;
+}
+
+int CFWCfgIfacesSect::Link()
+{
+    // The parser's list is gone after the load.
+    m_recordKinds.clear();
+    m_recordKindsKnown = false;
+    return CFWCfgIfaceSectBase::Link();
+}
+
 bool CFWCfgIfacesSect::Parse()
 {
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
+    ReadRecordKinds();
+    const std::vector<int8_t>* kinds = GetRecordKinds();
     bool ha = document->HasCapability("HA") != 0;
     int commentIndex = 0;
     CString comment;
@@ -556,6 +583,8 @@ bool CFWCfgIfacesSect::Parse()
     uint32_t lastIndex = 0;
     uint32_t count = Cfg_GetIfaceCount();
     for (uint32_t i = 0; i < count; ++i) {
+        if (kinds && (*kinds)[i] != static_cast<int8_t>(CfgIfaceSectKind::Ifaces))
+            continue;
         CfgOrigin origin{};
         CfgIfaceRec record{};
         if (!Cfg_GetIface(&origin, &record, i))

@@ -102,5 +102,15 @@ public:
     explicit CFWCfgIfacesSect(CFWCfg* document);
 
     bool Parse() override;
+    int Link() override;
     CFWCfgItem* CreateItem() override;
+
+    // The kinds of the parser's interface records, from this load's Parse until Link.
+    const std::vector<int8_t>* GetRecordKinds() const { return m_recordKindsKnown ? &m_recordKinds : nullptr; }
+
+private:
+    void ReadRecordKinds();
+
+    std::vector<int8_t> m_recordKinds;
+    bool m_recordKindsKnown = false;
 };

@@ -6,6 +6,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
@@ -71,18 +72,27 @@ bool IsValidRoutingTableName(CFWCfg* document, const CString& name)
 
 CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
 {
-    CString kind = RecordText(record.kind.kindName);
-    if (kind.CompareNoCase("pppoe") == 0)
+    const std::string_view kind = RecordView(record.kind.kindName);
+    auto is = [&](const char* name) { return fl::CompareNoCase(kind, name) == 0; };
+    if (is("pppoe"))
         return CfgIfaceSectKind::PPPoE;
-    if (kind.CompareNoCase("gre") == 0)
+    if (is("gre"))
         return CfgIfaceSectKind::GRE;
-    if (kind.CompareNoCase("pptp") == 0 || kind.CompareNoCase("l2tp") == 0)
+    if (is("pptp") || is("l2tp"))
         return CfgIfaceSectKind::PPTPL2TP;
-    if (kind.CompareNoCase("pptpserver") == 0 || kind.CompareNoCase("l2tpserver") == 0)
+    if (is("pptpserver") || is("l2tpserver"))
         return CfgIfaceSectKind::PPTPL2TPServer;
     if (record.kind.type == 2)
         return CfgIfaceSectKind::Loopback;
     return CfgIfaceSectKind::Ifaces;
+}
+
+const std::vector<int8_t>* CFWCfgIfaceSectBase::KnownRecordKinds() const
+{
+    CFWCfg* document = GetDocument();
+    auto* ifaces = document ? dynamic_cast<CFWCfgIfacesSect*>(document->FindSection("IFACES")) : nullptr;
+    const std::vector<int8_t>* kinds = ifaces && ifaces != this ? ifaces->GetRecordKinds() : nullptr;
+    return kinds && kinds->size() == Cfg_GetIfaceCount() ? kinds : nullptr;
 }
 
 void CFWCfgIfaceSectBase::AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
@@ -21,6 +23,8 @@ public:
     explicit CFWCfgIfaceBase(CFWCfgSect* section);
 
     CString GetName() const override { return m_name; }
+    // The stored name itself (no copy): valid until the entry is renamed.
+    const char* GetNameSz() const override { return m_name; }
     // Through the section's rename notifications.
     void SetName(const CString& name) override;
 
@@ -79,6 +83,10 @@ protected:
     // section's last row (row `lastIndex` of the list, at `commentIndex` of the line index)
     // go to that row unless the list's next row follows them directly and takes them.
     void AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex);
+    // The section kind of every record of the list (-1 for the parser's own "core"), read
+    // once by IFACES while the document loads, so that the sections after it fetch only
+    // their own records; null when not known (the section then reads every record).
+    const std::vector<int8_t>* KnownRecordKinds() const;
 };
 
 // Which interface section keeps a record of the parser's interface list.
@@ -115,10 +123,15 @@ void AppendXmlRoutingTable(CString& xml, const CString& table);
 
 // A fixed text field of a parser record, read no further than its size.
 template <size_t N>
-CString RecordText(const char (&field)[N])
+std::string_view RecordView(const char (&field)[N])
 {
     size_t length = 0;
     while (length < N && field[length] != '\0')
         ++length;
-    return CString(field, static_cast<int>(length));
+    return std::string_view(field, length);
+}
+template <size_t N>
+CString RecordText(const char (&field)[N])
+{
+    return CString(RecordView(field));
 }

@@ -43,13 +43,13 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 }  // namespace
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
-    : CFWCfgItem(section), m_home(dynamic_cast<CFWCfgNetObjectsSect*>(section)), m_members(this, 0)
+    : CFWCfgItem(section), m_home(dynamic_cast<CFWCfgNetObjectsSect*>(section))
 {
     TouchIndex();
 }
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
-    : CFWCfgItem(section), m_home(section), m_members(this, 0)
+    : CFWCfgItem(section), m_home(section)
 {
     TouchIndex();
 }
@@ -73,7 +73,14 @@ void CFWCfgNetObject::TouchIndex()
         section->MarkDirty(this);
 }
 
-bool CFWCfgNetObject::IsGroup() const { return m_members.GetCount() > 0; }
+bool CFWCfgNetObject::IsGroup() const { return GetMemberCount() > 0; }
+
+CFWCfgNetObject::Group& CFWCfgNetObject::MakeGroup()
+{
+    if (!m_group)
+        m_group = std::make_unique<Group>(this);
+    return *m_group;
+}
 
 bool CFWCfgNetObject::IsEditable() const { return !(IsAutoCreated() && !IsGroup()); }
 
@@ -95,10 +102,11 @@ void CFWCfgNetObject::OnReferencedObjectDeleted(CFWCfgObject* object)
     if (!member || !IsMember(member))
         return;
     CString before = GetMemberText();
-    m_members.RemoveAt(m_members.Find(member));
-    m_excluded.erase(std::remove(m_excluded.begin(), m_excluded.end(), member), m_excluded.end());
+    m_group->members.RemoveAt(m_group->members.Find(member));
+    std::vector<CFWCfgNetObject*>& excluded = m_group->excluded;
+    excluded.erase(std::remove(excluded.begin(), excluded.end(), member), excluded.end());
     // A group left without members keeps what it was, so it is never written as an address.
-    if (m_members.GetCount() == 0)
+    if (GetMemberCount() == 0)
         SetRawText(before);
     TouchIndex();
 }
@@ -125,6 +133,8 @@ int CFWCfgNetObject::SetRange(uint32_t low, uint32_t high)
     if (low != m_low || high != m_high) {
         m_low = low;
         m_high = high;
+        if (m_home && GetSection() == m_home)
+            m_home->PrefetchRange(low, high);
         SetModified(1);
         TouchIndex();
     }
@@ -200,11 +210,14 @@ bool CFWCfgNetObject::Reaches(const CFWCfgNetObject* target) const
     return target && AnyReachable(this, [&](const CFWCfgNetObject* object) { return object == target; });
 }
 
-bool CFWCfgNetObject::IsMember(const CFWCfgNetObject* object) const { return m_members.Contains(object); }
+bool CFWCfgNetObject::IsMember(const CFWCfgNetObject* object) const
+{
+    return m_group && m_group->members.Contains(object);
+}
 
 bool CFWCfgNetObject::IsExcluded(const CFWCfgNetObject* object) const
 {
-    return std::find(m_excluded.begin(), m_excluded.end(), object) != m_excluded.end();
+    return m_group && std::find(m_group->excluded.begin(), m_group->excluded.end(), object) != m_group->excluded.end();
 }
 
 int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
@@ -213,9 +226,10 @@ int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
         return 0;
     if (object != this && !IsMember(object)) {
         SetModified(1);
-        m_members.Add(object);
+        Group& group = MakeGroup();
+        group.members.Add(object);
         if (excluded)
-            m_excluded.push_back(object);
+            group.excluded.push_back(object);
         TouchIndex();
     }
     return 1;
@@ -223,10 +237,10 @@ int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
 
 void CFWCfgNetObject::ClearMembers()
 {
-    if (m_members.GetCount() == 0 && m_excluded.empty())
+    if (!m_group || (m_group->members.GetCount() == 0 && m_group->excluded.empty()))
         return;
-    m_members.RemoveAll();
-    m_excluded.clear();
+    m_group->members.RemoveAll();
+    m_group->excluded.clear();
     TouchIndex();
 }
 
@@ -301,7 +315,7 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         std::vector<CFWCfgNetObject*> members;
         for (int i = 0; i < GetMemberCount(); ++i)
             members.push_back(GetMember(i));
-        std::vector<CFWCfgNetObject*> excluded = m_excluded;
+        std::vector<CFWCfgNetObject*> excluded = m_group ? m_group->excluded : std::vector<CFWCfgNetObject*>();
         IpRange before = GetOwnRange();
         m_low = 0;
         m_high = 0;
@@ -397,7 +411,7 @@ int CFWCfgNetObject::SetMembers(const char* list)
     std::vector<CFWCfgNetObject*> savedMembers;
     for (int i = 0; i < GetMemberCount(); ++i)
         savedMembers.push_back(GetMember(i));
-    std::vector<CFWCfgNetObject*> savedExcluded = m_excluded;
+    std::vector<CFWCfgNetObject*> savedExcluded = m_group ? m_group->excluded : std::vector<CFWCfgNetObject*>();
     IpRange savedRange = GetOwnRange();
     auto fail = [&]() {
         RestoreMembers(savedMembers, savedExcluded, savedRange);

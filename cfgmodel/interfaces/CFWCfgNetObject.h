@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,8 @@ public:
     bool IsExcluded(const CFWCfgNetObject* object) const;
     // This object, or reachable from it through members at any depth.
     bool Reaches(const CFWCfgNetObject* object) const;
-    int GetMemberCount() const { return m_members.GetCount(); }
-    CFWCfgNetObject* GetMember(int index) const { return m_members.GetAt(index); }
+    int GetMemberCount() const { return m_group ? m_group->members.GetCount() : 0; }
+    CFWCfgNetObject* GetMember(int index) const { return m_group ? m_group->members.GetAt(index) : nullptr; }
 
     CString GetText() const;
     CString GetRangeText() const;
@@ -74,7 +75,8 @@ public:
 
     // Bookkeeping of the section's name index (the key the entry is filed under) and of its
     // range and member indexes.
-    CString m_filedName;  // the name as it was filed (its lower case is the key)
+    uint64_t m_nameHash = 0;  // of the name as it was filed
+    CFWCfgNetObject* m_nameNext = nullptr;
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind = 0;  // which index holds it, if any
@@ -96,6 +98,13 @@ private:
     uint32_t m_high = 0xFFFFFFFFu;
     CString m_userAuth;
     bool m_parserDefault = false;
-    CFWCfgNetObjectRefList m_members;
-    std::vector<CFWCfgNetObject*> m_excluded;
+    // Members of a group, made with the first member (most objects are addresses and never
+    // need one); kept until the object goes, since its list is registered with the members.
+    struct Group {
+        explicit Group(CFWCfgNetObject* owner) : members(owner, 0) {}
+        CFWCfgNetObjectRefList members;
+        std::vector<CFWCfgNetObject*> excluded;
+    };
+    Group& MakeGroup();
+    std::unique_ptr<Group> m_group;
 };

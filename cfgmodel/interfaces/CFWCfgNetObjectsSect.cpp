@@ -10,6 +10,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
@@ -88,14 +89,6 @@ const char* NetObjectTrimmed(const char* text, CString& room)
     return room;
 }
 
-std::string NetObjectKey(const char* name)
-{
-    std::string key = name ? name : "";
-    for (char& c : key)
-        c = static_cast<char>(Ascii_ToLower(c));
-    return key;
-}
-
 CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentSection)
     : CFWCfgSect(document, parentSection)
 {
@@ -109,89 +102,6 @@ CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this
 CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
 
 CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName(name, true, false); }
-
-// ---- the filing table ----
-
-size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
-{
-    return static_cast<size_t>((key * kGolden) >> m_shift);
-}
-
-CFWCfgNetObjectsSect::FiledSlot* CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
-{
-    if (m_count == 0)
-        return nullptr;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
-        FiledSlot& slot = m_slots[i];
-        if (!slot.head)
-            return nullptr;
-        if (slot.key == key)
-            return &slot;
-    }
-}
-
-CFWCfgNetObjectsSect::FiledSlot& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
-{
-    // At most three quarters full, so that probes stay short.
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-        Resize(std::max<size_t>(16, m_slots.size() * 2));
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
-        FiledSlot& slot = m_slots[i];
-        if (!slot.head) {
-            slot = FiledSlot{key, nullptr};
-            ++m_count;
-            return slot;
-        }
-        if (slot.key == key)
-            return slot;
-    }
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Erase(FiledSlot* slot)
-{
-    const size_t mask = m_slots.size() - 1;
-    size_t hole = static_cast<size_t>(slot - m_slots.data());
-    // Each later slot of the run moves into the hole unless its home lies after the hole
-    // (cyclically), where a probe for it would not pass the hole.
-    for (size_t i = (hole + 1) & mask; m_slots[i].head; i = (i + 1) & mask) {
-        size_t home = Home(m_slots[i].key);
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            m_slots[hole] = m_slots[i];
-            hole = i;
-        }
-    }
-    m_slots[hole] = FiledSlot{};
-    --m_count;
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
-{
-    size_t capacity = 16;
-    while (capacity * 3 < count * 4)
-        capacity *= 2;
-    if (capacity > m_slots.size())
-        Resize(capacity);
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
-{
-    std::vector<FiledSlot> old(capacity);
-    old.swap(m_slots);
-    m_shift = 64;
-    for (size_t c = capacity; c > 1; c >>= 1)
-        --m_shift;
-    const size_t mask = capacity - 1;
-    for (const FiledSlot& slot : old) {
-        if (!slot.head)
-            continue;
-        size_t i = Home(slot.key);
-        while (m_slots[i].head)
-            i = (i + 1) & mask;
-        m_slots[i] = slot;
-    }
-}
 
 // ---- the range and member indexes ----
 
@@ -268,6 +178,8 @@ void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
     slot.head->m_filedPrev = best;
     slot.head = best;
 }
+
+void CFWCfgNetObjectsSect::PrefetchRange(uint32_t low, uint32_t high) { m_byRange.Prefetch(RangeKey(low, high)); }
 
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
 {
@@ -352,7 +264,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOn
     if (!*name)
         return nullptr;
     if (IsPlainToken(name)) {
-        if (CFWCfgNetObject* hit = AsNetObject(m_index.Find(NetObjectKey(name).c_str())))
+        if (CFWCfgNetObject* hit = FindNamed(name))
             return hit;
         auto* parent = dynamic_cast<CFWCfgNetObjectsSect*>(GetParentSection());
         return searchParent && parent ? parent->FindByName(name, namesOnly, true) : nullptr;
@@ -574,7 +486,7 @@ bool CFWCfgNetObjectsSect::Parse()
     const size_t expected = size_t{2} * Cfg_GetNetObjectCount() + Cfg_GetArpCount() + size_t{3} * Cfg_GetDhcpRelayCount() +
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
-    m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
+    m_byName.Reserve(m_namedCount + Cfg_GetNetObjectCount());
     // Literal objects of one address share its key: about half as many keys as objects.
     m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
@@ -648,7 +560,7 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 {
     if (!entry)
         return true;
-    CFWCfgObject* hit = m_index.Find(NetObjectKey(entry->GetNameSz()).c_str());
+    CFWCfgNetObject* hit = FindNamed(entry->GetNameSz());
     if (hit && hit != entry)
         ThrowCfgItemError(CFGERR_DUPLICATE_NAME, entry, static_cast<CFWCfgItem*>(hit), nullptr);
     return true;
@@ -656,21 +568,71 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 
 // ---- the name index ----
 
+uint64_t CFWCfgNetObjectsSect::NameHash(const char* name)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char* p = name; *p; ++p)
+        hash = (hash ^ static_cast<unsigned char>(Ascii_ToLower(*p))) * 0x100000001B3ull;
+    return hash;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
+{
+    if (!name || !*name)
+        return nullptr;
+    FiledSlot* slot = m_byName.Find(NameHash(name));
+    if (!slot)
+        return nullptr;
+    // An object renamed under a name another one holds stays filed under its old name.
+    for (CFWCfgNetObject* object = slot->head; object; object = object->m_nameNext) {
+        if (Str_EqualNoCase(object->GetNameSz(), name))
+            return object;
+    }
+    return nullptr;
+}
+
+void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object)
+{
+    object->m_nameHash = NameHash(object->GetNameSz());
+    FiledSlot& slot = m_byName.Insert(object->m_nameHash);
+    object->m_nameNext = slot.head;
+    slot.head = object;
+    object->m_named = true;
+    ++m_namedCount;
+}
+
+void CFWCfgNetObjectsSect::UnfileName(CFWCfgNetObject* object)
+{
+    object->m_named = false;
+    FiledSlot* slot = m_byName.Find(object->m_nameHash);
+    if (!slot)
+        return;
+    for (CFWCfgNetObject** link = &slot->head; *link; link = &(*link)->m_nameNext) {
+        if (*link == object) {
+            *link = object->m_nameNext;
+            object->m_nameNext = nullptr;
+            --m_namedCount;
+            break;
+        }
+    }
+    if (!slot->head)
+        m_byName.Erase(slot);
+}
+
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
+    // The name's slot is fetched ahead for OnItemRenamed.
+    if (Ascii_IsAlpha(newName[0]))
+        m_byName.Prefetch(NameHash(newName));
     auto* object = AsNetObject(entry);
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)
         return;
     const char* oldName = object->GetNameSz();
-    std::string oldKey = NetObjectKey(oldName);
-    std::string newKey = NetObjectKey(newName);
-    if (oldKey == newKey || m_index.Find(newKey.c_str()))
+    if (Str_EqualNoCase(oldName, newName) || FindNamed(newName))
         return;
-    if (IsPlainToken(oldName) && object->m_named) {
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-        object->m_named = false;
-    }
+    if (IsPlainToken(oldName))
+        UnfileName(object);
 }
 
 void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
@@ -680,17 +642,12 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
     const char* name = object->GetNameSz();
-    if (!*name || !IsPlainToken(name))
+    if (!*name || !IsPlainToken(name) || FindNamed(name))
         return;
-    std::string key = NetObjectKey(name);
-    if (m_index.Find(key.c_str()))
-        return;
-    // An entry sits under one key: one left behind by a clashing rename goes first.
+    // An entry sits under one name: one left behind by a clashing rename goes first.
     if (object->m_named)
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-    m_index.Add(key.c_str(), entry);
-    object->m_filedName = object->GetName();
-    object->m_named = true;
+        UnfileName(object);
+    FileName(object);
     // The ALG entries that name the object by its old name follow with their own section.
 }
 
@@ -699,9 +656,7 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
     auto* object = AsNetObject(entry);
     if (!object)
         return;
-    if (object->m_named) {
-        m_index.RemoveObject(NetObjectKey(object->m_filedName).c_str(), entry);
-        object->m_named = false;
-    }
+    if (object->m_named)
+        UnfileName(object);
     Forget(object);
 }

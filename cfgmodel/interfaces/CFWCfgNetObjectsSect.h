@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgNameIndex.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgFlatTable.h"
 #include "foundation/IpAddress.h"
 
 class CFWCfgNetObject;
@@ -37,6 +37,9 @@ public:
 
     // An object's range, kind or members changed: it is filed again before the next lookup.
     void MarkDirty(CFWCfgNetObject* object);
+    // The slot an address range will be filed in or looked up at is fetched ahead (filing
+    // waits for the next lookup; the work in between hides the memory latency).
+    void PrefetchRange(uint32_t low, uint32_t high);
 
 private:
     CFWCfgNetObject* NewObject();
@@ -50,29 +53,10 @@ private:
     struct FiledSlot {
         uint64_t key = 0;
         CFWCfgNetObject* head = nullptr;  // null: a free slot
+        bool Used() const { return head != nullptr; }
     };
-    // Keys to their chains: open addressing with linear probing in one block. A key whose
-    // chain empties leaves at once and the slots behind it move up, so no probe ever passes
-    // a dead slot. Pointers to slots are valid until the next insertion or removal.
-    class FiledTable {
-    public:
-        FiledSlot* Find(uint64_t key);
-        // The key's slot, a new empty one when the key is not filed.
-        FiledSlot& Insert(uint64_t key);
-        void Erase(FiledSlot* slot);
-        // Room for this many keys, so that filing them grows the block at most once.
-        void Reserve(size_t count);
-        size_t GetCount() const { return m_count; }
-        std::vector<FiledSlot>& GetSlots() { return m_slots; }
-
-    private:
-        size_t Home(uint64_t key) const;
-        void Resize(size_t capacity);
-
-        std::vector<FiledSlot> m_slots;  // a power of two, or empty
-        size_t m_count = 0;
-        unsigned m_shift = 64;
-    };
+    // Keys to their chains (a key whose chain empties leaves at once).
+    using FiledTable = CfgFlatTable<FiledSlot>;
     enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
 
     FiledTable& TableOf(uint8_t kind) { return kind == kFiledByRange ? m_byRange : m_byMembers; }
@@ -86,7 +70,15 @@ private:
     template <class Test>
     CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, Test test);
 
-    CFWCfgNameIndex m_index;
+    // The name index: plain names, each filed by the first object that took it; objects of
+    // one hash are chained through m_nameNext, and a hit is confirmed by the object's name.
+    static uint64_t NameHash(const char* name);
+    CFWCfgNetObject* FindNamed(const char* name);
+    void FileName(CFWCfgNetObject* object);
+    void UnfileName(CFWCfgNetObject* object);
+
+    FiledTable m_byName;
+    size_t m_namedCount = 0;
     // Plain objects by range, groups by a hash of their members: the indexes behind
     // FindByRange and FindEqualGroup. Entries are filed lazily and checked again on every
     // lookup.
@@ -99,8 +91,6 @@ private:
 
 };
 
-// The lower-cased name (ASCII).
-std::string NetObjectKey(const char* name);
 // The text without the blanks, tabs and line ends around it (null reads as ""). A copy is
 // made only when there is something to take off; `room` then holds it.
 const char* NetObjectTrimmed(const char* text, CString& room);

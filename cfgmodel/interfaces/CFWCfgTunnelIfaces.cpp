@@ -51,7 +51,10 @@ bool CFWCfgTunnelIfacesSect::Parse()
     CFWCfgItem* last = nullptr;
     uint32_t lastIndex = 0;
     uint32_t count = Cfg_GetIfaceCount();
+    const std::vector<int8_t>* kinds = KnownRecordKinds();
     for (uint32_t i = 0; i < count; ++i) {
+        if (kinds && (*kinds)[i] != static_cast<int8_t>(m_kind))
+            continue;
         CfgOrigin origin{};
         CfgIfaceRec record{};
         if (!Cfg_GetIface(&origin, &record, i))

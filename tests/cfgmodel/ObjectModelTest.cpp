@@ -42,6 +42,10 @@ TEST_F(ObjectModelTest, SettersStoreOnlyChangedValuesAndMarkUpToTheDocument)
         {"string changed", [&] { return item->SetString(item->text, "  a b \t"); }, 1},
         {"string same with blanks", [&] { return item->SetString(item->text, " a b  "); }, 0},
         {"string differs in case", [&] { return item->SetString(item->text, "A B"); }, 1},
+        {"string of blanks only", [&] { return item->SetString(item->text, " \t\r\n "); }, 1},
+        {"string empty again", [&] { return item->SetString(item->text, ""); }, 0},
+        {"string blank at one end", [&] { return item->SetString(item->text, "A B\t"); }, 1},
+        {"string same inside", [&] { return item->SetString(item->text, "\vA B"); }, 0},
     };
     for (const Case& c : cases) {
         ClearMarks();

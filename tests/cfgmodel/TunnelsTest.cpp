@@ -152,6 +152,43 @@ TEST_F(Tunnels, BlocksAreWrittenOnlyForSectionsWithInterfaces)
     EXPECT_EQ("<!-- IFACES -->\r\n<!-- END -->\r\n\r\n", xml.Str());
 }
 
+// The sections share the parser's one list: each takes its own records, in list order, also
+// when the kinds alternate.
+TEST_F(Tunnels, EachSectionTakesItsOwnRecordsOfTheSharedList)
+{
+    auto names = [](CFWCfgSect* section) {
+        std::string list;
+        for (int i = 0; i < section->GetItemCount(); ++i) {
+            CFWCfgItem* entry = section->GetItem(i);
+            if (!entry->IsAutoCreated())
+                list += entry->GetName().Str() + " ";
+        }
+        return list;
+    };
+    Make();
+    auto& next = cfgfake::Next();
+    next.ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    next.ifaces.push_back({CfgOrigin{0, 3}, Gre("t1", "198.51.100.1", "10.9.1.1", "10.9.1.255")});
+    next.ifaces.push_back({CfgOrigin{0, 4}, Loopback("la", "lb", "192.168.5.1", "")});
+    next.ifaces.push_back({CfgOrigin{0, 5}, Pppoe("dsl", "lan", "10.7.0.1")});
+    next.ifaces.push_back({CfgOrigin{0, 6}, Loopback("lb", "la", "192.168.6.1", "")});
+    next.ifaces.push_back({CfgOrigin{0, 7}, Iface("wan", "e1000", "10.1.0.1", "10.1.0.255")});
+    next.ifaces.push_back({CfgOrigin{0, 8}, Gre("t2", "198.51.100.2", "10.9.2.1", "10.9.2.255")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    EXPECT_EQ("lan wan ", names(m_ifaces));
+    EXPECT_EQ("t1 t2 ", names(m_gres));
+    EXPECT_EQ("la lb ", names(m_loopbacks));
+    EXPECT_EQ("dsl ", names(m_pppoes));
+
+    // A second list read into the same document: its kinds, not the first list's.
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Gre("t3", "198.51.100.3", "10.9.3.1", "10.9.3.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("dmz", "e1000", "10.2.0.1", "10.2.0.255")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    EXPECT_EQ("lan wan dmz ", names(m_ifaces));
+    EXPECT_EQ("t1 t2 t3 ", names(m_gres));
+    EXPECT_EQ("la lb ", names(m_loopbacks));
+}
+
 // Ethernet interfaces, GRE tunnels and loopbacks as the parser hands them out.
 void AddFixtureRecords()
 {
