@@ -312,7 +312,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     return nullptr;
 }
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return FindByText(text, nullptr, nullptr, nullptr); }
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
+{
+    return FindByText(text, nullptr, nullptr, nullptr);
+}
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup,
                                                   IpRange* literal, bool* isLiteral)
@@ -593,9 +596,14 @@ uint64_t CFWCfgNetObjectsSect::NameHash(const char* name)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
 {
-    if (!name || !*name)
+    return name ? FindNamed(name, NameHash(name)) : nullptr;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name, uint64_t hash)
+{
+    if (!*name)
         return nullptr;
-    FiledSlot* slot = m_byName.Find(NameHash(name));
+    FiledSlot* slot = m_byName.Find(hash);
     if (!slot)
         return nullptr;
     // An object renamed under a name another one holds stays filed under its old name.
@@ -606,9 +614,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
     return nullptr;
 }
 
-void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object)
+void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object, uint64_t hash)
 {
-    object->m_nameHash = NameHash(object->GetNameSz());
+    object->m_nameHash = hash;
     FiledSlot& slot = m_byName.Insert(object->m_nameHash);
     object->m_nameNext = slot.head;
     slot.head = object;
@@ -657,12 +665,15 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
     const char* name = object->GetNameSz();
-    if (!*name || !IsPlainToken(name) || FindNamed(name))
+    if (!*name || !IsPlainToken(name))
+        return;
+    const uint64_t hash = NameHash(name);
+    if (FindNamed(name, hash))
         return;
     // An entry sits under one name: one left behind by a clashing rename goes first.
     if (object->m_named)
         UnfileName(object);
-    FileName(object);
+    FileName(object, hash);
     // The ALG entries that name the object by its old name follow with their own section.
 }
 

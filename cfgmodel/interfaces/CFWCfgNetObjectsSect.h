@@ -76,7 +76,9 @@ private:
     // one hash are chained through m_nameNext, and a hit is confirmed by the object's name.
     static uint64_t NameHash(const char* name);
     CFWCfgNetObject* FindNamed(const char* name);
-    void FileName(CFWCfgNetObject* object);
+    CFWCfgNetObject* FindNamed(const char* name, uint64_t hash);
+    // Files the object under its current name, whose hash is given.
+    void FileName(CFWCfgNetObject* object, uint64_t hash);
     void UnfileName(CFWCfgNetObject* object);
 
     FiledTable m_byName;
