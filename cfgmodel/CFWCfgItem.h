@@ -117,8 +117,7 @@ private:
 
     // Bookkeeping of the section's name index.
     struct IndexState {
-        uint32_t keyHash = 0;                // hash of the key the entry is filed under
-        uint32_t keyPos = kNotFiled;         // where the section keeps that key's text
+        uint32_t key = kNotFiled;            // the section's key the entry is filed under
         CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
         CFWCfgItem* nextSameName = nullptr;
         uint32_t queuePos = 0;
@@ -126,7 +125,7 @@ private:
         size_t position = 0;                 // place in the entry list while the section's cache is valid
 
         static constexpr uint32_t kNotFiled = UINT32_MAX;
-        bool IsFiled() const { return keyPos != kNotFiled; }
+        bool IsFiled() const { return key != kNotFiled; }
     };
     IndexState m_index;
 };

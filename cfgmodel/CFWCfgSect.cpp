@@ -29,7 +29,7 @@ size_t LowBit(size_t i)
     return i & (~i + 1);
 }
 
-std::string NameKey(const char* name)
+std::string LowerName(const char* name)
 {
     std::string key = name ? name : "";
     for (char& c : key) {
@@ -63,7 +63,8 @@ CFWCfgSect::~CFWCfgSect()
     m_nameSlots.clear();
     m_usedSlots = 0;
     m_emptyKeys = 0;
-    m_keyText.clear();
+    m_keys.clear();
+    m_droppedUnits = 0;
     m_reindexQueue.clear();
     m_holes = 0;
     m_liveTree.clear();
@@ -575,32 +576,19 @@ bool IsKeyOf(const char* key, const char* name)
 
 }  // namespace
 
-CFWCfgSect::NameSlot* CFWCfgSect::FindKey(uint32_t hash, const char* name)
+uint32_t CFWCfgSect::FindKey(uint32_t hash, const char* name) const
 {
     if (m_nameSlots.empty())
-        return nullptr;
+        return kFreeSlot;
     size_t mask = m_nameSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        NameSlot& slot = m_nameSlots[i];
-        if (slot.key == kFreeSlot)
-            return nullptr;
-        if (slot.hash == hash && IsKeyOf(&m_keyText[slot.key], name))
-            return &slot;
+        const NameSlot& slot = m_nameSlots[i];
+        if (slot.key == kFreeSlot || (slot.hash == hash && IsKeyOf(KeyText(slot.key), name)))
+            return slot.key;
     }
 }
 
-CFWCfgSect::NameSlot& CFWCfgSect::SlotOfEntry(const CFWCfgItem* entry)
-{
-    // Every key has its own text: the place of the text tells the slot.
-    const CFWCfgItem::IndexState& state = entry->m_index;
-    size_t mask = m_nameSlots.size() - 1;
-    size_t i = state.keyHash & mask;
-    while (m_nameSlots[i].key != state.keyPos)
-        i = (i + 1) & mask;
-    return m_nameSlots[i];
-}
-
-CFWCfgSect::NameSlot& CFWCfgSect::FileKey(uint32_t hash, const char* name)
+uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
 {
     if ((m_usedSlots + 1) * 2 > m_nameSlots.size()) {
         // Full of keys that lost their entries: clear them out; else grow.
@@ -610,67 +598,72 @@ CFWCfgSect::NameSlot& CFWCfgSect::FileKey(uint32_t hash, const char* name)
         RebuildKeys(size);
     }
     size_t mask = m_nameSlots.size() - 1;
-    NameSlot* reusable = nullptr;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        NameSlot& slot = m_nameSlots[i];
-        if (slot.key == kFreeSlot) {
-            if (!reusable) {
-                reusable = &slot;
-                ++m_usedSlots;
-            } else {
-                --m_emptyKeys;  // the key it held had no entries
-            }
+    size_t i = hash & mask;
+    for (;; i = (i + 1) & mask) {
+        const NameSlot& slot = m_nameSlots[i];
+        if (slot.key == kFreeSlot)
             break;
-        }
-        if (slot.hash == hash && IsKeyOf(&m_keyText[slot.key], name)) {
-            if (!slot.chain.first)
+        if (slot.hash == hash && IsKeyOf(KeyText(slot.key), name)) {
+            if (!m_keys[slot.key].first)
                 --m_emptyKeys;
-            return slot;
+            return slot.key;
         }
-        if (!reusable && !slot.chain.first)
-            reusable = &slot;
     }
-    reusable->hash = hash;
-    reusable->key = static_cast<uint32_t>(m_keyText.size());
-    reusable->chain = CFWCfgNameChain();
-    for (const char* p = name; *p; ++p)
-        m_keyText.push_back(static_cast<char>(Ascii_ToLower(*p)));
-    m_keyText.push_back('\0');
-    return *reusable;
+    size_t length = std::strlen(name);
+    size_t key = m_keys.size();
+    m_keys.resize(key + UnitsOfKey(length));
+    m_keys[key].hash = hash;
+    m_keys[key].length = static_cast<uint32_t>(length);
+    char* text = reinterpret_cast<char*>(&m_keys[key + 1]);
+    for (size_t c = 0; c < length; ++c)
+        text[c] = static_cast<char>(Ascii_ToLower(name[c]));
+    text[length] = '\0';
+    m_nameSlots[i].hash = hash;
+    m_nameSlots[i].key = static_cast<uint32_t>(key);
+    ++m_usedSlots;
+    return static_cast<uint32_t>(key);
 }
 
-// Files the keys that have entries again in a table of that many slots; the key texts are
-// packed again once most of them are left behind.
+// Files the keys that have entries again, in a table of that many slots, in the order
+// they were first filed. Keys without entries leave the table; once they are most of
+// m_keys, the keys are packed again and their entries told their new places.
 void CFWCfgSect::RebuildKeys(size_t slotCount)
 {
+    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
+        NameKey& head = m_keys[key];
+        if (!head.first && !head.dropped) {
+            head.dropped = 1;
+            m_droppedUnits += UnitsOfKey(head.length);
+        }
+    }
+    if (m_droppedUnits * 2 > m_keys.size()) {
+        std::vector<NameKey> keys;
+        keys.reserve(m_keys.size() - m_droppedUnits);
+        for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
+            if (m_keys[key].dropped)
+                continue;
+            auto to = static_cast<uint32_t>(keys.size());
+            keys.insert(keys.end(), m_keys.begin() + static_cast<long>(key),
+                        m_keys.begin() + static_cast<long>(key + UnitsOfKey(m_keys[key].length)));
+            for (CFWCfgItem* entry = keys[to].first; entry; entry = entry->m_index.nextSameName)
+                entry->m_index.key = to;
+        }
+        m_keys.swap(keys);
+        m_droppedUnits = 0;
+    }
     std::vector<NameSlot> slots(slotCount);
     size_t mask = slotCount - 1;
-    size_t liveText = 0;
     size_t used = 0;
-    for (const NameSlot& slot : m_nameSlots) {
-        if (slot.key == kFreeSlot || !slot.chain.first)
+    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
+        const NameKey& head = m_keys[key];
+        if (head.dropped)
             continue;
-        size_t i = slot.hash & mask;
+        size_t i = head.hash & mask;
         while (slots[i].key != kFreeSlot)
             i = (i + 1) & mask;
-        slots[i] = slot;
-        liveText += std::strlen(&m_keyText[slot.key]) + 1;
+        slots[i].hash = head.hash;
+        slots[i].key = static_cast<uint32_t>(key);
         ++used;
-    }
-    if (liveText * 2 < m_keyText.size()) {
-        std::string text;
-        text.reserve(liveText * 2);
-        for (NameSlot& slot : slots) {
-            if (slot.key == kFreeSlot)
-                continue;
-            uint32_t pos = static_cast<uint32_t>(text.size());
-            text.append(&m_keyText[slot.key]);
-            text.push_back('\0');
-            slot.key = pos;
-            for (CFWCfgItem* entry = slot.chain.first; entry; entry = entry->m_index.nextSameName)
-                entry->m_index.keyPos = pos;
-        }
-        m_keyText.swap(text);
     }
     m_nameSlots.swap(slots);
     m_usedSlots = used;
@@ -682,25 +675,22 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
     CFWCfgItem::IndexState& state = entry->m_index;
     if (!state.IsFiled())
         return;
-    if (!state.prevSameName || !state.nextSameName) {
-        CFWCfgNameChain& chain = SlotOfEntry(entry).chain;
-        if (!state.nextSameName)
-            chain.last = state.prevSameName;
-        if (!state.prevSameName) {
-            chain.first = state.nextSameName;
-            // The key stays filed without an entry: its slot goes to the next key filed
-            // there, or when the keys are filed again.
-            if (!chain.first)
-                ++m_emptyKeys;
-        }
-    }
+    NameKey& key = m_keys[state.key];
     if (state.nextSameName)
         state.nextSameName->m_index.prevSameName = state.prevSameName;
-    if (state.prevSameName)
+    else
+        key.last = state.prevSameName;
+    if (state.prevSameName) {
         state.prevSameName->m_index.nextSameName = state.nextSameName;
+    } else {
+        key.first = state.nextSameName;
+        // The key stays filed without an entry until the table is built again.
+        if (!key.first)
+            ++m_emptyKeys;
+    }
     state.prevSameName = nullptr;
     state.nextSameName = nullptr;
-    state.keyPos = CFWCfgItem::IndexState::kNotFiled;
+    state.key = CFWCfgItem::IndexState::kNotFiled;
 }
 
 void CFWCfgSect::RefreshIndex()
@@ -720,8 +710,8 @@ void CFWCfgSect::RefreshIndex()
             name = "";
         uint32_t hash = HashNameKey(name);
         if (state.IsFiled()) {
-            const char* key = &m_keyText[state.keyPos];
-            if (hash == state.keyHash && IsKeyOf(key, name))
+            const char* key = KeyText(state.key);
+            if (hash == m_keys[state.key].hash && IsKeyOf(key, name))
                 continue;
             if (!std::strchr(key, '.'))
                 ForgetNameHints();  // a dot-free name came free
@@ -729,8 +719,8 @@ void CFWCfgSect::RefreshIndex()
         }
         if (!*name)
             continue;  // unnamed entries are not filed
-        NameSlot& slot = FileKey(hash, name);
-        CFWCfgNameChain& chain = slot.chain;
+        uint32_t key = FileKey(hash, name);
+        NameKey& chain = m_keys[key];
         if (!chain.first) {
             chain.first = chain.last = entry;
         } else {
@@ -750,8 +740,7 @@ void CFWCfgSect::RefreshIndex()
             else
                 chain.first = entry;
         }
-        state.keyHash = hash;
-        state.keyPos = slot.key;
+        state.key = key;
     }
     m_reindexQueue.clear();
 }
@@ -760,13 +749,13 @@ void CFWCfgSect::RefreshIndex()
 void CFWCfgSect::OrderChains()
 {
     EnsurePositions();
-    for (NameSlot& slot : m_nameSlots)
-        slot.chain = CFWCfgNameChain();
+    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length))
+        m_keys[key].first = m_keys[key].last = nullptr;
     for (CFWCfgItem* entry : m_items) {
         CFWCfgItem::IndexState& state = entry->m_index;
         if (!state.IsFiled())
             continue;
-        CFWCfgNameChain& chain = SlotOfEntry(entry).chain;
+        NameKey& chain = m_keys[state.key];
         state.prevSameName = chain.last;
         state.nextSameName = nullptr;
         if (chain.last)
@@ -798,15 +787,15 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         }
         return nullptr;
     }
-    NameSlot* slot = FindKey(HashNameKey(name), name);
-    if (!slot || !slot->chain.first)
+    uint32_t key = FindKey(HashNameKey(name), name);
+    if (key == kFreeSlot || !m_keys[key].first)
         return nullptr;
     if (!m_chainsOrdered)
         OrderChains();
     // The chain is in list order: the first entry that answers is the first in the list.
     CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry = slot->chain.first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetNameSz(), name)) {
             stale.push_back(entry);  // renamed without telling the section
             continue;
@@ -826,10 +815,10 @@ void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
     RefreshIndex();
     if (!name || !*name)
         return;
-    NameSlot* slot = FindKey(HashNameKey(name), name);
-    if (!slot)
+    uint32_t key = FindKey(HashNameKey(name), name);
+    if (key == kFreeSlot)
         return;
-    for (CFWCfgItem* entry = slot->chain.first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
         if (NamesEqual(entry->GetNameSz(), name))
             out.push_back(entry);
     }
@@ -866,7 +855,7 @@ CString CFWCfgSect::MakeFreeName(const CString& base)
 {
     if (!FindItemInherited(base, true))
         return base;
-    std::string hintKey = NameKey(base);
+    std::string hintKey = LowerName(base);
     auto hint = m_nameHints.find(hintKey);
     long next = hint != m_nameHints.end() ? hint->second : 1;
     // Earlier candidates were all taken during this pass; names only come free

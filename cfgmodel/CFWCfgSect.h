@@ -237,27 +237,39 @@ private:
     mutable size_t m_holes = 0;
     mutable std::vector<uint32_t> m_liveTree;
 
-    // One key of the name index: its hash, its lower-case text (at `key` in m_keyText) and
-    // its entries, chained in list order while m_chainsOrdered holds (a move clears it).
+    // A key of the name index: its entries, chained in list order while m_chainsOrdered
+    // holds (a move clears it), its hash, and the length of its lower-case text, which
+    // fills the units after it in m_keys.
+    struct NameKey {
+        CFWCfgItem* first = nullptr;
+        CFWCfgItem* last = nullptr;
+        uint32_t hash = 0;
+        uint32_t length : 31;
+        uint32_t dropped : 1;  // out of the table; its units wait for the keys to be packed
+        NameKey() : length(0), dropped(0) {}
+    };
+    // A slot of the table: a key's hash, and where the key starts in m_keys.
     struct NameSlot {
         uint32_t hash = 0;
         uint32_t key = kFreeSlot;
-        CFWCfgNameChain chain;
     };
     static constexpr uint32_t kFreeSlot = UINT32_MAX;
     static uint32_t HashNameKey(const char* name);
-    NameSlot* FindKey(uint32_t hash, const char* name);
-    NameSlot& SlotOfEntry(const CFWCfgItem* entry);
-    NameSlot& FileKey(uint32_t hash, const char* name);
+    static size_t UnitsOfKey(size_t length) { return 1 + (length + sizeof(NameKey)) / sizeof(NameKey); }
+    const char* KeyText(uint32_t key) const { return reinterpret_cast<const char*>(&m_keys[key + 1]); }
+    uint32_t FindKey(uint32_t hash, const char* name) const;
+    uint32_t FileKey(uint32_t hash, const char* name);
     void RebuildKeys(size_t slotCount);
 
-    // Open addressing with linear probing; no slots, or a power of two of them at most
-    // half used. A key whose entries all went stays until its slot is taken by another key
-    // or the keys are rebuilt.
+    // Keys in the order they were first filed, each followed by its text; an entry keeps
+    // the place of its key, so that taking it out touches no table. The table (open
+    // addressing, linear probing) has no slots, or a power of two of them at most half
+    // used. A key whose entries all went stays in it until the table is built again.
+    std::vector<NameKey> m_keys;
+    size_t m_droppedUnits = 0;
     std::vector<NameSlot> m_nameSlots;
     size_t m_usedSlots = 0;
-    size_t m_emptyKeys = 0;  // keys left filed with no entry
-    std::string m_keyText;   // the keys, each ending in a NUL; dropped keys leave theirs behind
+    size_t m_emptyKeys = 0;  // keys in the table with no entry
     bool m_chainsOrdered = true;
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.

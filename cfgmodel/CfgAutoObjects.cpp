@@ -91,8 +91,11 @@ CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)
     return name;
 }
 
-void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
-                            CFWCfg* document, bool keepLiterals)
+namespace {
+
+template <class Out>
+void AppendNetObjectAttr(Out& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
+                         CFWCfg* document, bool keepLiterals)
 {
     if (!object) {
         AppendXmlAttr(xml, attribute, "");
@@ -130,6 +133,20 @@ void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNet
         }
     }
     AppendXmlAttr(xml, attribute, AddAutoNetObject(object->GetDisplayText(preferSingle), document, keepLiterals));
+}
+
+}  // namespace
+
+void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
+                            CFWCfg* document, bool keepLiterals)
+{
+    AppendNetObjectAttr(xml, attribute, object, preferSingle, document, keepLiterals);
+}
+
+void AppendXmlNetObjectAttr(std::string& xml, const char* attribute, const CFWCfgNetObject* object,
+                            bool preferSingle, CFWCfg* document, bool keepLiterals)
+{
+    AppendNetObjectAttr(xml, attribute, object, preferSingle, document, keepLiterals);
 }
 
 CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags)

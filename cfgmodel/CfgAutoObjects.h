@@ -3,6 +3,8 @@
 // goes into AUTOCREATED_XMLOBJECTS as a finished element.
 #pragma once
 
+#include <string>
+
 #include "platform/CString.h"
 
 class CFWCfg;
@@ -17,6 +19,8 @@ CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals);
 // literal kept as it stands is appended without strings of its own.
 void AppendXmlNetObjectAttr(CString& xml, const char* attribute, const CFWCfgNetObject* object, bool preferSingle,
                             CFWCfg* document, bool keepLiterals);
+void AppendXmlNetObjectAttr(std::string& xml, const char* attribute, const CFWCfgNetObject* object,
+                            bool preferSingle, CFWCfg* document, bool keepLiterals);
 // The name of a new cluster address object for the two nodes' addresses.
 CString AddAutoHAAddress(const char* node0, const char* node1, CFWCfg* document, int flags);
 // The network attribute of an interface with that address and network object.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
@@ -134,6 +136,55 @@ void AppendXmlEntryState(CString& out, const CFWCfgItem* entry)
         out.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
 }
 
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry)
+{
+    if (!entry)
+        return;
+    if (entry->IsDisabled())
+        out += " disabled=\"1\" ";
+    if (const long group = entry->GetCommentGroup()) {
+        char digits[24];
+        out += "CommentGroup=\"";
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, group).ptr);
+        out += "\" ";
+    }
+}
+
+namespace {
+
+struct ElementTexts {
+    std::vector<std::unique_ptr<std::string>> texts;
+    size_t used = 0;
+};
+
+ElementTexts& LentElementTexts()
+{
+    thread_local ElementTexts texts;
+    return texts;
+}
+
+std::string& LendElementText()
+{
+    ElementTexts& lent = LentElementTexts();
+    if (lent.used == lent.texts.size())
+        lent.texts.push_back(std::make_unique<std::string>());
+    std::string& text = *lent.texts[lent.used++];
+    text.clear();
+    return text;
+}
+
+}  // namespace
+
+XmlElementText::XmlElementText() : m_text(LendElementText()) {}
+
+XmlElementText::~XmlElementText() { --LentElementTexts().used; }
+
+void XmlElementText::Flush(CString& out)
+{
+    out += std::string_view(m_text);
+    m_text.clear();
+}
+
 CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 {
     CString attributes;
@@ -167,33 +218,51 @@ std::string& AttrScratch()
     return scratch;
 }
 
-// Appends name="value" with the value escaped. A short attribute with a plain value is put
-// together on the stack; the others in the scratch string. Either way the entry's text grows once.
+// A short attribute with a plain value, put together on the stack: name="value" and its
+// length, or 0 when the attribute is long or its value needs the escape.
+constexpr size_t kPlainAttrRoom = 256;
+size_t PlainAttr(char (&piece)[kPlainAttrRoom], const char* name, std::string_view value)
+{
+    const size_t nameLength = name ? std::strlen(name) : 0;
+    if (nameLength + value.size() + 4 > kPlainAttrRoom || PlainPrefix(value) != value.size())
+        return 0;
+    char* p = piece;
+    if (nameLength) {
+        std::memcpy(p, name, nameLength);
+        p += nameLength;
+    }
+    *p++ = '=';
+    *p++ = '"';
+    if (!value.empty()) {
+        std::memcpy(p, value.data(), value.size());
+        p += value.size();
+    }
+    *p++ = '"';
+    *p++ = ' ';
+    return static_cast<size_t>(p - piece);
+}
+
+// Appends name="value" with the value escaped; the text grows once.
 void AppendAttrTo(CString& out, const char* name, std::string_view value)
 {
-    constexpr size_t kRoom = 256;
-    const size_t nameLength = name ? std::strlen(name) : 0;
-    if (nameLength + value.size() + 4 <= kRoom && PlainPrefix(value) == value.size()) {
-        char piece[kRoom];
-        char* p = piece;
-        if (nameLength) {
-            std::memcpy(p, name, nameLength);
-            p += nameLength;
-        }
-        *p++ = '=';
-        *p++ = '"';
-        if (!value.empty()) {
-            std::memcpy(p, value.data(), value.size());
-            p += value.size();
-        }
-        *p++ = '"';
-        *p++ = ' ';
-        out += std::string_view(piece, static_cast<size_t>(p - piece));
+    char piece[kPlainAttrRoom];
+    if (const size_t length = PlainAttr(piece, name, value)) {
+        out += std::string_view(piece, length);
         return;
     }
-    std::string& piece = AttrScratch();
-    AppendAttr(piece, name, value);
-    out += std::string_view(piece);
+    std::string& scratch = AttrScratch();
+    AppendAttr(scratch, name, value);
+    out += std::string_view(scratch);
+}
+
+void AppendAttrTo(std::string& out, const char* name, std::string_view value)
+{
+    char piece[kPlainAttrRoom];
+    if (const size_t length = PlainAttr(piece, name, value)) {
+        out.append(piece, length);
+        return;
+    }
+    AppendAttr(out, name, value);
 }
 
 }  // namespace
@@ -224,6 +293,23 @@ void AppendXmlAttr(CString& out, const char* name, const char* value)
 }
 
 void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
+{
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+void AppendXmlAttr(std::string& out, const char* name, const CString& value)
+{
+    AppendAttrTo(out, name, value.View());
+}
+
+void AppendXmlAttr(std::string& out, const char* name, const char* value)
+{
+    AppendAttrTo(out, name, value ? std::string_view(value) : std::string_view());
+}
+
+void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
 {
     char digits[16];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/CString.h"
 
@@ -29,15 +30,37 @@ CString XmlQuoteInt(int32_t value);
 CString XmlAttr(const char* name, const CString& value);
 // "name=\"%ld\" ".
 CString XmlIntAttr(const char* name, int32_t value);
-// The same attributes appended to an entry's text, without a string of their own.
+// The same attributes appended to an entry's text, without a string of their own; or to an
+// element put together in a std::string first, which the entry's text then takes at once.
 void AppendXmlAttr(CString& out, const char* name, const CString& value);
 void AppendXmlAttr(CString& out, const char* name, const char* value);
 void AppendXmlIntAttr(CString& out, const char* name, int32_t value);
+void AppendXmlAttr(std::string& out, const char* name, const CString& value);
+void AppendXmlAttr(std::string& out, const char* name, const char* value);
+void AppendXmlIntAttr(std::string& out, const char* name, int32_t value);
+
+// The text of one element while it is put together: a string of the thread lent to the
+// element (kept with its room for the next one), appended to the section's text by Flush.
+// An element put together while another is (nested) gets a string of its own.
+class XmlElementText {
+public:
+    XmlElementText();
+    ~XmlElementText();
+    XmlElementText(const XmlElementText&) = delete;
+    XmlElementText& operator=(const XmlElementText&) = delete;
+
+    std::string& Text() { return m_text; }
+    void Flush(CString& out);
+
+private:
+    std::string& m_text;
+};
 
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
 // disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
 CString XmlEntryStateAttributes(const CFWCfgItem* entry);
 void AppendXmlEntryState(CString& out, const CFWCfgItem* entry);
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry);
 
 // Text for an XML comment: no "--" inside ("- -" instead), no '-' at the end, no C0
 // control characters but TAB, CR and LF.

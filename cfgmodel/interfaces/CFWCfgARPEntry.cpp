@@ -1,6 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 
 #include <cstring>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -115,8 +116,11 @@ CString CFWCfgARPEntry::GetCfgText() const
     return line;
 }
 
-void CFWCfgARPEntry::AppendXml(CString& xml, int)
+void CFWCfgARPEntry::AppendXml(CString& out, int)
 {
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     xml += "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
@@ -146,6 +150,7 @@ void CFWCfgARPEntry::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
+    element.Flush(out);
 }
 
 // ---- the section ----

@@ -1,5 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 
+#include <string>
+
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgFieldChecks.h"
@@ -205,8 +207,11 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     return line;
 }
 
-void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
+void CFWCfgDHCPRelay::AppendXml(CString& out, int)
 {
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
@@ -269,6 +274,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
+    element.Flush(out);
 }
 
 // ---- the section ----

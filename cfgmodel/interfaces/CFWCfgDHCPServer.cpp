@@ -339,8 +339,11 @@ CString CFWCfgDHCPServer::GetCfgText() const
     return line + "\r\n";
 }
 
-void CFWCfgDHCPServer::AppendXml(CString& xml, int)
+void CFWCfgDHCPServer::AppendXml(CString& out, int)
 {
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<DHCPServer ";
     // 9.x names every server; an unnamed 8.x row gets its position as its name.
@@ -379,7 +382,7 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
         AppendXmlIntAttr(xml, "Code", option->m_code);
         AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
         AppendXmlAttr(xml, "Param", option->m_param);
-        xml += childState;
+        xml += childState.View();
         xml += "/>\r\n";
     }
     for (int i = 0; i < GetStaticHostCount(); ++i) {
@@ -389,10 +392,11 @@ void CFWCfgDHCPServer::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "StaticHostType", "MACAddress");
         char mac[20];
         AppendXmlAttr(xml, "MACAddress", Mac_ToText(mac, sizeof mac, GetStaticHostMac(i).data()));
-        xml += childState;
+        xml += childState.View();
         xml += "/>\r\n";
     }
     xml += "  </DHCPServer>\r\n";
+    element.Flush(out);
 }
 
 // ---- the section ----

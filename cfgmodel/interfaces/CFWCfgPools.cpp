@@ -1,6 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 
 #include <cstring>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -190,8 +191,11 @@ CString CFWCfgIPPool::GetCfgText() const
     return line + " } \r\n";
 }
 
-void CFWCfgIPPool::AppendXml(CString& xml, int)
+void CFWCfgIPPool::AppendXml(CString& out, int)
 {
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<IPPool ";
     if (!m_name.IsEmpty())
@@ -226,6 +230,7 @@ void CFWCfgIPPool::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
+    element.Flush(out);
 }
 
 CFWCfgIPPoolSect::CFWCfgIPPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
@@ -368,8 +373,11 @@ CString CFWCfgNATPool::GetCfgText() const
     return line + "\r\n";
 }
 
-void CFWCfgNATPool::AppendXml(CString& xml, int)
+void CFWCfgNATPool::AppendXml(CString& out, int)
 {
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     xml += "<NATPool ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
@@ -405,6 +413,7 @@ void CFWCfgNATPool::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
+    element.Flush(out);
 }
 
 CFWCfgNATPoolSect::CFWCfgNATPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)

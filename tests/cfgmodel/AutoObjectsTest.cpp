@@ -134,6 +134,10 @@ TEST_F(AutoObjects, NetObjectAttributeIsTheValueOfItsShownText)
                 AppendXmlNetObjectAttr(appended, "A", object, preferSingle, doc.get(), keepLiterals);
                 EXPECT_EQ("<" + expected.Str(), appended.Str())
                     << shown << " preferSingle " << preferSingle << " keepLiterals " << keepLiterals;
+                ResetAutoObjectNumber();
+                std::string element = "<";
+                AppendXmlNetObjectAttr(element, "A", object, preferSingle, doc.get(), keepLiterals);
+                EXPECT_EQ(appended.Str(), element);
             }
         }
     }

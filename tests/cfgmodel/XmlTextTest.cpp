@@ -7,6 +7,7 @@
 
 #include "ModelFixture.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,13 +55,84 @@ TEST(XmlText, AttributesAppendedToAnEntry)
         AppendXmlAttr(out, c.name, c.value.c_str());
         EXPECT_EQ("<e " + c.appended + c.appended, out.Str()) << c.value;
         EXPECT_EQ(c.appended, XmlAttr(c.name, CString(c.value)).Str());
+        std::string element = "<e ";
+        AppendXmlAttr(element, c.name, CString(c.value));
+        AppendXmlAttr(element, c.name, c.value.c_str());
+        EXPECT_EQ(out.Str(), element);
     }
     for (int32_t value : {0, -5, 2147483647, -2147483647 - 1}) {
         CString out;
         AppendXmlIntAttr(out, "N", value);
         EXPECT_EQ("N=\"" + std::to_string(value) + "\" ", out.Str());
         EXPECT_EQ(out.Str(), XmlIntAttr("N", value).Str());
+        std::string element;
+        AppendXmlIntAttr(element, "N", value);
+        EXPECT_EQ(out.Str(), element);
     }
+}
+
+// The closing attributes of an entry, appended to the section's text or to an element put
+// together in a string of its own.
+TEST(XmlText, EntryStateOnBothKindsOfText)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    TestItem* comment = sect->Add("");
+    comment->SetComment("note");
+    comment->SetCommentFlag(1);
+    TestItem* grouped = sect->Add("g");
+    TestItem* plain = sect->Add("p");
+    ResetCommentGroupId();
+    for (int i = 0; i < 11; ++i)
+        NextCommentGroupId();  // a group number of two digits
+    comment->MergeComment(nullptr);
+    grouped->MergeComment(comment);
+    const struct {
+        TestItem* entry;
+        int disabled;
+        const char* state;
+    } cases[] = {
+        {plain, 0, ""},
+        {plain, 1, " disabled=\"1\" "},
+        {grouped, 0, "CommentGroup=\"12\" "},
+        {grouped, 1, " disabled=\"1\" CommentGroup=\"12\" "},
+    };
+    for (const auto& c : cases) {
+        c.entry->SetDisabled(c.disabled);
+        CString onText = "<e ";
+        AppendXmlEntryState(onText, c.entry);
+        std::string onElement = "<e ";
+        AppendXmlEntryState(onElement, c.entry);
+        EXPECT_EQ(std::string("<e ") + c.state, onText.Str());
+        EXPECT_EQ(onText.Str(), onElement);
+    }
+    grouped->ClearComment();
+    comment->ClearComment();
+}
+
+TEST(XmlText, ElementTextsAreLentOneAtATime)
+{
+    CString out = "[";
+    const std::string* first = nullptr;
+    {
+        XmlElementText outer;
+        first = &outer.Text();
+        outer.Text() += "<a ";
+        {
+            // An element put together while another is gets a string of its own.
+            XmlElementText inner;
+            EXPECT_NE(&inner.Text(), &outer.Text());
+            inner.Text() += "<b />";
+            inner.Flush(out);
+        }
+        outer.Text() += "/>";
+        outer.Flush(out);
+        EXPECT_TRUE(outer.Text().empty());
+    }
+    EXPECT_EQ("[<b /><a />", out.Str());
+    XmlElementText again;  // the first string again, emptied
+    EXPECT_EQ(first, &again.Text());
+    EXPECT_TRUE(again.Text().empty());
 }
 
 TEST(XmlText, LongTextsAreAlwaysEscaped)
