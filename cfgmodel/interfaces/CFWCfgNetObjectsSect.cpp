@@ -312,9 +312,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     return nullptr;
 }
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return FindByText(text, nullptr); }
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return FindByText(text, nullptr, nullptr, nullptr); }
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup,
+                                                  IpRange* literal, bool* isLiteral)
 {
     CString room;
     const char* t = NetObjectTrimmed(text, room);
@@ -327,6 +328,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObj
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
             return nullptr;
+        if (literal) {
+            *literal = range;
+            *isLiteral = true;
+        }
         return FindByRange(range.first, range.last);
     }
     CFWCfgNetObject* scratch = NewObject();
@@ -363,7 +368,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
             return named;
     }
     CFWCfgNetObject* parsedGroup = nullptr;
-    CFWCfgNetObject* existing = FindByText(t, &parsedGroup);
+    IpRange literal{0, 0};
+    bool isLiteral = false;
+    CFWCfgNetObject* existing = FindByText(t, &parsedGroup, &literal, &isLiteral);
     if (parsedGroup) {
         // A group no group equals: the object parsed for the search becomes the new group,
         // placed at the end behind its members as a new object would be.
@@ -377,7 +384,15 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
     CFWCfgNetObject* object = NewObject();
     if (!object)
         return nullptr;
-    int result = object->SetAddress(t);
+    int result;
+    if (!isLiteral || std::strchr(t, '-')) {
+        result = object->SetAddress(t);
+    } else {
+        // What SetAddress makes of a literal without a dash is the range parsed whole.
+        object->SetRange(literal.first, literal.last);
+        object->ClearMembers();
+        result = 0;
+    }
     if (result != 0) {
         if (status)
             *status = result;

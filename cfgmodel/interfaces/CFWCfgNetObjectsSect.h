@@ -44,8 +44,10 @@ public:
 private:
     CFWCfgNetObject* NewObject();
     // FindByText; with `unmatchedGroup`, a group text no group equals hands its parsed object
-    // over instead of deleting it.
-    CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup);
+    // over instead of deleting it; with `literal`, a text that is a literal range gives the
+    // range parsed and sets `isLiteral`.
+    CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup, IpRange* literal,
+                                bool* isLiteral);
     // A group made from a literal list: named by its text, auto-created, present.
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
     // The objects filed under one key, chained through the objects themselves: the head is
