@@ -215,7 +215,7 @@ std::string& AttrScratch()
 constexpr size_t kPlainAttrRoom = 256;
 size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::string_view value)
 {
-    if (name.size() + value.size() + 4 > kPlainAttrRoom || PlainPrefix(value) != value.size())
+    if (name.size() + value.size() + 4 > kPlainAttrRoom)
         return 0;
     char* p = piece;
     if (!name.empty()) {
@@ -224,9 +224,11 @@ size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::stri
     }
     *p++ = '=';
     *p++ = '"';
-    if (!value.empty()) {
-        std::memcpy(p, value.data(), value.size());
-        p += value.size();
+    // Checked and copied in one pass (values are short).
+    for (char c : value) {
+        if (!kPlainBytes.plain[static_cast<unsigned char>(c)])
+            return 0;
+        *p++ = c;
     }
     *p++ = '"';
     *p++ = ' ';
