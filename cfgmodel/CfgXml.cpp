@@ -194,19 +194,11 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 
 namespace {
 
-void AppendAttr(std::string& out, const char* name, std::string_view value)
+void AppendAttr(std::string& out, std::string_view name, std::string_view value)
 {
-    out += name ? name : "";
+    out += name;
     out += "=\"";
     AppendEscaped(out, value, nullptr);
-    out += "\" ";
-}
-
-void AppendIntAttr(std::string& out, const char* name, int32_t value)
-{
-    out += name ? name : "";
-    out += "=\"";
-    out += std::to_string(value);
     out += "\" ";
 }
 
@@ -221,29 +213,53 @@ std::string& AttrScratch()
 // A short attribute with a plain value, put together on the stack: name="value" and its
 // length, or 0 when the attribute is long or its value needs the escape.
 constexpr size_t kPlainAttrRoom = 256;
-size_t PlainAttr(char (&piece)[kPlainAttrRoom], const char* name, std::string_view value)
+size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::string_view value)
 {
-    const size_t nameLength = name ? std::strlen(name) : 0;
-    if (nameLength + value.size() + 4 > kPlainAttrRoom || PlainPrefix(value) != value.size())
+    if (name.size() + value.size() + 4 > kPlainAttrRoom)
         return 0;
     char* p = piece;
-    if (nameLength) {
-        std::memcpy(p, name, nameLength);
-        p += nameLength;
+    if (!name.empty()) {
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
     }
     *p++ = '=';
     *p++ = '"';
-    if (!value.empty()) {
-        std::memcpy(p, value.data(), value.size());
-        p += value.size();
+    // Checked and copied in one pass (values are short).
+    for (char c : value) {
+        if (!kPlainBytes.plain[static_cast<unsigned char>(c)])
+            return 0;
+        *p++ = c;
     }
     *p++ = '"';
     *p++ = ' ';
     return static_cast<size_t>(p - piece);
 }
 
-// Appends name="value" with the value escaped; the text grows once.
-void AppendAttrTo(CString& out, const char* name, std::string_view value)
+std::string_view IntText(char (&digits)[16], int32_t value)
+{
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string_view(digits, static_cast<size_t>(end - digits));
+}
+
+}  // namespace
+
+CString XmlAttr(const char* name, const CString& value)
+{
+    const std::string_view text = XmlAttrName(name);
+    std::string out;
+    out.reserve(text.size() + static_cast<size_t>(value.GetLength()) + 4);
+    AppendAttr(out, text, value.View());
+    return CString(std::move(out));
+}
+
+CString XmlIntAttr(const char* name, int32_t value)
+{
+    std::string out;
+    AppendXmlIntAttrText(out, XmlAttrName(name), value);
+    return CString(std::move(out));
+}
+
+void AppendXmlAttrText(CString& out, std::string_view name, std::string_view value)
 {
     char piece[kPlainAttrRoom];
     if (const size_t length = PlainAttr(piece, name, value)) {
@@ -255,7 +271,7 @@ void AppendAttrTo(CString& out, const char* name, std::string_view value)
     out += std::string_view(scratch);
 }
 
-void AppendAttrTo(std::string& out, const char* name, std::string_view value)
+void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view value)
 {
     char piece[kPlainAttrRoom];
     if (const size_t length = PlainAttr(piece, name, value)) {
@@ -265,53 +281,14 @@ void AppendAttrTo(std::string& out, const char* name, std::string_view value)
     AppendAttr(out, name, value);
 }
 
-}  // namespace
-
-CString XmlAttr(const char* name, const CString& value)
-{
-    std::string out;
-    out.reserve((name ? std::strlen(name) : 0) + static_cast<size_t>(value.GetLength()) + 4);
-    AppendAttr(out, name, value.View());
-    return CString(std::move(out));
-}
-
-CString XmlIntAttr(const char* name, int32_t value)
-{
-    std::string out;
-    AppendIntAttr(out, name, value);
-    return CString(std::move(out));
-}
-
-void AppendXmlAttr(CString& out, const char* name, const CString& value)
-{
-    AppendAttrTo(out, name, value.View());
-}
-
-void AppendXmlAttr(CString& out, const char* name, const char* value)
-{
-    AppendAttrTo(out, name, value ? std::string_view(value) : std::string_view());
-}
-
-void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
+void AppendXmlIntAttrText(CString& out, std::string_view name, int32_t value)
 {
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+    AppendXmlAttrText(out, name, IntText(digits, value));
 }
 
-void AppendXmlAttr(std::string& out, const char* name, const CString& value)
-{
-    AppendAttrTo(out, name, value.View());
-}
-
-void AppendXmlAttr(std::string& out, const char* name, const char* value)
-{
-    AppendAttrTo(out, name, value ? std::string_view(value) : std::string_view());
-}
-
-void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
+void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value)
 {
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+    AppendXmlAttrText(out, name, IntText(digits, value));
 }
