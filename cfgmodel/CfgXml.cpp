@@ -62,10 +62,7 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
-// Appends the escaped text; dropped control characters are reported once for the entry.
-// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
-// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
-// any byte).
+// The length of the plain run at the start of the text.
 size_t PlainPrefix(std::string_view text)
 {
     size_t plain = 0;
@@ -74,6 +71,10 @@ size_t PlainPrefix(std::string_view text)
     return plain;
 }
 
+// Appends the escaped text; dropped control characters are reported once for the entry.
+// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
+// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
+// any byte).
 void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* entry)
 {
     const size_t plain = PlainPrefix(text);
