@@ -107,6 +107,9 @@ public:
 
     void SetModified(int modified);
     bool IsModified() const { return m_modified != 0; }
+    // While Load reads the sections: a load ends with nothing marked modified, so its
+    // entries are not marked on the way (their other reactions to a change still run).
+    bool IsLoading() const { return m_loading != 0; }
     void SetHasErrors(int hasErrors) { m_hasErrors = hasErrors != 0; }
     bool HasErrors() const { return m_hasErrors != 0; }
 
@@ -174,6 +177,7 @@ protected:
     const LookupSections& GetLookupSections() const;
     int m_modified = 0;
     int m_parserActive = 0;
+    int m_loading = 0;
     int m_noText = 1;
     int m_domain = 0;
     int m_textModeOnly = 0;

@@ -16,8 +16,12 @@ static bool IsAsciiLetter(char c)
 
 CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
 {
-    if (section)
-        section->AddItem(this);
+    if (!section)
+        return;
+    // Entries a load makes end it unmarked, like every entry (see CFWCfg::IsLoading).
+    if (CFWCfg* document = section->GetDocument(); document && document->IsLoading())
+        m_modified = 0;
+    section->AddItem(this);
 }
 
 CFWCfgItem::~CFWCfgItem()
@@ -89,9 +93,13 @@ void CFWCfgItem::SetModified(int value)
 {
     if (!IsEditable())
         return;
-    m_modified = static_cast<uint32_t>(value);
-    if (value == 0)
+    if (value == 0) {
+        m_modified = 0;
         return;
+    }
+    CFWCfg* document = m_section ? m_section->GetDocument() : nullptr;
+    if (!document || !document->IsLoading())
+        m_modified = static_cast<uint32_t>(value);
     PropagationScope scope;
     if (!BeginModifiedVisit())
         return;

@@ -175,6 +175,13 @@ int CFWCfg::Load(const char* text, size_t length)
     m_parserOutput = Cfg_TakeOutput();
     CollectWarningLines();
 
+    // However the reading ends, later changes mark again.
+    struct LoadingScope {
+        int& flag;
+        explicit LoadingScope(int& loading) : flag(loading) { flag = 1; }
+        ~LoadingScope() { flag = 0; }
+    } loading(m_loading);
+
     PlaintextList blocks;
     blocks.list = Cfg_TakePlaintextSections();
     for (CfgPlaintextSection* block = blocks.list; block && block->name[0]; ++block) {
@@ -210,7 +217,10 @@ int CFWCfg::Load(const char* text, size_t length)
     m_failedLine = 0;
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
-    SetModified(0);
+    // The entries carry no mark (see IsLoading): the sections' and the document's go.
+    for (CFWCfgSect* section : m_sections)
+        section->ClearSectionMarks();
+    m_modified = 0;
     if (m_parserActive)
         Cfg_Cleanup();
     return answer;

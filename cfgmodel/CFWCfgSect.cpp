@@ -153,6 +153,14 @@ void CFWCfgSect::SetModified(int value)
     }
 }
 
+void CFWCfgSect::ClearSectionMarks()
+{
+    // Touches no entry: each walk over the entries puts their places in order itself.
+    m_modified = 0;
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->ClearSectionMarks();
+}
+
 CFWCfgSect* CFWCfgSect::GetParentObject() const { return m_ownerGroup; }
 void CFWCfgSect::OnSubSectRenamed(const CString&) {}
 

@@ -48,6 +48,9 @@ public:
     bool HasPendingError() const override;
     CString GetErrorText() const override;
     void SetModified(int value) override;
+    // Unmarks the section and its sub-sections but not their entries: after a load, which
+    // marks no entry (CFWCfg::IsLoading).
+    void ClearSectionMarks();
     CFWCfg* GetDocument() const override;
     bool IsComment() const override;
     bool IsDisabled() const override;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
@@ -60,10 +62,7 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlainBytes;
 
-// Appends the escaped text; dropped control characters are reported once for the entry.
-// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
-// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
-// any byte).
+// The length of the plain run at the start of the text.
 size_t PlainPrefix(std::string_view text)
 {
     size_t plain = 0;
@@ -72,6 +71,10 @@ size_t PlainPrefix(std::string_view text)
     return plain;
 }
 
+// Appends the escaped text; dropped control characters are reported once for the entry.
+// The plain ASCII run at its start is copied whole: the encoding step and the escape of the
+// rest come out the same without it (an ASCII prefix changes neither the UTF-8 check nor
+// any byte).
 void AppendEscaped(std::string& out, std::string_view text, const CFWCfgItem* entry)
 {
     const size_t plain = PlainPrefix(text);
@@ -148,6 +151,41 @@ void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry)
     }
 }
 
+namespace {
+
+struct ElementTexts {
+    std::vector<std::unique_ptr<std::string>> texts;
+    size_t used = 0;
+};
+
+ElementTexts& LentElementTexts()
+{
+    thread_local ElementTexts texts;
+    return texts;
+}
+
+std::string& LendElementText()
+{
+    ElementTexts& lent = LentElementTexts();
+    if (lent.used == lent.texts.size())
+        lent.texts.push_back(std::make_unique<std::string>());
+    std::string& text = *lent.texts[lent.used++];
+    text.clear();
+    return text;
+}
+
+}  // namespace
+
+XmlElementText::XmlElementText() : m_text(LendElementText()) {}
+
+XmlElementText::~XmlElementText() { --LentElementTexts().used; }
+
+void XmlElementText::Flush(CString& out)
+{
+    out += std::string_view(m_text);
+    m_text.clear();
+}
+
 CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 {
     CString attributes;
@@ -157,19 +195,11 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
 
 namespace {
 
-void AppendAttr(std::string& out, const char* name, std::string_view value)
+void AppendAttr(std::string& out, std::string_view name, std::string_view value)
 {
-    out += name ? name : "";
+    out += name;
     out += "=\"";
     AppendEscaped(out, value, nullptr);
-    out += "\" ";
-}
-
-void AppendIntAttr(std::string& out, const char* name, int32_t value)
-{
-    out += name ? name : "";
-    out += "=\"";
-    out += std::to_string(value);
     out += "\" ";
 }
 
@@ -181,82 +211,85 @@ std::string& AttrScratch()
     return scratch;
 }
 
-// Appends name="value" with the value escaped. A short attribute with a plain value is put
-// together on the stack; the others in the scratch string. Either way the entry's text grows once.
-void AppendAttrTo(CString& out, const char* name, std::string_view value)
+// A short attribute with a plain value, put together on the stack: name="value" and its
+// length, or 0 when the attribute is long or its value needs the escape.
+constexpr size_t kPlainAttrRoom = 256;
+size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::string_view value)
 {
-    constexpr size_t kRoom = 256;
-    const size_t nameLength = name ? std::strlen(name) : 0;
-    if (nameLength + value.size() + 4 <= kRoom && PlainPrefix(value) == value.size()) {
-        char piece[kRoom];
-        char* p = piece;
-        if (nameLength) {
-            std::memcpy(p, name, nameLength);
-            p += nameLength;
-        }
-        *p++ = '=';
-        *p++ = '"';
-        if (!value.empty()) {
-            std::memcpy(p, value.data(), value.size());
-            p += value.size();
-        }
-        *p++ = '"';
-        *p++ = ' ';
-        out += std::string_view(piece, static_cast<size_t>(p - piece));
-        return;
+    if (name.size() + value.size() + 4 > kPlainAttrRoom)
+        return 0;
+    char* p = piece;
+    if (!name.empty()) {
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
     }
-    std::string& piece = AttrScratch();
-    AppendAttr(piece, name, value);
-    out += std::string_view(piece);
+    *p++ = '=';
+    *p++ = '"';
+    // Checked and copied in one pass (values are short).
+    for (char c : value) {
+        if (!kPlainBytes.plain[static_cast<unsigned char>(c)])
+            return 0;
+        *p++ = c;
+    }
+    *p++ = '"';
+    *p++ = ' ';
+    return static_cast<size_t>(p - piece);
+}
+
+std::string_view IntText(char (&digits)[16], int32_t value)
+{
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return std::string_view(digits, static_cast<size_t>(end - digits));
 }
 
 }  // namespace
 
 CString XmlAttr(const char* name, const CString& value)
 {
+    const std::string_view text = XmlAttrName(name);
     std::string out;
-    out.reserve((name ? std::strlen(name) : 0) + static_cast<size_t>(value.GetLength()) + 4);
-    AppendAttr(out, name, value.View());
+    out.reserve(text.size() + static_cast<size_t>(value.GetLength()) + 4);
+    AppendAttr(out, text, value.View());
     return CString(std::move(out));
 }
 
 CString XmlIntAttr(const char* name, int32_t value)
 {
     std::string out;
-    AppendIntAttr(out, name, value);
+    AppendXmlIntAttrText(out, XmlAttrName(name), value);
     return CString(std::move(out));
 }
 
-void AppendXmlAttr(CString& out, const char* name, const CString& value)
+void AppendXmlAttrText(CString& out, std::string_view name, std::string_view value)
 {
-    AppendAttrTo(out, name, value.View());
+    char piece[kPlainAttrRoom];
+    if (const size_t length = PlainAttr(piece, name, value)) {
+        out += std::string_view(piece, length);
+        return;
+    }
+    std::string& scratch = AttrScratch();
+    AppendAttr(scratch, name, value);
+    out += std::string_view(scratch);
 }
 
-void AppendXmlAttr(CString& out, const char* name, const char* value)
+void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view value)
 {
-    AppendAttrTo(out, name, value ? std::string_view(value) : std::string_view());
+    char piece[kPlainAttrRoom];
+    if (const size_t length = PlainAttr(piece, name, value)) {
+        out.append(piece, length);
+        return;
+    }
+    AppendAttr(out, name, value);
 }
 
-void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
+void AppendXmlIntAttrText(CString& out, std::string_view name, int32_t value)
 {
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendAttrTo(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+    AppendXmlAttrText(out, name, IntText(digits, value));
 }
 
-void AppendXmlAttr(std::string& out, const char* name, const CString& value)
-{
-    AppendAttr(out, name, value.View());
-}
-
-void AppendXmlAttr(std::string& out, const char* name, const char* value)
-{
-    AppendAttr(out, name, value ? std::string_view(value) : std::string_view());
-}
-
-void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
+void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value)
 {
     char digits[16];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AppendAttr(out, name, std::string_view(digits, static_cast<size_t>(end - digits)));
+    AppendXmlAttrText(out, name, IntText(digits, value));
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/CString.h"
 
@@ -32,12 +33,53 @@ CString XmlAttr(const char* name, const CString& value);
 CString XmlIntAttr(const char* name, int32_t value);
 // The same attributes appended to an entry's text, without a string of their own; or to an
 // element put together in a std::string first, which the entry's text then takes at once.
-void AppendXmlAttr(CString& out, const char* name, const CString& value);
-void AppendXmlAttr(CString& out, const char* name, const char* value);
-void AppendXmlIntAttr(CString& out, const char* name, int32_t value);
-void AppendXmlAttr(std::string& out, const char* name, const CString& value);
-void AppendXmlAttr(std::string& out, const char* name, const char* value);
-void AppendXmlIntAttr(std::string& out, const char* name, int32_t value);
+// (Inline, so that the length of a literal name is known where it is written.)
+void AppendXmlAttrText(CString& out, std::string_view name, std::string_view value);
+void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view value);
+void AppendXmlIntAttrText(CString& out, std::string_view name, int32_t value);
+void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value);
+inline std::string_view XmlAttrName(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+inline void AppendXmlAttr(CString& out, const char* name, const CString& value)
+{
+    AppendXmlAttrText(out, XmlAttrName(name), value.View());
+}
+inline void AppendXmlAttr(CString& out, const char* name, const char* value)
+{
+    AppendXmlAttrText(out, XmlAttrName(name), XmlAttrName(value));
+}
+inline void AppendXmlIntAttr(CString& out, const char* name, int32_t value)
+{
+    AppendXmlIntAttrText(out, XmlAttrName(name), value);
+}
+inline void AppendXmlAttr(std::string& out, const char* name, const CString& value)
+{
+    AppendXmlAttrText(out, XmlAttrName(name), value.View());
+}
+inline void AppendXmlAttr(std::string& out, const char* name, const char* value)
+{
+    AppendXmlAttrText(out, XmlAttrName(name), XmlAttrName(value));
+}
+inline void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
+{
+    AppendXmlIntAttrText(out, XmlAttrName(name), value);
+}
+
+// The text of one element while it is put together: a string of the thread lent to the
+// element (kept with its room for the next one), appended to the section's text by Flush.
+// An element put together while another is (nested) gets a string of its own.
+class XmlElementText {
+public:
+    XmlElementText();
+    ~XmlElementText();
+    XmlElementText(const XmlElementText&) = delete;
+    XmlElementText& operator=(const XmlElementText&) = delete;
+
+    std::string& Text() { return m_text; }
+    void Flush(CString& out);
+
+private:
+    std::string& m_text;
+};
 
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
 // disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.

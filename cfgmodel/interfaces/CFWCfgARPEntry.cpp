@@ -118,9 +118,9 @@ CString CFWCfgARPEntry::GetCfgText() const
 
 void CFWCfgARPEntry::AppendXml(CString& out, int)
 {
-    // Put together in a string of its own; the section's text takes it at once.
-    std::string xml;
-    xml.reserve(512);
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     xml += "<ARP ";
     switch (m_mode) {
     case CFGARP_STATIC:
@@ -150,7 +150,7 @@ void CFWCfgARPEntry::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    out += std::string_view(xml);
+    element.Flush(out);
 }
 
 // ---- the section ----

@@ -209,9 +209,9 @@ CString CFWCfgDHCPRelay::GetCfgText() const
 
 void CFWCfgDHCPRelay::AppendXml(CString& out, int)
 {
-    // Put together in a string of its own; the section's text takes it at once.
-    std::string xml;
-    xml.reserve(512);
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
@@ -274,7 +274,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    out += std::string_view(xml);
+    element.Flush(out);
 }
 
 // ---- the section ----

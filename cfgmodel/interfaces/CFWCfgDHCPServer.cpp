@@ -341,9 +341,9 @@ CString CFWCfgDHCPServer::GetCfgText() const
 
 void CFWCfgDHCPServer::AppendXml(CString& out, int)
 {
-    // Put together in a string of its own; the section's text takes it at once.
-    std::string xml;
-    xml.reserve(512);
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<DHCPServer ";
     // 9.x names every server; an unnamed 8.x row gets its position as its name.
@@ -396,7 +396,7 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
         xml += "/>\r\n";
     }
     xml += "  </DHCPServer>\r\n";
-    out += std::string_view(xml);
+    element.Flush(out);
 }
 
 // ---- the section ----

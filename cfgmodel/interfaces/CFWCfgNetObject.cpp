@@ -582,7 +582,7 @@ CString CFWCfgNetObject::GetCfgText() const
     return line + "\r\n";
 }
 
-void CFWCfgNetObject::AppendXml(CString& xml, int)
+void CFWCfgNetObject::AppendXml(CString& out, int)
 {
     if (IsAutoCreated() || m_name.IsEmpty() || !StartsWithLetter(m_name))
         return;
@@ -590,6 +590,8 @@ void CFWCfgNetObject::AppendXml(CString& xml, int)
         AddCfgItemMessage(CFGMSG_INFO, this, "Already exists as a static node");
         return;
     }
+    XmlElementText element;  // put together on its own; the section's text takes it at once
+    std::string& xml = element.Text();
     xml += IsGroup() ? "<IP4Group " : "<IP4Address ";
     AppendXmlAttr(xml, "Name", m_name);
     const char* attribute = IsGroup() ? "Members" : "Address";
@@ -607,6 +609,7 @@ void CFWCfgNetObject::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
+    element.Flush(out);
 }
 
 bool CFWCfgNetObject::Validate()

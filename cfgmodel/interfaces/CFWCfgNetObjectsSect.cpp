@@ -312,9 +312,13 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindEqualGroup(CFWCfgNetObject* group)
     return nullptr;
 }
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text) { return FindByText(text, nullptr); }
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text)
+{
+    return FindByText(text, nullptr, nullptr, nullptr);
+}
 
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup)
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObject** unmatchedGroup,
+                                                  IpRange* literal, bool* isLiteral)
 {
     CString room;
     const char* t = NetObjectTrimmed(text, room);
@@ -327,6 +331,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObj
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
             return nullptr;
+        if (literal) {
+            *literal = range;
+            *isLiteral = true;
+        }
         return FindByRange(range.first, range.last);
     }
     CFWCfgNetObject* scratch = NewObject();
@@ -363,7 +371,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
             return named;
     }
     CFWCfgNetObject* parsedGroup = nullptr;
-    CFWCfgNetObject* existing = FindByText(t, &parsedGroup);
+    IpRange literal{0, 0};
+    bool isLiteral = false;
+    CFWCfgNetObject* existing = FindByText(t, &parsedGroup, &literal, &isLiteral);
     if (parsedGroup) {
         // A group no group equals: the object parsed for the search becomes the new group,
         // placed at the end behind its members as a new object would be.
@@ -377,7 +387,15 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
     CFWCfgNetObject* object = NewObject();
     if (!object)
         return nullptr;
-    int result = object->SetAddress(t);
+    int result;
+    if (!isLiteral || std::strchr(t, '-')) {
+        result = object->SetAddress(t);
+    } else {
+        // What SetAddress makes of a literal without a dash is the range parsed whole.
+        object->SetRange(literal.first, literal.last);
+        object->ClearMembers();
+        result = 0;
+    }
     if (result != 0) {
         if (status)
             *status = result;
@@ -578,9 +596,14 @@ uint64_t CFWCfgNetObjectsSect::NameHash(const char* name)
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
 {
-    if (!name || !*name)
+    return name ? FindNamed(name, NameHash(name)) : nullptr;
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name, uint64_t hash)
+{
+    if (!*name)
         return nullptr;
-    FiledSlot* slot = m_byName.Find(NameHash(name));
+    FiledSlot* slot = m_byName.Find(hash);
     if (!slot)
         return nullptr;
     // An object renamed under a name another one holds stays filed under its old name.
@@ -591,9 +614,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
     return nullptr;
 }
 
-void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object)
+void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object, uint64_t hash)
 {
-    object->m_nameHash = NameHash(object->GetNameSz());
+    object->m_nameHash = hash;
     FiledSlot& slot = m_byName.Insert(object->m_nameHash);
     object->m_nameNext = slot.head;
     slot.head = object;
@@ -642,12 +665,15 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
     const char* name = object->GetNameSz();
-    if (!*name || !IsPlainToken(name) || FindNamed(name))
+    if (!*name || !IsPlainToken(name))
+        return;
+    const uint64_t hash = NameHash(name);
+    if (FindNamed(name, hash))
         return;
     // An entry sits under one name: one left behind by a clashing rename goes first.
     if (object->m_named)
         UnfileName(object);
-    FileName(object);
+    FileName(object, hash);
     // The ALG entries that name the object by its old name follow with their own section.
 }
 

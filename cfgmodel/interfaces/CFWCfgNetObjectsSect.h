@@ -44,8 +44,10 @@ public:
 private:
     CFWCfgNetObject* NewObject();
     // FindByText; with `unmatchedGroup`, a group text no group equals hands its parsed object
-    // over instead of deleting it.
-    CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup);
+    // over instead of deleting it; with `literal`, a text that is a literal range gives the
+    // range parsed and sets `isLiteral`.
+    CFWCfgNetObject* FindByText(const char* text, CFWCfgNetObject** unmatchedGroup, IpRange* literal,
+                                bool* isLiteral);
     // A group made from a literal list: named by its text, auto-created, present.
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
     // The objects filed under one key, chained through the objects themselves: the head is
@@ -74,7 +76,9 @@ private:
     // one hash are chained through m_nameNext, and a hit is confirmed by the object's name.
     static uint64_t NameHash(const char* name);
     CFWCfgNetObject* FindNamed(const char* name);
-    void FileName(CFWCfgNetObject* object);
+    CFWCfgNetObject* FindNamed(const char* name, uint64_t hash);
+    // Files the object under its current name, whose hash is given.
+    void FileName(CFWCfgNetObject* object, uint64_t hash);
     void UnfileName(CFWCfgNetObject* object);
 
     FiledTable m_byName;

@@ -193,9 +193,9 @@ CString CFWCfgIPPool::GetCfgText() const
 
 void CFWCfgIPPool::AppendXml(CString& out, int)
 {
-    // Put together in a string of its own; the section's text takes it at once.
-    std::string xml;
-    xml.reserve(512);
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     CFWCfg* document = GetDocument();
     xml += "<IPPool ";
     if (!m_name.IsEmpty())
@@ -230,7 +230,7 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    out += std::string_view(xml);
+    element.Flush(out);
 }
 
 CFWCfgIPPoolSect::CFWCfgIPPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
@@ -375,9 +375,9 @@ CString CFWCfgNATPool::GetCfgText() const
 
 void CFWCfgNATPool::AppendXml(CString& out, int)
 {
-    // Put together in a string of its own; the section's text takes it at once.
-    std::string xml;
-    xml.reserve(512);
+    // Put together on its own; the section's text takes it at once.
+    XmlElementText element;
+    std::string& xml = element.Text();
     xml += "<NATPool ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
@@ -413,7 +413,7 @@ void CFWCfgNATPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    out += std::string_view(xml);
+    element.Flush(out);
 }
 
 CFWCfgNATPoolSect::CFWCfgNATPoolSect(CFWCfg* document) : CFWCfgSect(document, nullptr)

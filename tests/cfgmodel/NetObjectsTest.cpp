@@ -164,6 +164,16 @@ TEST_F(NetObjects, Resolution)
     EXPECT_NE(first, m_sect->ResolveAddress("10.0.0.1", &status));  // ...so each call makes its own
     CFWCfgNetObject* shared = m_sect->ResolveAddress("10.0.5.5", &status);
     EXPECT_EQ(shared, m_sect->ResolveAddress("10.0.5.5", &status));  // shared by every referrer
+    // A new literal object holds what the expression gives any object.
+    for (const char* literal : {"10.0.6.6", " 10.7.0.0/16 ", "10.8.0.0/255.255.0.0", "10.0.9.1 - 10.0.9.5",
+                                "10.0.0.1/32", "0.0.0.0/0"}) {
+        CFWCfgNetObject* made = m_sect->ResolveAddress(literal, &status);
+        ASSERT_NE(nullptr, made) << literal;
+        EXPECT_EQ(Try(literal).second, made->GetText().Str()) << literal;
+        EXPECT_TRUE(made->IsAutoCreated()) << literal;
+    }
+    EXPECT_EQ(nullptr, m_sect->ResolveAddress("10.1.0.0/0", &status));  // host bits set
+    EXPECT_EQ(2, status);
 
     CFWCfgNetObject* ab = m_sect->ResolveAddress("a,b", &status);
     CFWCfgNetObject* ba = m_sect->ResolveAddress("b,a", &status);

@@ -6,6 +6,7 @@
 
 #include "IoFixture.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "tests/support/TestSupport.h"
@@ -274,6 +275,60 @@ TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
     };
     for (const auto& c : cases)
         ExpectStableRoundTrip(c.text, 0x11, c.pieces);
+}
+
+// A load ends with nothing marked that it made or could change: the sections, the entries,
+// the objects it made for literal addresses (auto-created entries made before the load keep
+// their mark, which nothing changes). Marks follow changes again after it: up from an
+// entry, and from an object to its users.
+TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "  both  srv, 10.0.0.12\r\n"
+        "END\r\n"
+        "ARP\r\n"
+        "  Static lan 10.0.0.5 00-11-22-33-44-55\r\n"
+        "  Publish lan srv 00-11-22-33-44-56\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    EXPECT_FALSE(doc.IsLoading());
+    EXPECT_FALSE(doc.IsModified());
+    int entries = 0, autoCreated = 0;
+    for (int i = 0; i < doc.GetSectionCount(); ++i) {
+        CFWCfgSect* section = doc.GetSection(i);
+        EXPECT_FALSE(section->IsModified()) << section->GetSectionName();
+        const bool objects = section->GetSectionName() == "NETOBJECTS";
+        for (int k = 0; k < section->GetItemCount(); ++k) {
+            CFWCfgItem* entry = section->GetItem(k);
+            if (!objects && !entry->IsEditable())
+                continue;
+            EXPECT_FALSE(entry->IsModified()) << section->GetSectionName() << " " << k;
+            ++entries;
+            autoCreated += objects && entry->IsAutoCreated();
+        }
+    }
+    EXPECT_GE(entries, 6);
+    EXPECT_GE(autoCreated, 1);  // 10.0.0.5 and 10.0.0.12 became objects of their own
+
+    CFWCfgItem* srv = doc.FindNetObjectByName("srv", false);
+    ASSERT_NE(nullptr, srv);
+    CFWCfgSect* arp = doc.FindSection("ARP");
+    ASSERT_NE(nullptr, arp);
+    ASSERT_EQ(2, arp->GetItemCount());
+    EXPECT_EQ(1, srv->SetComment("web"));
+    EXPECT_TRUE(srv->IsModified());
+    EXPECT_TRUE(srv->GetSection()->IsModified());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(arp->GetItem(0)->IsModified());
+    EXPECT_TRUE(arp->GetItem(1)->IsModified());  // it publishes srv
+    EXPECT_TRUE(arp->IsModified());
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)

@@ -110,6 +110,31 @@ TEST(XmlText, EntryStateOnBothKindsOfText)
     comment->ClearComment();
 }
 
+TEST(XmlText, ElementTextsAreLentOneAtATime)
+{
+    CString out = "[";
+    const std::string* first = nullptr;
+    {
+        XmlElementText outer;
+        first = &outer.Text();
+        outer.Text() += "<a ";
+        {
+            // An element put together while another is gets a string of its own.
+            XmlElementText inner;
+            EXPECT_NE(&inner.Text(), &outer.Text());
+            inner.Text() += "<b />";
+            inner.Flush(out);
+        }
+        outer.Text() += "/>";
+        outer.Flush(out);
+        EXPECT_TRUE(outer.Text().empty());
+    }
+    EXPECT_EQ("[<b /><a />", out.Str());
+    XmlElementText again;  // the first string again, emptied
+    EXPECT_EQ(first, &again.Text());
+    EXPECT_TRUE(again.Text().empty());
+}
+
 TEST(XmlText, LongTextsAreAlwaysEscaped)
 {
     std::string text;
