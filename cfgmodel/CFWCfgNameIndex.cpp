@@ -1,7 +1,6 @@
 #include "cfgmodel/CFWCfgNameIndex.h"
 
 #include <algorithm>
-#include <string>
 
 #include "cfgmodel/CFWCfgObject.h"
 #include "foundation/Ascii.h"
@@ -15,19 +14,16 @@ bool SameNameNoCase(const char* a, const char* b)
 {
     if (!a || !b)
         return false;
-    for (; *a && *b; ++a, ++b) {
-        if (Ascii_ToLower(*a) != Ascii_ToLower(*b))
-            return false;
+    for (; *a == *b || Ascii_ToLower(*a) == Ascii_ToLower(*b); ++a, ++b) {
+        if (!*a)
+            return true;
     }
-    return *a == *b;
+    return false;
 }
 
-std::string LowerName(const char* name)
+uint32_t HashStep(uint32_t h, int c)
 {
-    std::string lower = name ? name : "";
-    for (char& c : lower)
-        c = static_cast<char>(Ascii_ToLower(c));
-    return lower;
+    return h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
 }
 
 }  // namespace
@@ -45,13 +41,16 @@ uint32_t CFWCfgNameIndex::HashName(const char* name)
 {
     uint32_t h = 0;
     for (const char* p = name; *p; ++p)
-        h = h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(*p)));
+        h = HashStep(h, *p);
     return h;
 }
 
-uint32_t CFWCfgNameIndex::BucketOf(const char* name) const
+uint32_t CFWCfgNameIndex::HashLowered(const char* name)
 {
-    return (HashName(name) * 0x9E3779B9u) >> (32 - m_bits);
+    uint32_t h = 0;
+    for (const char* p = name; *p; ++p)
+        h = HashStep(h, Ascii_ToLower(*p));
+    return h;
 }
 
 bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
@@ -64,10 +63,24 @@ bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
 
 CFWCfgObject* CFWCfgNameIndex::Find(const char* name)
 {
-    if (!name || !*name)
+    if (!name || !*name || m_count == 0)
         return nullptr;
-    for (CFWCfgObject* entry = m_buckets[BucketOf(name)]; entry; entry = entry->m_nameIndexNext) {
-        if (SameNameNoCase(entry->GetNameSz(), name))
+    return Find(name, HashName(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::FindLowered(const char* name)
+{
+    if (!name || !*name || m_count == 0)
+        return nullptr;
+    return Find(name, HashLowered(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::Find(const char* name, uint32_t hash)
+{
+    for (CFWCfgObject* entry = m_buckets[BucketOfHash(hash)]; entry; entry = entry->m_nameIndexNext) {
+        // An entry answers under the key it was filed under only; the others of the bucket
+        // are passed by their hash, without reading their names.
+        if (entry->m_nameIndexHash == hash && SameNameNoCase(entry->GetNameSz(), name))
             return entry;
         if (entry->m_nameIndexNext == entry) {
             entry->m_nameIndexNext = nullptr;  // a broken chain ends here
@@ -77,25 +90,56 @@ CFWCfgObject* CFWCfgNameIndex::Find(const char* name)
     return nullptr;
 }
 
+void CFWCfgNameIndex::PrefetchLowered(const char* name) const
+{
+    if (name && *name)
+        __builtin_prefetch(&m_buckets[BucketOfHash(HashLowered(name))]);
+}
+
 void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
 {
+    if (entry && name && *name)
+        Add(entry, HashName(name));
+}
+
+void CFWCfgNameIndex::AddLowered(const char* name, CFWCfgObject* entry)
+{
+    if (entry && name && *name)
+        Add(entry, HashLowered(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::FindOrAddLowered(const char* name, CFWCfgObject* entry)
+{
     if (!entry || !name || !*name)
-        return;
+        return nullptr;
+    const uint32_t hash = HashLowered(name);
+    if (m_count != 0) {
+        if (CFWCfgObject* hit = Find(name, hash))
+            return hit;
+    }
+    RemoveObject(entry);
+    Add(entry, hash);
+    return nullptr;
+}
+
+void CFWCfgNameIndex::Add(CFWCfgObject* entry, uint32_t hash)
+{
     // An entry sits in one chain at most: a second add would link it to itself.
     if (Contains(entry))
         return;
     ++m_count;
     if (m_count > m_threshold)
-        Grow(entry, m_count + 1);
+        Grow(entry, hash, m_count + 1);
     else
-        Insert(name, entry);
+        Insert(entry, hash);
 }
 
-void CFWCfgNameIndex::Insert(const char* name, CFWCfgObject* entry)
+void CFWCfgNameIndex::Insert(CFWCfgObject* entry, uint32_t hash)
 {
-    entry->m_nameIndexPos = m_members.size();
+    entry->m_nameIndexPos = static_cast<uint32_t>(m_members.size());
+    entry->m_nameIndexHash = hash;
     m_members.push_back(entry);
-    uint32_t bucket = BucketOf(name);
+    uint32_t bucket = BucketOfHash(hash);
     entry->m_nameIndexNext = m_buckets[bucket];
     m_buckets[bucket] = entry;
 }
@@ -103,10 +147,10 @@ void CFWCfgNameIndex::Insert(const char* name, CFWCfgObject* entry)
 void CFWCfgNameIndex::Reserve(uint32_t count)
 {
     if (count > m_threshold && count > m_count)
-        Grow(nullptr, count);
+        Grow(nullptr, 0, count);
 }
 
-void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t wanted)
+void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wanted)
 {
     uint32_t bits = kMinBits;
     while (bits < kMaxBits && (uint64_t{1} << bits) < uint64_t{2} * wanted)
@@ -120,62 +164,58 @@ void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t wanted)
 
     std::vector<CFWCfgObject*> members;
     members.swap(m_members);
-    if (newEntry)
-        members.push_back(newEntry);
-    m_members.reserve(std::max<size_t>(members.size(), wanted));
+    m_members.reserve(std::max<size_t>(members.size() + 1, wanted));
+    // Every entry goes back under the key it was filed under, which the sections make its
+    // lower-cased name: one whose rename met a name another entry holds keeps its old key,
+    // so that the name stays with the entry that took it first, whatever the growth.
     for (CFWCfgObject* entry : members) {
-        if (!entry)
-            continue;  // removed
-        entry->m_nameIndexNext = nullptr;
-        Insert(LowerName(entry->GetNameSz()).c_str(), entry);
+        if (entry)  // else removed
+            Insert(entry, entry->m_nameIndexHash);
     }
-}
-
-void CFWCfgNameIndex::Unlink(CFWCfgObject* entry, uint32_t bucket)
-{
-    CFWCfgObject** link = &m_buckets[bucket];
-    while (*link && *link != entry) {
-        if ((*link)->m_nameIndexNext == *link) {
-            (*link)->m_nameIndexNext = nullptr;
-            return;
-        }
-        link = &(*link)->m_nameIndexNext;
-    }
-    if (*link)
-        *link = entry->m_nameIndexNext;
-    entry->m_nameIndexNext = nullptr;
+    if (newEntry)
+        Insert(newEntry, newHash);
 }
 
 int CFWCfgNameIndex::Remove(const char* name)
 {
     CFWCfgObject* entry = Find(name);
-    if (!entry)
+    if (!entry || !Contains(entry))
         return 0;
-    if (!Contains(entry))
-        return 0;
-    --m_count;
-    Unlink(entry, BucketOf(name));
-    m_members[entry->m_nameIndexPos] = nullptr;
-    if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
-        CompactMembers();
+    Drop(entry);
     return 1;
 }
 
-int CFWCfgNameIndex::RemoveObject(const char* filedKey, CFWCfgObject* entry)
+int CFWCfgNameIndex::RemoveObject(CFWCfgObject* entry)
 {
-    if (!filedKey || !Contains(entry))
+    if (!Contains(entry))
         return 0;
+    Drop(entry);
+    return 1;
+}
+
+void CFWCfgNameIndex::Drop(CFWCfgObject* entry)
+{
     --m_count;
-    Unlink(entry, BucketOf(filedKey));
+    CFWCfgObject** link = &m_buckets[BucketOfHash(entry->m_nameIndexHash)];
+    while (*link && *link != entry) {
+        if ((*link)->m_nameIndexNext == *link) {
+            (*link)->m_nameIndexNext = nullptr;
+            link = nullptr;
+            break;
+        }
+        link = &(*link)->m_nameIndexNext;
+    }
+    if (link && *link)
+        *link = entry->m_nameIndexNext;
+    entry->m_nameIndexNext = nullptr;
     m_members[entry->m_nameIndexPos] = nullptr;
     if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
         CompactMembers();
-    return 1;
 }
 
 void CFWCfgNameIndex::CompactMembers()
 {
-    size_t used = 0;
+    uint32_t used = 0;
     for (CFWCfgObject* entry : m_members) {
         if (!entry)
             continue;

@@ -1,7 +1,8 @@
 // Hash index from lower-case entry name to entry, for the sections that are searched by
 // name all the time (network objects, services, VLANs). It holds no copies of names: the
 // entries are chained through their own link field, and a hit is confirmed against the
-// entry's own name. Keys are lower case; the sections lower-case names before every call.
+// entry's own name. Keys are lower case; the sections lower-case names before every call
+// (the *Lowered calls do it on the way, without a copy).
 #pragma once
 
 #include <cstddef>
@@ -18,30 +19,43 @@ public:
     // Frees a grown bucket array; never the entries.
     virtual ~CFWCfgNameIndex();
 
-    // The first entry of the name's chain whose own name equals the name in any case.
+    // The first entry of the name's chain filed under this name whose own name equals it in
+    // any case.
     CFWCfgObject* Find(const char* name);
     void Add(const char* name, CFWCfgObject* entry);
+    // Find and Add with the lower case of the name.
+    CFWCfgObject* FindLowered(const char* name);
+    void AddLowered(const char* name, CFWCfgObject* entry);
+    // The entry that answers to the name's lower case; when none does, files this entry
+    // under it (out of any key it was filed under before) and answers null. One hash serves.
+    CFWCfgObject* FindOrAddLowered(const char* name, CFWCfgObject* entry);
+    // Fetches the bucket of the name's lower case ahead of a lookup.
+    void PrefetchLowered(const char* name) const;
     // Room for this many entries in all, so that adding them grows the buckets at most once.
     void Reserve(uint32_t count);
     // 1 when an entry of that name was indexed and is now removed, else 0.
     int Remove(const char* name);
     int IsEmpty() const { return m_count == 0 ? 1 : 0; }
-    // Removes this entry, filed under that key, whatever its name is now; 1 when it was there.
-    int RemoveObject(const char* filedKey, CFWCfgObject* entry);
+    // Removes this entry, whatever its name is now; 1 when it was there.
+    int RemoveObject(CFWCfgObject* entry);
     bool Contains(CFWCfgObject* entry) const;
 
     uint32_t GetCount() const { return m_count; }
     uint32_t GetBucketCount() const { return 1u << m_bits; }
     bool UsesInlineBuckets() const { return m_buckets == m_inline; }
 
-    // The hash of a name as given (signed bytes, times 31), and its bucket.
+    // The hash of a name as given (signed bytes, times 31), of its lower case, and its bucket.
     static uint32_t HashName(const char* name);
-    uint32_t BucketOf(const char* name) const;
+    static uint32_t HashLowered(const char* name);
+    uint32_t BucketOf(const char* name) const { return BucketOfHash(HashName(name)); }
 
 private:
-    void Grow(CFWCfgObject* newEntry, uint32_t wanted);
-    void Insert(const char* name, CFWCfgObject* entry);
-    void Unlink(CFWCfgObject* entry, uint32_t bucket);
+    uint32_t BucketOfHash(uint32_t hash) const { return (hash * 0x9E3779B9u) >> (32 - m_bits); }
+    CFWCfgObject* Find(const char* name, uint32_t hash);
+    void Add(CFWCfgObject* entry, uint32_t hash);
+    void Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wanted);
+    void Insert(CFWCfgObject* entry, uint32_t hash);
+    void Drop(CFWCfgObject* entry);
     void CompactMembers();
 
     CFWCfgObject** m_buckets;
@@ -51,6 +65,7 @@ private:
     CFWCfgObject* m_inline[4] = {};
     // Indexed entries in insertion order; removed ones leave a hole until the next growth,
     // and each entry keeps its place (m_nameIndexPos) so that a removal does not search the
-    // list.
+    // list, and the hash of its key (m_nameIndexHash), so that neither a removal nor a
+    // growth reads its name.
     std::vector<CFWCfgObject*> m_members;
 };

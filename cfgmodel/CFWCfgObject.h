@@ -86,9 +86,11 @@ public:
     void AttachHolder(CFWCfgRefHolder* holder);
     void DetachHolder(CFWCfgRefHolder* holder);
 
-    // Chain link of the name index of large sections, and the place in its member list.
+    // Chain link of the name index of large sections, the place in its member list and the
+    // hash of the key the entry is filed under.
     CFWCfgObject* m_nameIndexNext = nullptr;
-    size_t m_nameIndexPos = 0;
+    uint32_t m_nameIndexPos = 0;
+    uint32_t m_nameIndexHash = 0;
 
 protected:
     struct Registration {

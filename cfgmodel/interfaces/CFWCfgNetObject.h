@@ -73,10 +73,8 @@ public:
     void SetParserDefault(int flag) { m_parserDefault = flag != 0; }
     bool IsParserDefault() const { return m_parserDefault != 0; }
 
-    // Bookkeeping of the section's name index (the key the entry is filed under) and of its
-    // range and member indexes.
-    uint64_t m_nameHash = 0;  // of the name as it was filed
-    CFWCfgNetObject* m_nameNext = nullptr;
+    // Bookkeeping of the section's name index (whether the entry is filed under its name) and
+    // of its range and member indexes.
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind = 0;  // which index holds it, if any

@@ -504,7 +504,7 @@ bool CFWCfgNetObjectsSect::Parse()
     const size_t expected = size_t{2} * Cfg_GetNetObjectCount() + Cfg_GetArpCount() + size_t{3} * Cfg_GetDhcpRelayCount() +
                             size_t{4} * Cfg_GetDhcpServerCount() + Cfg_GetIpPoolCount() + Cfg_GetNatPoolCount();
     ReserveItems(expected);
-    m_byName.Reserve(m_namedCount + Cfg_GetNetObjectCount());
+    m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
     // Literal objects of one address share its key: about half as many keys as objects.
     m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
     for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
@@ -586,67 +586,23 @@ bool CFWCfgNetObjectsSect::CheckUniqueName(CFWCfgItem* entry)
 
 // ---- the name index ----
 
-uint64_t CFWCfgNetObjectsSect::NameHash(const char* name)
-{
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char* p = name; *p; ++p)
-        hash = (hash ^ static_cast<unsigned char>(Ascii_ToLower(*p))) * 0x100000001B3ull;
-    return hash;
-}
-
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name)
 {
-    return name ? FindNamed(name, NameHash(name)) : nullptr;
-}
-
-CFWCfgNetObject* CFWCfgNetObjectsSect::FindNamed(const char* name, uint64_t hash)
-{
-    if (!*name)
-        return nullptr;
-    FiledSlot* slot = m_byName.Find(hash);
-    if (!slot)
-        return nullptr;
-    // An object renamed under a name another one holds stays filed under its old name.
-    for (CFWCfgNetObject* object = slot->head; object; object = object->m_nameNext) {
-        if (Str_EqualNoCase(object->GetNameSz(), name))
-            return object;
-    }
-    return nullptr;
-}
-
-void CFWCfgNetObjectsSect::FileName(CFWCfgNetObject* object, uint64_t hash)
-{
-    object->m_nameHash = hash;
-    FiledSlot& slot = m_byName.Insert(object->m_nameHash);
-    object->m_nameNext = slot.head;
-    slot.head = object;
-    object->m_named = true;
-    ++m_namedCount;
+    // Only network objects are filed.
+    return static_cast<CFWCfgNetObject*>(m_index.FindLowered(name));
 }
 
 void CFWCfgNetObjectsSect::UnfileName(CFWCfgNetObject* object)
 {
+    m_index.RemoveObject(object);
     object->m_named = false;
-    FiledSlot* slot = m_byName.Find(object->m_nameHash);
-    if (!slot)
-        return;
-    for (CFWCfgNetObject** link = &slot->head; *link; link = &(*link)->m_nameNext) {
-        if (*link == object) {
-            *link = object->m_nameNext;
-            object->m_nameNext = nullptr;
-            --m_namedCount;
-            break;
-        }
-    }
-    if (!slot->head)
-        m_byName.Erase(slot);
 }
 
 void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newName)
 {
-    // The name's slot is fetched ahead for OnItemRenamed.
+    // The name's bucket is fetched ahead for OnItemRenamed.
     if (Ascii_IsAlpha(newName[0]))
-        m_byName.Prefetch(NameHash(newName));
+        m_index.PrefetchLowered(newName);
     auto* object = AsNetObject(entry);
     // Only an object filed under its name has anything to leave (new objects have not).
     if (!object || !object->m_named)
@@ -667,13 +623,10 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
     const char* name = object->GetNameSz();
     if (!*name || !IsPlainToken(name))
         return;
-    const uint64_t hash = NameHash(name);
-    if (FindNamed(name, hash))
-        return;
-    // An entry sits under one name: one left behind by a clashing rename goes first.
-    if (object->m_named)
-        UnfileName(object);
-    FileName(object, hash);
+    // A name another object holds stays with it. An entry sits under one name: one left
+    // behind by a clashing rename goes first.
+    if (!m_index.FindOrAddLowered(name, object))
+        object->m_named = true;
     // The ALG entries that name the object by its old name follow with their own section.
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "cfgmodel/CFWCfgNameIndex.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgFlatTable.h"
 #include "foundation/IpAddress.h"
@@ -72,17 +73,12 @@ private:
     template <class Test>
     CFWCfgNetObject* FirstFiled(FiledTable& table, uint64_t key, Test test);
 
-    // The name index: plain names, each filed by the first object that took it; objects of
-    // one hash are chained through m_nameNext, and a hit is confirmed by the object's name.
-    static uint64_t NameHash(const char* name);
+    // The name index: the lower-cased plain names, each filed by the first object that took
+    // it (literal names are not filed); a hit is confirmed by the object's name.
     CFWCfgNetObject* FindNamed(const char* name);
-    CFWCfgNetObject* FindNamed(const char* name, uint64_t hash);
-    // Files the object under its current name, whose hash is given.
-    void FileName(CFWCfgNetObject* object, uint64_t hash);
     void UnfileName(CFWCfgNetObject* object);
 
-    FiledTable m_byName;
-    size_t m_namedCount = 0;
+    CFWCfgNameIndex m_index;
     // Plain objects by range, groups by a hash of their members: the indexes behind
     // FindByRange and FindEqualGroup. Entries are filed lazily and checked again on every
     // lookup.

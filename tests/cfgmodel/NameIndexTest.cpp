@@ -85,6 +85,69 @@ TEST_F(NameIndexTest, HashTakesBytesAsSigned)
     EXPECT_EQ(static_cast<uint32_t>(-23), CFWCfgNameIndex::HashName("\xE9"));
 }
 
+TEST_F(NameIndexTest, LoweredCallsActAsOnALowerCaseCopy)
+{
+    // Only ASCII letters change case; other bytes (also those above 0x7F) stay as they are.
+    const char* names[] = {"Net1", "net1", "LAN_GW", "a", "Z", "\xC9t\xE9-Host", "x.Y-z_9"};
+    for (const char* name : names) {
+        const std::string lower = Lower(name);
+        EXPECT_EQ(CFWCfgNameIndex::HashName(lower.c_str()), CFWCfgNameIndex::HashLowered(name)) << name;
+    }
+    CFWCfgNameIndex index;
+    std::vector<TestItem*> entries;
+    for (int round = 0; round < 40; ++round) {  // through the growth at the fifth entry
+        for (const char* name : names) {
+            if (std::string(name) == "net1")
+                continue;  // one entry per lower-case name
+            std::string named = round == 0 ? std::string(name) : name + ("_" + std::to_string(round));
+            entries.push_back(Make(named));
+            index.AddLowered(named.c_str(), entries.back());
+        }
+    }
+    for (TestItem* entry : entries) {
+        const std::string name = entry->m_name.Str();
+        EXPECT_EQ(entry, index.FindLowered(name.c_str())) << name;
+        EXPECT_EQ(entry, index.Find(Lower(name).c_str())) << name;
+        EXPECT_EQ(entry, index.FindLowered(Lower(name).c_str())) << name;
+    }
+    EXPECT_EQ(nullptr, index.FindLowered(""));
+    EXPECT_EQ(nullptr, index.FindLowered(nullptr));
+}
+
+TEST_F(NameIndexTest, AnEntryRenamedAfterFilingKeepsItsKey)
+{
+    // An entry answers under the key it was filed under only, through growth too, and
+    // RemoveObject takes it out whatever its name became, leaving the other chains whole.
+    CFWCfgNameIndex index;
+    TestItem* first = Make("alpha");
+    TestItem* renamed = Make("beta");
+    index.Add("alpha", first);
+    index.Add("beta", renamed);
+    renamed->m_name = "ALPHA";
+    std::vector<TestItem*> others;
+    for (int i = 0; i < 300; ++i) {
+        others.push_back(Make("n" + std::to_string(i)));
+        index.Add(others.back()->m_name.Str().c_str(), others.back());
+        if (i == 2 || i == 130) {
+            EXPECT_EQ(first, index.Find("alpha")) << i;
+            EXPECT_EQ(nullptr, index.Find("beta")) << i;
+        }
+    }
+    EXPECT_EQ(first, index.FindOrAddLowered("Alpha", renamed));  // taken: stays under "beta"
+    renamed->m_name = "Gamma";
+    EXPECT_EQ(nullptr, index.FindOrAddLowered("Gamma", renamed));  // moves to "gamma"
+    EXPECT_EQ(renamed, index.Find("gamma"));
+    EXPECT_EQ(302u, index.GetCount());
+    EXPECT_EQ(0, index.RemoveObject(Make("stranger")));
+    EXPECT_EQ(1, index.RemoveObject(renamed));
+    EXPECT_EQ(0, index.RemoveObject(renamed));
+    EXPECT_FALSE(index.Contains(renamed));
+    EXPECT_EQ(301u, index.GetCount());
+    EXPECT_EQ(first, index.Find("alpha"));
+    for (TestItem* entry : others)
+        ASSERT_EQ(entry, index.Find(entry->m_name.Str().c_str())) << entry->m_name.Str();
+}
+
 TEST_F(NameIndexTest, RandomOperationsAgreeWithAMultimap)
 {
     std::mt19937 rng(40);
