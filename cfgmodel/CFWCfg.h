@@ -109,6 +109,7 @@ public:
     bool IsModified() const { return m_modified != 0; }
     // While Load reads the sections: a load ends with nothing marked modified, so its
     // entries are not marked on the way (their other reactions to a change still run).
+    // Entries that take no change (auto-created objects) keep the mark they were made with.
     bool IsLoading() const { return m_loading != 0; }
     void SetHasErrors(int hasErrors) { m_hasErrors = hasErrors != 0; }
     bool HasErrors() const { return m_hasErrors != 0; }

@@ -18,9 +18,12 @@ CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
 {
     if (!section)
         return;
-    // Entries a load makes end it unmarked, like every entry (see CFWCfg::IsLoading).
-    if (CFWCfg* document = section->GetDocument(); document && document->IsLoading())
+    // Entries a load makes end it unmarked, like every entry (see CFWCfg::IsLoading); one
+    // that takes no change keeps the mark it is made with.
+    if (CFWCfg* document = section->GetDocument(); document && document->IsLoading()) {
         m_modified = 0;
+        m_markHeld = 1;
+    }
     section->AddItem(this);
 }
 
@@ -95,6 +98,7 @@ void CFWCfgItem::SetModified(int value)
         return;
     if (value == 0) {
         m_modified = 0;
+        m_markHeld = 0;
         return;
     }
     CFWCfg* document = m_section ? m_section->GetDocument() : nullptr;

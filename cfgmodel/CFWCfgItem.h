@@ -57,7 +57,9 @@ public:
     int SetComment(const CString& text) { return SetString(m_comment, text); }
     void SetCommentFlag(int flag);
     int SetDisabled(int disabled) { return SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
-    bool IsModified() const { return m_modified != 0; }
+    // An entry a load made and that takes no change (not editable) keeps the mark it was
+    // made with (see m_markHeld).
+    bool IsModified() const { return m_modified != 0 || (m_markHeld != 0 && !IsEditable()); }
 
     int DoDelete();
     // Renames through the section's rename notifications; 1 when the name changed.
@@ -105,7 +107,11 @@ private:
     CfgPendingError m_pending;
     uint32_t m_modified = 1;
     uint32_t m_commentFlag = 0;
-    uint32_t m_autoCreated = 0;
+    uint16_t m_autoCreated = 0;
+    // Made by a load, which leaves its entries unmarked without a walk over them at its end:
+    // the mark the entry was made with, held back while it takes changes (until a change
+    // clears it, as the load's end would).
+    uint16_t m_markHeld = 0;
     uint32_t m_disabled = 0;
     uint32_t m_present = 0;
     uint32_t m_rawTextFlag = 0;

@@ -624,50 +624,56 @@ uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
     return static_cast<uint32_t>(key);
 }
 
-// Files the keys that have entries again, in a table of that many slots, in the order
-// they were first filed. Keys without entries leave the table; once they are most of
-// m_keys, the keys are packed again and their entries told their new places.
+// Files the keys that have entries again, in a table of that many slots. Keys without
+// entries leave the table; once they are most of m_keys, the keys are packed again and
+// their entries told their new places.
 void CFWCfgSect::RebuildKeys(size_t slotCount)
 {
-    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
-        NameKey& head = m_keys[key];
-        if (!head.first && !head.dropped) {
-            head.dropped = 1;
-            m_droppedUnits += UnitsOfKey(head.length);
+    if (m_emptyKeys) {
+        for (NameSlot& slot : m_nameSlots) {
+            if (slot.key == kFreeSlot || m_keys[slot.key].first)
+                continue;
+            m_keys[slot.key].dropped = 1;
+            m_droppedUnits += UnitsOfKey(m_keys[slot.key].length);
+            slot.key = kFreeSlot;
         }
+        m_emptyKeys = 0;
     }
+    std::vector<NameSlot> slots(slotCount);
+    size_t mask = slotCount - 1;
+    size_t used = 0;
+    auto place = [&](uint32_t hash, size_t key) {
+        size_t i = hash & mask;
+        while (slots[i].key != kFreeSlot)
+            i = (i + 1) & mask;
+        slots[i].hash = hash;
+        slots[i].key = static_cast<uint32_t>(key);
+        ++used;
+    };
     if (m_droppedUnits * 2 > m_keys.size()) {
         std::vector<NameKey> keys;
         keys.reserve(m_keys.size() - m_droppedUnits);
         for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
             if (m_keys[key].dropped)
                 continue;
-            auto to = static_cast<uint32_t>(keys.size());
+            size_t to = keys.size();
             keys.insert(keys.end(), m_keys.begin() + static_cast<long>(key),
                         m_keys.begin() + static_cast<long>(key + UnitsOfKey(m_keys[key].length)));
             for (CFWCfgItem* entry = keys[to].first; entry; entry = entry->m_index.nextSameName)
-                entry->m_index.key = to;
+                entry->m_index.key = static_cast<uint32_t>(to);
+            place(keys[to].hash, to);
         }
         m_keys.swap(keys);
         m_droppedUnits = 0;
-    }
-    std::vector<NameSlot> slots(slotCount);
-    size_t mask = slotCount - 1;
-    size_t used = 0;
-    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
-        const NameKey& head = m_keys[key];
-        if (head.dropped)
-            continue;
-        size_t i = head.hash & mask;
-        while (slots[i].key != kFreeSlot)
-            i = (i + 1) & mask;
-        slots[i].hash = head.hash;
-        slots[i].key = static_cast<uint32_t>(key);
-        ++used;
+    } else {
+        // The slots move without looking at the keys.
+        for (const NameSlot& slot : m_nameSlots) {
+            if (slot.key != kFreeSlot)
+                place(slot.hash, slot.key);
+        }
     }
     m_nameSlots.swap(slots);
     m_usedSlots = used;
-    m_emptyKeys = 0;
 }
 
 void CFWCfgSect::IndexRemove(CFWCfgItem* entry)

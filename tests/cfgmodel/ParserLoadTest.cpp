@@ -277,9 +277,9 @@ TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
         ExpectStableRoundTrip(c.text, 0x11, c.pieces);
 }
 
-// A load ends with nothing marked that it made or could change: the sections, the entries,
-// the objects it made for literal addresses (auto-created entries made before the load keep
-// their mark, which nothing changes). Marks follow changes again after it: up from an
+// A load ends with nothing marked that it made or could change: the sections and the entries.
+// Entries that take no change (auto-created objects of one address, made before or by the
+// load) keep the mark they were made with. Marks follow changes again after it: up from an
 // entry, and from an object to its users.
 TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
 {
@@ -300,22 +300,26 @@ TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
     ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
     EXPECT_FALSE(doc.IsLoading());
     EXPECT_FALSE(doc.IsModified());
-    int entries = 0, autoCreated = 0;
+    int entries = 0, keptMarks = 0;
     for (int i = 0; i < doc.GetSectionCount(); ++i) {
         CFWCfgSect* section = doc.GetSection(i);
         EXPECT_FALSE(section->IsModified()) << section->GetSectionName();
-        const bool objects = section->GetSectionName() == "NETOBJECTS";
         for (int k = 0; k < section->GetItemCount(); ++k) {
             CFWCfgItem* entry = section->GetItem(k);
-            if (!objects && !entry->IsEditable())
-                continue;
-            EXPECT_FALSE(entry->IsModified()) << section->GetSectionName() << " " << k;
+            EXPECT_EQ(!entry->IsEditable(), entry->IsModified())
+                << section->GetSectionName() << " " << k << " " << entry->GetName().GetString();
             ++entries;
-            autoCreated += objects && entry->IsAutoCreated();
+            keptMarks += !entry->IsEditable();
         }
     }
-    EXPECT_GE(entries, 6);
-    EXPECT_GE(autoCreated, 1);  // 10.0.0.5 and 10.0.0.12 became objects of their own
+    EXPECT_GE(entries, 8);
+    // "any" and "core" of IFACES; the objects of 10.0.0.5 and 10.0.0.12 in NETOBJECTS.
+    EXPECT_GE(keptMarks, 4);
+    CFWCfgItem* literal = doc.FindNetObject("10.0.0.5", nullptr);
+    ASSERT_NE(nullptr, literal);
+    ASSERT_TRUE(literal->IsAutoCreated());
+    literal->SetModified(0);
+    EXPECT_TRUE(literal->IsModified());  // takes no change, this one neither
 
     CFWCfgItem* srv = doc.FindNetObjectByName("srv", false);
     ASSERT_NE(nullptr, srv);
