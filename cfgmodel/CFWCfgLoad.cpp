@@ -182,6 +182,17 @@ int CFWCfg::Load(const char* text, size_t length)
         ~LoadingScope() { flag = 0; }
     } loading(m_loading);
 
+    // The parser's stores hold the text's secrets and point into the caller's text: they go
+    // however the reading ends, also when a section throws.
+    struct ParserScope {
+        int& active;
+        explicit ParserScope(int& parserActive) : active(parserActive) {}
+        ~ParserScope() {
+            if (active)
+                Cfg_Cleanup();
+        }
+    } parser(m_parserActive);
+
     PlaintextList blocks;
     blocks.list = Cfg_TakePlaintextSections();
     for (CfgPlaintextSection* block = blocks.list; block && block->name[0]; ++block) {
@@ -221,7 +232,5 @@ int CFWCfg::Load(const char* text, size_t length)
     for (CFWCfgSect* section : m_sections)
         section->ClearSectionMarks();
     m_modified = 0;
-    if (m_parserActive)
-        Cfg_Cleanup();
     return answer;
 }

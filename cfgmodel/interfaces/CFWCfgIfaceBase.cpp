@@ -89,8 +89,12 @@ CfgIfaceSectKind GetIfaceSectKind(const CfgIfaceRec& record)
 
 const std::vector<int8_t>* CFWCfgIfaceSectBase::KnownRecordKinds() const
 {
+    // Only a load reads IFACES before the other interface sections every time: a read that
+    // stopped before the links may have left the kinds of another list.
     CFWCfg* document = GetDocument();
-    auto* ifaces = document ? dynamic_cast<CFWCfgIfacesSect*>(document->FindSection("IFACES")) : nullptr;
+    if (!document || !document->IsLoading())
+        return nullptr;
+    auto* ifaces = dynamic_cast<CFWCfgIfacesSect*>(document->FindSection("IFACES"));
     const std::vector<int8_t>* kinds = ifaces && ifaces != this ? ifaces->GetRecordKinds() : nullptr;
     return kinds && kinds->size() == Cfg_GetIfaceCount() ? kinds : nullptr;
 }

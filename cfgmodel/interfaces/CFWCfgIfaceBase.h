@@ -85,7 +85,8 @@ protected:
     void AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex);
     // The section kind of every record of the list (-1 for the parser's own "core"), read
     // once by IFACES while the document loads, so that the sections after it fetch only
-    // their own records; null when not known (the section then reads every record).
+    // their own records; null when not known or outside a load (the section then reads
+    // every record).
     const std::vector<int8_t>* KnownRecordKinds() const;
 };
 

@@ -50,6 +50,13 @@ protected:
         return Entry("E2EApp", "gw1", "127.0.0.1");
     }
 
+    // Every connection the gateway accepted has been finished or reset by the program, so
+    // all it sent on them is in the journal.
+    static bool GatewayLetGo(const gwsim::Simulator& sim) {
+        return sim.Count(gwsim::EventKind::PeerFinished) + sim.Count(gwsim::EventKind::PeerReset) ==
+               sim.Count(gwsim::EventKind::Connected);
+    }
+
     fl::ScriptedDialogs dialogs_;
     fl::ScopedDialogAnswers answers_{&dialogs_};
 };
@@ -94,8 +101,12 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         EXPECT_EQ(page->GetWarningCount(), 0);
         EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         EXPECT_TRUE(dialogs_.boxes.empty());
-        // Back and Next again with the same entry: nothing is fetched again.
+        // Back and Next again with the same entry: nothing is fetched again. The gateway
+        // reads the last download's channel close in its own time, after the row is done:
+        // the count is taken once it has seen the program let go of every connection.
+        ASSERT_TRUE(PumpUntil([&] { return GatewayLetGo(sim); })) << "a connection is left open";
         const size_t seen = sim.EventsOf(gwsim::EventKind::Channel).size();
+        const size_t connections = sim.Count(gwsim::EventKind::Connected);
         sheet.OnButton(ID_WIZBACK);
         fl::PumpMessages();
         ASSERT_EQ(sheet.GetActiveIndex(), kBackupPage - 1);
@@ -104,6 +115,7 @@ TEST_F(BackupEndToEndTest, ThePageFetchesEveryFileFromTheGatewayAndWritesThePack
         EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
         EXPECT_EQ(sheet.GetTransferDocument().Document().PendingCount(), 0u);
         EXPECT_EQ(sim.EventsOf(gwsim::EventKind::Channel).size(), seen);
+        EXPECT_EQ(sim.Count(gwsim::EventKind::Connected), connections);
         EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         sheet.SetChosenEntry(nullptr);
         sheet.DestroyWindow();

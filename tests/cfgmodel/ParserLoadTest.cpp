@@ -2,6 +2,7 @@
 // PLAINTEXT blocks of the text become plain-text sections that write back their lines.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "IoFixture.h"
@@ -333,6 +334,29 @@ TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
     EXPECT_FALSE(arp->GetItem(0)->IsModified());
     EXPECT_TRUE(arp->GetItem(1)->IsModified());  // it publishes srv
     EXPECT_TRUE(arp->IsModified());
+}
+
+// A section that fails by throwing out of its link step.
+class ThrowingLinkSect : public CFWCfgSect {
+public:
+    using CFWCfgSect::CFWCfgSect;
+    int Link() override { throw std::runtime_error("link failed"); }
+};
+
+TEST(ParserLoad, ALoadThatThrowsStillReleasesTheParsersStores)
+{
+    // The comment line is filed in the parser's line index, which points into this text.
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  # the web server\r\n"
+        "  srv  10.0.0.9\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    doc.AddSection(new ThrowingLinkSect(&doc, nullptr));
+    EXPECT_THROW(doc.Load(text.c_str()), std::runtime_error);
+    EXPECT_EQ(0u, Cfg_GetLineIndex()->count);
+    EXPECT_FALSE(doc.IsLoading());
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)

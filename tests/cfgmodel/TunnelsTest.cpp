@@ -187,6 +187,21 @@ TEST_F(Tunnels, EachSectionTakesItsOwnRecordsOfTheSharedList)
     EXPECT_EQ("lan wan dmz ", names(m_ifaces));
     EXPECT_EQ("t1 t2 t3 ", names(m_gres));
     EXPECT_EQ("la lb ", names(m_loopbacks));
+
+    // A read that stops after IFACES (no links, as when a load breaks off) leaves no kinds
+    // for the next list: a section read on its own takes its records from the list it reads.
+    const std::string text = "IFACES\r\nEND\r\n";
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("ext", "e1000", "10.3.0.1", "10.3.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Gre("t4", "198.51.100.4", "10.9.4.1", "10.9.4.255")});
+    ASSERT_EQ(1, Cfg_ParseBuffer(text.c_str(), text.size()));
+    ASSERT_TRUE(m_ifaces->Parse());
+    Cfg_Cleanup();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Gre("t5", "198.51.100.5", "10.9.5.1", "10.9.5.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("int", "e1000", "10.4.0.1", "10.4.0.255")});
+    ASSERT_EQ(1, Cfg_ParseBuffer(text.c_str(), text.size()));
+    ASSERT_TRUE(m_gres->Parse());
+    Cfg_Cleanup();
+    EXPECT_EQ("t1 t2 t3 t5 ", names(m_gres));
 }
 
 // Ethernet interfaces, GRE tunnels and loopbacks as the parser hands them out.
