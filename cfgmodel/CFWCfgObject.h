@@ -27,13 +27,6 @@ public:
     virtual void DropTarget(CFWCfgObject* target) = 0;
 };
 
-class CFWCfgItem;
-
-// The entries a section files under one name key, first and last in list order.
-struct CFWCfgNameChain {
-    CFWCfgItem* first = nullptr;
-    CFWCfgItem* last = nullptr;
-};
 
 class CFWCfgObject {
 public:
