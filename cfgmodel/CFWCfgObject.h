@@ -27,7 +27,6 @@ public:
     virtual void DropTarget(CFWCfgObject* target) = 0;
 };
 
-
 class CFWCfgObject {
 public:
     CFWCfgObject();
