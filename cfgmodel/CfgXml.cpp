@@ -127,29 +127,30 @@ CString XmlCommentText(const CString& text)
     return CString(std::string_view(XmlText_Comment(text.View())));
 }
 
-void AppendXmlEntryState(CString& out, const CFWCfgItem* entry)
-{
-    if (!entry)
-        return;
-    if (entry->IsDisabled())
-        out += " disabled=\"1\" ";
-    if (entry->GetCommentGroup() != 0)
-        out.AppendFormat("CommentGroup=\"%ld\" ", entry->GetCommentGroup());
-}
+namespace {
 
-void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry)
+// One writer for both kinds of output text.
+template <class Text>
+void AppendEntryState(Text& out, const CFWCfgItem* entry)
 {
     if (!entry)
         return;
     if (entry->IsDisabled())
-        out += " disabled=\"1\" ";
+        out += std::string_view(" disabled=\"1\" ");
     if (const long group = entry->GetCommentGroup()) {
         char digits[24];
-        out += "CommentGroup=\"";
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, group).ptr);
-        out += "\" ";
+        out += std::string_view("CommentGroup=\"");
+        out += std::string_view(digits, static_cast<size_t>(
+                                            std::to_chars(digits, digits + sizeof digits, group).ptr - digits));
+        out += std::string_view("\" ");
     }
 }
+
+}  // namespace
+
+void AppendXmlEntryState(CString& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
+
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
 
 namespace {
 
