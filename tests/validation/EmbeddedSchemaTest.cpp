@@ -19,6 +19,7 @@
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/IndexableHashtable.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassProperty.h"
@@ -613,6 +614,19 @@ TEST_F(EmbeddedSchemaTest, GatewaySchemaLoadsOverTheBaseSchema) {
     NodeClass* table = schema->FindClass(S("RoutingTable"), false);
     EXPECT_EQ(table->FindChild(nullptr, schema->FindClass(S("Route"), false))->get_Slot(),
               table->FindChild(nullptr, schema->FindClass(S("SwitchRoute"), false))->get_Slot());
+    // One property of this schema has an include condition.
+    std::set<std::string> included;
+    for (int i = 0; i < schema->get_ClassCount(); ++i) {
+        NodeClass* c = schema->GetClass(i);
+        for (int p = 0; p < c->get_PropertyCount(); ++p) {
+            NodeClassProperty* property = c->GetProperty(p);
+            if (property->get_Owner() == c && property->get_IncludeIf() != nullptr) {
+                included.insert(Text(c->get_Name()) + "." + Text(property->get_Name()) + " " +
+                                Text(property->get_IncludeIf()->get_Text()));
+            }
+        }
+    }
+    EXPECT_EQ(included, (std::set<std::string>{"UpdateCenter.AVEnabled IsUTM()"}));
     // Class names compare without regard to case: the static rule set's element finds its class.
     EXPECT_EQ(collection->FindNodeClass(S("IPRuleset"), nullptr, false), schema->FindClass(S("IPRuleSet"), false));
 }
