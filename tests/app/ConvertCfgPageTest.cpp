@@ -192,6 +192,9 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
         // The writer's own messages belong to the conversion row, the flushed one to validation.
         EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
+        // REMOTES has no converter yet: its row is counted, not dropped without a word.
+        EXPECT_NE(RowLog(page, 0).find("WARNING: REMOTES: 1 entry is not converted by this version.\r\n"),
+                  std::string::npos) << RowLog(page, 0);
         const std::string validation = RowLog(page, 1);
         EXPECT_NE(validation.find("WARNING: While validating: plain:" + std::string(password.size(), '*')),
                   std::string::npos) << validation;

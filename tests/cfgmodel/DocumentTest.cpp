@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IoFixture.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/CfgMessages.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 
@@ -203,6 +205,57 @@ TEST_F(Document, RoutingTablesOfTheStandIn)
     CString out;
     doc->Write(out, 0, 1, "2024-05-06 07:08", nullptr);
     EXPECT_EQ(std::string::npos, out.Str().find("PBR_TABLE_"));
+}
+
+// A stand-in that received records says how many it did not convert, in its own XML footer
+// and in every 8.x write; one with no records says nothing.
+TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    CfgRouteTableRec main = {};
+    CfgRouteTableRec isp = {};
+    std::snprintf(isp.name, sizeof isp.name, "isp");
+    cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    for (int32_t line = 5; line < 8; ++line)
+        cfgfake::Next().rules[""].push_back({CfgOrigin{line == 6, line}, CfgRuleRec{}});
+    CfgRemoteRec remote = {};
+    std::snprintf(remote.kind, sizeof remote.kind, "Configure");
+    remote.iface = cfgfake::Text("lan");
+    remote.network = cfgfake::Text("lan_net");
+    cfgfake::Next().remotes = {{CfgOrigin{1, 9}, remote}};  // disabled: not kept, still not converted
+    ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
+
+    const std::string rules = "RULES: 3 entries are not converted by this version.";
+    const std::string tables = "PBR_TABLES: 1 entry is not converted by this version.";
+    const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
+    for (int pass = 0; pass < 2; ++pass) {
+        CString xml;
+        ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
+        const std::string x = xml.Str();
+        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULES", rules},
+                                            {"PBR_TABLES", tables}, {"REMOTES", remotes}}) {
+            SCOPED_TRACE(section);
+            const size_t header = x.find("<!-- " + section + " -->\r\n");
+            ASSERT_NE(std::string::npos, header);
+            EXPECT_EQ(header + section.size() + 11, x.find("\r\n<!-- WARNING: " + text + " -->\r\n"));
+            EXPECT_EQ(x.find("<!-- WARNING: " + text), x.rfind("<!-- WARNING: " + text));
+        }
+        EXPECT_EQ(std::string::npos, x.find("SERVICES: ")) << "no records, no word";
+        EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    }
+
+    // 8.x: nothing of the sections is written, and the warnings wait for the next XML write,
+    // once each however many 8.x writes come before it.
+    for (int pass = 0; pass < 2; ++pass) {
+        CString text;
+        ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(std::string::npos, text.Str().find("RULES"));
+    }
+    std::vector<std::string> pending;
+    for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
+        pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
+    EXPECT_EQ((std::vector<std::string>{tables, rules, remotes}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
