@@ -372,6 +372,33 @@ TEST_F(Document, UnconvertedLines)
     EXPECT_STREQ("", doc->GetParserOutput());
 }
 
+// A row the model cannot hold puts the text-mode sentence first; the parser's warnings of the
+// text stay behind it, once however many rows are marked.
+TEST_F(Document, TextModeSentenceKeepsTheParserWarnings)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    const std::string warnings = "Cfg Warning (S1728) line 2 section 'LOGHOSTS':\r\n  - GROUP is depricated\r\n";
+    cfgfake::Next().output = warnings;
+    CfgArpRec arp = {};
+    std::snprintf(arp.type, sizeof arp.type, "PUBLISH");
+    std::snprintf(arp.iface, sizeof arp.iface, "lan, vpn-branch");  // a set nothing in the model answers
+    std::snprintf(arp.address, sizeof arp.address, "10.0.0.5");
+    cfgfake::Next().arps = {{CfgOrigin{0, 7}, arp}, {CfgOrigin{0, 8}, arp}};
+    ASSERT_EQ(1, doc->Load("ARP\r\nEND\r\n"));
+    EXPECT_TRUE(doc->IsTextModeOnly());
+    EXPECT_EQ("This configuration can only be edited via the text-mode editor.\r\n" + warnings,
+              doc->GetParserOutput().Str());
+    EXPECT_EQ(std::vector<uint32_t>{2}, doc->GetWarningLines());
+
+    // Without warnings the sentence stands alone.
+    auto quiet = Make();
+    quiet->CreateDefaultSections();
+    cfgfake::Next().arps = {{CfgOrigin{0, 7}, arp}};
+    ASSERT_EQ(1, quiet->Load("ARP\r\nEND\r\n"));
+    EXPECT_STREQ("This configuration can only be edited via the text-mode editor.", quiet->GetParserOutput());
+}
+
 // ---- writing ----
 
 std::string Golden(const char* name)
