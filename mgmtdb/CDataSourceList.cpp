@@ -30,6 +30,10 @@ constexpr const char* kLoadFailed =
 
 void IDataSourceMessages::Log(const char* text) { fprintf(stderr, "%s\n", text); }
 
+CString IDataSourceMessages::LogPath() { return CString(); }
+
+CString DataSourceLogPath() { return g_messages ? g_messages->LogPath() : CString(); }
+
 void DataSourceLog(const char* text) {
     if (g_messages)
         g_messages->Log(text);

@@ -19,6 +19,9 @@ public:
     virtual void Show(const char* text, const char* caption, Icon icon) = 0;
     // A line for the day's log; the default writes it to standard error.
     virtual void Log(const char* text);
+    // Where the day's log is, for a message that sends the user there; empty when no
+    // day's log is open.
+    virtual CString LogPath();
 };
 // Installs the sink (null: messages go to standard error). Answers the previous one.
 IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink);
@@ -26,6 +29,8 @@ IDataSourceMessages* SetDataSourceMessages(IDataSourceMessages* sink);
 void DataSourceLog(const char* text);
 // Shows a box through the installed sink.
 void DataSourceShow(const char* text, const char* caption, IDataSourceMessages::Icon icon);
+// The installed sink's LogPath.
+CString DataSourceLogPath();
 
 class CDataSourceListBase {
 public:

@@ -99,6 +99,19 @@ CString CUploadRunPage::CaptionOf(const char* fileName) const {
 void CUploadRunPage::OnRunError() {
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
+    WipeRestoreFolder();
+}
+
+void CUploadRunPage::OnCancel() {
+    CTransferPage::OnCancel();
+    WipeRestoreFolder();
+}
+
+void CUploadRunPage::WipeRestoreFolder() {
+    // The document keeps its own copies of what it still sends: the files are not needed.
+    if (!m_kind.restore || m_tempFolder.IsEmpty()) return;
+    if (!fl::SafeWipeFolder(m_tempFolder) && errno != ENOENT)
+        CWizardApp::Log(LoadStringFormat(IDS_FOLDER_NOT_EMPTIED, m_tempFolder.GetString(), strerror(errno)));
 }
 
 void CUploadRunPage::StopRun(const CString& text) {
@@ -133,6 +146,7 @@ bool CUploadRunPage::QueueUpload(int row, const CString& path, const char* start
 
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
+    m_tempFolder.Empty();
     CGatewayEntry* entry = CurrentEntry();
     if (!entry || !m_list.Widget()) return;
     ITransferOps* ops = Ops();
@@ -230,7 +244,7 @@ bool CUploadRunPage::OnRowDone(int) {
     switch (m_phase) {
         case 1: {
             FinishRowImage(m_currentRow);
-            ++m_currentRow;
+            SetCurrentRow(m_currentRow + 1);
             if (m_currentRow > rows - 2) {
                 AppendItemLog(ItemOfRow(m_currentRow), "Error: Expected more files to upgrade");
                 ++m_errors;
@@ -250,7 +264,7 @@ bool CUploadRunPage::OnRowDone(int) {
         }
         case 2:
             FinishRowImage(m_currentRow);
-            ++m_currentRow;
+            SetCurrentRow(m_currentRow + 1);
             m_phase = 3;
             return true;
         case 3:
@@ -278,6 +292,7 @@ void CUploadRunPage::FinishRun() {
     FinishRowImage(m_currentRow);
     WriteTotals();
     if (ITransferOps* ops = Ops()) ops->CloseAll();
+    WipeRestoreFolder();
     if (GetSheet()) GetSheet()->SetWizardButtons(DoneButtons());
 }
 

@@ -28,6 +28,8 @@ public:
 
     BOOL OnInitDialog() override;
     void StartRun() override;
+    // Cancel (or a close request) stops the streams; a restore's unpacked files go.
+    void OnCancel() override;
 
     // The row caption of a file: the kind's table (names compared ignoring case), else a
     // blank and the name.
@@ -57,6 +59,9 @@ private:
     bool QueueUpload(int row, const CString& path, const char* startFormat, bool showPath);
     // The reboot row is over: its image, the totals, the document closed, the end buttons.
     void FinishRun();
+    // A restore's run is over, whatever its outcome: the unpacked backup (the old
+    // configuration with its keys) does not stay in the temporary folder.
+    void WipeRestoreFolder();
 
     UploadRunKind m_kind;
     CString m_backupFolder;
