@@ -8,27 +8,28 @@
 
 namespace {
 
-// The records of every index of a pair that `keep` accepts.
-template <class Rec, class Keep>
-uint32_t CountWhere(uint32_t (*count)(), int32_t (*get)(CfgOrigin*, Rec*, uint32_t), Keep keep)
+// The sum of `each` over the records of an accessor pair (the record off the stack: some are
+// large).
+template <class Rec, class Each>
+uint32_t SumOver(uint32_t (*count)(), int32_t (*get)(CfgOrigin*, Rec*, uint32_t), Each each)
 {
-    uint32_t kept = 0;
+    uint32_t sum = 0;
     const uint32_t n = count();
     auto record = std::make_unique<Rec>();
     for (uint32_t i = 0; i < n; ++i) {
         CfgOrigin origin{};
-        if (get(&origin, record.get(), i) && keep(origin, *record))
-            ++kept;
+        if (get(&origin, record.get(), i))
+            sum += each(origin, *record);
     }
-    return kept;
+    return sum;
 }
 
 // The interfaces of the parser's one list that the section of that kind loads.
 template <CfgIfaceSectKind kKind>
 uint32_t Interfaces()
 {
-    return CountWhere(Cfg_GetIfaceCount, Cfg_GetIface, [](const CfgOrigin& origin, const CfgIfaceRec& record) {
-        return !IsParserCoreIface(origin, record) && GetIfaceSectKind(record) == kKind;
+    return SumOver(Cfg_GetIfaceCount, Cfg_GetIface, [](const CfgOrigin& origin, const CfgIfaceRec& record) {
+        return !IsParserCoreIface(origin, record) && GetIfaceSectKind(record) == kKind ? 1u : 0u;
     });
 }
 
@@ -36,54 +37,37 @@ uint32_t Settings()
 {
     const char* groups[64];
     const uint32_t n = Cfg_GetSettingsGroups(groups, nullptr, 64);
-    uint32_t set = 0;
+    uint32_t present = 0;
     for (uint32_t g = 0; g < n && g < 64; ++g) {
-        CfgSettingsList* list = Cfg_GetSettingsList(groups[g]);
-        if (!list)
-            continue;
-        const uint8_t* entry = list->entries;
-        for (uint32_t i = 0; i < list->count; ++i) {
-            const CfgSettingView view = CfgSettingDesc_Read(entry);
-            ++set;
-            entry += view.size;
+        if (CfgSettingsList* list = Cfg_GetSettingsList(groups[g])) {
+            present += list->count;
+            Cfg_FreeSettingsList(list);
         }
-        Cfg_FreeSettingsList(list);
     }
-    return set;
+    return present;
 }
 
+// Databases with their users.
 uint32_t UserDatabases()
 {
-    uint32_t records = 0;
-    const uint32_t n = Cfg_GetUserDbCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        CfgUserDbRec db{};
-        if (Cfg_GetUserDb(&origin, &db, i))
-            records += 1 + Cfg_GetUserCount(db.name);
-    }
-    return records;
+    return SumOver(Cfg_GetUserDbCount, Cfg_GetUserDb,
+                   [](const CfgOrigin&, const CfgUserDbRec& db) { return 1 + Cfg_GetUserCount(db.name); });
 }
 
 // Schedules of the SCHEDULES section; the inline ones of rules and lists belong to them.
 uint32_t Schedules()
 {
-    return CountWhere(Cfg_GetScheduleCount, Cfg_GetSchedule,
-                      [](const CfgOrigin&, const CfgScheduleRec& record) { return !record.isInline; });
+    return SumOver(Cfg_GetScheduleCount, Cfg_GetSchedule,
+                   [](const CfgOrigin&, const CfgScheduleRec& record) { return record.isInline ? 0u : 1u; });
 }
 
+// Proposal lists, ID lists with their members, LDAP servers, remote IDs, keys and tunnels.
 uint32_t IpsecObjects()
 {
-    uint32_t records = Cfg_GetIkeProposalListCount() + Cfg_GetIpsecProposalListCount() + Cfg_GetLdapCount() +
-                       Cfg_GetRemoteIdCount() + Cfg_GetPskCount() + Cfg_GetTunnelCount();
-    const uint32_t lists = Cfg_GetIdListCount();
-    for (uint32_t i = 0; i < lists; ++i) {
-        CfgOrigin origin{};
-        CfgIdListRec list{};
-        if (Cfg_GetIdList(&origin, &list, i))
-            records += 1 + Cfg_GetIdCount(list.name);
-    }
-    return records;
+    return Cfg_GetIkeProposalListCount() + Cfg_GetIpsecProposalListCount() + Cfg_GetLdapCount() +
+           Cfg_GetRemoteIdCount() + Cfg_GetPskCount() + Cfg_GetTunnelCount() +
+           SumOver(Cfg_GetIdListCount, Cfg_GetIdList,
+                   [](const CfgOrigin&, const CfgIdListRec& list) { return 1 + Cfg_GetIdCount(list.name); });
 }
 
 // Routing tables besides main (index 0).
@@ -93,32 +77,20 @@ uint32_t PbrTables()
     return n > 1 ? n - 1 : 0;
 }
 
+// The routes of every table.
 uint32_t Routes()
 {
-    uint32_t records = 0;
-    const uint32_t n = Cfg_GetRouteTableCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        CfgRouteTableRec table{};
-        if (Cfg_GetRouteTable(&origin, &table, i))
-            records += Cfg_GetRouteCount(table.name);
-    }
-    return records;
+    return SumOver(Cfg_GetRouteTableCount, Cfg_GetRouteTable,
+                   [](const CfgOrigin&, const CfgRouteTableRec& table) { return Cfg_GetRouteCount(table.name); });
 }
 
 uint32_t MainRules() { return Cfg_GetRuleCount(""); }
 
+// Named rule sets with their rules.
 uint32_t RuleSets()
 {
-    uint32_t records = 0;
-    const uint32_t n = Cfg_GetRuleTableCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        CfgRuleTableRec set{};
-        if (Cfg_GetRuleTable(&origin, &set, i))
-            records += 1 + Cfg_GetRuleCount(set.name);
-    }
-    return records;
+    return SumOver(Cfg_GetRuleTableCount, Cfg_GetRuleTable,
+                   [](const CfgOrigin&, const CfgRuleTableRec& set) { return 1 + Cfg_GetRuleCount(set.name); });
 }
 
 // Rules with their action lines.
@@ -133,17 +105,13 @@ uint32_t RulesWithActions(uint32_t (*rules)(), uint32_t (*actions)(uint32_t))
 uint32_t IdRules() { return RulesWithActions(Cfg_GetIdRuleCount, Cfg_GetIdRuleActionCount); }
 uint32_t ThreshRules() { return RulesWithActions(Cfg_GetThreshRuleCount, Cfg_GetThreshRuleActionCount); }
 
+// Policies with their actions.
 uint32_t DynRoutingPolicies()
 {
-    uint32_t records = 0;
-    const uint32_t n = Cfg_GetDynRoutingPolicyCount();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        CfgDynRoutingPolicyRec policy{};
-        if (Cfg_GetDynRoutingPolicy(&origin, &policy, i))
-            records += 1 + Cfg_GetDrpAddRouteCount(policy.handle) + Cfg_GetDrpExportOspfCount(policy.handle);
-    }
-    return records;
+    return SumOver(Cfg_GetDynRoutingPolicyCount, Cfg_GetDynRoutingPolicy,
+                   [](const CfgOrigin&, const CfgDynRoutingPolicyRec& policy) {
+                       return 1 + Cfg_GetDrpAddRouteCount(policy.handle) + Cfg_GetDrpExportOspfCount(policy.handle);
+                   });
 }
 
 // Processes, their areas and what each area holds.

@@ -56,6 +56,15 @@ protected:
                                             version, nullptr, "/data/ds1", nullptr);
         return doc;
     }
+
+    // The next parse reports the main routing table and "isp".
+    static void ParserHasTableIsp()
+    {
+        CfgRouteTableRec main = {};
+        CfgRouteTableRec isp = {};
+        std::snprintf(isp.name, sizeof isp.name, "isp");
+        cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    }
 };
 
 TEST_F(Document, Capabilities)
@@ -190,10 +199,7 @@ TEST_F(Document, RoutingTablesOfTheStandIn)
 {
     auto doc = Make();
     doc->CreateDefaultSections();
-    CfgRouteTableRec main = {};
-    CfgRouteTableRec isp = {};
-    std::snprintf(isp.name, sizeof isp.name, "isp");
-    cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    ParserHasTableIsp();
     ASSERT_EQ(1, doc->Load("PBRTABLE isp\r\n"));
     CFWCfgSect* mainTable = doc->FindPbrTable("main");
     ASSERT_NE(nullptr, mainTable);
@@ -213,10 +219,7 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
 {
     auto doc = Make();
     doc->CreateDefaultSections();
-    CfgRouteTableRec main = {};
-    CfgRouteTableRec isp = {};
-    std::snprintf(isp.name, sizeof isp.name, "isp");
-    cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    ParserHasTableIsp();
     for (int32_t line = 5; line < 8; ++line)
         cfgfake::Next().rules[""].push_back({CfgOrigin{line == 6, line}, CfgRuleRec{}});
     CfgRemoteRec remote = {};
