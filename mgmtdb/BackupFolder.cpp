@@ -345,9 +345,14 @@ int CGatewayEntry::CreateBackupPackage(CString* message) {
     m_packageStarted = false;
     m_package.reset();
     folders.RemoveTemp();
+    // A package without its platform is kept (it holds the files) but is no success: the
+    // page must show the failure, not a line saying all went well.
+    if (!platformMessage.IsEmpty()) {
+        *message = platformMessage;
+        return 0;
+    }
     message->Format("The backup package \"%s\" was successfully created and saved in:\r\n%s.", packageName.GetString(),
                     entryFolder.GetString());
-    if (!platformMessage.IsEmpty()) *message = platformMessage + "\r\n" + *message;
     return 1;
 }
 

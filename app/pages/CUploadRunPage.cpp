@@ -75,6 +75,20 @@ CString CUploadRunPage::CaptionOf(const char* fileName) const {
 void CUploadRunPage::OnRunError() {
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
+    WipeRestoreFolder();
+}
+
+void CUploadRunPage::OnCancel() {
+    CTransferPage::OnCancel();
+    WipeRestoreFolder();
+}
+
+void CUploadRunPage::WipeRestoreFolder() {
+    // The document keeps its own copies of what it still sends: the files are not needed.
+    // Through the folder held open: a path could lead through a link planted since.
+    if (!m_kind.restore || !m_folders.Has(BackupFolders::temp)) return;
+    if (!fl::SafeWipeFolderAt(m_folders.Fd(BackupFolders::temp)))
+        CWizardApp::Log(LoadStringFormat(IDS_FOLDER_NOT_EMPTIED, m_tempFolder.GetString(), strerror(errno)));
 }
 
 void CUploadRunPage::StopRun(const CString& text) {
@@ -111,6 +125,8 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
 
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
+    m_tempFolder.Empty();
+    m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
     if (!entry || !m_list.Widget()) return;
     ITransferOps* ops = Ops();
@@ -195,7 +211,7 @@ bool CUploadRunPage::OnRowDone(int) {
     switch (m_phase) {
         case 1: {
             FinishRowImage(m_currentRow);
-            ++m_currentRow;
+            SetCurrentRow(m_currentRow + 1);
             if (m_currentRow > rows - 2) {
                 AppendItemLog(ItemOfRow(m_currentRow), "Error: Expected more files to upgrade");
                 ++m_errors;
@@ -216,7 +232,7 @@ bool CUploadRunPage::OnRowDone(int) {
         }
         case 2:
             FinishRowImage(m_currentRow);
-            ++m_currentRow;
+            SetCurrentRow(m_currentRow + 1);
             m_phase = 3;
             return true;
         case 3:
@@ -244,6 +260,7 @@ void CUploadRunPage::FinishRun() {
     FinishRowImage(m_currentRow);
     WriteTotals();
     if (ITransferOps* ops = Ops()) ops->CloseAll();
+    WipeRestoreFolder();
     if (GetSheet()) GetSheet()->SetWizardButtons(DoneButtons());
 }
 

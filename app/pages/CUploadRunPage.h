@@ -29,6 +29,8 @@ public:
 
     BOOL OnInitDialog() override;
     void StartRun() override;
+    // Cancel (or a close request) stops the streams; a restore's unpacked files go.
+    void OnCancel() override;
 
     // The row caption of a file: the kind's table (names compared ignoring case), else a
     // blank and the name.
@@ -59,6 +61,9 @@ private:
     bool QueueUpload(int row, BackupFolders::Folder folder, const char* name, const char* startFormat, bool showPath);
     // The reboot row is over: its image, the totals, the document closed, the end buttons.
     void FinishRun();
+    // A restore's run is over, whatever its outcome: the unpacked backup (the old
+    // configuration with its keys) does not stay in the temporary folder.
+    void WipeRestoreFolder();
 
     UploadRunKind m_kind;
     // Held open for the run: files are read through them, never through a path again.

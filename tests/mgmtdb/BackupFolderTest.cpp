@@ -201,11 +201,13 @@ TEST_F(BackupFolderTest, TheBackupPackageHoldsTheNonEmptyFilesAndTheTemporaryFol
         fltest::WriteFile(TempFolder() + "stray.bin", "not in the table");
         g_doc.capabilities = c.caps;
         entry->SetCfgDocument(new FakeDoc);
-        ASSERT_EQ(entry->CreateBackupPackage(&message), 1) << message.GetString();
+        // Without a platform the package is still written, but the answer is a failure with
+        // no word of success.
+        ASSERT_EQ(entry->CreateBackupPackage(&message), c.platformError ? 0 : 1) << message.GetString();
         EXPECT_EQ(std::string(message).find("Failed to determine platform") != std::string::npos, c.platformError);
-        EXPECT_NE(std::string(message).find("The backup package \"gw1.pkg\" was successfully created and saved in:\r\n" +
-                                            EntryFolder() + "."),
-                  std::string::npos);
+        EXPECT_EQ(std::string(message).find("The backup package \"gw1.pkg\" was successfully created and saved in:\r\n" +
+                                            EntryFolder() + ".") != std::string::npos,
+                  !c.platformError);
         struct stat st {};
         EXPECT_NE(stat(TempFolder().c_str(), &st), 0);   // gone
         fltest::CommandResult r = fltest::RunCommand(
