@@ -488,9 +488,16 @@ bool NodeProperty::IsEnabled() const {
 }
 
 void NodeProperty::SetCheckError(Error* error, const Object* value) {
+    auto code = [](const Error* e) -> uint32_t {
+        return e != nullptr && e->get_Code() != nullptr ? e->get_Code()->get_Number() : 0;
+    };
     // A null value keeps the error it already has against NullNotAllowed.
-    if (IsNull(value) && m_error != nullptr && error != nullptr && error->get_Code() != nullptr &&
-        error->get_Code()->get_Number() == ErrorNumber::NullNotAllowed) {
+    if (IsNull(value) && m_error != nullptr && code(error) == ErrorNumber::NullNotAllowed) {
+        return;
+    }
+    // A collection that lost its unresolved items keeps the resolver's error, which names the
+    // texts, against the count that their removal left too small.
+    if (code(m_error) == ErrorNumber::InCollection && code(error) == ErrorNumber::CollectionToFewValues) {
         return;
     }
     m_error = error;

@@ -34,6 +34,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
 
 using namespace enginetest;
@@ -731,6 +732,60 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
         }
     }
     EXPECT_EQ(documents, 30);
+}
+
+// Every converted text of the acceptance table, with the values it writes: each attribute finds
+// its property and passes its check; the one value refused is the seeded gateway name that is
+// not an identifier.
+TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    fltest::TempDir dir;
+    std::vector<std::string> files;
+    std::vector<std::string> labels;
+    std::vector<std::vector<std::string>> expected;
+    std::set<std::string> seen;
+    for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
+        std::string failure;
+        const std::string xml = fltest::Convert(fltest::ReadFile(fltest::SourceDir() + "/tests/" + row.file),
+                                                row.gateway, &failure);
+        ASSERT_FALSE(xml.empty()) << row.label << ": " << failure;
+        if (seen.insert(xml).second) {
+            files.push_back(dir.file("output" + std::to_string(files.size()) + ".xml"));
+            labels.push_back(std::string(row.label) + " (" + row.file + ", write flags " +
+                             std::to_string(row.gateway.writeFlags) + ")");
+            fltest::WriteFile(files.back(), xml);
+            const std::string& name = row.gateway.gatewayName;
+            expected.push_back({});
+            if (name.find(' ') != std::string::npos) {
+                expected.back().push_back("inventory line 2 (Wardhollow Name): sample \"" + name +
+                                          "\" fails the check: InvalidIdentifier(" + name + ").\r\n");
+            }
+        }
+    }
+    const std::string script = std::string(kEmitRows) + R"(
+import re
+for path in sys.argv[1:]:
+    print('#file ' + path)
+    text = re.sub(r'^(<\?xml[^>]*\?>)', lambda m: m.group(1) + '<!DOCTYPE d [ <!ENTITY num "#"> ]>',
+                  open(path, encoding='utf-8').read(), count=1)
+    emit(ET.fromstring(text.encode('utf-8')), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
+)";
+    fltest::CommandResult rows = fltest::RunPython(script, files);
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    // The rows of each file, checked apart so that a problem names its configuration.
+    std::map<std::string, std::string> byFile;
+    std::string current;
+    std::istringstream lines(rows.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#file ", 0) == 0) {
+            current = line.substr(6);
+        } else {
+            byFile[current] += line + "\n";
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(CoverageProblems(ReadInventory(byFile[files[i]])), expected[i]) << labels[i];
+    }
 }
 
 // Converted fragments written by hand per writer family, as the writers write them (data/
