@@ -22,6 +22,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
 #include "platform/Heap.h"
 
@@ -413,7 +414,7 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::IPsec:
             if (!vpn)
                 continue;
-            section = new CFWCfgIPsecStubSect(this, parent);
+            section = new CFWCfgIPsecSect(this, parent);
             break;
         case SectKind::PbrTables:
             section = new CFWCfgPBRTablesStubSect(this);

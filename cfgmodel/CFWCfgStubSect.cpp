@@ -141,16 +141,6 @@ bool CFWCfgStubGroup::Write(CString& out, CFWCfgDocList& documents, int flags)
     return WriteFrame(this, m_unconverted, out, documents, flags);
 }
 
-CFWCfgIPsecStubSect::CFWCfgIPsecStubSect(CFWCfg* document, CFWCfgSect* parentSection)
-    : CFWCfgStubGroup(document, "IPSEC", parentSection)
-{
-    CFWCfg* parentDocument = document ? document->GetParentDocument() : nullptr;
-    for (const char* name : {"PSK", "VPNIFACES"}) {
-        CFWCfgSect* inherited = parentDocument ? parentDocument->FindSection(name) : nullptr;
-        AddSubSect(new CFWCfgStubSect(document, name, inherited));
-    }
-}
-
 CFWCfgPBRTablesStubSect::CFWCfgPBRTablesStubSect(CFWCfg* document)
     : CFWCfgStubGroup(document, "PBR_TABLES", nullptr)
 {

@@ -98,12 +98,6 @@ private:
     CfgUnconvertedRecords m_unconverted;
 };
 
-// IPSEC: a group holding the PSK and VPNIFACES sub-sections.
-class CFWCfgIPsecStubSect : public CFWCfgStubGroup {
-public:
-    CFWCfgIPsecStubSect(CFWCfg* document, CFWCfgSect* parentSection);
-};
-
 // PBR_TABLES: PBR_TABLE_main and, at load, one empty named sub-section PBR_TABLE_<name> for
 // each routing table of the parse; the tables are found by their short names.
 class CFWCfgPBRTablesStubSect : public CFWCfgStubGroup {

@@ -61,13 +61,22 @@ uint32_t Schedules()
                    [](const CfgOrigin&, const CfgScheduleRec& record) { return record.isInline ? 0u : 1u; });
 }
 
+}  // namespace
+
+uint32_t CfgIdListRecordCount()
+{
+    return SumOver(Cfg_GetIdListCount, Cfg_GetIdList,
+                   [](const CfgOrigin&, const CfgIdListRec& list) { return 1 + Cfg_GetIdCount(list.name); });
+}
+
+namespace {
+
 // Proposal lists, ID lists with their members, LDAP servers, remote IDs, keys and tunnels.
 uint32_t IpsecObjects()
 {
     return Cfg_GetIkeProposalListCount() + Cfg_GetIpsecProposalListCount() + Cfg_GetLdapCount() +
            Cfg_GetRemoteIdCount() + Cfg_GetPskCount() + Cfg_GetTunnelCount() +
-           SumOver(Cfg_GetIdListCount, Cfg_GetIdList,
-                   [](const CfgOrigin&, const CfgIdListRec& list) { return 1 + Cfg_GetIdCount(list.name); });
+           CfgIdListRecordCount();
 }
 
 // Routing tables besides main (index 0).

@@ -22,3 +22,6 @@ const CfgSectionRecordCounter* CfgRecordCounters();
 // The records the parser holds now for the section (case-insensitive name); 0 for a section
 // the parser gives no records to (`counted` then false).
 uint32_t CfgParsedRecordCount(const char* section, bool* counted = nullptr);
+
+// The ID lists with their members (the IDLISTS part of IPSEC's count).
+uint32_t CfgIdListRecordCount();

@@ -111,4 +111,17 @@ enum : unsigned {
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum
     IDS_CFG_VALUE_LEFT_OUT = 30107,      // a key or identifier the 9.x integer cannot hold
+    // IPsec proposal lists and the config-mode pool.
+    IDS_CFG_PROPOSAL_LIST = 29395,
+    IDS_CFG_PROPLIST_NO_LIFE = 29330,
+    IDS_CFG_PROPLIST_NO_CIPHER = 29235,
+    IDS_CFG_PROPLIST_NO_INTEGRITY = 29339,
+    IDS_CFG_KEYSIZE_MULTIPLE = 29242,
+    IDS_CFG_KEYSIZE_MIN_MAX = 29236,
+    IDS_CFG_KEYSIZE_PREFERRED = 29238,
+    IDS_CFG_KEYSIZE_RANGE = 29237,
+    IDS_CFG_CFGMODE_POOL = 29331,
+    IDS_CFG_PRIMARY_DHCP = 29332,
+    IDS_CFG_SUBNETS = 29333,
+    IDS_CFG_XCBC_NEEDS_IKEV2 = 30108,
 };

@@ -1,0 +1,53 @@
+// The IKE config-mode pool: the single CFGMODEPOOL line of the IPSEC section, either naming a
+// predefined IP pool or giving a static range with its netmask and servers. Never inherited,
+// never disabled.
+#pragma once
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+class CFWCfgIPsecSect;
+
+class CFWCfgCfgModePool : public CFWCfgItem {
+public:
+    explicit CFWCfgCfgModePool(CFWCfgSect* section);
+
+    // A REM line loads as an active pool: the pool is written without REM.
+    bool IsDisabled() const override { return false; }
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    void SetIPPool(CFWCfgItem* pool);
+    CFWCfgItem* GetIPPool() const;
+
+    CFWCfgNetObjectRef m_pool;
+    CFWCfgNetObjectRef m_netmask;
+    CFWCfgNetObjectRef m_dnsServer;
+    CFWCfgNetObjectRef m_nbnsServer;
+    CFWCfgNetObjectRef m_dhcpServer;
+    CFWCfgNetObjectRef m_subnets;
+
+private:
+    CFWCfgIPPoolRef m_ipPool;
+};
+
+class CFWCfgCfgModePoolSect : public CFWCfgSect {
+public:
+    CFWCfgCfgModePoolSect(CFWCfg* document, CFWCfgIPsecSect* owner);
+
+    // Null when the section holds its pool already.
+    CFWCfgItem* CreateItem() override;
+    bool Parse() override;
+    int Link() override { return 0; }
+    bool WantsComments() override { return false; }
+    CFWCfgSect* GetParentObject() const override;
+    CString GetHeader(int) override { return CString(); }
+    CString GetFooter(int) override { return CString("\r\n"); }
+
+    CFWCfgCfgModePool* GetPool() const;
+
+private:
+    CFWCfgIPsecSect* m_owner;
+};

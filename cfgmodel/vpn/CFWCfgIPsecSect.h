@@ -1,0 +1,138 @@
+// The IPSEC group: the one 8.x IPSEC section split into its eight sub-sections, and the
+// registries of the hash, HMAC and lifetime objects that the proposal lists share (ciphers are
+// collected from the lists at each write). In 8.x text it writes the ALGORITHM and LIFE lines
+// ahead of its sub-sections; in XML only its frame around them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/vpn/CFWCfgIPsecAlg.h"
+
+// A hash (IKE) or HMAC (ESP) algorithm under the unique name its ALGORITHM line defines.
+class CFWCfgHashAlg : public CFWCfgIPsecAlg {
+public:
+    CFWCfgHashAlg(const char* typeText, int32_t id, const CString& name)
+        : CFWCfgIPsecAlg(typeText, id), m_name(name) {}
+    CString GetName() const override { return m_name; }
+    CString GetShortName() const override { return m_typeText; }
+    CString GetFirmwareType() const override { return GetAlgCfgName(m_id, CfgAlgTable::Hashes); }
+    int32_t GetId() const override { return m_id; }
+
+private:
+    CString m_name;
+};
+
+class CFWCfgHmacAlg : public CFWCfgIPsecAlg {
+public:
+    CFWCfgHmacAlg(const char* typeText, int32_t id, const CString& name)
+        : CFWCfgIPsecAlg(typeText, id), m_name(name) {}
+    CString GetName() const override { return m_name; }
+    CString GetShortName() const override { return GetAlgXmlName(m_id, CfgAlgTable::Hmacs); }
+    CString GetFirmwareType() const override { return GetAlgCfgName(m_id, CfgAlgTable::Hmacs); }
+    int32_t GetId() const override { return m_id; }
+
+private:
+    CString m_name;
+};
+
+// One lifetime; soft and hard limits hold the same pair.
+class CFWCfgIPsecLife {
+public:
+    CFWCfgIPsecLife(uint32_t kilobytes, uint32_t seconds)
+        : m_softKilobytes(kilobytes), m_softSeconds(seconds), m_hardKilobytes(kilobytes), m_hardSeconds(seconds) {}
+    // "L%u_%u" of seconds and kilobytes.
+    CString GetName() const;
+
+    uint32_t m_softKilobytes;
+    uint32_t m_softSeconds;
+    uint32_t m_hardKilobytes;
+    uint32_t m_hardSeconds;
+};
+
+class CFWCfgIPsecSect : public CFWCfgSect {
+public:
+    // The sub-sections take the same sub-sections of the parent group as their parents (the
+    // config-mode pool and the tunnels excepted).
+    CFWCfgIPsecSect(CFWCfg* document, CFWCfgSect* parentGroup);
+    ~CFWCfgIPsecSect() override;
+
+    // Null for an empty type or one the cipher table does not know; an equal object of the
+    // parent group first, then one of this group, else a new one.
+    CFWCfgCipherAlg* AddCipher(const char* type, uint32_t minimum, uint32_t preferred, uint32_t maximum);
+    CFWCfgCipherAlg* FindCipher(const char* type, uint32_t minimum, uint32_t preferred, uint32_t maximum) const;
+    CFWCfgHashAlg* AddHash(const char* type);
+    CFWCfgHmacAlg* AddHmac(const char* type);
+    CFWCfgHashAlg* FindHash(const char* type) const;
+    CFWCfgHmacAlg* FindHmac(const char* type) const;
+    CFWCfgHashAlg* FindHashByName(const char* name) const;
+    CFWCfgHmacAlg* FindHmacByName(const char* name) const;
+    // The base name, else the first free "%s_%u" from 2 up to 65534 (the last when all are
+    // taken); this group's registry only.
+    CString MakeUniqueHashName(const CString& base) const;
+    CString MakeUniqueHmacName(const CString& base) const;
+    CFWCfgIPsecLife* AddLife(uint32_t kilobytes, uint32_t seconds);
+    CFWCfgIPsecLife* FindLife(uint32_t kilobytes, uint32_t seconds, int* index = nullptr) const;
+
+    // Distinct objects (by name, any case) for writing, the parent group's first when it
+    // takes part (a domain document, or this group has lists or tunnels of its own).
+    void CollectCiphers(std::vector<CFWCfgIPsecAlg*>& out);
+    void CollectHashes(std::vector<CFWCfgIPsecAlg*>& out);
+    void CollectHmacs(std::vector<CFWCfgIPsecAlg*>& out);
+    void CollectLifes(std::vector<CFWCfgIPsecLife*>& out);
+    bool HasOwnVpnObjects();
+
+    bool Parse() override;
+    int Link() override;
+    bool HasUsedObjects(bool withParents, CFWCfg* document) override;
+    bool WantsComments() override { return false; }
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+
+    CFWCfgIPsecSect* GetParentGroup() const;
+
+private:
+    bool HasVpn() const;
+    bool ParentTakesPart();
+    // Records of the sub-sections that do not convert them yet.
+    uint32_t UnconvertedRecords() const;
+    void ReportUnconverted() const;
+
+    std::vector<std::unique_ptr<CFWCfgCipherAlg>> m_ciphers;
+    std::vector<std::unique_ptr<CFWCfgHashAlg>> m_hashes;
+    std::vector<std::unique_ptr<CFWCfgHmacAlg>> m_hmacs;
+    std::vector<std::unique_ptr<CFWCfgIPsecLife>> m_lifes;
+    // Lower-case names of the hash and HMAC registries, for the unique names.
+    std::unordered_set<std::string> m_hashNames;
+    std::unordered_set<std::string> m_hmacNames;
+};
+
+// REMOTEID, PSK, DIRSERVICE, IDLISTS and VPNIFACES until their classes come: a sub-section
+// with its name, flags, owner and parent that reads nothing and writes what it writes when
+// empty (its footer). It counts the parser's records it leaves unconverted; the group says so
+// in one WARNING under "IPSEC".
+class CFWCfgIPsecPendingSect : public CFWCfgSect {
+public:
+    CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, const char* name,
+                           uint32_t flags, const char* footer, uint32_t (*records)());
+
+    bool Parse() override;
+    int Link() override { return 0; }
+    CFWCfgItem* CreateItem() override;
+    bool WantsComments() override { return false; }
+    CFWCfgSect* GetParentObject() const override { return m_owner; }
+    CString GetHeader(int) override { return CString(); }
+    CString GetFooter(int) override { return CString(m_footer); }
+
+    uint32_t GetUnconvertedRecords() const { return m_records; }
+
+private:
+    CFWCfgIPsecSect* m_owner;
+    const char* m_footer;
+    uint32_t (*m_recordCount)();
+    uint32_t m_records = 0;
+};

@@ -1,0 +1,202 @@
+// The IPSEC group over the real 8.x parser: algorithms, lifetimes, proposal lists and the
+// config-mode pool load, write back as 8.x text that parses to the same summaries (a fixed
+// point), and write their 9.x elements.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
+
+namespace {
+
+constexpr uint32_t kVpn = 0x1;
+constexpr uint32_t kIkev2 = 0x1000;
+
+struct Written {
+    std::string text;
+    std::string xml;
+    bool loaded = false;
+    std::string parserOutput;
+    std::vector<bool> ipsecListsDisabled;
+};
+
+Written LoadAndWrite(const std::string& input, uint32_t capabilities)
+{
+    Written result;
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    result.loaded = doc.Load(input.c_str()) == 1;
+    result.parserOutput = doc.GetParserOutput().Str();
+    if (CFWCfgSect* lists = doc.FindSection("IPSEC_PROPLISTS")) {
+        for (int i = 0; i < lists->GetItemCount(); ++i)
+            result.ipsecListsDisabled.push_back(lists->GetItem(i)->IsDisabled());
+    }
+    CString out;
+    doc.Write(out, 0, 4, "2024-05-06 07:08", nullptr);
+    result.text = out.Str();
+    doc.Write(out, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
+    result.xml = out.Str();
+    return result;
+}
+
+// The parser's summaries of every proposal list of a text, line numbers left out.
+std::vector<std::string> Summaries(const std::string& text)
+{
+    std::vector<std::string> out;
+    if (Cfg_ParseBuffer(text.c_str(), text.size()) != 1) {
+        out.push_back(std::string("parse failed: ") + Cfg_TakeOutput());
+        Cfg_Cleanup();
+        return out;
+    }
+    for (int ike = 1; ike >= 0; --ike) {
+        const uint32_t count = ike ? Cfg_GetIkeProposalListCount() : Cfg_GetIpsecProposalListCount();
+        for (uint32_t i = 0; i < count; ++i) {
+            CfgOrigin origin{};
+            CfgProposalListRec r{};
+            Cfg_SummarizeProposalList(&origin, &r, i, ike);
+            char line[512];
+            std::snprintf(line, sizeof line,
+                          "%s ike=%d rem=%d ciphers=%d%d%d%d%d%d%d aes=%u/%u/%u bf=%u/%u/%u tf=%u/%u/%u "
+                          "int=%d%d%d life=%u/%u mode=%d",
+                          r.name, ike, origin.disabled, r.aes, r.blowfish, r.twofish, r.cast128, r.des3, r.des,
+                          r.nullCipher, r.aesKeys.minimum, r.aesKeys.preferred, r.aesKeys.maximum,
+                          r.blowfishKeys.minimum, r.blowfishKeys.preferred, r.blowfishKeys.maximum,
+                          r.twofishKeys.minimum, r.twofishKeys.preferred, r.twofishKeys.maximum, r.sha1, r.md5,
+                          r.xcbc, r.lifeSeconds, r.lifeKilobytes, r.mode);
+            out.push_back(line);
+        }
+    }
+    Cfg_Cleanup();
+    return out;
+}
+
+std::string Ipsec(const std::string& body) { return "IPSEC\r\n" + body + "END\r\n"; }
+
+const std::string kAlgorithms =
+    "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+    "  ALGORITHM aes256 CIPHER TYPE \"rijndael-cbc\" MIN_KEY_SIZE 256 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 256\r\n"
+    "  ALGORITHM tdes CIPHER TYPE \"3des-cbc\"\r\n"
+    "  ALGORITHM bf CIPHER TYPE \"blowfish-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 448 DEFAULT_KEY_SIZE 192\r\n"
+    "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+    "  ALGORITHM md5 HASH TYPE \"md5\"\r\n"
+    "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+    "  ALGORITHM hmd5 HMAC TYPE \"hmac-md5-96\"\r\n"
+    "  ALGORITHM xcbc HMAC TYPE \"xcbc-aes\"\r\n"
+    "  LIFE ike-life HARD 28800 0\r\n"
+    "  LIFE esp-life SOFT 3000 0 HARD 3600 50000\r\n";
+
+const std::string kLists =
+    kAlgorithms +
+    "  # the IKE offer\r\n"
+    "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+    "  PROPOSAL ike-3des IKE CIPHER tdes HASH md5 LIFE ike-life\r\n"
+    "  PROPOSALLIST ike-list ike-aes ike-3des\r\n"
+    "  PROPOSAL esp-a ESP CIPHER aes HMAC hsha LIFE esp-life TUNNEL\r\n"
+    "  PROPOSAL esp-b ESP CIPHER aes256 HMAC hmd5 LIFE esp-life TRANSPORT\r\n"
+    "  PROPOSALLIST both esp-a esp-b\r\n"
+    "  PROPOSAL esp-x ESP CIPHER bf HMAC xcbc LIFE esp-life TUNNEL\r\n"
+    "  PROPOSALLIST xcbc-only esp-x\r\n"
+    "  REM PROPOSAL esp-off ESP CIPHER tdes HMAC hsha LIFE esp-life TUNNEL\r\n"
+    "  REM PROPOSALLIST off esp-off\r\n";
+
+TEST(IPsecParser, ProposalListsWriteAFixedPointWithTheSameSummaries)
+{
+    const std::string input = Ipsec(kLists);
+    Written first = LoadAndWrite(input, kVpn);
+    ASSERT_TRUE(first.loaded) << first.parserOutput;
+    Written second = LoadAndWrite(first.text, kVpn);
+    ASSERT_TRUE(second.loaded) << second.parserOutput << first.text;
+    EXPECT_EQ(first.text, second.text);
+    EXPECT_EQ(Summaries(input), Summaries(first.text)) << first.text;
+    // The disabled list stays disabled, line by line.
+    EXPECT_EQ((std::vector<bool>{false, false, true}), second.ipsecListsDisabled);
+
+    for (const char* piece : {
+             "IPSEC\r\n  ALGORITHM C_aes_128_128_256 CIPHER TYPE \"rijndael-cbc\" DEFAULT_KEY_SIZE 128 MIN_KEY_SIZE 128 "
+             "MAX_KEY_SIZE 256\r\n",
+             "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n  ALGORITHM md5 HASH TYPE \"md5\"\r\n\r\n",
+             "  LIFE L3600_50000 SOFT 3600 50000 HARD 3600 50000\r\n",
+             "  # the IKE offer\r\n  PROPOSAL ike-list_1 IKE CIPHER C_aes_128_128_256 HASH sha1 LIFE L28800_0\r\n",
+             // Mode 3: Tunnel then Transport for each pair; the AES sizes span both proposals.
+             "  PROPOSAL both_1 ESP Tunnel CIPHER C_aes_128_128_256 HMAC sha1-96 LIFE L3600_50000\r\n"
+             "  PROPOSAL both_2 ESP Transport CIPHER C_aes_128_128_256 HMAC sha1-96 LIFE L3600_50000\r\n"
+             "  PROPOSAL both_3 ESP Tunnel CIPHER C_aes_128_128_256 HMAC md5-96 LIFE L3600_50000\r\n"
+             "  PROPOSAL both_4 ESP Transport CIPHER C_aes_128_128_256 HMAC md5-96 LIFE L3600_50000\r\n"
+             "  PROPOSALLIST both both_1 both_2 both_3 both_4 \r\n\r\n",
+             "  REM PROPOSAL off_1 ESP Tunnel CIPHER C_3des_192_192_192 HMAC sha1-96 LIFE L3600_50000\r\n"
+             "  REM PROPOSALLIST off off_1 \r\n\r\n",
+         })
+        EXPECT_NE(std::string::npos, first.text.find(piece)) << piece << "\n" << first.text;
+    EXPECT_EQ(std::string::npos, first.text.find("REM REM")) << first.text;
+}
+
+TEST(IPsecParser, ListsBecomeAlgorithmElementsAndXcbcIsKept)
+{
+    for (uint32_t ikev2 : {0u, kIkev2}) {
+        Written written = LoadAndWrite(Ipsec(kLists), kVpn | ikev2);
+        ASSERT_TRUE(written.loaded) << written.parserOutput;
+        const std::string& xml = written.xml;
+        EXPECT_NE(std::string::npos,
+                  xml.find("<IKEAlgorithms Name=\"ike-list\" NULLEnabled=\"False\" DESEnabled=\"False\" "
+                           "DES3Enabled=\"True\" AESEnabled=\"True\" AESMinKeySize=\"128\" AESKeySize=\"128\" "
+                           "AESMaxKeySize=\"256\" CAST128Enabled=\"False\" MD5Enabled=\"True\" SHA1Enabled=\"True\" "
+                           "Comments=\"the IKE offer\" />"))
+            << xml;
+        EXPECT_NE(std::string::npos,
+                  xml.find("<IPsecAlgorithms Name=\"xcbc-only\" NULLEnabled=\"False\" DESEnabled=\"False\" "
+                           "DES3Enabled=\"False\" BlowfishEnabled=\"True\" BlowfishMinKeySize=\"128\" "
+                           "BlowfishKeySize=\"192\" BlowfishMaxKeySize=\"448\" CAST128Enabled=\"False\" "
+                           "MD5Enabled=\"False\" SHA1Enabled=\"False\" XCBCEnabled=\"True\" />"))
+            << xml;
+        EXPECT_NE(std::string::npos, xml.find("<IPsecAlgorithms Name=\"off\" ")) << xml;
+        EXPECT_NE(std::string::npos, xml.find(" disabled=\"1\" />")) << xml;
+        // Without IKEv2 the gateway refuses a list of XCBC-AES alone: the conversion says so.
+        const bool error = xml.find("ERROR: xcbc-only: XCBC-AES is its only integrity algorithm") != std::string::npos;
+        EXPECT_EQ(ikev2 == 0, error) << xml;
+        EXPECT_EQ(std::string::npos, xml.find("ERROR: both")) << xml;
+    }
+}
+
+TEST(IPsecParser, WithoutVpnNothingIsWrittenAndUnconvertedRecordsAreCounted)
+{
+    const std::string secret = "planted-psk-9f3e";
+    const std::string input = Ipsec(kLists + "  ID hq IP \"192.0.2.1\"\r\n"
+                                             "  AUTH hq-psk PSK { ASCII \"" + secret + "\" LOCAL_ID hq }\r\n");
+    Written vpn = LoadAndWrite(input, kVpn);
+    ASSERT_TRUE(vpn.loaded) << vpn.parserOutput;
+    // The key is not converted yet: the warning counts it (the lists are converted), and the
+    // key appears nowhere.
+    EXPECT_NE(std::string::npos, vpn.xml.find("WARNING: IPSEC: 1 entry is not converted by this version.")) << vpn.xml;
+    EXPECT_EQ(std::string::npos, vpn.xml.find(secret));
+    EXPECT_EQ(std::string::npos, vpn.text.find(secret));
+
+    Written none = LoadAndWrite(Ipsec("  PROPOSAL p IKE CIPHER aes HASH sha LIFE l\r\n"), 0);
+    EXPECT_EQ(std::string::npos, none.text.find("\r\nIPSEC\r\n"));
+    EXPECT_EQ(std::string::npos, none.xml.find("<!-- IPSEC -->"));
+    EXPECT_EQ(std::string::npos, none.xml.find("Algorithms"));
+}
+
+TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)
+{
+    const std::string input = Ipsec("REM CFGMODEPOOL POOL 10.5.0.0-10.5.0.255 NET_MASK 255.255.255.0 DNS1 10.0.0.53 NBNS1 10.0.0.54 "
+              "DHCP1 10.0.0.67 SUBNETS 10.1.0.0/16\r\n");
+    Written written = LoadAndWrite(input, kVpn);
+    ASSERT_TRUE(written.loaded) << written.parserOutput;
+    EXPECT_NE(std::string::npos,
+              written.text.find("  CFGMODEPOOL  POOL 10.5.0.0/24  NET_MASK 255.255.255.0 DNS1 10.0.0.53 "
+                                "NBNS1 10.0.0.54 DHCP1 10.0.0.67 SUBNETS 10.1.0.0/16 \r\n\r\n"))
+        << written.text;
+    EXPECT_NE(std::string::npos,
+              written.xml.find("<ConfigModePool IPPoolType=\"Static\" IPPoolAddress=\"10.5.0.0/24\""))
+        << written.xml;
+    Written again = LoadAndWrite(written.text, kVpn);
+    EXPECT_EQ(written.text, again.text);
+}
+
+}  // namespace
