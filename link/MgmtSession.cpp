@@ -413,6 +413,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             m_expected = size;
             m_chunked = false;
             m_bytesDone = 0;
+            m_lastPercent = 0;
             Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS, 0,
                    m_command == cmdDownloadConfig ? "Downloading configuration file from the Wardhollow."
                                                   : "Downloading file from the Wardhollow.");
@@ -428,6 +429,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             m_expected = XFER_CHUNKED_CAPACITY;
             m_chunked = true;
             m_bytesDone = 0;
+            m_lastPercent = 0;
             SetPhase(kPhaseData);
             StartDataWatch();
             return;
@@ -460,8 +462,12 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             OnDownloadComplete(m_expected);
             return;
         }
-        Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS,
-               m_expected ? int(uint64_t(m_bytesDone) * 100 / m_expected) : 0, nullptr);
+        // Progress goes out when its percentage moves: a report per message cost the pages
+        // more than the download itself.
+        const int percent = m_expected ? int(uint64_t(m_bytesDone) * 100 / m_expected) : 0;
+        if (percent == m_lastPercent) return;
+        m_lastPercent = percent;
+        Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS, percent, nullptr);
         return;
     }
     if (text[0] == 'E') {
@@ -699,10 +705,11 @@ void CMgmtSession::SendData(uint32_t size) {
         uint32_t left = m_expected - m_bytesDone;
         if (data > left) data = left;
         if (!CanQueue(data + 1)) break;
-        std::vector<uint8_t> msg(size_t(data) + 1);
-        msg[0] = 'D';
-        if (data) std::memcpy(msg.data() + 1, m_buffer + m_bytesDone, data);
-        if (!CChannel::Send(msg.data(), int32_t(data + 1), 0)) break;
+        // One message buffer for the whole upload: no allocation per message.
+        if (m_message.size() < size_t(data) + 1) m_message.resize(4096);
+        m_message[0] = 'D';
+        if (data) std::memcpy(m_message.data() + 1, m_buffer + m_bytesDone, data);
+        if (!CChannel::Send(m_message.data(), int32_t(data + 1), 0)) break;
         m_bytesDone += data;
         if (m_bytesDone >= m_expected) {
             KillTimer(kTimerDataWatch);

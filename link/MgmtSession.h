@@ -153,10 +153,12 @@ private:
     uint32_t m_expected = 0;
     uint32_t m_capacity = 0;
     uint32_t m_bytesDone = 0;
+    int m_lastPercent = 0;        // of the last download progress report
     uint32_t m_watchBytes = 0;    // bytes done when the data watch last saw them move
     uint64_t m_watchTick = 0;     // and when
     uint32_t m_minLoader = 0;
     uint8_t* m_buffer = nullptr;
+    std::vector<uint8_t> m_message;   // an upload's "D" message being built
     CString m_commandText;
     CString m_savedCommandText;
     CString m_downloadName;

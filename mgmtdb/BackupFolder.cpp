@@ -133,13 +133,21 @@ int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uin
     CString entryFolder, tempFolder;
     if (!EntryFolders(&entryFolder, &tempFolder, message, !row->entryFolder)) return 0;
     const CString& folder = row->entryFolder ? entryFolder : tempFolder;
-    std::string bytes = Translates(row->name) ? ToCrLf(reinterpret_cast<const char*>(data), length)
-                                               : std::string(reinterpret_cast<const char*>(data), length);
+    // What came from the gateway is written from the received buffer itself: a copy would
+    // double the memory a large download takes. Only the system's own texts are translated.
+    std::string translated;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    size_t byteCount = length;
+    if (Translates(row->name)) {
+        translated = ToCrLf(bytes, length);
+        bytes = translated.data();
+        byteCount = translated.size();
+    }
     // Written under a hidden name and renamed into place: a failed store leaves the folder
     // as it was, and a name differing only in case is the one replaced.
     PackageFolder target;
     CString failed;
-    if (!target.Open(folder) || !target.BeginFile(name) || !target.Write(bytes.data(), bytes.size()) ||
+    if (!target.Open(folder) || !target.BeginFile(name) || !target.Write(bytes, byteCount) ||
         !target.EndFile() || !target.Commit(failed)) {
         message->Format("%.511s", (CString(folder) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
         return 0;
