@@ -142,9 +142,10 @@ LinkBench& Bench() {
 
 void BM_SessionUpload_100MB(benchmark::State& state) {
     LinkBench& bench = Bench();
-    std::vector<uint8_t> data(kTotal, 0x5A);
+    // Shared with the session, as the transfer document hands its data to every entry.
+    auto data = std::make_shared<const std::vector<uint8_t>>(kTotal, 0x5A);
     for (auto _ : state)
-        if (!bench.Run([&](CMgmtSession& s) { s.ArmUpload("FIREWALL_CORE", data.data(), kTotal); }))
+        if (!bench.Run([&](CMgmtSession& s) { s.ArmUpload("FIREWALL_CORE", data); }))
             state.SkipWithError("the upload failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
 }
