@@ -21,4 +21,8 @@ TEST(LogText, ControlBytesAndTheBackslashBecomeEscapes) {
     for (const auto& c : cases) EXPECT_EQ(LogText_Escape(c.in), c.out) << c.in;
 }
 
+TEST(LogText, LinesMayBeKeptForTextsMadeOfLines) {
+    EXPECT_EQ(LogText_Escape("line 1\r\nline\t2\x1b\\", LOGTEXT_KEEP_LINES), "line 1\r\nline\t2\\x1B\\x5C");
+}
+
 }  // namespace
