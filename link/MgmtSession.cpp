@@ -7,7 +7,7 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/StrNumber.h"
-#include "foundation/LogText.h"
+#include "foundation/TextEscape.h"
 #include "link/TypedVar.h"
 #include "link/XferStream.h"
 #include "link/crypto/CryptoUtil.h"
@@ -60,7 +60,7 @@ bool ContainsNoCase(const char* text, const char* needle) {
 
 // Gateway text as it may stand in a report: its control bytes escaped.
 CString FromGateway(const char* text, unsigned flags = 0) {
-    std::string escaped = LogText_Escape(text, flags);
+    std::string escaped = TextEscape_Controls(text, flags);
     return CString(escaped.c_str(), int(escaped.size()));
 }
 
@@ -684,10 +684,10 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
             if (!StartsNoCase(text, "++str ")) {
                 m_resultLevel = XFER_CODE_WARNING;
                 m_logText += "\r\n\r\nFailed to get configuration log.\r\n";
-                m_logText += FromGateway(text, LOGTEXT_KEEP_LINES);
+                m_logText += FromGateway(text, TEXTESCAPE_KEEP_LINES);
                 result = m_logText;
             } else {
-                result = Quoted(text + 6, LOGTEXT_KEEP_LINES);
+                result = Quoted(text + 6, TEXTESCAPE_KEEP_LINES);
                 if (m_bidirFailed || ContainsNoCase(text + 6, "Cfg Error"))
                     m_resultLevel = XFER_CODE_ERROR;
                 else if (ContainsNoCase(text + 6, "Cfg Warning"))
