@@ -89,6 +89,24 @@ bool ReadAlgBool(const char* word, int32_t* value)
     return Cfg_ParseBool(word, value) != 0;
 }
 
+int ReadAlgKeywordValue(AlgLine& line, std::initializer_list<AlgBoolKeyword> rows)
+{
+    for (const AlgBoolKeyword& row : rows) {
+        if (AlgKeywordIs(line.keyword, row.keyword))
+            return ReadAlgBool(Cfg_NextToken(&line.cursor), row.flag) ? 1 : 0;
+    }
+    return -1;
+}
+
+int ReadAlgKeywordValue(AlgLine& line, std::initializer_list<AlgNumberKeyword> rows)
+{
+    for (const AlgNumberKeyword& row : rows) {
+        if (AlgKeywordIs(line.keyword, row.keyword))
+            return ReadAlgNumber(Cfg_NextToken(&line.cursor), row.field) ? 1 : 0;
+    }
+    return -1;
+}
+
 int ReadContentScanKeyword(AlgLine& line, ContentScanParams& scan, const ContentScanKind& kind)
 {
     const char* keyword = line.keyword;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "cfgmodel/alg/AlgParams.h"
@@ -29,6 +30,19 @@ bool AlgKeywordIs(const char* word, const char* keyword);
 bool ReadAlgNumber(const char* word, uint32_t* value);
 // A boolean into `value`; false (value untouched) when missing or not a boolean.
 bool ReadAlgBool(const char* word, int32_t* value);
+
+// Keywords whose one value goes into a field: a missing or wrong value fails the line.
+// -1 when the line's keyword is none of the rows'.
+struct AlgBoolKeyword {
+    const char* keyword;
+    int32_t* flag;
+};
+struct AlgNumberKeyword {
+    const char* keyword;
+    uint32_t* field;  // read straight into the field
+};
+int ReadAlgKeywordValue(AlgLine& line, std::initializer_list<AlgBoolKeyword> rows);
+int ReadAlgKeywordValue(AlgLine& line, std::initializer_list<AlgNumberKeyword> rows);
 
 // Which keywords of the content-scan group a converter reads.
 struct ContentScanKind {

@@ -70,18 +70,13 @@ int ParseFtpAlgParams(const char* text, FtpAlgParams* params, CString* unreadLin
         const int scan = ReadContentScanKeyword(line, p.scan, kFtpScan);
         if (scan >= 0)
             return scan;
-        const struct {
-            const char* keyword;
-            int32_t* flag;
-        } flags[] = {{"ALLOW_SERVER_PASSIVE", &p.allowServerPassive},
-                     {"ALLOW_CLIENT_ACTIVE", &p.allowClientActive},
-                     {"ALLOW_UNKNOWN_COMMANDS", &p.allowUnknownCommands},
-                     {"ALLOW_SITE_EXEC", &p.allowSiteExec},
-                     {"ALLOW_HIGH_BIT", &p.allowHighBit}};
-        for (const auto& row : flags) {
-            if (AlgKeywordIs(line.keyword, row.keyword))
-                return ReadAlgBool(Cfg_NextToken(&line.cursor), row.flag) ? 1 : 0;
-        }
+        const int flag = ReadAlgKeywordValue(line, {{"ALLOW_SERVER_PASSIVE", &p.allowServerPassive},
+                                                    {"ALLOW_CLIENT_ACTIVE", &p.allowClientActive},
+                                                    {"ALLOW_UNKNOWN_COMMANDS", &p.allowUnknownCommands},
+                                                    {"ALLOW_SITE_EXEC", &p.allowSiteExec},
+                                                    {"ALLOW_HIGH_BIT", &p.allowHighBit}});
+        if (flag >= 0)
+            return flag;
         if (AlgKeywordIs(line.keyword, "MAX_LINE_LENGTH"))
             return ReadAlgNumber(Cfg_NextToken(&line.cursor), &p.maxLineLength) ? 1 : 0;
         if (AlgKeywordIs(line.keyword, "MAX_CMD_RATE")) {

@@ -96,19 +96,12 @@ int ParseSipAlgParams(const char* text, SipAlgParams* params, CString* unreadLin
     *params = SipAlgParams();
     SipAlgParams& p = *params;
     return ReadAlgLines(text, unreadLine, [&p](AlgLine& line) -> int {
-        const struct {
-            const char* keyword;
-            uint32_t* field;
-        } numbers[] = {{"MAX_SESSION_PER_ID", &p.maxSessionsPerId},
-                       {"MAX_REGISTRATION_TIME", &p.maxRegistrationTime},
-                       {"SIP_REQRESP_TIMEOUT", &p.reqRespTimeout},
-                       {"SIP_SIGNAL_TIMEOUT", &p.signalTimeout},
-                       {"DATA_CHANNEL_TIMEOUT", &p.dataChannelTimeout}};
-        for (const auto& row : numbers) {
-            if (AlgKeywordIs(line.keyword, row.keyword))
-                return ReadAlgNumber(Cfg_NextToken(&line.cursor), row.field) ? 1 : 0;
-        }
-        return 1;
+        const int read = ReadAlgKeywordValue(line, {{"MAX_SESSION_PER_ID", &p.maxSessionsPerId},
+                                                    {"MAX_REGISTRATION_TIME", &p.maxRegistrationTime},
+                                                    {"SIP_REQRESP_TIMEOUT", &p.reqRespTimeout},
+                                                    {"SIP_SIGNAL_TIMEOUT", &p.signalTimeout},
+                                                    {"DATA_CHANNEL_TIMEOUT", &p.dataChannelTimeout}});
+        return read >= 0 ? read : 1;
     });
 }
 
@@ -149,16 +142,11 @@ int ParsePop3AlgParams(const char* text, Pop3AlgParams* params, CString* unreadL
         const int scan = ReadContentScanKeyword(line, p.scan, kPop3Scan);
         if (scan >= 0)
             return scan;
-        const struct {
-            const char* keyword;
-            int32_t* flag;
-        } flags[] = {{"ALLOW_UNKNOWN_COMMANDS", &p.allowUnknownCommands},
-                     {"BLOCK_USERPASS", &p.blockUserPass},
-                     {"HIDE_USER", &p.hideUser}};
-        for (const auto& row : flags) {
-            if (AlgKeywordIs(line.keyword, row.keyword))
-                return ReadAlgBool(Cfg_NextToken(&line.cursor), row.flag) ? 1 : 0;
-        }
+        const int flag = ReadAlgKeywordValue(line, {{"ALLOW_UNKNOWN_COMMANDS", &p.allowUnknownCommands},
+                                                    {"BLOCK_USERPASS", &p.blockUserPass},
+                                                    {"HIDE_USER", &p.hideUser}});
+        if (flag >= 0)
+            return flag;
         return 1;
     });
 }
