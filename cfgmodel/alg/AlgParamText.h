@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "cfgmodel/CfgXml.h"
 #include "cfgmodel/alg/AlgParams.h"
 
 // One line of parameter text while a converter reads it. `cursor` stands behind the keyword.
@@ -59,9 +60,10 @@ void AppendContentScanXml(std::string& out, const ContentScanParams& scan, const
                           bool compression, AlgNotes* notes);
 
 // A count of the schema's signed 32-bit integers: a value above `maximum` is written as the
-// maximum and noted.
+// maximum and noted for the caller (AppendXmlLimitAttr's rule; the converters know no entry, so
+// the ALG entry files the WARNING).
 void AppendAlgCountAttr(std::string& out, const char* name, uint32_t value, AlgNotes* notes,
-                        uint32_t maximum = 2147483647u);
+                        uint32_t maximum = kXmlIntMax);
 inline const char* AlgFlagText(int32_t flag) { return flag ? "True" : "False"; }
 
 // "<Element " and Name; the end: Comments, disabled, then "/>" CR LF (or ">" CR LF with children).
