@@ -44,6 +44,11 @@ public:
         fl::ShowMessageBox(AfxGetMainWnd(), text, caption, MB_OK | (icon == warning ? MB_ICONEXCLAMATION : MB_ICONINFORMATION));
     }
     void Log(const char* text) override { CWizardApp::Log(text); }
+    CString LogPath() override {
+        CWizardApp* app = CWizardApp::Current();
+        CLogFile* log = app ? app->GetLogFile() : nullptr;
+        return log && log->IsOpen() ? log->GetFileName() : CString();
+    }
 };
 DataSourceMessageBoxes g_dataSourceMessages;
 

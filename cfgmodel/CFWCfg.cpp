@@ -23,6 +23,7 @@
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "foundation/SecretWipe.h"
+#include "platform/Heap.h"
 
 namespace {
 
@@ -146,6 +147,8 @@ void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion,
                   int domain, uint32_t capabilities, uint32_t firmwareVersion,
                   const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent)
 {
+    // A document follows another in one run: the next one reuses the heap this one frees.
+    fl::KeepHeapForReuse();
     m_headerText.Empty();
     m_parserOutput.Empty();
     m_modified = 0;

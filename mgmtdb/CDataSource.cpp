@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/LogText.h"
 #include "foundation/StrNumber.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
@@ -322,9 +323,11 @@ void CDataSource::HoldFile(COVKCursor* cursor, bool create) {
 }
 
 void CDataSource::ReportForeignFile(const char* fileName, const char* why) {
+    ++m_passedOver;
     if (!m_reportedForeign.insert(fileName).second) return;
     CString text;
-    text.Format("The file '%s' in the datasource folder '%s' is passed over: %s.", fileName, m_directory.GetText(), why);
+    text.Format("The file '%s' in the datasource folder '%s' is passed over: %s.", LogText_Escape(fileName).c_str(),
+                m_directory.GetText(), why);
     DataSourceLog(text.GetString());
 }
 
@@ -357,7 +360,9 @@ int CDataSource::FetchNext(COVKCursor* cursor) {
     } else {
         found = cursor->m_scan.FindNext();
     }
-    const int nameRow = RolesOf(cursor->m_rows).name;
+    const Roles roles = RolesOf(cursor->m_rows);
+    const int nameRow = roles.name;
+    const bool wholeFile = roles.header;
     for (; found; found = cursor->m_scan.FindNext()) {
         const mode_t mode = cursor->m_scan.GetStatus().st_mode;
         const CSString& fileName = cursor->m_scan.GetFileName();
@@ -374,8 +379,19 @@ int CDataSource::FetchNext(COVKCursor* cursor) {
             ReportForeignFile(fileName, "it is not a regular file");
             continue;
         }
+        // Such a name cannot be opened as one file of the folder, nor written into a line.
+        if (!fl::IsPlainFileName(fileName)) {
+            ReportForeignFile(fileName, "its name holds a control character or a backslash");
+            continue;
+        }
         if (nameRow >= 0 && !NameFits(EntryNameOf(fileName, t->revisioned), cursor->m_rows[nameRow])) {
             ReportForeignFile(fileName, "its name does not fit the NAME field");
+            continue;
+        }
+        // An entry file is read whole for its fields; one beyond the limit is an entry
+        // nobody can use, not a reason to list none.
+        if (!t->revisioned && wholeFile && cursor->m_scan.GetStatus().st_size > off_t(kOvkMaxReadSize)) {
+            ReportForeignFile(fileName, "it is larger than 16 MiB");
             continue;
         }
         break;

@@ -74,6 +74,10 @@ public:
     // Raises the change counter; 1, or 0 without a directory.
     int RaiseChangeCounter();
 
+    // How many files fetches have passed over so far (each time, not once per name): a
+    // caller compares the count before and after a listing.
+    int GetPassedOverCount() const { return m_passedOver; }
+
 private:
     enum class CounterState { none, unchanged, changed };
     struct KnownFile {
@@ -108,4 +112,5 @@ private:
     struct timespec m_dirTime {};
     int64_t m_lastCounter = -1;
     std::set<std::string> m_reportedForeign;
+    int m_passedOver = 0;
 };

@@ -24,8 +24,35 @@ const Field kFields[] = {
     {"PINGEKEY", 0},   {"PINGHKEY", 0},         {"USERAUTH_HTMLROOT", 0}, {"HTTPALG_HTMLROOT", 0},
 };
 
+constexpr const char* kBadConfigVersion = "Invalid DB Config version in .ovk for the entry: ";
+
 void ShowWarning(const CString& text) {
     DataSourceShow(text.Left(255), "Norvellen Pellmark", IDataSourceMessages::warning);
+}
+
+// One box for the whole load, however many entry files were passed over or carry a bad
+// DBCONFIGVERSION: each of them has its own line in the day's log. A single bad version
+// alone keeps its own box.
+void ReportLoadProblems(CDataSource* ds, int passedOver, const std::vector<CString>& badVersions) {
+    const int bad = static_cast<int>(badVersions.size());
+    if (passedOver == 0 && bad == 0) return;
+    if (passedOver == 0 && bad == 1) return ShowWarning(kBadConfigVersion + badVersions[0]);
+    CString text, line;
+    text.Format("The datasource \"%s\" was not read whole:", ds->GetName().GetText());
+    if (passedOver > 0) {
+        line.Format("\r\n%d entry file%s passed over", passedOver, passedOver == 1 ? " was" : "s were");
+        text += line;
+    }
+    if (bad > 0) {
+        line.Format("\r\n%d entr%s an invalid DB Config version", bad, bad == 1 ? "y has" : "ies have");
+        text += line;
+    }
+    CString logPath = DataSourceLogPath();
+    if (logPath.IsEmpty())
+        text += "\r\nThere is no day's log to name them in.";
+    else
+        text += "\r\nEach is named in the day's log:\r\n" + logPath;
+    DataSourceShow(text, "Norvellen Pellmark", IDataSourceMessages::warning);
 }
 
 // Entries outside the tree stay alive (they are on the ping list all the same); the
@@ -65,6 +92,8 @@ void GatewayEntries_AttachChildren(std::vector<CGatewayEntry*>& entries, CGatewa
 int GatewayEntries_Load(CDataSource* ds) {
     if (!ds) return 0;
     std::vector<CGatewayEntry*> entries;
+    std::vector<CString> badVersions;
+    const int passedBefore = ds->GetPassedOverCount();
     std::map<std::string, std::vector<char>> buffers;
     // The fetch buffers hold the key texts: wipe them however the load ends.
     struct WipeOnExit {
@@ -101,7 +130,13 @@ int GatewayEntries_Load(CDataSource* ds) {
             if (!e->SetDBConfigVersion(get("DBCONFIGVERSION"))) {
                 const char* dbVersion = get("DBCONFIGVERSION");
                 bool quietType = e->GetEntryType() == "FOLDER" || e->GetEntryType() == "CLUSTER_MEMBER";
-                if (*dbVersion || !quietType) ShowWarning(CString("Invalid DB Config version in .ovk for the entry: ") + e->GetName());
+                if (*dbVersion || !quietType) {
+                    badVersions.push_back(e->GetName());
+                    CString line;
+                    line.Format("%s%s (datasource \"%s\")", kBadConfigVersion, e->GetName().GetString(),
+                                ds->GetName().GetText());
+                    DataSourceLog(line);
+                }
             }
             e->SetLastModified(get("LASTMODIFIED"));
             e->SetModules(get("MODULES"));
@@ -110,15 +145,18 @@ int GatewayEntries_Load(CDataSource* ds) {
         }
         query.Close();
     } catch (COVKDBException* e) {
+        ReportLoadProblems(ds, ds->GetPassedOverCount() - passedBefore, badVersions);
         ShowWarning(e->GetErrorMessage());
         delete e;
         KeepLoose(ds, entries);
         return 0;
     } catch (const CException& e) {
+        ReportLoadProblems(ds, ds->GetPassedOverCount() - passedBefore, badVersions);
         ShowWarning(e.GetErrorMessage());
         KeepLoose(ds, entries);
         return 0;
     }
+    ReportLoadProblems(ds, ds->GetPassedOverCount() - passedBefore, badVersions);
     CGatewayEntry* root = GatewayEntries_TakeGlobal(entries);
     ds->m_root = root;
     KeepLoose(ds, entries);

@@ -88,7 +88,7 @@ BOOL CConvertCfgPage::OnInitDialog() {
 }
 
 void CConvertCfgPage::StartRow(int row) {
-    m_currentRow = row;
+    SetCurrentRow(row);
     m_list.StartProgress(row, 1, 100, 1);
     m_list.SetItemText(row, 1, LoadText(IDS_WORKING));
     SetRowImage(row, TASK_IMAGE_WORKING);
@@ -167,7 +167,15 @@ void CConvertCfgPage::OnEntryReleased(CGatewayEntry* entry) {
 
 void CConvertCfgPage::OnConvertMessage(const char* message) {
     CWizPage::OnConvertMessage(message);
-    if (message && CurrentItem()) AppendRowLog(message);
+    if (!message || !CurrentItem()) return;
+    AppendRowLog(message);
+    // The conversion row shows the worst of its messages, as the transfer rows do.
+    const CString text(message);
+    if (m_currentRow != kRowConvert) return;
+    if (text.Left(6).CompareNoCase("ERROR:") == 0)
+        m_messageImage = TASK_IMAGE_ERROR;
+    else if (text.Left(8).CompareNoCase("WARNING:") == 0 && m_messageImage != TASK_IMAGE_ERROR)
+        m_messageImage = TASK_IMAGE_WARNING;
 }
 
 void CConvertCfgPage::OnTimer(UINT_PTR id) {
@@ -192,6 +200,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
     switch (m_step) {
         case 0:
             StartRow(kRowConvert);
+            m_messageImage = TASK_IMAGE_DONE;
             AppendRowLog("START converting configuration");
             m_step = 1;
             return true;
@@ -215,7 +224,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
                 return false;
             }
             AppendRowLog("END converting configuration");
-            FinishRow(kRowConvert, TASK_IMAGE_DONE);
+            FinishRow(kRowConvert, m_messageImage);
             StartRow(kRowValidate);
             m_step = 2;
             return true;

@@ -74,4 +74,6 @@ private:
     UINT_PTR m_timerId = 0;
     int m_step = 0;
     int m_busy = 0;
+    // What the messages of the conversion row make of its image: done, warning or error.
+    int m_messageImage = TASK_IMAGE_DONE;
 };

@@ -107,7 +107,7 @@ bool CCreateBackupPage::OnRowDone(int) {
     const int rows = m_list.GetItemCount();
     if (m_phase == 1) {
         FinishRowImage(m_currentRow);
-        ++m_currentRow;
+        SetCurrentRow(m_currentRow + 1);
         if (m_currentRow >= rows - 2) m_phase = 2;
         CTaskItem* item = ItemOfRow(m_currentRow);
         if (item) {
@@ -120,7 +120,7 @@ bool CCreateBackupPage::OnRowDone(int) {
     }
     if (m_phase == 2) {
         FinishRowImage(m_currentRow);
-        ++m_currentRow;
+        SetCurrentRow(m_currentRow + 1);
         CTaskItem* item = ItemOfRow(m_currentRow);
         AppendItemLog(item, "Creating Backup package");
         CString result;

@@ -49,6 +49,19 @@ void CTransferPage::FillRows() {
         const int row = m_list.InsertRow(m_list.GetItemCount(), item->GetCaption(), TASK_IMAGE_WAITING);
         if (row >= 0) m_list.SetRowObject(row, item);
     }
+    m_currentRow = 0;
+    // The pane shows the first row's log from the start, not only after a click.
+    if (m_list.GetItemCount() > 0) m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void CTransferPage::SetCurrentRow(int row) {
+    const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+    const bool following = selected < 0 || selected == m_currentRow;
+    m_currentRow = row;
+    if (!following || selected == row || row < 0 || row >= m_list.GetItemCount()) return;
+    if (selected >= 0) m_list.SetItemState(selected, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    m_list.EnsureVisible(row, FALSE);
 }
 
 CTaskItem* CTransferPage::ItemOfRow(int row) const {
@@ -71,8 +84,14 @@ void CTransferPage::StartError(const CString& text) {
 }
 
 void CTransferPage::WriteTotals() {
+    long errors = 0, warnings = 0;
+    for (int row = 0; row < m_list.GetItemCount(); ++row) {
+        const int image = m_list.GetItemImage(row);
+        errors += image == TASK_IMAGE_ERROR;
+        warnings += image == TASK_IMAGE_WARNING || image == TASK_IMAGE_INFO;
+    }
     CString line;
-    line.Format("Total: %ld error(s),  %ld warning(s)\r\n", m_errors, m_warnings);
+    line.Format("Total: %ld error(s),  %ld warning(s)\r\n", errors, warnings);
     CWizardApp::Log(line);
 }
 
@@ -89,12 +108,13 @@ void CTransferPage::FinishRowImage(int row) {
 void CTransferPage::AppendItemLog(CTaskItem* item, const char* text) {
     if (!item) return;
     item->AppendLog(text);
+    // The pane shows the selected row's log as it grows, whichever row that is.
     const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
-    if (selected < 0 || selected != m_currentRow || ItemOfRow(selected) != item) return;
+    if (selected < 0 || ItemOfRow(selected) != item) return;
     m_logText = item->GetLog();
     SetDlgItemText(m_logId, m_logText);
     if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(m_logId))) {
-        edit->SetFocus();
+        if (selected == m_currentRow) edit->SetFocus();
         edit->ScrollToEnd();
     }
 }
@@ -157,7 +177,11 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
         default:
             break;
     }
-    // The gateway's text is data, never a format.
+    // The gateway's text is data, never a format. A text that already opens with the
+    // prefix's word (the link's own "ERROR:" texts) does not get it twice.
+    CString word = prefix;
+    word.TrimRight(" ");
+    if (!word.IsEmpty() && event.text.Left(word.GetLength()).CompareNoCase(word) == 0) prefix.Empty();
     CString line = prefix;
     line += event.text;
     if (!line.IsEmpty()) AppendItemLog(item, line);
@@ -170,7 +194,10 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
                 m_list.StartProgress(row, 1, 100, 1);
                 m_list.SetItemText(row, 1, LoadText(IDS_WORKING));
             }
-            const bool finished = code == XFER_CODE_UPLOADING && event.level == 2 && event.value == 0;
+            // The notice that every byte went out carries no text; the one announcing the
+            // data ("Uploading to Wardhollow.") comes before any byte: the bar shows 0.
+            const bool finished = code == XFER_CODE_UPLOADING && event.level == XFER_LEVEL_LOG && event.value == 0 &&
+                                  event.text.IsEmpty();
             m_list.SetProgress(row, 1, finished ? 100 : event.value);
             image = TASK_IMAGE_WORKING;
             break;

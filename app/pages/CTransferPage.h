@@ -87,8 +87,13 @@ protected:
     CTaskItem* ItemOfRow(int row) const;
     ITransferOps* Ops() const;
     CGatewayEntry* CurrentEntry() const;
+    // Makes the row the one being worked on; the selection (and with it the log pane)
+    // follows unless the user picked another row.
+    void SetCurrentRow(int row);
     // A refusal before the run could start: a stop box and a line in the day's log.
     void StartError(const CString& text);
+    // The run's totals as the rows show them: rows with the error image are errors, rows
+    // with the warning or information image warnings.
     void WriteTotals();
     // The image a finished row keeps: a warning, note or error stays visible.
     void FinishRowImage(int row);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/pages/CTransferPage.h"
+#include "mgmtdb/BackupFolder.h"
 
 // A file name and the caption text id of its row.
 struct UploadCaption {
@@ -28,6 +29,8 @@ public:
 
     BOOL OnInitDialog() override;
     void StartRun() override;
+    // Cancel (or a close request) stops the streams; a restore's unpacked files go.
+    void OnCancel() override;
 
     // The row caption of a file: the kind's table (names compared ignoring case), else a
     // blank and the name.
@@ -52,13 +55,19 @@ protected:
 private:
     // A refusal that ends the run before it starts.
     void StopRun(const CString& text);
-    // Reads the row's file and queues its upload, then logs the start with the caption and
-    // the full path or the file name; false (with the row's log) on failure.
-    bool QueueUpload(int row, const CString& path, const char* startFormat, bool showPath);
+    // Reads the row's file from one of the backup folders and queues its upload, then logs
+    // the start with the caption and the full path or the file name; false (with the row's
+    // log) on failure.
+    bool QueueUpload(int row, BackupFolders::Folder folder, const char* name, const char* startFormat, bool showPath);
     // The reboot row is over: its image, the totals, the document closed, the end buttons.
     void FinishRun();
+    // A restore's run is over, whatever its outcome: the unpacked backup (the old
+    // configuration with its keys) does not stay in the temporary folder.
+    void WipeRestoreFolder();
 
     UploadRunKind m_kind;
+    // Held open for the run: files are read through them, never through a path again.
+    BackupFolders m_folders;
     CString m_backupFolder;
     CString m_tempFolder;
 };

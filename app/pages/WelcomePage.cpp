@@ -4,6 +4,7 @@
 #include "app/WizSheet.h"
 #include "platform/Resources.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/WinApp.h"
 
 namespace {
@@ -33,6 +34,12 @@ BOOL WelcomePage::OnSetActive() {
     SetHeaderText(title, subtitle);
     if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) m_logFileName = sheet->GetLogFileName();
     UpdateData(FALSE);
+    // A long path is cut at the field's edge: the end (the day's file) is what tells, and
+    // the whole path stands in the tooltip.
+    if (auto* field = dynamic_cast<CEdit*>(GetDlgItem(IDC_LOGFILE))) {
+        field->SetSel(m_logFileName.GetLength(), m_logFileName.GetLength());
+        fl::SetToolTip(field, m_logFileName);
+    }
     CWizardApp::Log("Entered Selection Page");
     return CWizPage::OnSetActive();
 }
@@ -44,11 +51,15 @@ LRESULT WelcomePage::OnWizardNext() {
 }
 
 void WelcomePage::OnOpenLog() {
-    if (ShellExecute(nullptr, "open", m_logFileName, nullptr, nullptr, SW_SHOWNORMAL) > 32) return;
-    // Without a desktop program to open it, the user still learns where the log is.
-    CString text;
-    text.Format("The log file could not be opened with the desktop's viewer (xdg-open).\r\n"
-                "It is here:\r\n%s",
-                m_logFileName.GetString());
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    // The opener's verdict comes later (the page may be gone by then): it carries the path.
+    const CString path = m_logFileName;
+    fl::ShellOpenThen(path, [path](bool opened) {
+        if (opened) return;
+        // Without a desktop program to open it, the user still learns where the log is.
+        CString text;
+        text.Format("The log file could not be opened with the desktop's viewer (xdg-open).\r\n"
+                    "It is here:\r\n%s",
+                    path.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    });
 }

@@ -512,6 +512,21 @@ void CEdit::SetSel(int start, int end, BOOL noScroll) {
     }
 }
 
+void CEdit::GetSel(int& start, int& end) const {
+    start = end = 0;
+    if (auto* line = qobject_cast<QLineEdit*>(Widget())) {
+        start = end = line->cursorPosition();
+        if (line->hasSelectedText()) {
+            start = line->selectionStart();
+            end = line->selectionEnd();
+        }
+    } else if (auto* plain = qobject_cast<QPlainTextEdit*>(Widget())) {
+        QTextCursor cursor = plain->textCursor();
+        start = cursor.selectionStart();
+        end = cursor.selectionEnd();
+    }
+}
+
 void CEdit::ReplaceSel(const char* text, BOOL) {
     QString t = fl::ToQt(text);
     if (auto* line = qobject_cast<QLineEdit*>(Widget())) line->insert(t);

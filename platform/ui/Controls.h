@@ -35,6 +35,8 @@ public:
     BOOL IsReadOnly() const;
     // Selects characters start to end (-1: to the end); a start of -1 removes the selection.
     void SetSel(int start, int end, BOOL noScroll = FALSE);
+    // The selection, or the caret's place twice when nothing is selected.
+    void GetSel(int& start, int& end) const;
     void ReplaceSel(const char* text, BOOL canUndo = FALSE);
     int GetLineCount() const;
     void LineScroll(int lines, int chars = 0);

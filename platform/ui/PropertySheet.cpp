@@ -22,11 +22,8 @@ public:
     SheetWidget(CPropertySheet* sheet) : sheet_(sheet) {}
 
 protected:
-    // Escape and the close box are the Cancel button, and only while it is enabled.
-    void reject() override {
-        CWnd* cancel = sheet_->GetButton(IDCANCEL);
-        if (cancel && cancel->IsWindowEnabled()) sheet_->OnButton(IDCANCEL);
-    }
+    // Escape and the close box.
+    void reject() override { sheet_->OnCloseRequest(); }
 
 private:
     CPropertySheet* sheet_;
@@ -273,13 +270,29 @@ void CPropertySheet::OnButton(int id) {
         EndDialog(ID_WIZFINISH);
         return;
     case IDCANCEL:
-        if (page && !page->OnQueryCancel()) return;
-        if (page) page->OnCancel();
-        EndDialog(IDCANCEL);
+        Cancel();
         return;
     default:
         return;
     }
+}
+
+void CPropertySheet::Cancel() {
+    CPropertyPage* page = GetActivePage();
+    if (page && !page->OnQueryCancel()) return;
+    if (page) page->OnCancel();
+    EndDialog(IDCANCEL);
+}
+
+void CPropertySheet::OnCloseRequest() {
+    // Never ignored: a page that disables Cancel while it works (a restore) still lets the
+    // user out, and its OnCancel stops what runs. A page that offers only Finish (the end
+    // of a road) takes its Finish, so what Finish records is not lost.
+    CWnd* cancel = GetButton(IDCANCEL);
+    CWnd* finish = GetButton(ID_WIZFINISH);
+    if (cancel && !cancel->IsWindowEnabled() && finish && finish->IsWindowVisible() && finish->IsWindowEnabled())
+        return OnButton(ID_WIZFINISH);
+    Cancel();
 }
 
 LRESULT CPropertySheet::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

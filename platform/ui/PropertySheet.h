@@ -86,8 +86,13 @@ public:
 
     // Used by the buttons of the window.
     void OnButton(int id);
+    // Escape and the window's close box: never ignored. Cancel's work (the page's
+    // OnQueryCancel and OnCancel, then the end) also while the button is disabled, except
+    // that a page offering Finish but not Cancel is finished.
+    virtual void OnCloseRequest();
 
 private:
+    void Cancel();
     bool ShowPage(int index);
     void ApplyWizardButtons(DWORD flags);
     void DestroyPage(CPropertyPage* page);

@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QProcess>
 
+#include <memory>
 #include <mutex>
 
 #include "platform/ui/WndInternal.h"
@@ -25,6 +26,13 @@ fl::ShellOpener& Opener() {
 bool XdgOpen(const CString& target) {
     // One argument, no shell: the target cannot become a command line.
     return QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{fl::ToQt(target)});
+}
+
+int g_runningOpens = 0;   // UI thread only
+
+fl::ShellOpener CurrentOpener() {
+    std::lock_guard<std::mutex> guard(OpenerLock());
+    return Opener();
 }
 
 }  // namespace
@@ -72,6 +80,38 @@ ShellOpener SetShellOpener(ShellOpener opener) {
     return old;
 }
 
+void ShellOpenThen(const CString& target, std::function<void(bool opened)> done) {
+    if (target.IsEmpty()) return done(false);
+    if (ShellOpener opener = CurrentOpener()) return done(opener(target));
+    EnsureUiApplication();
+    // The process object lives until the opener ends (a viewer the opener starts outlives
+    // it); its output is of no use to the user, its errors go where the program's go.
+    auto* process = new QProcess();
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments(QStringList{ToQt(target)});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    auto finish = [process, answer](bool opened) {
+        if (!*answer) return;   // one answer per opener
+        auto callback = std::move(*answer);
+        *answer = nullptr;
+        --g_runningOpens;
+        process->deleteLater();
+        callback(opened);
+    };
+    QObject::connect(process, &QProcess::finished, [finish](int code, QProcess::ExitStatus status) {
+        finish(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(false);
+    });
+    ++g_runningOpens;
+    process->start();
+}
+
+int RunningShellOpens() { return g_runningOpens; }
+
 }  // namespace fl
 
 CWaitCursor::CWaitCursor() {
@@ -86,11 +126,7 @@ CWaitCursor::~CWaitCursor() {
 
 INT_PTR ShellExecute(HWND, const char*, const char* file, const char*, const char*, int) {
     if (!file || !*file) return 2;   // the platform's "file not found"
-    fl::ShellOpener opener;
-    {
-        std::lock_guard<std::mutex> guard(OpenerLock());
-        opener = Opener();
-    }
+    fl::ShellOpener opener = CurrentOpener();
     bool ok = opener ? opener(CString(file)) : XdgOpen(CString(file));
     return ok ? 42 : 31;   // above 32 is success; 31 the platform's "no association"
 }

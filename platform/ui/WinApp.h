@@ -33,6 +33,13 @@ int RunApplication();
 // Replaces how files and addresses are opened (tests); null restores xdg-open.
 using ShellOpener = std::function<bool(const CString& target)>;
 ShellOpener SetShellOpener(ShellOpener opener);
+// Opens the file or address with the desktop's program for it and tells `done`, from the
+// message loop, whether the opener succeeded: xdg-open's exit status, which only arrives
+// once it has handed the target to a viewer or given up, so the window stays live
+// meanwhile. A replaced opener (tests) answers at once. An empty target fails at once.
+void ShellOpenThen(const CString& target, std::function<void(bool opened)> done);
+// The openers started by ShellOpenThen that have not ended yet (tests wait on it).
+int RunningShellOpens();
 }  // namespace fl
 
 class CWaitCursor {

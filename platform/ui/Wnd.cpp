@@ -221,6 +221,19 @@ void fl::SetWidgetText(QWidget* w, const QString& t) {
     }
 }
 
+void fl::RequestClose(CWnd* wnd) {
+    if (QWidget* w = wnd ? wnd->Widget() : nullptr) w->close();
+}
+
+void fl::SetToolTip(CWnd* wnd, const char* text) {
+    if (QWidget* w = wnd ? wnd->Widget() : nullptr) w->setToolTip(fl::ToQt(text));
+}
+
+CString fl::GetToolTip(const CWnd* wnd) {
+    QWidget* w = wnd ? wnd->Widget() : nullptr;
+    return w ? fl::FromQt(w->toolTip()) : CString();
+}
+
 void CWnd::SetWindowText(const char* text) {
     QWidget* w = Widget();
     if (!w) return;

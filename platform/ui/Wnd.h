@@ -26,6 +26,11 @@ void PressKey(CWnd* wnd, UINT virtualKey);
 void TypeText(CWnd* wnd, const char* text);
 // Pastes the text there as the user would: onto the clipboard, then Ctrl+V.
 void PasteText(CWnd* wnd, const char* text);
+// Asks the window to close as its title bar's close box does (tests).
+void RequestClose(CWnd* wnd);
+// The text shown while the pointer rests on the window (empty: none).
+void SetToolTip(CWnd* wnd, const char* text);
+CString GetToolTip(const CWnd* wnd);
 }  // namespace fl
 
 class CWnd {

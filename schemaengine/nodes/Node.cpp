@@ -348,6 +348,22 @@ bool Node::RejectChanges(bool recursive) {
     if (recursive) {
         RejectChildChanges();
     }
+    // What this node generated goes back with it, each checked again.
+    if (!m_document->get_RejectingChanges()) {
+        RefPtr<ArrayList> generated = GeneratedCopy();
+        for (int i = 0; generated != nullptr && i < generated->get_Count(); ++i) {
+            static_cast<Node*>(generated->get_Item(i))->RejectChangesChecked(true);
+        }
+    }
+    if (m_state == kStateDeleted) {
+        // Its accepted values are back: what it was before deleting is no longer a change.
+        if (m_previousState == kStateModified) {
+            m_previousState = kStateUnchanged;
+        }
+        if (!Undelete(true, true)) {
+            return false;
+        }
+    }
     if (m_state == kStateModified) {
         set_State(kStateUnchanged);
         if (!HasFlag(kNodeAttaching)) {
@@ -371,6 +387,26 @@ bool Node::RejectChanges(bool recursive) {
     }
     if (m_parent != nullptr) {
         m_parent->RefreshModified();
+    }
+    return true;
+}
+
+bool Node::RejectChangesChecked(bool checked) {
+    if (!checked) {
+        return RejectChanges(false);
+    }
+    if (m_parent != nullptr && m_nodeClass->get_DNProperty() != nullptr &&
+        m_parent->HasNameCollision(this, 1)) {
+        return false;
+    }
+    RefPtr<Node> keep = this;
+    NodeBase* parent = m_parent;
+    RejectChanges(true);
+    if (m_document != nullptr && m_document->get_ChecksEnabled()) {
+        RecheckTree();
+    }
+    if (parent != nullptr) {
+        parent->RefreshModified();
     }
     return true;
 }

@@ -117,7 +117,12 @@ public:
     bool CancelEdit();
     // Accepts the committed values of the node and its subtree, unless the node has errors.
     bool AcceptChanges();
+    // Back to the accepted values (a deleted node is undeleted, the generated nodes follow);
+    // false only when refused (no document, the accepted name is taken, or undeleting fails).
     bool RejectChanges(bool recursive = false);
+    // Checked: the name-collision question first, then a recursive reject and a re-check of
+    // the subtree; unchecked: RejectChanges of the node alone.
+    bool RejectChangesChecked(bool checked);
 
     // --- Checks ---
     // Asserts and the class helper's check (references first when asked).

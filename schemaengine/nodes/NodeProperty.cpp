@@ -488,9 +488,16 @@ bool NodeProperty::IsEnabled() const {
 }
 
 void NodeProperty::SetCheckError(Error* error, const Object* value) {
+    auto code = [](const Error* e) -> uint32_t {
+        return e != nullptr && e->get_Code() != nullptr ? e->get_Code()->get_Number() : 0;
+    };
     // A null value keeps the error it already has against NullNotAllowed.
-    if (IsNull(value) && m_error != nullptr && error != nullptr && error->get_Code() != nullptr &&
-        error->get_Code()->get_Number() == ErrorNumber::NullNotAllowed) {
+    if (IsNull(value) && m_error != nullptr && code(error) == ErrorNumber::NullNotAllowed) {
+        return;
+    }
+    // A collection that lost its unresolved items keeps the resolver's error, which names the
+    // texts, against the count that their removal left too small.
+    if (code(m_error) == ErrorNumber::InCollection && code(error) == ErrorNumber::CollectionToFewValues) {
         return;
     }
     m_error = error;
@@ -925,17 +932,10 @@ void NodeProperty::UnresolveEditedReferences() {
 // ---------------------------------------------------------------------------------------------
 // Circular references
 
-bool NodeProperty::CheckCircularReference(Object* target) {
-    Node* start = Node::Cast(target);
-    if (!IsReference() || start == nullptr) {
-        return true;
-    }
-    const NodeClass* ownerClass = m_owner->get_NodeClass();
-    if (ownerClass == nullptr || !ownerClass->HasFlag(kClassInReferenceCycle)) {
-        return true;
-    }
-    // The walk of the references, depth first, with an explicit stack: a long chain cannot
-    // exhaust the call stack.
+bool NodeProperty::FindCycle(Node* node, ArrayList* path) const {
+    // Depth first over the references with an explicit stack, so a long chain cannot exhaust
+    // the call stack; the path's members are also kept in a table, so a long path is not
+    // searched from the front at every step.
     struct Frame {
         Node* node;
         int property;
@@ -943,40 +943,46 @@ bool NodeProperty::CheckCircularReference(Object* target) {
         int next;
     };
     std::vector<Frame> stack;
-    RefPtr<ArrayList> path = new ArrayList();
     RefPtr<HashTable> onPath = new HashTable();
-    if (path == nullptr || onPath == nullptr) {
+    if (node == nullptr || path == nullptr || onPath == nullptr) {
         return true;
     }
+    for (int i = 0; i < path->get_Count(); ++i) {
+        onPath->Set(path->get_Item(i), path->get_Item(i));
+    }
     // 0: nothing to follow, 1: entered, -1: back at the owner.
-    auto enter = [&](Node* node) {
-        if (onPath->ContainsKey(node)) {
+    auto enter = [&](Node* next) {
+        if (onPath->ContainsKey(next)) {
             return 0;
         }
-        if (node == m_owner) {
+        if (next == m_owner) {
             return -1;
         }
-        if (node->get_NodeClass() == nullptr ||
-            !node->get_NodeClass()->HasFlag(kClassInReferenceCycle)) {
+        if (next->get_NodeClass() == nullptr ||
+            !next->get_NodeClass()->HasFlag(kClassInReferenceCycle)) {
             return 0;
         }
-        path->Add(node);
-        onPath->Set(node, node);
-        stack.push_back(Frame{node, 0, nullptr, 0});
+        path->Add(next);
+        onPath->Set(next, next);
+        stack.push_back(Frame{next, 0, nullptr, 0});
         return 1;
     };
-    bool cycle = enter(start) == -1;
-    while (!cycle && !stack.empty()) {
-        const size_t top = stack.size() - 1;
-        if (stack[top].targets != nullptr && stack[top].next < stack[top].targets->get_Count()) {
-            Node* next = static_cast<Node*>(stack[top].targets->get_Item(stack[top].next++));
-            cycle = enter(next) == -1;
+    if (enter(node) == -1) {
+        return false;
+    }
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.targets != nullptr && top.next < top.targets->get_Count()) {
+            Node* next = static_cast<Node*>(top.targets->get_Item(top.next++));
+            if (enter(next) == -1) {
+                return false;  // the path keeps the chain that leads back
+            }
             continue;
         }
-        Node* node = stack[top].node;
-        bool advanced = false;
-        while (stack[top].property < node->get_PropertyCount()) {
-            NodeProperty* property = node->GetNodePropertyAt(stack[top].property++);
+        Node* current = top.node;
+        top.targets = nullptr;
+        while (top.targets == nullptr && top.property < current->get_PropertyCount()) {
+            NodeProperty* property = current->GetNodePropertyAt(top.property++);
             const auto* reference = NodeClassPropertyRef::Cast(property->get_Definition());
             if (reference == nullptr ||
                 (reference->get_ReferenceFlags() & kRefAllowCircularReference) != 0) {
@@ -988,19 +994,30 @@ bool NodeProperty::CheckCircularReference(Object* target) {
                 continue;
             }
             CollectNodes(property->GetValue(), targets, seen);
-            stack[top].targets = targets;
-            stack[top].next = 0;
-            advanced = true;
-            break;
+            top.targets = targets;
+            top.next = 0;
         }
-        if (advanced) {
+        if (top.targets != nullptr) {
             continue;
         }
-        onPath->Remove(node);
+        onPath->Remove(current);
         path->RemoveAt(path->get_Count() - 1);
         stack.pop_back();
     }
-    if (!cycle) {
+    return true;
+}
+
+bool NodeProperty::CheckCircularReference(Object* target) {
+    Node* start = Node::Cast(target);
+    if (!IsReference() || start == nullptr) {
+        return true;
+    }
+    const NodeClass* ownerClass = m_owner->get_NodeClass();
+    if (ownerClass == nullptr || !ownerClass->HasFlag(kClassInReferenceCycle)) {
+        return true;
+    }
+    RefPtr<ArrayList> path = new ArrayList();
+    if (path == nullptr || FindCycle(start, path)) {
         return true;
     }
     if (path->get_Count() == 0) {

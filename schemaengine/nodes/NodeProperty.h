@@ -83,7 +83,14 @@ public:
     void ClearReferencesTo(Node* node);
     void UnresolveReferences();
     void UnresolveEditedReferences();
+    // True when the reference to `target` closes no cycle back to the owner (only for owners
+    // whose class can take part in one); else false with the cycle as the property's error.
     bool CheckCircularReference(Object* target);
+    // The search from `node` through the references that do not allow cycles: false when it
+    // reaches the owner, the path then holding the nodes between (the nodes already on the
+    // path, and those of classes that cannot take part in a cycle, end a branch); true with
+    // the path as it was given.
+    bool FindCycle(Node* node, ArrayList* path) const;
 
     RefPtr<String> ToString() const override;
     bool ParseText(const String* text, RefPtr<Object>* out, int32_t index);

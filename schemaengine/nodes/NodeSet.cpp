@@ -488,10 +488,12 @@ bool NodeSet::LoadXmlInScope(NodeParser* parser) {
     set_ChecksEnabled(false);
     const bool vetoes = m_helperVetoesEnabled;
     m_helperVetoesEnabled = false;
+    bool readAny = false;
     for (; id != 0; id = parser->NextSibling(id)) {
         RefPtr<Error> error;
         RefPtr<Node> node = Node::ReadElement(m_root, parser, m_loadMessages, false, false, true, &error);
         if (node != nullptr) {
+            readAny = true;
             continue;
         }
         if (!parser->ClearError()) {
@@ -527,7 +529,9 @@ bool NodeSet::LoadXmlInScope(NodeParser* parser) {
             return false;
         }
         AcceptChanges();
-        bool anyObject = false;
+        // Objects the text itself holds count even when the static data carries them too
+        // (the settings objects): a document of refused settings is not an empty one.
+        bool anyObject = readAny;
         RefPtr<ArrayList> children = m_root->GetChildren(2);
         for (int i = 0; children != nullptr && i < children->get_Count() && !anyObject; ++i) {
             anyObject = !static_cast<Node*>(children->get_Item(i))->HasFlag(kNodeStatic);

@@ -151,8 +151,42 @@ TEST_F(BackupPageTest, EveryFileIsDownloadedInTurnThenThePackageIsWritten) {
         "Start Downloading  Tarnwick Loader (fwloader.cfx)", "Start Downloading  Loader Configuration (fwldr.cfg)",
         "Start Downloading  Network Drivers (pcisupp.dat)", "Start Downloading  Configuration File (fwcore.cfg)",
         "INFO: Unknown setting kept as text", "Creating Backup package", "Backup package written",
-        "Total: 0 error(s),  1 warning(s)"};
+        // The total counts what the rows show: the warning and both information images.
+        "Total: 0 error(s),  3 warning(s)"};
     EXPECT_EQ(lines, expected);
+}
+
+// The log pane shows the selected row's log as it grows: from the start the selection follows
+// the row being worked on; a row the user picks stays in the pane while the run goes on.
+TEST_F(BackupPageTest, TheLogPaneFollowsTheRunUntilTheUserPicksARow) {
+    Run(true, [&](WizSheet& sheet, CCreateBackupPage& page) {
+        CTaskListCtrl& list = page.GetTaskList();
+        const auto pane = [&] { return std::string(page.GetDlgItem(IDC_BACKUP_LOG)->GetWindowTextString().GetString()); };
+        const auto rowLog = [&](int row) { return std::string(page.GetTasks().GetAt(row)->GetLog().GetString()); };
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+        EXPECT_EQ(pane(), rowLog(0));
+        EXPECT_NE(pane().find("Start Downloading  Tarnwick Executable (fwcore.cfx)"), std::string::npos);
+        Event(sheet, XFER_CODE_WARNING, 0, "Slow link");
+        EXPECT_NE(pane().find("WARNING: Slow link"), std::string::npos) << pane();
+        Event(sheet, XFER_CODE_SUCCESS);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+        EXPECT_EQ(pane(), rowLog(1));
+        // The user reads row 0; the run goes on without taking the pane away.
+        list.SetItemState(1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+        Event(sheet, XFER_CODE_SUCCESS);
+        Event(sheet, XFER_CODE_DOWNLOADING, 30);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+        EXPECT_EQ(pane(), rowLog(0));
+        // Back on the working row, the pane shows its log as it grows again.
+        list.SetItemState(0, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        Pump();
+        Event(sheet, XFER_CODE_WARNING, 0, "Retrying");
+        EXPECT_EQ(pane(), rowLog(2));
+        EXPECT_NE(pane().find("WARNING: Retrying"), std::string::npos) << pane();
+    });
 }
 
 TEST_F(BackupPageTest, ARequiredFileThatFailsStopsTheRunAndOnlyCancelIsLeft) {

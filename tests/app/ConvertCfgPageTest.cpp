@@ -210,6 +210,33 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
     EXPECT_EQ(day.find(key.substr(0, 40)), std::string::npos);
 }
 
+// The conversion row shows the worst of its messages: an ERROR the error image, a WARNING
+// the warning image; notes leave it done.
+TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {
+    const struct {
+        const char* what;
+        std::vector<const char*> messages;
+        int image;
+    } cases[] = {
+        {"notes only", {"INFO: kept", "IGNORED: old"}, TASK_IMAGE_DONE},
+        {"a warning", {"INFO: kept", "WARNING: Setting X: odd"}, TASK_IMAGE_WARNING},
+        {"an error before a warning", {"ERROR: ARP entry 3: dynamic entries cannot be converted", "WARNING: w"},
+         TASK_IMAGE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            Tick();   // the conversion row starts
+            for (const char* m : c.messages) sheet.NotifyConvertMessage(m);
+            Tick();   // the conversion ends
+            EXPECT_EQ(page.GetTaskList().GetItemImage(0), c.image) << RowLog(page, 0);
+            for (int i = 0; i < 3; ++i) Tick();
+            EXPECT_EQ(page.GetTaskList().GetItemImage(0), c.image) << "kept to the end of the run";
+            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_DONE);
+        });
+    }
+}
+
 TEST_F(ConvertCfgPageTest, ValidationOutcomesGiveTheRowImageAndDecideWhetherTheRunGoesOn) {
     struct Row {
         const char* label;

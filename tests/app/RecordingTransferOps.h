@@ -17,10 +17,14 @@ struct RecordingTransferOps : ITransferOps {
     // Uploads with their bytes, and every call that changes what the document does, in order.
     std::vector<std::pair<std::string, std::string>> uploads;
     std::vector<std::string> calls;
-    int closeAll = 0, started = 0, packages = 0;
+    int closeAll = 0, started = 0, packages = 0, stopAll = 0;
     bool packageOk = true;
     std::deque<XferEventValues> events;
     void CloseAll() override { ++closeAll; }
+    void StopAll() override {
+        ++stopAll;
+        CloseAll();
+    }
     void DownloadFile(CGatewayEntry*, const char* name) override { downloads.push_back(name); }
     void UploadFile(CGatewayEntry*, const char* name, const void* data, size_t length) override {
         uploads.emplace_back(name, std::string(static_cast<const char*>(data), length));

@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
 #include <string>
 
 #include "app/WizSheet.h"
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CAdditionalCfgPage.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
+#include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
 
 namespace {
@@ -122,6 +125,67 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
     for (const std::string& secret : {std::string(kPassword), std::string("Pl4nted"), key.substr(0, 32),
                                       key.substr(key.size() / 2, 32)})
         EXPECT_EQ(day.find(secret), std::string::npos) << secret;
+}
+
+// The validation's acceptance table adds the pages' objects from the hand-written
+// tests/validation/data/fragments/gw-wizard.xml: pages 3 to 5 with the same choices (web and SSH
+// access from lannet on lan, the default ports, user admin, memory log, console COM1 at 9600, a
+// configuration without algorithm lists) create those elements byte for byte, apart from the
+// built-in certificate and its key and the line ends inside an element. The algorithm lists are
+// added only where the document has the sections of IKE and IPsec lists.
+TEST_F(UpgradeSettingsEndToEndTest, PagesCreateTheElementsTheValidationTableAdds) {
+    const std::string config = "NETOBJECTS\r\n  lannet  10.0.0.0/24\r\nEND\r\n"
+                               "IFACES\r\n  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+                               "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 192.0.2.2 192.0.2.255\r\nEND\r\n"
+                               "REMOTES\r\n  CONFIG lan lannet\r\nEND\r\n";
+    std::vector<std::string> created;
+    bool withLists = false;
+    apptest::RunWizard([&](WizSheet& sheet) {
+        CGatewayEntry* entry = apptest::PagesDatasource::Entry("gw1");
+        ASSERT_NE(entry, nullptr);
+        std::unique_ptr<CFWCfg> document = apptest::LoadConfig(config);
+        ASSERT_NE(document, nullptr);
+        withLists = document->FindSection("IKE_PROPLISTS") && document->FindSection("IPSEC_PROPLISTS");
+        entry->SetCfgDocument(document.release());
+        entry->m_consolePort = "COM1";
+        entry->m_consoleBaud = 9600;
+        sheet.SetChosenEntry(entry);
+        sheet.SetActivePage(kAccessPage);
+        Pump();
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccountPage);
+        CWnd* account = sheet.GetPage(kAccountPage);
+        account->GetDlgItem(IDC_ADMIN_USER)->SetWindowText("admin");
+        account->GetDlgItem(IDC_ADMIN_PASSWORD)->SetWindowText("S3cret pass");
+        account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText("S3cret pass");
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
+        for (CFWCfgItem* item : {sheet.GetAutoHttpsCertificate(), sheet.GetAutoUserDatabase(),
+                                 sheet.GetAutoRemoteMgmtHttp(), sheet.GetAutoRemoteMgmtSsh(),
+                                 sheet.GetAutoMemoryLogReceiver(), sheet.GetAutoComPortDevice(),
+                                 sheet.GetAutoAlgorithmLists()}) {
+            auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
+            ASSERT_NE(fragment, nullptr);
+            for (const std::string& element : fltest::TopLevelElements(fragment->GetXmlText().GetString())) {
+                created.push_back(element);
+            }
+        }
+        sheet.SetChosenEntry(nullptr);
+    });
+    auto comparable = [](std::vector<std::string> elements) {
+        static const std::regex certificate(R"((CertificateData|PrivateKey)="[^"]*")");
+        for (std::string& element : elements) {
+            element = std::regex_replace(element, certificate, "$1=\"...\"");
+            element = std::regex_replace(element, std::regex("\r\n"), "\n");
+        }
+        return elements;
+    };
+    std::vector<std::string> expected = fltest::WizardFragments();
+    if (!withLists) {
+        std::erase_if(expected, [](const std::string& element) {
+            return element.rfind("<IKEAlgorithms ", 0) == 0 || element.rfind("<IPSecAlgorithms ", 0) == 0;
+        });
+    }
+    EXPECT_EQ(comparable(created), comparable(expected));
 }
 
 }  // namespace

@@ -318,6 +318,8 @@ TEST_F(UploadPagesTest, ARestoreSendsEveryFileBackAndFinishRecordsTheOldVersion)
         const std::vector<std::string> calls = {"upload fwcore.cfg", "start", "upload fwcore.cfx", "start",
                                                 "upload license.lic", "restart 1", "reboot 1", "start"};
         EXPECT_EQ(ops_.calls, calls);
+        // The run is over: the unpacked backup (the old configuration) does not stay.
+        EXPECT_TRUE(Listing(backup_ + "/temp").empty());
         // Back on the page with the same package: nothing again.
         ops_.uploads.clear();
         sheet.SetActivePage(kRestorePage);
@@ -362,6 +364,7 @@ TEST_F(UploadPagesTest, AFailedRestoreLeavesCancelAsTheWayOut) {
                 EXPECT_STREQ(dialogs_.boxes[0].text, r.box.c_str());
             }
             EXPECT_EQ(page.GetErrorCount(), 1) << r.what;
+            EXPECT_TRUE(Listing(backup_ + "/temp").empty()) << r.what << ": the run is over, its files go";
             EXPECT_TRUE(Enabled(sheet, IDCANCEL)) << r.what;
             EXPECT_FALSE(Enabled(sheet, ID_WIZBACK)) << r.what;
             EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH)) << r.what;
@@ -381,8 +384,81 @@ TEST_F(UploadPagesTest, AFailedRestoreLeavesCancelAsTheWayOut) {
                       .rfind("Error: Failed to extract backup package " + flipped + " to " + backup_ + "/temp\r\n", 0),
                   0u);
         EXPECT_TRUE(Enabled(sheet, IDCANCEL));
+        EXPECT_TRUE(Listing(backup_ + "/temp").empty());
     });
     EXPECT_TRUE(ops_.uploads.empty());
+}
+
+// A refusal shows on the bar what had been sent (the announcement of the data sends
+// nothing), and the link's own "ERROR:" text is not prefixed a second time.
+TEST_F(UploadPagesTest, ARefusedUploadShowsWhatWasSentAndItsErrorOnce) {
+    const std::string verdict = "ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n\"Disk full\"";
+    const struct {
+        const char* what;
+        int progress;   // -1: no progress report before the refusal
+        const std::string error;
+        int bar;
+    } cases[] = {
+        {"refused after part of the data", 40, verdict, 40},
+        {"refused before a byte went out", -1, "The Wardhollow aborted the operation.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run<CUploadPage>(MODE_UPGRADE, Upgrade("new.upg", kUpgradeFiles), [&](WizSheet& sheet, CUploadPage& page) {
+            Event(sheet, XFER_CODE_UPLOADING, 0, "Uploading to Wardhollow.", XFER_LEVEL_LOG);
+            EXPECT_EQ(page.GetTaskList().GetPercent(0, 1), 0) << "nothing is sent yet";
+            if (c.progress >= 0) Event(sheet, XFER_CODE_UPLOADING, c.progress);
+            Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), XFER_LEVEL_FINAL);
+            EXPECT_EQ(page.GetTaskList().GetPercent(0, 1), c.bar);
+            EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_ERROR);
+            const std::string log = RowLog(page, 0);
+            EXPECT_EQ(log.find("ERROR: ERROR"), std::string::npos) << log;
+            // The first line of the error, as the row's log holds it.
+            const std::string shown = c.error.rfind("ERROR:", 0) == 0 ? c.error : "ERROR: " + c.error;
+            EXPECT_NE(log.find("\r\n" + shown.substr(0, shown.find('\r')) + "\r\n"), std::string::npos) << log;
+        });
+    }
+}
+
+// The window's close request and Escape are never ignored: during a restore (Cancel
+// disabled) they do what Cancel does, every stream stopped and the unpacked files gone;
+// once the restore is over and only Finish is offered, they finish it.
+TEST_F(UploadPagesTest, ClosingTheWindowDuringARestoreStopsItAndAfterItFinishes) {
+    const std::string package = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const struct {
+        const char* what;
+        bool escape;
+        bool finished;   // the run is over before the request
+    } cases[] = {
+        {"close box while sending", false, false},
+        {"Escape while sending", true, false},
+        {"Escape after the restore", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ops_.stopAll = 0;
+        Run<CRetoreBackupPage>(MODE_RESTORE, package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
+            if (c.finished) {
+                for (int i = 0; i < 4; ++i) Event(sheet, XFER_CODE_SUCCESS);
+                ASSERT_TRUE(Enabled(sheet, ID_WIZFINISH));
+            } else {
+                Event(sheet, XFER_CODE_UPLOADING, 30);
+                EXPECT_FALSE(Listing(backup_ + "/temp").empty());
+            }
+            ASSERT_FALSE(Enabled(sheet, IDCANCEL));
+            ASSERT_TRUE(sheet.IsWindowVisible());
+            if (c.escape)
+                fl::PressKey(page.GetDlgItem(1033), VK_ESCAPE);
+            else
+                fl::RequestClose(&sheet);
+            Pump();
+            EXPECT_FALSE(sheet.IsWindowVisible());
+            EXPECT_EQ(ops_.stopAll, c.finished ? 0 : 1);
+            EXPECT_TRUE(Listing(backup_ + "/temp").empty());
+        });
+        const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
+        EXPECT_EQ(entryFile.find("FWCOREVERSION 8.90.00") != std::string::npos, c.finished) << entryFile;
+    }
 }
 
 }  // namespace

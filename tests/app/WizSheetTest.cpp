@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
 #include "tests/cfgmodel/ModelFixture.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -188,6 +191,75 @@ TEST_F(WizSheetTest, OpeningTheLogWithoutADesktopViewerNamesTheLogsPath) {
     EXPECT_NE(std::string(dialogs.boxes[0].text.GetString()).find("/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log"),
               std::string::npos)
         << dialogs.boxes[0].text.GetString();
+}
+
+// The desktop's opener as the machine has it: a stand-in xdg-open on PATH that notes its
+// argument and ends with the given status, or none at all. Its verdict is awaited without
+// blocking the window; only a failure brings the box that names the log.
+TEST_F(WizSheetTest, TheLogsOpenerIsAwaitedAndItsFailureNamesTheLog) {
+    const std::string logFile = "/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log";
+    const struct {
+        const char* what;
+        int exitStatus;   // -1: no xdg-open on PATH
+        bool box;
+    } cases[] = {{"a viewer took it", 0, false}, {"no viewer for the file", 3, true}, {"no xdg-open", -1, true}};
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    fl::ShellOpener previous = fl::SetShellOpener(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir bin;
+        if (c.exitStatus >= 0) {
+            const std::string script = bin.file("xdg-open");
+            fltest::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + bin.file("opened") + "'\nexit " +
+                                          std::to_string(c.exitStatus) + "\n");
+            ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+        }
+        setenv("PATH", bin.path().c_str(), 1);
+        fl::ScriptedDialogs dialogs;
+        fl::ScopedDialogAnswers answers(&dialogs);
+        {
+            WizSheet sheet;
+            sheet.SetLogFileName(logFile.c_str());
+            ASSERT_TRUE(sheet.Create());
+            sheet.SetActivePage(1);
+            Pump();
+            static_cast<CButton*>(sheet.GetPage(1)->GetDlgItem(IDC_OPEN_LOG))->Click();
+            if (c.exitStatus >= 0) {
+                EXPECT_TRUE(dialogs.boxes.empty()) << "the click returns before the opener ends";
+            }
+            EXPECT_TRUE(fltest::PumpUntil([] { return fl::RunningShellOpens() == 0; }));
+            Pump();
+        }
+        setenv("PATH", savedPath.c_str(), 1);
+        if (c.exitStatus >= 0) {
+            EXPECT_EQ(fltest::ReadFile(bin.file("opened")), logFile) << "one argument, as given";
+        }
+        ASSERT_EQ(dialogs.boxes.size(), c.box ? 1u : 0u);
+        if (c.box) {
+            EXPECT_STREQ(dialogs.boxes[0].text, ("The log file could not be opened with the desktop's viewer "
+                                                  "(xdg-open).\r\nIt is here:\r\n" + logFile).c_str());
+        }
+    }
+    fl::SetShellOpener(previous);
+}
+
+// A path longer than the field shows its end (the day's file) and whole in the tooltip.
+TEST_F(WizSheetTest, TheLogFieldShowsTheEndOfTheLogsPath) {
+    const std::string logFile = "/home/administrator/.local/share/Norvellen/FerryLift/logs/of/a/long/path/2026-12-14.log";
+    WizSheet sheet;
+    sheet.SetLogFileName(logFile.c_str());
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(1);
+    Pump();
+    auto* field = dynamic_cast<CEdit*>(sheet.GetPage(1)->GetDlgItem(IDC_LOGFILE));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetWindowTextString(), logFile.c_str());
+    int start = -1, end = -1;
+    field->GetSel(start, end);
+    EXPECT_EQ(start, int(logFile.size()));
+    EXPECT_EQ(end, int(logFile.size()));
+    EXPECT_EQ(fl::GetToolTip(field), logFile.c_str());
 }
 
 TEST_F(WizSheetTest, TheHeaderBandSpansThePageAreasWholeWidth) {

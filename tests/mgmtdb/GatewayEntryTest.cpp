@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ public:
         shown.push_back({text, icon});
     }
     void Log(const char* text) override { logged.push_back(text); }
+    CString LogPath() override { return logPath.c_str(); }
     std::vector<Box> shown;
     std::vector<std::string> logged;
+    std::string logPath;
 };
 
 std::vector<std::string> g_linkLog;
@@ -244,6 +247,57 @@ TEST_F(GatewayEntryDatabaseTest, BuildsTheTreeAndReportsBadConfigVersions) {
     EXPECT_EQ(ds->m_root, nullptr);
     EXPECT_TRUE(ds->m_looseEntries.empty());
     EXPECT_EQ(Ping_ListSize(), pingedBefore);
+}
+
+TEST_F(GatewayEntryDatabaseTest, BadEntryFilesArePassedOverWithOneBoxAndALogLineEach) {
+    Entry("GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\nDBCONFIGVERSION 1\r\n");
+    Entry("good", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nDBCONFIGVERSION 1\r\n");
+    const std::string body = "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nDBCONFIGVERSION 1\r\n";
+    // Names a file may have that no entry name can, and a file the reader will not take.
+    for (const char* name : {"esc\x1b[2J.ovk", "new\nline.ovk", "back\\slash.ovk"}) fltest::WriteFile(dir.file(name), body);
+    fltest::WriteFile(dir.file("huge.ovk"), body);
+    ASSERT_EQ(truncate(dir.file("huge.ovk").c_str(), 16 * 1024 * 1024), 0);   // sparse: no disk used
+    for (int i = 0; i < 300; ++i)
+        fltest::WriteFile(dir.file("bad" + std::to_string(i) + ".ovk"),
+                          "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nDBCONFIGVERSION x\r\n");
+    CDataSource* ds = AddDatasource("EntryBuildSkip");
+    ASSERT_NE(ds, nullptr);
+    recorder.logPath = "/logs/2026-12-15.log";
+    ASSERT_EQ(GatewayEntries_Load(ds), 1);
+    ASSERT_NE(ds->m_root, nullptr);
+    EXPECT_EQ(ds->m_root->GetMemberCount(), 301u);   // good and the 300 with a bad version
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0].text,
+              "The datasource \"EntryBuildSkip\" was not read whole:\r\n4 entry files were passed over\r\n"
+              "300 entries have an invalid DB Config version\r\nEach is named in the day's log:\r\n/logs/2026-12-15.log");
+    std::vector<std::string> passed;
+    int badVersions = 0;
+    for (const std::string& line : recorder.logged) {
+        EXPECT_EQ(line.find_first_of("\x1b\n"), std::string::npos) << "no control byte reaches the log";
+        if (line.find("is passed over") != std::string::npos) passed.push_back(line);
+        if (line.rfind("Invalid DB Config version in .ovk for the entry: bad", 0) == 0) ++badVersions;
+    }
+    EXPECT_EQ(badVersions, 300);
+    ASSERT_EQ(passed.size(), 4u);
+    std::string all;
+    for (const std::string& line : passed) all += line + "|";
+    EXPECT_NE(all.find("'esc\\x1B[2J.ovk'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'new\\x0Aline.ovk'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'back\\x5Cslash.ovk'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'huge.ovk'"), std::string::npos) << all;
+    EXPECT_NE(all.find("larger than 16 MiB"), std::string::npos) << all;
+    GatewayEntries_Free(ds);
+
+    // Without a day's log the box says so; the limit itself still loads.
+    ASSERT_EQ(truncate(dir.file("huge.ovk").c_str(), 16 * 1024 * 1024 - 1), 0);
+    recorder.shown.clear();
+    recorder.logPath.clear();
+    ASSERT_EQ(GatewayEntries_Load(ds), 1);
+    EXPECT_EQ(ds->m_root->GetMemberCount(), 302u);
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_NE(recorder.shown[0].text.find("3 entry files were passed over\r\n"), std::string::npos);
+    EXPECT_NE(recorder.shown[0].text.find("There is no day's log to name them in."), std::string::npos);
+    GatewayEntries_Free(ds);
 }
 
 TEST_F(GatewayEntryDatabaseTest, NamesWithPatternCharactersMatchOnlyThemselves) {

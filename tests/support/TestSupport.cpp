@@ -181,41 +181,88 @@ bool HaveTool(const std::string& name) {
     return false;
 }
 
-std::string XmlProblems(const std::string& xml) {
-    std::string doc;
+namespace {
+
+// The document xmllint reads for a text we wrote: with the DTD that declares &num;, a fragment
+// wrapped in one root element. Empty with `problem` set when the text has no usable start.
+std::string LintableDocument(const std::string& xml, std::string& problem) {
     const std::string dtdTail = " [ <!ENTITY num \"#\"> ]>\n";
-    if (xml.compare(0, 5, "<?xml") == 0) {
-        size_t declEnd = xml.find("?>");
-        if (declEnd == std::string::npos) return "no end of the XML declaration";
-        declEnd += 2;
-        // The root element: the first tag that is not a comment.
-        size_t at = declEnd;
-        std::string root;
-        while ((at = xml.find('<', at)) != std::string::npos) {
-            if (xml.compare(at, 4, "<!--") == 0) {
-                at = xml.find("-->", at);
-                if (at == std::string::npos) break;
-                continue;
-            }
-            size_t end = at + 1;
-            while (end < xml.size() && (isalnum(static_cast<unsigned char>(xml[end])) || xml[end] == '_')) ++end;
-            root = xml.substr(at + 1, end - at - 1);
-            break;
-        }
-        if (root.empty()) return "no root element";
-        doc = xml.substr(0, declEnd) + "\n<!DOCTYPE " + root + dtdTail + xml.substr(declEnd);
-    } else {
-        doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE fragment" + dtdTail + "<fragment>" +
-              xml + "</fragment>\n";
+    if (xml.compare(0, 5, "<?xml") != 0)
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE fragment" + dtdTail + "<fragment>" + xml +
+               "</fragment>\n";
+    size_t declEnd = xml.find("?>");
+    if (declEnd == std::string::npos) {
+        problem = "no end of the XML declaration";
+        return {};
     }
-    std::string problems;
+    declEnd += 2;
+    // The root element: the first tag that is not a comment.
+    size_t at = declEnd;
+    std::string root;
+    while ((at = xml.find('<', at)) != std::string::npos) {
+        if (xml.compare(at, 4, "<!--") == 0) {
+            at = xml.find("-->", at);
+            if (at == std::string::npos) break;
+            continue;
+        }
+        size_t end = at + 1;
+        while (end < xml.size() && (isalnum(static_cast<unsigned char>(xml[end])) || xml[end] == '_')) ++end;
+        root = xml.substr(at + 1, end - at - 1);
+        break;
+    }
+    if (root.empty()) {
+        problem = "no root element";
+        return {};
+    }
+    return xml.substr(0, declEnd) + "\n<!DOCTYPE " + root + dtdTail + xml.substr(declEnd);
+}
+
+}  // namespace
+
+std::string XmlProblems(const std::string& xml) { return XmlProblems(std::vector<std::string>{xml}).front(); }
+
+std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls) {
+    std::vector<std::string> problems(xmls.size());
     TempDir dir;
-    WriteFile(dir.file("doc.xml"), doc);
-    CommandResult lint = RunCommand({"xmllint", "--noout", dir.file("doc.xml")});
-    if (lint.exitCode != 0) problems += "xmllint: " + lint.err;
+    std::vector<std::string> lint = {"xmllint", "--noout"};
+    std::vector<std::string> files;
+    std::vector<size_t> ofFile;
+    for (size_t i = 0; i < xmls.size(); ++i) {
+        const std::string doc = LintableDocument(xmls[i], problems[i]);
+        if (!problems[i].empty()) continue;
+        files.push_back(dir.file("doc" + std::to_string(i) + ".xml"));
+        ofFile.push_back(i);
+        WriteFile(files.back(), doc);
+        lint.push_back(files.back());
+    }
+    if (files.empty()) return problems;
+    // One run of each peer for all texts; their complaints begin with the file's path.
+    CommandResult linted = RunCommand(lint);
     CommandResult utf8 = RunPython(
-        "import sys\nsys.stdin.buffer.read().decode('utf-8', 'strict')\n", {}, xml);
-    if (utf8.exitCode != 0) problems += "not strict UTF-8: " + utf8.err;
+        "import sys\n"
+        "for path in sys.argv[1:]:\n"
+        "    try:\n"
+        "        open(path, 'rb').read().decode('utf-8', 'strict')\n"
+        "    except UnicodeDecodeError as e:\n"
+        "        print(path + ': ' + str(e))\n",
+        files);
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::string& problem = problems[ofFile[k]];
+        auto collect = [&](const std::string& output, const char* label) {
+            std::istringstream lines(output);
+            bool mine = false;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind(dir.path() + "/", 0) == 0) mine = line.rfind(files[k] + ":", 0) == 0;
+                if (mine) problem += label + line + "\n";
+            }
+        };
+        collect(linted.err, "xmllint: ");
+        collect(utf8.out, "not strict UTF-8: ");
+    }
+    if (linted.exitCode != 0 && linted.err.find(dir.path()) == std::string::npos)
+        for (size_t i : ofFile) problems[i] += "xmllint: " + linted.err;
+    if (utf8.exitCode != 0)
+        for (size_t i : ofFile) problems[i] += "python3: " + utf8.err;
     return problems;
 }
 

@@ -59,5 +59,7 @@ bool HaveTool(const std::string& name);
 // element) and whether python3 decodes it as strict UTF-8. Empty when it is sound. Callers
 // skip with a message when xmllint is missing.
 std::string XmlProblems(const std::string& xml);
+// The same for several texts at once (one run of each peer), in their order.
+std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls);
 
 }  // namespace fltest

@@ -19,6 +19,7 @@
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/IndexableHashtable.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassProperty.h"
@@ -33,6 +34,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
 
 using namespace enginetest;
@@ -612,6 +614,19 @@ TEST_F(EmbeddedSchemaTest, GatewaySchemaLoadsOverTheBaseSchema) {
     NodeClass* table = schema->FindClass(S("RoutingTable"), false);
     EXPECT_EQ(table->FindChild(nullptr, schema->FindClass(S("Route"), false))->get_Slot(),
               table->FindChild(nullptr, schema->FindClass(S("SwitchRoute"), false))->get_Slot());
+    // One property of this schema has an include condition.
+    std::set<std::string> included;
+    for (int i = 0; i < schema->get_ClassCount(); ++i) {
+        NodeClass* c = schema->GetClass(i);
+        for (int p = 0; p < c->get_PropertyCount(); ++p) {
+            NodeClassProperty* property = c->GetProperty(p);
+            if (property->get_Owner() == c && property->get_IncludeIf() != nullptr) {
+                included.insert(Text(c->get_Name()) + "." + Text(property->get_Name()) + " " +
+                                Text(property->get_IncludeIf()->get_Text()));
+            }
+        }
+    }
+    EXPECT_EQ(included, (std::set<std::string>{"UpdateCenter.AVEnabled IsUTM()"}));
     // Class names compare without regard to case: the static rule set's element finds its class.
     EXPECT_EQ(collection->FindNodeClass(S("IPRuleset"), nullptr, false), schema->FindClass(S("IPRuleSet"), false));
 }
@@ -717,6 +732,60 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
         }
     }
     EXPECT_EQ(documents, 30);
+}
+
+// Every converted text of the acceptance table, with the values it writes: each attribute finds
+// its property and passes its check; the one value refused is the seeded gateway name that is
+// not an identifier.
+TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
+    ASSERT_NE(LoadGateway(), nullptr) << LastError();
+    fltest::TempDir dir;
+    std::vector<std::string> files;
+    std::vector<std::string> labels;
+    std::vector<std::vector<std::string>> expected;
+    std::set<std::string> seen;
+    for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
+        std::string failure;
+        const std::string xml = fltest::Convert(fltest::ReadFile(fltest::SourceDir() + "/tests/" + row.file),
+                                                row.gateway, &failure);
+        ASSERT_FALSE(xml.empty()) << row.label << ": " << failure;
+        if (seen.insert(xml).second) {
+            files.push_back(dir.file("output" + std::to_string(files.size()) + ".xml"));
+            labels.push_back(std::string(row.label) + " (" + row.file + ", write flags " +
+                             std::to_string(row.gateway.writeFlags) + ")");
+            fltest::WriteFile(files.back(), xml);
+            const std::string& name = row.gateway.gatewayName;
+            expected.push_back({});
+            if (name.find(' ') != std::string::npos) {
+                expected.back().push_back("inventory line 2 (Wardhollow Name): sample \"" + name +
+                                          "\" fails the check: InvalidIdentifier(" + name + ").\r\n");
+            }
+        }
+    }
+    const std::string script = std::string(kEmitRows) + R"(
+import re
+for path in sys.argv[1:]:
+    print('#file ' + path)
+    text = re.sub(r'^(<\?xml[^>]*\?>)', lambda m: m.group(1) + '<!DOCTYPE d [ <!ENTITY num "#"> ]>',
+                  open(path, encoding='utf-8').read(), count=1)
+    emit(ET.fromstring(text.encode('utf-8')), 'converter', ('disabled', 'readOnly', 'SchemaVersion'))
+)";
+    fltest::CommandResult rows = fltest::RunPython(script, files);
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    // The rows of each file, checked apart so that a problem names its configuration.
+    std::map<std::string, std::string> byFile;
+    std::string current;
+    std::istringstream lines(rows.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("#file ", 0) == 0) {
+            current = line.substr(6);
+        } else {
+            byFile[current] += line + "\n";
+        }
+    }
+    for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(CoverageProblems(ReadInventory(byFile[files[i]])), expected[i]) << labels[i];
+    }
 }
 
 // Converted fragments written by hand per writer family, as the writers write them (data/

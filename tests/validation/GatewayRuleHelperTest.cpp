@@ -13,7 +13,10 @@
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/ConditionParser.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassProperty.h"
+#include "schemaengine/schema/Schema.h"
 #include "schemaengine/schema/SchemaHelper.h"
 #include "tests/schemaengine/schema/EngineFixture.h"
 #include "tests/validation/EmbeddedDocumentFixture.h"
@@ -72,6 +75,23 @@ TEST_F(GatewayRuleHelperTest, DaylightSavingDatesMustExistInTheirMonth) {
                        row.dates + " />"),
                   row.messages);
     }
+}
+
+// The anti-virus switch of the update centre exists only on UTM models: its include condition
+// goes to the host's schema function, which answers true in this program, so the property is
+// in every document and its attribute is read.
+TEST_F(GatewayRuleHelperTest, TheAntivirusSwitchIsIncludedOnUTMModels) {
+    EXPECT_EQ(Load(R"(<UpdateCenter AVEnabled="true" />)"), "");
+    Node* center = Find("UpdateCenter");
+    ASSERT_NE(center, nullptr);
+    NodeClassProperty* definition = center->get_NodeClass()->GetPropertyDefinition(S("AVEnabled"));
+    ASSERT_NE(definition, nullptr);
+    ASSERT_NE(definition->get_IncludeIf(), nullptr);
+    EXPECT_EQ(Text(definition->get_IncludeIf()->get_Text()), "IsUTM()");
+    EXPECT_TRUE(definition->get_IncludeIf()->Evaluate(document, center->get_NodeClass()->get_Schema()->get_Helper()))
+        << Render(definition->get_IncludeIf()->get_Error());
+    EXPECT_TRUE(document->IsIncluded(definition));
+    EXPECT_EQ(Text(center->GetValueAtByName("AVEnabled", 2, -1)->ToString()), "True");
 }
 
 // A SAT rule that translates to a new port needs a TCP/UDP service whose source and destination

@@ -178,6 +178,12 @@ TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
         "INFO: In IP4Address bad: \"10.0.0.300\" is not a valid IP4-host, IP4-net or IP4-range.\r\n\r\n"
         "INFO: IP4Address bad was disabled because it contains errors: In property Address: \"10.0.0.300\" "
         "is not a valid IP4-host, IP4-net or IP4-range.\r\n\r\n";
+    // A member that does not resolve is named, whether or not other members are left.
+    auto unresolvedMember = [&](const char* name) {
+        return std::string("INFO: IP4Group grp was disabled because it contains errors: In property Members: In "
+                           "collection: \"") + name + "\" is not a valid reference: In property Address: \"" + name +
+               "\" is not a valid IP4-host, IP4-net or IP4-range.\r\n\r\n" + kObjectsAdvice;
+    };
     const std::string clientsText =
         "Currently, at most one active client is supported for DynDnsClientDyndnsOrg, DynDnsClientDynsCx, "
         "DynDnsClientCjbNet, LoginClientTelia and HTTPPoster.\r\n";
@@ -204,6 +210,27 @@ TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
                      "Stack: configData IP4Address\r\n.\r\n\r\n") +
              kFatalAdvice,
          false, false, false, false},
+        {"settings objects only, both refused",
+         Converted("  <DNS DNSServer1=\"300.1.1.1\"/>\n  <IPSettings DefaultTTL=\"999\"/>\n"),
+         std::string("INFO: DNS was disabled because it contains errors: In property DNSServer1: \"300.1.1.1\" is not a "
+                     "valid reference: In property Address: \"300.1.1.1\" is not a valid IP4-host, IP4-net or "
+                     "IP4-range.\r\n\r\n"
+                     "INFO: IPSettings was disabled because it contains errors: In property DefaultTTL: Value \"999\" "
+                     "is invalid, must be less than or equal to 255.\r\n\r\n") +
+             kAllEthernetAdvice,
+         false, true, true, true},
+        {"a sole group member that does not resolve",
+         Converted(std::string(kLan) + "  <IP4Group Name=\"grp\" Members=\"nosuch\"/>\n"),
+         unresolvedMember("nosuch"), false, true, false, true},
+        {"a group member that does not resolve beside one that does",
+         Converted(std::string(kLan) + "  <IP4Group Name=\"grp\" Members=\"lan_ip, nosuch\"/>\n"),
+         unresolvedMember("nosuch"), false, true, false, true},
+        {"a bare name of an object inside a folder",
+         Converted(std::string(kLan) + "  <AddressFolder Name=\"InterfaceAddresses\">\n"
+                                       "    <IP4Address Name=\"lan_br\" Address=\"10.0.0.255\"/>\n"
+                                       "  </AddressFolder>\n"
+                                       "  <IP4Group Name=\"grp\" Members=\"lan_br\"/>\n"),
+         unresolvedMember("lan_br"), false, true, false, true},
         {"only the document rule failing", Converted(std::string(kLan) + kTwoClients),
          "ERROR: " + clientsText + "\r\n\r\nFATAL: " + clientsText + "\r\n" + kFatalAdvice, false, false, false, false},
     };

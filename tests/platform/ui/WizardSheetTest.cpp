@@ -206,18 +206,46 @@ TEST_F(WizardSheetTest, SheetButtonsAreFoundByIdBeforeAPagesControls) {
     EXPECT_EQ(sheet.GetDlgItem(1000), nullptr) << "a page's control is not the sheet's";
 }
 
-TEST_F(WizardSheetTest, DisabledCancelRefusesToEnd) {
-    CPropertySheet sheet("Cancel");
-    RecordingPage page(uitest::kPlainPage);
-    sheet.AddPage(&page);
-    sheet.Create();
-    sheet.EnableCancel(FALSE);
-    sheet.OnButton(IDCANCEL);
-    fl::PressKey(&page, VK_ESCAPE);
-    EXPECT_TRUE(sheet.IsWindowVisible());
-    sheet.GetButton(IDCANCEL)->EnableWindow(TRUE);
-    fl::PressKey(&page, VK_ESCAPE);   // Escape in a page cancels the wizard
-    EXPECT_FALSE(sheet.IsWindowVisible());
+// A disabled Cancel button refuses its click, but Escape and the close box are never
+// ignored: they do Cancel's work (the page hears OnCancel), or Finish's where the page
+// offers only Finish.
+TEST_F(WizardSheetTest, EscapeAndTheCloseBoxAreNeverIgnored) {
+    const struct {
+        const char* what;
+        bool escape;
+        DWORD buttons;
+        INT_PTR result;
+    } cases[] = {
+        {"Escape, Cancel disabled", true, PSWIZB_BACK, IDCANCEL},
+        {"close box, Cancel disabled", false, PSWIZB_DISABLEDFINISH, IDCANCEL},
+        {"close box, only Finish offered", false, PSWIZB_FINISH, ID_WIZFINISH},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct CancelPage : uitest::RecordingPage {
+            using RecordingPage::RecordingPage;
+            int cancels = 0, finishes = 0;
+            void OnCancel() override { ++cancels; }
+            BOOL OnWizardFinish() override {
+                ++finishes;
+                return TRUE;
+            }
+        } page(uitest::kPlainPage, c.buttons);
+        CPropertySheet sheet("Cancel");
+        sheet.AddPage(&page);
+        sheet.Create();
+        fl::PumpMessages();
+        sheet.EnableCancel(FALSE);
+        sheet.OnButton(IDCANCEL);
+        EXPECT_TRUE(sheet.IsWindowVisible()) << "the disabled button does nothing";
+        if (c.escape)
+            fl::PressKey(&page, VK_ESCAPE);   // Escape in a page is meant for the sheet
+        else
+            fl::RequestClose(&sheet);
+        EXPECT_FALSE(sheet.IsWindowVisible());
+        EXPECT_EQ(page.cancels, c.result == IDCANCEL ? 1 : 0);
+        EXPECT_EQ(page.finishes, c.result == ID_WIZFINISH ? 1 : 0);
+    }
 }
 
 // The sheet of the program handles WM_USER itself.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,77 @@ TEST_F(NodePropertyTest, CircularReferences) {
     EXPECT_TRUE(P(a, "Far")->CheckCircularReference(plain));
 }
 
+TEST_F(NodePropertyTest, TheCycleSearchAnswersWithThePathBack) {
+    // The owner is "A"; links are "node.property=target[,target]"; "plain" is a node of a class
+    // that cannot take part in a cycle. `given` is the path handed in.
+    struct Case {
+        const char* what;
+        const char* links;
+        const char* from;
+        const char* given;
+        bool answer;
+        const char* path;  // after the search
+    };
+    const Case cases[] = {
+        {"self reference", "", "A", "", false, ""},
+        {"owner reached", "B.Next=C C.Next=A", "B", "", false, "B C"},
+        {"owner reached through a list", "B.Peers=D,C C.Next=A", "B", "", false, "B C"},
+        {"chain without the owner", "B.Next=C", "B", "", true, ""},
+        {"node already on the path", "B.Next=A", "B", "B", true, "B"},
+        {"path handed in kept", "C.Next=A", "C", "X", false, "X C"},
+        {"class without the cycle flag", "", "plain", "", true, ""},
+        {"reference that allows cycles", "B.Next=C C.Loose=A", "B", "", true, ""},
+        {"loop that misses the owner", "B.Next=C C.Next=B", "B", "", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, Node*> nodes;
+        auto node = [&](const std::string& name) {
+            if (nodes.count(name) == 0) {
+                if (name == "plain") {
+                    RefPtr<Node> plain = Node::Create(schema->FindClass(S("Plainer"), false));
+                    holders.push_back(plain);
+                    nodes[name] = plain;
+                } else {
+                    nodes[name] = Make(name.c_str());
+                }
+            }
+            return nodes[name];
+        };
+        Node* owner = node("A");
+        std::istringstream links(c.links);
+        for (std::string link; links >> link;) {
+            const size_t dot = link.find('.');
+            const size_t equals = link.find('=');
+            Node* from = node(link.substr(0, dot));
+            const std::string property = link.substr(dot + 1, equals - dot - 1);
+            std::istringstream targets(link.substr(equals + 1));
+            RefPtr<NodePropertyValueCollection> list = new NodePropertyValueCollection();
+            for (std::string target; std::getline(targets, target, ',');) {
+                list->Add(node(target));
+            }
+            ASSERT_TRUE(P(from, property.c_str())
+                            ->SetValue(property == "Peers" ? static_cast<Object*>(list.Get())
+                                                           : list->get_Item(0)));
+        }
+        RefPtr<ArrayList> path = new ArrayList();
+        std::istringstream given(c.given);
+        for (std::string name; given >> name;) {
+            path->Add(node(name));
+        }
+        EXPECT_EQ(P(owner, "Next")->FindCycle(node(c.from), path), c.answer);
+        std::string walked;
+        for (int i = 0; i < path->get_Count(); ++i) {
+            for (const auto& [name, member] : nodes) {
+                if (member == path->get_Item(i)) {
+                    walked += (walked.empty() ? "" : " ") + name;
+                }
+            }
+        }
+        EXPECT_EQ(walked, c.path);
+    }
+}
+
 TEST_F(NodePropertyTest, ALongChainIsWalkedWithoutRecursion) {
     const int length = 100000;
     std::vector<RefPtr<Node>> chain;
@@ -419,6 +491,9 @@ TEST_F(NodePropertyTest, ALongChainIsWalkedWithoutRecursion) {
     EXPECT_TRUE(next->CheckCircularReference(chain[0]));
     ASSERT_TRUE(chain[length - 1]->GetNodeProperty(S("Next"))->SetValue(owner));
     EXPECT_FALSE(next->CheckCircularReference(chain[0]));
+    RefPtr<ArrayList> path = new ArrayList();
+    EXPECT_FALSE(next->FindCycle(chain[0], path));
+    EXPECT_EQ(path->get_Count(), length) << "the whole chain leads back";
     for (RefPtr<Node>& node : chain) {
         node->GetNodeProperty(S("Next"))->UnresolveReferences();
     }

@@ -203,6 +203,54 @@ TEST_F(NodeRelationsTest, UndeleteEnableAndCommentGroups) {
     EXPECT_EQ(group->get_State(), kStateDeleted) << "its last referrer let go";
 }
 
+TEST_F(NodeRelationsTest, RejectingChangesBringsBackDeletedAndGeneratedNodes) {
+    auto mtu = [](const Node* node) { return Text(node->GetPropertyValue(S("MTU"), 2)->ToString()); };
+    auto setMtu = [](Node* node, int value) {
+        ASSERT_TRUE(node->BeginEdit());
+        ASSERT_TRUE(node->GetNodeProperty(S("MTU"))->SetValue(new Int32(value)));
+        ASSERT_TRUE(node->EndEdit());
+    };
+    RefPtr<Error> none = Error::NoMessage;
+
+    // A deleted node, unchanged or modified before it was deleted, comes back as accepted.
+    for (const bool modifyFirst : {false, true}) {
+        SCOPED_TRACE(modifyFirst ? "modified, then deleted" : "deleted");
+        RefPtr<Node> lan = Add(root, "Iface", modifyFirst ? "lan2" : "lan1");
+        ASSERT_TRUE(lan->AcceptChanges());
+        if (modifyFirst) {
+            setMtu(lan, 1400);
+            ASSERT_EQ(lan->get_State(), kStateModified);
+        }
+        ASSERT_TRUE(lan->Delete(false, &none));
+        ASSERT_EQ(lan->get_State(), kStateDeleted);
+        EXPECT_TRUE(lan->RejectChanges());
+        EXPECT_EQ(lan->get_State(), kStateUnchanged);
+        EXPECT_EQ(mtu(lan), "1500");
+        EXPECT_FALSE(lan->HasChanges(false));
+    }
+
+    // What a node generated goes back with it: values and deletion.
+    RefPtr<Node> owner = Add(root, "Iface", "owner");
+    RefPtr<Node> made = Add(root, "Iface", "made");
+    ASSERT_TRUE(owner->AcceptChanges());
+    ASSERT_TRUE(made->AcceptChanges());
+    setMtu(owner, 1400);
+    setMtu(made, 1300);
+    made->SetGeneratingNode(owner);
+    EXPECT_TRUE(owner->RejectChanges());
+    EXPECT_EQ(mtu(owner), "1500");
+    EXPECT_EQ(mtu(made), "1500") << "the generated node's values are rejected too";
+    EXPECT_EQ(made->get_State(), kStateUnchanged);
+
+    ASSERT_TRUE(owner->Delete(false, &none));
+    ASSERT_EQ(made->get_State(), kStateDeleted);
+    EXPECT_TRUE(owner->RejectChanges());
+    EXPECT_EQ(owner->get_State(), kStateUnchanged);
+    EXPECT_EQ(made->get_State(), kStateUnchanged);
+    EXPECT_EQ(root->FindChild(C("Iface"), S("made")), made.Get());
+    made->SetGeneratingNode(nullptr);
+}
+
 TEST_F(NodeRelationsTest, DisablingObjectsWithErrorsTakesTheirDependantsAlong) {
     const void* data = nullptr;
     size_t size = 0;

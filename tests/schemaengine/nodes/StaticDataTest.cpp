@@ -132,10 +132,20 @@ TEST_F(StaticDataTest, UnknownElementsAreReportedAndTheOthersRead) {
     EXPECT_EQ(list->get_Count(), 2) << "a and b are still read";
 }
 
-TEST_F(StaticDataTest, ADocumentWithOnlyStaticObjectsFails) {
-    EXPECT_FALSE(Load(R"(<configData><include schema="Data" version="1"/><Service Name="ssh" Port="70000"/></configData>)"))
-        << "ssh is disabled for its error and every object left is static";
-    EXPECT_EQ(Render(document->get_LastError()), "ConfigParseFailed().\r\n");
+// An object of the text that merges into a static one is the document's own: refused, it is
+// disabled and reported like any other, and the load goes on.
+TEST_F(StaticDataTest, ARefusedObjectThatIsAlsoStaticIsDisabledNotFatal) {
+    EXPECT_TRUE(Load(R"(<configData><include schema="Data" version="1"/><Service Name="ssh" Port="70000"/></configData>)"))
+        << Render(document->get_LastError());
+    Node* ssh = document->FindNode("ssh.Service").Get();
+    ASSERT_NE(ssh, nullptr);
+    EXPECT_TRUE(ssh->HasFlag(kNodeStatic));
+    EXPECT_TRUE(ssh->HasFlag(kNodeDisabled));
+    ErrorCollection* messages = document->get_LoadMessages();
+    ASSERT_NE(messages, nullptr);
+    ASSERT_EQ(messages->get_Count(), 1);
+    EXPECT_EQ(Render(messages->get_Item(0)).rfind("DisabledBecauseOfErrors(Service ssh)", 0), 0u)
+        << Render(messages->get_Item(0));
 }
 
 // Names are unique per naming domain (the DN property definition), not per child slot: two

@@ -1,0 +1,81 @@
+// The acceptance table: the configurations every converter runs through, with their expected
+// validation reports.
+#include "tests/validation/ConvertAndValidate.h"
+
+namespace fltest {
+
+namespace {
+
+enum class Role { alone, master, slave };
+
+// The gateway of a role, with or without the default advanced settings, as the conversion
+// page writes it.
+ConvertCase Gateway(Role role, bool defaults, bool fragments = false) {
+    ConvertCase gateway;
+    gateway.writeFlags = (role == Role::alone ? 0x102 : role == Role::master ? 0x5102 : 0x6102) | (defaults ? 0x4 : 0);
+    gateway.clusterMember = role != Role::alone;
+    // The HA capability belongs to cluster members: the interface writers key their cluster
+    // addresses on it.
+    gateway.capabilities = role == Role::alone ? 0x11 : 0x13;
+    gateway.wizardFragments = fragments;
+    gateway.remoteKey = std::string(128, 'a');  // 512 bits, as 9.x firmware expects
+    return gateway;
+}
+
+std::vector<AcceptanceRow> Build() {
+    std::vector<AcceptanceRow> rows;
+    // A file for each of its roles, with and without the default advanced settings.
+    auto add = [&](const char* label, const char* file, std::initializer_list<Role> roles, bool fragments = false,
+                   uint32_t moreCapabilities = 0, uint32_t firmware = ConvertCase().firmware) {
+        for (Role role : roles) {
+            for (bool defaults : {false, true}) {
+                ConvertCase gateway = Gateway(role, defaults, fragments);
+                gateway.capabilities |= moreCapabilities;
+                gateway.firmware = firmware;
+                rows.push_back({label, file, gateway});
+            }
+        }
+    };
+    const auto all = {Role::alone, Role::master, Role::slave};
+    add("minimal", "validation/data/acceptance/minimal.cfg", all);
+    add("small office", "validation/data/acceptance/small-office.cfg", {Role::alone});
+    add("small office with the pages' objects", "validation/data/acceptance/small-office.cfg", {Role::alone}, true);
+    add("HA cluster", "validation/data/acceptance/ha-cluster.cfg", {Role::master, Role::slave});
+    add("HA cluster with the pages' objects", "validation/data/acceptance/ha-cluster.cfg", {Role::master, Role::slave},
+        true);
+    add("settings-heavy", "validation/data/acceptance/settings-heavy.cfg", {Role::alone, Role::master}, false,
+        0x1000 /* IKEv2 */, 8810000);
+    add("model fixture gateway", "cfgmodel/fixtures/gateway.cfg", all);
+    add("model fixture lan-services", "cfgmodel/fixtures/lan-services.cfg", all);
+    add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
+    add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
+    add("converter input", "validation/data/converter-input.cfg", {Role::alone});
+
+    // Seeded faults. A cluster member refuses PPPoE tunnels, and the interfaces over them.
+    for (Role role : {Role::master, Role::slave}) {
+        for (bool defaults : {false, true}) {
+            AcceptanceRow row{"HA member with PPPoE tunnels", "cfgmodel/fixtures/ppp.cfg", Gateway(role, defaults),
+                              "ppp-member.report", true, true, false, true};
+            rows.push_back(row);
+            row.label = "HA member of the converter input (a PPPoE tunnel)";
+            row.file = "validation/data/converter-input.cfg";
+            row.report = "converter-input-member.report";
+            rows.push_back(row);
+        }
+    }
+    // The gateway's name becomes the document's, and must be an identifier.
+    AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
+                        Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};
+    named.gateway.gatewayName = "Branch Office";
+    rows.push_back(named);
+    return rows;
+}
+
+}  // namespace
+
+const std::vector<AcceptanceRow>& AcceptanceTable() {
+    static const std::vector<AcceptanceRow> rows = Build();
+    return rows;
+}
+
+}  // namespace fltest
