@@ -295,9 +295,14 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
 {
     m_textModeOnly = 1;
     if (m_parserActive) {
+        // The sentence goes first; the parser's own warnings of the text stay behind it.
         CString text;
         text.LoadString(IDS_CFG_TEXT_MODE_ONLY);
-        m_parserOutput = text;
+        if (m_parserOutput.Find(text) != 0) {
+            if (!m_parserOutput.IsEmpty())
+                text += "\r\n" + m_parserOutput;
+            m_parserOutput = text;
+        }
     }
     m_errorLines.push_back(line);
 }
