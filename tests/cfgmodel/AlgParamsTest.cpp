@@ -451,7 +451,7 @@ TEST(AlgParams, HostileValuesStayInsideAttributes)
 {
     if (!fltest::HaveTool("xmllint"))
         GTEST_SKIP() << "xmllint is not installed";
-    const std::string bad = "a\"b<c>&d--e'\xe9\xff\x80";
+    const std::string bad = "a\"b<c>&d--e'#\xe9\xff\x80";
     const std::string name = "n\"<&--\xfc";
     const std::string comment = "c--<!-- x -->\xe4";
     HttpAlgParams http;
