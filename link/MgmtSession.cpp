@@ -7,6 +7,7 @@
 
 #include "foundation/Ascii.h"
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "link/TypedVar.h"
 #include "link/XferStream.h"
 #include "link/crypto/CryptoUtil.h"
@@ -30,7 +31,18 @@ enum : int {
     kPhaseStopped = 16,
 };
 
-enum : int { kTimerRestartAnswer = 1, kTimerRestartProgress = 2, kTimerReconnect = 3, kTimerHaWait = 4 };
+enum : int { kTimerRestartAnswer = 1, kTimerRestartProgress = 2, kTimerReconnect = 3, kTimerHaWait = 4, kTimerDataWatch = 5 };
+
+// The attempt time limit of a link that has none of its own.
+enum : uint32_t { kDefaultAttemptSeconds = 20 };
+
+// Replies of the key exchange may carry key material even when they are malformed: they
+// are named, never quoted.
+CString KeyReplyNotShown(const char* command, uint32_t length) {
+    CString text;
+    text.Format("(the answer to \"%s\", %u bytes, is not shown: it may carry keys)", command, unsigned(length));
+    return text;
+}
 
 bool StartsNoCase(const char* text, const char* prefix) {
     for (; *prefix; ++text, ++prefix)
@@ -46,9 +58,16 @@ bool ContainsNoCase(const char* text, const char* needle) {
     return false;
 }
 
-CString Quoted(const char* reason) { return CString("\"") + reason + "\""; }
+// Gateway text as it may stand in a report: its control bytes escaped.
+CString FromGateway(const char* text, unsigned flags = 0) {
+    std::string escaped = TextEscape_Controls(text, flags);
+    return CString(escaped.c_str(), int(escaped.size()));
+}
+
+CString Quoted(const char* reason, unsigned flags = 0) { return CString("\"") + FromGateway(reason, flags) + "\""; }
 
 const char kParseError[] = "Unable to parse the reply from the Wardhollow.";
+const char kNoContact[] = "FerryLift was unable to contact the Wardhollow.";
 
 }  // namespace
 
@@ -283,6 +302,31 @@ void CMgmtSession::StartRestartWait() {
     m_restartTime = Now();
 }
 
+void CMgmtSession::StartDataWatch() {
+    m_watchBytes = m_bytesDone;
+    m_watchTick = GetTickCount64();
+    if (!FindTimer(kTimerDataWatch)) AddTimer(kTimerDataWatch, 1, false);
+}
+
+void CMgmtSession::OnDataWatch() {
+    if (GetPhase() != kPhaseData) {
+        KillTimer(kTimerDataWatch);
+        return;
+    }
+    const uint64_t now = GetTickCount64();
+    if (m_bytesDone != m_watchBytes) {
+        m_watchBytes = m_bytesDone;
+        m_watchTick = now;
+        return;
+    }
+    CGatewayLink* link = GetGatewayLink();
+    const uint32_t limit = link && link->GetTimeLimit() ? link->GetTimeLimit() : kDefaultAttemptSeconds;
+    if (now - m_watchTick < uint64_t(limit) * 1000) return;
+    // Nothing moved for as long as the link gives one attempt: the gateway is gone or hangs.
+    Reset();
+    Error(kNoContact);
+}
+
 void CMgmtSession::StartReconnectWatch() {
     if (!FindTimer(kTimerReconnect)) AddTimer(kTimerReconnect, m_reconnectTimeout, false);
 }
@@ -373,6 +417,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
                    m_command == cmdDownloadConfig ? "Downloading configuration file from the Wardhollow."
                                                   : "Downloading file from the Wardhollow.");
             SetPhase(kPhaseData);
+            StartDataWatch();
             return;
         }
         if (StartsNoCase(text, "++DATA CHUNKED")) {
@@ -384,10 +429,11 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             m_chunked = true;
             m_bytesDone = 0;
             SetPhase(kPhaseData);
+            StartDataWatch();
             return;
         }
         if (text[0] == '-') {
-            Error(text + 1);
+            Error(FromGateway(text + 1));
             return;
         }
         Error(kParseError);
@@ -435,6 +481,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
 }
 
 void CMgmtSession::OnDownloadComplete(uint32_t length) {
+    KillTimer(kTimerDataWatch);
     Report(XFER_CODE_INFO, XFER_LEVEL_LOG, 0, "Download complete.");
     m_buffer[length] = 0;
     m_commandActive = false;
@@ -486,6 +533,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
             }
             if (text[0] == '+') {
                 SetPhase(kPhaseData);
+                StartDataWatch();
                 if (m_command != cmdFileList) Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, "Uploading to Wardhollow.");
                 SendData(MaxData());
                 return;
@@ -577,7 +625,8 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                         Report(XFER_CODE_ERROR, XFER_LEVEL_LOG, 0, "Bi-directional verification of the Wardhollow configuration failed");
                     } else {
                         CString line;
-                        line.Format("Bi-directional verification of the Wardhollow configuration failed: %s", text + 1);
+                        line.Format("Bi-directional verification of the Wardhollow configuration failed: %s",
+                                    FromGateway(text + 1).GetString());
                         Report(XFER_CODE_ERROR, XFER_LEVEL_LOG, 0, line);
                     }
                 }
@@ -608,10 +657,10 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
             if (!StartsNoCase(text, "++str ")) {
                 m_resultLevel = XFER_CODE_WARNING;
                 m_logText += "\r\n\r\nFailed to get configuration log.\r\n";
-                m_logText += text;
+                m_logText += FromGateway(text, TEXTESCAPE_KEEP_LINES);
                 result = m_logText;
             } else {
-                result = Quoted(text + 6);
+                result = Quoted(text + 6, TEXTESCAPE_KEEP_LINES);
                 if (m_bidirFailed || ContainsNoCase(text + 6, "Cfg Error"))
                     m_resultLevel = XFER_CODE_ERROR;
                 else if (ContainsNoCase(text + 6, "Cfg Warning"))
@@ -656,6 +705,7 @@ void CMgmtSession::SendData(uint32_t size) {
         if (!CChannel::Send(msg.data(), int32_t(data + 1), 0)) break;
         m_bytesDone += data;
         if (m_bytesDone >= m_expected) {
+            KillTimer(kTimerDataWatch);
             Report(XFER_CODE_UPLOADING, XFER_LEVEL_LOG, 0, nullptr);
             SetPhase(kPhaseVerdict);
             return;
@@ -694,6 +744,9 @@ void CMgmtSession::OnTimer(SessionTimer* timer) {
         case kTimerHaWait:
             if (!m_haWait) KillTimer(kTimerHaWait);
             OnReply("+", 1);
+            return;
+        case kTimerDataWatch:
+            OnDataWatch();
             return;
         default:
             return;
@@ -747,8 +800,12 @@ void CMgmtSession::OnLinkClosed() {
         Error("Connection to Wardhollow lost.");
         return;
     }
+    // An upload cut off while its data went out ends like any other lost command: left
+    // stopped without a word, the page would wait for its final report for ever.
     if (GetPhase() == kPhaseData && m_commandActive && m_replyMode == 1) {
         SetPhase(kPhaseStopped);
+        KillAllTimers();
+        Error(kNoContact);
         return;
     }
     if (GetPhase() == kPhaseRestart) {
@@ -759,7 +816,8 @@ void CMgmtSession::OnLinkClosed() {
         StartReconnectWatch();
         return;
     }
-    Error("FerryLift was unable to contact the Wardhollow.");
+    KillAllTimers();
+    Error(kNoContact);
 }
 
 void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
@@ -799,7 +857,8 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
             Error(CString("ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n") + Quoted(text + 1));
             return;
         }
-        Error(CString("ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n") + Quoted(text));
+        Error(CString("ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n") +
+              KeyReplyNotShown("CHANGEKEYS", length));
         return;
     }
     if (GetPhase() == kPhaseReconnect) {
@@ -818,6 +877,6 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
             return;
         }
         Error(CString("ERROR: The Wardhollow sent a response that FerryLyft did not understand.\r\n\r\n") +
-              Quoted(length > 1 ? text + 1 : ""));
+              KeyReplyNotShown("NEWKEYSOK", length));
     }
 }

@@ -132,6 +132,9 @@ private:
     void OnNewKeys(const char* text, uint32_t length);
     void StartRestartWait();
     void StartReconnectWatch();
+    // A data phase in which nothing moves for the link's attempt time limit ends the command.
+    void StartDataWatch();
+    void OnDataWatch();
     CXferEntry* Entry() const;
     uint32_t LinkAddress() const;
     time_t Now() const;
@@ -150,6 +153,8 @@ private:
     uint32_t m_expected = 0;
     uint32_t m_capacity = 0;
     uint32_t m_bytesDone = 0;
+    uint32_t m_watchBytes = 0;    // bytes done when the data watch last saw them move
+    uint64_t m_watchTick = 0;     // and when
     uint32_t m_minLoader = 0;
     uint8_t* m_buffer = nullptr;
     CString m_commandText;

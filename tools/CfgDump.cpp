@@ -4,9 +4,11 @@
 //   cfgdump [--version N] [--module NAME]... [--raw GROUP|*]... FILE
 //
 // Output, one JSON object a line: the parse result with the capture, then each settings
-// group present with its entries, the network objects, the log receivers and the IPsec objects (keys and passwords masked); --raw adds the packed bytes of a group's list in hex with
-// the texts its pointers point at. Secrets never appear: the capture masks them, and records
-// that carry one are printed masked.
+// group present with its entries, the network objects, the log receivers and the IPsec objects
+// (keys and passwords masked); --raw adds the packed bytes of a group's list in hex with
+// the texts its pointers point at. Secrets never appear: the capture masks them, records that
+// carry one are printed masked, and setting texts are masked by the capture's own rules (URL
+// credentials, and the whole value of a setting whose name calls it secret).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgSecretText.h"
 
 namespace {
 
@@ -74,6 +77,28 @@ std::string Pointer(const void* p) {
     std::snprintf(buffer, sizeof buffer, "%llu",
                   static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(p)));
     return buffer;
+}
+
+// Masks the list's texts in place as the parser's capture would show them, before the JSON
+// view or the raw bytes print them: URL credentials and quoted insides, and the whole value
+// when the setting's name calls it secret (an unknown setting keeps its line as written).
+void MaskSettingTexts(CfgSettingsList* list) {
+    uint8_t* e = list->entries;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        CfgSettingView v = CfgSettingDesc_Read(e);
+        if (v.type == CfgSettingType_Text) {
+            for (const char* text : {v.text, v.defaultText}) {
+                if (text == nullptr) continue;
+                char* writable = reinterpret_cast<char*>(e) + (text - reinterpret_cast<const char*>(e));
+                if (Cfg_NameMarksSecret(v.name)) {
+                    std::memset(writable, '*', std::strlen(writable));
+                } else {
+                    Cfg_MaskHiddenSpans(writable);
+                }
+            }
+        }
+        e += v.size;
+    }
 }
 
 void PrintEntry(const char* group, const uint8_t* e) {
@@ -448,7 +473,7 @@ void PrintRoutes() {
                             "\"sample\":%u,\"maxLoss\":%u,\"maxLatency\":%u,\"user\":%s,\"password\":%s,"
                             "\"host\":%s,\"path\":%s,\"query\":%s,\"responseData\":%s}",
                             h ? "," : "", Json(m.addressText).c_str(), m.protocol, m.port, m.required, m.interval,
-                            m.sample, m.maxLoss, m.maxLatency, Json(m.user).c_str(),
+                            m.sample, m.maxLoss, m.maxLatency, Json(Masked(m.user).c_str()).c_str(),
                             Json(Masked(m.password).c_str()).c_str(), Json(m.host).c_str(), Json(m.path).c_str(),
                             Json(m.query).c_str(), Json(m.responseData).c_str());
             }
@@ -847,6 +872,7 @@ int main(int argc, char** argv) {
                         Json(shortNames[g]).c_str(), Json(longNames[g]).c_str());
             CfgSettingsList* list = Cfg_GetSettingsList(shortNames[g]);
             if (list == nullptr) continue;
+            MaskSettingTexts(list);
             const uint8_t* e = list->entries;
             for (uint32_t i = 0; i < list->count; ++i) {
                 PrintEntry(shortNames[g], e);

@@ -277,6 +277,10 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
         return;
     }
     Libxml2Peer peer("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
+    // The process's first documents grow the heap; what is timed is the wizard's steady case, a
+    // document after others in one run.
+    Measure(small, peer);
+    Measure(large, peer);
     Times a, b;
     for (auto _ : state) {
         Times s = Measure(small, peer);

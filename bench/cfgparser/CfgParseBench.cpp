@@ -1,65 +1,63 @@
-// Parse time of generated 8.x configurations: comments, PLAINTEXT blocks and CERTIFICATES
-// lines. The time per line must not grow with the size of the text.
+// Parse time of generated 8.x configurations: a text of comments, PLAINTEXT blocks and
+// CERTIFICATES lines, and a rules-heavy gateway (objects and groups, services and service
+// groups, pipes, schedules, routes and rules naming thousands of them). The time per line must
+// not grow with the size of the text: BM_ParseRulesHeavyRatio parses 50,000 and 100,000 lines
+// in one iteration and reports their ratio (goal: at most 2.15).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
+#include "bench/GrowthRatio.h"
+#include "bench/cfgparser/GeneratedTexts.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
 namespace {
 
-// About `lines` lines in groups of 50: comments, a CERTIFICATES section and a PLAINTEXT block.
-std::string GenerateConfig(int lines) {
-    std::string text;
-    text.reserve(size_t(lines) * 48);
-    int written = 0;
-    int cert = 0;
-    while (written < lines) {
-        text += "# group " + std::to_string(written) + " of the generated configuration\r\n";
-        text += "CERTIFICATES\r\n";
-        for (int i = 0; i < 30; ++i) {
-            std::string n = std::to_string(cert++);
-            text += "  # certificate " + n + "\r\n";
-            text += i % 7 ? "  CERT c" : "  REM CERT c";
-            text += n;
-            text += " { CERTFILE c";
-            text += n;
-            text += ".cer PRIVKEYFILE c";
-            text += n;
-            text += i % 3 ? ".key TRUSTED }\r\n" : ".key }\r\n";
-            ++i;
-        }
-        text += "END\r\n";
-        text += "notes" + std::to_string(written) + " PLAINTEXT AFTER CERTIFICATES\r\n";
-        for (int i = 0; i < 16; ++i) text += "  free text line " + std::to_string(i) + "\r\n";
-        text += "END\r\n\r\n";
-        written += 1 + 1 + 30 + 1 + 1 + 16 + 1 + 1;
+// One parse and its clean-up; false (the report on the state) when the parser refuses the text.
+bool ParseOnce(const std::string& text, benchmark::State* state) {
+    if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
+        if (state) state->SkipWithError(Cfg_TakeOutput());
+        return false;
     }
-    return text;
+    Cfg_TakeOutput();
+    benchmark::DoNotOptimize(Cfg_GetCertCount());
+    Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
+    Cfg_Cleanup();
+    return true;
 }
 
-void BM_ParseConfiguration(benchmark::State& state) {
-    const std::string text = GenerateConfig(int(state.range(0)));
-    int64_t lines = 0;
-    for (char c : text) lines += c == '\n';
-    Cfg_SetVersion(8400000);
+void ParseLoop(benchmark::State& state, const std::string& text) {
+    const int64_t lines = CfgBench_Lines(text);
     for (auto _ : state) {
-        if (!Cfg_ParseBuffer(text.c_str(), text.size())) {
-            state.SkipWithError(Cfg_TakeOutput());
-            break;
-        }
-        Cfg_TakeOutput();
-        benchmark::DoNotOptimize(Cfg_GetCertCount());
-        Cfg_FreePlaintextSections(Cfg_TakePlaintextSections());
-        Cfg_Cleanup();
+        if (!ParseOnce(text, &state)) break;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * lines);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["lines"] = double(lines);
 }
 
+void BM_ParseConfiguration(benchmark::State& state) {
+    Cfg_SetVersion(8400000);
+    ParseLoop(state, CfgBench_WholeFileText(int(state.range(0))));
+}
 BENCHMARK(BM_ParseConfiguration)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseRulesHeavy(benchmark::State& state) {
+    Cfg_SetVersion(8600000);
+    ParseLoop(state, CfgBench_RulesHeavyText(int(state.range(0))));
+}
+BENCHMARK(BM_ParseRulesHeavy)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ParseRulesHeavyRatio(benchmark::State& state) {
+    Cfg_SetVersion(8600000);
+    const std::string small = CfgBench_RulesHeavyText(50000);
+    const std::string large = CfgBench_RulesHeavyText(100000);
+    // Both texts once untimed, as BM_RulesRatio does.
+    if (!ParseOnce(small, &state) || !ParseOnce(large, &state)) return;
+    MeasureGrowth(state, 50000, [&](size_t n) { ParseOnce(n == 50000 ? small : large, nullptr); });
+}
+BENCHMARK(BM_ParseRulesHeavyRatio)->Unit(benchmark::kMillisecond);
 
 }  // namespace

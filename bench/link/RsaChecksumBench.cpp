@@ -1,16 +1,18 @@
-// RSA-2048 public operation (e = 65537) against OpenSSL's in the same run, and
-// the package checksum over 64 MiB.
+// RSA-2048 public operation (e = 65537) against OpenSSL's in the same run, and the package
+// checksum over 64 MiB against zlib's crc32 over the same bytes in the same iteration.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
+#include <zlib.h>
 
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/PeerRatio.h"
 #include "link/PackageChecksum.h"
 #include "link/crypto/Rsa.h"
 
@@ -89,11 +91,20 @@ void BM_RsaPublic2048_OpenSsl(benchmark::State& state)
     EVP_PKEY_CTX_free(ctx);
 }
 
+const std::vector<uint8_t>& ChecksumData()
+{
+    static const std::vector<uint8_t> data = [] {
+        std::vector<uint8_t> bytes(64u << 20);
+        std::mt19937 rng(1);
+        for (auto& b : bytes) b = static_cast<uint8_t>(rng());
+        return bytes;
+    }();
+    return data;
+}
+
 void BM_PackageChecksum64MiB(benchmark::State& state)
 {
-    std::vector<uint8_t> data(64u << 20);
-    std::mt19937 rng(1);
-    for (auto& b : data) b = static_cast<uint8_t>(rng());
+    const std::vector<uint8_t>& data = ChecksumData();
     uint8_t table[CRC32_TABLE_SIZE];
     Crc32_MakeTable(table, sizeof table, CRC32_PACKAGE_GENERATOR);
     for (auto _ : state) {
@@ -103,8 +114,30 @@ void BM_PackageChecksum64MiB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
 }
 
+// `ratio`: our checksum's time over zlib's crc32 (a table-driven CRC-32 too) on the same bytes
+// (goal: at most 5).
+void BM_PackageChecksumVsZlib(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = ChecksumData();
+    uint8_t table[CRC32_TABLE_SIZE];
+    Crc32_MakeTable(table, sizeof table, CRC32_PACKAGE_GENERATOR);
+    const double bytes = static_cast<double>(data.size());
+    MeasureAgainstPeer(
+        state, bytes, bytes,
+        [&] {
+            benchmark::DoNotOptimize(Crc32_Update(data.data(), data.size(), table, sizeof table, 0));
+            return true;
+        },
+        [&] {
+            benchmark::DoNotOptimize(crc32_z(0L, data.data(), data.size()));
+            return true;
+        });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_RsaPublic2048_Ours);
 BENCHMARK(BM_RsaPublic2048_OpenSsl);
 BENCHMARK(BM_PackageChecksum64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackageChecksumVsZlib)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,15 @@
-// A 100 MB upload through the command session to the simulator on loopback, against
-// OpenSSL's one-core CAST5-CBC throughput over the same amount, in the same run.
+// A 100 MB upload and a 100 MB download through the command session and the simulator on
+// loopback, against OpenSSL's one-core CAST5-CBC throughput over the same amount, in the
+// same run. Goals: the upload at least 0.6 of OpenSSL's bytes/s, the download at least 0.8
+// of the upload's.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
 #include <arpa/inet.h>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "GwCrypto.h"
@@ -32,65 +36,126 @@ public:
 class Stream : public CXferProgressStream {
 public:
     Stream() : CXferProgressStream(nullptr, "BENCH") {}
-    int Report(int, int level, int, const char*) override {
-        if (level == XFER_LEVEL_FINAL) done = true;
+    int Report(int code, int level, int, const char*) override {
+        if (level == XFER_LEVEL_FINAL) {
+            done = true;
+            success = code == XFER_CODE_SUCCESS;
+        }
         return 1;
     }
     bool done = false;
+    bool success = false;
 };
 
 uint64_t Tick() { return GetTickCount64(); }
 
-void BM_SessionUpload_100MB(benchmark::State& state) {
-    fl::EnsureMessageLoop();
-    static BenchSeed seed;
-    Seed_SetEnvironment(&seed);
-    Seed_Init();
-    Timer_InitEx(TIMER_APP_MAX_BLOCKS, TIMER_APP_PER_BLOCK, TIMER_APP_TICKS_PER_SECOND, Tick);
-    Sock_Init();
-    Sess_Init();
-    Chan_InitPool();
-    HWND main = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
-        if (msg == WM_USER && w == LINK_EVENTS_QUEUED) Link_DrainEvents();
-        return 0;
-    });
-    fl::SetMainWindow(main);
-    gwsim::Config cfg;
-    cfg.stream = gwsim::StreamMode::Gateway;
-    cfg.channels = cfg.commands = true;
-    cfg.keepBytes = 0;
-    cfg.encKey = gwsim::RandomBytes(16);
-    cfg.macKey = gwsim::RandomBytes(16);
-    gwsim::Simulator sim(cfg);
-    sim.Start();
-    LinkKeyBlock keys{};
-    keys.encKeyLen = keys.macKeyLen = 16;
-    std::memcpy(keys.encKey, cfg.encKey.data(), 16);
-    std::memcpy(keys.macKey, cfg.macKey.data(), 16);
-    std::vector<uint8_t> data(kTotal, 0x5A);
-    uint32_t addr = htonl(INADDR_LOOPBACK);
-    for (auto _ : state) {
+// What the download asks of an entry: the bytes arrive and the transfer ends.
+class BenchEntry : public CXferEntry {
+public:
+    const CString& GetName() const override { return name_; }
+    const CString& GetDataSourceName() const override { return name_; }
+    CString GetIPAddressText() const override { return "127.0.0.1"; }
+    void SetIPAddress(uint32_t) override {}
+    const LinkKeyBlock& GetManagementKeys() const override { return keys_; }
+    const LinkKeyBlock& GetPingKeys() const override { return keys_; }
+    int SaveKeyBlocks(const LinkKeyBlock*, const LinkKeyBlock*) override { return 0; }
+    void OnConfigDownloaded(CXferProgressStream* s, const uint8_t*, uint32_t) override { s->Report(2, 4, 0, "unexpected"); }
+    void OnFileDownloaded(CXferProgressStream* s, const char*, const uint8_t*, uint32_t length) override {
+        received = length;
+        s->Report(3, 4, 0, "saved");
+    }
+    CGatewayLink& GetLink() override { return link_; }
+    int UpdateLink(bool) override { return 1; }
+    uint32_t received = 0;
+
+private:
+    CString name_ = "bench";
+    LinkKeyBlock keys_{};
+    CGatewayLink link_;
+};
+
+// The link layer, the message loop and a simulator on loopback that serves kTotal bytes,
+// set up once for both directions.
+struct LinkBench {
+    LinkBench() {
+        fl::EnsureMessageLoop();
+        Seed_SetEnvironment(&seed);
+        Seed_Init();
+        Timer_InitEx(TIMER_APP_MAX_BLOCKS, TIMER_APP_PER_BLOCK, TIMER_APP_TICKS_PER_SECOND, Tick);
+        Sock_Init();
+        Sess_Init();
+        Chan_InitPool();
+        main = fl::CreateMessageTarget([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+            if (msg == WM_USER && w == LINK_EVENTS_QUEUED) Link_DrainEvents();
+            return 0;
+        });
+        fl::SetMainWindow(main);
+        gwsim::Config cfg;
+        cfg.stream = gwsim::StreamMode::Gateway;
+        cfg.channels = cfg.commands = true;
+        cfg.keepBytes = 0;
+        // As a gateway sends them: data messages as large as a record carries.
+        cfg.chunkSize = 4000;
+        cfg.encKey = gwsim::RandomBytes(16);
+        cfg.macKey = gwsim::RandomBytes(16);
+        cfg.files["big.bin"] = std::string(kTotal, '\x5A');
+        sim = std::make_unique<gwsim::Simulator>(cfg);
+        sim->Start();
+        keys.encKeyLen = keys.macKeyLen = 16;
+        std::memcpy(keys.encKey, cfg.encKey.data(), 16);
+        std::memcpy(keys.macKey, cfg.macKey.data(), 16);
+    }
+    // One command through a fresh link; true when it ended with success.
+    bool Run(const std::function<void(CMgmtSession&)>& arm) {
+        uint32_t addr = htonl(INADDR_LOOPBACK);
         CGatewayLink link;
+        link.SetEntry(&entry);
         CMgmtSession session;
         Stream stream;
         session.SetOwner(&stream);
         session.m_restartAfterUpload = false;
-        session.ArmUpload("FIREWALL_CORE", data.data(), kTotal);
+        arm(session);
         session.Attach(&link);
-        link.Open(&addr, &keys, sim.Port());
+        link.Open(&addr, &keys, sim->Port());
         session.Open();
         while (!stream.done) fl::PumpMessages();
         link.Close();
         Link_DrainEvents();
+        return stream.success;
     }
+
+    BenchSeed seed;
+    HWND main = nullptr;
+    std::unique_ptr<gwsim::Simulator> sim;
+    LinkKeyBlock keys{};
+    BenchEntry entry;
+};
+
+LinkBench& Bench() {
+    static LinkBench bench;
+    return bench;
+}
+
+void BM_SessionUpload_100MB(benchmark::State& state) {
+    LinkBench& bench = Bench();
+    std::vector<uint8_t> data(kTotal, 0x5A);
+    for (auto _ : state)
+        if (!bench.Run([&](CMgmtSession& s) { s.ArmUpload("FIREWALL_CORE", data.data(), kTotal); }))
+            state.SkipWithError("the upload failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
-    fl::DestroyMessageTarget(main);
-    Chan_Shutdown();
-    Sess_Shutdown();
-    Sock_Exit();
-    Timer_Exit();
 }
 BENCHMARK(BM_SessionUpload_100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_SessionDownload_100MB(benchmark::State& state) {
+    LinkBench& bench = Bench();
+    for (auto _ : state) {
+        bench.entry.received = 0;
+        if (!bench.Run([](CMgmtSession& s) { s.ArmDownload("big.bin"); }) || bench.entry.received != kTotal)
+            state.SkipWithError("the download failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
+}
+BENCHMARK(BM_SessionDownload_100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_OpenSslCast5Cbc_100MB(benchmark::State& state) {
     OSSL_PROVIDER_load(nullptr, "legacy");

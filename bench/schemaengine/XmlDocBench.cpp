@@ -1,6 +1,8 @@
 // Reading a 20 MB document shaped like a converted configuration (many elements with many
 // attributes, entities in values, a few large banner pages) with the engine's reader and with
-// libxml2's xmlReadMemory in the same run. The figure to compare is bytes per second.
+// libxml2 in the same run. The engine's reader builds no tree for its caller, so its peer is
+// libxml2's streaming reader: BM_EngineXmlVsTextReader reads the bytes with both in each
+// iteration and reports `ratio`, the engine's time over xmlTextReader's (goal: at most 0.4).
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/PeerRatio.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
 
@@ -60,18 +63,42 @@ size_t Visit(XmlDoc* doc, int32_t id) {
     return seen;
 }
 
+// One read of the text with every element, attribute and text visited; false (the error on
+// the state) when the reader refuses it.
+bool EngineRead(const std::string& text, benchmark::State& state) {
+    XmlDoc* doc = XmlDoc_FromText("bench", text.c_str());
+    XmlDoc_Begin(doc);
+    const int32_t root = XmlDoc_NextSibling(doc, 0);
+    benchmark::DoNotOptimize(Visit(doc, root));
+    const bool ok = !XmlDoc_HasError(doc);
+    if (!ok) state.SkipWithError(XmlDoc_GetErrorText(doc));
+    XmlDoc_Free(doc);
+    return ok;
+}
+
+// libxml2's streaming reader over the text, every attribute value visited.
+bool TextReaderRead(const std::string& text, benchmark::State& state) {
+    xmlTextReader* reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()), "bench", nullptr,
+                                               XML_PARSE_NONET | XML_PARSE_HUGE);
+    int result = 0;
+    size_t seen = 0;
+    while ((result = xmlTextReaderRead(reader)) == 1) {
+        while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+            benchmark::DoNotOptimize(xmlTextReaderConstValue(reader));
+            ++seen;
+        }
+    }
+    benchmark::DoNotOptimize(seen);
+    xmlFreeTextReader(reader);
+    if (result != 0) state.SkipWithError("libxml2 refused the document");
+    return result == 0;
+}
+
 void BM_EngineXmlDoc(benchmark::State& state) {
     Runtime::Initialize();
     const std::string& text = Document();
     for (auto _ : state) {
-        XmlDoc* doc = XmlDoc_FromText("bench", text.c_str());
-        XmlDoc_Begin(doc);
-        const int32_t root = XmlDoc_NextSibling(doc, 0);
-        benchmark::DoNotOptimize(Visit(doc, root));
-        if (XmlDoc_HasError(doc)) {
-            state.SkipWithError(XmlDoc_GetErrorText(doc));
-        }
-        XmlDoc_Free(doc);
+        if (!EngineRead(text, state)) break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -95,25 +122,20 @@ BENCHMARK(BM_Libxml2ReadMemory)->Unit(benchmark::kMillisecond);
 void BM_Libxml2TextReader(benchmark::State& state) {
     const std::string& text = Document();
     for (auto _ : state) {
-        xmlTextReader* reader =
-            xmlReaderForMemory(text.data(), static_cast<int>(text.size()), "bench", nullptr,
-                               XML_PARSE_NONET | XML_PARSE_HUGE);
-        int result = 0;
-        size_t seen = 0;
-        while ((result = xmlTextReaderRead(reader)) == 1) {
-            while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
-                benchmark::DoNotOptimize(xmlTextReaderConstValue(reader));
-                ++seen;
-            }
-        }
-        if (result != 0) {
-            state.SkipWithError("libxml2 refused the document");
-        }
-        benchmark::DoNotOptimize(seen);
-        xmlFreeTextReader(reader);
+        if (!TextReaderRead(text, state)) break;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Libxml2TextReader)->Unit(benchmark::kMillisecond);
+
+void BM_EngineXmlVsTextReader(benchmark::State& state) {
+    Runtime::Initialize();
+    const std::string& text = Document();
+    const double bytes = static_cast<double>(text.size());
+    MeasureAgainstPeer(
+        state, bytes, bytes, [&] { return EngineRead(text, state); }, [&] { return TextReaderRead(text, state); });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_EngineXmlVsTextReader)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <initializer_list>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgSecretText.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgPlaintext.h"
 #include "cfgparser/engine/CfgReport.h"
+#include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/engine/CfgTarget.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
@@ -64,15 +66,18 @@ void HideRange(CfgParseCtx* ctx, size_t offset, size_t length) {
 
 // Quoted text may hold a password with a blank in it, which handlers then see as two words:
 // the inside of every quoted text of the line is hidden, in every section, whatever the
-// handler later makes of it. The quotes themselves stay visible.
-void MaskQuotedTexts(CfgParseCtx* ctx) {
-    char* p = ctx->text;
-    while ((p = std::strchr(p, '"')) != nullptr) {
-        char* inside = p + 1;
-        char* close = ClosingQuote(inside);
-        HideRange(ctx, size_t(inside - ctx->text), size_t(close - inside));
-        if (*close == '\0') break;
-        p = close + 1;
+// handler later makes of it (the quotes themselves stay visible). So are the user and
+// password of every URL (a route's HTTP monitor, an HTTP poster's address), quoted or not.
+void MaskHiddenSpans(CfgParseCtx* ctx) {
+    const char* cursor = ctx->text;
+    size_t length = 0;
+    while (const char* span = Cfg_NextHiddenSpan(&cursor, &length)) {
+        // A quoted inside follows its quote; URL credentials follow "://".
+        if (span > ctx->text && span[-1] == '"') {
+            HideRange(ctx, size_t(span - ctx->text), length);
+        } else {
+            Cfg_MarkSecret(ctx, span, length);
+        }
     }
 }
 
@@ -81,23 +86,6 @@ bool IsListed(const char* const* list, const char* word, size_t length) {
         if (Str_CompareNoCaseN(word, *list, length) == 0 && (*list)[length] == '\0') return true;
     }
     return false;
-}
-
-// The password of every "scheme://user:password@host/" in the line (an HTTP monitor of a
-// route, an HTTP poster's address) is hidden, in every section, quoted or not; the user name
-// and the rest of the address stay readable.
-void MaskUrlPasswords(CfgParseCtx* ctx) {
-    for (char* p = std::strstr(ctx->text, "://"); p; p = std::strstr(p + 3, "://")) {
-        char* start = p + 3;
-        size_t span = std::strcspn(start, "/ \t}\"");
-        char* at = nullptr;
-        for (char* q = start; q < start + span; ++q) {
-            if (*q == '@') at = q;
-        }
-        if (at == nullptr) continue;
-        char* colon = static_cast<char*>(std::memchr(start, ':', size_t(at - start)));
-        if (colon && at > colon + 1) Cfg_MarkSecret(ctx, colon + 1, size_t(at - colon - 1));
-    }
 }
 
 // Masks the values behind secret keywords before any handler sees the line, so that an
@@ -149,12 +137,11 @@ void MaskSecretWords(CfgParseCtx* ctx, const char* const* secrets, const char* c
     }
 }
 
-// Hides what no report of the line may show: quoted texts and URL passwords everywhere, and
+// Hides what no report of the line may show: quoted texts and URL credentials everywhere, and
 // the values behind secret keywords: a section's own, or outside sections (a line whose
 // section header went missing) those of every section.
 void MaskLine(CfgParseCtx* ctx, const CfgSectionDef* root) {
-    MaskQuotedTexts(ctx);
-    MaskUrlPasswords(ctx);
+    MaskHiddenSpans(ctx);
     if (ctx->section != root) {
         MaskSecretWords(ctx, ctx->section->secretWords, ctx->section->keywords, true);
         return;
@@ -383,6 +370,7 @@ void Cfg_GlobalShutdown() {
         ctx.section = &table[i];
         table[i].handler(CfgPhase_GlobalExit, nullptr, nullptr, &ctx);
     }
+    CfgPool_ReleaseCache();
 }
 
 void Cfg_Cleanup() {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -15,7 +16,86 @@ uint32_t AutoItemsPerChunk(uint32_t slotSize) {
     return n ? n : 1;
 }
 
+size_t ChunkBytes(const CfgPool* pool) { return sizeof(void*) + size_t(pool->slotSize) * pool->itemsPerChunk; }
+
+// Chunks of destroyed pools, shelved by size for the pools of later parses. A parse frees its
+// stores whole at its end; handed back to the C library, that memory went back to the kernel
+// (the top of the heap is trimmed), so the next parse paid a page fault for every page again -
+// most of a parse's time - unless an earlier, larger parse had left the library's thresholds
+// raised: the cost of a parse depended on what ran before it. Shelved chunks keep their pages.
+constexpr size_t kShelves = 64;
+constexpr size_t kCacheCap = size_t(256) << 20;
+
+struct ChunkCache {
+    std::mutex lock;
+    struct Shelf {
+        size_t bytes;
+        void* head;  // chunks linked through their first word
+    } shelves[kShelves];
+    size_t held;
+};
+
+ChunkCache& Cache() {
+    static ChunkCache cache;
+    return cache;
+}
+
+void* TakeChunk(size_t bytes) {
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    for (ChunkCache::Shelf& shelf : cache.shelves) {
+        if (shelf.bytes == bytes && shelf.head) {
+            void* chunk = shelf.head;
+            shelf.head = *static_cast<void**>(chunk);
+            cache.held -= bytes;
+            return chunk;
+        }
+    }
+    return nullptr;
+}
+
+// False when the cache is full or has no shelf for the size: the caller frees the chunk.
+bool ShelveChunk(void* chunk, size_t bytes) {
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.held + bytes > kCacheCap) return false;
+    ChunkCache::Shelf* free = nullptr;
+    for (ChunkCache::Shelf& shelf : cache.shelves) {
+        if (shelf.bytes == bytes) {
+            free = &shelf;
+            break;
+        }
+        if (free == nullptr && shelf.head == nullptr) free = &shelf;
+    }
+    if (free == nullptr) return false;
+    free->bytes = bytes;
+    *static_cast<void**>(chunk) = free->head;
+    free->head = chunk;
+    cache.held += bytes;
+    return true;
+}
+
 }  // namespace
+
+void CfgPool_ReleaseCache() {
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    for (ChunkCache::Shelf& shelf : cache.shelves) {
+        while (shelf.head) {
+            void* next = *static_cast<void**>(shelf.head);
+            std::free(shelf.head);
+            shelf.head = next;
+        }
+        shelf.bytes = 0;
+    }
+    cache.held = 0;
+}
+
+size_t CfgPool_CachedBytes() {
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    return cache.held;
+}
 
 void CfgPool_Init(CfgPool* pool, uint32_t itemSize, uint32_t itemsPerChunk, uint32_t flags) {
     std::memset(pool, 0, sizeof *pool);
@@ -29,8 +109,9 @@ void CfgPool_Init(CfgPool* pool, uint32_t itemSize, uint32_t itemsPerChunk, uint
 void* CfgPool_Alloc(CfgPool* pool) {
     if (pool->freeList == nullptr) {
         if (pool->slotSize == 0) return nullptr;  // never set up
-        size_t slots = size_t(pool->slotSize) * pool->itemsPerChunk;
-        auto* chunk = static_cast<char*>(std::malloc(sizeof(void*) + slots));
+        const size_t bytes = ChunkBytes(pool);
+        auto* chunk = static_cast<char*>(TakeChunk(bytes));
+        if (chunk == nullptr) chunk = static_cast<char*>(std::malloc(bytes));
         if (chunk == nullptr) return nullptr;
         *reinterpret_cast<void**>(chunk) = pool->chunkList;
         pool->chunkList = chunk;
@@ -52,12 +133,45 @@ void* CfgPool_Alloc(CfgPool* pool) {
 
 void CfgPool_Destroy(CfgPool* pool) {
     void* chunk = pool->chunkList;
+    const size_t bytes = chunk ? ChunkBytes(pool) : 0;
     while (chunk) {
         void* previous = *static_cast<void**>(chunk);
-        std::free(chunk);
+        if (!ShelveChunk(chunk, bytes)) std::free(chunk);
         chunk = previous;
     }
     std::memset(pool, 0, sizeof *pool);
+}
+
+namespace {
+constexpr uint32_t kArenaBlock = 16384;
+}  // namespace
+
+void CfgTextArena_Init(CfgTextArena* arena) {
+    CfgPool_Init(&arena->blocks, kArenaBlock, 1, 0);
+    arena->next = nullptr;
+    arena->left = 0;
+}
+
+char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length) {
+    if (length >= kArenaBlock) return nullptr;
+    if (length + 1 > arena->left) {
+        auto* block = static_cast<char*>(CfgPool_Alloc(&arena->blocks));
+        if (block == nullptr) return nullptr;
+        arena->next = block;
+        arena->left = kArenaBlock;
+    }
+    char* copy = arena->next;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    arena->next += length + 1;
+    arena->left -= uint32_t(length + 1);
+    return copy;
+}
+
+void CfgTextArena_Free(CfgTextArena* arena) {
+    CfgPool_Destroy(&arena->blocks);
+    arena->next = nullptr;
+    arena->left = 0;
 }
 
 int32_t VChunk_Init(VChunk* store, uint32_t recordSize, uint32_t capacity) {

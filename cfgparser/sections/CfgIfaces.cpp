@@ -385,6 +385,10 @@ int32_t ReadIfaceLineInto(CfgIfaceHeader& header, CfgIfaceBody& body, int32_t ph
         Cfg_Warn(ctx, 4573, "DHCP does not work on HA clusters - only the unique interfaces addresses "
                             "will be assigned.");
     }
+    if (s_haInUse && body.kind == CfgAttach_Pppoe) {
+        Cfg_Warn(ctx, 4581, "PPPoE does not work on HA clusters - no tunnel will be established for the "
+                            "shared IP address.");
+    }
     if (dhcp && !Cfg_AttachDhcpClient(&record->header, &client)) {
         return Cfg_ErrorNoLine(ctx, 4595, kOutOfMemory);
     }

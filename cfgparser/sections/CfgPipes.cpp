@@ -8,6 +8,7 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
+#include "cfgparser/engine/CfgNameIndex.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "foundation/Format.h"
@@ -21,6 +22,9 @@ constexpr const char* kBraced = "Expected braced section";
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
 
 VChunk s_pipes;
+const char* PipeName(const CfgPipe* pipe) { return pipe->name; }
+// Rules name pipes on every line: a look-up never walks the store.
+CfgNameIndex<CfgPipe, PipeName> s_index;
 
 // `word` is `keyword` or a beginning of it at least `least` characters long (case ignored).
 bool Abbreviates(const char* word, const char* keyword, size_t least) {
@@ -243,23 +247,28 @@ char* Cfg_ParsePipeLimits(char* cursor, CfgPipeLimit* limits, CfgParseCtx* ctx) 
 
 const CfgPipe* Cfg_FindPipe(const char* name) {
     if (name == nullptr || *name == '\0') return nullptr;
-    for (uint32_t i = 0; i < s_pipes.count; ++i) {
-        const CfgPipe* pipe = VChunk_At<CfgPipe>(s_pipes, i);
-        if (Str_EqualNoCase(pipe->name, name)) return pipe;
-    }
-    return nullptr;
+    return s_index.Find(name);
 }
 
 const char* Cfg_PipeName(const CfgPipe* pipe) { return pipe ? pipe->name : nullptr; }
 
-int32_t Cfg_InitPipeStore() { return VChunk_Init(&s_pipes, sizeof(CfgPipe), 0); }
+int32_t Cfg_InitPipeStore() {
+    s_index.Clear();
+    s_index.Init();
+    return VChunk_Init(&s_pipes, sizeof(CfgPipe), 0);
+}
 
-void Cfg_FreePipeStore() { VChunk_Free(&s_pipes); }
+void Cfg_FreePipeStore() {
+    s_index.Clear();
+    VChunk_Free(&s_pipes);
+}
 
 int32_t Cfg_StorePipe(const CfgPipe* pipe) {
     auto* stored = static_cast<CfgPipe*>(VChunk_Alloc(&s_pipes));
     if (stored == nullptr) return 0;
     *stored = *pipe;
+    stored->hashNext = nullptr;
+    s_index.Add(s_pipes, s_pipes.count - 1);
     return 1;
 }
 

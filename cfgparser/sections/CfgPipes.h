@@ -26,6 +26,7 @@ struct CfgPipe {
     uint32_t dynamic;
     int32_t line;
     int32_t disabled;
+    CfgPipe* hashNext;       // the store's name index
 };
 
 // a x b, or 0xFFFFFFFF when the product does not fit.

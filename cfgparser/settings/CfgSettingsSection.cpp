@@ -4,6 +4,7 @@
 
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgSecretText.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgReport.h"
@@ -147,6 +148,8 @@ int32_t ReadLine(CfgParseCtx* ctx, char* rest, char* token) {
     Match match = FindEntry(token);
     if (match.def == nullptr) {
         while (Ascii_IsBlank(*rest)) ++rest;
+        // Kept for the catalogue; a value its name calls secret never shows in a message.
+        if (Cfg_NameMarksSecret(token)) Cfg_MarkSecret(ctx, rest, std::strlen(rest));
         Cfg_AddUnknownSetting(token, rest);
         return 1;
     }

@@ -1,27 +1,10 @@
 // Channel messages from the gateway, sealed into records with the session's keys and fed
 // through the session's record path into an established link with two channels, whose
 // callbacks close themselves or their link when the input says so.
-#include <cstdlib>
-#include <string>
-
 #include "SessionFuzzSupport.h"
 #include "link/Channel.h"
-#include "link/crypto/SeedFile.h"
 
 namespace {
-
-class FuzzSeedEnvironment : public SystemSeedEnvironment {
-public:
-    std::string InstallDir() override
-    {
-        static std::string dir = [] {
-            char tmpl[] = "/tmp/fuzzchanXXXXXX";
-            const char* made = mkdtemp(tmpl);
-            return std::string(made ? made : "/tmp");
-        }();
-        return dir;
-    }
-};
 
 uint8_t g_mode = 0;
 
@@ -42,12 +25,7 @@ int OnLink(ChanLink*, void*) { return 0; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzSeedEnvironment env;
-    static bool seeded = [] {
-        Seed_SetEnvironment(&env);
-        return Seed_Init() == 1;
-    }();
-    if (!seeded || size < 1) {
+    if (!FuzzSeeded() || size < 1) {
         return 0;
     }
     LinkSession* s = FuzzSession(data[0]);

@@ -2,10 +2,38 @@
 // so fuzz input can be fed to the record layer without a network.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "link/Session.h"
 #include "link/SockLayer.h"
+#include "link/crypto/SeedFile.h"
+
+// The process's random generator, which sealing records needs, seeded in a folder of its own
+// (never the user's data folder).
+class FuzzSeedEnvironment : public SystemSeedEnvironment {
+public:
+    std::string InstallDir() override
+    {
+        static std::string dir = [] {
+            char tmpl[] = "/tmp/fuzzlinkXXXXXX";
+            const char* made = mkdtemp(tmpl);
+            return std::string(made ? made : "/tmp");
+        }();
+        return dir;
+    }
+};
+
+inline bool FuzzSeeded()
+{
+    static FuzzSeedEnvironment env;
+    static bool seeded = [] {
+        Seed_SetEnvironment(&env);
+        return Seed_Init() == 1;
+    }();
+    return seeded;
+}
 
 inline int FuzzReleaseRecords(SessHandle h, void*)
 {

@@ -352,4 +352,61 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
     }
 }
 
+// A restore the user leaves while it runs: Cancel is disabled, yet the window's close box
+// stops every stream of the real document and closes, and the unpacked backup goes. A file
+// the gateway refuses reads the link's error once, and the run's files go as well.
+TEST_F(BackupEndToEndTest, ARunningRestoreCanBeClosedAndARefusalReadsOnce) {
+    const std::string package = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\n"}}),
+                          package, work.path());
+    const std::string temp = dbDir.path() + "/backup/gw1/temp";
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "a gateway that never answers" : "a gateway that refuses the file");
+        gwsim::Config config = CommandGateway();
+        if (silent) config.listen = gwsim::ListenMode::Silent;
+        config.uploadVerdict = "-Disk full";
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            sheet.SetMode(MODE_RESTORE, 0);
+            sheet.SetChosenEntry(gw.get());
+            sheet.SetBackupPackagePath(package.c_str());
+            sheet.SetActivePage(kRestorePage);
+            auto* page = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+            ASSERT_NE(page, nullptr);
+            CXferDoc& doc = sheet.GetTransferDocument().Document();
+            if (silent) {
+                ASSERT_EQ(doc.OpenStreamCount(), 1u) << "the first upload waits for the gateway";
+                EXPECT_FALSE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+                EXPECT_FALSE(std::filesystem::is_empty(temp));
+                fl::RequestClose(&sheet);
+                EXPECT_FALSE(sheet.IsWindowVisible());
+                EXPECT_EQ(doc.OpenStreamCount(), 0u);
+                for (int i = 0; i < 10; ++i) fl::PumpMessages();
+                EXPECT_EQ(doc.PendingStopNotices(), 0u) << "the sheet took the stop notice back";
+            } else {
+                ASSERT_TRUE(PumpUntil([&] {
+                    Timer_Pump();
+                    return page->GetErrorCount() > 0;
+                }));
+                const std::string log = page->GetTasks().GetAt(0)->GetLog().GetString();
+                EXPECT_NE(log.find("\r\nERROR:\r\n"), std::string::npos) << log;
+                EXPECT_NE(log.find("Disk full"), std::string::npos) << log;
+                EXPECT_EQ(log.find("ERROR: ERROR"), std::string::npos) << log;
+                EXPECT_EQ(page->GetTaskList().GetItemImage(0), TASK_IMAGE_ERROR);
+                EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(temp));
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        gw.reset();
+        TearDownDatasource();
+    }
+}
+
 }  // namespace

@@ -173,6 +173,26 @@ TEST_F(CfgIfacesTest, HighAvailabilityBlocks) {
     EXPECT_EQ(Cfg_HaInUse(), 0);
 }
 
+TEST_F(CfgIfacesTest, PppoeOnAnHaClusterWarnsOnItsOwnLine) {
+    const std::string pppoe = "ext PPPOE { PHYSIFACE wan AUTHTYPE NOAUTH } 0.0.0.0 0.0.0.0\r\n";
+    const std::string text =
+        "Cfg Warning (S4581) line 4 section 'IFACES':\r\n  - PPPoE does not work on HA clusters - "
+        "no tunnel will be established for the shared IP address.";
+    // The HA flag comes from an earlier line's slave block; a PPPoE line after it warns.
+    auto parsed = Ifaces("sync BUILTIN { } 10.9.0.1 slave { BUILTIN { } 10.9.0.2 } shared { ip 10.9.0.3 } "
+                         "10.9.0.255\r\n"
+                         "wan BUILTIN { } 10.1.0.1 shared { ip 10.1.0.3 } 10.1.0.255\r\n" +
+                         pppoe);
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_NE(parsed.output.find(text), std::string::npos) << parsed.output;
+    EXPECT_EQ(parsed.output.find("(S4581)", parsed.output.find("(S4581)") + 1), std::string::npos);
+    Cfg_Cleanup();
+    // Without HA the same interface is quiet.
+    parsed = Ifaces("wan BUILTIN { } 10.1.0.1 10.1.0.255\r\n" + pppoe);
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_EQ(parsed.output.find("(S4581)"), std::string::npos) << parsed.output;
+}
+
 TEST_F(CfgIfacesTest, CommentsGoToTheNextInterfaceOnly) {
     ASSERT_EQ(Ifaces("# uplink\r\nwan BUILTIN { } 10.1.0.1 10.1.0.255\r\n"
                      "lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n").ok,

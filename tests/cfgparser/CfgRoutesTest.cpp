@@ -536,8 +536,10 @@ TEST_F(CfgRoutesTest, BadLinesFailWithTheirCheckSite) {
     }
 }
 
-TEST_F(CfgRoutesTest, MonitorUrlPasswordsNeverReachTheCapture) {
-    const std::vector<std::string> secrets = {"Url-Pw-4711", "Url-Pw-8812"};
+TEST_F(CfgRoutesTest, MonitorUrlCredentialsNeverReachTheCapture) {
+    // User names count as credentials too, in plain and %-encoded form.
+    const std::vector<std::string> secrets = {"Url-Pw-4711", "Url-Pw-8812", "joe",        "Url-User-77",
+                                              "Url-Pw-99",   "Url%2DUser", "Url-User-88", "Url-User-66"};
     // A warning before the URL word and an error behind it, and a URL whose own parse fails.
     auto parsed = Routes("SWITCHED lan 192.168.0.0/16 10.0.0.1 MONITOR { HOST { PROTO HTTP "
                          "URL http://joe:Url-Pw-4711@srv/ } } FAST\r\n");
@@ -547,6 +549,17 @@ TEST_F(CfgRoutesTest, MonitorUrlPasswordsNeverReachTheCapture) {
     Cfg_Cleanup();
     parsed = Routes("lan 192.168.0.0/16 0.0.0.0 MONITOR { HOST { PROTO HTTP URL http://joe:Url-Pw-8812@srv:99999/ } }\r\n");
     EXPECT_TRUE(Reports(parsed, 2722, "Badly formatted port")) << parsed.output;
+    EXPECT_TRUE(cfgtest::SecretsHidden(parsed, secrets));
+    Cfg_Cleanup();
+    // An unknown monitor keyword warns with the line in its excerpt: the user and password of
+    // every URL are stars, and the host stays readable.
+    parsed = Routes("lan 192.168.0.0/16 0.0.0.0 MONITOR { BOGUS HOST { PROTO HTTP URL "
+                    "http://Url-User-77:Url-Pw-99@192.0.2.80/h } HOST { PROTO HTTP URL "
+                    "http://Url%2DUser%2D88:x@srv/ } HOST { PROTO HTTP URL http://Url-User-66@srv/ } }\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_TRUE(Reports(parsed, 2781, "Unknown MONITOR keyword. Ignoring.")) << parsed.output;
+    EXPECT_NE(parsed.output.find("URL http://" + std::string(21, '*') + "@192.0.2.80/h"), std::string::npos)
+        << parsed.output;
     EXPECT_TRUE(cfgtest::SecretsHidden(parsed, secrets));
 }
 

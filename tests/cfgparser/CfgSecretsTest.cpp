@@ -4,6 +4,7 @@
 #include <string>
 
 #include "CfgTestSupport.h"
+#include "cfgparser/CfgSecretText.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 
@@ -38,6 +39,36 @@ TEST(CfgSecrets, ValuesBehindSecretKeywordsAreMaskedInEveryExcerpt) {
         EXPECT_NE(parsed.output.find(c.shown), std::string::npos) << parsed.output;
         EXPECT_EQ(parsed.output.find(c.secret), std::string::npos) << parsed.output;
     }
+}
+
+TEST(CfgSecrets, HiddenSpansAreQuotedInsidesAndUrlCredentials) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"URL http://joe:pw@192.0.2.80/h }", "URL http://******@192.0.2.80/h }"},
+        {"http://j%6Fe@srv/ httppost://a:b@c:81/p?x=@", "http://*****@srv/ httppost://***@c:81/p?x=@"},
+        {"HOST { URL http://srv/a@b } x@y", "HOST { URL http://srv/a@b } x@y"},
+        {"http://@srv/ ://", "http://@srv/ ://"},
+        {"a \"b c\" d \"\" e", "a \"***\" d \"\" e"},
+        {"\"x\\\"y\" http://u:p@h", "\"****\" http://***@h"},
+        {"\"http://u:p@h/\" tail", "\"*************\" tail"},
+        {"open \"to the end", "open \"**********"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        Cfg_MaskHiddenSpans(text.data());
+        EXPECT_EQ(text, c.masked) << c.text;
+    }
+    const struct {
+        const char* name;
+        int32_t secret;
+    } names[] = {
+        {"MgmtPassword", 1}, {"ADMIN_PASSWD", 1}, {"SharedSecret2", 1}, {"SnmpCommunity", 1},
+        {"Ike_Psk", 1},      {"Admin_Key", 1},    {"KEY", 1},           {"MasterKey2", 1},
+        {"WWWSrv_KeyFile", 0}, {"KeySize", 0},    {"TTLMin", 0},        {"HTTPPoster_URL1", 0},
+    };
+    for (const auto& n : names) EXPECT_EQ(Cfg_NameMarksSecret(n.name), n.secret) << n.name;
 }
 
 TEST(CfgSecrets, QuotedTextIsNeverEchoedWhereverTheHandlerCutsIt) {

@@ -47,6 +47,32 @@ TEST(CfgPool, SlotsHoldPointersAlignedAndComeZeroed) {
     EXPECT_EQ(pool.chunkList, nullptr);
 }
 
+TEST(CfgPool, ChunksOfADestroyedPoolServeTheNextPoolOfTheirSize) {
+    CfgPool_ReleaseCache();
+    CfgPool first;
+    CfgPool_Init(&first, 40, 16, 0);
+    auto* a = static_cast<char*>(CfgPool_Alloc(&first));
+    std::memset(a, 0xAB, 40);
+    CfgPool_Destroy(&first);
+    EXPECT_EQ(CfgPool_CachedBytes(), sizeof(void*) + 40 * 16);
+    // A pool of another chunk size leaves the chunk waiting; the next of its size takes it
+    // (and still hands out zeroed items when asked to).
+    CfgPool other;
+    CfgPool_Init(&other, 48, 16, 0);
+    EXPECT_NE(CfgPool_Alloc(&other), a);
+    CfgPool second;
+    CfgPool_Init(&second, 40, 16, CFGPOOL_ZERO);
+    auto* b = static_cast<char*>(CfgPool_Alloc(&second));
+    EXPECT_EQ(b, a);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(b[i], 0);
+    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
+    CfgPool_Destroy(&other);
+    CfgPool_Destroy(&second);
+    EXPECT_GT(CfgPool_CachedBytes(), 0u);
+    CfgPool_ReleaseCache();
+    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
+}
+
 TEST(VChunk, PointerArrayStartsByCapacityAndDoublesKeepingRecords) {
     const struct {
         uint32_t asked, capacity;

@@ -20,7 +20,8 @@ struct Simulator::Conn {
     int fd = -1;
     int id = 0;
     std::string address;
-    std::string out;            // bytes waiting to be sent
+    std::string out;            // bytes waiting to be sent, from outPos on
+    size_t outPos = 0;          // what went out is dropped in large steps, not per send
     size_t received = 0;
     bool peerFinished = false;
     bool finishAfterOut = false;   // finish our side once `out` is empty
@@ -42,6 +43,26 @@ struct Simulator::Conn {
     size_t uploadSize = 0;
     std::string uploadBytes;
     bool uploadRefused = false;
+    bool stalled = false;         // an upload that is no longer read
+    // A download being served: sealed as the peer takes it, so the time is linear in the
+    // size and nothing waits for the whole file to be sealed.
+    std::shared_ptr<const Config> dlConfig;   // keeps the served body alive
+    const std::string* dlBody = nullptr;
+    size_t dlPos = 0;
+    uint16_t dlChannel = 0;
+    bool dlStalled = false;
+
+    size_t Pending() const { return out.size() - outPos; }
+    void Consumed(size_t n) {
+        outPos += n;
+        if (outPos == out.size()) {
+            out.clear();
+            outPos = 0;
+        } else if (outPos >= (1u << 20) && outPos * 2 >= out.size()) {
+            out.erase(0, outPos);
+            outPos = 0;
+        }
+    }
 };
 
 namespace {
@@ -61,6 +82,9 @@ uint16_t Be16(const std::string& b, size_t at) {
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// How far a download's sealing runs ahead of what the peer has taken.
+constexpr size_t kDownloadAhead = 256 * 1024;
+
 void AbortiveClose(int fd) {
     linger lg{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
@@ -69,7 +93,7 @@ void AbortiveClose(int fd) {
 
 }  // namespace
 
-Simulator::Simulator(Config config) : config_(std::move(config)) {}
+Simulator::Simulator(Config config) : config_(std::move(config)), snapshot_(std::make_shared<const Config>(config_)) {}
 
 Simulator::~Simulator() { Stop(); }
 
@@ -156,12 +180,23 @@ Config Simulator::GetConfig() const {
     return config_;
 }
 
+std::shared_ptr<const Config> Simulator::Snapshot() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return snapshot_;
+}
+
 void Simulator::Configure(const std::function<void(Config&)>& change) {
     {
         std::lock_guard<std::mutex> g(lock_);
         change(config_);
+        snapshot_ = std::make_shared<const Config>(config_);
     }
     Wake();
+}
+
+size_t Simulator::PeakQueued() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return peakQueued_;
 }
 
 void Simulator::Send(int connection, std::string bytes) {
@@ -353,6 +388,17 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
         }
         if (!text.empty() && text[0] == 'D') {
             c.uploadBytes += text.substr(1);
+            if (cfg.vanishAfterBytes && cfg.vanishDirection == Config::Direction::Upload &&
+                c.uploadBytes.size() >= cfg.vanishAfterBytes) {
+                Vanish(c.uploadBytes.size());
+                return;
+            }
+            if (cfg.stallAfterBytes && cfg.stallDirection == Config::Direction::Upload &&
+                c.uploadBytes.size() >= cfg.stallAfterBytes) {
+                c.stalled = true;
+                Stall(c, c.uploadBytes.size());
+                return;
+            }
             if (cfg.refuseUploadAfter && !c.uploadRefused && c.uploadBytes.size() >= cfg.refuseUploadAfter) {
                 c.uploadRefused = true;
                 reply("-Disk full");
@@ -383,10 +429,12 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             case Mode::Chunked: reply("++DATA CHUNKED"); break;
             default: reply("++DATA LEN " + std::to_string(body.size())); break;
         }
-        size_t step = cfg.chunkSize ? cfg.chunkSize : 1;
-        for (size_t pos = 0; pos < body.size(); pos += step) reply("D" + body.substr(pos, step));
-        if (cfg.downloadMode == Mode::MoreThanAnnounced) reply("Dx");
-        if (cfg.downloadMode == Mode::Chunked || cfg.downloadMode == Mode::EOutsideChunked) reply("E");
+        c.dlConfig = Snapshot();
+        c.dlBody = &c.dlConfig->files.at(it->first);
+        c.dlPos = 0;
+        c.dlChannel = id;
+        c.dlStalled = false;
+        PumpDownload(c);
         return;
     }
     if (text.rfind("UPLOAD ", 0) == 0 || text == "NEWBOOTSECTOR PC") {
@@ -463,6 +511,59 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
         return;
     }
 }
+
+void Simulator::PumpDownload(Conn& c) {
+    if (!c.dlBody) return;
+    const Config& cfg = *c.dlConfig;
+    using Mode = Config::DownloadMode;
+    const std::string& body = *c.dlBody;
+    const size_t step = cfg.chunkSize ? cfg.chunkSize : 1;
+    auto reply = [&](const std::string& t) {
+        GatewaySend(c, 0, ChannelMessage(0, cfg.dataFlags, c.dlChannel, t), RecordFault::None);
+    };
+    while (c.fd >= 0 && !c.dlStalled && c.Pending() < kDownloadAhead && c.dlPos < body.size()) {
+        size_t n = std::min(step, body.size() - c.dlPos);
+        if (cfg.vanishAfterBytes && cfg.vanishDirection == Config::Direction::Download) {
+            if (c.dlPos >= cfg.vanishAfterBytes) {
+                Vanish(c.dlPos);
+                return;
+            }
+            n = std::min(n, cfg.vanishAfterBytes - c.dlPos);
+        }
+        if (cfg.stallAfterBytes && cfg.stallDirection == Config::Direction::Download) {
+            if (c.dlPos >= cfg.stallAfterBytes) {
+                c.dlStalled = true;
+                Stall(c, c.dlPos);
+                return;
+            }
+            n = std::min(n, cfg.stallAfterBytes - c.dlPos);
+        }
+        reply("D" + body.substr(c.dlPos, n));
+        c.dlPos += n;
+    }
+    if (c.fd < 0 || c.dlStalled || c.dlPos < body.size()) return;
+    // The whole body went out: the trailer of the mode, then the download is over.
+    if (cfg.downloadMode == Mode::MoreThanAnnounced) reply("Dx");
+    if (cfg.downloadMode == Mode::Chunked || cfg.downloadMode == Mode::EOutsideChunked) reply("E");
+    c.dlBody = nullptr;
+    c.dlConfig.reset();
+}
+
+void Simulator::Vanish(size_t bytes) {
+    for (auto& item : conns_) {
+        Conn& other = *item.second;
+        if (other.fd >= 0) ResetConnection(other);
+    }
+    for (auto& l : listeners_) close(l.first);
+    listeners_.clear();
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        events_.push_back(MakeEvent(EventKind::Vanished, 0, std::string(), bytes));
+    }
+    changed_.notify_all();
+}
+
+void Simulator::Stall(Conn& c, size_t bytes) { Record(EventKind::Stalled, c, bytes); }
 
 void Simulator::Fail(Conn& c, const std::string& why) {
     Event e = MakeEvent(EventKind::Failed, c.id, c.address, 0);
@@ -652,7 +753,8 @@ void Simulator::Accept(int listener, const std::string& address) {
     while (true) {
         int fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        Config cfg = GetConfig();
+        const std::shared_ptr<const Config> snap = Snapshot();
+        const Config& cfg = *snap;
         auto c = std::make_unique<Conn>();
         c->fd = fd;
         c->id = nextConn_++;
@@ -698,9 +800,10 @@ void Simulator::CloseConnection(Conn& c) {
 }
 
 void Simulator::ReadFrom(Conn& c) {
-    Config cfg = GetConfig();
+    const std::shared_ptr<const Config> snap = Snapshot();
+    const Config& cfg = *snap;
     char buf[65536];
-    while (c.fd >= 0 && !c.peerFinished) {
+    while (c.fd >= 0 && !c.peerFinished && !c.stalled) {
         ssize_t n = recv(c.fd, buf, sizeof buf, 0);
         if (n > 0) {
             size_t take = static_cast<size_t>(n);
@@ -741,10 +844,19 @@ void Simulator::ReadFrom(Conn& c) {
 }
 
 void Simulator::WriteTo(Conn& c) {
-    Config cfg = GetConfig();
-    while (c.fd >= 0 && !c.out.empty()) {
-        size_t len = cfg.oneByteAtATime ? 1 : c.out.size();
-        ssize_t n = send(c.fd, c.out.data(), len, MSG_NOSIGNAL);
+    const std::shared_ptr<const Config> snap = Snapshot();
+    const Config& cfg = *snap;
+    size_t sent = 0;
+    // A bounded turn: the loop comes back to its stop flag and the other connections.
+    while (c.fd >= 0 && sent < (4u << 20)) {
+        PumpDownload(c);
+        if (c.fd < 0 || c.Pending() == 0) break;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            peakQueued_ = std::max(peakQueued_, c.Pending());
+        }
+        size_t len = cfg.oneByteAtATime ? 1 : c.Pending();
+        ssize_t n = send(c.fd, c.out.data() + c.outPos, len, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno != EAGAIN && errno != EINTR) {
                 Record(EventKind::PeerReset, c, 0);
@@ -753,15 +865,16 @@ void Simulator::WriteTo(Conn& c) {
             }
             return;
         }
-        c.out.erase(0, static_cast<size_t>(n));
+        c.Consumed(static_cast<size_t>(n));
+        sent += static_cast<size_t>(n);
         // One byte per turn of the loop: the peer sees them arrive apart.
         if (cfg.oneByteAtATime) return;
     }
-    if (c.fd >= 0 && c.out.empty() && c.resetAfterOut) {
+    if (c.fd >= 0 && c.Pending() == 0 && c.resetAfterOut) {
         ResetConnection(c);
         return;
     }
-    if (c.fd >= 0 && c.out.empty() && c.finishAfterOut && !c.finished) {
+    if (c.fd >= 0 && c.Pending() == 0 && c.finishAfterOut && !c.finished) {
         shutdown(c.fd, SHUT_WR);
         c.finished = true;
         Record(EventKind::Finished, c, 0);
@@ -818,7 +931,7 @@ void Simulator::Loop() {
         owners.clear();
         fds.push_back(pollfd{wakeFd_, POLLIN, 0});
         owners.push_back(0);
-        if (GetConfig().listen != ListenMode::Refuse)
+        if (Snapshot()->listen != ListenMode::Refuse)
             for (size_t i = 0; i < listeners_.size(); ++i) {
                 fds.push_back(pollfd{listeners_[i].first, POLLIN, 0});
                 owners.push_back(-static_cast<int>(i) - 1);
@@ -831,8 +944,8 @@ void Simulator::Loop() {
             Conn& c = *item.second;
             if (c.silent) continue;
             short events = 0;
-            if (!c.peerFinished) events |= POLLIN;
-            if (!c.out.empty() || (c.finishAfterOut && !c.finished)) events |= POLLOUT;
+            if (!c.peerFinished && !c.stalled) events |= POLLIN;
+            if (c.Pending() || (c.dlBody && !c.dlStalled) || (c.finishAfterOut && !c.finished)) events |= POLLOUT;
             if (!events) continue;
             fds.push_back(pollfd{c.fd, events, 0});
             owners.push_back(c.id);
@@ -848,6 +961,7 @@ void Simulator::Loop() {
             } else if (owner <= -1000) {
                 AnswerPing(udp_[size_t(-owner - 1000)]);
             } else if (owner < 0) {
+                if (static_cast<size_t>(-owner - 1) >= listeners_.size()) continue;   // gone with a vanish
                 auto& l = listeners_[static_cast<size_t>(-owner - 1)];
                 Accept(l.first, l.second);
             } else {

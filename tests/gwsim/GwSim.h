@@ -110,6 +110,15 @@ struct Config {
     // A restart command switches what the ping answers (an 8.x gateway coming back as 9.x).
     bool switchPingOnRestart = false;
     PingConfig pingAfterRestart{};
+    // A gateway that goes away or hangs in the middle of a transfer. After this many data
+    // bytes of an upload (received) or a download (sent): vanish resets every connection
+    // and refuses new ones from then on (a killed gateway); stall leaves the connection
+    // open and moves no further byte of that transfer (an upload is no longer read).
+    enum class Direction { Upload, Download };
+    size_t vanishAfterBytes = 0;   // 0: never
+    Direction vanishDirection = Direction::Upload;
+    size_t stallAfterBytes = 0;    // 0: never
+    Direction stallDirection = Direction::Upload;
 };
 
 enum class EventKind {
@@ -127,6 +136,8 @@ enum class EventKind {
     Failed,         // the handshake or a record was refused (data: why); the connection is reset
     Channel,        // a channel message arrived (type: kind, seq: flags, channelId, data)
     Down,           // a connection attempt met the down phase of the drop mode
+    Vanished,       // the gateway went away (bytes: data bytes of the transfer so far)
+    Stalled,        // a transfer stopped moving (bytes: its data bytes so far)
 };
 
 struct Event {
@@ -184,6 +195,9 @@ public:
     size_t Count(EventKind kind) const;
     uint64_t BytesReceived() const;
     std::string Received(int connection) const;
+    // The most bytes ever queued on one connection waiting for the peer to take them: a
+    // download is sealed as the peer reads it, so this stays small whatever the file size.
+    size_t PeakQueued() const;
     // Blocks until the journal satisfies pred, or maxMs of real time passed (a guard for
     // broken tests only). True when it held.
     bool WaitFor(const std::function<bool(const Simulator&)>& pred, int maxMs = 20000) const;
@@ -200,6 +214,10 @@ private:
 
     void Loop();
     void Wake();
+    std::shared_ptr<const Config> Snapshot() const;
+    void PumpDownload(Conn& c);
+    void Vanish(size_t bytes);
+    void Stall(Conn& c, size_t bytes);
     void Record(EventKind kind, const Conn& c, size_t bytes);
     void Accept(int listener, const std::string& address);
     void ReadFrom(Conn& c);
@@ -218,7 +236,11 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     Config config_;
+    // What the loop reads: a copy made once per change, so the served files are not
+    // copied on every turn of the loop.
+    std::shared_ptr<const Config> snapshot_;
     std::vector<Event> events_;
+    size_t peakQueued_ = 0;
     std::map<int, std::string> received_;
     uint64_t bytesReceived_ = 0;
     std::deque<Command> commands_;

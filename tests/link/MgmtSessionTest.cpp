@@ -1,7 +1,10 @@
 #include "ChanTestSupport.h"
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <poll.h>
 #include "link/MgmtSession.h"
@@ -227,6 +230,163 @@ TEST_F(MgmtSessionTest, UploadsGoOutInDataMessagesOfTheChannelsSize) {
     }
 }
 
+TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
+    using Dir = gwsim::Config::Direction;
+    const uint32_t limit = 20;   // the link's attempt time limit, in seconds
+    const struct {
+        const char* name;
+        bool vanish;   // else stall
+        Dir direction;
+        size_t size, after;
+    } cases[] = {
+        {"gateway gone during the upload's data", true, Dir::Upload, 4u << 20, 256 * 1024},
+        {"upload no longer read", false, Dir::Upload, 32u << 20, 256 * 1024},
+        {"gateway gone during the download", true, Dir::Download, 1u << 20, 300000},
+        {"download stalled after its header", false, Dir::Download, 1u << 20, 300000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool upload = c.direction == Dir::Upload;
+        gwsim::Config cfg = Commands();
+        cfg.keepBytes = 0;
+        std::string body(c.size, 'q');
+        cfg.files["core.cfg"] = body;
+        (c.vanish ? cfg.vanishAfterBytes : cfg.stallAfterBytes) = c.after;
+        (c.vanish ? cfg.vanishDirection : cfg.stallDirection) = c.direction;
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        entry.file.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        if (upload) {
+            ASSERT_EQ(session.ArmUpload("FIREWALL_CORE", reinterpret_cast<const uint8_t*>(body.data()), uint32_t(body.size())), 1);
+        } else {
+            ASSERT_EQ(session.ArmDownload("core.cfg"), 1);
+        }
+        Start(link, session, sim.Port());
+        const gwsim::EventKind fault = c.vanish ? EventKind::Vanished : EventKind::Stalled;
+        ASSERT_TRUE(PumpUntil([&] { return sim.Count(fault) > 0 || stream.Final(); }));
+        ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        // A downloaded stall: what was sent before it arrives first.
+        if (!upload && !c.vanish) {
+            ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.after; }));
+        }
+        // Then only the injected clock moves: the final report must come within the bound.
+        int second = 0, lastMove = 0;
+        uint32_t done = session.GetBytesDone();
+        const int bound = c.vanish ? int(3 * limit) + 2 : int(limit) + 2;
+        for (; second - lastMove <= bound && !stream.Final(); ++second) {
+            fltest::PumpUntil([&] { return stream.Final() != nullptr; }, std::chrono::milliseconds(20));
+            if (session.GetBytesDone() != done) {
+                done = session.GetBytesDone();
+                lastMove = second;
+            }
+            if (stream.Final()) break;
+            clock.Advance(1000);
+            Timer_Pump();
+        }
+        ASSERT_NE(stream.Final(), nullptr) << "no final report after " << second << " s";
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+        EXPECT_EQ(stream.Final()->text, "FerryLift was unable to contact the Wardhollow.");
+        // A stall is waited on for the attempt limit, not less.
+        if (!c.vanish) {
+            EXPECT_GE(second - lastMove, int(limit) - 1);
+        }
+        EXPECT_LT(session.GetBytesDone(), uint32_t(c.size));
+        // Nothing reached the entry's save handler, so nothing was stored.
+        EXPECT_TRUE(entry.file.empty());
+        EXPECT_EQ(session.TimerCount(), 0u);
+    }
+}
+
+TEST_F(MgmtSessionTest, TheSimulatorSealsALargeDownloadAsThePeerTakesIt) {
+    // Sealed all at once, a large file kept the simulator busy long before its first byte
+    // and copied the queue on every send; served as the peer reads it, the queue stays
+    // small whatever the size.
+    gwsim::Config cfg = Commands();
+    cfg.keepBytes = 0;
+    cfg.chunkSize = 4000;
+    std::string body(8u << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i) body[i] = char(gwsim::PatternByte(i));
+    cfg.files["big.bin"] = body;
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    CGatewayLink link;
+    CMgmtSession session;
+    ASSERT_EQ(session.ArmDownload("big.bin"), 1);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->text, "File saved.");
+    EXPECT_TRUE(entry.file == body);
+    EXPECT_LT(sim.PeakQueued(), size_t(1) << 20);
+}
+
+TEST_F(MgmtSessionTest, TheSimulatorProgramEndsOnSigtermWhileServing) {
+    fltest::TempDir dir;
+    const std::string path = dir.path() + "/big.bin";
+    {
+        CFile out;
+        ASSERT_TRUE(out.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        std::string block(1u << 20, 'z');
+        for (int i = 0; i < 16; ++i) out.Write(block.data(), UINT(block.size()));
+    }
+    auto hex = [](const std::string& b) {
+        std::string h;
+        static const char d[] = "0123456789abcdef";
+        for (unsigned char ch : b) {
+            h.push_back(d[ch >> 4]);
+            h.push_back(d[ch & 15]);
+        }
+        return h;
+    };
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    const std::string encHex = hex(encKey), macHex = hex(macKey), file = "big.bin=" + path;
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[1]);
+        close(out[0]);
+        execl(GWSIM_PROGRAM, GWSIM_PROGRAM, "--address", "127.0.0.1", "--mode", "gateway", "--commands", "--keys",
+              encHex.c_str(), macHex.c_str(), "--file", file.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    char line[64] = {};
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof line) - 1 && (got == 0 || line[got - 1] != '\n')) {
+        ssize_t n = read(out[0], line + got, sizeof line - 1 - size_t(got));
+        if (n <= 0) break;
+        got += n;
+    }
+    unsigned port = 0;
+    ASSERT_EQ(std::sscanf(line, "port %u", &port), 1) << line;
+    CGatewayLink link;
+    CMgmtSession session;
+    ASSERT_EQ(session.ArmDownload("big.bin"), 1);
+    Start(link, session, uint16_t(port));
+    ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() > 0; }));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    // Its standard input stays open: only the signal can end it. The bound stops a broken
+    // test only.
+    int status = 0;
+    const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(in[1]);
+    close(out[0]);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 TEST_F(MgmtSessionTest, UploadRefusals) {
     // After the data: the verdict's reason, quoted once.
     gwsim::Config cfg = Commands();
@@ -404,15 +564,26 @@ TEST_F(MgmtSessionTest, KeyChangeSavesTheNewKeysAfterTheGatewayTookThem) {
 }
 
 TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
+    // A malformed answer may still carry the keys: it is named, never quoted. A refusal's
+    // reason is quoted with its control bytes escaped.
+    const std::string key = "00112233445566778899aabbccddeeff";
     const struct {
+        int phase;
         std::string reply;
-        const char* text;
+        std::string text;
     } cases[] = {
-        {"-not now", "ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n\"not now\""},
-        {"what", "ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n\"what\""},
-        {"++VAR fwekey \"\" bin -1", "Unable to parse the keys sent from Wardhollow."},
+        {1, "-not now", "ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n\"not now\""},
+        {1, "-not\x1b[2J now\r\n", "ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n\"not\\x1B[2J now\\x0D\\x0A\""},
+        {1, "what", "ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n"
+                    "(the answer to \"CHANGEKEYS\", 4 bytes, is not shown: it may carry keys)"},
+        {1, "+VAR FWEKEY " + key, "ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n"
+                    "(the answer to \"CHANGEKEYS\", 44 bytes, is not shown: it may carry keys)"},
+        {13, "?VAR FWEKEY " + key, "ERROR: The Wardhollow sent a response that FerryLyft did not understand.\r\n\r\n"
+                    "(the answer to \"NEWKEYSOK\", 44 bytes, is not shown: it may carry keys)"},
+        {1, "++VAR fwekey \"\" bin -1", "Unable to parse the keys sent from Wardhollow."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
         stream.reports.clear();
         CMgmtSession session;
         session.SetOwner(&stream);
@@ -420,12 +591,53 @@ TEST_F(MgmtSessionTest, KeyChangeRepliesThatAreRefusedOrUnreadable) {
         link.SetEntry(&entry);
         session.Attach(&link);
         session.ArmChangeKeys();
-        session.SetPhase(1);
+        session.SetPhase(c.phase);
         session.OnReply(c.reply.c_str(), uint32_t(c.reply.size()));
         ASSERT_NE(stream.Final(), nullptr);
         EXPECT_EQ(stream.Final()->text, c.text);
-        EXPECT_EQ(stream.unreadableKeys, c.reply.rfind("++VAR", 0) == 0 ? 1 : 0);
+        for (const auto& r : stream.reports) EXPECT_EQ(r.text.find(key), std::string::npos) << r.text;
+        EXPECT_EQ(stream.unreadableKeys, c.reply.rfind("++VAR", 0) == 0 && c.phase == 1 ? 1 : 0);
         stream.unreadableKeys = 0;
+    }
+}
+
+TEST_F(MgmtSessionTest, GatewayTextReachesReportsWithItsControlBytesEscaped) {
+    const struct {
+        const char* name;
+        bool download;
+        int phase;
+        std::vector<std::string> replies;
+        std::string text;   // of the last report
+    } cases[] = {
+        {"refused download", true, 1, {"-No\x1b[31m file"}, "No\\x1B[31m file"},
+        {"refused during the data", true, 1, {"++DATA LEN 10", "-Disk\x07 error"}, "\"Disk\\x07 error\""},
+        {"refused upload", false, 1, {"-Bad\rname"}, "\"Bad\\x0Dname\""},
+        {"rejected after the data", false, 3, {"-Bad\x01sum"},
+         "ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n\"Bad\\x01sum\""},
+        {"restart refused", false, 11, {"-no\x1b"}, "\"no\\x1B\""},
+        {"configuration log keeps its lines", false, 14, {"++str line 1\r\nline\x1b 2"}, "\"line 1\r\nline\\x1B 2\""},
+        {"configuration log missing", false, 14, {"?\x1b"},
+         "\r\n\r\nFailed to get configuration log.\r\n?\\x1B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        const uint8_t bytes[3] = {1, 2, 3};
+        if (c.download)
+            session.ArmDownload("notes.txt");
+        else
+            session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        session.SetPhase(c.phase);
+        for (const auto& r : c.replies) session.OnReply(r.c_str(), uint32_t(r.size()));
+        ASSERT_FALSE(stream.reports.empty());
+        EXPECT_EQ(stream.reports.back().text, c.text);
+        for (const auto& r : stream.reports)
+            for (char ch : r.text) EXPECT_TRUE(ch == '\r' || ch == '\n' || (unsigned char)ch >= 0x20) << r.text;
     }
 }
 

@@ -37,6 +37,18 @@ std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n)
     return v;
 }
 
+// Every target that links OpenSSL reads its headers at the 3.0 API with the deprecated calls
+// hidden, so none of them can creep back in.
+TEST(OpenSslHeaders, AreReadAtTheThreeZeroApiWithoutDeprecatedCalls)
+{
+#if defined(OPENSSL_API_COMPAT) && defined(OPENSSL_NO_DEPRECATED)
+    EXPECT_EQ(OPENSSL_API_COMPAT, 30000);
+    EXPECT_EQ(OPENSSL_API_LEVEL, 30000);
+#else
+    ADD_FAILURE() << "OPENSSL_API_COMPAT=30000 and OPENSSL_NO_DEPRECATED are not set for this target";
+#endif
+}
+
 TEST(Sha1, GivesThePublishedDigestsOfTheStandardMessages)
 {
     struct {

@@ -416,6 +416,21 @@ int32_t Cfg_GetUser(CfgOrigin* o, CfgUserRec* r, const char* dbName, uint32_t i)
 }
 uint32_t Cfg_GetAuthRuleCount() { return cfgfake::Count(S().live.authRules); }
 int32_t Cfg_GetAuthRule(CfgOrigin* o, CfgAuthRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.authRules, o, r, i); }
+#define FL_FAKE_PAIR(Kind, Rec, member)                                                        \
+    uint32_t Cfg_Get##Kind##Count() { return cfgfake::Count(S().live.member); }                 \
+    int32_t Cfg_Get##Kind(CfgOrigin* o, Rec* r, uint32_t i) { return cfgfake::Get(S().live.member, o, r, i); }
+FL_FAKE_PAIR(Alg, CfgAlgRec, algs)
+FL_FAKE_PAIR(Schedule, CfgScheduleRec, schedules)
+FL_FAKE_PAIR(Service, CfgServiceRec, services)
+FL_FAKE_PAIR(Access, CfgAccessRec, access)
+FL_FAKE_PAIR(Blacklist, CfgListEntryRec, blacklist)
+FL_FAKE_PAIR(Whitelist, CfgListEntryRec, whitelist)
+FL_FAKE_PAIR(HwmSensor, CfgHwmSensorRec, hwmSensors)
+FL_FAKE_PAIR(DevMonitor, CfgDevMonitorRec, devMonitors)
+FL_FAKE_PAIR(LinkMon, CfgLinkMonRec, linkMons)
+FL_FAKE_PAIR(IgmpSetting, CfgIgmpSettingRec, igmpSettings)
+FL_FAKE_PAIR(Pipe, CfgPipeRec, pipes)
+#undef FL_FAKE_PAIR
 uint32_t Cfg_GetRemoteCount() { return cfgfake::Count(S().live.remotes); }
 int32_t Cfg_GetRemote(CfgOrigin* o, CfgRemoteRec* r, uint32_t i) { return cfgfake::Get(S().live.remotes, o, r, i); }
 uint32_t Cfg_GetTunnelCount() { return cfgfake::Count(S().live.tunnels); }

@@ -94,6 +94,17 @@ struct NextParse {
     std::map<std::string, Rows<CfgOspfNeighborRec>> ospfNeighbors;
     std::map<std::string, Rows<CfgOspfVlinkRec>> ospfVlinks;
     std::vector<SettingsGroup> settings;
+    // Sections the model has no class for yet (it only counts their records).
+    Rows<CfgAlgRec> algs;
+    Rows<CfgScheduleRec> schedules;
+    Rows<CfgServiceRec> services;
+    Rows<CfgAccessRec> access;
+    Rows<CfgListEntryRec> blacklist, whitelist;
+    Rows<CfgHwmSensorRec> hwmSensors;
+    Rows<CfgDevMonitorRec> devMonitors;
+    Rows<CfgLinkMonRec> linkMons;
+    Rows<CfgIgmpSettingRec> igmpSettings;
+    Rows<CfgPipeRec> pipes;
 };
 
 // The records of the next parse.

@@ -9,7 +9,7 @@
 namespace fltest {
 
 template <typename Pred>
-bool PumpUntil(Pred done, std::chrono::seconds bound = std::chrono::seconds(20)) {
+bool PumpUntil(Pred done, std::chrono::milliseconds bound = std::chrono::seconds(20)) {
     auto limit = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > limit) return false;

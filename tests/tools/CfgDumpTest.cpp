@@ -2,6 +2,7 @@
 // own readers, against cfgdump's JSON view, at several targets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,6 +57,46 @@ TEST(CfgDumpTest, PackedListsDecodeToWhatTheJsonViewSays) {
     }
 }
 
+TEST(CfgDumpTest, SettingTextsAreMaskedAsTheCaptureMasksThem) {
+    fltest::TempDir dir;
+    const std::string config = dir.file("poster.cfg");
+    fltest::WriteFile(config,
+                      "SETTINGS\r\n"
+                      "HTTPPoster_URL1 \"http://post-user:post-pw@dyn.example/u?a=1\"\r\n"
+                      "HTTPPoster_URL2 \"http://dyn.example/plain\"\r\n"
+                      "MgmtPassword hunter-77\r\nAdmin_Key k-0042\r\nWWWSrv_CertKeyFile gw.pem\r\n"
+                      "END\r\n");
+    fltest::CommandResult dump = fltest::RunCommand(
+        {CfgDump(), "--version", "8670000", "--module", "HTTPPOSTER", "--raw", "*", config});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
+    // Neither the JSON view nor the raw bytes (hex) nor their texts show a credential.
+    for (const char* secret : {"post-user", "post-pw", "hunter-77", "k-0042"}) {
+        EXPECT_EQ(dump.out.find(secret), std::string::npos) << secret << "\n" << dump.out;
+        std::string hex;
+        for (const char* c = secret; *c; ++c) {
+            char digits[3];
+            std::snprintf(digits, sizeof digits, "%02x", unsigned(static_cast<unsigned char>(*c)));
+            hex += digits;
+        }
+        EXPECT_EQ(dump.out.find(hex), std::string::npos) << secret << " in hex\n" << dump.out;
+    }
+    for (const char* shown : {
+             "\"name\":\"HTTPPoster_URL1\"",
+             "\"text\":\"http://*****************@dyn.example/u?a=1\"",
+             "\"text\":\"http://dyn.example/plain\"",
+             "\"name\":\"MgmtPassword\"",
+             "\"text\":\"*********\"",
+             "\"text\":\"******\"",
+             "\"text\":\"gw.pem\"",
+         }) {
+        EXPECT_NE(dump.out.find(shown), std::string::npos) << shown << "\n" << dump.out;
+    }
+    // The masked lists still decode to what the JSON view says.
+    fltest::CommandResult peer =
+        fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/tools/decode_settings.py"}, dump.out);
+    EXPECT_EQ(peer.exitCode, 0) << peer.out << peer.err;
+}
+
 TEST(CfgDumpTest, NetworkObjectsAndLogReceiversArePrintedWithTheCommunityMasked) {
     fltest::TempDir dir;
     const std::string config = dir.file("objects.cfg");
@@ -91,19 +132,20 @@ TEST(CfgDumpTest, PppInterfacesVlansAndRoutesArePrintedWithPasswordsMasked) {
                       "IFACES\r\n  lan BUILTIN { } 10.0.1.1 10.0.1.255\r\n"
                       "  ext PPPOE { PHYSIFACE lan USERNAME \"u\" PASSWORD \"oe-secret\" } 0.0.0.0 0.0.0.0\r\nEND\r\n"
                       "VLAN\r\n  v5 lan 5 10.0.5.1 10.0.5.255\r\nEND\r\n"
-                      "ROUTES\r\n  lan 10.0.9.0/24 10.0.1.254 MONITOR { HOST { PROTO HTTP URL http://u:url-secret@h/p } }\r\n"
+                      "ROUTES\r\n  lan 10.0.9.0/24 10.0.1.254 MONITOR { HOST { PROTO HTTP URL http://url-user:url-secret@h/p } }\r\n"
                       "END\r\nROUTES\r\n  PBRTABLE isp ORDERING ONLY\r\nEND\r\n");
     fltest::CommandResult dump = fltest::RunCommand({CfgDump(), "--version", "8600000", config});
     ASSERT_EQ(dump.exitCode, 0) << dump.err << dump.out;
     EXPECT_EQ(dump.out.find("oe-secret"), std::string::npos) << dump.out;
     EXPECT_EQ(dump.out.find("url-secret"), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("url-user"), std::string::npos) << dump.out;
     for (const char* line : {
              "\"userName\":\"u\",\"password\":\"*********\",\"ipName\":\"\"",
              "{\"kind\":\"vlan\",\"name\":\"v5\",\"parent\":\"lan\",\"id\":5,\"ip\":\"10.0.5.1\"",
              "{\"kind\":\"routetable\",\"name\":\"\",\"ordering\":0,\"noIfaceRoutes\":0,\"line\":0}\n",
              "{\"kind\":\"routetable\",\"name\":\"isp\",\"ordering\":2,\"noIfaceRoutes\":0,\"line\":12}\n",
              "{\"kind\":\"route\",\"table\":\"\",\"iface\":\"lan\",\"network\":\"10.0.9.0/24\",\"gateway\":\"10.0.1.254\"",
-             "\"user\":\"u\",\"password\":\"**********\",\"host\":\"h\",\"path\":\"/p\"",
+             "\"user\":\"********\",\"password\":\"**********\",\"host\":\"h\",\"path\":\"/p\"",
          }) {
         EXPECT_NE(dump.out.find(line), std::string::npos) << line << "\n" << dump.out;
     }
