@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "foundation/LogText.h"
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "mgmtdb/COVKDBException.h"
 
 namespace {
@@ -216,7 +216,7 @@ void CDataSourceList::LogIgnoredValues(const LoadRecord& record) {
         else
             why = "it is not a text value; it is taken as empty";
         CString line;
-        line.Format("The registration value \"%s\" is ignored: %s.", LogText_Escape(valueName.GetString()).c_str(),
+        line.Format("The registration value \"%s\" is ignored: %s.", TextEscape_Controls(valueName.GetString()).c_str(),
                     why.GetString());
         DataSourceLog(line);
     }
