@@ -327,7 +327,7 @@ CString CFWCfgRouteBase::GetXml(int)
     if (m_proxyArpAll)
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     else if (m_proxyArpIfaces.GetCount() > 0)
-        AppendXmlAttr(xml, "ProxyARPInterfaces", Joined(m_proxyArpIfaces, ","));
+        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArpIfaces));
     if (m_switched)
         AppendXmlAttr(xml, "Interface", GetSwitchedIfacesText());
     else if (GetIface())
