@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "foundation/XmlText.h"
 #include "link/MgmtSession.h"
 #include "link/crypto/CryptoUtil.h"
@@ -295,7 +296,10 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
     doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
     doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);
     int loaded = doc->DocLoad(text, length);
-    *reason = doc->DocMessageText();
+    // The parser's words quote the gateway's own lines, and they go into the reports and the
+    // day's log: control bytes escaped, the line breaks of the words kept.
+    const std::string words = TextEscape_Controls(doc->DocMessageText().GetString(), TEXTESCAPE_KEEP_LINES);
+    *reason = CString(words.c_str(), int(words.size()));
     if (!loaded) {
         delete doc;
         return nullptr;
