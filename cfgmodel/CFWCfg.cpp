@@ -22,6 +22,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
 #include "platform/Heap.h"
@@ -50,7 +51,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -82,7 +83,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
-    {"ROUTES", false, SectKind::Stub},
+    {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Stub},
     {"BLACKLIST", false, SectKind::Stub},
@@ -415,6 +416,9 @@ int CFWCfg::CreateDefaultSections()
             if (!vpn)
                 continue;
             section = new CFWCfgIPsecSect(this, parent);
+            break;
+        case SectKind::Routes:
+            section = new CFWCfgRoutesSect(this);
             break;
         case SectKind::PbrTables:
             section = new CFWCfgPBRTablesStubSect(this);
