@@ -318,6 +318,12 @@ uint32_t Cfg_GetNetObjectCount() { return cfgfake::Count(S().live.netObjects); }
 int32_t Cfg_GetNetObject(CfgOrigin* o, CfgNetObjectRec* r, uint32_t i) { return cfgfake::Get(S().live.netObjects, o, r, i); }
 uint32_t Cfg_GetIfaceGroupCount() { return cfgfake::Count(S().live.ifaceGroups); }
 int32_t Cfg_GetIfaceGroup(CfgOrigin* o, CfgIfaceGroupRec* r, uint32_t i) { return cfgfake::Get(S().live.ifaceGroups, o, r, i); }
+uint32_t Cfg_GetServiceCount() { return cfgfake::Count(S().live.services); }
+int32_t Cfg_GetService(CfgOrigin* o, CfgServiceRec* r, uint32_t i) { return cfgfake::Get(S().live.services, o, r, i); }
+uint32_t Cfg_GetScheduleCount() { return cfgfake::Count(S().live.schedules); }
+int32_t Cfg_GetSchedule(CfgOrigin* o, CfgScheduleRec* r, uint32_t i) { return cfgfake::Get(S().live.schedules, o, r, i); }
+uint32_t Cfg_GetPipeCount() { return cfgfake::Count(S().live.pipes); }
+int32_t Cfg_GetPipe(CfgOrigin* o, CfgPipeRec* r, uint32_t i) { return cfgfake::Get(S().live.pipes, o, r, i); }
 uint32_t Cfg_GetArpCount() { return cfgfake::Count(S().live.arps); }
 int32_t Cfg_GetArp(CfgOrigin* o, CfgArpRec* r, uint32_t i) { return cfgfake::Get(S().live.arps, o, r, i); }
 uint32_t Cfg_GetRouteTableCount() { return cfgfake::Count(S().live.routeTables); }

@@ -58,6 +58,11 @@ struct NextParse {
     std::map<uint32_t, Rows<CfgRuleActionRec>> idRuleActions, threshRuleActions;
     Rows<CfgDhcpRelayRec> dhcpRelays;
     Rows<CfgDhcpServerRec> dhcpServers;
+    // A service's definition (and what it points to) is the test's and must outlive the load.
+    Rows<CfgServiceRec> services;
+    // Schedules of rules and list hosts have origin line 0, as the parser hands them out.
+    Rows<CfgScheduleRec> schedules;
+    Rows<CfgPipeRec> pipes;
     Rows<CfgIpPoolRec> ipPools;
     Rows<CfgNatPoolRec> natPools;
     // A group's members are given as names; Cfg_GetLogReceiver hands out an allocated copy
