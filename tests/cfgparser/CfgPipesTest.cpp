@@ -42,8 +42,8 @@ TEST_F(CfgPipesTest, LimitsGoToTheTotalsOrTheListedPrecedences) {
         {"{ prece 010 pps 3 }", {0}, 1, 3},  // octal 8: no precedence left, so the totals
         {"{ prec 0x6 pps 3 }", {Prec(6)}, 1, 3},
         {"{ prec 2 totals kpps 4 }", {0}, 1, 4000},
-        {"{ mbps 40000 }", {0}, 0, kAll},
-        {"{ kpps 4294968 }", {0}, 1, kAll},
+        {"{ mbps 40000 }", {0}, 0, kAll - 1},  // saturated: apart from "no limit"
+        {"{ kpps 4294968 }", {0}, 1, kAll - 1},
         {"{ bps 100 }", {0}, 0, 12},
         {"{ bps 7 }", {0}, 0, 0},
         {"{ mbps 34359 }", {0}, 0, 4294875000u},
