@@ -16,7 +16,9 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The wizard and what it links, nothing else: tests and benchmarks are left to `make test`.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target ferrylift
 	$(BUILD)/app/ferrylift
 
 test: build

@@ -1,7 +1,8 @@
 #include "app/CWizardApp.h"
 
 #include "app/AppHelpers.h"
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "mgmtdb/GatewayPing.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/LoadStringFormat.h"

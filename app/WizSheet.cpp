@@ -1,7 +1,7 @@
 #include "app/WizSheet.h"
 
 #include "app/ManualDatasource.h"
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"

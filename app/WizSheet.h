@@ -19,7 +19,6 @@
 #include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CFirstPage.h"
-#include "app/pages/CStandInPage.h"
 #include "app/pages/CUploadRunPage.h"
 #include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"

@@ -26,6 +26,7 @@
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "foundation/SecretWipe.h"
+#include "platform/Heap.h"
 
 namespace {
 
@@ -149,6 +150,8 @@ void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion,
                   int domain, uint32_t capabilities, uint32_t firmwareVersion,
                   const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent)
 {
+    // A document follows another in one run: the next one reuses the heap this one frees.
+    fl::KeepHeapForReuse();
     m_headerText.Empty();
     m_parserOutput.Empty();
     m_modified = 0;
@@ -295,9 +298,14 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
 {
     m_textModeOnly = 1;
     if (m_parserActive) {
+        // The sentence goes first; the parser's own warnings of the text stay behind it.
         CString text;
         text.LoadString(IDS_CFG_TEXT_MODE_ONLY);
-        m_parserOutput = text;
+        if (m_parserOutput.Find(text) != 0) {
+            if (!m_parserOutput.IsEmpty())
+                text += "\r\n" + m_parserOutput;
+            m_parserOutput = text;
+        }
     }
     m_errorLines.push_back(line);
 }

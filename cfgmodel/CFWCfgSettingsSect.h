@@ -36,6 +36,10 @@ public:
     void SetIsSet(uint32_t isSet) { m_isSet = isSet; }
     uint32_t GetDynamic() const { return m_dynamic; }
     void SetDynamic(uint32_t dynamic) { m_dynamic = dynamic; }
+    // 1 when the value is the program's own choice (a name of an object it creates itself),
+    // not a value read from the 8.x configuration: the writer has nothing to question in it.
+    int IsProgramValue() const { return m_programValue; }
+    void SetProgramValue(int programValue) { m_programValue = programValue ? 1 : 0; }
 
     // 1 when the value text equals one of the words, ignoring ASCII case; 0 for a null
     // setting or an empty value.
@@ -50,6 +54,7 @@ private:
     uint16_t m_type = 1;
     uint32_t m_isSet = 1;
     uint32_t m_dynamic = 0;
+    int m_programValue = 0;
     CFWCfgSettingValue* m_value = nullptr;  // pooled, not owned
 };
 

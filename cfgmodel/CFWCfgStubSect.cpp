@@ -3,22 +3,46 @@
 #include <memory>
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRecordCounts.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
 
-bool WriteFrame(CFWCfgSect* section, CString& out, CFWCfgDocList& documents, int flags)
+// XML: the frame, with the warning in its footer. 8.x: the warning only.
+bool WriteFrame(CFWCfgSect* section, const CfgUnconvertedRecords& unconverted, CString& out,
+                CFWCfgDocList& documents, int flags)
 {
     if (!section->GetDocument())
         return false;
-    if (section->JoinWrittenDocuments(documents) == section->GetDocument()) {
-        out += section->GetHeader(flags);
-        out += section->GetFooter(flags);
+    if (section->JoinWrittenDocuments(documents) != section->GetDocument())
+        return true;
+    if (!(flags & CFGWRITE_XML)) {
+        unconverted.Report(section->GetName());
+        return true;
     }
+    out += section->GetHeader(flags);
+    unconverted.Report(section->GetName());
+    out += section->GetFooter(flags);
     return true;
 }
 
 }  // namespace
+
+void CfgUnconvertedRecords::Count(const CString& section) { m_count = CfgParsedRecordCount(section); }
+
+void CfgUnconvertedRecords::Report(const CString& section) const
+{
+    if (m_count == 0)
+        return;
+    const CString text =
+        m_count == 1 ? LoadStringFormat(IDS_CFG_STANDIN_ONE_ENTRY, static_cast<const char*>(section))
+                     : LoadStringFormat(IDS_CFG_STANDIN_ENTRIES, static_cast<const char*>(section),
+                                        static_cast<unsigned long>(m_count));
+    AddCfgMessageOnce(CFGMSG_WARNING, text);
+}
 
 CFWCfgStubSect::CFWCfgStubSect(CFWCfg* document, const char* name, CFWCfgSect* parentSection)
     : CFWCfgSect(document, parentSection)
@@ -26,13 +50,20 @@ CFWCfgStubSect::CFWCfgStubSect(CFWCfg* document, const char* name, CFWCfgSect* p
     SetName(name);
 }
 
-bool CFWCfgStubSect::Parse() { return GetDocument() != nullptr; }
+bool CFWCfgStubSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    m_unconverted.Count(GetName());
+    return true;
+}
+
 CFWCfgItem* CFWCfgStubSect::CreateItem() { return new CFWCfgStubItem(this); }
-bool CFWCfgStubSect::HasContent() { return false; }
+bool CFWCfgStubSect::HasContent() { return m_unconverted.Any(); }
 
 bool CFWCfgStubSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
-    return WriteFrame(this, out, documents, flags);
+    return WriteFrame(this, m_unconverted, out, documents, flags);
 }
 
 CFWCfgRemotesStubSect::CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection)
@@ -42,7 +73,7 @@ CFWCfgRemotesStubSect::CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* paren
 
 bool CFWCfgRemotesStubSect::Parse()
 {
-    if (!GetDocument())
+    if (!CFWCfgStubSect::Parse())
         return false;
     static const char* const kModes[] = {"Configure", "Console", "UptimePoll", "SNMP"};
     const uint32_t count = Cfg_GetRemoteCount();
@@ -71,7 +102,7 @@ CFWCfgUserAuthRulesStubSect::CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCf
 
 bool CFWCfgUserAuthRulesStubSect::Parse()
 {
-    if (!GetDocument())
+    if (!CFWCfgStubSect::Parse())
         return false;
     const uint32_t count = Cfg_GetAuthRuleCount();
     for (uint32_t i = 0; i < count; ++i) {
@@ -95,12 +126,19 @@ CFWCfgStubGroup::CFWCfgStubGroup(CFWCfg* document, const char* name, CFWCfgSect*
     SetName(name);
 }
 
-bool CFWCfgStubGroup::Parse() { return GetDocument() != nullptr; }
-bool CFWCfgStubGroup::HasContent() { return false; }
+bool CFWCfgStubGroup::Parse()
+{
+    if (!GetDocument())
+        return false;
+    m_unconverted.Count(GetName());
+    return true;
+}
+
+bool CFWCfgStubGroup::HasContent() { return m_unconverted.Any(); }
 
 bool CFWCfgStubGroup::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
-    return WriteFrame(this, out, documents, flags);
+    return WriteFrame(this, m_unconverted, out, documents, flags);
 }
 
 CFWCfgIPsecStubSect::CFWCfgIPsecStubSect(CFWCfg* document, CFWCfgSect* parentSection)
@@ -131,7 +169,7 @@ CFWCfgSect* CFWCfgPBRTablesStubSect::AddTable(const char* shortName)
 
 bool CFWCfgPBRTablesStubSect::Parse()
 {
-    if (!GetDocument())
+    if (!CFWCfgStubGroup::Parse())
         return false;
     // Index 0 is the main table, which the section holds from the start.
     uint32_t count = Cfg_GetRouteTableCount();

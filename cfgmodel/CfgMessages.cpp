@@ -120,6 +120,8 @@ void SetCfgMessageSink(ICfgMessageSink* sink)
     g_sink = sink;
 }
 
+ICfgMessageSink* GetCfgMessageSink() { return g_sink; }
+
 CString FlushCfgMessages()
 {
     CString result;

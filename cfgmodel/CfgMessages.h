@@ -38,6 +38,7 @@ public:
     virtual void OnConvertMessage(const char* text) = 0;
 };
 void SetCfgMessageSink(ICfgMessageSink* sink);
+ICfgMessageSink* GetCfgMessageSink();
 
 // Every pending message as an XML comment line, in the order ERROR, WARNING, INFO,
 // TODO, IGNORED; each is handed to the sink as well. Empties the lists.

@@ -90,7 +90,9 @@ private:
             if (row.special == CfgRowMaxConnections)
                 Attribute("MaxConnections_Dynamic", "false");
         }
-        if (row.special == CfgRowCertificateWarning)
+        // The certificate a name of the 8.x configuration stands for may not exist in 9.x; a
+        // certificate the program creates itself in this configuration does.
+        if (row.special == CfgRowCertificateWarning && !setting->IsProgramValue())
             Warn("HTTPSCertificate", "Is the enumvalue correct?");
     }
 

@@ -117,4 +117,8 @@ enum : unsigned {
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
     IDS_CFG_BANNER_TOO_LARGE = 30102,    // a banner file above the cap
     IDS_CFG_ARP_DYNAMIC_NO_MODE = 30103, // a dynamic ARP entry has no 9.x mode
+    IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
+    IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
+    IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum
+    IDS_CFG_VALUE_LEFT_OUT = 30107,      // a key or identifier the 9.x integer cannot hold
 };

@@ -9,6 +9,8 @@
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/LoadStringFormat.h"
 #include "foundation/XmlText.h"
 
 int XmlEscape(char* output, size_t size, const char* text, size_t length)
@@ -293,4 +295,56 @@ void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value
 {
     char digits[16];
     AppendXmlAttrText(out, name, IntText(digits, value));
+}
+
+namespace {
+
+// Whether the value fits under the maximum; when not, the message of its kind is filed.
+bool FitsXmlInt(const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum, bool isKey)
+{
+    if (value <= static_cast<uint64_t>(maximum < 0 ? 0 : maximum))
+        return true;
+    const CString label = GetCfgItemName(entry);
+    const std::string number = std::to_string(value);
+    if (isKey) {
+        AddCfgMessage(CFGMSG_ERROR, LoadStringFormat(IDS_CFG_VALUE_LEFT_OUT, static_cast<const char*>(label),
+                                                     name ? name : "", number.c_str()));
+    } else {
+        AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_VALUE_CAPPED, static_cast<const char*>(label),
+                                                       name ? name : "", number.c_str(), static_cast<long>(maximum)));
+    }
+    return false;
+}
+
+}  // namespace
+
+int32_t XmlLimitValue(const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum)
+{
+    return FitsXmlInt(name, value, entry, maximum, false) ? static_cast<int32_t>(value) : maximum;
+}
+
+void AppendXmlLimitAttr(std::string& out, const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum)
+{
+    AppendXmlIntAttr(out, name, XmlLimitValue(name, value, entry, maximum));
+}
+
+void AppendXmlLimitAttr(CString& out, const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum)
+{
+    AppendXmlIntAttr(out, name, XmlLimitValue(name, value, entry, maximum));
+}
+
+bool AppendXmlKeyAttr(std::string& out, const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum)
+{
+    if (!FitsXmlInt(name, value, entry, maximum, true))
+        return false;
+    AppendXmlIntAttr(out, name, static_cast<int32_t>(value));
+    return true;
+}
+
+bool AppendXmlKeyAttr(CString& out, const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum)
+{
+    if (!FitsXmlInt(name, value, entry, maximum, true))
+        return false;
+    AppendXmlIntAttr(out, name, static_cast<int32_t>(value));
+    return true;
 }

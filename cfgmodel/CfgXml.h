@@ -64,6 +64,25 @@ inline void AppendXmlIntAttr(std::string& out, const char* name, int32_t value)
     AppendXmlIntAttrText(out, XmlAttrName(name), value);
 }
 
+// 9.x integers are signed 32-bit, so the model's unsigned values are never cast into one (a
+// value above 2^31 would come out negative: refused, or disabling its object). Every writer of
+// an unsigned value goes through these two, with the schema's maximum of the attribute:
+// - a counter or limit above the maximum is written as the maximum, with a WARNING naming the
+//   entry, the attribute and the value;
+// - a key or identifier above the maximum cannot be held: it is left out of the element, with
+//   an ERROR naming the entry, the attribute and the value (the object then has the schema's
+//   default, which the ERROR tells the user to correct). The answer is whether it was written.
+constexpr int32_t kXmlIntMax = 2147483647;
+int32_t XmlLimitValue(const char* name, uint64_t value, const CFWCfgItem* entry, int32_t maximum = kXmlIntMax);
+void AppendXmlLimitAttr(std::string& out, const char* name, uint64_t value, const CFWCfgItem* entry,
+                        int32_t maximum = kXmlIntMax);
+void AppendXmlLimitAttr(CString& out, const char* name, uint64_t value, const CFWCfgItem* entry,
+                        int32_t maximum = kXmlIntMax);
+bool AppendXmlKeyAttr(std::string& out, const char* name, uint64_t value, const CFWCfgItem* entry,
+                      int32_t maximum = kXmlIntMax);
+bool AppendXmlKeyAttr(CString& out, const char* name, uint64_t value, const CFWCfgItem* entry,
+                      int32_t maximum = kXmlIntMax);
+
 // The text of one element while it is put together: a string of the thread lent to the
 // element (kept with its room for the next one), appended to the section's text by Flush.
 // An element put together while another is (nested) gets a string of its own.

@@ -1,5 +1,8 @@
 #include "mgmtdb/BackupFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -15,6 +18,7 @@
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
+#include "platform/CFile.h"
 #include "platform/FileSystem.h"
 #include "platform/SafeFile.h"
 
@@ -44,17 +48,11 @@ std::string ToCrLf(const char* data, size_t length) {
     return out;
 }
 
-// Makes one folder level (0700); an existing folder is fine, a link is not.
-bool MakeFolder(const std::string& path, CString* message) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
-        *message = CString(path.c_str()) + ": not a folder";
-        return false;
-    }
-    if (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
-    *message = CString(path.c_str()) + ": " + std::strerror(errno);
-    return false;
+// Why a level or a file was refused, after its path.
+CString Refusal(const CString& path, fl::SafeResult r) {
+    const char* why = r == fl::SafeResult::ioError || r == fl::SafeResult::notFound ? std::strerror(errno ? errno : EIO)
+                                                                                   : fl::SafeResultText(r);
+    return path + ": " + why;
 }
 
 }  // namespace
@@ -103,7 +101,73 @@ CString Backup_DeviceFile(const char* model) {
     return CString(text.c_str(), int(text.size()));
 }
 
-int CGatewayEntry::EntryFolders(CString* entryFolder, CString* tempFolder, CString* message, bool makeTemp) {
+int BackupFolders::Open(const char* dataSourceDir, const char* entryName, bool makeTemp, CString* message) {
+    Close();
+    CString dir(dataSourceDir);
+    while (!dir.IsEmpty() && (dir[dir.GetLength() - 1] == '/' || dir[dir.GetLength() - 1] == '\\'))
+        dir = dir.Left(dir.GetLength() - 1);
+    const CString entryFolder = CString("backup/") + entryName;
+    fl::SafeFolderOptions options;
+    options.create = true;
+    options.ownOnly = true;
+    CString failed;
+    fl::SafeResult r = fl::SafeOpenFolder(dir, entryFolder, &m_entryFd, options, &failed);
+    if (r == fl::SafeResult::ok) {
+        options.create = makeTemp;
+        r = fl::SafeOpenFolder(dir, entryFolder + "/temp", &m_tempFd, options, &failed);
+        if (r == fl::SafeResult::notFound && !makeTemp) r = fl::SafeResult::ok;
+    }
+    if (r != fl::SafeResult::ok) {
+        *message = Refusal(failed, r);
+        Close();
+        return 0;
+    }
+    m_entryPath = dir + "/" + entryFolder + "/";
+    m_tempPath = m_entryPath + "temp/";
+    return 1;
+}
+
+void BackupFolders::Close() {
+    if (m_entryFd >= 0) close(m_entryFd);
+    if (m_tempFd >= 0) close(m_tempFd);
+    m_entryFd = m_tempFd = -1;
+}
+
+bool BackupFolders::Read(Folder which, const char* name, std::string* data, size_t cap, CString* reason) const {
+    int fd = -1;
+    fl::SafeResult r = Has(which) ? fl::SafeOpenInFolder(Fd(which), name, O_RDONLY, &fd) : fl::SafeResult::notFound;
+    if (r != fl::SafeResult::ok) {
+        *reason = Refusal(Path(which) + name, r);
+        return false;
+    }
+    CFile file;
+    file.Attach(fd, Path(which) + name);
+    CFileException error;
+    if (file.ReadToEnd(*data, cap, &error)) return true;
+    *reason = error.GetErrorMessage().Left(512);
+    return false;
+}
+
+bool BackupFolders::Store(Folder which, const char* name, const std::string& bytes, CString* reason) const {
+    PackageFolder target;
+    CString failed;
+    errno = 0;
+    if (Has(which) && target.Open(Fd(which)) && target.BeginFile(name) && target.Write(bytes.data(), bytes.size()) &&
+        target.EndFile() && target.Commit(failed))
+        return true;
+    reason->Format("%.511s", (Path(which) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
+    return false;
+}
+
+bool BackupFolders::RemoveTemp() {
+    if (m_tempFd < 0) return true;
+    bool gone = fl::SafeWipeFolderAt(m_tempFd) && unlinkat(m_entryFd, "temp", AT_REMOVEDIR) == 0;
+    close(m_tempFd);
+    m_tempFd = -1;
+    return gone;
+}
+
+int CGatewayEntry::OpenBackupFolders(BackupFolders* folders, bool makeTemp, CString* message) const {
     CDataSource* ds = GetDataSourceList().Find(m_dataSourceName);
     if (!ds) {
         message->Format("Failed to find datasource \"%s\"", m_dataSourceName.GetString());
@@ -113,15 +177,7 @@ int CGatewayEntry::EntryFolders(CString* entryFolder, CString* tempFolder, CStri
         message->Format("The entry name \"%s\" cannot name a folder", m_name.GetString());
         return 0;
     }
-    std::string dir = ds->GetDirectory().GetText();
-    while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    std::string backup = dir + "/backup/";
-    std::string entry = backup + m_name.Str() + "/";
-    std::string temp = entry + "temp/";
-    if (!MakeFolder(backup, message) || !MakeFolder(entry, message) || (makeTemp && !MakeFolder(temp, message))) return 0;
-    *entryFolder = entry.c_str();
-    *tempFolder = temp.c_str();
-    return 1;
+    return folders->Open(ds->GetDirectory().GetText(), m_name, makeTemp, message);
 }
 
 int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message) {
@@ -130,21 +186,13 @@ int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uin
         message->Format("The file \"%s\" has an unknown filetype", name ? name : "");
         return 0;
     }
-    CString entryFolder, tempFolder;
-    if (!EntryFolders(&entryFolder, &tempFolder, message, !row->entryFolder)) return 0;
-    const CString& folder = row->entryFolder ? entryFolder : tempFolder;
+    BackupFolders folders;
+    if (!OpenBackupFolders(&folders, !row->entryFolder, message)) return 0;
+    const BackupFolders::Folder folder = row->entryFolder ? BackupFolders::entry : BackupFolders::temp;
     std::string bytes = Translates(row->name) ? ToCrLf(reinterpret_cast<const char*>(data), length)
                                                : std::string(reinterpret_cast<const char*>(data), length);
-    // Written under a hidden name and renamed into place: a failed store leaves the folder
-    // as it was, and a name differing only in case is the one replaced.
-    PackageFolder target;
-    CString failed;
-    if (!target.Open(folder) || !target.BeginFile(name) || !target.Write(bytes.data(), bytes.size()) ||
-        !target.EndFile() || !target.Commit(failed)) {
-        message->Format("%.511s", (CString(folder) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
-        return 0;
-    }
-    message->Format("The file \"%s\" was successfully saved in:\r\n%s.", name, folder.GetString());
+    if (!folders.Store(folder, name, bytes, message)) return 0;
+    message->Format("The file \"%s\" was successfully saved in:\r\n%s.", name, folders.Path(folder).GetString());
     return 1;
 }
 
@@ -245,11 +293,13 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
 }
 
 int CGatewayEntry::CreateBackupPackage(CString* message) {
-    CString entryFolder, tempFolder;
-    if (!EntryFolders(&entryFolder, &tempFolder, message, false)) {
+    BackupFolders folders;
+    if (!OpenBackupFolders(&folders, false, message)) {
         *message = CString("Error creating backup package:\r\n") + *message;
         return 0;
     }
+    const CString& entryFolder = folders.Path(BackupFolders::entry);
+    const CString& tempFolder = folders.Path(BackupFolders::temp);
     CString packageName = m_name + ".pkg";
     CString platformMessage;
     if (!m_packageStarted) {
@@ -261,28 +311,32 @@ int CGatewayEntry::CreateBackupPackage(CString* message) {
         else
             platformMessage = "Error creating backup package:\r\nFailed to determine platform for this entry";
         m_package = std::make_unique<CPackage>();
-        if (!m_package->Create(entryFolder + packageName, TRUE, platform)) {
+        if (!m_package->CreateAt(folders.Fd(BackupFolders::entry), packageName, entryFolder + packageName, platform)) {
             *message = CString("Error creating backup package:\r\n") + m_package->GetErrorText();
             return 0;
         }
         m_packageStarted = true;
     }
-    CFileFind find;
-    BOOL more = find.FindFile(tempFolder + "*");
-    std::vector<std::pair<CString, CString>> files;
-    while (more) {
-        more = find.FindNextFile();
-        if (find.IsDirectory() || find.IsDots()) continue;
-        if (!Backup_FindFile(find.GetFileName()) || find.GetLength() == 0) continue;
-        files.emplace_back(find.GetFilePath(), find.GetFileName());
+    // Listed and opened through the folder held open: a link in it is refused when its
+    // name is one to pack, never followed.
+    std::vector<CString> names;
+    if (folders.Has(BackupFolders::temp) && !fl::SafeListFolder(folders.Fd(BackupFolders::temp), &names)) {
+        *message = CString("Error creating backup package:\r\n") + tempFolder + ": " + std::strerror(errno);
+        m_packageStarted = false;
+        return 0;
     }
-    find.Close();
-    for (const auto& f : files)
-        if (!m_package->AddFile(f.first, f.second, 0)) {
+    for (const CString& name : names) {
+        struct stat st {};
+        if (!Backup_FindFile(name)) continue;
+        if (fstatat(folders.Fd(BackupFolders::temp), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_size == 0)
+            continue;
+        if (!m_package->AddFileAt(folders.Fd(BackupFolders::temp), name, tempFolder + name, name, 0)) {
             *message = CString("Error creating backup package:\r\n") + m_package->GetErrorText();
             m_packageStarted = false;
             return 0;
         }
+    }
     if (!m_package->AddChecksum()) {
         *message = m_package->GetErrorText();
         m_packageStarted = false;
@@ -290,8 +344,7 @@ int CGatewayEntry::CreateBackupPackage(CString* message) {
     }
     m_packageStarted = false;
     m_package.reset();
-    fl::SafeWipeFolder(tempFolder);
-    RemoveDirectory(tempFolder);
+    folders.RemoveTemp();
     // A package without its platform is kept (it holds the files) but is no success: the
     // page must show the failure, not a line saying all went well.
     if (!platformMessage.IsEmpty()) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/CString.h"
 
@@ -22,3 +23,45 @@ const BackupFileRow* Backup_FindFile(const char* name);
 void Backup_ReadLoaderSettings(const char* text, size_t length, CString* model, CString* port, uint32_t* baud);
 // The bytes of "device.cfg" before text mode (LF only): the declaration and one element.
 CString Backup_DeviceFile(const char* model);
+
+// The backup folders of one entry, held open while they are used: the entry folder
+// "<datasource>/backup/<entry>/" and its temporary folder "temp/". Every level from the
+// datasource folder down is opened without following a symbolic link, and every level
+// below the datasource folder must be a folder of the user's own that nobody else may
+// write to: whoever else can write to the datasource folder must not steer a backup, a
+// restore or an upload into another folder, nor slip a file into one.
+class BackupFolders {
+public:
+    enum Folder { entry, temp };
+
+    BackupFolders() = default;
+    ~BackupFolders() { Close(); }
+    BackupFolders(const BackupFolders&) = delete;
+    BackupFolders& operator=(const BackupFolders&) = delete;
+
+    // Opens the entry folder, and the temporary folder when it exists or makeTemp is set;
+    // missing levels are made (0700). 0 with a message naming the level refused, and then
+    // nothing has been written.
+    int Open(const char* dataSourceDir, const char* entryName, bool makeTemp, CString* message);
+    void Close();
+
+    bool Has(Folder which) const { return Fd(which) >= 0; }
+    int Fd(Folder which) const { return which == entry ? m_entryFd : m_tempFd; }
+    // The folder's path, ending in '/', for messages.
+    const CString& Path(Folder which) const { return which == entry ? m_entryPath : m_tempPath; }
+
+    // A regular file of the folder read whole (at most cap bytes); false with a reason.
+    bool Read(Folder which, const char* name, std::string* data, size_t cap, CString* reason) const;
+    // Stores bytes as a file of the folder: written under a hidden name and renamed into
+    // place, so a failure leaves the folder as it was and a name differing only in case
+    // is the one replaced. False with a reason.
+    bool Store(Folder which, const char* name, const std::string& bytes, CString* reason) const;
+    // Empties the temporary folder and removes it; true when it is gone.
+    bool RemoveTemp();
+
+private:
+    int m_entryFd = -1;
+    int m_tempFd = -1;
+    CString m_entryPath;
+    CString m_tempPath;
+};

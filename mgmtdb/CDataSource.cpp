@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "foundation/LogText.h"
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/COVKDBException.h"
 #include "platform/CFile.h"
@@ -326,8 +326,8 @@ void CDataSource::ReportForeignFile(const char* fileName, const char* why) {
     ++m_passedOver;
     if (!m_reportedForeign.insert(fileName).second) return;
     CString text;
-    text.Format("The file '%s' in the datasource folder '%s' is passed over: %s.", LogText_Escape(fileName).c_str(),
-                m_directory.GetText(), why);
+    text.Format("The file '%s' in the datasource folder '%s' is passed over: %s.",
+                TextEscape_Controls(fileName).c_str(), m_directory.GetText(), why);
     DataSourceLog(text.GetString());
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "mgmtdb/COVKDBException.h"
 
 namespace {
@@ -103,14 +104,22 @@ int CDataSourceList::Add(const char* name, const char* directory, uint32_t flags
 
 int CDataSourceList::Load(int flag) {
     int added = 0;
+    LoadRecord record;
     for (int i = 1; i <= kMaxDataSources; ++i) {
         CString name, directory, comments;
-        if (!m_key.ReadCString(ValueName(i, "Name"), name, "") || name.IsEmpty()) break;
-        if (Find(name)) continue;
+        if (!m_key.ReadCString(ValueName(i, "Name"), name, "") || name.IsEmpty()) {
+            record.end = i;
+            break;
+        }
+        if (CDataSource* listed = Find(name)) {
+            record.duplicates[i] = listed->GetName().GetText();
+            continue;
+        }
         DWORD flags = 0;
-        m_key.ReadDword(ValueName(i, "Flags"), flags, 0);
-        m_key.ReadCString(ValueName(i, "DSNString"), directory, "");
-        m_key.ReadCString(ValueName(i, "Comments"), comments, "");
+        record.Take(ValueName(i, "Name"), true);
+        record.Take(ValueName(i, "Flags"), m_key.ReadDword(ValueName(i, "Flags"), flags, 0));
+        record.Take(ValueName(i, "DSNString"), m_key.ReadCString(ValueName(i, "DSNString"), directory, ""));
+        record.Take(ValueName(i, "Comments"), m_key.ReadCString(ValueName(i, "Comments"), comments, ""));
         uint32_t addFlags = flag == 1 ? flags & ~(kFlagOpen | kFlagCreate) : flags;
         int index = -1;
         CString message;
@@ -136,11 +145,81 @@ int CDataSourceList::Load(int flag) {
                 continue;
             }
         }
-        if (index < 0) break;   // the list is full
+        if (index < 0) {   // the list is full
+            record.full = i;
+            break;
+        }
         ++added;
         if (flag == 1 && (flags & kFlagOpen)) m_items[index]->m_openRequested = true;
     }
+    LogIgnoredValues(record);
     return added;
+}
+
+void CDataSourceList::LoadRecord::Take(const CString& valueName, BOOL read) {
+    if (read) taken.insert(ToUpper(valueName));
+}
+
+std::string CDataSourceList::LoadRecord::ToUpper(const CString& text) {
+    std::string upper(text.GetString());
+    for (char& c : upper) c = fl::AsciiUpper(c);
+    return upper;
+}
+
+// A value the list does not use is easily a typing error in a hand-made registration:
+// each one gets a line in the day's log saying why.
+void CDataSourceList::LogIgnoredValues(const LoadRecord& record) {
+    std::vector<CString> names;
+    if (!m_key.ReadValueNames(names)) return;
+    for (const CString& valueName : names) {
+        const std::string upper = LoadRecord::ToUpper(valueName);
+        if (record.taken.count(upper)) continue;
+        // "SOURCE_<digits>_<field>"
+        int index = -1;
+        bool leadingZero = false;
+        std::string field;
+        if (upper.compare(0, 7, "SOURCE_") == 0) {
+            size_t p = 7, digits = 0;
+            long number = 0;
+            while (p < upper.size() && upper[p] >= '0' && upper[p] <= '9') {
+                if (number <= kMaxDataSources) number = number * 10 + (upper[p] - '0');
+                ++p;
+                ++digits;
+            }
+            if (digits > 0 && p < upper.size() && upper[p] == '_') {
+                field = upper.substr(p + 1);
+                index = static_cast<int>(number);
+                leadingZero = digits > 1 && upper[7] == '0';
+            }
+        }
+        const bool known = field == "NAME" || field == "FLAGS" || field == "DSNSTRING" || field == "COMMENTS";
+        CString why;
+        if (index < 0 || !known)
+            why = "the wizard reads only the values Source_<n>_Name, Source_<n>_Flags, Source_<n>_DSNString and "
+                  "Source_<n>_Comments";
+        else if (index == 0)
+            why = "datasources are numbered from 1";
+        else if (leadingZero)
+            why = "its number is written with a leading zero";
+        else if (index > kMaxDataSources)
+            why.Format("at most %d datasources are read", kMaxDataSources);
+        else if (record.full > 0 && index >= record.full)
+            why.Format("the list is full at Source_%d", record.full);
+        else if (index == record.end && field == "NAME")
+            why = "the name is empty or not a text value, which ends the list";
+        else if (record.end > 0 && index >= record.end)
+            why.Format("the list ends at Source_%d_Name, which is missing, empty or not a text value", record.end);
+        else if (record.duplicates.count(index))
+            why.Format("the datasource \"%s\" is listed already", record.duplicates.at(index).c_str());
+        else if (field == "FLAGS")
+            why = "it is not a 32-bit number value; the flags are taken as 0";
+        else
+            why = "it is not a text value; it is taken as empty";
+        CString line;
+        line.Format("The registration value \"%s\" is ignored: %s.", TextEscape_Controls(valueName.GetString()).c_str(),
+                    why.GetString());
+        DataSourceLog(line);
+    }
 }
 
 void CDataSourceList::Save(int flag) {

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <set>
+#include <string>
 
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CRegistryKey.h"
@@ -68,6 +71,18 @@ public:
     void Remove(int index);
 
 private:
+    // What a Load used of the registration values.
+    struct LoadRecord {
+        std::set<std::string> taken;                // value names read and used, upper-cased
+        std::map<int, std::string> duplicates;      // index → the name listed already
+        int end = 0;                                // the index whose name ended the list
+        int full = 0;                               // the index the full list refused
+        void Take(const CString& valueName, BOOL read);
+        static std::string ToUpper(const CString& text);
+    };
+    // One line in the day's log for each value of the key that the load did not use.
+    void LogIgnoredValues(const LoadRecord& record);
+
     int m_count = 0;
     CDataSource* m_items[kMaxDataSources] = {};
     CRegistryKey m_key;

@@ -16,6 +16,7 @@
 #include "link/packages/CPackage.h"
 #include "platform/CString.h"
 
+class BackupFolders;
 class CGatewayEntry;
 
 // What an entry tells the wizard sheet; the application installs it. Release acts only
@@ -155,6 +156,10 @@ public:
     int SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message);
     CCfgDocument* BuildConfigDocument(const char* text, size_t length, CString* reason);
     int CreateBackupPackage(CString* message);
+    // Opens the entry's backup folders (BackupFolder.h) below its datasource's folder; 0
+    // with a message when the datasource is unknown, the name cannot be a folder's or a
+    // level is refused.
+    int OpenBackupFolders(BackupFolders* folders, bool makeTemp, CString* message) const;
     // Asks the entry's transfer stream for a file ("fwcore.cfg": the configuration).
     int DownloadFile(const char* name);
     int DownloadConfig() { return DownloadFile("fwcore.cfg"); }
@@ -202,7 +207,6 @@ protected:
 
 private:
     void DeleteWithMembers(void (CGatewayEntry::*each)());
-    int EntryFolders(CString* entryFolder, CString* tempFolder, CString* message, bool makeTemp);
     int WriteEntryFields(const char* const* names, const char* const* values, int count);
 
     time_t m_lastReply = 0;

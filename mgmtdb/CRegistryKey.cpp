@@ -119,6 +119,25 @@ BOOL CRegistryKey::ReadString(const char* name, char* buffer, size_t size, const
     return FALSE;
 }
 
+BOOL CRegistryKey::ReadValueNames(std::vector<CString>& names) {
+    names.clear();
+    if (!Open()) return FALSE;
+    std::string name(256, '\0');
+    for (DWORD index = 0;;) {
+        DWORD size = static_cast<DWORD>(name.size());
+        LONG rc = RegEnumValue(m_handle, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_MORE_DATA && name.size() < 65536) {
+            name.resize(name.size() * 2);
+            continue;
+        }
+        if (rc == ERROR_SUCCESS) names.emplace_back(name.c_str());
+        if (rc != ERROR_SUCCESS && rc != ERROR_MORE_DATA) break;
+        ++index;
+    }
+    Release();
+    return TRUE;
+}
+
 BOOL CRegistryKey::WriteDword(const char* name, DWORD value) {
     if (!Open()) return FALSE;
     LONG rc = RegSetValueEx(m_handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/Registry.h"
@@ -34,6 +35,10 @@ public:
     BOOL ReadCString(const char* name, CString& value, const char* def);
     // As ReadCString into a buffer; a value that does not fit is refused (default given).
     BOOL ReadString(const char* name, char* buffer, size_t size, const char* def);
+
+    // The names of the key's values, in the store's order; FALSE when the key cannot be
+    // opened.
+    BOOL ReadValueNames(std::vector<CString>& names);
 
     BOOL WriteDword(const char* name, DWORD value);
     BOOL WriteString(const char* name, const char* text);

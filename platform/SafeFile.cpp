@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -144,7 +145,8 @@ void MakeBlocking(int fd) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-bool WipeAt(int dirFd) {
+// Every name in an open folder but "." and "..", from its first entry.
+bool ReadNames(int dirFd, std::vector<std::string>& names) {
     int dup = fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     if (dup < 0) return false;
     DIR* d = fdopendir(dup);
@@ -152,10 +154,17 @@ bool WipeAt(int dirFd) {
         ::close(dup);
         return false;
     }
-    std::vector<std::string> names;
+    // The duplicate shares the folder's read position with every other listing of it.
+    rewinddir(d);
     while (dirent* e = readdir(d))
         if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
     closedir(d);
+    return true;
+}
+
+bool WipeAt(int dirFd) {
+    std::vector<std::string> names;
+    if (!ReadNames(dirFd, names)) return false;
     for (const std::string& name : names) {
         struct stat st;
         if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -185,6 +194,23 @@ bool IsPlainFileName(const char* name) {
     return true;
 }
 
+SafeResult SafeOpenInFolder(int folderFd, const char* name, int access, int* fd) {
+    if (!IsPlainFileName(name)) return SafeResult::badName;
+    struct stat st;
+    if (fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+    if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+    if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    access &= O_ACCMODE;
+    Fd file(openat(folderFd, name, access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
+    // The entry may have been swapped between the check and the open.
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    MakeBlocking(file.Get());
+    if (fd) *fd = file.Release();
+    return SafeResult::ok;
+}
+
 SafeResult SafeOpenExisting(const char* base, const char* relName, int access, int* fd, CString* path,
                             SafeLookupOptions options) {
     std::vector<std::string> parts;
@@ -194,20 +220,62 @@ SafeResult SafeOpenExisting(const char* base, const char* relName, int access, i
     if (r != SafeResult::ok) return r;
     std::string actual = FindEntry(dir.Get(), parts.back(), options.ignoreCase);
     if (actual.empty()) return SafeResult::notFound;
-    struct stat st;
-    if (fstatat(dir.Get(), actual.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
-    if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
-    if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
-    access &= O_ACCMODE;
-    Fd file(openat(dir.Get(), actual.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
-    // The entry may have been swapped between the check and the open.
-    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
-    MakeBlocking(file.Get());
+    int opened = -1;
+    r = SafeOpenInFolder(dir.Get(), actual.c_str(), access, &opened);
+    if (r != SafeResult::ok) return r;
     if (path) *path = found + "/" + actual.c_str();
-    if (fd) *fd = file.Release();
+    if (fd)
+        *fd = opened;
+    else
+        ::close(opened);
     return SafeResult::ok;
+}
+
+SafeResult SafeOpenFolder(const char* base, const char* relFolder, int* fd, SafeFolderOptions options,
+                          CString* failed) {
+    CString path(base ? base : "");
+    while (path.GetLength() > 1 && path[path.GetLength() - 1] == '/') path = path.Left(path.GetLength() - 1);
+    if (failed) *failed = path;
+    std::vector<std::string> parts;
+    if (!SplitName(relFolder, parts)) return SafeResult::badName;
+    Fd dir;
+    SafeResult r = OpenBase(base, dir);
+    if (r != SafeResult::ok) return r;
+    for (const std::string& part : parts) {
+        path += "/";
+        path += part.c_str();
+        if (failed) *failed = path;
+        if (options.create && mkdirat(dir.Get(), part.c_str(), 0700) != 0 && errno != EEXIST)
+            return SafeResult::ioError;
+        struct stat st;
+        if (fstatat(dir.Get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
+        if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
+        if (!S_ISDIR(st.st_mode)) return SafeResult::notFolder;
+        Fd next(openat(dir.Get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (next.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
+        // What was opened is checked, not the name: it may have been swapped meanwhile.
+        if (fstat(next.Get(), &st) != 0) return SafeResult::ioError;
+        if (options.ownOnly && (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0))
+            return SafeResult::notOwned;
+        dir.Reset(next.Release());
+    }
+    if (failed) failed->Empty();
+    if (fd) *fd = dir.Release();
+    return SafeResult::ok;
+}
+
+bool SafeListFolder(int folderFd, std::vector<CString>* names) {
+    std::vector<std::string> all;
+    if (!ReadNames(folderFd, all)) return false;
+    names->clear();
+    for (const std::string& name : all) {
+        struct stat st;
+        if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) continue;
+        names->emplace_back(name.c_str());
+    }
+    std::sort(names->begin(), names->end(), FileNameLess);
+    return true;
 }
 
 SafeResult SafeOpenForRead(const char* base, const char* relName, int* fd, CString* path, SafeLookupOptions options) {
@@ -286,6 +354,8 @@ bool SafeWipeFolder(const char* folder) {
     return r == SafeResult::ok && WipeAt(dir.Get());
 }
 
+bool SafeWipeFolderAt(int folderFd) { return WipeAt(folderFd); }
+
 const char* SafeResultText(SafeResult r) {
     switch (r) {
         case SafeResult::ok: return "ok";
@@ -294,6 +364,8 @@ const char* SafeResultText(SafeResult r) {
         case SafeResult::notRegular: return "the name is not a regular file";
         case SafeResult::linkRefused: return "the path contains a symbolic link";
         case SafeResult::exists: return "the name is already taken";
+        case SafeResult::notFolder: return "the name is not a folder";
+        case SafeResult::notOwned: return "the folder is not the user's own or others may write to it";
         case SafeResult::ioError: return "the file could not be opened";
     }
     return "unknown";

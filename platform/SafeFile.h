@@ -11,6 +11,8 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+#include <vector>
+
 namespace fl {
 
 // One plain component as above (no '/' or '\' at all).
@@ -23,6 +25,8 @@ enum class SafeResult {
     notRegular,     // the target is not a regular file (folder, link, device...)
     linkRefused,    // a folder on the way, or the base, is a symbolic link
     exists,         // a new name is taken (a link counts, even one that leads nowhere)
+    notFolder,      // a name on the way is not a folder
+    notOwned,       // a folder is not the user's own, or others may write to it
     ioError,        // anything else; errno tells
 };
 
@@ -59,6 +63,29 @@ SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bo
 // Removes everything inside `folder` (not the folder itself). Links are removed, never
 // followed; the folder must not be a link itself. False (errno set) on the first failure.
 bool SafeWipeFolder(const char* folder);
+// The same for a folder already open.
+bool SafeWipeFolderAt(int folderFd);
+
+struct SafeFolderOptions {
+    bool create = false;    // make missing levels (0700)
+    bool ownOnly = false;   // every level below the base must be the user's, writable by nobody else
+};
+
+// Opens the folder `relFolder` (one or more components) inside `base`, every level with
+// O_NOFOLLOW | O_DIRECTORY relative to the one before it, the base refused when it is a
+// link. The descriptor (O_CLOEXEC) is the caller's. On failure `failed` (when given) is
+// the path of the level refused (the base's for a refused base).
+SafeResult SafeOpenFolder(const char* base, const char* relFolder, int* fd, SafeFolderOptions options = {},
+                          CString* failed = nullptr);
+
+// Opens the regular file `name` (one plain component) of an open folder with the access
+// mode O_RDONLY, O_WRONLY or O_RDWR, never through a link and never blocking on a device
+// or a pipe; the descriptor is the caller's.
+SafeResult SafeOpenInFolder(int folderFd, const char* name, int access, int* fd);
+
+// The names in an open folder other than its sub-folders (links and other files
+// included), in FileNameLess order. False (errno set) when it cannot be read.
+bool SafeListFolder(int folderFd, std::vector<CString>* names);
 
 // Text of a result, for messages.
 const char* SafeResultText(SafeResult r);

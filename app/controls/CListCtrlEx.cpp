@@ -280,12 +280,23 @@ void CTaskListCtrl::DrawItem(LPDRAWITEMSTRUCT item) {
     if ((state & LVIS_FOCUSED) && hasFocus) dc->DrawFocusRect(&area);
 }
 
+namespace {
+constexpr int kSegments = 50;
+constexpr int kSegmentPitch = 4;
+constexpr int kBarLength = kSegments * kSegmentPitch;   // 200 pixels
+constexpr int kCellMargin = 2;                          // around the bar, each side
+constexpr int kTextGap = 6;                             // between the bar and its text
+}  // namespace
+
+int CTaskListCtrl::GetProgressCellWidth() {
+    CDC dc;
+    dc.CreateImage(1, 1);
+    return kCellMargin + kBarLength + kTextGap + dc.GetTextExtent("100%", 4).cx + kCellMargin;
+}
+
 void CTaskListCtrl::DrawProgressCell(CDC* dc, const CRect& cellRect, int percent, bool highlighted) {
-    constexpr int kSegments = 50;
-    constexpr int kSegmentPitch = 4;
-    constexpr int kBarLength = kSegments * kSegmentPitch;   // 200 pixels
     CRect cell(cellRect);
-    cell.DeflateRect(2, 2);
+    cell.DeflateRect(kCellMargin, kCellMargin);
     CRect grown(cell);
     grown.InflateRect(1, 1);
     const COLORREF back = GetSysColor(highlighted ? COLOR_HIGHLIGHT : COLOR_WINDOW);
@@ -320,7 +331,7 @@ void CTaskListCtrl::DrawProgressCell(CDC* dc, const CRect& cellRect, int percent
     CString text;
     if (percent < 1) text = "0%";
     else text.Format("%d%%", percent);
-    CRect textRect(right + 6, cell.top, cellRect.right, cell.bottom);
+    CRect textRect(right + kTextGap, cell.top, cellRect.right, cell.bottom);
     dc->SetBkColor(back);
     dc->SetTextColor(GetSysColor(highlighted ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
     dc->DrawText(text, &textRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);

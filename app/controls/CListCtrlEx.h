@@ -72,6 +72,8 @@ public:
     int StopProgress(int row, int column);
     int IsProgressOn(int row, int column) const;
     int GetPercent(int row, int column) const;
+    // The width a progress cell needs for its bar and its widest text, "100%".
+    static int GetProgressCellWidth();
 
     void DrawItem(LPDRAWITEMSTRUCT item) override;
 

@@ -20,6 +20,7 @@ enum : UINT {
     IDS_CFGB_TITLE = 5,
     IDS_CFGB_SUBTITLE = 6,
     IDS_CONTROL_CHARACTER = 105,
+    IDS_PASSWORD_BLANKS = 106,
 };
 constexpr long kMaxNameTries = 10000;
 
@@ -101,11 +102,14 @@ LRESULT CAdditionalCfgBPage::OnWizardNext() {
         const bool sshObjects = sheet->GetSshAdminObject1() && sheet->GetSshAdminObject2();
         if (!document || (web && !webObjects) || (ssh && !sshObjects) || !userDatabases) return notAdded();
         m_user.Trim();
-        m_password.Trim();
-        m_retype.Trim();
+        // The password is taken as typed: trimming it would change it without a word and the
+        // administrator's login would fail later, so blanks at its ends are refused instead.
+        CString trimmedPassword = m_password;
+        trimmedPassword.Trim();
         UINT refusal = 0;
         if (m_user.IsEmpty()) refusal = IDS_NO_USER;
-        else if (m_password.IsEmpty()) refusal = IDS_NO_PASSWORD;
+        else if (trimmedPassword.IsEmpty()) refusal = IDS_NO_PASSWORD;
+        else if (trimmedPassword != m_password) refusal = IDS_PASSWORD_BLANKS;
         else if (m_password != m_retype) refusal = IDS_PASSWORDS_DIFFER;
         // An escaped attribute cannot carry a control character; dropping it would change the
         // password without a word.

@@ -64,6 +64,9 @@ bool SetCreatedSetting(CFWCfgItem* item, uint16_t kind, const char* name, const 
     setting->SetName(name);
     setting->SetDescriptionText(description);
     setting->SetValue(value);
+    // The wizard's own value (a certificate it creates, a port the user typed): the converter
+    // does not question it as it does values of the 8.x configuration.
+    setting->SetProgramValue(1);
     setting->SetModified(1);
     return true;
 }

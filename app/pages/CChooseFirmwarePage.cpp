@@ -4,7 +4,7 @@
 
 #include "app/AppHelpers.h"
 #include "app/CWizardApp.h"
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/LoadStringFormat.h"

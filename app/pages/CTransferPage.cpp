@@ -1,5 +1,7 @@
 #include "app/pages/CTransferPage.h"
 
+#include <algorithm>
+
 #include "app/AppHelpers.h"
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
@@ -31,9 +33,13 @@ void CTransferPage::InitTaskList(UINT firstColumnTextId, int firstColumnWidth) {
     m_list.SetScrollBarOption(TRUE);
     CRect client;
     m_list.GetClientRect(&client);
+    // The progress column takes the rest of the width, but never less than its bar and
+    // "100%" need: the first column gives way.
+    const int rest = client.Width() - GetSystemMetrics(SM_CXVSCROLL);
+    const int progressWidth = std::max(rest - firstColumnWidth, CTaskListCtrl::GetProgressCellWidth());
+    firstColumnWidth = std::max(rest - progressWidth, 0);
     m_list.InsertColumn(0, LoadText(firstColumnTextId), LVCFMT_LEFT, firstColumnWidth);
-    m_list.InsertColumn(1, LoadText(IDS_PROGRESS), LVCFMT_LEFT,
-                        client.Width() - GetSystemMetrics(SM_CXVSCROLL) - firstColumnWidth);
+    m_list.InsertColumn(1, LoadText(IDS_PROGRESS), LVCFMT_LEFT, rest - firstColumnWidth);
 }
 
 void CTransferPage::FillRows() {

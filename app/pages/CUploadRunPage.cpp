@@ -1,7 +1,5 @@
 #include "app/pages/CUploadRunPage.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -55,28 +53,6 @@ const UploadRunKind kUpgradeRun = {false, WORKING_UPLOAD, IDS_UPGRADE_OBJECT, 19
 const UploadRunKind kRestoreRun = {true, WORKING_RESTORE, IDS_RESTORE_OBJECT, 170, kRestoreCaptions,
                                    int(sizeof kRestoreCaptions / sizeof kRestoreCaptions[0])};
 
-// Makes the folder when it is missing (0700); true when a folder stands there.
-bool MakeFolder(const CString& path) {
-    if (mkdir(path, 0700) == 0 || errno == EEXIST) {
-        struct stat st;
-        return lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
-    }
-    return false;
-}
-
-bool IsFile(const CString& path) {
-    struct stat st;
-    return lstat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The file whole, within the link's largest transfer; the file error's text on failure.
-bool ReadFileWhole(const CString& path, std::string& data, CString& reason) {
-    CFileException error;
-    if (CFile::ReadWholeFile(path, data, XFER_MAX_FILE_SIZE, &error)) return true;
-    reason = error.GetErrorMessage().Left(512);
-    return false;
-}
-
 }  // namespace
 
 CUploadRunPage::CUploadRunPage(UINT templateId, int listId, int logId, const UploadRunKind& kind)
@@ -109,8 +85,9 @@ void CUploadRunPage::OnCancel() {
 
 void CUploadRunPage::WipeRestoreFolder() {
     // The document keeps its own copies of what it still sends: the files are not needed.
-    if (!m_kind.restore || m_tempFolder.IsEmpty()) return;
-    if (!fl::SafeWipeFolder(m_tempFolder) && errno != ENOENT)
+    // Through the folder held open: a path could lead through a link planted since.
+    if (!m_kind.restore || !m_folders.Has(BackupFolders::temp)) return;
+    if (!fl::SafeWipeFolderAt(m_folders.Fd(BackupFolders::temp)))
         CWizardApp::Log(LoadStringFormat(IDS_FOLDER_NOT_EMPTIED, m_tempFolder.GetString(), strerror(errno)));
 }
 
@@ -120,14 +97,16 @@ void CUploadRunPage::StopRun(const CString& text) {
     OnRunError();
 }
 
-bool CUploadRunPage::QueueUpload(int row, const CString& path, const char* startFormat, bool showPath) {
+bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const char* name, const char* startFormat,
+                                 bool showPath) {
     CTaskItem* item = ItemOfRow(row);
     ITransferOps* ops = Ops();
     CGatewayEntry* entry = CurrentEntry();
     if (!item || !ops || !entry) return false;
+    const CString path = m_folders.Path(folder) + name;
     std::string data;
     CString reason;
-    if (!ReadFileWhole(path, data, reason)) {
+    if (!m_folders.Read(folder, name, &data, XFER_MAX_FILE_SIZE, &reason)) {
         CString line;
         line.Format("Failed to open %s (%s). Reason:\r\n%s", item->GetCaption().GetString(), path.GetString(),
                     reason.GetString());
@@ -147,6 +126,7 @@ bool CUploadRunPage::QueueUpload(int row, const CString& path, const char* start
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
     m_tempFolder.Empty();
+    m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
     if (!entry || !m_list.Widget()) return;
     ITransferOps* ops = Ops();
@@ -165,36 +145,27 @@ void CUploadRunPage::StartRun() {
     root.TrimRight("/");
     m_backupFolder.Format("%s/backup/%s", root.GetString(), entry->GetName().GetString());
     m_tempFolder = m_backupFolder + "/temp";
-    for (const CString& folder : {root + "/backup", m_backupFolder, m_tempFolder})
-        if (!MakeFolder(folder)) return StopRun(LoadStringFormat(IDS_FOLDER_NOT_MADE, folder.GetString()));
+    CString refused;
+    if (!entry->OpenBackupFolders(&m_folders, true, &refused))
+        return StopRun(LoadStringFormat(IDS_FOLDER_NOT_MADE, refused.GetString()));
 
     m_tasks.RemoveAll();
     if (!m_kind.restore) m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_CONVERTED_CFG));
-    if (!fl::SafeWipeFolder(m_tempFolder))
+    if (!fl::SafeWipeFolderAt(m_folders.Fd(BackupFolders::temp)))
         return StopRun(LoadStringFormat(IDS_FOLDER_NOT_EMPTIED, m_tempFolder.GetString(), strerror(errno)));
-    if (!m_kind.restore && IsFile(m_backupFolder + "/device.cfg")) {
-        std::string data;
-        CString reason;
-        bool copied = ReadFileWhole(m_backupFolder + "/device.cfg", data, reason);
-        if (copied) {
-            try {
-                CFile out(m_tempFolder + "/device.cfg", CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
-                out.Write(data.data(), static_cast<UINT>(data.size()));
-                out.Close();
-            } catch (const CFileException& e) {
-                reason = e.GetErrorMessage();
-                copied = false;
-            }
-        }
-        if (!copied) return StopRun(reason);
-    }
+    std::string device;
+    CString reason;
+    if (!m_kind.restore && m_folders.Read(BackupFolders::entry, "device.cfg", &device, XFER_MAX_FILE_SIZE, &reason) &&
+        !m_folders.Store(BackupFolders::temp, "device.cfg", device, &reason))
+        return StopRun(reason);
 
     const CString packagePath = sheet ? (m_kind.restore ? sheet->GetBackupPackagePath() : sheet->GetUpgradePackagePath())
                                       : CString();
     CPackage package;
     const bool extracted =
         package.Create(packagePath, FALSE, 0) &&
-        package.Extract(m_tempFolder, m_kind.restore ? PackageTrust::Backup : PackageTrust::Signed);
+        package.ExtractAt(m_folders.Fd(BackupFolders::temp), m_tempFolder,
+                          m_kind.restore ? PackageTrust::Backup : PackageTrust::Signed);
     const CString packageError = package.GetErrorText();
     package.Reset(FALSE);
     if (!extracted) {
@@ -206,14 +177,9 @@ void CUploadRunPage::StartRun() {
         return StopRun(text);
     }
 
-    CFileFind finder;
-    BOOL more = finder.FindFile(m_tempFolder + "/*");
-    while (more) {
-        more = finder.FindNextFile();
-        if (finder.IsDots() || finder.IsDirectory()) continue;
-        const CString name = finder.GetFileName();
-        m_tasks.Add(name, 0x4000, 1, CaptionOf(name));
-    }
+    std::vector<CString> names;
+    fl::SafeListFolder(m_folders.Fd(BackupFolders::temp), &names);
+    for (const CString& name : names) m_tasks.Add(name, 0x4000, 1, CaptionOf(name));
     m_tasks.Add("RebootWHW", 0x4000, 1, LoadText(IDS_REBOOT_ROW));
     if (m_kind.restore && m_tasks.GetSize() < 2) return StopRun("Error: Expected more then one file to restore");
     FillRows();
@@ -222,8 +188,9 @@ void CUploadRunPage::StartRun() {
     m_phase = 1;
     ops->CloseAll();
     const bool queued = m_kind.restore
-                            ? QueueUpload(0, m_tempFolder + "/" + ItemOfRow(0)->m_name, "Start Restoring file %s (%s)", true)
-                            : QueueUpload(0, m_backupFolder + "/core.cfg", "Start Upgrading %s (%s)", true);
+                            ? QueueUpload(0, BackupFolders::temp, ItemOfRow(0)->m_name, "Start Restoring file %s (%s)",
+                                          true)
+                            : QueueUpload(0, BackupFolders::entry, "core.cfg", "Start Upgrading %s (%s)", true);
     if (!queued) {
         m_phase = 0;
         return;
@@ -252,7 +219,8 @@ bool CUploadRunPage::OnRowDone(int) {
                 return true;
             }
             CTaskItem* item = ItemOfRow(m_currentRow);
-            if (!item || !QueueUpload(m_currentRow, m_tempFolder + "/" + item->m_name, "Start Uploading %s (%s)", false))
+            if (!item ||
+                !QueueUpload(m_currentRow, BackupFolders::temp, item->m_name, "Start Uploading %s (%s)", false))
                 return true;
             if (m_currentRow >= rows - 2 && ops) {
                 ops->SetRestartAfterUpload(1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/pages/CTransferPage.h"
+#include "mgmtdb/BackupFolder.h"
 
 // A file name and the caption text id of its row.
 struct UploadCaption {
@@ -54,9 +55,10 @@ protected:
 private:
     // A refusal that ends the run before it starts.
     void StopRun(const CString& text);
-    // Reads the row's file and queues its upload, then logs the start with the caption and
-    // the full path or the file name; false (with the row's log) on failure.
-    bool QueueUpload(int row, const CString& path, const char* startFormat, bool showPath);
+    // Reads the row's file from one of the backup folders and queues its upload, then logs
+    // the start with the caption and the full path or the file name; false (with the row's
+    // log) on failure.
+    bool QueueUpload(int row, BackupFolders::Folder folder, const char* name, const char* startFormat, bool showPath);
     // The reboot row is over: its image, the totals, the document closed, the end buttons.
     void FinishRun();
     // A restore's run is over, whatever its outcome: the unpacked backup (the old
@@ -64,6 +66,8 @@ private:
     void WipeRestoreFolder();
 
     UploadRunKind m_kind;
+    // Held open for the run: files are read through them, never through a path again.
+    BackupFolders m_folders;
     CString m_backupFolder;
     CString m_tempFolder;
 };

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "platform/MessageLoop.h"

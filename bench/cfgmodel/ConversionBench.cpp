@@ -237,6 +237,10 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     const size_t lines = static_cast<size_t>(state.range(0));
     const std::string small = Text(lines);
     const std::string large = Text(2 * lines);
+    // The process's first documents grow the heap; what is timed is the wizard's steady case, a
+    // document after others in one run.
+    Measure(small);
+    Measure(large);
     Times a, b;
     for (auto _ : state) {
         Times s = Measure(small);

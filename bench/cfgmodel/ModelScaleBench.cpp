@@ -1,7 +1,8 @@
 // Scale of the configuration model: named entries added and checked for unique names,
-// the dot-free names of the XML pass, and tearing down a document whose entries all
-// refer to one target, and deleting entries one by one. Doubling the count should about
-// double the time.
+// the dot-free names of the XML pass, tearing down a document whose entries all refer to
+// one target, and deleting entries one by one. Each benchmark runs its size and twice that
+// size one after the other in one process, as the wizard loads one configuration after
+// another; "ratio" is the time for 2N over the time for N (goal: at most 2.3).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +15,13 @@
 #include "cfgmodel/CFWCfgSect.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 class NamedItem : public CFWCfgItem {
 public:
@@ -38,6 +46,26 @@ public:
     }
 };
 
+// Each iteration times the work for N, then for 2N (each call answers the seconds of its
+// timed part): the larger document always follows a smaller one's teardown, and the next
+// smaller one a larger one's.
+template <typename Work>
+void PairOfSizes(benchmark::State& state, int64_t count, Work&& work)
+{
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        const double first = work(count);
+        const double second = work(2 * count);
+        small += first;
+        large += second;
+        state.SetIterationTime(first + second);
+    }
+    state.counters["ms_N"] = 1000 * small / static_cast<double>(state.iterations());
+    state.counters["ms_2N"] = 1000 * large / static_cast<double>(state.iterations());
+    state.counters["ratio"] = small > 0 ? large / small : 0;
+    state.SetItemsProcessed(state.iterations() * 3 * count);
+}
+
 // What a section loader does per row: create, name, check the name (a duplicate stays
 // with a pending error).
 void LoadNamedEntries(PlainSect* section, int64_t count, const char* format)
@@ -54,51 +82,62 @@ void LoadNamedEntries(PlainSect* section, int64_t count, const char* format)
     }
 }
 
+// A document of `count` named entries: the load timed, the teardown not (it has its own
+// benchmark below).
+double AddNamedEntries(int64_t count)
+{
+    auto* doc = new CFWCfg;
+    auto* section = new PlainSect(doc, "NETOBJECTS");
+    const auto start = Clock::now();
+    LoadNamedEntries(section, count, "Host_%ld");
+    benchmark::DoNotOptimize(section->GetItemCount());
+    const double took = Seconds(start);
+    delete doc;
+    return took;
+}
+
 void BM_AddNamedEntries(benchmark::State& state)
 {
-    for (auto _ : state) {
-        auto* doc = new CFWCfg;
-        auto* section = new PlainSect(doc, "NETOBJECTS");
-        LoadNamedEntries(section, state.range(0), "Host_%ld");
-        benchmark::DoNotOptimize(section->GetItemCount());
-        state.PauseTiming();
-        delete doc;  // teardown is measured on its own below
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PairOfSizes(state, state.range(0), AddNamedEntries);
 }
-BENCHMARK(BM_AddNamedEntries)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddNamedEntries)->Arg(50000)->UseManualTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
-void BM_XmlPassDottedNames(benchmark::State& state)
+// Every dotted name collapses onto the same base, the worst case for the suffixes.
+double XmlPassDottedNames(int64_t count)
 {
     CFWCfg doc;
     auto* section = new PlainSect(&doc, "NETOBJECTS");
-    // Every dotted name collapses onto the same base, the worst case for the suffixes.
-    LoadNamedEntries(section, state.range(0), "n.et%.0ld");
-    for (auto _ : state) {
-        section->BeginWrite(0x100);
-        section->EndWrite(0x100);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    LoadNamedEntries(section, count, "n.et%.0ld");
+    const auto start = Clock::now();
+    section->BeginWrite(0x100);
+    section->EndWrite(0x100);
+    return Seconds(start);
 }
-BENCHMARK(BM_XmlPassDottedNames)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_XmlPassDottedNames(benchmark::State& state)
+{
+    PairOfSizes(state, state.range(0), XmlPassDottedNames);
+}
+BENCHMARK(BM_XmlPassDottedNames)->Arg(50000)->UseManualTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
+
+double TeardownReferrersOfOneTarget(int64_t count)
+{
+    auto* doc = new CFWCfg;
+    auto* targets = new PlainSect(doc, "NETOBJECTS");
+    auto* rules = new PlainSect(doc, "RULES");
+    auto* target = new NamedItem(targets, "target");
+    for (int64_t i = 0; i < count; ++i)
+        (new NamedItem(rules, CString()))->m_ref.SetTarget(target);
+    const auto start = Clock::now();
+    delete doc;
+    return Seconds(start);
+}
 
 void BM_TeardownReferrersOfOneTarget(benchmark::State& state)
 {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto* doc = new CFWCfg;
-        auto* targets = new PlainSect(doc, "NETOBJECTS");
-        auto* rules = new PlainSect(doc, "RULES");
-        auto* target = new NamedItem(targets, "target");
-        for (int64_t i = 0; i < state.range(0); ++i)
-            (new NamedItem(rules, CString()))->m_ref.SetTarget(target);
-        state.ResumeTiming();
-        delete doc;
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    PairOfSizes(state, state.range(0), TeardownReferrersOfOneTarget);
 }
-BENCHMARK(BM_TeardownReferrersOfOneTarget)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TeardownReferrersOfOneTarget)->Arg(20000)->UseManualTime()->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 // Both sizes start with cold caches: otherwise the smaller section, just built, is still
 // in the cache and the larger one is not, which says nothing about the removals.
@@ -122,7 +161,7 @@ double RemoveEveryOther(int64_t count, bool byIndex)
     for (int i = 0; i < section->GetItemCount(); i += 2)
         victims.push_back(section->GetItem(i));
     EvictCaches();
-    auto start = std::chrono::steady_clock::now();
+    const auto start = Clock::now();
     if (byIndex) {
         for (int i = 0; i < section->GetItemCount(); ++i)
             section->GetItem(i)->Delete();
@@ -131,26 +170,13 @@ double RemoveEveryOther(int64_t count, bool byIndex)
             entry->Delete();
     }
     benchmark::DoNotOptimize(section->GetItemCount());
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
+    return Seconds(start);
 }
 
-// Both sizes in one run; "ratio" is the time for 2N entries over the time for N.
 void BM_RemoveEveryOtherEntry(benchmark::State& state)
 {
-    const int64_t count = state.range(0);
     const bool byIndex = state.range(1) != 0;
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        double first = RemoveEveryOther(count, byIndex);
-        double second = RemoveEveryOther(2 * count, byIndex);
-        small += first;
-        large += second;
-        state.SetIterationTime(first + second);
-    }
-    state.counters["ms_N"] = 1000 * small / static_cast<double>(state.iterations());
-    state.counters["ms_2N"] = 1000 * large / static_cast<double>(state.iterations());
-    state.counters["ratio"] = small > 0 ? large / small : 0;
+    PairOfSizes(state, state.range(0), [byIndex](int64_t count) { return RemoveEveryOther(count, byIndex); });
 }
 BENCHMARK(BM_RemoveEveryOtherEntry)
     ->ArgNames({"N", "by_index"})
@@ -159,6 +185,7 @@ BENCHMARK(BM_RemoveEveryOtherEntry)
     ->Args({10000, 1})
     ->Args({40000, 1})
     ->UseManualTime()
+    ->MinWarmUpTime(0.5)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

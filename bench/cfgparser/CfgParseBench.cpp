@@ -54,6 +54,7 @@ void BM_ParseRulesHeavyRatio(benchmark::State& state) {
     Cfg_SetVersion(8600000);
     const std::string small = CfgBench_RulesHeavyText(50000);
     const std::string large = CfgBench_RulesHeavyText(100000);
+    // Both texts once untimed, as BM_RulesRatio does.
     if (!ParseOnce(small, &state) || !ParseOnce(large, &state)) return;
     MeasureGrowth(state, 50000, [&](size_t n) { ParseOnce(n == 50000 ? small : large, nullptr); });
 }

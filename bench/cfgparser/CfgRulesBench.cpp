@@ -42,6 +42,9 @@ BENCHMARK(BM_Rules)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 void BM_RulesRatio(benchmark::State& state) {
     const std::string small = CfgBench_RulesText(20000);
     const std::string large = CfgBench_RulesText(40000);
+    // Both texts once untimed: a refused text stops the run, and the first iteration does not
+    // pay alone for the memory the parser keeps for the next parse.
+    if (!ParseAndRead(small, &state) || !ParseAndRead(large, &state)) return;
     MeasureGrowth(state, 20000, [&](size_t n) { ParseAndRead(n == 20000 ? small : large, nullptr); });
 }
 BENCHMARK(BM_RulesRatio)->Unit(benchmark::kMillisecond);

@@ -106,6 +106,17 @@ bool CFWCfgARPEntry::Validate()
     return valid != 0;
 }
 
+CString CFWCfgARPEntry::GetMessageLabel() const
+{
+    CString label = LoadStringFormat(IDS_CFG_ARP_ENTRY);
+    const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    if (!iface.IsEmpty())
+        label += " " + iface;
+    if (GetAddress())
+        label += " " + GetAddress()->GetDisplayText(true);
+    return label;
+}
+
 CString CFWCfgARPEntry::GetCfgText() const
 {
     CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
@@ -133,7 +144,7 @@ void CFWCfgARPEntry::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Mode", "XPublish");
         break;
     case CFGARP_DYNAMIC:
-        AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
+        AddCfgMessage(CFGMSG_ERROR, GetMessageLabel() + ": " + LoadStringFormat(IDS_CFG_ARP_DYNAMIC_NO_MODE));
         break;
     default:
         break;

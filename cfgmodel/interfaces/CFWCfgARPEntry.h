@@ -41,6 +41,8 @@ public:
     // 1 when the text is a MAC address; otherwise the MAC becomes all zero and 0 is answered.
     int SetMAC(const char* text);
     CString GetMACText() const;
+    // How messages name the nameless entry: "ARP entry", its interface and its address.
+    CString GetMessageLabel() const;
     const uint8_t* GetMAC() const { return m_mac; }
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }

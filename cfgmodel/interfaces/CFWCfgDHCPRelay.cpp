@@ -258,7 +258,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
                 AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
         }
         if (m_maxPerIface)
-            AppendXmlIntAttr(xml, "MaxRelaysPerInterface", static_cast<int32_t>(m_maxPerIface));
+            AppendXmlLimitAttr(xml, "MaxRelaysPerInterface", m_maxPerIface, this);
         if (m_allowNullOffers)
             AppendXmlAttr(xml, "AllowNULLOffers", "True");
         if (m_sendAgentIp)

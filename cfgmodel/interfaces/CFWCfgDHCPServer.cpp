@@ -361,7 +361,7 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
             AppendXmlNetObjectAttr(xml, kServerAttributes[i], server, true, document, true);
     }
     if (m_leaseTime > 0)
-        AppendXmlIntAttr(xml, "LeaseTime", static_cast<int32_t>(m_leaseTime));
+        AppendXmlLimitAttr(xml, "LeaseTime", m_leaseTime, this);
     CString domain = m_domain;
     domain.Trim();
     if (!domain.IsEmpty())

@@ -396,6 +396,10 @@ CString CFWCfgEthernet::GetCfgText() const
 
 namespace {
 
+// The schema's maxima of the Ethernet interface (MTU in bytes, the preferred lease in minutes).
+constexpr int32_t kXmlMaxMTU = 65535;
+constexpr int32_t kXmlMaxPreferredLease = 1440;
+
 void AppendPciAttributes(CString& xml, const CFWCfgEthernetCard& card)
 {
     AppendXmlIntAttr(xml, "PCIBus", card.bus);
@@ -462,14 +466,13 @@ void CFWCfgEthernet::AppendXml(CString& xml, int flags)
     if (!table.IsEmpty())
         AppendXmlRoutingTable(xml, table);
     if (!GetMTUText().IsEmpty())
-        AppendXmlIntAttr(xml, "MTU", static_cast<int32_t>(m_mtu));
+        AppendXmlLimitAttr(xml, "MTU", m_mtu, this, kXmlMaxMTU);
     if (m_dhcp.enabled) {
         AppendXmlAttr(xml, "DHCPEnabled", "True");
         if (!m_dhcp.prefIp.IsEmpty())
             AppendXmlAttr(xml, "DHCPPreferedIP", m_dhcp.prefIp);
         if (m_dhcp.prefLeaseTime != 0)
-            AppendXmlIntAttr(xml, "DHCPPreferedLeaseTime",
-                                static_cast<int32_t>(std::min<uint32_t>(std::max<uint32_t>(m_dhcp.prefLeaseTime, 1), 1440)));
+            AppendXmlLimitAttr(xml, "DHCPPreferedLeaseTime", m_dhcp.prefLeaseTime, this, kXmlMaxPreferredLease);
         AppendXmlAttr(xml, "DHCPAllowStaticRoutes", TrueFalse(m_dhcp.allowStaticRoutes));
         AppendXmlAttr(xml, "DHCPDisallowIPConflicts", TrueFalse(m_dhcp.disallowIpConflicts));
         AppendXmlAttr(xml, "DHCPDisallowNetConflicts", TrueFalse(m_dhcp.disallowNetConflicts));

@@ -146,7 +146,7 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
                          m_activitySensing == 1 ? "Outbound" : m_activitySensing == 2 ? "Inbound" : "BiDirectional");
     }
     if (m_idleTimeout > 0)
-        AppendXmlIntAttr(xml, "IdleTimeout", static_cast<int32_t>(m_idleTimeout));
+        AppendXmlLimitAttr(xml, "IdleTimeout", m_idleTimeout, this);
     CString table = m_routingTable;
     table.Trim();
     if (!table.IsEmpty())

@@ -217,9 +217,9 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
         AppendXmlAttr(xml, "ReceiveInterface", GetRecvIface()->GetName());
-    AppendXmlIntAttr(xml, "PrefetchLeases", static_cast<int32_t>(m_prefetch));
-    AppendXmlIntAttr(xml, "MaxFree", static_cast<int32_t>(m_maxFree));
-    AppendXmlIntAttr(xml, "MaxClients", static_cast<int32_t>(m_maxClients));
+    AppendXmlLimitAttr(xml, "PrefetchLeases", m_prefetch, this);
+    AppendXmlLimitAttr(xml, "MaxFree", m_maxFree, this);
+    AppendXmlLimitAttr(xml, "MaxClients", m_maxClients, this);
     if (HasMacRange()) {
         AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
         AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
@@ -401,7 +401,7 @@ void CFWCfgNATPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "Type", "stateful");
         AppendXmlIntAttr(xml, "StateKeepAlive", m_expire);
         if (m_maxStates)
-            AppendXmlIntAttr(xml, "MaxStates", static_cast<int32_t>(m_maxStates));
+            AppendXmlLimitAttr(xml, "MaxStates", m_maxStates, this);
     }
     if (m_proxyArpAll) {
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");

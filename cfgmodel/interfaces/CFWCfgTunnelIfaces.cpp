@@ -372,7 +372,7 @@ void CFWCfgGRETunnel::AppendXml(CString& xml, int flags)
         AppendXmlRoutingTable(xml, table);
     if (m_sessionKeySet) {
         AppendXmlAttr(xml, "UseSessionKey", "True");
-        AppendXmlIntAttr(xml, "SessionKey", static_cast<int32_t>(m_sessionKey));
+        AppendXmlKeyAttr(xml, "SessionKey", m_sessionKey, this);
     }
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())

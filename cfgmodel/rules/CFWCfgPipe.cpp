@@ -9,7 +9,6 @@
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
-#include "cfgmodel/rules/CfgLimitXml.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/StrNumber.h"
 
@@ -62,9 +61,9 @@ void AppendLimitXml(std::string& xml, const char* prefix, const CFWCfgPipe::Limi
 {
     std::string suffix = limit.precedence == CFWCfgPipe::kTotal ? std::string("Total") : std::to_string(limit.precedence);
     if (limit.kbps < CFWCfgPipe::kUnset)
-        AppendXmlLimit(xml, (std::string(prefix) + "Kbps" + suffix).c_str(), limit.kbps, entry);
+        AppendXmlLimitAttr(xml, (std::string(prefix) + "Kbps" + suffix).c_str(), limit.kbps, entry);
     if (limit.pps < CFWCfgPipe::kUnset)
-        AppendXmlLimit(xml, (std::string(prefix) + "PPS" + suffix).c_str(), limit.pps, entry);
+        AppendXmlLimitAttr(xml, (std::string(prefix) + "PPS" + suffix).c_str(), limit.pps, entry);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
-#include "cfgmodel/rules/CfgLimitXml.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -507,15 +506,15 @@ CString CFWCfgService::GetXml(int)
         if (m_icmpRet)
             AppendXmlAttr(xml, "PassICMPReturn", "True");
         if (m_maxSessions > 0 && (GetAlg() || !m_algText.IsEmpty()))
-            AppendXmlLimit(xml, "MaxSessions", m_maxSessions, this);
+            AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
         if (m_customTimeouts) {
             AppendXmlAttr(xml, "UseCustomTimeouts", "True");
             if (m_initialTimeout)
-                AppendXmlLimit(xml, "InitialTimeout", m_initialTimeout, this);
+                AppendXmlLimitAttr(xml, "InitialTimeout", m_initialTimeout, this);
             if (m_establishTimeout)
-                AppendXmlLimit(xml, "EstablishTimeout", m_establishTimeout, this);
+                AppendXmlLimitAttr(xml, "EstablishTimeout", m_establishTimeout, this);
             if (m_closingTimeout)
-                AppendXmlLimit(xml, "ClosingTimeout", m_closingTimeout, this);
+                AppendXmlLimitAttr(xml, "ClosingTimeout", m_closingTimeout, this);
         }
     }
     AppendXmlEntryState(xml, this);

@@ -142,6 +142,38 @@ void CfgPool_Destroy(CfgPool* pool) {
     std::memset(pool, 0, sizeof *pool);
 }
 
+namespace {
+constexpr uint32_t kArenaBlock = 16384;
+}  // namespace
+
+void CfgTextArena_Init(CfgTextArena* arena) {
+    CfgPool_Init(&arena->blocks, kArenaBlock, 1, 0);
+    arena->next = nullptr;
+    arena->left = 0;
+}
+
+char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length) {
+    if (length >= kArenaBlock) return nullptr;
+    if (length + 1 > arena->left) {
+        auto* block = static_cast<char*>(CfgPool_Alloc(&arena->blocks));
+        if (block == nullptr) return nullptr;
+        arena->next = block;
+        arena->left = kArenaBlock;
+    }
+    char* copy = arena->next;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    arena->next += length + 1;
+    arena->left -= uint32_t(length + 1);
+    return copy;
+}
+
+void CfgTextArena_Free(CfgTextArena* arena) {
+    CfgPool_Destroy(&arena->blocks);
+    arena->next = nullptr;
+    arena->left = 0;
+}
+
 int32_t VChunk_Init(VChunk* store, uint32_t recordSize, uint32_t capacity) {
     if (store->papItems) VChunk_Free(store);
     std::memset(store, 0, sizeof *store);

@@ -33,6 +33,22 @@ void CfgPool_ReleaseCache();
 // The bytes of chunks waiting for reuse.
 size_t CfgPool_CachedBytes();
 
+// Texts of one parse, copied one behind the other into pool chunks and given back together (the
+// chunks then wait for the next parse like every pool's). Small texts malloc'd one by one were
+// most of what the C library's allocator still had to search for once parses keep their pages.
+struct CfgTextArena {
+    CfgPool blocks;
+    char* next;
+    uint32_t left;
+};
+
+void CfgTextArena_Init(CfgTextArena* arena);
+// A terminated copy of `length` bytes (a line's part: at most a few KiB), or null when memory
+// ran out or the text is longer than a block.
+char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length);
+// Gives every text back; all copies become invalid.
+void CfgTextArena_Free(CfgTextArena* arena);
+
 // An ordered store of zeroed records of one size; records keep their address until the store
 // is freed. A zeroed header is an empty, unset store.
 struct VChunk {

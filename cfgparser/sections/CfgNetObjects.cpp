@@ -30,6 +30,7 @@ constexpr uint64_t kMaxSummaryRanges = 1u << 24;
 
 VChunk s_objects;
 VChunk s_values;
+CfgTextArena s_texts;  // the values' texts as written
 bool s_setUp = false;
 
 // The working lists of one expression: fixed buffers, one expression at a time. The range
@@ -71,12 +72,8 @@ bool IsComplex(const CfgNetValue* value) {
 bool HasWildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr; }
 
 char* CopyText(const char* begin, const char* end) {
-    size_t n = size_t(end - begin);
-    auto* text = static_cast<char*>(std::malloc(n + 1));
-    if (text == nullptr) return nullptr;
-    std::memcpy(text, begin, n);
-    text[n] = '\0';
-    return text;
+    if (!s_setUp) return nullptr;
+    return CfgTextArena_Copy(&s_texts, begin, size_t(end - begin));
 }
 
 // Fills a value with the given ranges: one range inline, several in an owned array.
@@ -570,8 +567,7 @@ int32_t Cfg_ParsePrivilegeList(char* text, CfgParseCtx* ctx, CfgNetValue* value)
     for (const char* c = text; *c; ++c) count += *c == ',';
     if (count > 0xFFFF) return Cfg_Error(ctx, 966, text, "Missing element in comma separated privilege name list");
     std::free(value->privileges);
-    std::free(value->privilegeText);
-    value->privilegeText = nullptr;
+    value->privilegeText = nullptr;  // the arena's
     value->privilegeCount = 0;
     value->privileges = static_cast<uint16_t*>(std::calloc(count, sizeof(uint16_t)));
     if (value->privileges == nullptr) return Cfg_ErrorNoLine(ctx, 952, kOutOfMemory);
@@ -602,8 +598,7 @@ void Cfg_FreeNetValue(CfgNetValue* value) {
     if (value == nullptr) return;
     FreeArrays(value);
     std::free(value->privileges);
-    std::free(value->text);
-    std::free(value->privilegeText);
+    // The texts belong to the parse's text arena.
     std::memset(value, 0, sizeof *value);
 }
 
@@ -617,6 +612,8 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
         s_index.Init();
         if (!VChunk_Init(&s_objects, sizeof(CfgNetObject), 0)) return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
         if (!VChunk_Init(&s_values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
+        CfgTextArena_Free(&s_texts);
+        CfgTextArena_Init(&s_texts);
         s_setUp = true;
         return 1;
     case CfgPhase_Line:
@@ -626,6 +623,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
         for (uint32_t i = 0; i < s_values.count; ++i) Cfg_FreeNetValue(VChunk_At<CfgNetValue>(s_values, i));
         VChunk_Free(&s_values);
         VChunk_Free(&s_objects);
+        CfgTextArena_Free(&s_texts);
         s_index.Clear();
         s_setUp = false;
         return 1;

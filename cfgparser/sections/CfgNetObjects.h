@@ -38,8 +38,8 @@ struct CfgNetValue {
         CfgNetValue** subValues;   // mode 2: owned array; the values belong to the value store
     } b;
     uint16_t* privileges;  // offsets of the names in privilegeText; present exactly with USERAUTH
-    char* text;            // the expression as written (owned), or null
-    char* privilegeText;   // the USERAUTH list as written (owned), or null
+    char* text;            // the expression as written (in the parse's text arena), or null
+    char* privilegeText;   // the USERAUTH list as written (text arena), or null
 };
 
 struct CfgNetObject {

@@ -259,22 +259,43 @@ BOOL CPackage::WriteBytes(const void* data, size_t len)
 
 BOOL CPackage::Create(const char* path, BOOL create, DWORD platform)
 {
+    if (!create) {
+        if (state_ == PKG_STATE_WRITING || state_ == PKG_STATE_COMPLETE || file_) {
+            Fail("Error: This Packet is already initialized");
+            return FALSE;
+        }
+        path_ = path;
+        state_ = PKG_STATE_COMPLETE;
+        return TRUE;
+    }
+    return CreateAt(AT_FDCWD, path, path, platform);
+}
+
+BOOL CPackage::CreateAt(int folderFd, const char* fileName, const char* path, DWORD platform)
+{
     if (state_ == PKG_STATE_WRITING || state_ == PKG_STATE_COMPLETE || file_) {
         Fail("Error: This Packet is already initialized");
         return FALSE;
     }
     path_ = path;
-    if (!create) {
-        state_ = PKG_STATE_COMPLETE;
-        return TRUE;
+    // Backups hold the gateway's secrets: the file is the user's alone, and a link or
+    // anything but a regular file in its place is refused.
+    int fd = openat(folderFd, fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    int err = errno;
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
+        err = EINVAL;
     }
-    // Backups hold the gateway's secrets: the file is the user's alone.
-    int fd = open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file_ = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
     if (!file_) {
-        int err = errno;
         if (fd >= 0) close(fd);
-        Fail("Error: Failed to open '%s': %s", path, SystemText(err));
+        path_.Empty();
+        Fail("Error: Failed to open '%s': %s", path,
+             err == ELOOP ? fl::SafeResultText(fl::SafeResult::linkRefused)
+                          : err == EINVAL ? fl::SafeResultText(fl::SafeResult::notRegular) : SystemText(err));
         return FALSE;
     }
     crc_ = 0;
@@ -308,6 +329,18 @@ BOOL CPackage::Create(const char* path, BOOL create, DWORD platform)
 
 BOOL CPackage::AddFile(const char* sourcePath, const char* name, BYTE type)
 {
+    // The folder is taken as the caller names it; the file itself is never a link.
+    std::string path = sourcePath ? sourcePath : "";
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    BOOL ok = AddFileAt(dir, path.c_str() + (slash == std::string::npos ? 0 : slash + 1), sourcePath, name, type);
+    if (dir >= 0) close(dir);
+    return ok;
+}
+
+BOOL CPackage::AddFileAt(int folderFd, const char* fileName, const char* sourcePath, const char* name, BYTE type)
+{
     if (!sourcePath || !*sourcePath || !file_) {
         Fail("Error: Could not initialize package");
         return FALSE;
@@ -333,9 +366,16 @@ BOOL CPackage::AddFile(const char* sourcePath, const char* name, BYTE type)
         Fail("Error: %s is already in the package\r\n", name);
         return FALSE;
     }
-    FILE* src = fopen(sourcePath, "rb");
+    int srcFd = -1;
+    fl::SafeResult opened =
+        folderFd < 0 ? fl::SafeResult::ioError : fl::SafeOpenInFolder(folderFd, fileName, O_RDONLY, &srcFd);
+    FILE* src = opened == fl::SafeResult::ok ? fdopen(srcFd, "rb") : nullptr;
     if (!src) {
-        Fail("Error: Failed to open '%s': %s", sourcePath, SystemText(errno));
+        if (srcFd >= 0) close(srcFd);
+        const bool systemError = opened == fl::SafeResult::ok || opened == fl::SafeResult::ioError ||
+                                 opened == fl::SafeResult::notFound;
+        Fail("Error: Failed to open '%s': %s", sourcePath,
+             systemError ? SystemText(errno ? errno : ENOENT) : fl::SafeResultText(opened));
         return FALSE;
     }
     struct stat st;
@@ -425,7 +465,7 @@ BOOL CPackage::Verify(CString& models, int& platform, int& kind, DWORD& extra)
         return FALSE;
     }
     WalkOut out;
-    BOOL ok = WalkPackage(Walk::Verify, nullptr, out);
+    BOOL ok = WalkPackage(Walk::Verify, nullptr, -1, out);
     models = out.models;
     platform = out.platform;
     kind = out.kind;
@@ -442,10 +482,22 @@ BOOL CPackage::Extract(const char* folder, PackageTrust trust)
     }
     WalkOut out;
     return WalkPackage(trust == PackageTrust::Signed ? Walk::ExtractSigned : Walk::ExtractBackup,
-                       folder, out);
+                       folder, -1, out);
 }
 
-BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
+BOOL CPackage::ExtractAt(int folderFd, const char* folder, PackageTrust trust)
+{
+    error_.Empty();
+    if (file_ || state_ != PKG_STATE_COMPLETE || folderFd < 0) {
+        Fail("Error: Failed to extract package file");
+        return FALSE;
+    }
+    WalkOut out;
+    return WalkPackage(trust == PackageTrust::Signed ? Walk::ExtractSigned : Walk::ExtractBackup,
+                       folder, folderFd, out);
+}
+
+BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut& out)
 {
     const bool extracting = mode != Walk::Verify;
     const bool needSignature = mode != Walk::ExtractBackup;
@@ -458,7 +510,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, WalkOut& out)
         }
     }
     PackageFolder target;
-    if (extracting && !target.Open(folder)) {
+    if (extracting && !(folderFd >= 0 ? target.Open(folderFd) : target.Open(folder))) {
         Fail("Error: Failed to create '%s'!\r\n", folder ? folder : "");
         return FALSE;
     }

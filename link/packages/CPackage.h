@@ -53,12 +53,21 @@ public:
     CPackage& operator=(const CPackage&) = delete;
 
     BOOL Create(const char* path, BOOL create, DWORD platform);
+    // As Create with the create flag, the package made as `fileName` inside a folder the
+    // caller holds open; `path` names it in messages.
+    BOOL CreateAt(int folderFd, const char* fileName, const char* path, DWORD platform);
+    // The source must be a regular file; a symbolic link is never followed.
     BOOL AddFile(const char* sourcePath, const char* name, BYTE type);
+    // As AddFile, the source being `fileName` inside a folder the caller holds open;
+    // `sourcePath` names it in messages.
+    BOOL AddFileAt(int folderFd, const char* fileName, const char* sourcePath, const char* name, BYTE type);
     BOOL AddChecksum();
     // Checks and unpacks in one pass over one open file: the files are written
     // under temporary names and put in place only when the whole package has
     // passed the check `trust` asks for; otherwise nothing stays in the folder.
     BOOL Extract(const char* folder, PackageTrust trust);
+    // As Extract, into a folder the caller holds open; `folder` names it in messages.
+    BOOL ExtractAt(int folderFd, const char* folder, PackageTrust trust);
     // 1 when the package is sound and its signature verifies.
     BOOL Verify(CString& models, int& platform, int& kind, DWORD& extra);
     BOOL Reset(BOOL deleteFile);
@@ -73,7 +82,7 @@ private:
         int kind = 0;
         DWORD extra = 0;
     };
-    BOOL WalkPackage(Walk mode, const char* folder, WalkOut& out);
+    BOOL WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut& out);
     BOOL WriteBytes(const void* data, size_t len);
     void Fail(const char* format, ...) FL_PRINTF(2, 3);
     void CloseFile();

@@ -45,6 +45,15 @@ BOOL PackageFolder::Open(const char* folder)
     return dir_ >= 0;
 }
 
+BOOL PackageFolder::Open(int folderFd)
+{
+    Close();
+    items_.clear();
+    committed_ = false;
+    dir_ = folderFd >= 0 ? fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+    return dir_ >= 0;
+}
+
 BOOL PackageFolder::BeginFile(const char* name)
 {
     if (dir_ < 0 || fd_ >= 0) return FALSE;

@@ -19,6 +19,8 @@ public:
 
     // Opens the folder, creating it (0700) when missing; a symbolic link is refused.
     BOOL Open(const char* folder);
+    // Works in a folder the caller holds open (the descriptor is duplicated).
+    BOOL Open(int folderFd);
     // `name` must already be a plain file name.
     BOOL BeginFile(const char* name);
     BOOL Write(const void* data, size_t len);

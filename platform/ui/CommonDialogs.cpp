@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <atomic>
@@ -111,12 +112,21 @@ CString FilterToQt(const char* filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
         QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        patterns.removeAll(QString());
         if (patterns.isEmpty()) continue;
-        for (QString& p : patterns) {
-            p = p.trimmed();
-            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        // Qt reads the patterns from the text's last parentheses: a name that already lists
+        // its patterns there ("Backup Packages (*.pkg)") loses that list for Qt's own.
+        QString name = parts[i];
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (name.endsWith(QLatin1Char(')')) && open >= 0) {
+            QStringList listed = name.mid(open + 1, name.size() - open - 2)
+                                     .split(QRegularExpression(QStringLiteral("[;\\s]+")), Qt::SkipEmptyParts);
+            if (listed == patterns) name = name.left(open).trimmed();
         }
-        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        filters << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return FromQt(filters.join(QStringLiteral(";;")));
 }

@@ -27,6 +27,7 @@
 #include <QTextBlock>
 
 #include "platform/Resources.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/ui/ListCtrl.h"
@@ -167,7 +168,8 @@ private:
 // Four fields of 0-255 with dots between them, typed as one address: '.' or a third digit
 // that completes a byte moves on to the next field, Backspace at the start of a field and
 // the arrow keys at its edges move back and forth, and a pasted dotted address fills all
-// four fields. A field above 255 is left as typed (it reads as 255).
+// four fields. A field that gets a value above 255 (typed or pasted) shows 255 at once and
+// a message box says so, so the address read is always the one shown.
 class IpAddressWidget : public QFrame {
 public:
     explicit IpAddressWidget(QWidget* parent) : QFrame(parent) {
@@ -186,6 +188,7 @@ public:
             fields[i]->setValidator(new QIntValidator(0, 255, fields[i]));
             fields[i]->installEventFilter(this);
             QObject::connect(fields[i], &QLineEdit::textEdited, this, [this, i] { OnEdited(i); });
+            QObject::connect(fields[i], &QLineEdit::textChanged, this, [this] { ShowText(); });
             row->addWidget(fields[i], 1);
         }
         setFocusProxy(fields[0]);
@@ -236,9 +239,28 @@ protected:
 private:
     void OnEdited(int i) {
         QLineEdit* field = fields[i];
+        if (ClampField(i)) return;
         bool ok = false;
-        const int value = field->text().toInt(&ok);
-        if (i < 3 && field->text().size() == 3 && ok && value <= 255 && field->cursorPosition() == 3) MoveTo(i + 1, true);
+        field->text().toInt(&ok);
+        if (i < 3 && field->text().size() == 3 && ok && field->cursorPosition() == 3) MoveTo(i + 1, true);
+    }
+    // The window text is the address as shown, "10.99.0.255" (blank fields stay empty).
+    void ShowText() {
+        QStringList shown;
+        for (QLineEdit* field : fields) shown << field->text();
+        fl::SetWidgetText(this, shown.join(QLatin1Char('.')));
+    }
+    // A field above 255 becomes 255, selected, and the user is told; true when it was.
+    bool ClampField(int i) {
+        bool ok = false;
+        const int value = fields[i]->text().toInt(&ok);
+        if (!ok || value <= 255) return false;
+        fields[i]->setText(QStringLiteral("255"));
+        MoveTo(i, true);
+        CString text;
+        text.Format("%d is not a valid entry. Please specify a value between 0 and 255.", value);
+        fl::ShowMessageBox(CWnd::FromWidget(this), text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+        return true;
     }
     void MoveTo(int i, bool selectAll) {
         fields[i]->setFocus(Qt::TabFocusReason);
@@ -257,6 +279,7 @@ private:
         }
         for (int i = 0; i < 4; ++i) fields[i]->setText(i < parts.size() ? parts[i] : QString());
         MoveTo(static_cast<int>(parts.size()) - 1, false);
+        for (int i = 0; i < 4; ++i) ClampField(i);
     }
 };
 
@@ -549,7 +572,7 @@ int CIPAddressCtrl::GetAddress(DWORD& address) const {
     int filled = 0;
     for (QLineEdit* field : ip->fields) {
         QString t = field->text().trimmed();
-        // Like the platform's control, a field above 255 reads as 255.
+        // The widget never keeps a field above 255; a value set around it still reads 255.
         int v = t.isEmpty() ? 0 : std::min(t.toInt(), 255);
         if (!t.isEmpty()) ++filled;
         address = (address << 8) | static_cast<DWORD>(v);

@@ -90,6 +90,10 @@ TEST_F(AdditionalCfgBPageTest, AccountRefusalsKeepThePage) {
         {"admin", "secret", "Secret", "The passwords you typed does not match\r\nPlease type the same password in both text boxes"},
         {"admin", "sec\tret", "sec\tret",
          "The user name and the password cannot hold control characters (such as a tab or a line break)."},
+        // A password is never changed: blanks at its ends are refused, not trimmed.
+        {"admin", " secret", " secret", "The password cannot begin or end with a blank. Please type it without blanks at its ends."},
+        {"admin", "secret ", "secret ", "The password cannot begin or end with a blank. Please type it without blanks at its ends."},
+        {"admin", "secret", "secret ", "The passwords you typed does not match\r\nPlease type the same password in both text boxes"},
     };
     for (const auto& r : rows) {
         dialogs_.boxes.clear();
@@ -98,6 +102,8 @@ TEST_F(AdditionalCfgBPageTest, AccountRefusalsKeepThePage) {
             ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.box;
             EXPECT_STREQ(dialogs_.boxes[0].text, r.box);
             EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+            auto* page = sheet.GetPage(kPage);
+            EXPECT_STREQ(page->GetDlgItem(IDC_ADMIN_PASSWORD)->GetWindowTextString(), r.password) << "shown as typed";
         });
     }
 }

@@ -1,4 +1,4 @@
-// Renders every page of the wizard that a user can reach offscreen to PNG files, walking
+// Renders the first pages of the wizard offscreen to six PNG files, walking
 // the wizard as a user does (Next, the welcome page's choices, Back):
 //   QT_QPA_PLATFORM=offscreen app_screenshots <folder>
 // writes <folder>/first-page.png, welcome-page.png and one picture of the page after the

@@ -94,6 +94,14 @@ protected:
     ScriptedValidator validator_;
 };
 
+// The small configuration without its REMOTES rows: every row of it converts, so the
+// conversion row ends done (REMOTES has no converter yet and is counted with a warning).
+std::string ConvertedConfig() {
+    std::string text = apptest::kSmallConfig;
+    const size_t remotes = text.find("REMOTES\r\n");
+    return remotes == std::string::npos ? text : text.substr(0, remotes);
+}
+
 std::string WithCrLf(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -115,13 +123,13 @@ TEST_F(ConvertCfgPageTest, EachRoleConvertsWithItsFlagsThenValidatesAndSaves) {
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.entry << " flags " << std::hex << r.flags);
         // The document written by hand with the flags, version 7 + 1 and the entry's date.
-        auto expectedDoc = apptest::LoadConfig(apptest::kSmallConfig, r.entry);
+        auto expectedDoc = apptest::LoadConfig(ConvertedConfig(), r.entry);
         ASSERT_TRUE(expectedDoc);
         CString expected;
         ASSERT_EQ(expectedDoc->Write(expected, r.flags, 8, "2026-11-30 10:15", nullptr), 1);
         expectedTexts.push_back(expected.GetString());
         validator_.calls = 0;
-        Run(r.entry, apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+        Run(r.entry, ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
             sheet.SetUseDefaultAdvancedSettings(r.useDefaults);
             EXPECT_EQ(page.GetPageEntry(), entry);
             EXPECT_EQ(page.GetTimerId(), kConvertTimerId);
@@ -192,6 +200,11 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
         // The writer's own messages belong to the conversion row, the flushed one to validation.
         EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
+        // REMOTES has no converter yet: its row is counted, not dropped without a word, and the
+        // conversion row shows the warning.
+        EXPECT_NE(RowLog(page, 0).find("WARNING: REMOTES: 1 entry is not converted by this version.\r\n"),
+                  std::string::npos) << RowLog(page, 0);
+        EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_WARNING);
         const std::string validation = RowLog(page, 1);
         EXPECT_NE(validation.find("WARNING: While validating: plain:" + std::string(password.size(), '*')),
                   std::string::npos) << validation;
@@ -225,7 +238,7 @@ TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
             Tick();   // the conversion row starts
             for (const char* m : c.messages) sheet.NotifyConvertMessage(m);
             Tick();   // the conversion ends
@@ -258,7 +271,7 @@ TEST_F(ConvertCfgPageTest, ValidationOutcomesGiveTheRowImageAndDecideWhetherTheR
         validator_.objects = r.objects;
         validator_.report = "ERROR: something\r\nFATAL: worse";
         std::remove(datasource_.BackupFile("gw1", "core.cfg").c_str());
-        Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
             for (int i = 0; i < 5; ++i) Tick();
             EXPECT_EQ(page.GetTaskList().GetItemImage(1), r.image);
             EXPECT_EQ(page.GetTimerId(), 0u);
@@ -286,7 +299,7 @@ TEST_F(ConvertCfgPageTest, ASaveFailureEndsTheRunOnTheSaveRow) {
     // A file where the gateway's backup folder belongs.
     std::filesystem::create_directories(datasource_.Dir().path() + "/backup");
     fltest::WriteFile(datasource_.Dir().path() + "/backup/gw1", "in the way");
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         for (int i = 0; i < 5; ++i) Tick();
         EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_ERROR}));
         EXPECT_EQ(Cell(page, 2), "Error");
@@ -308,7 +321,7 @@ TEST_F(ConvertCfgPageTest, WithoutADocumentNothingRunsAndADocumentGoneStopsTheRu
         EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_WAITING, TASK_IMAGE_WAITING, TASK_IMAGE_WAITING}));
         EXPECT_EQ(RowLog(page, 0), "");
     });
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
         Tick();
         entry->SetCfgDocument(nullptr);
         Tick();
@@ -322,7 +335,7 @@ TEST_F(ConvertCfgPageTest, WithoutADocumentNothingRunsAndADocumentGoneStopsTheRu
 }
 
 TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         int stepDuring = -1;
         validator_.during = [&] {
             page.OnTimer(kConvertTimerId);
@@ -344,7 +357,7 @@ TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
 }
 
 TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain) {
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
         for (int i = 0; i < 4; ++i) Tick();
         ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
         const std::string firstLog = RowLog(page, 2);
@@ -384,7 +397,7 @@ TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain)
 TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
     ASSERT_TRUE(InitNodeEngine());
     std::string report;
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         sheet.SetConfigValidator(&NodeEngineValidator());
         for (int i = 0; i < 4; ++i) Tick();
         report = GetValidationLog();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/CWizardApp.h"
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "platform/Clock.h"

@@ -442,6 +442,10 @@ TEST_F(GatewayPagesTest, AValidManualGatewayBecomesAPingedEntryOfItsOwnDatasourc
                      "Please specify the parameters to upgrade or restore a previously upgraded Wardhollow");
         EXPECT_EQ(Text(page, 1028), "&Backup Path:");
         EXPECT_TRUE(Visible(page, 1052));
+        // Paths shown to the user use this system's separator.
+        EXPECT_EQ(Text(page, 1052), "The backup package will be stored here: <backup_path>/backup/<name>/<name>.pkg.\n"
+                                    "<name> and <backup_path> is taken from the parameters specified above.\n"
+                                    "The Wardhollow will also be assigned this name.");
         EXPECT_TRUE(Visible(page, 1053));
         EXPECT_TRUE(page.GetDlgItem(IDC_MANUAL_ROLE)->IsWindowEnabled());
         ASSERT_EQ(page.GetRoleCombo().GetItemCount(), 3);
@@ -510,7 +514,7 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
     const std::vector<std::string> lines = PageLines(Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
         EXPECT_STREQ(page.GetTitle(), "Specify IP address for Wardhollow. Step 1 of 2");
         EXPECT_EQ(Text(page, 1028), "&Backup package:");
-        EXPECT_EQ(Text(page, 1022), "The backup package was initially stored here: <backup_path>\\backup\\<name>\\<name>.pkg.\n"
+        EXPECT_EQ(Text(page, 1022), "The backup package was initially stored here: <backup_path>/backup/<name>/<name>.pkg.\n"
                                     "This wizard will use/create some temporary files in <backup_path> and in its subfolders.");
         EXPECT_FALSE(Visible(page, 1052));
         EXPECT_FALSE(Visible(page, 1053));

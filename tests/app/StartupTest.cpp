@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ServiceStubs.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "foundation/Timer.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "mgmtdb/GatewayPing.h"
 #include "platform/Clock.h"
 #include "platform/Registry.h"

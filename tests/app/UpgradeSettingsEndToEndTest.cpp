@@ -89,6 +89,10 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
         EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         auto* convert = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
         for (int row = 0; row < 3; ++row) EXPECT_NE(convert->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR) << row;
+        // The certificate the wizard made itself is no 8.x name to question.
+        for (int row = 0; row < convert->GetTasks().GetSize(); ++row)
+            EXPECT_EQ(std::string(convert->GetTasks().GetAt(row)->GetLog().GetString()).find("HTTPSCertificate"),
+                      std::string::npos) << row;
         CString error;
         key = sheet.GetHttpsCertificate(error)->GetPrivateKey().GetString();
         sheet.SetChosenEntry(nullptr);
@@ -112,6 +116,7 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
           " WWWSrv_HTTPPort=\"8080\"", " WWWSrv_HTTPSPort=\"443\""})
         EXPECT_EQ(apptest::CountOf(core, once), 1u) << once;
     EXPECT_EQ(apptest::CountOf(core, "Password=\"plain:Pl4nted&lt;&amp;Pw&quot;x\""), 1u);
+    EXPECT_EQ(apptest::CountOf(core, "Setting HTTPSCertificate: Is the enumvalue correct?"), 0u);
     ASSERT_GT(key.size(), 1000u);
     EXPECT_EQ(apptest::CountOf(core, key), 1u);
 

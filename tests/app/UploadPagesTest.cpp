@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/WizSheet.h"
+#include "app/pages/CCreateBackupPage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Clock.h"
@@ -243,12 +244,66 @@ TEST_F(UploadPagesTest, TheWipeNeverFollowsALinkOutOfTheTemporaryFolder) {
     EXPECT_TRUE(ops_.uploads.empty());
 }
 
+// The sheet hands the transfer document's reports to the page it works with and to no other:
+// every transfer page of the road has its window, and a warning counts on one page at most.
+TEST_F(UploadPagesTest, TransferReportsReachTheWorkingPageOnly) {
+    struct Row {
+        int working;
+        int kind;
+        int receiver;   // index into the pages, -1 for nobody
+    };
+    const auto check = [&](WizSheet& sheet, const std::vector<CTransferPage*>& pages, const std::vector<Row>& rows) {
+        for (const Row& r : rows) {
+            std::vector<long> before;
+            for (CTransferPage* page : pages) before.push_back(page->GetWarningCount());
+            ops_.events.clear();
+            ops_.events.push_back({XFER_CODE_WARNING, 0, 0, "heard"});
+            sheet.SetWorkingPage(r.working);
+            sheet.OnTransferEvent(r.kind, kRecord);
+            Pump();
+            for (size_t i = 0; i < pages.size(); ++i)
+                EXPECT_EQ(pages[i]->GetWarningCount() - before[i], int(i) == r.receiver ? 1 : 0)
+                    << "working " << r.working << ", event " << r.kind << ", page " << i;
+            // Only a report to a working page is read (by a page of another road too).
+            const bool read = r.kind == XFER_EVENT_REPORT && r.working != WORKING_NONE;
+            EXPECT_EQ(ops_.events.size(), read ? 0u : 1u) << "working " << r.working << ", event " << r.kind;
+        }
+    };
+    Run<CUploadPage>(MODE_UPGRADE, Upgrade("new.upg", kUpgradeFiles), [&](WizSheet& sheet, CUploadPage& upload) {
+        sheet.SetActivePage(3);
+        Pump();
+        auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(3));
+        ASSERT_NE(backup, nullptr);
+        ASSERT_TRUE(backup->IsCreated() && upload.IsCreated());
+        check(sheet, {backup, &upload},
+              {{WORKING_BACKUP, XFER_EVENT_REPORT, 0},
+               {WORKING_UPLOAD, XFER_EVENT_REPORT, 1},
+               {WORKING_NONE, XFER_EVENT_REPORT, -1},
+               {WORKING_BACKUP, XFER_EVENT_PREPARED, -1},
+               {WORKING_UPLOAD, XFER_EVENT_KEYS_UNREADABLE, -1}});
+    });
+    Run<CRetoreBackupPage>(MODE_RESTORE, Backup("gw1.pkg", {{"fwcore.cfg", "config\r\n"}}),
+                           [&](WizSheet& sheet, CRetoreBackupPage& restore) {
+                               check(sheet, {&restore},
+                                     {{WORKING_RESTORE, XFER_EVENT_REPORT, 0},
+                                      {WORKING_UPLOAD, XFER_EVENT_REPORT, -1},
+                                      {WORKING_RESTORE, XFER_EVENT_PREPARED, -1}});
+                           });
+}
+
 TEST_F(UploadPagesTest, ARestoreSendsEveryFileBackAndFinishRecordsTheOldVersion) {
     const Files files = {{"fwcore.cfx", std::string(7000, 'r')}, {"fwcore.cfg", "config\r\n"}, {"license.lic", "lic"}};
     const std::string package = Backup("gw1.pkg", files);
     const std::vector<std::string> log = Run<CRetoreBackupPage>(MODE_RESTORE, package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
         EXPECT_EQ(Captions(page), (std::vector<std::string>{" Configuration File", " Tarnwick Executable",
                                                             " License File", " Rebooting Wardhollow"}));
+        // The progress column holds its bar and "100%"; the first column gives way.
+        CTaskListCtrl& list = page.GetTaskList();
+        CRect client;
+        list.GetClientRect(&client);
+        EXPECT_GE(list.GetColumnWidth(1), CTaskListCtrl::GetProgressCellWidth());
+        EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), client.Width() - GetSystemMetrics(SM_CXVSCROLL));
+        EXPECT_GT(list.GetColumnWidth(0), 120);
         EXPECT_FALSE(Enabled(sheet, ID_WIZBACK));
         EXPECT_FALSE(Enabled(sheet, IDCANCEL));
         EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowVisible());

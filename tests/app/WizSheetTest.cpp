@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ServiceStubs.h"
+#include "mgmtdb/CGatewayEntry.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
@@ -46,6 +46,9 @@ std::vector<std::string> EntryLines(const WizSheet& sheet) {
     }
     return lines;
 }
+
+// A layout of the wizard's own with the header strip, for pages of the base class alone.
+constexpr UINT kHeaderLayout = 136;
 
 class WizSheetTest : public ::testing::Test {
 protected:
@@ -133,29 +136,8 @@ TEST_F(WizSheetTest, WelcomePageNextHandsTheChoiceToTheSheet) {
     EXPECT_TRUE(manual->IsCreated());
 }
 
-TEST_F(WizSheetTest, EveryStandInSaysItsStepIsMissingAndLetsNobodyPastIt) {
-    for (int mode : {MODE_UPGRADE, MODE_RESTORE}) {
-        WizSheet sheet;
-        sheet.SetMode(mode, 0);
-        ASSERT_TRUE(sheet.Create());
-        for (int i = 2; i < sheet.GetPageCount(); ++i) {
-            sheet.SetActivePage(i);
-            Pump();
-            auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
-            if (!page) continue;   // a page that is built
-            EXPECT_STREQ(page->GetSubtitle(), kStepNotAvailable) << mode << "/" << i;
-            EXPECT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled()) << mode << "/" << i;
-            EXPECT_FALSE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled()) << mode << "/" << i;
-            EXPECT_FALSE(sheet.GetButton(ID_WIZFINISH)->IsWindowVisible()) << "no success through a stand-in";
-            EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
-            sheet.OnButton(ID_WIZNEXT);
-            Pump();
-            EXPECT_EQ(sheet.GetActiveIndex(), i);
-            EXPECT_EQ(page->OnWizardNext(), -1) << "Next stays even when pressed by a message";
-        }
-    }
-
-    // The user's road: welcome, Next, then the first stand-in holds; Back returns.
+TEST_F(WizSheetTest, WithoutAChosenGatewayTheRoadStopsAtTheGatewayPage) {
+    // The user's road: welcome, Next, then the gateway page holds without a gateway; Back returns.
     WizSheet sheet;
     ASSERT_TRUE(sheet.Create());
     sheet.OnButton(ID_WIZNEXT);
@@ -306,7 +288,7 @@ TEST_F(WizSheetTest, TheHeaderBandSpansThePageAreasWholeWidth) {
 // A page of the base class alone, to watch its header.
 class HeaderPage : public CWizPage {
 public:
-    HeaderPage() : CWizPage(IDD_STAND_IN_PAGE) {}
+    HeaderPage() : CWizPage(kHeaderLayout) {}
 };
 
 TEST_F(WizSheetTest, HeaderTextsAppearWhenThePageIsMadeAndChangeAtOnceLater) {
@@ -407,9 +389,19 @@ TEST_F(WizSheetTest, ManualEntriesHangUnderGlobalAndAKnownDatasourceIsRefused) {
     EXPECT_EQ(fltest::ReadFile(second.file("GLOBAL.ovk")), "");
 }
 
+// A page that counts what reaches it from the sheet.
+class ListeningPage : public CWizPage {
+public:
+    ListeningPage() : CWizPage(kHeaderLayout) {}
+    int entryChanged = 0, entryReleased = 0, convertMessages = 0;
+    void OnEntryChanged(CGatewayEntry*) override { ++entryChanged; }
+    void OnEntryReleased(CGatewayEntry*) override { ++entryReleased; }
+    void OnConvertMessage(const char*) override { ++convertMessages; }
+};
+
 TEST_F(WizSheetTest, PageNotificationsReachOnlyPagesThatHaveAWindow) {
     // Two listening pages at the end of the list: one shown, so it has its window, one not.
-    CStandInPage made(3, "", 14, 14), notMade(6, "", 46, 46);
+    ListeningPage made, notMade;
     WizSheet sheet;
     sheet.AddPage(&made);
     sheet.AddPage(&notMade);
@@ -424,46 +416,11 @@ TEST_F(WizSheetTest, PageNotificationsReachOnlyPagesThatHaveAWindow) {
     EXPECT_EQ(sheet.NotifyEntryReleased(entry), 13);
     EXPECT_EQ(sheet.NotifyConvertMessage("note"), 13);
     EXPECT_EQ(sheet.NotifyConvertMessage("another"), 13);
-    for (CStandInPage* page : {&made, &notMade}) {
+    for (ListeningPage* page : {&made, &notMade}) {
         const bool heard = page == &made;
-        EXPECT_EQ(page->GetHeard().entryChanged, heard ? 1 : 0);
-        EXPECT_EQ(page->GetHeard().entryReleased, heard ? 1 : 0);
-        EXPECT_EQ(page->GetHeard().convertMessages, heard ? 2 : 0);
-    }
-}
-
-TEST_F(WizSheetTest, TransferProgressGoesToTheWorkingPageOnly) {
-    // Pages by their index in each mode's list: backup 3 and upload 9 (upgrade), restore 3.
-    struct Row {
-        int mode;
-        int working;
-        int kind;
-        int receiver;   // page index, -1 for nobody
-    } rows[] = {
-        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_REPORT, 3},
-        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_REPORT, 9},
-        {MODE_RESTORE, WORKING_RESTORE, XFER_EVENT_REPORT, 3},
-        {MODE_UPGRADE, WORKING_NONE, XFER_EVENT_REPORT, -1},
-        {MODE_UPGRADE, WORKING_BACKUP, XFER_EVENT_PREPARED, -1},
-        {MODE_UPGRADE, WORKING_UPLOAD, XFER_EVENT_KEYS_UNREADABLE, -1},
-    };
-    // A record of the sheet's own document: the working page reads it.
-    XferEntryStatus status;
-    XferEntryStatus* record = &status;
-    for (const Row& r : rows) {
-        WizSheet sheet;
-        sheet.SetMode(r.mode, 0);
-        sheet.SetWorkingPage(r.working);
-        sheet.OnTransferEvent(r.kind, record);
-        for (int i = 2; i < sheet.GetPageCount(); ++i) {
-            auto* page = dynamic_cast<CStandInPage*>(sheet.GetPage(i));
-            if (!page) continue;   // the firmware page works on no transfer
-            const auto& heard = page->GetHeard();
-            EXPECT_EQ(heard.transfers, i == r.receiver ? 1 : 0) << r.mode << "/" << r.working << "/" << r.kind << " page " << i;
-            if (i == r.receiver) {
-                EXPECT_EQ(heard.lastTransfer, record);
-            }
-        }
+        EXPECT_EQ(page->entryChanged, heard ? 1 : 0);
+        EXPECT_EQ(page->entryReleased, heard ? 1 : 0);
+        EXPECT_EQ(page->convertMessages, heard ? 2 : 0);
     }
 }
 

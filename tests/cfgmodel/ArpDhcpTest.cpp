@@ -169,7 +169,8 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
     FlushCfgMessages();
     dynamic->GetXml(CFGWRITE_XML);
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
-    EXPECT_STREQ("cfgitem (position: 7): Dynamic ARP entries have no 9.x mode; written without Mode.",
+    // Named as a nameless ARP entry is, by interface and address (not by its place in the list).
+    EXPECT_STREQ("ARP entry lan 10.0.0.10: Dynamic ARP entries have no 9.x mode; written without Mode.",
                  GetCfgMessages(CFGMSG_ERROR)[0]);
     // Two rows for one literal hold two objects, written alike.
     cfgfake::Next().arps.push_back({CfgOrigin{0, 2}, Arp("STATIC ", "lan", "10.0.0.5", "")});

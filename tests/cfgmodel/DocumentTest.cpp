@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "IoFixture.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/CfgMessages.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 
@@ -53,6 +55,15 @@ protected:
         auto doc = std::make_unique<CFWCfg>(name, "192.0.2.1", 41, "2024-05-06 07:08", domain, capabilities,
                                             version, nullptr, "/data/ds1", nullptr);
         return doc;
+    }
+
+    // The next parse reports the main routing table and "isp".
+    static void ParserHasTableIsp()
+    {
+        CfgRouteTableRec main = {};
+        CfgRouteTableRec isp = {};
+        std::snprintf(isp.name, sizeof isp.name, "isp");
+        cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
     }
 };
 
@@ -188,10 +199,7 @@ TEST_F(Document, RoutingTablesOfTheStandIn)
 {
     auto doc = Make();
     doc->CreateDefaultSections();
-    CfgRouteTableRec main = {};
-    CfgRouteTableRec isp = {};
-    std::snprintf(isp.name, sizeof isp.name, "isp");
-    cfgfake::Next().routeTables = {{CfgOrigin{0, 0}, main}, {CfgOrigin{0, 3}, isp}};
+    ParserHasTableIsp();
     ASSERT_EQ(1, doc->Load("PBRTABLE isp\r\n"));
     CFWCfgSect* mainTable = doc->FindPbrTable("main");
     ASSERT_NE(nullptr, mainTable);
@@ -203,6 +211,54 @@ TEST_F(Document, RoutingTablesOfTheStandIn)
     CString out;
     doc->Write(out, 0, 1, "2024-05-06 07:08", nullptr);
     EXPECT_EQ(std::string::npos, out.Str().find("PBR_TABLE_"));
+}
+
+// A stand-in that received records says how many it did not convert, in its own XML footer
+// and in every 8.x write; one with no records says nothing.
+TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    ParserHasTableIsp();
+    for (int32_t line = 5; line < 8; ++line)
+        cfgfake::Next().rules[""].push_back({CfgOrigin{line == 6, line}, CfgRuleRec{}});
+    CfgRemoteRec remote = {};
+    std::snprintf(remote.kind, sizeof remote.kind, "Configure");
+    remote.iface = cfgfake::Text("lan");
+    remote.network = cfgfake::Text("lan_net");
+    cfgfake::Next().remotes = {{CfgOrigin{1, 9}, remote}};  // disabled: not kept, still not converted
+    ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
+
+    const std::string rules = "RULES: 3 entries are not converted by this version.";
+    const std::string tables = "PBR_TABLES: 1 entry is not converted by this version.";
+    const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
+    for (int pass = 0; pass < 2; ++pass) {
+        CString xml;
+        ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
+        const std::string x = xml.Str();
+        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULES", rules},
+                                            {"PBR_TABLES", tables}, {"REMOTES", remotes}}) {
+            SCOPED_TRACE(section);
+            const size_t header = x.find("<!-- " + section + " -->\r\n");
+            ASSERT_NE(std::string::npos, header);
+            EXPECT_EQ(header + section.size() + 11, x.find("\r\n<!-- WARNING: " + text + " -->\r\n"));
+            EXPECT_EQ(x.find("<!-- WARNING: " + text), x.rfind("<!-- WARNING: " + text));
+        }
+        EXPECT_EQ(std::string::npos, x.find("SERVICES: ")) << "no records, no word";
+        EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    }
+
+    // 8.x: nothing of the sections is written, and the warnings wait for the next XML write,
+    // once each however many 8.x writes come before it.
+    for (int pass = 0; pass < 2; ++pass) {
+        CString text;
+        ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(std::string::npos, text.Str().find("RULES"));
+    }
+    std::vector<std::string> pending;
+    for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
+        pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
+    EXPECT_EQ((std::vector<std::string>{tables, rules, remotes}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
@@ -317,6 +373,33 @@ TEST_F(Document, UnconvertedLines)
     EXPECT_TRUE(doc->IsTextModeOnly());
     EXPECT_EQ(std::vector<uint32_t>{4}, doc->GetErrorLines());
     EXPECT_STREQ("", doc->GetParserOutput());
+}
+
+// A row the model cannot hold puts the text-mode sentence first; the parser's warnings of the
+// text stay behind it, once however many rows are marked.
+TEST_F(Document, TextModeSentenceKeepsTheParserWarnings)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    const std::string warnings = "Cfg Warning (S1728) line 2 section 'LOGHOSTS':\r\n  - GROUP is depricated\r\n";
+    cfgfake::Next().output = warnings;
+    CfgArpRec arp = {};
+    std::snprintf(arp.type, sizeof arp.type, "PUBLISH");
+    std::snprintf(arp.iface, sizeof arp.iface, "lan, vpn-branch");  // a set nothing in the model answers
+    std::snprintf(arp.address, sizeof arp.address, "10.0.0.5");
+    cfgfake::Next().arps = {{CfgOrigin{0, 7}, arp}, {CfgOrigin{0, 8}, arp}};
+    ASSERT_EQ(1, doc->Load("ARP\r\nEND\r\n"));
+    EXPECT_TRUE(doc->IsTextModeOnly());
+    EXPECT_EQ("This configuration can only be edited via the text-mode editor.\r\n" + warnings,
+              doc->GetParserOutput().Str());
+    EXPECT_EQ(std::vector<uint32_t>{2}, doc->GetWarningLines());
+
+    // Without warnings the sentence stands alone.
+    auto quiet = Make();
+    quiet->CreateDefaultSections();
+    cfgfake::Next().arps = {{CfgOrigin{0, 7}, arp}};
+    ASSERT_EQ(1, quiet->Load("ARP\r\nEND\r\n"));
+    EXPECT_STREQ("This configuration can only be edited via the text-mode editor.", quiet->GetParserOutput());
 }
 
 // ---- writing ----

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,9 +18,11 @@
 
 #include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
+#include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -276,6 +279,95 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
             if (!key) {
                 EXPECT_NE(std::string::npos, cfg.Str().find(secret));
             }
+        }
+    }
+}
+
+// A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
+// users, OSPF and log receivers among them: most of them have no converter class yet.
+constexpr const char* kWholeGateway = "whole-gateway.cfg";
+constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authentication, XAUTH
+
+// Every record the parser hands out reaches the model's 8.x text, or the write's messages
+// say how many of the section's entries were not converted. The XML write and the 8.x write
+// each give the warnings; both are checked.
+TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
+{
+    struct Case {
+        const char* fixture;
+        Gateway gateway;
+    };
+    std::vector<Case> cases;
+    for (const FixtureFile& fixture : kFixtures)
+        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}});
+    cases.push_back({kWholeGateway, kWholeGatewayKind});
+    for (const Case& c : cases) {
+        for (int flags : {0x102, 0}) {
+            SCOPED_TRACE(testing::Message() << c.fixture << " flags " << flags);
+            const std::string text = Fixture(c.fixture);
+            std::string failure;
+            auto doc = LoadFor(c.gateway, text, failure);
+            ASSERT_TRUE(doc) << failure;
+            std::string messages;
+            {
+                cfgmodeltest::MessageLog log;
+                CString out;
+                ASSERT_EQ(1, doc->Write(out, flags, 4, kDate, nullptr));
+                // An 8.x write leaves its messages pending: the flush hands them over.
+                FlushCfgMessages();
+                messages = log.all;
+            }
+            std::vector<std::string> lost = fltest::LostRecordSections(text, *doc, messages);
+            std::string report;
+            for (const std::string& line : lost)
+                report += line + "\n";
+            EXPECT_TRUE(lost.empty()) << report << "messages:\n" << messages;
+        }
+    }
+}
+
+// The check sees a loss: without the stand-ins' warnings the sections they hold fail, each
+// with its count; and the whole gateway gives every counted section records to lose.
+TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
+{
+    const std::string text = Fixture(kWholeGateway);
+    std::string failure;
+    auto doc = LoadFor(kWholeGatewayKind, text, failure);
+    ASSERT_TRUE(doc) << failure;
+    std::string report;
+    const auto counts = fltest::ParsedRecordCounts(text, *doc, &report);
+    ASSERT_FALSE(counts.empty()) << report;
+    EXPECT_EQ("", report);
+    std::string empty;
+    for (const auto& [section, count] : counts) {
+        if (count == 0)
+            empty += section + " ";
+    }
+    EXPECT_EQ("", empty) << "sections the fixture gives no record";
+    // Counted by hand from the fixture.
+    const std::map<std::string, uint32_t> expected = {
+        {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 4}, {"PBR_TABLES", 1}, {"SERVICES", 7},
+        {"SCHEDULES", 2},  {"LOGHOSTS", 3},    {"OSPF", 7},   {"USERDBLIST", 3}, {"IFACES", 3},
+        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1},
+    };
+    for (const auto& [section, count] : counts) {
+        auto it = expected.find(section);
+        if (it != expected.end()) {
+            EXPECT_EQ(it->second, count) << section;
+        }
+    }
+    // No messages: every stand-in that received records fails, nothing else.
+    const std::vector<std::string> lost = fltest::LostRecordSections(text, *doc, "");
+    std::string sections;
+    for (const std::string& line : lost)
+        sections += line.substr(0, line.find(':')) + " ";
+    EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR ROUTES PBR_TABLES "
+              "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "ACCESS RULES RULE_TABLES PBRRULES PIPERULES IDRULES THRESHRULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
+              sections);
+    for (const std::string& line : lost) {
+        if (line.rfind("RULES:", 0) == 0) {
+            EXPECT_EQ("RULES: 8 records in the input, 0 in the model's 8.x text, and no WARNING \"RULES: 8 ...\"", line);
         }
     }
 }

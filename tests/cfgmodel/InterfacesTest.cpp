@@ -362,10 +362,13 @@ TEST_F(Interfaces, EthernetInterfaceElements)
               "DHCPDNS1=\"dns1\" EthernetDevice=\"lan\" IP=\"10.0.0.1\" Network=\"all-nets\" AutoSwitchRoute=\"False\" "
               "AutoInterfaceNetworkRoute=\"False\" AutoDefaultGatewayRoute=\"False\" />\r\n",
               xml.substr(xml.find("  <Ethernet ")));
-    ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    ASSERT_EQ(2, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    // The preferred lease of 5000 minutes is above what 9.x takes: written as its maximum.
+    EXPECT_STREQ("lan: DHCPPreferedLeaseTime 5000 is above the 9.x maximum; written as 1440.",
+                 GetCfgMessages(CFGMSG_WARNING)[0]);
     EXPECT_STREQ("lan: Impossible to calculate the Network, since broadcast address is invalid. Network is set to "
                  "\"all-nets\" (0.0.0.0/0)",
-                 GetCfgMessages(CFGMSG_WARNING)[0]);
+                 GetCfgMessages(CFGMSG_WARNING)[1]);
     e->SetMTU(65500);
     EXPECT_EQ(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("MTU="));
     // A client without gateway and network names refers to nothing: no DefaultGateway, and the

@@ -464,3 +464,52 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
 }
 
 }  // namespace
+
+namespace {
+
+// An interface group naming an IPsec tunnel (which the model does not hold yet) makes the
+// document text-mode only; the parser's own warnings of the file stay in what the user sees,
+// after the text-mode sentence.
+TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
+{
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  lan-net 10.0.0.0/24\r\n"
+        "END\r\n"
+        "LOGHOSTS\r\n"
+        "  NAME syslog1 SYSLOG 10.0.0.5 { FACILITY local3 }\r\n"
+        "  NAME both GROUP { syslog1 }\r\n"
+        "END\r\n"
+        "IPSEC\r\n"
+        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+        "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n"
+        "  ALGORITHM hmac-sha1 HMAC TYPE \"hmac-sha1-96\"\r\n"
+        "  LIFE ike-life HARD 28800 0\r\n"
+        "  PROPOSAL ike-aes IKE CIPHER aes HASH sha1 LIFE ike-life\r\n"
+        "  PROPOSAL esp-aes ESP CIPHER aes HMAC hmac-sha1 LIFE ike-life TUNNEL\r\n"
+        "  PROPOSALLIST ike-list ike-aes\r\n"
+        "  PROPOSALLIST esp-list esp-aes\r\n"
+        "  AUTH psk1 PSK { ASCII \"group-test-secret\" }\r\n"
+        "  CONN vpn-branch LOCAL_NET lan-net REMOTE_NET 172.16.0.0/16 REMOTE_GW 198.51.100.7 IKEPROPLIST ike-list "
+        "IPSECPROPLIST esp-list AUTH psk1\r\n"
+        "END\r\n"
+        "IFACES\r\n"
+        "  lan BUILTIN { DRIVER \"e1000\" } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside lan, vpn-branch\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    EXPECT_TRUE(doc.IsTextModeOnly());
+    const std::string output = doc.GetParserOutput().Str();
+    const std::string sentence = "This configuration can only be edited via the text-mode editor.";
+    EXPECT_EQ(0u, output.find(sentence)) << output;
+    EXPECT_NE(std::string::npos, output.find("Cfg Warning (S1728) line 6 section 'LOGHOSTS'", sentence.size()))
+        << output;
+    EXPECT_EQ(output.find(sentence), output.rfind(sentence)) << output;
+    EXPECT_EQ(std::string::npos, output.find("group-test-secret"));
+}
+
+}  // namespace

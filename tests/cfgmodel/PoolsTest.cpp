@@ -92,9 +92,14 @@ TEST_F(Pools, IpPools)
               Ip("server")->GetCfgText().Str());
     ResetAutoObjectNumber();
     EXPECT_EQ("<IPPool Name=\"server\" DHCPServerType=\"ServerIP\" ServerIP=\"AutoNetobject_0\" PrefetchLeases=\"0\" "
-              "MaxFree=\"-1294967296\" MaxClients=\"0\" MacRangeStart=\"00-10-00-00-00-05\" MacRangeEnd=\"00-10-00-00-00-05\" "
+              "MaxFree=\"2147483647\" MaxClients=\"0\" MacRangeStart=\"00-10-00-00-00-05\" MacRangeEnd=\"00-10-00-00-00-05\" "
               "SenderIP=\"10.0.0.1\" />\r\n",
               Ip("server")->GetXml(CFGWRITE_XML).Str());
+    // MAXFREE above what a 9.x integer holds is its maximum, with a word; never wrapped.
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
+    EXPECT_STREQ("server: MaxFree 3000000000 is above the 9.x maximum; written as 2147483647.",
+                 GetCfgMessages(CFGMSG_WARNING)[0]);
+    FlushCfgMessages();
 }
 
 TEST_F(Pools, NatPools)

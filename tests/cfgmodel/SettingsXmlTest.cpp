@@ -140,6 +140,22 @@ TEST_F(SettingsXml, DynamicSettingsAreListed)
     EXPECT_NE(std::string::npos, xml.find("Setting HTTPSCertificate: Is the enumvalue correct?"));
 }
 
+TEST_F(SettingsXml, TheProgramsOwnCertificateNameDrawsNoWarning)
+{
+    auto doc = Make(0, {{"HTTPSCertificate", "HTTPS_0"}});
+    auto* settings = dynamic_cast<CFWCfgSettingsSect*>(doc->FindSection("SETTINGS"));
+    ASSERT_NE(nullptr, settings);
+    auto* setting = dynamic_cast<CFWCfgSetting*>(settings->FindInSubSects("HTTPSCertificate", false));
+    ASSERT_NE(nullptr, setting);
+    std::string xml = Settings(*doc, 0);
+    EXPECT_NE(std::string::npos, xml.find("Setting HTTPSCertificate: Is the enumvalue correct?")) << "a name of the 8.x text";
+    FlushCfgMessages();
+    setting->SetProgramValue(1);
+    xml = Settings(*doc, 0);
+    EXPECT_NE(std::string::npos, xml.find("HTTPSCertificate=\"HTTPS_0\" "));
+    EXPECT_EQ(std::string::npos, xml.find("HTTPSCertificate: Is the enumvalue correct?")) << xml;
+}
+
 TEST_F(SettingsXml, DefaultAdvancedSettingsOption)
 {
     auto doc = Make(0x2, {{"WebUIBeforeRules", "YES"}, {"TCPOPT_SACK", "Ignore"}, {"DNS_DNSServerIP1", "10.0.0.53"}});

@@ -117,9 +117,13 @@ TEST_F(Tunnels, GreTunnels)
     std::string xml1 = Tunnel("t1")->GetXml(CFGWRITE_XML).Str();
     std::string xml2 = Tunnel("t2")->GetXml(CFGWRITE_XML).Str();
     EXPECT_EQ("<GRETunnel Name=\"t1\" IP=\"10.9.1.1\" RemoteEndpoint=\"198.51.100.1\" EncapsulationChecksum=\"True\" "
-              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" UseSessionKey=\"True\" SessionKey=\"-1294967296\" "
+              "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" UseSessionKey=\"True\" "
               "OuterPBRTable=\"isp\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
               xml1);
+    // A session key above 2^31 cannot be held: left out, with an error naming the tunnel.
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
+    EXPECT_STREQ("t1: SessionKey 3000000000 cannot be held by the 9.x configuration; left out.",
+                 GetCfgMessages(CFGMSG_ERROR)[0]);
     EXPECT_NE(std::string::npos, xml2.find("RemoteEndpoint=\"peer\" ")) << xml2;
     EXPECT_NE(std::string::npos, xml2.find("MemberOfRoutingTable=\"Specific\" RoutingTable=\"Main\" ")) << xml2;
     EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());

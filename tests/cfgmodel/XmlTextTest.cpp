@@ -182,6 +182,59 @@ TEST(XmlText, ControlCharactersAreLeftOutWithAWarningNamingTheEntry)
     FlushCfgMessages();
 }
 
+// 9.x integers are signed 32-bit: an unsigned value is never written wrapped. A counter or
+// limit above the maximum is written as the maximum with a WARNING; a key or identifier that
+// cannot be held is left out with an ERROR; each names the entry, the attribute and the value.
+TEST(XmlText, UnsignedValuesAreNeverWrittenWrapped)
+{
+    FlushCfgMessages();
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "IPPOOL");
+    TestItem* entry = sect->Add("pool1");
+    const struct {
+        uint64_t value;
+        int32_t maximum;
+        const char* limit;    // the attribute written as a limit
+        const char* warning;  // the WARNING filed, or none
+        const char* error;    // the ERROR of the same value as a key (left out), or none
+    } cases[] = {
+        {0, kXmlIntMax, "V=\"0\" ", nullptr, nullptr},
+        {2147483647u, kXmlIntMax, "V=\"2147483647\" ", nullptr, nullptr},
+        {2147483648u, kXmlIntMax, "V=\"2147483647\" ", "pool1: V 2147483648 is above the 9.x maximum; written as 2147483647.",
+         "pool1: V 2147483648 cannot be held by the 9.x configuration; left out."},
+        {3000000000u, kXmlIntMax, "V=\"2147483647\" ", "pool1: V 3000000000 is above the 9.x maximum; written as 2147483647.",
+         "pool1: V 3000000000 cannot be held by the 9.x configuration; left out."},
+        {4294967295u, kXmlIntMax, "V=\"2147483647\" ", "pool1: V 4294967295 is above the 9.x maximum; written as 2147483647.",
+         "pool1: V 4294967295 cannot be held by the 9.x configuration; left out."},
+        {1440, 1440, "V=\"1440\" ", nullptr, nullptr},
+        {1441, 1440, "V=\"1440\" ", "pool1: V 1441 is above the 9.x maximum; written as 1440.",
+         "pool1: V 1441 cannot be held by the 9.x configuration; left out."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string element = "<E ";
+        AppendXmlLimitAttr(element, "V", c.value, entry, c.maximum);
+        EXPECT_EQ(std::string("<E ") + c.limit, element);
+        CString text;
+        AppendXmlLimitAttr(text, "V", c.value, entry, c.maximum);
+        EXPECT_EQ(c.limit, text.Str());
+        const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
+        ASSERT_EQ(c.warning ? 2 : 0, warnings.GetSize());
+        if (c.warning) {
+            EXPECT_STREQ(c.warning, warnings[0]);
+        }
+        std::string keyed = "<E ";
+        EXPECT_EQ(c.error == nullptr, AppendXmlKeyAttr(keyed, "V", c.value, entry, c.maximum));
+        EXPECT_EQ(c.error ? std::string("<E ") : std::string("<E ") + c.limit, keyed);
+        const CStringArray& errors = GetCfgMessages(CFGMSG_ERROR);
+        ASSERT_EQ(c.error ? 1 : 0, errors.GetSize());
+        if (c.error) {
+            EXPECT_STREQ(c.error, errors[0]);
+        }
+        FlushCfgMessages();
+    }
+}
+
 TEST(XmlText, CommentTextNeverHoldsADoubleHyphen)
 {
     const struct {

@@ -70,7 +70,11 @@ TEST_F(CfgSettingsCatalogueTest, WithoutModulesElevenGroupsArePresentPlusUnknown
                                            "Log",       "RemoteAdmin", "Misc"};
     ASSERT_EQ(Parse("SETTINGS\r\nTTLMin 4\r\nEND\r\n").ok, 1);
     EXPECT_EQ(Groups(), base);
-    EXPECT_EQ(Cfg_GetSettingsList("Unknown"), nullptr);
+    CfgSettingsList* none = Cfg_GetSettingsList("Unknown");
+    EXPECT_EQ(none, nullptr);
+    // The list a caller got for a missing group is freed like any other: nothing happens.
+    Cfg_FreeSettingsList(none);
+    EXPECT_EQ(Groups(), base);
     Cfg_Cleanup();
 
     ASSERT_EQ(Parse("SETTINGS\r\nNoSuchSetting 4\r\nEND\r\n").ok, 1);
@@ -263,7 +267,5 @@ TEST_F(CfgSettingsCatalogueTest, DynamicSettingsAreMarkedWhetherSetOrNot) {
     List misc("Misc");
     EXPECT_EQ(misc.Find("HighBuffers")->view.dynamic, 1u);
 }
-
-TEST_F(CfgSettingsCatalogueTest, FreeingNoListDoesNothing) { Cfg_FreeSettingsList(nullptr); }
 
 }  // namespace

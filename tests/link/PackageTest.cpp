@@ -222,8 +222,23 @@ TEST_F(PackageTest, WriterRefusesBadNamesEmptyFilesAndASecondCreate)
     EXPECT_EQ(pkg.GetErrorText().Str(), "Error: Failed to get length of input file empty.txt\r\n");
     EXPECT_FALSE(pkg.AddFile(dir_.file("missing").c_str(), "m.txt", 0));
     EXPECT_EQ(pkg.GetErrorText().Str(), "Error: Failed to open '" + dir_.file("missing") + "': No such file or directory");
+    // A link is never followed to the file it names, nor is anything but a regular file read.
+    std::string secret = Source("secret", "not for the package");
+    ASSERT_EQ(symlink(secret.c_str(), dir_.file("linked").c_str()), 0);
+    EXPECT_FALSE(pkg.AddFile(dir_.file("linked").c_str(), "l.txt", 0));
+    EXPECT_EQ(pkg.GetErrorText().Str(),
+              "Error: Failed to open '" + dir_.file("linked") + "': the path contains a symbolic link");
+    ASSERT_EQ(mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(pkg.AddFile(dir_.file("fifo").c_str(), "f.txt", 0));   // and never waits on it
+    EXPECT_EQ(pkg.GetErrorText().Str(),
+              "Error: Failed to open '" + dir_.file("fifo") + "': the name is not a regular file");
     EXPECT_FALSE(pkg.Create(path.c_str(), TRUE, 0));
     EXPECT_EQ(pkg.GetErrorText().Str(), "Error: This Packet is already initialized");
+    CPackage overLink;
+    EXPECT_FALSE(overLink.Create(dir_.file("linked").c_str(), TRUE, 0));
+    EXPECT_EQ(overLink.GetErrorText().Str(),
+              "Error: Failed to open '" + dir_.file("linked") + "': the path contains a symbolic link");
+    EXPECT_EQ(fltest::ReadFile(secret), "not for the package");
 
     CPackage unopened;
     EXPECT_FALSE(unopened.AddFile(src.c_str(), "a.txt", 0));

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 
 #include "link/CfgDocument.h"
 #include "link/XferStream.h"
+#include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
@@ -220,6 +225,165 @@ TEST_F(BackupFolderTest, TheBackupPackageHoldsTheNonEmptyFilesAndTheTemporaryFol
     CString message;
     EXPECT_EQ(stray.CreateBackupPackage(&message), 0);
     EXPECT_EQ(message, CString("Error creating backup package:\r\nFailed to find datasource \"NoSuchDs\""));
+}
+
+// What someone else who may write to the datasource folder can plant on the backup road,
+// and each road that goes through it: a download stored in the backup folders, the backup
+// package made from the temporary folder, and a package unpacked into that folder (the
+// upload and restore pages open the folders as the entry does and extract into them).
+class PlantedBackupTest : public BackupFolderTest {
+protected:
+    enum Road { download, package, extraction };
+    // Everything under a folder, links as their targets' text, without following any.
+    static std::map<std::string, std::string> Snapshot(const std::string& root) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            const std::string rel = e.path().string().substr(root.size());
+            if (e.is_symlink())
+                files[rel] = "-> " + std::filesystem::read_symlink(e.path()).string();
+            else if (e.is_regular_file())
+                files[rel] = ReadFile(e.path().string());
+            else
+                files[rel] = "(folder)";
+        }
+        return files;
+    }
+    void Clear() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dbDir.path() + "/backup", ignored);
+        std::filesystem::remove_all(outside.path() + "/dir", ignored);
+        ASSERT_EQ(mkdir(Outside("dir").c_str(), 0700), 0);
+        // What a followed link would pack or overwrite.
+        fltest::WriteFile(Outside("dir/fwcore.cfx"), kSecret);
+        fltest::WriteFile(Outside("dir/gw1.pkg"), kSecret);
+        fltest::WriteFile(Outside("dir/license.lic"), kSecret);
+    }
+    std::string Outside(const std::string& rel) const { return outside.path() + "/" + rel; }
+    std::string Db(const std::string& rel) const { return dbDir.path() + "/" + rel; }
+    void MakeFolders(const std::string& rel) {
+        std::string path = dbDir.path();
+        size_t start = 0;
+        while (start < rel.size()) {
+            size_t slash = rel.find('/', start);
+            path += "/" + rel.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            mkdir(path.c_str(), 0700);
+            start = slash == std::string::npos ? rel.size() : slash + 1;
+        }
+    }
+    // A backup package of one file, made apart, for the extraction road.
+    std::string BackupPackage() {
+        fltest::WriteFile(made.file("fwcore.cfx"), "from the package");
+        CPackage pkg;
+        EXPECT_TRUE(pkg.Create(made.file("made.pkg").c_str(), TRUE, 2));
+        EXPECT_TRUE(pkg.AddFile(made.file("fwcore.cfx").c_str(), "fwcore.cfx", 0));
+        EXPECT_TRUE(pkg.AddChecksum());
+        return made.file("made.pkg");
+    }
+    // Runs one road; 1 when it went through, with its message.
+    int Run(Road road, CString* message) {
+        switch (road) {
+            case download:
+                return Save("fwcore.cfx", "downloaded", message);
+            case package:
+                return entry->CreateBackupPackage(message);
+            case extraction: {
+                BackupFolders folders;
+                if (!entry->OpenBackupFolders(&folders, true, message)) return 0;
+                CPackage pkg;
+                pkg.Create(packagePath.c_str(), FALSE, 0);
+                const CString& temp = folders.Path(BackupFolders::temp);
+                if (pkg.ExtractAt(folders.Fd(BackupFolders::temp), temp, PackageTrust::Backup)) return 1;
+                *message = pkg.GetErrorText();
+                return 0;
+            }
+        }
+        return 0;
+    }
+    static constexpr const char* kSecret = "secret bytes from outside";
+    fltest::TempDir outside, made;
+    std::string packagePath;
+};
+
+TEST_F(PlantedBackupTest, PlantedLinksAndOpenFoldersAreRefusedOnEveryRoad) {
+    packagePath = BackupPackage();
+    entry->SetCfgDocument(new FakeDoc);
+    g_doc.capabilities = {"X86"};
+    const struct {
+        const char* what;
+        const char* folders;    // made first (0700)
+        const char* link;       // a link planted at this name ...
+        const char* target;     // ... to this name outside
+        const char* file;       // a file planted at this name instead of a folder
+        const char* modeOf;     // a folder given another mode
+        mode_t mode;
+        const char* refused;    // the level the message names; null where the road goes through
+        bool refusedOn[3];      // download, package, extraction
+    } cases[] = {
+        {"backup is a link", "", "backup", "dir", nullptr, nullptr, 0, "backup", {true, true, true}},
+        {"the entry folder is a link", "backup", "backup/gw1", "dir", nullptr, nullptr, 0, "backup/gw1",
+         {true, true, true}},
+        {"the temporary folder is a link", "backup/gw1", "backup/gw1/temp", "dir", nullptr, nullptr, 0,
+         "backup/gw1/temp", {true, true, true}},
+        {"backup is a file", "", nullptr, nullptr, "backup", nullptr, 0, "backup", {true, true, true}},
+        {"the entry folder is open to others", "backup/gw1", nullptr, nullptr, nullptr, "backup/gw1", 0707,
+         "backup/gw1", {true, true, true}},
+        {"the temporary folder is open to the group", "backup/gw1/temp", nullptr, nullptr, nullptr,
+         "backup/gw1/temp", 0770, "backup/gw1/temp", {true, true, true}},
+        {"backup is open to the group", "backup", nullptr, nullptr, nullptr, "backup", 0720, "backup",
+         {true, true, true}},
+        // A file link in the folder: replaced by a store, refused by the packer, never followed.
+        {"a file link in temp", "backup/gw1/temp", "backup/gw1/temp/fwcore.cfx", "dir/fwcore.cfx", nullptr, nullptr,
+         0, "backup/gw1/temp/fwcore.cfx", {false, true, false}},
+        {"the package is a link", "backup/gw1/temp", "backup/gw1/gw1.pkg", "dir/gw1.pkg", nullptr, nullptr, 0,
+         "backup/gw1/gw1.pkg", {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        for (Road road : {download, package, extraction}) {
+            SCOPED_TRACE(std::string(c.what) + ", road " + std::to_string(int(road)));
+            Clear();
+            MakeFolders(c.folders);
+            if (c.link) {
+                ASSERT_EQ(symlink(Outside(c.target).c_str(), Db(c.link).c_str()), 0);
+            }
+            if (c.file) fltest::WriteFile(Db(c.file), "a file");
+            // A file to pack, where the road can put one.
+            if (road == package) {
+                struct stat st {};
+                if (lstat(Db("backup/gw1/temp").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                    fltest::WriteFile(Db("backup/gw1/temp/license.lic"), "lic");
+            }
+            if (c.modeOf) {
+                ASSERT_EQ(chmod(Db(c.modeOf).c_str(), c.mode), 0);
+            }
+            const auto before = Snapshot(outside.path());
+            CString message;
+            const int result = Run(road, &message);
+            EXPECT_EQ(result, c.refusedOn[road] ? 0 : 1) << message.GetString();
+            if (c.refusedOn[road]) {
+                EXPECT_NE(std::string(message).find(Db(c.refused)), std::string::npos) << message.GetString();
+            }
+            EXPECT_EQ(Snapshot(outside.path()), before) << "nothing is written outside";
+            // Nothing from outside reaches the backup folders, a package included.
+            for (const auto& [name, bytes] : Snapshot(dbDir.path()))
+                EXPECT_EQ(bytes.find(kSecret), std::string::npos) << name;
+            if (c.modeOf) chmod(Db(c.modeOf).c_str(), 0700);
+        }
+    }
+}
+
+TEST_F(PlantedBackupTest, AFolderOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    for (const char* level : {"backup", "backup/gw1", "backup/gw1/temp"}) {
+        SCOPED_TRACE(level);
+        Clear();
+        MakeFolders("backup/gw1/temp");
+        ASSERT_EQ(chown(Db(level).c_str(), 65534, 65534), 0);
+        CString message;
+        EXPECT_EQ(Save("fwcore.cfx", "downloaded", &message), 0);
+        const std::string refused = Db(level) + ": the folder is not the user's own or others may write to it";
+        EXPECT_EQ(message, CString(refused.c_str()));
+        EXPECT_FALSE(std::filesystem::exists(Db("backup/gw1/temp/fwcore.cfx")));
+    }
 }
 
 }  // namespace

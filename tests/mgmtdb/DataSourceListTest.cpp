@@ -25,7 +25,9 @@ struct RecordedMessage {
 class Recorder : public IDataSourceMessages {
 public:
     void Show(const char* text, const char* caption, Icon icon) override { shown.push_back({text, caption, icon}); }
+    void Log(const char* text) override { logged.push_back(text); }
     std::vector<RecordedMessage> shown;
+    std::vector<std::string> logged;
 };
 
 class DataSourceListTest : public ::testing::Test {
@@ -78,6 +80,52 @@ TEST_F(DataSourceListTest, LoadStopsAtAGapAndSkipsDuplicateNames) {
     WriteHive(Source(1, "A", data.path(), 0) + Source(3, "C", data.path(), 0));
     CDataSourceList gap;
     EXPECT_EQ(gap.Load(0), 1);
+}
+
+TEST_F(DataSourceListTest, EachIgnoredRegistrationValueGetsALogLineSayingWhy) {
+    WriteHive(Source(0, "Zero", data.path(), 0) + Source(1, "First", data.path(), 0) +
+              "\"source_2_name\"=\"Second\"\r\n\"Source_2_Flags\"=\"1\"\r\n\"Source_2_DSNString\"=dword:00000001\r\n" +
+              Source(3, "FIRST", data.path(), 0) + "\"Source_4_Name\"=\"\"\r\n\"Source_4_Comments\"=\"c\"\r\n" +
+              "\"Source_5_Name\"=\"Gap\"\r\n\"Source_01_Name\"=\"Padded\"\r\n\"Source_129_Name\"=\"Far\"\r\n" +
+              "\"Source_1_Name \"=\"Blank\"\r\n\"Source_1_Path\"=\"x\"\r\n\"Other\x1b\"=dword:00000002\r\n");
+    CDataSourceList list;
+    EXPECT_EQ(list.Load(1), 2);
+    const std::string prefix = "The registration value \"";
+    const std::vector<std::string> expected = {
+        prefix + "Source_0_Name\" is ignored: datasources are numbered from 1.",
+        prefix + "Source_0_DSNString\" is ignored: datasources are numbered from 1.",
+        prefix + "Source_0_Flags\" is ignored: datasources are numbered from 1.",
+        prefix + "Source_0_Comments\" is ignored: datasources are numbered from 1.",
+        prefix + "Source_2_Flags\" is ignored: it is not a 32-bit number value; the flags are taken as 0.",
+        prefix + "Source_2_DSNString\" is ignored: it is not a text value; it is taken as empty.",
+        prefix + "Source_3_Name\" is ignored: the datasource \"First\" is listed already.",
+        prefix + "Source_3_DSNString\" is ignored: the datasource \"First\" is listed already.",
+        prefix + "Source_3_Flags\" is ignored: the datasource \"First\" is listed already.",
+        prefix + "Source_3_Comments\" is ignored: the datasource \"First\" is listed already.",
+        prefix + "Source_4_Name\" is ignored: the name is empty or not a text value, which ends the list.",
+        prefix + "Source_4_Comments\" is ignored: the list ends at Source_4_Name, which is missing, empty or not a "
+                 "text value.",
+        prefix + "Source_5_Name\" is ignored: the list ends at Source_4_Name, which is missing, empty or not a text "
+                 "value.",
+        prefix + "Source_01_Name\" is ignored: its number is written with a leading zero.",
+        prefix + "Source_129_Name\" is ignored: at most 128 datasources are read.",
+    };
+    ASSERT_GE(recorder.logged.size(), expected.size() + 3);
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(recorder.logged[i], expected[i]);
+    // Values of no datasource at all, control bytes escaped.
+    const std::string other = " is ignored: the wizard reads only the values Source_<n>_Name, Source_<n>_Flags, "
+                              "Source_<n>_DSNString and Source_<n>_Comments.";
+    EXPECT_EQ(recorder.logged[expected.size()], prefix + "Source_1_Name \"" + other);
+    EXPECT_EQ(recorder.logged[expected.size() + 1], prefix + "Source_1_Path\"" + other);
+    EXPECT_EQ(recorder.logged[expected.size() + 2], prefix + "Other\\x1B\"" + other);
+    EXPECT_EQ(recorder.logged.size(), expected.size() + 3);
+
+    // A list read whole and used whole says nothing.
+    recorder.logged.clear();
+    WriteHive(Source(1, "Only", data.path(), 0));
+    CDataSourceList clean;
+    EXPECT_EQ(clean.Load(1), 1);
+    EXPECT_TRUE(recorder.logged.empty());
 }
 
 TEST_F(DataSourceListTest, AMissingDirectoryIsReportedAndListedClosed) {

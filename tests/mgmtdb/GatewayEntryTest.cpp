@@ -283,7 +283,7 @@ TEST_F(GatewayEntryDatabaseTest, BadEntryFilesArePassedOverWithOneBoxAndALogLine
     for (const std::string& line : passed) all += line + "|";
     EXPECT_NE(all.find("'esc\\x1B[2J.ovk'"), std::string::npos) << all;
     EXPECT_NE(all.find("'new\\x0Aline.ovk'"), std::string::npos) << all;
-    EXPECT_NE(all.find("'back\\x5Cslash.ovk'"), std::string::npos) << all;
+    EXPECT_NE(all.find("'back\\slash.ovk'"), std::string::npos) << all;
     EXPECT_NE(all.find("'huge.ovk'"), std::string::npos) << all;
     EXPECT_NE(all.find("larger than 16 MiB"), std::string::npos) << all;
     GatewayEntries_Free(ds);

@@ -361,6 +361,72 @@ TEST_F(SafeFileTest, WipeRemovesContentsButNothingOutside) {
     EXPECT_EQ(ReadFile(base + "/keep"), "k");
 }
 
+TEST_F(SafeFileTest, FoldersOpenLevelByLevelAndNameTheLevelRefused) {
+    using fl::SafeResult;
+    mkdir((base + "/open").c_str(), 0777);
+    chmod((base + "/open").c_str(), 0777);
+    mkdir((base + "/Sub/group").c_str(), 0770);
+    chmod((base + "/Sub/group").c_str(), 0770);
+    const struct {
+        const char* rel;
+        bool create, ownOnly;
+        SafeResult want;
+        const char* failed;   // the level named, relative to the base
+    } cases[] = {
+        {"Sub", false, true, SafeResult::ok, ""},
+        {"made/here", true, true, SafeResult::ok, ""},
+        {"missing/here", false, false, SafeResult::notFound, "missing"},
+        {"up", true, false, SafeResult::linkRefused, "up"},
+        {"up/base/Sub", false, false, SafeResult::linkRefused, "up"},
+        {"Sub/File.TXT/x", true, false, SafeResult::notFolder, "Sub/File.TXT"},
+        {"fifo", false, false, SafeResult::notFolder, "fifo"},
+        {"open/x", true, false, SafeResult::ok, ""},
+        {"open/y", true, true, SafeResult::notOwned, "open"},
+        {"Sub/group", false, true, SafeResult::notOwned, "Sub/group"},
+        {"../base", false, false, SafeResult::badName, ""},
+    };
+    for (const auto& c : cases) {
+        int fd = -1;
+        CString failed;
+        fl::SafeFolderOptions options;
+        options.create = c.create;
+        options.ownOnly = c.ownOnly;
+        EXPECT_EQ(fl::SafeOpenFolder(base.c_str(), c.rel, &fd, options, &failed), c.want) << c.rel;
+        if (c.want == SafeResult::ok) {
+            struct stat st {};
+            EXPECT_EQ(fstat(fd, &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.rel;
+            EXPECT_STREQ(failed, "") << c.rel;
+            close(fd);
+        } else {
+            EXPECT_EQ(fd, -1) << c.rel;
+            EXPECT_EQ(std::string(failed), *c.failed ? base + "/" + c.failed : base) << c.rel;
+        }
+    }
+    EXPECT_EQ(ModeOf(base + "/made/here"), 0700u);
+    EXPECT_FALSE(PathFileExists(dir.file("made").c_str()));   // nothing made through the link
+    EXPECT_FALSE(PathFileExists((base + "/open/y").c_str()));   // nor below a refused level
+
+    // Files of a folder held open: listed with links, opened only when regular.
+    int folder = -1;
+    ASSERT_EQ(fl::SafeOpenFolder(base.c_str(), "Sub/..x", &folder), SafeResult::notFound);
+    ASSERT_EQ(fl::SafeOpenFolder((base + "/").c_str(), "Sub", &folder), SafeResult::ok);
+    symlink(dir.file("outside.txt").c_str(), (base + "/Sub/a-link").c_str());
+    std::vector<CString> names;
+    ASSERT_TRUE(fl::SafeListFolder(folder, &names));
+    EXPECT_EQ(names, (std::vector<CString>{"a-link", "File.TXT"}));   // the sub-folder left out
+    int fd = -1;
+    EXPECT_EQ(fl::SafeOpenInFolder(folder, "a-link", O_RDONLY, &fd), SafeResult::linkRefused);
+    EXPECT_EQ(fl::SafeOpenInFolder(folder, "group", O_RDONLY, &fd), SafeResult::notRegular);
+    EXPECT_EQ(fl::SafeOpenInFolder(folder, "../fifo", O_RDONLY, &fd), SafeResult::badName);
+    ASSERT_EQ(fl::SafeOpenInFolder(folder, "File.TXT", O_RDONLY, &fd), SafeResult::ok);
+    char text[8] = {};
+    EXPECT_EQ(read(fd, text, sizeof text), 6);
+    EXPECT_STREQ(text, "inside");
+    close(fd);
+    close(folder);
+}
+
 TEST_F(SafeFileTest, ABaseThatIsALinkIsRefused) {
     using fl::SafeResult;
     std::string linkToBase = dir.file("baselink");

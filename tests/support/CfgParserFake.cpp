@@ -318,12 +318,6 @@ uint32_t Cfg_GetNetObjectCount() { return cfgfake::Count(S().live.netObjects); }
 int32_t Cfg_GetNetObject(CfgOrigin* o, CfgNetObjectRec* r, uint32_t i) { return cfgfake::Get(S().live.netObjects, o, r, i); }
 uint32_t Cfg_GetIfaceGroupCount() { return cfgfake::Count(S().live.ifaceGroups); }
 int32_t Cfg_GetIfaceGroup(CfgOrigin* o, CfgIfaceGroupRec* r, uint32_t i) { return cfgfake::Get(S().live.ifaceGroups, o, r, i); }
-uint32_t Cfg_GetServiceCount() { return cfgfake::Count(S().live.services); }
-int32_t Cfg_GetService(CfgOrigin* o, CfgServiceRec* r, uint32_t i) { return cfgfake::Get(S().live.services, o, r, i); }
-uint32_t Cfg_GetScheduleCount() { return cfgfake::Count(S().live.schedules); }
-int32_t Cfg_GetSchedule(CfgOrigin* o, CfgScheduleRec* r, uint32_t i) { return cfgfake::Get(S().live.schedules, o, r, i); }
-uint32_t Cfg_GetPipeCount() { return cfgfake::Count(S().live.pipes); }
-int32_t Cfg_GetPipe(CfgOrigin* o, CfgPipeRec* r, uint32_t i) { return cfgfake::Get(S().live.pipes, o, r, i); }
 uint32_t Cfg_GetArpCount() { return cfgfake::Count(S().live.arps); }
 int32_t Cfg_GetArp(CfgOrigin* o, CfgArpRec* r, uint32_t i) { return cfgfake::Get(S().live.arps, o, r, i); }
 uint32_t Cfg_GetRouteTableCount() { return cfgfake::Count(S().live.routeTables); }
@@ -422,6 +416,21 @@ int32_t Cfg_GetUser(CfgOrigin* o, CfgUserRec* r, const char* dbName, uint32_t i)
 }
 uint32_t Cfg_GetAuthRuleCount() { return cfgfake::Count(S().live.authRules); }
 int32_t Cfg_GetAuthRule(CfgOrigin* o, CfgAuthRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.authRules, o, r, i); }
+#define FL_FAKE_PAIR(Kind, Rec, member)                                                        \
+    uint32_t Cfg_Get##Kind##Count() { return cfgfake::Count(S().live.member); }                 \
+    int32_t Cfg_Get##Kind(CfgOrigin* o, Rec* r, uint32_t i) { return cfgfake::Get(S().live.member, o, r, i); }
+FL_FAKE_PAIR(Alg, CfgAlgRec, algs)
+FL_FAKE_PAIR(Schedule, CfgScheduleRec, schedules)
+FL_FAKE_PAIR(Service, CfgServiceRec, services)
+FL_FAKE_PAIR(Access, CfgAccessRec, access)
+FL_FAKE_PAIR(Blacklist, CfgListEntryRec, blacklist)
+FL_FAKE_PAIR(Whitelist, CfgListEntryRec, whitelist)
+FL_FAKE_PAIR(HwmSensor, CfgHwmSensorRec, hwmSensors)
+FL_FAKE_PAIR(DevMonitor, CfgDevMonitorRec, devMonitors)
+FL_FAKE_PAIR(LinkMon, CfgLinkMonRec, linkMons)
+FL_FAKE_PAIR(IgmpSetting, CfgIgmpSettingRec, igmpSettings)
+FL_FAKE_PAIR(Pipe, CfgPipeRec, pipes)
+#undef FL_FAKE_PAIR
 uint32_t Cfg_GetRemoteCount() { return cfgfake::Count(S().live.remotes); }
 int32_t Cfg_GetRemote(CfgOrigin* o, CfgRemoteRec* r, uint32_t i) { return cfgfake::Get(S().live.remotes, o, r, i); }
 uint32_t Cfg_GetTunnelCount() { return cfgfake::Count(S().live.tunnels); }

@@ -13,6 +13,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/alg/AlgParams.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/Error.h"
@@ -1221,3 +1222,76 @@ TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
 }
 
 }  // namespace
+
+// One element per ALG converter, with every attribute it can write, loads into the gateway
+// schema without a message.
+TEST_F(FragmentDocumentTest, EveryAlgConverterWritesAnElementTheSchemaLoads) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const char* scan = "VERIFY_CONTENT_MIMETYPE yes\r\nFAIL_MODE_BEHAVIOUR allow\r\nFILE exe\r\nFILE zip\r\n"
+                       "FILE_LIST_TYPE allow\r\nANTIVIRUS ENABLE\r\nANTIVIRUS_SCAN_EXCLUDE gif\r\n"
+                       "ANTIVIRUS_SCAN_EXCLUDE jpg\r\nCOMP_RATIO 30\r\nCOMP_RATIO_ACTION scan\r\n"
+                       "MAX_FILE_SIZE_TO_CACHE 2000\r\n";
+    std::string body = "<HTTPALGBanners Name=\"my_pages\" URLForbidden=\"&lt;html&gt;No&lt;/html&gt;\" />\r\n";
+    FtpAlgParams ftp;
+    ASSERT_EQ(ParseFtpAlgParams((std::string(scan) + "ALLOW_SERVER_PASSIVE yes\r\nSERVER_PORT_RANGE 2000 3000\r\n"
+                                                      "ALLOW_CLIENT_ACTIVE yes\r\nCLIENT_PORT_RANGE 4000 4000\r\n"
+                                                      "ALLOW_UNKNOWN_COMMANDS yes\r\nALLOW_SITE_EXEC yes\r\n"
+                                                      "MAX_CMD_RATE 30\r\nMAX_LINE_LENGTH 4000000000\r\n"
+                                                      "RESUME_TRANSFER allow")
+                                    .c_str(),
+                                &ftp),
+              1);
+    body += GetFtpAlgXml(&ftp, "ftp_alg", "a comment", 8800000, 0).Str();
+    HttpAlgParams http;
+    ASSERT_EQ(ParseHttpAlgParams((std::string(scan) + "REMOVE_ACTIVEX\r\nREMOVE_APPLETS\r\nREMOVE_SCRIPTS\r\n"
+                                                       "REMOVE_COOKIES\r\nUTF8VERIFYURL\r\nMAX_DOWNLOAD_SIZE 4096\r\n"
+                                                       "WEBPAGES \"my pages\"\r\n"
+                                                       "CATEGORIES BLOCKED { ADULT_CONTENT 4 31 } ALLOW_OVERRIDE\r\n"
+                                                       "URL www.example.com white\r\nURL *.example.net/* black")
+                                     .c_str(),
+                                 &http),
+              1);
+    body += GetHttpAlgXml(&http, "http_alg", "", 8800000, 0).Str();
+    HttpAlgParams audit;
+    ASSERT_EQ(ParseHttpAlgParams("CATEGORIES AUDIT_MODE ALLOWED { 0 NEWS }", &audit), 1);
+    body += GetHttpAlgXml(&audit, "http_audit", "", 8800000, 0).Str();
+    H323AlgParams h323;
+    ParseH323AlgParams("ALLOW_TCP_DATA_CHANNELS yes\r\nMAX_TCP_DATA_CHANNELS 20\r\nMAX_GKREG_LIFETIME 3000000000\r\n"
+                       "TRANSLATE_LOGICAL_CHANNEL_ADDRESSES yes\r\nNETWORK_ADDRESSES_TO_TRANSLATE lan_net EXT 203.0.113.5\r\n"
+                       "NETWORK_ADDRESSES_TO_TRANSLATE dmz_net",
+                       &h323);
+    body += GetH323AlgXml(&h323, "h323_alg", "", 0).Str();
+    SmtpAlgParams smtp;
+    ASSERT_EQ(ParseSmtpAlgParams((std::string(scan) + "VERIFY_SENDER_EMAIL yes\r\nMAX_EMAIL_PER_MIN 60\r\n"
+                                                       "MAX_EMAIL_SIZE 4194303\r\nSNDR_EMAIL *@spam.example black\r\n"
+                                                       "RCPT_EMAIL boss@example.com white\r\nDNSBL enable\r\n"
+                                                       "DNSBL_THRES_SPAM 10\r\nDNSBL_THRES_DROP 20\r\n"
+                                                       "DNSBL_TAG \"*** SPAM ***\"\r\nDNSBL_DROP_MAIL spam@example.com\r\n"
+                                                       "DNSBL_APPEND_TXT yes\r\nDNSBL_CACHE 200 3600\r\n"
+                                                       "DNSBL_NAME zen.example.org 0\r\nDNSBL_NAME bl.example.net 3")
+                                     .c_str(),
+                                 &smtp),
+              1);
+    body += GetSmtpAlgXml(&smtp, "smtp_alg", "", 8810000, 0).Str();
+    TftpAlgParams tftp;
+    ParseTftpAlgParams("ALLOW_READ yes\r\nALLOW_WRITE no\r\nREMOVE_OPTIONS\r\nBLOCK_DIRECTORY_TRAVERSAL\r\n"
+                       "MAX_BLOCKSIZE 512\r\nMAX_FILETRANSFERSIZE 1000",
+                       &tftp);
+    body += GetTftpAlgXml(&tftp, "tftp_alg", "", 0).Str();
+    SipAlgParams sip;
+    ASSERT_EQ(ParseSipAlgParams("MAX_SESSION_PER_ID 10\r\nMAX_REGISTRATION_TIME 86900", &sip), 1);
+    body += GetSipAlgXml(&sip, "sip_alg", "", 0).Str();
+    Pop3AlgParams pop3;
+    ASSERT_EQ(ParsePop3AlgParams((std::string(scan) + "ALLOW_UNKNOWN_COMMANDS yes\r\nBLOCK_USERPASS yes\r\nHIDE_USER yes")
+                                     .c_str(),
+                                 &pop3),
+              1);
+    body += GetPop3AlgXml(&pop3, "pop3_alg", "", 1).Str();
+    const std::string document = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<configData>\r\n"
+                                 "<include schema=\"Wardroot\" version=\"1.06.00\"/>\r\n" +
+                                 body + "</configData>\r\n";
+    EXPECT_EQ(LoadProblems("algs", document), std::vector<std::string>{}) << document;
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/MessageLoop.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
@@ -173,28 +176,47 @@ TEST_F(DialogsTest, IpAddressControlTakesAnAddressTypedOrPastedInOneGo) {
         const char* pasted;    // then pasted, when not null
         DWORD address;
         int filled;
+        const char* shown;     // the control's text afterwards
+        std::vector<const char*> boxes;   // the messages shown on the way
     } rows[] = {
-        {"192.168.1.20", nullptr, 0xC0A80114, 4},
-        {"10.0.0.1", nullptr, 0x0A000001, 4},
-        {"10..1", nullptr, 0x0A010000, 2},             // a dot in an empty field stays there
-        {"255255255255", nullptr, 0xFFFFFFFF, 4},      // a third digit completing a byte moves on
-        {"300.1", nullptr, 0xFF010000, 2},             // above 255 reads 255, as before
-        {"1.2\b\b\b3.4", nullptr, 0x03040000, 2},   // Backspace at a field's start goes back
-        {"", "1.2.3.4", 0x01020304, 4},
-        {"9.9.9.9", " 172.16.0.254 ", 0xAC1000FE, 4},   // a paste replaces the whole address
-        {"9", "1.2.3.4.5", 0x09000000, 1},             // not an address: nothing changes
-        {"9", "a.b", 0x09000000, 1},
-        {"", nullptr, 0, 0},
+        {"192.168.1.20", nullptr, 0xC0A80114, 4, "192.168.1.20", {}},
+        {"10.0.0.1", nullptr, 0x0A000001, 4, "10.0.0.1", {}},
+        {"10..1", nullptr, 0x0A010000, 2, "10.1..", {}},         // a dot in an empty field stays there
+        {"255255255255", nullptr, 0xFFFFFFFF, 4, "255.255.255.255", {}},   // a third digit completing a byte moves on
+        // A part above 255 never stays: the field shows 255 and the user is told.
+        {"300.1", nullptr, 0xFF010000, 2, "255.1..", {"300 is not a valid entry. Please specify a value between 0 and 255."}},
+        {"10.99.0.300", nullptr, 0x0A6300FF, 4, "10.99.0.255",
+         {"300 is not a valid entry. Please specify a value between 0 and 255."}},
+        {"10.99.0.256", nullptr, 0x0A6300FF, 4, "10.99.0.255",
+         {"256 is not a valid entry. Please specify a value between 0 and 255."}},
+        {"", "10.999.0.300", 0x0AFF00FF, 4, "10.255.0.255",
+         {"999 is not a valid entry. Please specify a value between 0 and 255.",
+          "300 is not a valid entry. Please specify a value between 0 and 255."}},
+        {"1.2\b\b\b3.4", nullptr, 0x03040000, 2, "3.4..", {}},   // Backspace at a field's start goes back
+        {"", "1.2.3.4", 0x01020304, 4, "1.2.3.4", {}},
+        {"9.9.9.9", " 172.16.0.254 ", 0xAC1000FE, 4, "172.16.0.254", {}},   // a paste replaces the whole address
+        {"9", "1.2.3.4.5", 0x09000000, 1, "9...", {}},             // not an address: nothing changes
+        {"9", "a.b", 0x09000000, 1, "9...", {}},
+        {"", nullptr, 0, 0, "", {}},
     };
     for (const Row& r : rows) {
         FormFixture f;
+        fl::ScriptedDialogs script;
+        fl::ScopedDialogAnswers answers(&script);
         CIPAddressCtrl& ip = f.page.address;
         ip.SetFocus();
         fl::TypeText(&ip, r.typed);
         if (r.pasted) fl::PasteText(&ip, r.pasted);
+        const std::string what = std::string(r.typed) + " / " + (r.pasted ? r.pasted : "");
         DWORD a = 1;
-        EXPECT_EQ(ip.GetAddress(a), r.filled) << r.typed << " / " << (r.pasted ? r.pasted : "");
-        EXPECT_EQ(a, r.address) << std::hex << r.typed << " / " << (r.pasted ? r.pasted : "");
+        EXPECT_EQ(ip.GetAddress(a), r.filled) << what;
+        EXPECT_EQ(a, r.address) << std::hex << what;
+        EXPECT_STREQ(ip.GetWindowTextString(), r.shown) << what;
+        ASSERT_EQ(script.boxes.size(), r.boxes.size()) << what;
+        for (size_t i = 0; i < r.boxes.size(); ++i) {
+            EXPECT_STREQ(script.boxes[i].text, r.boxes[i]) << what;
+            EXPECT_EQ(script.boxes[i].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION)) << what;
+        }
     }
 }
 
@@ -273,8 +295,12 @@ TEST_F(DialogsTest, FilterStringsBecomeQtNameFilters) {
         const char* qt;
     };
     const Case cases[] = {
-        {"Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||",
-         "Backup Packages (*.pkg) (*.pkg);;All Files (*.*) (*)"},
+        // A name that lists its own patterns shows them once, in Qt's form.
+        {"Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||", "Backup Packages (*.pkg);;All Files (*)"},
+        {"Upgrade Packages (*.upg)|*.upg||", "Upgrade Packages (*.upg)"},
+        {"Texts (*.txt; *.log)|*.txt;*.log||", "Texts (*.txt *.log)"},
+        // A name whose parentheses say something else keeps them; the patterns follow.
+        {"Logs (old)|*.log||", "Logs (old) (*.log)"},
         {"Configs|*.cfg;*.txt||", "Configs (*.cfg *.txt)"},
         {"", ""},
         {"Dangling|", ""},
