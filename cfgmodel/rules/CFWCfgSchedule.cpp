@@ -295,7 +295,7 @@ CString CFWCfgSchedule::GetXml(int)
 // ---- the section ----
 
 CFWCfgSchedulesSect::CFWCfgSchedulesSect(CFWCfg* document, CFWCfgSect* parentSection)
-    : CFWCfgSect(document, parentSection)
+    : CFWCfgNamedRowsSect(document, parentSection)
 {
     SetName("SCHEDULES");
     SetDescription(kDescription);
@@ -311,20 +311,7 @@ bool CFWCfgSchedulesSect::HasContent()
 
 bool CFWCfgSchedulesSect::IsItemUnique(CFWCfgItem* entry)
 {
-    auto* schedule = dynamic_cast<CFWCfgSchedule*>(entry);
-    if (!schedule)
-        return true;
-    // Equal schedules have equal names: only those are compared.
-    m_sameName.clear();
-    GetItemsNamed(schedule->GetNameSz(), m_sameName);
-    for (CFWCfgItem* other : m_sameName) {
-        auto* candidate = dynamic_cast<CFWCfgSchedule*>(other);
-        if (candidate && candidate != schedule && schedule->IsSameSchedule(*candidate))
-            return false;
-    }
-    if (GetParentSection())
-        return GetParentSection()->IsItemUnique(entry);
-    return true;
+    return IsUniqueAmongSameName(entry, &CFWCfgSchedule::IsSameSchedule);
 }
 
 bool CFWCfgSchedulesSect::Parse()
@@ -349,38 +336,28 @@ bool CFWCfgSchedulesSect::Parse()
         auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());
         if (!schedule)
             return false;
-        try {
-            schedule->SetDisabled(origin.disabled);
-            char name[sizeof record.name + 1] = {};
-            std::memcpy(name, record.name, sizeof record.name);
-            schedule->SetName(name);
-            CFWCfgDateTime start = DateTimeFromRecord(record.start), stop = DateTimeFromRecord(record.stop);
-            schedule->SetStart(&start);
-            schedule->SetStop(&stop);
-            bool clamped = false;
-            for (int d = 0; d < 7; ++d) {
-                CFWCfgDayRecord day = DayFromRecord(record.days[d]);
-                clamped = clamped || record.days[d].count > CFWCfgDayRecord::kMaxRanges;
-                schedule->SetDay(&day, d);
-            }
-            if (clamped) {
-                CString reason;
-                reason.Format("SCHEDULES: %s: a day holds more than %u time ranges; the rest are left out.", name,
-                              CFWCfgDayRecord::kMaxRanges);
-                AddCfgMessage(CFGMSG_WARNING, reason);
-                document->AddUnconvertedLine(origin.line);
-            }
-            commentIndex = AttachComments(schedule, origin.line, comment, commentIndex);
-            if (!IsItemUnique(schedule)) {
-                schedule->DoDelete();
-                continue;
-            }
-            ValidateItem(schedule);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
+        schedule->SetDisabled(origin.disabled);
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        schedule->SetName(name);
+        CFWCfgDateTime start = DateTimeFromRecord(record.start), stop = DateTimeFromRecord(record.stop);
+        schedule->SetStart(&start);
+        schedule->SetStop(&stop);
+        bool clamped = false;
+        for (int d = 0; d < 7; ++d) {
+            CFWCfgDayRecord day = DayFromRecord(record.days[d]);
+            clamped = clamped || record.days[d].count > CFWCfgDayRecord::kMaxRanges;
+            schedule->SetDay(&day, d);
         }
-        schedule->SetPresent(1);
-        last = schedule;
+        if (clamped) {
+            CString reason;
+            reason.Format("SCHEDULES: %s: a day holds more than %u time ranges; the rest are left out.", name,
+                          CFWCfgDayRecord::kMaxRanges);
+            AddCfgMessage(CFGMSG_WARNING, reason);
+            document->AddUnconvertedLine(origin.line);
+        }
+        if (KeepLoadedRow(schedule, origin.line, comment, commentIndex))
+            last = schedule;
     }
     AttachTrailingComments(last, commentIndex);
     return true;

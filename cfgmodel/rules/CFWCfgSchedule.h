@@ -6,6 +6,7 @@
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 #include "platform/CString.h"
 
 struct CfgDateTime;
@@ -91,7 +92,7 @@ private:
     CFWCfgTimeSpec m_timeSpec;
 };
 
-class CFWCfgSchedulesSect : public CFWCfgSect {
+class CFWCfgSchedulesSect : public CFWCfgNamedRowsSect {
 public:
     CFWCfgSchedulesSect(CFWCfg* document, CFWCfgSect* parentSection);
 
@@ -99,7 +100,4 @@ public:
     bool Parse() override;
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
-
-private:
-    std::vector<CFWCfgItem*> m_sameName;
 };

@@ -524,7 +524,8 @@ CString CFWCfgService::GetXml(int)
 
 // ---- the section ----
 
-CFWCfgServicesSect::CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSection) : CFWCfgSect(document, parentSection)
+CFWCfgServicesSect::CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgNamedRowsSect(document, parentSection)
 {
     SetName("SERVICES");
     SetDescription(kDescription);
@@ -549,20 +550,7 @@ CFWCfgService* CFWCfgServicesSect::FindService(const char* name, bool searchPare
 
 bool CFWCfgServicesSect::IsItemUnique(CFWCfgItem* entry)
 {
-    auto* service = dynamic_cast<CFWCfgService*>(entry);
-    if (!service)
-        return true;
-    // Equal services have equal names: only those are compared.
-    m_sameName.clear();
-    GetItemsNamed(service->GetNameSz(), m_sameName);
-    for (CFWCfgItem* other : m_sameName) {
-        auto* candidate = dynamic_cast<CFWCfgService*>(other);
-        if (candidate && candidate != service && service->IsSameService(*candidate))
-            return false;
-    }
-    if (GetParentSection())
-        return GetParentSection()->IsItemUnique(entry);
-    return true;
+    return IsUniqueAmongSameName(entry, &CFWCfgService::IsSameService);
 }
 
 bool CFWCfgServicesSect::Parse()
@@ -585,34 +573,24 @@ bool CFWCfgServicesSect::Parse()
         auto* service = static_cast<CFWCfgService*>(CreateItem());
         if (!service)
             return false;
-        try {
-            service->SetDisabled(origin.disabled);
-            char name[sizeof record.name + 1] = {};
-            std::memcpy(name, record.name, sizeof record.name);
-            service->SetName(name);
-            if (!service->LoadFromRecord(record.definition)) {
-                // A kind the model does not know: the line stays in the text only.
-                CString reason;
-                reason.Format("SERVICES: %s: the definition's kind %u is not known; it is left out.", name,
-                              record.definition ? unsigned(record.definition->type) : 0u);
-                AddCfgMessage(CFGMSG_WARNING, reason);
-                document->AddUnconvertedLine(origin.line);
-                service->DoDelete();
-                continue;
-            }
-            if (service->HasLostParts())
-                document->AddUnconvertedLine(origin.line);
-            commentIndex = AttachComments(service, origin.line, comment, commentIndex);
-            if (!IsItemUnique(service)) {
-                service->DoDelete();
-                continue;
-            }
-            ValidateItem(service);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
+        service->SetDisabled(origin.disabled);
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        service->SetName(name);
+        if (!service->LoadFromRecord(record.definition)) {
+            // A kind the model does not know: the line stays in the text only.
+            CString reason;
+            reason.Format("SERVICES: %s: the definition's kind %u is not known; it is left out.", name,
+                          record.definition ? unsigned(record.definition->type) : 0u);
+            AddCfgMessage(CFGMSG_WARNING, reason);
+            document->AddUnconvertedLine(origin.line);
+            service->DoDelete();
+            continue;
         }
-        service->SetPresent(1);
-        last = service;
+        if (service->HasLostParts())
+            document->AddUnconvertedLine(origin.line);
+        if (KeepLoadedRow(service, origin.line, comment, commentIndex))
+            last = service;
     }
     AttachTrailingComments(last, commentIndex);
     return true;

@@ -9,6 +9,7 @@
 #include "cfgmodel/CFWCfgRef.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 
 struct CfgServiceDef;
 
@@ -103,7 +104,7 @@ private:
     bool m_incomplete = false;
 };
 
-class CFWCfgServicesSect : public CFWCfgSect {
+class CFWCfgServicesSect : public CFWCfgNamedRowsSect {
 public:
     CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSection);
 
@@ -115,7 +116,4 @@ public:
     // Case ignored, blanks around the name ignored; the parent sections after this one
     // when searchParent is set.
     CFWCfgService* FindService(const char* name, bool searchParent);
-
-private:
-    std::vector<CFWCfgItem*> m_sameName;
 };
