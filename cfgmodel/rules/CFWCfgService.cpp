@@ -107,7 +107,7 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
             char name[sizeof definition->alg + 1] = {};
             std::memcpy(name, definition->alg, sizeof definition->alg);
             m_alg.SetTarget(document ? document->FindAlg(name, true) : nullptr);
-            // Kept by name while the ALG itself is not in the model: the 8.x line keeps it.
+            // Named in the XML's WARNING while ALG definitions are not in the model.
             m_algText = m_alg.GetTarget() ? CString() : CString(name);
         }
         m_maxSessions = definition->algMaxSessions;
@@ -369,14 +369,16 @@ CString CFWCfgService::GetParameterText() const
 
 bool CFWCfgService::WritesAlgClause() const
 {
-    return IsAlgCheckedVersion(GetDocument()) && (GetAlg() || !m_algText.IsEmpty()) && m_kind != CFGSVC_GROUP;
+    // An ALG the model does not hold is not written back: the text holds no definition of it,
+    // and the parser refuses a service naming an unknown ALG.
+    return IsAlgCheckedVersion(GetDocument()) && GetAlg() && m_kind != CFGSVC_GROUP;
 }
 
 CString CFWCfgService::GetAlgClause() const
 {
     if (!WritesAlgClause())
         return CString();
-    CString clause = "ALG { " + (GetAlg() ? GetAlg()->GetName() : m_algText);
+    CString clause = "ALG { " + GetAlg()->GetName();
     if (m_maxSessions)
         clause.AppendFormat(" MAXSESSIONS %u", m_maxSessions);
     return clause + " }";
@@ -493,7 +495,7 @@ CString CFWCfgService::GetXml(int)
         AppendXmlAttr(xml, "Name", m_name);
     if (GetAlg()) {
         AppendXmlAttr(xml, "ALG", GetAlg()->GetName());
-    } else if (!m_algText.IsEmpty() && WritesAlgClause()) {
+    } else if (!m_algText.IsEmpty()) {
         CString reason;
         reason.Format("ALG %s is not converted; the service is written without it.", static_cast<const char*>(m_algText));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
@@ -505,7 +507,7 @@ CString CFWCfgService::GetXml(int)
             AppendXmlAttr(xml, "SYNRelay", "True");
         if (m_icmpRet)
             AppendXmlAttr(xml, "PassICMPReturn", "True");
-        if (m_maxSessions > 0 && (GetAlg() || !m_algText.IsEmpty()))
+        if (m_maxSessions > 0 && GetAlg())
             AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
         if (m_customTimeouts) {
             AppendXmlAttr(xml, "UseCustomTimeouts", "True");

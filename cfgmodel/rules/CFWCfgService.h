@@ -72,10 +72,12 @@ public:
     // The kind's parameters as the 8.x line writes them.
     CString GetParameterText() const;
     // Something of the parser's definition could not be held (a member that names no
-    // service, a definition cut short, a group left empty): its line is marked.
+    // service, a definition cut short, a group left empty, an ALG the model does not hold):
+    // its line is marked.
     bool HasLostParts() const
     {
-        return m_incomplete || m_unknownMembers.GetSize() > 0 || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0);
+        return m_incomplete || m_unknownMembers.GetSize() > 0 || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
+               !m_algText.IsEmpty();
     }
 
 private:
@@ -98,7 +100,7 @@ private:
     std::vector<CFWCfgIcmpType> m_icmpTypes;
     uint32_t m_protocols[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     CFWCfgServiceRefList m_members;
-    // The ALG's name while the ALG itself is not in the model.
+    // The ALG's name when the model does not hold the ALG.
     CString m_algText;
     CStringArray m_unknownMembers;
     bool m_incomplete = false;

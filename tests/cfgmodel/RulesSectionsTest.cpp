@@ -142,11 +142,12 @@ TEST(ServicesSection, TheAlgClauseFollowsTheFirmwareVersion)
     auto now = LoadText(text, 8700000);
     CFWCfgItem* ftp = now->FindService("ftp", false);
     ASSERT_NE(nullptr, ftp);
-    // The ALG stays in the 8.x line while ALG definitions are not converted; the XML names
-    // nothing and says so.
-    EXPECT_EQ("ftp  TCP  DEST 21 ALG { ftpalg MAXSESSIONS 50 }  \r\n", ftp->GetCfgText().Str());
-    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" MaxSessions=\"50\" />\r\n",
-              ftp->GetXml(kXml).Str());
+    // ALG definitions are not in the model yet: the service cannot be held whole. The 8.x
+    // line leaves the clause out (the text would name an ALG it no longer defines), the XML
+    // names no ALG and says so, and the line is marked.
+    EXPECT_EQ("ftp  TCP  DEST 21   \r\n", ftp->GetCfgText().Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" />\r\n", ftp->GetXml(kXml).Str());
+    EXPECT_TRUE(now->IsTextModeOnly());
     EXPECT_NE(std::string::npos, Messages().find("ftp: ALG ftpalg is not converted"));
 }
 
