@@ -3,10 +3,10 @@
 // 2N over the time for N (about 2 when linear; the goal is at most 2.3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
+#include "bench/GrowthRatio.h"
 #include "cfgmodel/CFWCfg.h"
 
 namespace {
@@ -32,34 +32,22 @@ std::string Text(size_t services)
     return text + "END\r\n";
 }
 
-double LoadWrite(size_t services)
+// The text is made, the document loaded and written, and destroyed: all of it grows with N.
+void LoadWrite(size_t services)
 {
     std::string text = Text(services);
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    auto start = std::chrono::steady_clock::now();
     doc->Load(text.c_str());
     CString out;
     doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
     benchmark::DoNotOptimize(out.GetLength());
-    std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    return took.count();
 }
 
 void BM_ServicesSchedulesLoadWrite(benchmark::State& state)
 {
-    const size_t small = static_cast<size_t>(state.range(0));
-    double smallSeconds = 0;
-    double largeSeconds = 0;
-    for (auto _ : state) {
-        smallSeconds += LoadWrite(small);
-        largeSeconds += LoadWrite(2 * small);
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["small_ms"] = smallSeconds * 1000 / n;
-    state.counters["double_ms"] = largeSeconds * 1000 / n;
-    state.counters["ratio"] = smallSeconds > 0 ? largeSeconds / smallSeconds : 0;
+    MeasureGrowth(state, static_cast<size_t>(state.range(0)), LoadWrite);
 }
 BENCHMARK(BM_ServicesSchedulesLoadWrite)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
