@@ -111,6 +111,7 @@ bool CMgmtSession::Send(const char* text) { return SendText(text, -1, 1) == 1; }
 void CMgmtSession::FreeBuffer() {
     std::free(m_buffer);
     m_buffer = nullptr;
+    m_upload.reset();
     m_capacity = 0;
 }
 
@@ -138,11 +139,20 @@ int CMgmtSession::ArmDownload(const char* name) {
 
 int CMgmtSession::ArmUpload(const char* target, const uint8_t* data, uint32_t length) {
     if (IsBusy() || !target || (length && !data) || length > XFER_MAX_FILE_SIZE) return 0;
-    FreeBuffer();
-    if (length) {
-        if (!AllocBuffer(length)) return 0;
-        std::memcpy(m_buffer, data, length);
+    UploadBytes copy;
+    try {
+        copy = std::make_shared<const std::vector<uint8_t>>(data, data + length);
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
+    return ArmUpload(target, std::move(copy));
+}
+
+int CMgmtSession::ArmUpload(const char* target, UploadBytes data) {
+    if (IsBusy() || !target || !data || data->size() > XFER_MAX_FILE_SIZE) return 0;
+    const uint32_t length = uint32_t(data->size());
+    FreeBuffer();
+    m_upload = std::move(data);
     m_replyMode = 1;
     CString t = target;
     if (t.CompareNoCase("FIREWALL_CFG") == 0)
@@ -166,6 +176,15 @@ int CMgmtSession::ArmUpload(const char* target, const uint8_t* data, uint32_t le
 
 int CMgmtSession::ArmCoreUpload(uint32_t minLoaderVersion, const char* target, const uint8_t* data, uint32_t length) {
     if (!ArmUpload(target, data, length)) return 0;
+    return ArmCoreCheck(minLoaderVersion);
+}
+
+int CMgmtSession::ArmCoreUpload(uint32_t minLoaderVersion, const char* target, UploadBytes data) {
+    if (!ArmUpload(target, std::move(data))) return 0;
+    return ArmCoreCheck(minLoaderVersion);
+}
+
+int CMgmtSession::ArmCoreCheck(uint32_t minLoaderVersion) {
     m_savedCommandText = m_commandText;
     m_commandText = "GETOSVER";
     m_replyMode = 1;
@@ -244,11 +263,13 @@ int CMgmtSession::ArmFileListUpload(bool sendNow) {
         return 0;
     }
     FreeBuffer();
-    if (!bytes.empty()) {
-        if (!AllocBuffer(uint32_t(bytes.size()))) return 0;
-        std::memcpy(m_buffer, bytes.data(), bytes.size());
+    const uint32_t length = uint32_t(bytes.size());
+    try {
+        m_upload = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
-    m_expected = m_capacity = uint32_t(bytes.size());
+    m_expected = m_capacity = length;
     m_bytesDone = 0;
     m_commandActive = true;
     m_chunked = false;
@@ -413,6 +434,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             m_expected = size;
             m_chunked = false;
             m_bytesDone = 0;
+            m_lastPercent = 0;
             Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS, 0,
                    m_command == cmdDownloadConfig ? "Downloading configuration file from the Wardhollow."
                                                   : "Downloading file from the Wardhollow.");
@@ -428,6 +450,7 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             m_expected = XFER_CHUNKED_CAPACITY;
             m_chunked = true;
             m_bytesDone = 0;
+            m_lastPercent = 0;
             SetPhase(kPhaseData);
             StartDataWatch();
             return;
@@ -460,8 +483,12 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             OnDownloadComplete(m_expected);
             return;
         }
-        Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS,
-               m_expected ? int(uint64_t(m_bytesDone) * 100 / m_expected) : 0, nullptr);
+        // Progress goes out when its percentage moves: a report per message cost the pages
+        // more than the download itself.
+        const int percent = m_expected ? int(uint64_t(m_bytesDone) * 100 / m_expected) : 0;
+        if (percent == m_lastPercent) return;
+        m_lastPercent = percent;
+        Report(XFER_CODE_DOWNLOADING, XFER_LEVEL_PROGRESS, percent, nullptr);
         return;
     }
     if (text[0] == 'E') {
@@ -689,7 +716,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
 }
 
 void CMgmtSession::SendData(uint32_t size) {
-    if (!m_commandActive || m_replyMode != 1 || GetPhase() != kPhaseData) return;
+    if (!m_commandActive || m_replyMode != 1 || GetPhase() != kPhaseData || !m_upload) return;
     while (true) {
         uint32_t message = size;
         if (MaxData() < message) message = MaxData();
@@ -699,10 +726,11 @@ void CMgmtSession::SendData(uint32_t size) {
         uint32_t left = m_expected - m_bytesDone;
         if (data > left) data = left;
         if (!CanQueue(data + 1)) break;
-        std::vector<uint8_t> msg(size_t(data) + 1);
-        msg[0] = 'D';
-        if (data) std::memcpy(msg.data() + 1, m_buffer + m_bytesDone, data);
-        if (!CChannel::Send(msg.data(), int32_t(data + 1), 0)) break;
+        // One message buffer for the whole upload: no allocation per message.
+        if (m_message.size() < size_t(data) + 1) m_message.resize(4096);
+        m_message[0] = 'D';
+        if (data) std::memcpy(m_message.data() + 1, m_upload->data() + m_bytesDone, data);
+        if (!CChannel::Send(m_message.data(), int32_t(data + 1), 0)) break;
         m_bytesDone += data;
         if (m_bytesDone >= m_expected) {
             KillTimer(kTimerDataWatch);

@@ -97,8 +97,14 @@ public:
 
     bool IsBusy() const { return m_commandActive || m_command == cmdChangeKeys; }
     int ArmDownload(const char* name);
+    // The bytes of an upload. Shared, so that the transfer document's data goes out to every
+    // entry without a copy per session (a firmware image is tens of megabytes).
+    using UploadBytes = std::shared_ptr<const std::vector<uint8_t>>;
+    // The data is copied, or shared as it stands.
     int ArmUpload(const char* target, const uint8_t* data, uint32_t length);
+    int ArmUpload(const char* target, UploadBytes data);
     int ArmCoreUpload(uint32_t minLoaderVersion, const char* target, const uint8_t* data, uint32_t length);
+    int ArmCoreUpload(uint32_t minLoaderVersion, const char* target, UploadBytes data);
     int ArmRestart();
     int ArmReconfigure();
     int ArmReboot();
@@ -132,6 +138,7 @@ private:
     void OnNewKeys(const char* text, uint32_t length);
     void StartRestartWait();
     void StartReconnectWatch();
+    int ArmCoreCheck(uint32_t minLoaderVersion);
     // A data phase in which nothing moves for the link's attempt time limit ends the command.
     void StartDataWatch();
     void OnDataWatch();
@@ -153,10 +160,13 @@ private:
     uint32_t m_expected = 0;
     uint32_t m_capacity = 0;
     uint32_t m_bytesDone = 0;
+    int m_lastPercent = 0;        // of the last download progress report
     uint32_t m_watchBytes = 0;    // bytes done when the data watch last saw them move
     uint64_t m_watchTick = 0;     // and when
     uint32_t m_minLoader = 0;
-    uint8_t* m_buffer = nullptr;
+    uint8_t* m_buffer = nullptr;      // a download's bytes
+    UploadBytes m_upload;             // an upload's bytes
+    std::vector<uint8_t> m_message;   // an upload's "D" message being built
     CString m_commandText;
     CString m_savedCommandText;
     CString m_downloadName;

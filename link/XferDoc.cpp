@@ -63,7 +63,7 @@ CXferDoc::~CXferDoc() {
     std::vector<CXferEntry*> pending;
     pending.swap(m_pending);
     for (CXferEntry* e : pending) NotifyEntryDone(e);
-    m_data.clear();
+    m_data.reset();
     CloseAll();
     for (auto& f : m_memoryFiles) Secret_Wipe(f.data.data(), f.data.size());
     Secret_Wipe(&m_defaultMgmt, sizeof m_defaultMgmt);
@@ -89,7 +89,7 @@ int CXferDoc::GetMaxConcurrent() const {
 CString CXferDoc::GetStreamKey(CXferEntry* entry) const { return Xfer_StreamKey(KindOf(m_type), entry); }
 
 void CXferDoc::ClearOperation() {
-    m_data.clear();
+    m_data.reset();
     m_minLoader = 0;
     m_restartAfterUpload = m_reboot = 0;
     m_type = XFER_OP_NONE;
@@ -148,7 +148,8 @@ int CXferDoc::DownloadFile(CXferEntry* entry, const char* name) {
 int CXferDoc::UploadFile(CXferEntry* entry, const char* target, const uint8_t* data, uint32_t length) {
     ClearOperation();
     m_type = XFER_OP_UPLOAD_FILE;
-    m_data.assign(data, data + (data ? length : 0));
+    // One copy for the operation; every entry's session shares it.
+    m_data = std::make_shared<const std::vector<uint8_t>>(data, data + (data ? length : 0));
     m_target = target ? target : "";
     OnEvent(XFER_EVENT_PREPARED, entry);
     return 1;
@@ -301,7 +302,7 @@ void CXferDoc::Start(CXferEntry* entry) {
             session.m_restartAfterUpload = m_restartAfterUpload != 0;
             session.m_reboot = m_reboot != 0;
             stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to connect to the Wardhollow.");
-            armed = stream->Upload(m_target, m_data.data(), uint32_t(m_data.size()));
+            armed = m_data && stream->Upload(m_target, m_data);
             break;
         case XFER_OP_DOWNLOAD_FILE:
             if (m_target.CompareNoCase("fwcore.cfg") == 0) {
@@ -319,7 +320,7 @@ void CXferDoc::Start(CXferEntry* entry) {
         case XFER_OP_CORE:
             session.m_restartAfterUpload = m_restartAfterUpload != 0;
             stream->Report(XFER_CODE_CONNECTING, XFER_LEVEL_LOG, 0, "Attempting to connect to the Wardhollow.");
-            armed = stream->CoreUpload(m_minLoader, "FIREWALL_CORE", m_data.data(), uint32_t(m_data.size()));
+            armed = m_data && stream->CoreUpload(m_minLoader, "FIREWALL_CORE", m_data);
             break;
         case XFER_OP_REREAD:
         case XFER_OP_RESTART:

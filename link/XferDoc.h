@@ -147,7 +147,7 @@ private:
 
     LinkKeyBlock m_defaultMgmt{}, m_defaultPing{};
     IXferDocListener* m_listener = nullptr;
-    std::vector<uint8_t> m_data;
+    CMgmtSession::UploadBytes m_data;   // the upload of the operation, shared with the sessions
     int m_type = XFER_OP_NONE;
     uint32_t m_minLoader = 0;
     CString m_target;

@@ -109,6 +109,10 @@ public:
 
     int Download(const char* name) { return m_session.ArmDownload(name); }
     int Upload(const char* target, const uint8_t* data, uint32_t length) { return m_session.ArmUpload(target, data, length); }
+    int Upload(const char* target, CMgmtSession::UploadBytes data) { return m_session.ArmUpload(target, std::move(data)); }
+    int CoreUpload(uint32_t minimum, const char* target, CMgmtSession::UploadBytes data) {
+        return m_session.ArmCoreUpload(minimum, target, std::move(data));
+    }
     int CoreUpload(uint32_t minimum, const char* target, const uint8_t* data, uint32_t length) {
         return m_session.ArmCoreUpload(minimum, target, data, length);
     }

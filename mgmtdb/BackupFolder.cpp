@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/StrNumber.h"
+#include "foundation/TextEscape.h"
 #include "foundation/XmlText.h"
 #include "link/MgmtSession.h"
 #include "link/crypto/CryptoUtil.h"
@@ -149,10 +150,14 @@ bool BackupFolders::Read(Folder which, const char* name, std::string* data, size
 }
 
 bool BackupFolders::Store(Folder which, const char* name, const std::string& bytes, CString* reason) const {
+    return Store(which, name, bytes.data(), bytes.size(), reason);
+}
+
+bool BackupFolders::Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason) const {
     PackageFolder target;
     CString failed;
     errno = 0;
-    if (Has(which) && target.Open(Fd(which)) && target.BeginFile(name) && target.Write(bytes.data(), bytes.size()) &&
+    if (Has(which) && target.Open(Fd(which)) && target.BeginFile(name) && target.Write(bytes, length) &&
         target.EndFile() && target.Commit(failed))
         return true;
     reason->Format("%.511s", (Path(which) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
@@ -189,9 +194,17 @@ int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uin
     BackupFolders folders;
     if (!OpenBackupFolders(&folders, !row->entryFolder, message)) return 0;
     const BackupFolders::Folder folder = row->entryFolder ? BackupFolders::entry : BackupFolders::temp;
-    std::string bytes = Translates(row->name) ? ToCrLf(reinterpret_cast<const char*>(data), length)
-                                               : std::string(reinterpret_cast<const char*>(data), length);
-    if (!folders.Store(folder, name, bytes, message)) return 0;
+    // What came from the gateway is written from the received buffer itself: a copy would
+    // double the memory a large download takes. Only the system's own texts are translated.
+    std::string translated;
+    const char* bytes = reinterpret_cast<const char*>(data);
+    size_t byteCount = length;
+    if (Translates(row->name)) {
+        translated = ToCrLf(bytes, length);
+        bytes = translated.data();
+        byteCount = translated.size();
+    }
+    if (!folders.Store(folder, name, bytes, byteCount, message)) return 0;
     message->Format("The file \"%s\" was successfully saved in:\r\n%s.", name, folders.Path(folder).GetString());
     return 1;
 }
@@ -283,7 +296,10 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
     doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
     doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);
     int loaded = doc->DocLoad(text, length);
-    *reason = doc->DocMessageText();
+    // The parser's words quote the gateway's own lines, and they go into the reports and the
+    // day's log: control bytes escaped, the line breaks of the words kept.
+    const std::string words = TextEscape_Controls(doc->DocMessageText().GetString(), TEXTESCAPE_KEEP_LINES);
+    *reason = CString(words.c_str(), int(words.size()));
     if (!loaded) {
         delete doc;
         return nullptr;

@@ -56,6 +56,7 @@ public:
     // place, so a failure leaves the folder as it was and a name differing only in case
     // is the one replaced. False with a reason.
     bool Store(Folder which, const char* name, const std::string& bytes, CString* reason) const;
+    bool Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason) const;
     // Empties the temporary folder and removes it; true when it is gone.
     bool RemoveTemp();
 

@@ -7,6 +7,7 @@
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgXml.h"
+#include "foundation/TextEscape.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/ui/CommonDialogs.h"
 
@@ -101,7 +102,9 @@ LRESULT CAdditionalCfg2Page::OnWizardNext() {
         fragment.Format("<COMPortDevice Port=%s BitsPerSecond=\"%ld\" Comments=\"Created by Ferry Lift\" />\r\n",
                         XmlQuote(entry->m_consolePort).GetString(), speed);
         if (SetCreatedFragment(sheet->GetAutoComPortDevice(), fragment)) {
-            line.Format("COMPortDevice Added: Port: %s, BaudRate: %ld", entry->m_consolePort.GetString(), speed);
+            // The same text in the day's log: its control bytes escaped, so it cannot forge a line.
+            line.Format("COMPortDevice Added: Port: %s, BaudRate: %ld",
+                        TextEscape_Controls(entry->m_consolePort.GetString()).c_str(), speed);
             CWizardApp::Log(line);
         } else {
             CWizardApp::Log("WARNING: Failed to add COMPortDevice");

@@ -1,18 +1,25 @@
 // A whole generated configuration of the interface and address sections through the real
 // parser and the model: the parse alone, the model's part of the load (the load minus a parse
-// of the same text), and the XML write. Counters: "model_over_parse" is (model load + XML
-// write) over the parse (goal: at most 3), "ratio" the whole for 2N lines over N (goal: at
-// most 2.3, no quadratic step).
+// of the same text), the XML write, and the validation of the written XML as the conversion
+// page runs it. Counters: "model_over_parse" is (model load + XML write) over the parse (goal:
+// at most 3), "ratio" the whole load and write for 2N lines over N (goal: at most 2.3, no
+// quadratic step). The converted text is also parsed by libxml2 (`xmlReadMemory`) in the same
+// iteration: "x_parse" is the validation over that parse (goal: at most 15), "x_parse_growth"
+// that multiple at 2N over N (goal: at most 1.15); "parse_x_xml" and "conversion_x_xml" give the
+// 8.x parse and the whole conversion (load and write) against the same libxml2 parse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgparser/CfgParser.h"
+#include "validation/NodeEngineHost.h"
 
 namespace {
 
@@ -197,10 +204,21 @@ struct Times {
     double parse = 0;
     double load = 0;
     double write = 0;
-    std::string failure;  // the parser's report when the text did not load
+    double validate = 0;
+    double xmlParse = 0;   // libxml2's parse of the converted text
+    size_t reportBytes = 0;
+    std::string failure;  // the parser's report when the text did not load, or the validation's
 };
 
-Times Measure(const std::string& text)
+// The converter writes "&num;" for '#'; libxml2 reads it with the entity declared.
+std::string WithNumEntity(const std::string& xml)
+{
+    const size_t declarationEnd = xml.rfind("?>", 64);
+    const size_t at = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
+    return xml.substr(0, at) + "\n<!DOCTYPE Wardhollow [ <!ENTITY num \"#\"> ]>" + xml.substr(at);
+}
+
+Times Measure(const std::string& text, Libxml2Peer& peer)
 {
     using Clock = std::chrono::steady_clock;
     Times times;
@@ -228,7 +246,23 @@ Times Measure(const std::string& text)
     start = Clock::now();
     doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
     times.write = std::chrono::duration<double>(Clock::now() - start).count();
-    benchmark::DoNotOptimize(out.GetLength());
+    doc.reset();
+    const std::string xml = out.Str();
+    out.Empty();
+    SettleHeap();
+    start = Clock::now();
+    const bool valid = ValidateConvertedConfig(xml.c_str(), false, false);
+    times.validate = std::chrono::duration<double>(Clock::now() - start).count();
+    times.reportBytes = std::strlen(GetValidationLog());
+    if (!valid)
+        times.failure = std::string("the validation failed: ") + GetValidationLog();
+    const std::string declared = WithNumEntity(xml);
+    SettleHeap();
+    start = Clock::now();
+    const bool wellFormed = peer.Parse(declared);
+    times.xmlParse = std::chrono::duration<double>(Clock::now() - start).count();
+    if (!wellFormed)
+        times.failure += peer.Error();
     return times;
 }
 
@@ -237,24 +271,32 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     const size_t lines = static_cast<size_t>(state.range(0));
     const std::string small = Text(lines);
     const std::string large = Text(2 * lines);
+    static const bool started = InitNodeEngine();
+    if (!started) {
+        state.SkipWithError("the validation engine did not start");
+        return;
+    }
+    Libxml2Peer peer("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
     // The process's first documents grow the heap; what is timed is the wizard's steady case, a
     // document after others in one run.
-    Measure(small);
-    Measure(large);
+    Measure(small, peer);
+    Measure(large, peer);
     Times a, b;
     for (auto _ : state) {
-        Times s = Measure(small);
-        Times l = Measure(large);
+        Times s = Measure(small, peer);
+        Times l = Measure(large, peer);
         if (!s.failure.empty() || !l.failure.empty()) {
             state.SkipWithError((s.failure + l.failure).c_str());
             return;
         }
-        a.parse += s.parse;
-        a.load += s.load;
-        a.write += s.write;
-        b.parse += l.parse;
-        b.load += l.load;
-        b.write += l.write;
+        for (auto [sum, one] : {std::pair{&a, &s}, std::pair{&b, &l}}) {
+            sum->parse += one->parse;
+            sum->load += one->load;
+            sum->write += one->write;
+            sum->validate += one->validate;
+            sum->xmlParse += one->xmlParse;
+            sum->reportBytes = one->reportBytes;
+        }
     }
     const double n = static_cast<double>(state.iterations());
     const double modelLoad = (a.load - a.parse) / n;
@@ -265,6 +307,15 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     state.counters["model_over_parse"] = a.parse > 0 ? (modelLoad + a.write / n) / (a.parse / n) : 0;
     const double smallTotal = a.load + a.write;
     state.counters["ratio"] = smallTotal > 0 ? (b.load + b.write) / smallTotal : 0;
+    state.counters["validate_ms"] = a.validate * 1000 / n;
+    state.counters["xml_parse_ms"] = a.xmlParse * 1000 / n;
+    state.counters["report_bytes"] = static_cast<double>(a.reportBytes);
+    const double multiple = a.xmlParse > 0 ? a.validate / a.xmlParse : 0;
+    const double multipleLarge = b.xmlParse > 0 ? b.validate / b.xmlParse : 0;
+    state.counters["x_parse"] = multiple;
+    state.counters["x_parse_growth"] = multiple > 0 ? multipleLarge / multiple : 0;
+    state.counters["parse_x_xml"] = a.xmlParse > 0 ? a.parse / a.xmlParse : 0;
+    state.counters["conversion_x_xml"] = a.xmlParse > 0 ? (a.load + a.write) / a.xmlParse : 0;
 }
 BENCHMARK(BM_ConvertGeneratedGateway)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

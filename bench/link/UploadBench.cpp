@@ -7,6 +7,7 @@
 #include <openssl/provider.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -36,10 +37,12 @@ public:
 class Stream : public CXferProgressStream {
 public:
     Stream() : CXferProgressStream(nullptr, "BENCH") {}
-    int Report(int code, int level, int, const char*) override {
-        if (level == XFER_LEVEL_FINAL) {
+    int Report(int code, int level, int, const char* text) override {
+        // The first final report ends the command; closing the link afterwards adds another.
+        if (level == XFER_LEVEL_FINAL && !done) {
             done = true;
             success = code == XFER_CODE_SUCCESS;
+            if (!success) std::fprintf(stderr, "%s\n", text ? text : "");
         }
         return 1;
     }
@@ -94,6 +97,7 @@ struct LinkBench {
         cfg.stream = gwsim::StreamMode::Gateway;
         cfg.channels = cfg.commands = true;
         cfg.keepBytes = 0;
+        cfg.keepUploads = false;
         // As a gateway sends them: data messages as large as a record carries.
         cfg.chunkSize = 4000;
         cfg.encKey = gwsim::RandomBytes(16);
@@ -138,9 +142,10 @@ LinkBench& Bench() {
 
 void BM_SessionUpload_100MB(benchmark::State& state) {
     LinkBench& bench = Bench();
-    std::vector<uint8_t> data(kTotal, 0x5A);
+    // Shared with the session, as the transfer document hands its data to every entry.
+    auto data = std::make_shared<const std::vector<uint8_t>>(kTotal, 0x5A);
     for (auto _ : state)
-        if (!bench.Run([&](CMgmtSession& s) { s.ArmUpload("FIREWALL_CORE", data.data(), kTotal); }))
+        if (!bench.Run([&](CMgmtSession& s) { s.ArmUpload("FIREWALL_CORE", data); }))
             state.SkipWithError("the upload failed");
     state.SetBytesProcessed(int64_t(state.iterations()) * kTotal);
 }

@@ -30,9 +30,9 @@ H323TranslatedNetwork ReadTranslatedNetwork(AlgLine& line)
                     row.externalAddress = value;
                 break;
             }
-            // Words were cut in place; only the address word was taken.
-            Cfg_PutBackToken(address, &rest);
-            line.cursor = rest;
+            // Both looked-at words go back (their terminators become blanks again).
+            Cfg_PutBackToken(address, &after);
+            line.cursor = after;
         }
         row.networks += word;
         row.networks += ' ';

@@ -14,7 +14,10 @@ namespace {
 
 void CheckElement(const CString& element)
 {
-    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<algs>\n" + element.Str() + "</algs>\n";
+    // The converter's entity table writes '#' as &num;, which the configuration's DTD declares.
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                             "<!DOCTYPE algs [<!ENTITY num \"#\">]>\n<algs>\n" +
+                             element.Str() + "</algs>\n";
     xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "alg.xml", nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     if (!doc)

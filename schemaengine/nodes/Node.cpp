@@ -180,7 +180,7 @@ void Node::SetFlag(uint16_t flag, bool on) noexcept {
 
 void Node::set_State(uint8_t state) noexcept {
     if (m_document != nullptr && state != m_state) {
-        m_document->NoteUniqueChange(this);
+        m_document->NoteUniqueChange(this, true);
     }
     m_state = state;
 }

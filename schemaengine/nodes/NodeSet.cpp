@@ -352,7 +352,7 @@ void NodeSet::set_ChecksEnabled(bool enabled) {
     }
 }
 
-void NodeSet::NoteUniqueChange(const Node* node) noexcept {
+void NodeSet::NoteUniqueChange(const Node* node, bool withSubtree) noexcept {
     if (m_uniqueIndex.empty() || node == nullptr || node->get_State() == kStateDetached) {
         return;
     }
@@ -361,7 +361,16 @@ void NodeSet::NoteUniqueChange(const Node* node) noexcept {
             return;
         }
     }
-    m_uniqueIndex.clear();
+    if (withSubtree) {
+        m_uniqueIndex.clear();
+        return;
+    }
+    // A table holds only nodes of its definition's class: an edit of an interface keeps the
+    // address objects' table, so adding objects while interfaces are updated stays linear.
+    std::erase_if(m_uniqueIndex, [node](const auto& entry) {
+        const NodeClass* owner = entry.first.first->get_Owner();
+        return owner == nullptr || owner->IsBaseOf(node->get_NodeClass());
+    });
 }
 
 void NodeSet::EndUniqueAttach(Node* node, bool attached) {

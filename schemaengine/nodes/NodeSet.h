@@ -141,8 +141,9 @@ public:
     // Uniqueness answers while a document is loaded and checked: for one definition and one
     // start, the nodes of the definition's class below the start by value text. None outside
     // a load; `fresh` tells the caller to fill a new table. A node that is attached is added
-    // to the tables; any other change of an attached node's values, edit state or state, and
-    // any removal or move, drops every table.
+    // to the tables; a change of an attached node's values or edit state drops the tables of
+    // the classes it belongs to; a change of its state (its subtree goes with it), and any
+    // removal or move, drops every table.
     using UniqueBuckets = std::unordered_map<std::string, std::vector<Node*>>;
     UniqueBuckets* GetUniqueIndex(const NodeClassProperty* definition, const NodeBase* start,
                                   bool* fresh);
@@ -151,8 +152,9 @@ public:
             m_uniqueIndex.clear();
         }
     }
-    // A change of this node: drops the tables unless the node is not in them yet.
-    void NoteUniqueChange(const Node* node) noexcept;
+    // A change of this node: drops the tables that hold it (every table when its subtree
+    // changes with it) unless the node is not in them yet.
+    void NoteUniqueChange(const Node* node, bool withSubtree = false) noexcept;
     // Attaching a node: changes while it is attached do not count; afterwards it (with its
     // subtree) joins the tables it belongs to.
     void BeginUniqueAttach(Node* node) { m_attaching.push_back(node); }

@@ -12,6 +12,7 @@
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "mgmtdb/BackupFolder.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/ui/Controls.h"
 #include "tests/app/PrivateRegistry.h"
@@ -152,6 +153,21 @@ TEST_F(AdditionalCfg2PageTest, NextWritesEachFragmentOnceAndTheChoicesReachTheSh
         "IKE/IPSec Algorithms Added", "Entered Page 5 of 9", "MEMLOG OFF, USE_DEFAULT_SETTINGS OFF",
         "COMPortDevice Added: Port: CO\"M<1, BaudRate: 38400", "IKE/IPSec Algorithms Added"};
     EXPECT_EQ(lines, expected);
+}
+
+// The port comes from the gateway's loader file; a carriage return or an escape sequence in it
+// reaches the day's log only escaped.
+TEST_F(AdditionalCfg2PageTest, TheGatewaysPortTextIsEscapedInTheDayLog) {
+    MakeDocument(true);
+    const std::string loader = "FirewallType=X86\r\nSerialConsoleComPort=COM\x1b[2J1\rForged line\r\n"
+                               "SerialConsoleBaudRate=19200\r\n";
+    CString model;
+    Backup_ReadLoaderSettings(loader.data(), loader.size(), &model, &entry_.m_consolePort, &entry_.m_consoleBaud);
+    ASSERT_STREQ(entry_.m_consolePort, "COM\x1b[2J1\rForged line");
+    const std::vector<std::string> lines = Run([&](WizSheet& sheet, CAdditionalCfg2Page&) { Next(sheet); });
+    const std::string expected = "COMPortDevice Added: Port: COM\\x1B[2J1\\x0DForged line, BaudRate: 19200";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+    for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
 }
 
 TEST_F(AdditionalCfg2PageTest, WithoutAPlaceForTheFragmentsThePageSaysSoAndStays) {

@@ -163,6 +163,50 @@ TEST_F(BackupEndToEndTest, CancelStopsTheTransferAndTheSheetTakesTheNotice) {
     sheet.DestroyWindow();
 }
 
+// A gateway that stops sending in the middle of a file: after the link's attempt limit on
+// the injected clock the row shows the error, Cancel is usable, and nothing half-received
+// is in the temporary folder for a later package to take.
+TEST_F(BackupEndToEndTest, AStalledDownloadEndsWithTheErrorAndLeavesNothingHalfWritten) {
+    std::map<std::string, std::string> served;
+    for (const char* name : {"bootmenu.cfx", "cli.cfx", "editor.cfx", "fwloader.cfx", "pcisupp.dat"}) served[name] = "x";
+    served["fwldr.cfg"] = "FirewallType=WH-100\r\n";
+    served["FIREWALL_CFG"] = "[SETTINGS]\r\nA=1\r\n";
+    served["fwcore.cfx"] = std::string(400000, 'c');
+    gwsim::Config config = CommandGateway(served);
+    config.stallAfterBytes = 200000;
+    config.stallDirection = gwsim::Config::Direction::Download;
+    gwsim::Simulator sim(config);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    std::unique_ptr<CGatewayEntry> gw = Gateway();
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetChosenEntry(gw.get());
+    sheet.SetActivePage(kBackupPage);
+    auto* page = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return sim.Count(gwsim::EventKind::Stalled) > 0; }));
+    for (int second = 0; second < 25 && page->GetErrorCount() == 0; ++second) {
+        fltest::PumpUntil([&] { return page->GetErrorCount() > 0; }, std::chrono::milliseconds(20));
+        clock.Advance(1000);
+        Timer_Pump();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return page->GetErrorCount() > 0; })) << "no error after the attempt limit";
+    const int row = page->GetCurrentRow();
+    EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR);
+    EXPECT_NE(page->GetTasks().GetAt(row)->GetLog().Find("FerryLift was unable to contact the Wardhollow."), -1)
+        << page->GetTasks().GetAt(row)->GetLog().GetString();
+    EXPECT_FALSE(PathFileExists((dbDir.path() + "/backup/gw1/temp/fwcore.cfx").c_str()));
+    EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+    CXferDoc& doc = sheet.GetTransferDocument().Document();
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    sheet.OnButton(IDCANCEL);
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    sheet.SetChosenEntry(nullptr);
+    sheet.DestroyWindow();
+}
+
 // The downloaded configuration goes into the program's own configuration document: the
 // parser's warnings are notes on the configuration's row, which keeps its note image after
 // "Done"; a configuration the parser refuses stops the run before the package.

@@ -257,11 +257,11 @@ TEST(AlgParams, H323)
          "<ALG_H323 Name=\"v\" MaxTCPDataChannels=\"10\" MaxGKRegLifeTime=\"1800\" TranslateAddresses=\"Specific\" "
          "NetworkAddressesToTranslate=\"{lan dmz;10.0.0.1}\" TranslateLogicalChannelAddresses=\"False\" />\r\n", ""},
         // EXT followed by two words is a network word; EXT last gives no address.
-        {"NETWORK_ADDRESSES_TO_TRANSLATE lan EXT a b\r\nNETWORK_ADDRESSES_TO_TRANSLATE wan EXT\r\n"
+        {"NETWORK_ADDRESSES_TO_TRANSLATE lan EXT a b c EXT d\r\nNETWORK_ADDRESSES_TO_TRANSLATE wan EXT\r\n"
          "TRANSLATE_LOGICAL_CHANNEL_ADDRESSES yes\r\nALLOW_TCP_DATA_CHANNELS maybe",
          0,
          "<ALG_H323 Name=\"v\" MaxTCPDataChannels=\"10\" MaxGKRegLifeTime=\"1800\" TranslateAddresses=\"Specific\" "
-         "NetworkAddressesToTranslate=\"{lan EXT a b;},{wan;}\" TranslateLogicalChannelAddresses=\"True\" />\r\n", ""},
+         "NetworkAddressesToTranslate=\"{lan EXT a b c;d},{wan;}\" TranslateLogicalChannelAddresses=\"True\" />\r\n", ""},
         // A word as a number gives 0 and reading goes on.
         {"MAX_TCP_DATA_CHANNELS many\r\nALLOW_TCP_DATA_CHANNELS yes\r\nMAX_GKREG_LIFETIME 60", 0,
          "<ALG_H323 Name=\"v\" AllowTCPDataChannels=\"True\" MaxTCPDataChannels=\"0\" MaxGKRegLifeTime=\"60\" "
@@ -451,7 +451,7 @@ TEST(AlgParams, HostileValuesStayInsideAttributes)
 {
     if (!fltest::HaveTool("xmllint"))
         GTEST_SKIP() << "xmllint is not installed";
-    const std::string bad = "a\"b<c>&d--e'\xe9\xff\x80";
+    const std::string bad = "a\"b<c>&d--e'#\xe9\xff\x80";
     const std::string name = "n\"<&--\xfc";
     const std::string comment = "c--<!-- x -->\xe4";
     HttpAlgParams http;

@@ -155,6 +155,9 @@ TEST_F(DocumentOps, BrokenAndWarningConfigurationsGiveTheParsersWords) {
          "Cfg Warning (S226) line 2 section 'SETTINGS':\r\n  - TTLMin minimum value is 1", 0},
         {"a NUL inside the text", std::string("SETTINGS\r\n  TTL", 16) + '\0' + "Min 3\r\nEND\r\n", 0,
          XFER_CODE_ERROR, "CFG ERROR", 0},
+        // The excerpt quotes the gateway's line: its escape sequence and DEL are written escaped.
+        {"control bytes in the refused line", "SETTINGS\r\n  TTLMin a\x1b[2Jb\x7f\r\nEND\r\n", 0, XFER_CODE_ERROR,
+         "TTLMin a\\x1B[2Jb\\x7F", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +167,12 @@ TEST_F(DocumentOps, BrokenAndWarningConfigurationsGiveTheParsersWords) {
         for (const auto& line : reports.lines)
             if (line.code == c.code && line.text.find(c.message) != std::string::npos) hit = &line;
         ASSERT_NE(hit, nullptr) << "no report holds " << c.message;
+        for (const auto& line : reports.lines)
+            for (size_t i = 0; i < line.text.size(); ++i) {
+                const unsigned char b = static_cast<unsigned char>(line.text[i]);
+                const bool lineBreak = b == '\n' || (b == '\r' && i + 1 < line.text.size() && line.text[i + 1] == '\n');
+                EXPECT_TRUE(b == '\t' || lineBreak || (b >= 0x20 && b != 0x7F)) << "byte " << int(b) << " in " << line.text;
+            }
         if (c.loaded) {
             ASSERT_NE(Document(), nullptr);
             EXPECT_EQ(hit->level, XFER_LEVEL_LOG);

@@ -23,6 +23,7 @@ struct Simulator::Conn {
     std::string out;            // bytes waiting to be sent, from outPos on
     size_t outPos = 0;          // what went out is dropped in large steps, not per send
     size_t received = 0;
+    size_t journaled = 0;         // payload bytes of records and upload data kept in the journal
     bool peerFinished = false;
     bool finishAfterOut = false;   // finish our side once `out` is empty
     bool finished = false;
@@ -42,6 +43,7 @@ struct Simulator::Conn {
     std::string uploadName;
     size_t uploadSize = 0;
     std::string uploadBytes;
+    size_t uploadDone = 0;
     bool uploadRefused = false;
     bool stalled = false;         // an upload that is no longer read
     // A download being served: sealed as the peer takes it, so the time is linear in the
@@ -324,7 +326,11 @@ void Simulator::ChannelInput(Conn& c, const Config& cfg, const std::string& p) {
     e.channelId = id;
     std::string text;
     if (kind == 0 && p.size() > 4) text = p.substr(4, p.size() - 5);
-    e.data = kind == 0 ? text : std::string();
+    // An upload's data messages are journaled like the bytes received: up to keepBytes per
+    // connection, so a large upload does not fill the journal with copies of itself.
+    const bool uploadData = c.receiving && id == c.uploadChannel && !text.empty() && text[0] == 'D';
+    if (kind == 0 && (!uploadData || c.journaled < cfg.keepBytes)) e.data = text;
+    if (uploadData) c.journaled += text.size();
     RecordEvent(e);
     ++channelMessages_;
     if (kind == 1) {
@@ -387,28 +393,30 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             return;
         }
         if (!text.empty() && text[0] == 'D') {
-            c.uploadBytes += text.substr(1);
+            c.uploadDone += text.size() - 1;
+            if (cfg.keepUploads) c.uploadBytes.append(text, 1, std::string::npos);
             if (cfg.vanishAfterBytes && cfg.vanishDirection == Config::Direction::Upload &&
-                c.uploadBytes.size() >= cfg.vanishAfterBytes) {
-                Vanish(c.uploadBytes.size());
+                c.uploadDone >= cfg.vanishAfterBytes) {
+                Vanish(c.uploadDone);
                 return;
             }
             if (cfg.stallAfterBytes && cfg.stallDirection == Config::Direction::Upload &&
-                c.uploadBytes.size() >= cfg.stallAfterBytes) {
+                c.uploadDone >= cfg.stallAfterBytes) {
                 c.stalled = true;
-                Stall(c, c.uploadBytes.size());
+                Stall(c, c.uploadDone);
                 return;
             }
-            if (cfg.refuseUploadAfter && !c.uploadRefused && c.uploadBytes.size() >= cfg.refuseUploadAfter) {
+            if (cfg.refuseUploadAfter && !c.uploadRefused && c.uploadDone >= cfg.refuseUploadAfter) {
                 c.uploadRefused = true;
                 reply("-Disk full");
                 return;
             }
-            if (c.uploadBytes.size() >= c.uploadSize && !c.uploadRefused) {
+            if (c.uploadDone >= c.uploadSize && !c.uploadRefused) {
                 c.receiving = false;
                 {
                     std::lock_guard<std::mutex> g(lock_);
-                    uploaded_.emplace_back(c.uploadName, c.uploadBytes);
+                    uploaded_.emplace_back(c.uploadName, std::move(c.uploadBytes));
+                    c.uploadBytes.clear();
                 }
                 reply(cfg.uploadVerdict);
             }
@@ -452,6 +460,10 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             c.uploadName = name;
             c.uploadSize = len;
             c.uploadBytes.clear();
+            c.uploadDone = 0;
+            // Room for what the line announced (up to the program's own file limit), so a
+            // large upload is not copied again each time the string grows.
+            if (cfg.keepUploads) c.uploadBytes.reserve(std::min(len, size_t(256) << 20));
             c.uploadRefused = false;
         }
         return;
@@ -703,12 +715,15 @@ void Simulator::GatewaySend(Conn& c, uint16_t type, const std::string& payload, 
 
 void Simulator::GatewayInput(Conn& c, const Config& cfg) {
     if (!c.established && !GatewayHandshake(c, cfg)) return;
-    while (c.fd >= 0 && c.in.size() >= 4) {
-        size_t len = Be16(c.in, 2);
+    // Records are taken from an offset and the buffer is cut once: cutting each record off
+    // its front moved the rest of the buffer once per record.
+    size_t pos = 0;
+    while (c.fd >= 0 && c.in.size() - pos >= 4) {
+        size_t len = Be16(c.in, pos + 2);
         if (len < 4 || len > 4096) return Fail(c, "record length");
-        if (c.in.size() < len) return;
-        Bytes raw = c.in.substr(0, len);
-        c.in.erase(0, len);
+        if (c.in.size() - pos < len) break;
+        Bytes raw = c.in.substr(pos, len);
+        pos += len;
         uint16_t type = 0;
         uint32_t seq = 0;
         Bytes payload;
@@ -720,7 +735,8 @@ void Simulator::GatewayInput(Conn& c, const Config& cfg) {
         Event e = MakeEvent(EventKind::Record, c.id, c.address, len);
         e.type = type;
         e.seq = seq;
-        e.data = payload;
+        if (type != 0 || c.journaled < cfg.keepBytes) e.data = payload;
+        if (type == 0) c.journaled += payload.size();
         RecordEvent(e);
         if (type == 1 && !c.headerSeen) {
             c.headerSeen = true;
@@ -734,6 +750,7 @@ void Simulator::GatewayInput(Conn& c, const Config& cfg) {
             GatewaySend(c, 0, payload, RecordFault::None);
         }
     }
+    if (c.fd >= 0) c.in.erase(0, pos);
 }
 
 void Simulator::Record(EventKind kind, const Conn& c, size_t bytes) {

@@ -66,7 +66,9 @@ struct Config {
     size_t resetAfterBytes = 0;
     bool finishWhenPeerFinishes = true;   // finish our side (and close) after the peer's
     bool oneByteAtATime = false;          // every send carries one byte
-    size_t keepBytes = 1 << 20;           // received bytes kept per connection for queries
+    // Received bytes kept per connection for queries; so are, up to the same amount per
+    // connection, the payloads of data records and of an upload's data messages in the journal.
+    size_t keepBytes = 1 << 20;
 
     // Gateway mode.
     std::string encKey{};                        // long-term keys shared with the opener
@@ -95,6 +97,7 @@ struct Config {
     std::string uploadAnswer = "+";     // to "UPLOAD ..." and "NEWBOOTSECTOR PC"
     std::string uploadVerdict = "+";    // after the last byte
     size_t refuseUploadAfter = 0;       // non-zero: "-Disk full" once this many bytes arrived
+    bool keepUploads = true;            // keep what arrives for Uploaded() (a benchmark need not)
     std::string osVersionReply = "+OSTYPE:Fwloader;OSVER:1A2B";
     bool restartAnswers = true;         // "+" to a restart command
     bool restartDrops = true;           // the connection drops after a restart command

@@ -321,6 +321,17 @@ TEST_F(MgmtSessionTest, TheSimulatorSealsALargeDownloadAsThePeerTakesIt) {
     EXPECT_EQ(stream.Final()->text, "File saved.");
     EXPECT_TRUE(entry.file == body);
     EXPECT_LT(sim.PeakQueued(), size_t(1) << 20);
+    // Progress is told when its percentage moves, not once per data message (2,098 here).
+    size_t progress = 0;
+    int last = -1;
+    for (const auto& r : stream.reports)
+        if (r.code == XFER_CODE_DOWNLOADING && r.level == XFER_LEVEL_PROGRESS) {
+            ++progress;
+            EXPECT_GT(r.value, last);
+            last = r.value;
+        }
+    EXPECT_LE(progress, 101u);
+    EXPECT_EQ(last, 99);
 }
 
 TEST_F(MgmtSessionTest, TheSimulatorProgramEndsOnSigtermWhileServing) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "link/CfgDocument.h"
@@ -142,6 +143,26 @@ TEST_F(BackupFolderTest, FilesAreStoredByteForByteWhereTheTableSays) {
     stray.SetName("gw");
     EXPECT_EQ(stray.SaveDownloadedFile("cli.cfx", reinterpret_cast<const uint8_t*>("x"), 1, &message), 0);
     EXPECT_EQ(message, CString("Failed to find datasource \"NoSuchDs\""));
+}
+
+TEST_F(BackupFolderTest, ALargeDownloadIsStoredWithoutASecondCopyInMemory) {
+    // The process's peak resident size may grow by what the save itself needs, not by the
+    // file once more (a 256 MiB download peaked near 512 MiB).
+    const size_t size = size_t(48) << 20;
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i += 4096) bytes[i] = char(i >> 12);
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    CString message;
+    ASSERT_EQ(Save("fwcore.exe", bytes, &message), 1) << message.GetString();
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    EXPECT_LT(grownKiB, long(size / 1024 / 4)) << "peak grew by " << grownKiB << " KiB";
+    struct stat st {};
+    ASSERT_EQ(stat((TempFolder() + "fwcore.exe").c_str(), &st), 0);
+    EXPECT_EQ(size_t(st.st_size), size);
+    EXPECT_TRUE(ReadFile(TempFolder() + "fwcore.exe") == bytes);
 }
 
 TEST_F(BackupFolderTest, LoaderSettingsWriteTheDeviceFile) {

@@ -4,6 +4,12 @@
 # command `make run` would run, with its targets, asked of ninja for every command it implies.
 set -u
 root=$1 build=$2 ninja=$3
+# The plan is read from ninja; a tree made by another generator, or no make, cannot be asked.
+case "$(basename "$ninja")" in
+  ninja | ninja-build) ;;
+  *) echo "skipped: the build tree is not a Ninja tree ($ninja)"; exit 77 ;;
+esac
+command -v make >/dev/null || { echo "skipped: make is not installed"; exit 77; }
 plan=$(make -s -C "$root" -n run BUILD="$build" 2>&1) || { echo "make -n run failed:"; echo "$plan"; exit 1; }
 line=$(grep -E '^cmake --build ' <<<"$plan" | head -n 1)
 [ -n "$line" ] || { echo "make run builds nothing:"; echo "$plan"; exit 1; }

@@ -1,7 +1,8 @@
 // The conversion step end to end on the acceptance table (AcceptanceTable.cpp): every 8.x
 // configuration parsed, loaded, written with the wizard's flags and validated as the conversion
-// page validates it, with its expected report, flags and result. Every converted text is also
-// well-formed for xmllint and holds only elements and attributes of the inventory.
+// page validates it, with its expected report, flags and result, and no record lost without a
+// word. Every converted text is also well-formed for xmllint and holds only elements and
+// attributes of the inventory.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -65,6 +66,7 @@ TEST_F(AcceptanceTest, ConvertedConfigurationsGiveTheirExpectedReports) {
         const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, row.gateway);
         ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
         ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_EQ(outcome.lostRecords, std::vector<std::string>{}) << "records lost without a word";
         const std::string expected = row.report ? Data(std::string("validation/data/acceptance/") + row.report) : "";
         ASSERT_TRUE(!row.report || !expected.empty()) << row.report;
         const bool same = outcome.report == expected && outcome.result == row.result &&

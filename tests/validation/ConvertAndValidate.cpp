@@ -6,6 +6,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"
 
@@ -76,6 +77,10 @@ bool ConvertInto(const std::string& text, const ConvertCase& gateway, ConvertOut
     outcome.written = document.Write(xml, gateway.writeFlags, kConfigVersion, kLastModified, nullptr) == 1;
     outcome.xml = xml.Str();
     outcome.ikev2 = document.HasCapability("IKEV2") != 0;
+    if (outcome.written) {
+        // The write's conversion messages stand in the XML's section footers.
+        outcome.lostRecords = LostRecordSections(text, document, outcome.xml);
+    }
     return outcome.written;
 }
 

@@ -29,6 +29,10 @@ struct ConvertOutcome {
     bool written = false;
     std::string xml;            // the converted text
     bool ikev2 = false;         // the IKEv2 argument passed (the document's capability)
+    // The sections whose records the conversion lost without a word (the record-count check:
+    // the input's records per section against the model's own 8.x text, or a WARNING naming
+    // the difference); empty when none.
+    std::vector<std::string> lostRecords;
     bool result = false;        // ValidateConvertedConfig
     std::string report;         // GetValidationLog
     bool interfaces = false, objects = false, allEthernet = false;
