@@ -25,6 +25,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "foundation/SecretWipe.h"
 #include "platform/Heap.h"
 
@@ -52,7 +53,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -84,7 +85,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
-    {"ROUTES", false, SectKind::Stub},
+    {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Schedules},
     {"BLACKLIST", false, SectKind::Stub},
@@ -426,6 +427,9 @@ int CFWCfg::CreateDefaultSections()
             if (!vpn)
                 continue;
             section = new CFWCfgIPsecStubSect(this, parent);
+            break;
+        case SectKind::Routes:
+            section = new CFWCfgRoutesSect(this);
             break;
         case SectKind::PbrTables:
             section = new CFWCfgPBRTablesStubSect(this);

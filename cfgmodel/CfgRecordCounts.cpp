@@ -70,19 +70,21 @@ uint32_t IpsecObjects()
                    [](const CfgOrigin&, const CfgIdListRec& list) { return 1 + Cfg_GetIdCount(list.name); });
 }
 
-// Routing tables besides main (index 0).
+// Routing tables besides main (index 0), with their routes: PBR_TABLES writes them back.
 uint32_t PbrTables()
 {
-    const uint32_t n = Cfg_GetRouteTableCount();
-    return n > 1 ? n - 1 : 0;
+    uint32_t count = 0;
+    for (uint32_t i = 1; i < Cfg_GetRouteTableCount(); ++i) {
+        CfgOrigin origin{};
+        CfgRouteTableRec table{};
+        if (Cfg_GetRouteTable(&origin, &table, i))
+            count += 1 + Cfg_GetRouteCount(table.name);
+    }
+    return count;
 }
 
-// The routes of every table.
-uint32_t Routes()
-{
-    return SumOver(Cfg_GetRouteTableCount, Cfg_GetRouteTable,
-                   [](const CfgOrigin&, const CfgRouteTableRec& table) { return Cfg_GetRouteCount(table.name); });
-}
+// The routes of the main table.
+uint32_t Routes() { return Cfg_GetRouteCount(""); }
 
 uint32_t MainRules() { return Cfg_GetRuleCount(""); }
 

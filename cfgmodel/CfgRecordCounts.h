@@ -15,8 +15,8 @@ struct CfgSectionRecordCounter {
 // null. A record is counted under the one section that writes it back: the interfaces of the
 // parser's single list by the interface section of their kind, the certificates of IPSEC
 // CERT lines under CERTIFICATES, rule sets and their rules under RULE_TABLES (the main set's
-// rules under RULES), routing tables other than main under PBR_TABLES (every route under
-// ROUTES). The parser's own "core" interface and its built-in log receivers are not records.
+// rules under RULES), routing tables other than main and their routes under PBR_TABLES (the
+// main table's routes under ROUTES). The parser's own "core" interface and its built-in log receivers are not records.
 const CfgSectionRecordCounter* CfgRecordCounters();
 
 // The records the parser holds now for the section (case-insensitive name); 0 for a section

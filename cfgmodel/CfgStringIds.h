@@ -117,6 +117,16 @@ enum : unsigned {
     IDS_CFG_SECTION_FAILED_LINE = 30101, // ... at a line
     IDS_CFG_BANNER_TOO_LARGE = 30102,    // a banner file above the cap
     IDS_CFG_ARP_DYNAMIC_NO_MODE = 30103, // a dynamic ARP entry has no 9.x mode
+    // Routes.
+    IDS_CFG_ROUTE_NO_IFACE = 29026,
+    IDS_CFG_NETWORK = 29172,             // "network"
+    IDS_CFG_ROUTING_ENTRY = 29182,       // "routing entry"
+    IDS_CFG_ROUTE_HOST_ADDRESS = 29910,  // "Host Monitor IP Address"
+    IDS_CFG_ROUTE_URL_TOO_LONG = 29911,
+    IDS_CFG_ROUTE_RESPONSE_TOO_LONG = 29912,
+    IDS_CFG_ROUTE_PING_IGNORED = 30170,
+    IDS_CFG_ROUTE_BAD_RESPONSE = 30171,
+    IDS_CFG_ROUTE_UNKNOWN_IFACE = 30172,
     IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum

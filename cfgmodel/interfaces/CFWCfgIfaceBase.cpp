@@ -142,7 +142,8 @@ void AppendXmlRoutingTable(CString& xml, const CString& table)
     AppendXmlAttr(xml, "RoutingTable", table);
 }
 
-int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown)
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown,
+                    CStringArray* unknownNames)
 {
     list.RemoveAll();
     CString rest(text);
@@ -158,8 +159,12 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
         token.Trim();
         if (CFWCfgItem* iface = document ? document->FindInterface(token) : nullptr)
             list.Add(iface);
-        else if (unknown && !token.IsEmpty())
-            ++*unknown;
+        else if (!token.IsEmpty()) {
+            if (unknown)
+                ++*unknown;
+            if (unknownNames)
+                unknownNames->Add(token);
+        }
     }
     return 0;
 }

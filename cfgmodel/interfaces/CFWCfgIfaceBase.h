@@ -106,8 +106,10 @@ bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
 // A ProxyARP interface text: the list is emptied; "ALL", "ANY" or "*" (any case) answer 1;
 // otherwise the comma-separated names that find an interface are added once each (others
 // dropped) and 0 is answered; a blank text answers -1.
-// With `unknown`, the number of names that found no interface is counted there.
-int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown = nullptr);
+// With `unknown`, the number of names that found no interface is counted there; with
+// `unknownNames`, those names are appended there.
+int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown = nullptr,
+                    CStringArray* unknownNames = nullptr);
 // The interfaces' names joined by ",".
 CString GetIfaceListText(const CFWCfgIfaceRefList& list);
 

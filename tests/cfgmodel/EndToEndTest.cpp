@@ -346,7 +346,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     EXPECT_EQ("", empty) << "sections the fixture gives no record";
     // Counted by hand from the fixture.
     const std::map<std::string, uint32_t> expected = {
-        {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 4}, {"PBR_TABLES", 1}, {"SERVICES", 7},
+        {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 3}, {"PBR_TABLES", 2}, {"SERVICES", 7},
         {"SCHEDULES", 2},  {"LOGHOSTS", 3},    {"OSPF", 7},   {"USERDBLIST", 3}, {"IFACES", 3},
         {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1},
     };
@@ -361,7 +361,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR ROUTES PBR_TABLES "
+    EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR PBR_TABLES "
               "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PBRRULES PIPERULES IDRULES THRESHRULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
               sections);

@@ -513,3 +513,39 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
 }
 
 }  // namespace
+
+namespace {
+
+// Routes of every form read back from their own 8.x lines: switched, proxy ARP on all and on
+// a list, local IP, metric, and a monitor polling ICMP, TCP and HTTP hosts.
+TEST(ParserLoad, RoutesRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  dmz BUILTIN { } 10.2.0.1 10.2.0.255\r\n"
+        "  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  # the office\r\n"
+        "  lan 10.0.0.0/24\r\n"
+        "  wan 0.0.0.0/0 192.0.2.254 METRIC 10 PROXYARP lan, dmz LOCALIP { 192.0.2.1 }\r\n"
+        "REM dmz 10.2.0.0/24 10.2.0.254 PROXYARP ALL\r\n"
+        "  SWITCHED lan, dmz 10.5.0.0/24\r\n"
+        "  wan 198.51.100.0/24 192.0.2.253 MONITOR { IFACE ARP ARPINTERVAL 500 PING GRACEPERIOD 30 "
+        "REQREACHABLE 2 HOST { IP 198.51.100.9 PROTO ICMP } HOST { IP 198.51.100.10 PORT 443 REQUIRED yes PROTO TCP } "
+        "HOST { PROTO HTTP URL http://198.51.100.11/check RESPONSEDATA b2s= } }\r\n"
+        "END\r\n";
+    const std::string out = ExpectStableRoundTrip(text, 0x1, {
+        "ROUTES\r\n  # the office\r\n  lan  10.0.0.0/24 0.0.0.0\r\n",
+        "  wan  0.0.0.0/0  192.0.2.254 METRIC 10  ProxyARP lan, dmz   LocalIP { 192.0.2.1 } \r\n",
+        "  REM dmz  10.2.0.0/24  10.2.0.254  ProxyARP ANY \r\n",
+        "  SWITCHED lan, dmz   10.5.0.0/24 0.0.0.0\r\n",
+        " MONITOR { IFACE ARP ARPINTERVAL 500 PING  GRACEPERIOD 30  REQREACHABLE 2 ",
+        " HOST { IP 198.51.100.10 PORT 443 REQUIRED yes ",
+        "PROTO HTTP URL http://198.51.100.11/check RESPONSEDATA b2s=  }  } \r\n",
+    });
+    EXPECT_EQ(std::string::npos, out.find("HOST { IP 0.0.0.0")) << out;
+}
+
+}  // namespace

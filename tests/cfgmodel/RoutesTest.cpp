@@ -1,0 +1,217 @@
+// The main routing table: routes loaded from the parser's records, their check, the 8.x lines
+// and the 9.x elements inside the RoutingTable "main".
+#include <gtest/gtest.h>
+
+#include "IfaceFixture.h"
+#include "cfgmodel/rules/CFWCfgRoutes.h"
+
+namespace {
+
+using namespace ifacetest;
+
+CfgRouteRec Route(const char* iface, const char* network, const char* gateway = "")
+{
+    CfgRouteRec r{};
+    Put(r.iface, iface);
+    r.network = cfgfake::Text(network);
+    Put(r.gateway, gateway);
+    r.proxyArp = cfgfake::Text("");
+    r.reqReachable = -1;
+    return r;
+}
+
+CfgRouteHost* Host(uint32_t protocol, const char* address, uint32_t port = 0, const char* response = "")
+{
+    static std::vector<std::unique_ptr<CfgRouteHost>> hosts;
+    hosts.push_back(std::make_unique<CfgRouteHost>());
+    CfgRouteHost* h = hosts.back().get();
+    h->protocol = protocol;
+    Put(h->addressText, address);
+    h->port = port;
+    h->interval = 10;
+    h->sample = 10;
+    h->maxLoss = 2;
+    h->maxLatency = 800;
+    if (protocol == CFGROUTE_HOST_HTTP)
+        Put(h->url, "http://user:Pl4nted@198.51.100.11/check");
+    Put(h->responseData, response);
+    return h;
+}
+
+class Routes : public SectionsFixture {
+protected:
+    void MakeWithRoutes()
+    {
+        Make();
+        m_routes = new CFWCfgRoutesSect(m_doc.get());
+        m_doc->AddSection(m_routes);
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        NewEth("dmz", "10.2.0.1", "10.2.0.255");
+        NewEth("wan", "192.0.2.1", "192.0.2.255");
+    }
+    CFWCfgRouteBase* At(int i) { return static_cast<CFWCfgRouteBase*>(m_routes->GetItem(i)); }
+
+    CFWCfgRoutesSect* m_routes = nullptr;
+};
+
+TEST_F(Routes, EveryFormLoadsAndWritesBothWays)
+{
+    MakeWithRoutes();
+    AddRouteTables({});
+    std::vector<const CfgRouteHost*> hostList = {
+        Host(CFGROUTE_HOST_ICMP, "198.51.100.9"), Host(CFGROUTE_HOST_TCP, "198.51.100.10", 0x10000 + 443),
+        Host(CFGROUTE_HOST_HTTP, "", 0, "b2s="), Host(CFGROUTE_HOST_HTTP, "", 0, "not*base64")};
+    std::vector<CfgRouteRec> records;
+    records.push_back(Route("lan", "10.0.0.0/24"));
+    CfgRouteRec proxy = Route("wan", "0.0.0.0/0", "192.0.2.254");
+    proxy.metric = 10;
+    proxy.proxyArp = cfgfake::Text("lan, nowhere,dmz");
+    records.push_back(proxy);
+    for (const char* all : {"ALL", "any", "*"}) {
+        CfgRouteRec r = Route("dmz", "10.2.0.0/24");
+        r.proxyArp = cfgfake::Text(all);
+        records.push_back(r);
+    }
+    CfgRouteRec switched = Route("", "10.5.0.0/24");
+    switched.switched = cfgfake::Text("lan, dmz");
+    records.push_back(switched);
+    CfgRouteRec ping = Route("wan", "198.51.100.0/24", "192.0.2.253");
+    ping.monitor = CFGROUTE_MONITOR_PING;
+    ping.gracePeriod = 30;
+    ping.reqReachable = 2;
+    records.push_back(ping);
+    CfgRouteRec hosts = Route("wan", "198.51.100.0/24", "192.0.2.253");
+    hosts.monitor = CFGROUTE_MONITOR_IFACE | CFGROUTE_MONITOR_ARP | CFGROUTE_MONITOR_HOST;
+    hosts.arpIntervalSet = 1;
+    hosts.arpInterval = 500;
+    hosts.gracePeriod = 30;
+    hosts.reqReachable = 2;
+    hosts.hosts = hostList.data();
+    hosts.hostCount = static_cast<uint32_t>(hostList.size());
+    records.push_back(hosts);
+    CfgRouteRec unmonitored = Route("lan", "10.9.0.0/24");
+    unmonitored.reqReachable = 5;   // without MONITOR the record's value means nothing
+    records.push_back(unmonitored);
+    int32_t line = 2;
+    cfgfake::Next().routes[""].push_back({CfgOrigin{0, 0}, Route("lan", "10.0.0.0/24")});   // the parser's own
+    for (const CfgRouteRec& r : records)
+        cfgfake::Next().routes[""].push_back({CfgOrigin{0, line++}, r});
+    ASSERT_TRUE(Load("ROUTES\r\nEND\r\n"));
+    ASSERT_EQ(static_cast<int>(records.size()), m_routes->GetItemCount());
+    // The unknown proxy-ARP name marks its line.
+    EXPECT_EQ((std::vector<uint32_t>{3}), m_doc->GetErrorLines());
+
+    struct Case {
+        const char* line;
+        const char* xml;   // the element's first line
+    } cases[] = {
+        {"lan  10.0.0.0/24 0.0.0.0\r\n", "  <Route Network=\"10.0.0.0/24\" Interface=\"lan\" >\r\n"},
+        {"wan  0.0.0.0/0  192.0.2.254 METRIC 10  ProxyARP lan, dmz \r\n",
+         "  <Route Network=\"0.0.0.0/0\" Metric=\"10\" ProxyARPInterfaces=\"lan,dmz\" Interface=\"wan\" "
+         "Gateway=\"192.0.2.254\" >\r\n"},
+        {"dmz  10.2.0.0/24 0.0.0.0  ProxyARP ANY \r\n",
+         "  <Route Network=\"10.2.0.0/24\" ProxyARPAllInterfaces=\"True\" Interface=\"dmz\" >\r\n"},
+        {"dmz  10.2.0.0/24 0.0.0.0  ProxyARP ANY \r\n", nullptr},
+        {"dmz  10.2.0.0/24 0.0.0.0  ProxyARP ANY \r\n", nullptr},
+        {"SWITCHED lan, dmz   10.5.0.0/24 0.0.0.0\r\n",
+         "  <SwitchRoute Network=\"10.5.0.0/24\" Interface=\"lan, dmz\" >\r\n"},
+        {"wan  198.51.100.0/24  192.0.2.253 MONITOR { PING  } \r\n",
+         "  <Route Network=\"198.51.100.0/24\" Interface=\"wan\" Gateway=\"192.0.2.253\" RouteMonitor=\"True\" >\r\n"},
+        {"wan  198.51.100.0/24  192.0.2.253 MONITOR { IFACE ARP ARPINTERVAL 500  GRACEPERIOD 30  REQREACHABLE 2 "
+         " HOST { IP 198.51.100.9 REQUIRED no INTERVAL 10 SAMPLE 10 MAXLOSS 2 MAXLATENCY 800 PROTO ICMP  } "
+         " HOST { IP 198.51.100.10 PORT 443 REQUIRED no INTERVAL 10 SAMPLE 10 MAXLOSS 2 MAXLATENCY 800 PROTO TCP  } "
+         " HOST { REQUIRED no INTERVAL 10 SAMPLE 10 MAXLOSS 2 MAXLATENCY 800 PROTO HTTP URL "
+         "http://user:Pl4nted@198.51.100.11/check RESPONSEDATA b2s=  } "
+         " HOST { REQUIRED no INTERVAL 10 SAMPLE 10 MAXLOSS 2 MAXLATENCY 800 PROTO HTTP URL "
+         "http://user:Pl4nted@198.51.100.11/check RESPONSEDATA not*base64  }  } \r\n",
+         "  <Route Network=\"198.51.100.0/24\" Interface=\"wan\" Gateway=\"192.0.2.253\" RouteMonitor=\"True\" "
+         "MonitorLinkStatus=\"True\" MonitorGateway=\"True\" MonitorGatewayManualARP=\"True\" "
+         "MonitorGatewayARPInterval=\"500\" EnableHostMonitoring=\"True\" GracePeriod=\"30\" "
+         "Reachability=\"Specific\" ReachabilityCount=\"2\" >\r\n"},
+        {"lan  10.9.0.0/24 0.0.0.0\r\n", "  <Route Network=\"10.9.0.0/24\" Interface=\"lan\" >\r\n"},
+    };
+    ASSERT_EQ(records.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        CFWCfgRouteBase* route = At(static_cast<int>(i));
+        EXPECT_TRUE(route->Validate()) << i << " " << route->GetErrorText().Str();
+        EXPECT_EQ(cases[i].line, route->GetCfgText().Str()) << i;
+        if (cases[i].xml) {
+            const std::string xml = route->GetXml(CFGWRITE_XML).Str();
+            EXPECT_EQ(cases[i].xml, xml.substr(0, xml.find('\n') + 1)) << i;
+        }
+    }
+    EXPECT_EQ(-1, At(8)->GetReqReachable());
+    EXPECT_EQ(1, At(1)->HasProxyARPIface(m_doc->FindInterface("dmz")));
+    EXPECT_EQ(2, At(6)->GetReqReachable());
+
+    // The hosts: TCP port masked to 16 bits, HTTP without address; bad response data gives an
+    // empty ExpectedResponse and one ERROR; the URL goes into RequestURL and no message.
+    FlushCfgMessages();
+    const std::string xml = At(7)->GetXml(CFGWRITE_XML).Str();
+    EXPECT_NE(std::string::npos, xml.find("<MonitoredHost IPAddress=\"198.51.100.10\" Port=\"443\" "
+                                          "ReachabilityRequired=\"False\" PollingInterval=\"10000\" Samples=\"10\" "
+                                          "MaxPollFails=\"2\" MaxAverageLatency=\"800\" Method=\"TCP\" />"))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("<MonitoredHost ReachabilityRequired=\"False\" PollingInterval=\"10000\" "
+                                          "Samples=\"10\" MaxPollFails=\"2\" MaxAverageLatency=\"800\" "
+                                          "Method=\"HTTP\" RequestURL=\"http://user:Pl4nted@198.51.100.11/check\" "
+                                          "ExpectedResponse=\"ok\" />"))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("ExpectedResponse=\"\" />\r\n    </Route>\r\n")) << xml;
+    ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
+    EXPECT_STREQ("cfgitem (position: 7): Failed to base64 decode response data", GetCfgMessages(CFGMSG_ERROR)[0]);
+
+    // The whole table: the PING warning and the dropped interface's warning follow the table,
+    // and the password is nowhere but in RequestURL.
+    FlushCfgMessages();
+    const std::string table = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"ROUTES"});
+    EXPECT_NE(std::string::npos, table.find("\r\n<!-- ROUTES -->\r\n  <RoutingTable Name=\"main\" Comments=\"The main routing "
+                             "table of the system.\">\r\n")) << table;
+    const size_t end = table.find("  </RoutingTable>\r\n");
+    ASSERT_NE(std::string::npos, end);
+    EXPECT_NE(std::string::npos, table.find("cfgitem (position: 1): interface nowhere is not known; left out of "
+                                            "the route.", end)) << table;
+    EXPECT_NE(std::string::npos, table.find("cfgitem (position: 6): Ping poll is not valid in 9.x (replaced by "
+                                            "HostMonitor) - old PING and PINGINTERVAL keywords ignored", end));
+    size_t seen = 0;
+    for (size_t at = table.find("Pl4nted"); at != std::string::npos; at = table.find("Pl4nted", at + 1))
+        ++seen;
+    EXPECT_EQ(2u, seen);
+    EXPECT_EQ(std::string::npos, table.find("Pl4nted", end)) << table;
+}
+
+TEST_F(Routes, AnEmptyTableStillWritesMainAndChecksFindBadRoutes)
+{
+    MakeWithRoutes();
+    ASSERT_TRUE(Load("SETTINGS\r\nEND\r\n"));
+    EXPECT_EQ(0, m_routes->GetItemCount());
+    const std::string empty = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"ROUTES"});
+    EXPECT_NE(std::string::npos,
+              empty.find("\r\n<!-- ROUTES -->\r\n  <RoutingTable Name=\"main\" Comments=\"The main routing table "
+                         "of the system.\">\r\n  </RoutingTable>\r\n<!-- END -->\r\n\r\n"))
+        << empty;
+
+    auto* route = static_cast<CFWCfgRouteBase*>(m_routes->CreateItem());
+    EXPECT_FALSE(route->Validate());
+    EXPECT_EQ("No valid interface is specified for this route.", route->GetErrorText().Str());
+    EXPECT_EQ("???", route->GetCfgText().Left(3).Str());
+    route->SetIface(m_doc->FindInterface("lan"));
+    EXPECT_FALSE(route->Validate());
+    EXPECT_EQ("No valid network is specified for this routing entry.", route->GetErrorText().Str());
+    int status = 0;
+    route->SetNetwork(m_doc->FindNetObject("10.0.0.0/24", &status));
+    route->SetGateway(m_doc->FindNetObject("10.0.0.0/24", &status));
+    EXPECT_FALSE(route->Validate());
+    EXPECT_EQ("Only single hosts are allowed as gateway IP address for this routing entry.",
+              route->GetErrorText().Str());
+    route->SetGateway(nullptr);
+    CFWCfgRouteHostParams http;
+    http.protocol = CFGROUTE_HOST_HTTP;
+    http.url = CString(std::string(1024, 'u'));
+    EXPECT_EQ(0, route->AddMonitoredHost(nullptr, http));
+    EXPECT_EQ(1, route->AddMonitoredHost(m_doc->ResolveAddress("0.0.0.0"), http));
+    EXPECT_FALSE(route->Validate());
+    EXPECT_EQ("Please enter a maximum of 1023 characters as 'URL'.", route->GetErrorText().Str());
+}
+
+}  // namespace
