@@ -8,6 +8,9 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/rules/CFWCfgPipe.h"
+#include "cfgmodel/rules/CFWCfgSchedule.h"
+#include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
@@ -51,7 +54,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -65,9 +68,9 @@ constexpr DefaultSection kDefaultSections[] = {
     {"NETOBJECTS", true, SectKind::NetObjects},
     {"USERDBLIST", true, SectKind::Stub},
     {"ALGS", true, SectKind::Stub},
-    {"SERVICES", true, SectKind::Stub},
+    {"SERVICES", true, SectKind::Services},
     {"LOGHOSTS", true, SectKind::Stub},
-    {"PIPES", false, SectKind::Stub},
+    {"PIPES", false, SectKind::Pipes},
     {"IFACES", false, SectKind::Ifaces},
     {"PPPOEIFACES", false, SectKind::PPPoE},
     {"GREIFACES", false, SectKind::Gre},
@@ -85,7 +88,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ARP", false, SectKind::Arp},
     {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
-    {"SCHEDULES", true, SectKind::Stub},
+    {"SCHEDULES", true, SectKind::Schedules},
     {"BLACKLIST", false, SectKind::Stub},
     {"WHITELIST", false, SectKind::Stub},
     {"IDSGROUPS", false, SectKind::Stub},
@@ -361,6 +364,15 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
             break;
+        case SectKind::Services:
+            section = new CFWCfgServicesSect(this, parent);
+            break;
+        case SectKind::Schedules:
+            section = new CFWCfgSchedulesSect(this, parent);
+            break;
+        case SectKind::Pipes:
+            section = new CFWCfgPipesSect(this);
+            break;
         case SectKind::Remotes:
             section = new CFWCfgRemotesStubSect(this, parent);
             break;
@@ -539,7 +551,11 @@ CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name)
     auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
     return groups ? groups->FindGroup(name) : nullptr;
 }
-CFWCfgItem* CFWCfg::FindPipe(const char* name) { return FindIn(this, "PIPES", name, false); }
+CFWCfgItem* CFWCfg::FindPipe(const char* name)
+{
+    auto* pipes = dynamic_cast<CFWCfgPipesSect*>(FindSection("PIPES"));
+    return pipes ? pipes->FindPipe(name) : nullptr;
+}
 
 CFWCfgItem* CFWCfg::FindNetObjectByName(const char* name, bool withParents)
 {
@@ -548,7 +564,8 @@ CFWCfgItem* CFWCfg::FindNetObjectByName(const char* name, bool withParents)
 
 CFWCfgItem* CFWCfg::FindService(const char* name, bool withParents)
 {
-    return FindIn(this, "SERVICES", name, withParents);
+    auto* services = dynamic_cast<CFWCfgServicesSect*>(FindSection("SERVICES"));
+    return services ? services->FindService(name, withParents) : nullptr;
 }
 
 CFWCfgItem* CFWCfg::FindLogHost(const char* name, bool withParents)

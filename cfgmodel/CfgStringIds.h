@@ -35,6 +35,16 @@ enum : unsigned {
     IDS_CFG_REF_NETMASK = 29205,
     IDS_CFG_LOCAL_USER = 29300,          // "local user"
     IDS_CFG_PASSWORD_NOT_ENCRYPTED = 29302,
+    // Services, schedules and pipes.
+    IDS_CFG_PIPE_NAME_IN_USE = 29012,
+    IDS_CFG_PIPE_MIN_PREC_TOO_BIG = 29013,
+    IDS_CFG_PIPE_DEF_PREC_TOO_BIG = 29014,
+    IDS_CFG_PIPE_MAX_PREC_TOO_BIG = 29015,
+    IDS_CFG_PIPE_MIN_ABOVE_DEF = 29016,
+    IDS_CFG_PIPE_DEF_ABOVE_MAX = 29017,
+    IDS_CFG_SERVICE = 29054,             // "service"
+    IDS_CFG_SCHEDULE_PROFILE = 29224,    // "schedule profile"
+    IDS_CFG_SCHEDULE_EMPTY = 29245,
     // Interfaces, VLANs and interface groups.
     IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
     IDS_CFG_VLAN_NAME_IN_USE = 29019,

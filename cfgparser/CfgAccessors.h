@@ -1246,12 +1246,17 @@ uint32_t Cfg_GetRemoteCount();
 int32_t Cfg_GetRemote(CfgOrigin* origin, CfgRemoteRec* record, uint32_t index);
 
 // ---- Pipes -------------------------------------------------------------------------------
-// Packet rates, then bit rates in kbit/s (stored bytes per second / 125, at most 0xF0000000,
-// which also stands for "no limit"); each the totals, then precedences 0 to 7.
+// Packet rates, then bit rates in kbit/s (stored bytes per second / 125); each the totals,
+// then precedences 0 to 7. 0xF0000000 stands for "no limit": a value given at or above it is
+// exported below it, with its bit in `saturated` (bit i: packetRates[i], bit 9 + i:
+// bitRates[i]), as is a rate the parser could only store saturated.
 struct CfgPipeLimitsRec {
     uint32_t packetRates[9];
     uint32_t bitRates[9];
+    uint32_t saturated;
 };
+
+enum : uint32_t { kCfgPipeNoLimit = 0xF0000000u };
 
 struct CfgPipeRec {
     char name[32];

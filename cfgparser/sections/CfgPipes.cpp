@@ -20,6 +20,9 @@ constexpr const char* kEndOfLine = "Unexpected end of line";
 constexpr const char* kOutOfMemory = "Out of memory allocating configuration data";
 constexpr const char* kBraced = "Expected braced section";
 constexpr uint32_t kNoLimit = 0xFFFFFFFFu;
+// A given rate too large to store: kept apart from "no limit". No unit's factor makes it
+// from a number (bits / 8 stays below 0x20000000; kbit and Mbit give multiples of 125).
+constexpr uint32_t kSaturated = kNoLimit - 1;
 
 VChunk s_pipes;
 const char* PipeName(const CfgPipe* pipe) { return pipe->name; }
@@ -236,6 +239,7 @@ char* Cfg_ParsePipeLimits(char* cursor, CfgPipeLimit* limits, CfgParseCtx* ctx) 
         uint32_t n = 0;
         if (!ReadNumber(&block, &n, kNoLimit, unit->site, "Expected numerical value", ctx)) return nullptr;
         uint32_t value = Cfg_SaturatingMul(n, unit->factor) / unit->divisor;
+        if (value == kNoLimit) value = kSaturated;
         for (int i = 0; i < targetCount; ++i) {
             CfgPipeLimit& entry = limits[targets[i]];
             (unit->field == 0 ? entry.bytesPerSecond : unit->field == 1 ? entry.packetsPerSecond : entry.connections) =
@@ -293,9 +297,24 @@ void Cfg_ExportPipeLimits(CfgPipeLimitsRec* block, const CfgPipeLimit* limits) {
     std::memset(block, 0, sizeof *block);
     if (limits == nullptr) return;
     for (int i = 0; i < 9; ++i) {
-        block->packetRates[i] = limits[i].packetsPerSecond;
-        uint32_t bytes = limits[i].bytesPerSecond;
-        block->bitRates[i] = bytes >= 0xF0000000u ? 0xF0000000u : bytes / 125;
+        const uint32_t packets = limits[i].packetsPerSecond;
+        if (packets == kNoLimit) {
+            block->packetRates[i] = kNoLimit;
+        } else if (packets >= kCfgPipeNoLimit) {
+            block->packetRates[i] = kCfgPipeNoLimit - 1;
+            block->saturated |= 1u << i;
+        } else {
+            block->packetRates[i] = packets;
+        }
+        const uint32_t bytes = limits[i].bytesPerSecond;
+        if (bytes == kNoLimit) {
+            block->bitRates[i] = kCfgPipeNoLimit;
+        } else {
+            // Every stored rate fits below the marker once in kbit/s.
+            block->bitRates[i] = bytes / 125;
+            if (bytes == kSaturated)
+                block->saturated |= 1u << (9 + i);
+        }
     }
 }
 

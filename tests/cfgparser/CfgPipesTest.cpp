@@ -42,8 +42,8 @@ TEST_F(CfgPipesTest, LimitsGoToTheTotalsOrTheListedPrecedences) {
         {"{ prece 010 pps 3 }", {0}, 1, 3},  // octal 8: no precedence left, so the totals
         {"{ prec 0x6 pps 3 }", {Prec(6)}, 1, 3},
         {"{ prec 2 totals kpps 4 }", {0}, 1, 4000},
-        {"{ mbps 40000 }", {0}, 0, kAll},
-        {"{ kpps 4294968 }", {0}, 1, kAll},
+        {"{ mbps 40000 }", {0}, 0, kAll - 1},  // saturated: apart from "no limit"
+        {"{ kpps 4294968 }", {0}, 1, kAll - 1},
         {"{ bps 100 }", {0}, 0, 12},
         {"{ bps 7 }", {0}, 0, 0},
         {"{ mbps 34359 }", {0}, 0, 4294875000u},
@@ -258,23 +258,47 @@ TEST(CfgPipeLimits, SaturatingMultiplication) {
     for (const auto& c : cases) EXPECT_EQ(Cfg_SaturatingMul(c.a, c.b), c.product) << c.a << " x " << c.b;
 }
 
-TEST(CfgPipeLimits, ExportDividesBytesBy125AndCapsAtTheUnsetValue) {
+// A rate given at or above the "no limit" value, or stored saturated, arrives below it with
+// its saturated bit: it used to arrive as "no limit", and the pipe lost its limit.
+TEST(CfgPipeLimits, ExportDividesBytesBy125AndFlagsWhatItCannotCarry) {
     CfgPipeLimit limits[9];
     for (auto& l : limits) l = {kAll, kAll, kAll};
     limits[0] = {125000, 500, 7};
     limits[3] = {0xF0000000u, 1, 1};
     limits[4] = {0xEFFFFFFFu, 0, 0};
+    limits[5] = {kAll - 1, 0xF0000000u, 0};
     limits[8] = {124, kAll, 0};
     CfgPipeLimitsRec block;
     std::memset(&block, 0x5A, sizeof block);
     Cfg_ExportPipeLimits(&block, limits);
-    const uint32_t bits[9] = {1000, 0xF0000000u, 0xF0000000u, 0xF0000000u, 0xEFFFFFFFu / 125,
-                              0xF0000000u, 0xF0000000u, 0xF0000000u, 0};
-    const uint32_t packets[9] = {500, kAll, kAll, 1, 0, kAll, kAll, kAll, kAll};
+    const uint32_t bits[9] = {1000, 0xF0000000u, 0xF0000000u, 0xF0000000u / 125, 0xEFFFFFFFu / 125,
+                              (kAll - 1) / 125, 0xF0000000u, 0xF0000000u, 0};
+    const uint32_t packets[9] = {500, kAll, kAll, 1, 0, 0xEFFFFFFFu, kAll, kAll, kAll};
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(block.bitRates[i], bits[i]) << i;
         EXPECT_EQ(block.packetRates[i], packets[i]) << i;
     }
+    EXPECT_EQ(block.saturated, (1u << 5) | (1u << (9 + 5)));
+}
+
+TEST_F(CfgPipesTest, RatesBeyondTheStoreArriveSaturatedNotUnlimited) {
+    auto parsed = Pipes("NAME a LIMITS { total kbps 32212254 }\r\n"
+                        "NAME b LIMITS { total kbps 2147483647 prec 2 pps 4294967295 }\r\n"
+                        "NAME c USERLIMITS { total kbps 3000000000 }\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    CfgOrigin origin;
+    CfgPipeRec rec;
+    ASSERT_EQ(Cfg_GetPipe(&origin, &rec, 0), 1);
+    EXPECT_EQ(rec.limits.bitRates[0], 32212254u);
+    EXPECT_EQ(rec.limits.saturated, 0u);
+    ASSERT_EQ(Cfg_GetPipe(&origin, &rec, 1), 1);
+    EXPECT_EQ(rec.limits.bitRates[0], (kAll - 1) / 125);
+    EXPECT_EQ(rec.limits.packetRates[3], 0xEFFFFFFFu);
+    EXPECT_EQ(rec.limits.saturated, (1u << 9) | (1u << 3));
+    ASSERT_EQ(Cfg_GetPipe(&origin, &rec, 2), 1);
+    EXPECT_EQ(rec.userLimits.bitRates[0], (kAll - 1) / 125);
+    EXPECT_EQ(rec.userLimits.saturated, 1u << 9);
+    EXPECT_EQ(rec.limits.bitRates[0], 0xF0000000u);
 }
 
 TEST_F(CfgPipesTest, AccessorExportsTexts) {

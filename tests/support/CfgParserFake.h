@@ -94,17 +94,20 @@ struct NextParse {
     std::map<std::string, Rows<CfgOspfNeighborRec>> ospfNeighbors;
     std::map<std::string, Rows<CfgOspfVlinkRec>> ospfVlinks;
     std::vector<SettingsGroup> settings;
-    // Sections the model has no class for yet (it only counts their records).
-    Rows<CfgAlgRec> algs;
+    // SERVICES, SCHEDULES and PIPES: a service's definition (and what it points to) is the
+    // test's and must outlive the load; the inline schedules of rules and list hosts carry
+    // origin line 0, as the parser hands them out.
     Rows<CfgScheduleRec> schedules;
     Rows<CfgServiceRec> services;
+    Rows<CfgPipeRec> pipes;
+    // Sections the model has no class for yet (it only counts their records).
+    Rows<CfgAlgRec> algs;
     Rows<CfgAccessRec> access;
     Rows<CfgListEntryRec> blacklist, whitelist;
     Rows<CfgHwmSensorRec> hwmSensors;
     Rows<CfgDevMonitorRec> devMonitors;
     Rows<CfgLinkMonRec> linkMons;
     Rows<CfgIgmpSettingRec> igmpSettings;
-    Rows<CfgPipeRec> pipes;
 };
 
 // The records of the next parse.

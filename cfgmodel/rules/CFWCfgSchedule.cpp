@@ -1,0 +1,364 @@
+#include "cfgmodel/rules/CFWCfgSchedule.h"
+
+#include <cstring>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### SCHEDULES - Time schedules\r\n"
+    "#Syntax:\r\n"
+    "# <name> TIMESPEC {[MON <time>] [TUE <time>] [WED <time>] [THU <time>] [FRI <time>]\r\n"
+    "#                  [SAT <time>] [SUN <time>] [START <date-time>] [STOP <date-time>]}\r\n"
+    "#\r\n"
+    "# <time> format:\r\n"
+    "#   hh:mm - hh:mm, hh:mm - hh:mm\r\n"
+    "# Examples:\r\n"
+    "#    08-17\r\n"
+    "#    08-12, 13-17\r\n"
+    "#    08:30-09:30\r\n"
+    "#\r\n"
+    "# <date-time> format:\r\n"
+    "#   YYYY:MM:DDThh:mm:ss\r\n"
+    "# Examples:\r\n"
+    "#    2003-01-01T12:00\r\n"
+    "#    2004-09-05\r\n"
+    "#\r\n";
+
+const char* const kDayKeywords[7] = {"MON", "TUE", "WED", "THU", "FRI", "SAT", "SUN"};
+const char* const kDayAttributes[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+void AppendTime(CString& text, unsigned minutes)
+{
+    text.AppendFormat("%02u", minutes / 60);
+    if (minutes % 60)
+        text.AppendFormat(":%02u", minutes % 60);
+}
+
+}  // namespace
+
+bool CFWCfgDayRecord::IsEmpty() const
+{
+    if (count != 0)
+        return false;
+    for (const CFWCfgTimeRange& range : ranges) {
+        if (range.start || range.end)
+            return false;
+    }
+    return true;
+}
+
+CFWCfgDateTime DateTimeFromRecord(const CfgDateTime& record)
+{
+    CFWCfgDateTime value;
+    value.year = record.year;
+    value.month = record.month;
+    value.day = record.day;
+    value.hour = record.hour;
+    value.minute = record.minute;
+    value.second = record.second;
+    return value;
+}
+
+CFWCfgDayRecord DayFromRecord(const CfgTimespecDay& record)
+{
+    CFWCfgDayRecord day;
+    for (uint32_t i = 0; i < CFWCfgDayRecord::kMaxRanges && i < kCfgTimespecRanges; ++i) {
+        day.ranges[i].start = record.ranges[i].start;
+        day.ranges[i].end = record.ranges[i].end;
+    }
+    day.count = record.count > CFWCfgDayRecord::kMaxRanges ? CFWCfgDayRecord::kMaxRanges : record.count;
+    return day;
+}
+
+// ---- the time specification ----
+
+CFWCfgTimeSpec::CFWCfgTimeSpec()
+{
+    for (CFWCfgDayRecord& day : m_days) {
+        day.ranges[0] = {0, 1440};
+        day.count = 1;
+    }
+}
+
+void CFWCfgTimeSpec::SetStart(const CFWCfgDateTime* value, int* changed)
+{
+    if (!value)
+        return;
+    if (changed)
+        *changed = 0;
+    if (!(m_start == *value)) {
+        m_start = *value;
+        if (changed)
+            *changed = 1;
+    }
+}
+
+void CFWCfgTimeSpec::SetStop(const CFWCfgDateTime* value, int* changed)
+{
+    if (!value)
+        return;
+    if (changed)
+        *changed = 0;
+    if (!(m_stop == *value)) {
+        m_stop = *value;
+        if (changed)
+            *changed = 1;
+    }
+}
+
+void CFWCfgTimeSpec::SetDay(const CFWCfgDayRecord* day, int index, int* changed)
+{
+    if (!day || index < 0 || index > 6)
+        return;
+    if (changed)
+        *changed = 0;
+    if (!(m_days[index] == *day)) {
+        m_days[index] = *day;
+        if (changed)
+            *changed = 1;
+    }
+}
+
+bool CFWCfgTimeSpec::IsEmpty() const
+{
+    for (const CFWCfgDayRecord& day : m_days) {
+        if (!day.IsEmpty())
+            return false;
+    }
+    return true;
+}
+
+bool CFWCfgTimeSpec::IsUnset() const { return IsEmpty() && !m_start.IsSet() && !m_stop.IsSet(); }
+
+bool CFWCfgTimeSpec::IsDayEqual(int index, const CFWCfgDayRecord* day) const
+{
+    return day && index >= 0 && index <= 6 && m_days[index] == *day;
+}
+
+bool CFWCfgTimeSpec::operator==(const CFWCfgTimeSpec& other) const
+{
+    if (!(m_start == other.m_start) || !(m_stop == other.m_stop))
+        return false;
+    for (int i = 0; i < 7; ++i) {
+        if (!(m_days[i] == other.m_days[i]))
+            return false;
+    }
+    return true;
+}
+
+CString CFWCfgTimeSpec::RangeText(const CFWCfgDayRecord& day)
+{
+    CString text;
+    for (uint32_t i = 0; i < day.count && i < CFWCfgDayRecord::kMaxRanges; ++i) {
+        AppendTime(text, day.ranges[i].start);
+        text += "-";
+        AppendTime(text, day.ranges[i].end);
+        text += ", ";
+    }
+    if (!text.IsEmpty())
+        text = text.Left(text.GetLength() - 2);
+    return text;
+}
+
+CString CFWCfgTimeSpec::DateTimeText(const CFWCfgDateTime& value, bool xml)
+{
+    CString text;
+    if (!value.IsSet())
+        return text;
+    text.Format("%u-%02u-%02u", unsigned(value.year), unsigned(value.month), unsigned(value.day));
+    if (xml) {
+        text.AppendFormat(" %02u:%02u:%02u", unsigned(value.hour), unsigned(value.minute), unsigned(value.second));
+        return text;
+    }
+    if (value.hour || value.minute || value.second)
+        text.AppendFormat("T%02u", unsigned(value.hour));
+    if (value.minute || value.second)
+        text.AppendFormat(":%02u", unsigned(value.minute));
+    if (value.second)
+        text.AppendFormat(":%02u", unsigned(value.second));
+    return text;
+}
+
+CString CFWCfgTimeSpec::WriteText() const
+{
+    CString text = "TIMESPEC { ";
+    for (int i = 0; i < 7; ++i) {
+        CString ranges = RangeText(m_days[i]);
+        if (!ranges.IsEmpty())
+            text += CString(kDayKeywords[i]) + " " + ranges + " ";
+    }
+    if (m_start.IsSet())
+        text += "START " + DateTimeText(m_start, false) + " ";
+    if (m_stop.IsSet())
+        text += "STOP " + DateTimeText(m_stop, false) + " ";
+    text += " } ";
+    return text;
+}
+
+CString CFWCfgTimeSpec::WriteXML() const
+{
+    CString xml;
+    for (int i = 0; i < 7; ++i) {
+        CString ranges = RangeText(m_days[i]);
+        if (!ranges.IsEmpty())
+            AppendXmlAttr(xml, kDayAttributes[i], ranges);
+    }
+    if (m_start.IsSet())
+        AppendXmlAttr(xml, "StartDate", DateTimeText(m_start, true));
+    if (m_stop.IsSet())
+        AppendXmlAttr(xml, "EndDate", DateTimeText(m_stop, true));
+    return xml;
+}
+
+// ---- the schedule ----
+
+void CFWCfgSchedule::SetStart(const CFWCfgDateTime* value)
+{
+    int changed = 0;
+    m_timeSpec.SetStart(value, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+void CFWCfgSchedule::SetStop(const CFWCfgDateTime* value)
+{
+    int changed = 0;
+    m_timeSpec.SetStop(value, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+void CFWCfgSchedule::SetDay(const CFWCfgDayRecord* day, int index)
+{
+    int changed = 0;
+    m_timeSpec.SetDay(day, index, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+bool CFWCfgSchedule::IsSameSchedule(const CFWCfgSchedule& other) const
+{
+    return IsEqual(&other) && m_name.CompareNoCase(other.m_name) == 0 && m_timeSpec == other.m_timeSpec;
+}
+
+bool CFWCfgSchedule::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_SCHEDULE_PROFILE), 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    CFWCfgSect* section = GetSection();
+    bool unique = true;
+    try {
+        unique = !section || section->ValidateItem(this);
+    } catch (CFWCfgItemException* e) {
+        delete e;
+        unique = false;
+    }
+    if (!unique) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+        return false;
+    }
+    if (m_timeSpec.IsEmpty()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_SCHEDULE_EMPTY));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgSchedule::GetCfgText() const { return m_name + " " + m_timeSpec.WriteText() + "\r\n"; }
+
+CString CFWCfgSchedule::GetXml(int)
+{
+    CString xml = "<ScheduleProfile ";
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(xml, "Name", m_name);
+    xml += m_timeSpec.WriteXML();
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return xml;
+}
+
+// ---- the section ----
+
+CFWCfgSchedulesSect::CFWCfgSchedulesSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgNamedRowsSect(document, parentSection)
+{
+    SetName("SCHEDULES");
+    SetDescription(kDescription);
+}
+
+CFWCfgItem* CFWCfgSchedulesSect::CreateItem() { return new CFWCfgSchedule(this); }
+
+bool CFWCfgSchedulesSect::HasContent()
+{
+    CFWCfg* document = GetDocument();
+    return document && HasUsedObjects(true, document);
+}
+
+bool CFWCfgSchedulesSect::IsItemUnique(CFWCfgItem* entry)
+{
+    return IsUniqueAmongSameName(entry, &CFWCfgSchedule::IsSameSchedule);
+}
+
+bool CFWCfgSchedulesSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    const uint32_t count = Cfg_GetScheduleCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgScheduleRec record{};
+        if (!Cfg_GetSchedule(&origin, &record, i)) {
+            document->SetFailedLine(origin.line);
+            return false;
+        }
+        // The own time specifications of rules and list hosts carry no line of their own.
+        if (origin.line == 0)
+            continue;
+        auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());
+        if (!schedule)
+            return false;
+        schedule->SetDisabled(origin.disabled);
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        schedule->SetName(name);
+        CFWCfgDateTime start = DateTimeFromRecord(record.start), stop = DateTimeFromRecord(record.stop);
+        schedule->SetStart(&start);
+        schedule->SetStop(&stop);
+        bool clamped = false;
+        for (int d = 0; d < 7; ++d) {
+            CFWCfgDayRecord day = DayFromRecord(record.days[d]);
+            clamped = clamped || record.days[d].count > CFWCfgDayRecord::kMaxRanges;
+            schedule->SetDay(&day, d);
+        }
+        if (clamped) {
+            CString reason;
+            reason.Format("SCHEDULES: %s: a day holds more than %u time ranges; the rest are left out.", name,
+                          CFWCfgDayRecord::kMaxRanges);
+            AddCfgMessage(CFGMSG_WARNING, reason);
+            document->AddUnconvertedLine(origin.line);
+        }
+        if (KeepLoadedRow(schedule, origin.line, comment, commentIndex))
+            last = schedule;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}

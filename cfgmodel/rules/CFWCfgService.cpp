@@ -1,0 +1,599 @@
+#include "cfgmodel/rules/CFWCfgService.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+const char kDescription[] =
+    "################### SERVICES - Named protocol definitions\r\n"
+    "#Syntax:\r\n"
+    "# <name> [TIMEOUT {}] <type> <parameters> [ALG {...}] [ICMPRET {}] [SYNRELAY {}]\r\n"
+    "#\r\n"
+    "# Types and example parameters:\r\n"
+    "#   <TCP|UDP|TCPUDP>  [SRC 53,1024-65535] DEST 53 [SYNRELAY {}]\r\n"
+    "#   ICMP  TYPE icmptype1 TYPE icmptype2 TYPECODE icmptype3 code1,code2,...\r\n"
+    "#   IPPROTO  1,2,3-7,9,...\r\n"
+    "#   ALL\r\n"
+    "#   GROUP  SERVICES name1, name2, ... \r\n"
+    "#\r\n"
+    "# TIMEOUT section parameters:\r\n"
+    "#   TIMEOUT { [INITIAL <val>] [ESTABLISH <val>] [CLOSING <val>] }\r\n"
+    "#\r\n"
+    "# ICMP type names accepted in addition to numerical values:\r\n"
+    "#   echo, echo_reply, dest_unreach, quench, redirect, \r\n"
+    "#   router_advertise, router_solicitate, time_exceeded,\r\n"
+    "#   param_problem, timestamp, time_reply,\r\n"
+    "#   info_request, info_reply, addr_mask, addr_mask_reply\r\n"
+    "#   mobile_reg_request, mobile_reg_reply\r\n"
+    "#\r\n"
+    "# ALG section parameters:\r\n"
+    "#   ALG { <algdefinitionname> [MAXSESSIONS <num>] }\r\n"
+    "#\r\n";
+
+constexpr uint32_t kAllPorts = 0xFFFF0000u;  // 0-65535
+
+uint32_t PortRange(uint16_t low, uint16_t high) { return uint32_t(low) | (uint32_t(high) << 16); }
+
+CString PortListText(const CfgPortRanges& ranges)
+{
+    CString text;
+    for (uint32_t range : ranges) {
+        unsigned low = range & 0xFFFF, high = range >> 16;
+        if (low == high)
+            text.AppendFormat("%u,", low);
+        else
+            text.AppendFormat("%u-%u,", low, high);
+    }
+    text.TrimRight(',');
+    return text;
+}
+
+bool WritesSourcePorts(const CfgPortRanges& ranges) { return !ranges.empty() && !(ranges.size() == 1 && ranges[0] == kAllPorts); }
+
+// The XML attribute of an ICMP type number; null for a type 9.x has no attribute for.
+const char* IcmpAttributeName(uint8_t type)
+{
+    switch (type) {
+    case 0: return "EchoReply";
+    case 3: return "DestinationUnreachable";
+    case 4: return "SourceQuenching";
+    case 5: return "Redirect";
+    case 8: return "EchoRequest";
+    case 11: return "TimeExceeded";
+    case 12: return "ParameterProblem";
+    default: return nullptr;
+    }
+}
+
+bool IsAlgCheckedVersion(const CFWCfg* document)
+{
+    uint32_t version = document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000;
+    return version < 8670000 || version >= 8700000;
+}
+
+}  // namespace
+
+CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
+
+CFWCfgService::~CFWCfgService() = default;
+
+void CFWCfgService::SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination)
+{
+    if (m_srcPorts != source || m_destPorts != destination) {
+        m_srcPorts = source;
+        m_destPorts = destination;
+        SetModified(1);
+    }
+}
+
+int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
+{
+    if (!definition || definition->type < CfgService_Ports || definition->type > CfgService_Group)
+        return 0;
+    CFWCfg* document = GetDocument();
+    if (IsAlgCheckedVersion(document)) {
+        if (definition->alg[0]) {
+            char name[sizeof definition->alg + 1] = {};
+            std::memcpy(name, definition->alg, sizeof definition->alg);
+            m_alg.SetTarget(document ? document->FindAlg(name, true) : nullptr);
+            // Named in the XML's WARNING while ALG definitions are not in the model.
+            m_algText = m_alg.GetTarget() ? CString() : CString(name);
+        }
+        m_maxSessions = definition->algMaxSessions;
+    }
+    m_customTimeouts = definition->timeoutsGiven ? 1 : 0;
+    m_initialTimeout = definition->initial;
+    m_establishTimeout = definition->establish;
+    m_closingTimeout = definition->closing;
+    m_icmpRet = definition->icmpRet ? 1 : 0;
+    m_incomplete = false;
+    switch (definition->type) {
+    case CfgService_Ports:
+    case CfgService_PortLists: {
+        if (definition->tcp && definition->udp)
+            m_kind = CFGSVC_TCPUDP;
+        else if (definition->tcp)
+            m_kind = CFGSVC_TCP;
+        else if (definition->udp)
+            m_kind = CFGSVC_UDP;
+        m_synRelay = definition->synRelay ? 1 : 0;
+        CfgPortRanges source, destination;
+        if (definition->type == CfgService_Ports) {
+            source.push_back(PortRange(definition->src.low, definition->src.high));
+            destination.push_back(PortRange(definition->dest.low, definition->dest.high));
+        } else if (definition->pairs) {
+            for (unsigned i = 0; i < definition->srcCount; ++i)
+                source.push_back(PortRange(definition->pairs[i].low, definition->pairs[i].high));
+            for (unsigned i = 0; i < definition->destCount; ++i) {
+                const CfgPortRange& pair = definition->pairs[definition->srcCount + i];
+                destination.push_back(PortRange(pair.low, pair.high));
+            }
+        } else if (definition->srcCount || definition->destCount) {
+            m_incomplete = true;
+        }
+        m_srcPorts = std::move(source);
+        m_destPorts = std::move(destination);
+        break;
+    }
+    case CfgService_Icmp: {
+        m_kind = CFGSVC_ICMP;
+        m_icmpTypes.clear();
+        if (!definition->icmp) {
+            m_allIcmpTypes = 1;
+            break;
+        }
+        m_allIcmpTypes = 0;
+        // The walk stays inside the declared length, and inside the record's own bytes when
+        // the expression lives there.
+        size_t length = std::min<size_t>(definition->icmpLength, kCfgIcmpExpressionMax);
+        if (definition->icmp == definition->inlineIcmp)
+            length = std::min<size_t>(length, sizeof definition->inlineIcmp);
+        if (length < definition->icmpLength)
+            m_incomplete = true;
+        const uint8_t* bytes = definition->icmp;
+        size_t at = 0;
+        while (at + 2 <= length) {
+            uint8_t type = bytes[at];
+            size_t count = bytes[at + 1];
+            if (at + 2 + 2 * count > length) {
+                m_incomplete = true;
+                break;
+            }
+            auto found = std::find_if(m_icmpTypes.begin(), m_icmpTypes.end(),
+                                      [type](const CFWCfgIcmpType& t) { return t.m_type == type; });
+            if (found == m_icmpTypes.end()) {
+                m_icmpTypes.emplace_back();
+                m_icmpTypes.back().m_type = type;
+                found = m_icmpTypes.end() - 1;
+            }
+            for (size_t i = 0; i < count; ++i)
+                found->AddCodeRange(bytes[at + 2 + 2 * i], bytes[at + 3 + 2 * i]);
+            at += 2 + 2 * count;
+        }
+        if (at != length)
+            m_incomplete = true;
+        break;
+    }
+    case CfgService_Protocols: {
+        bool all = true;
+        for (int i = 0; i < 8; ++i) {
+            m_protocols[i] = definition->protocols[i];
+            all = all && m_protocols[i] == ~0u;
+        }
+        m_kind = all ? CFGSVC_ALL : CFGSVC_IPPROTO;
+        break;
+    }
+    case CfgService_Group:
+        m_kind = CFGSVC_GROUP;
+        m_unknownMembers.RemoveAll();
+        SetMembersFromText(definition->memberText, &m_unknownMembers);
+        break;
+    }
+    return 1;
+}
+
+int CFWCfgService::SetMembersFromText(const char* text, CStringArray* unknown)
+{
+    CFWCfg* document = GetDocument();
+    if (!text || !document)
+        return 0;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    CString rest(text);
+    rest.TrimRight(' ');
+    if (rest.IsEmpty())
+        return 0;
+    m_members.RemoveAll();
+    int added = 0;
+    // The parser joins the names with ", "; a group's own text separates them by blanks.
+    const char* cursor = rest;
+    while (*cursor) {
+        size_t length = std::strcspn(cursor, " ,");
+        CString piece(std::string(cursor, length).c_str());
+        cursor += length;
+        if (*cursor)
+            ++cursor;
+        if (piece.IsEmpty())
+            continue;
+        CFWCfgItem* found = document->FindService(piece, false);
+        if (!found) {
+            if (unknown)
+                unknown->Add(piece);
+            continue;
+        }
+        if (found == this || m_members.Contains(found))
+            continue;
+        m_members.Add(found);
+        ++added;
+    }
+    return added;
+}
+
+bool CFWCfgService::IsSameService(const CFWCfgService& other) const
+{
+    if (!IsEqual(&other))
+        return false;
+    if (m_name.CompareNoCase(other.m_name) != 0 || m_kind != other.m_kind || m_icmpRet != other.m_icmpRet ||
+        m_synRelay != other.m_synRelay || GetAlg() != other.GetAlg() || m_algText.CompareNoCase(other.m_algText) != 0)
+        return false;
+    if ((GetAlg() || !m_algText.IsEmpty()) && m_maxSessions != other.m_maxSessions)
+        return false;
+    if (m_customTimeouts != other.m_customTimeouts || m_initialTimeout != other.m_initialTimeout ||
+        m_establishTimeout != other.m_establishTimeout || m_closingTimeout != other.m_closingTimeout)
+        return false;
+    switch (m_kind) {
+    case CFGSVC_TCP:
+    case CFGSVC_UDP:
+    case CFGSVC_TCPUDP:
+        return m_srcPorts == other.m_srcPorts && m_destPorts == other.m_destPorts;
+    case CFGSVC_ICMP: {
+        if (m_allIcmpTypes != other.m_allIcmpTypes)
+            return false;
+        if (m_icmpTypes.size() != other.m_icmpTypes.size())
+            return false;
+        // Every type in both, with equal code ranges: a service differing only in its types
+        // is another service.
+        for (const CFWCfgIcmpType& type : m_icmpTypes) {
+            auto found = std::find_if(other.m_icmpTypes.begin(), other.m_icmpTypes.end(),
+                                      [&](const CFWCfgIcmpType& t) { return t.m_type == type.m_type; });
+            if (found == other.m_icmpTypes.end() || !type.IsEqual(*found))
+                return false;
+        }
+        return true;
+    }
+    case CFGSVC_IPPROTO:
+    case CFGSVC_ALL:
+        return std::equal(std::begin(m_protocols), std::end(m_protocols), std::begin(other.m_protocols));
+    case CFGSVC_GROUP:
+        if (m_members.GetCount() != other.m_members.GetCount())
+            return false;
+        for (int i = 0; i < m_members.GetCount(); ++i) {
+            if (!other.m_members.Contains(m_members.GetAt(i)))
+                return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool CFWCfgService::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_SERVICE), 32, error, CFGNAME_NO_TRIM)) {
+        SetErrorText(error);
+        return false;
+    }
+    CFWCfgSect* section = GetSection();
+    try {
+        if (section && !section->ValidateItem(this)) {
+            SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+            return false;
+        }
+    } catch (CFWCfgItemException* e) {
+        delete e;
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgService::GetProtocolText() const
+{
+    CString text;
+    unsigned p = 0;
+    while (p < 256) {
+        if (!IsProtocolSet(p)) {
+            ++p;
+            continue;
+        }
+        unsigned first = p;
+        while (p + 1 < 256 && IsProtocolSet(p + 1))
+            ++p;
+        if (!text.IsEmpty())
+            text += ", ";
+        if (first == p)
+            text.AppendFormat("%u", first);
+        else
+            text.AppendFormat("%u-%u", first, p);
+        ++p;
+    }
+    return text;
+}
+
+CString CFWCfgService::GetParameterText() const
+{
+    CString text;
+    switch (m_kind) {
+    case CFGSVC_TCP:
+    case CFGSVC_UDP:
+    case CFGSVC_TCPUDP:
+        if (WritesSourcePorts(m_srcPorts))
+            text = "SRC " + PortListText(m_srcPorts);
+        if (!m_destPorts.empty())
+            text += " DEST " + PortListText(m_destPorts);
+        break;
+    case CFGSVC_ICMP:
+        for (const CFWCfgIcmpType& type : m_icmpTypes) {
+            text += type.HasNoCodes() ? "TYPE" : "TYPECODE";
+            text += " " + type.GetTypeName() + " " + type.GetCodesText() + " ";
+        }
+        break;
+    case CFGSVC_IPPROTO:
+        text = "PROTO " + GetProtocolText();
+        break;
+    case CFGSVC_GROUP:
+        text = "SERVICES { ";
+        for (int i = 0; i < m_members.GetCount(); ++i)
+            text += m_members.GetAt(i)->GetName() + " ";
+        text += " }";
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+bool CFWCfgService::WritesAlgClause() const
+{
+    // An ALG the model does not hold is not written back: the text holds no definition of it,
+    // and the parser refuses a service naming an unknown ALG.
+    return IsAlgCheckedVersion(GetDocument()) && GetAlg() && m_kind != CFGSVC_GROUP;
+}
+
+CString CFWCfgService::GetAlgClause() const
+{
+    if (!WritesAlgClause())
+        return CString();
+    CString clause = "ALG { " + GetAlg()->GetName();
+    if (m_maxSessions)
+        clause.AppendFormat(" MAXSESSIONS %u", m_maxSessions);
+    return clause + " }";
+}
+
+CString CFWCfgService::GetCfgText() const
+{
+    // A group left without members is refused by the 8.x parser: it is left out.
+    if (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0)
+        return CString();
+    CString timeouts;
+    if (m_customTimeouts) {
+        timeouts = "TIMEOUT { ";
+        if (m_initialTimeout)
+            timeouts.AppendFormat("INITIAL %u ", m_initialTimeout);
+        if (m_establishTimeout)
+            timeouts.AppendFormat("ESTABLISH %u ", m_establishTimeout);
+        if (m_closingTimeout)
+            timeouts.AppendFormat("CLOSING %u ", m_closingTimeout);
+        timeouts += " }";
+    }
+    CString kind;
+    FindServiceTypeText(m_kind, kind, 0);
+    CString line;
+    line.Format("%s %s %s %s %s %s %s\r\n", static_cast<const char*>(m_name), static_cast<const char*>(timeouts),
+                static_cast<const char*>(kind), static_cast<const char*>(GetParameterText()),
+                static_cast<const char*>(GetAlgClause()),
+                m_kind != CFGSVC_GROUP && m_icmpRet ? "ICMPRet {}" : "",
+                m_synRelay && (m_kind == CFGSVC_TCP || m_kind == CFGSVC_TCPUDP) ? "SYNRelay {}" : "");
+    return line;
+}
+
+CString CFWCfgService::GetDescription(int suppress) const
+{
+    if (suppress)
+        return CString();
+    CString kind;
+    FindServiceTypeText(m_kind, kind, 0);
+    CString text;
+    text.Format("%s %s ", static_cast<const char*>(kind), static_cast<const char*>(GetParameterText()));
+    text += GetAlgClause();
+    if (text.GetLength() >= 32)
+        text = text.Left(27) + "...";
+    return text;
+}
+
+CString CFWCfgService::GetXml(int)
+{
+    if (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) {
+        AddCfgItemMessage(CFGMSG_ERROR, this, "Service group is empty; it is left out.");
+        return CString();
+    }
+    std::string xml = "<Service";
+    switch (m_kind) {
+    case CFGSVC_TCP:
+    case CFGSVC_UDP:
+    case CFGSVC_TCPUDP:
+        xml += "TCPUDP ";
+        AppendXmlAttr(xml, "Type", m_kind == CFGSVC_TCP ? "TCP" : m_kind == CFGSVC_UDP ? "UDP" : "TCPUDP");
+        if (WritesSourcePorts(m_srcPorts))
+            AppendXmlAttr(xml, "SourcePorts", PortListText(m_srcPorts));
+        if (!m_destPorts.empty())
+            AppendXmlAttr(xml, "DestinationPorts", PortListText(m_destPorts));
+        break;
+    case CFGSVC_ICMP: {
+        xml += "ICMP ";
+        // Left out, MessageTypes is "All" in 9.x and the listed types would no longer narrow
+        // the service: written once whenever a type is listed.
+        if (!m_icmpTypes.empty())
+            AppendXmlAttr(xml, "MessageTypes", "Specific");
+        for (const CFWCfgIcmpType& type : m_icmpTypes) {
+            const char* name = IcmpAttributeName(type.m_type);
+            if (!name) {
+                AddCfgItemMessage(CFGMSG_WARNING, this, "ICMP types other than standard used, ignored...");
+                continue;
+            }
+            xml += name;
+            xml += "=\"True\" ";
+            if (!type.HasNoCodes()) {
+                xml += name;
+                xml += "Codes=\"";
+                xml += type.GetCodesText().Str();
+                xml += "\" ";
+            }
+        }
+        break;
+    }
+    case CFGSVC_IPPROTO:
+    case CFGSVC_ALL:
+        xml += "IPProto IPProto=\"";
+        xml += m_kind == CFGSVC_ALL ? std::string("0-255") : GetProtocolText().Str();
+        xml += "\" ";
+        break;
+    case CFGSVC_GROUP: {
+        xml += "Group ";
+        CString members;
+        for (int i = 0; i < m_members.GetCount(); ++i)
+            members += m_members.GetAt(i)->GetName() + ",";
+        members.TrimRight(',');
+        AppendXmlAttr(xml, "Members", members);
+        break;
+    }
+    default:
+        break;
+    }
+    for (int i = 0; i < m_unknownMembers.GetSize(); ++i) {
+        CString reason;
+        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>(m_unknownMembers[i]));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+    }
+    if (m_incomplete)
+        AddCfgItemMessage(CFGMSG_WARNING, this, "the parser's definition was cut short; the rest is left out.");
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(xml, "Name", m_name);
+    if (GetAlg()) {
+        AppendXmlAttr(xml, "ALG", GetAlg()->GetName());
+    } else if (!m_algText.IsEmpty()) {
+        CString reason;
+        reason.Format("ALG %s is not converted; the service is written without it.", static_cast<const char*>(m_algText));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+    }
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    if (m_kind != CFGSVC_GROUP) {
+        if (m_synRelay)
+            AppendXmlAttr(xml, "SYNRelay", "True");
+        if (m_icmpRet)
+            AppendXmlAttr(xml, "PassICMPReturn", "True");
+        if (m_maxSessions > 0 && GetAlg())
+            AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
+        if (m_customTimeouts) {
+            AppendXmlAttr(xml, "UseCustomTimeouts", "True");
+            if (m_initialTimeout)
+                AppendXmlLimitAttr(xml, "InitialTimeout", m_initialTimeout, this);
+            if (m_establishTimeout)
+                AppendXmlLimitAttr(xml, "EstablishTimeout", m_establishTimeout, this);
+            if (m_closingTimeout)
+                AppendXmlLimitAttr(xml, "ClosingTimeout", m_closingTimeout, this);
+        }
+    }
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return CString(xml.c_str());
+}
+
+// ---- the section ----
+
+CFWCfgServicesSect::CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgNamedRowsSect(document, parentSection)
+{
+    SetName("SERVICES");
+    SetDescription(kDescription);
+}
+
+CFWCfgItem* CFWCfgServicesSect::CreateItem() { return new CFWCfgService(this); }
+
+CFWCfgService* CFWCfgServicesSect::FindService(const char* name, bool searchParent)
+{
+    if (!name || !*name)
+        return nullptr;
+    CString key(name);
+    key.Trim(' ');
+    for (CFWCfgSect* section = this; section; section = searchParent ? section->GetParentSection() : nullptr) {
+        auto* services = dynamic_cast<CFWCfgServicesSect*>(section);
+        CFWCfgItem* found = services ? services->CFWCfgSect::FindItem(key) : section->FindItem(key);
+        if (found)
+            return dynamic_cast<CFWCfgService*>(found);
+    }
+    return nullptr;
+}
+
+bool CFWCfgServicesSect::IsItemUnique(CFWCfgItem* entry)
+{
+    return IsUniqueAmongSameName(entry, &CFWCfgService::IsSameService);
+}
+
+bool CFWCfgServicesSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    const uint32_t count = Cfg_GetServiceCount();
+    ReserveItems(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgServiceRec record{};
+        if (!Cfg_GetService(&origin, &record, i)) {
+            document->SetFailedLine(origin.line);
+            return false;
+        }
+        auto* service = static_cast<CFWCfgService*>(CreateItem());
+        if (!service)
+            return false;
+        service->SetDisabled(origin.disabled);
+        char name[sizeof record.name + 1] = {};
+        std::memcpy(name, record.name, sizeof record.name);
+        service->SetName(name);
+        if (!service->LoadFromRecord(record.definition)) {
+            // A kind the model does not know: the line stays in the text only.
+            CString reason;
+            reason.Format("SERVICES: %s: the definition's kind %u is not known; it is left out.", name,
+                          record.definition ? unsigned(record.definition->type) : 0u);
+            AddCfgMessage(CFGMSG_WARNING, reason);
+            document->AddUnconvertedLine(origin.line);
+            service->DoDelete();
+            continue;
+        }
+        if (service->HasLostParts())
+            document->AddUnconvertedLine(origin.line);
+        if (KeepLoadedRow(service, origin.line, comment, commentIndex))
+            last = service;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}

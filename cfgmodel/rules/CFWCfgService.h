@@ -1,0 +1,121 @@
+// SERVICES: named protocol definitions (TCP/UDP port sets, ICMP message sets, IP protocol
+// sets and groups of services) that rules, ALGs and list hosts name.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
+
+struct CfgServiceDef;
+
+enum : uint16_t {
+    CFGSVC_TCP = 1,
+    CFGSVC_UDP = 2,
+    CFGSVC_TCPUDP = 3,
+    CFGSVC_ICMP = 4,
+    CFGSVC_IPPROTO = 5,
+    CFGSVC_GROUP = 6,
+    CFGSVC_ALL = 7,
+};
+
+class CFWCfgServiceRefList : public CFWCfgTypedRefList<CFWCfgService> {
+public:
+    using CFWCfgTypedRefList::CFWCfgTypedRefList;
+};
+
+class CFWCfgAlgRef : public CFWCfgTypedRef<CFWCfgItem> {
+public:
+    using CFWCfgTypedRef::CFWCfgTypedRef;
+};
+
+// A port range: low in the low half, high in the high half.
+using CfgPortRanges = std::vector<uint32_t>;
+
+class CFWCfgService : public CFWCfgItem {
+public:
+    explicit CFWCfgService(CFWCfgSect* section);
+    ~CFWCfgService() override;
+
+    bool IsGroup() const override { return m_kind == CFGSVC_GROUP; }
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    const char* GetNameSz() const override { return m_name; }
+    void SetName(const CString& name) override { Rename(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int flags) const override;
+
+    // 1 when the definition was taken, 0 for none or a kind the model does not know.
+    int LoadFromRecord(const CfgServiceDef* definition);
+    // Fills a group's members from the parser's text (names separated by blanks); answers
+    // the number added. Names that find no service are added to `unknown` when given.
+    int SetMembersFromText(const char* text, CStringArray* unknown = nullptr);
+    bool IsSameService(const CFWCfgService& other) const;
+
+    uint16_t GetKind() const { return m_kind; }
+    void SetKind(uint16_t kind) { SetShort(m_kind, kind); }
+    const CfgPortRanges& GetSourcePorts() const { return m_srcPorts; }
+    const CfgPortRanges& GetDestPorts() const { return m_destPorts; }
+    void SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination);
+    bool MatchesAllIcmpTypes() const { return m_allIcmpTypes != 0; }
+    const std::vector<CFWCfgIcmpType>& GetIcmpTypes() const { return m_icmpTypes; }
+    const CFWCfgServiceRefList& GetMembers() const { return m_members; }
+    CFWCfgItem* GetAlg() const { return m_alg.GetTarget(); }
+    bool IsProtocolSet(unsigned protocol) const { return (m_protocols[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
+    // "1, 6, 17" / "0-255": the runs of the protocol set.
+    CString GetProtocolText() const;
+    // The kind's parameters as the 8.x line writes them.
+    CString GetParameterText() const;
+    // Something of the parser's definition could not be held (a member that names no
+    // service, a definition cut short, a group left empty, an ALG the model does not hold):
+    // its line is marked.
+    bool HasLostParts() const
+    {
+        return m_incomplete || m_unknownMembers.GetSize() > 0 || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
+               !m_algText.IsEmpty();
+    }
+
+private:
+    CString GetAlgClause() const;
+    bool WritesAlgClause() const;
+
+    CString m_name;
+    uint16_t m_kind = CFGSVC_TCP;
+    CFWCfgAlgRef m_alg;
+    uint32_t m_maxSessions = 0;
+    uint32_t m_icmpRet = 0;
+    uint32_t m_synRelay = 0;
+    uint32_t m_customTimeouts = 0;
+    uint32_t m_initialTimeout = 0;
+    uint32_t m_establishTimeout = 0;
+    uint32_t m_closingTimeout = 0;
+    CfgPortRanges m_srcPorts;
+    CfgPortRanges m_destPorts{0};
+    uint32_t m_allIcmpTypes = 1;
+    std::vector<CFWCfgIcmpType> m_icmpTypes;
+    uint32_t m_protocols[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    CFWCfgServiceRefList m_members;
+    // The ALG's name when the model does not hold the ALG.
+    CString m_algText;
+    CStringArray m_unknownMembers;
+    bool m_incomplete = false;
+};
+
+class CFWCfgServicesSect : public CFWCfgNamedRowsSect {
+public:
+    CFWCfgServicesSect(CFWCfg* document, CFWCfgSect* parentSection);
+
+    bool Parse() override;
+    bool IsItemUnique(CFWCfgItem* entry) override;
+    CFWCfgItem* CreateItem() override;
+    CFWCfgItem* FindItem(const char* name) override { return FindService(name, false); }
+
+    // Case ignored, blanks around the name ignored; the parent sections after this one
+    // when searchParent is set.
+    CFWCfgService* FindService(const char* name, bool searchParent);
+};
