@@ -526,6 +526,17 @@ CFWCfgItem* CFWCfg::FindNetObject(const char* text, int* status)
     return section ? section->ResolveAddress(text, status) : nullptr;
 }
 
+CFWCfgItem* CFWCfg::FindNetObjectMarking(const char* text, int32_t line)
+{
+    if (!text || !*text)
+        return nullptr;
+    int status = 1;
+    CFWCfgItem* object = FindNetObject(text, &status);
+    if (status == 2)
+        AddUnconvertedLine(static_cast<uint32_t>(line));
+    return object;
+}
+
 CFWCfgItem* CFWCfg::ResolveAddress(const char* text)
 {
     CFWCfgNetObjectsSect* section = GetLookupSections().netObjects;

@@ -72,6 +72,9 @@ public:
 
     // Object lookups; null when the section or the object is missing.
     CFWCfgItem* FindNetObject(const char* text, int* status);
+    // The object of an address expression of a row read at `line`; an empty text finds
+    // nothing, and a text the model cannot represent marks the line unconverted.
+    CFWCfgItem* FindNetObjectMarking(const char* text, int32_t line);
     CFWCfgItem* ResolveAddress(const char* text);
     CFWCfgItem* FindEthernetIface(const char* name);
     CFWCfgItem* FindInterface(const char* name);

@@ -66,17 +66,6 @@ constexpr uint16_t kNatFromIPPool = 0x80;
 
 CString Text(const char* text) { return CString(text ? text : ""); }
 
-CFWCfgItem* FindNetObjectMarked(CFWCfg* document, const char* text, int32_t line)
-{
-    if (!text || !*text)
-        return nullptr;
-    int status = 1;
-    CFWCfgItem* object = document->FindNetObject(text, &status);
-    if (status == 2)
-        document->AddUnconvertedLine(static_cast<uint32_t>(line));
-    return object;
-}
-
 }  // namespace
 
 // ---- IP pools ----
@@ -255,12 +244,12 @@ bool CFWCfgIPPoolSect::Parse()
         pool->SetDisabled(origin.disabled);
         pool->SetName(RecordText(record.name));
         pool->SetServerOnIface(record.hasIface);
-        pool->SetServerFilter(FindNetObjectMarked(document, record.serverFilter, origin.line));
-        pool->SetServer(FindNetObjectMarked(document, record.server, origin.line));
+        pool->SetServerFilter(document->FindNetObjectMarking(record.serverFilter, origin.line));
+        pool->SetServer(document->FindNetObjectMarking(record.server, origin.line));
         pool->SetSender(document->ResolveAddress(RecordText(record.senderIp)));
         pool->SetMacRangeStart(RecordText(record.macLow));
         pool->SetMacRangeEnd(RecordText(record.macHigh));
-        pool->SetAddressFilter(FindNetObjectMarked(document, record.ipFilter, origin.line));
+        pool->SetAddressFilter(document->FindNetObjectMarking(record.ipFilter, origin.line));
         pool->SetCounters(record.maxFree, record.prefetch, record.maxClients);
         // Interfaces, groups and routing tables may belong to sections parsed later.
         Pending pending{pool, origin.line, RecordText(record.iface), RecordText(record.recvIface),
@@ -441,7 +430,7 @@ bool CFWCfgNATPoolSect::Parse()
         CString ipPool = RecordText(record.ipPoolName);
         pool->SetIPPool(ipPools && !ipPool.IsEmpty() ? ipPools->FindItemInherited(ipPool, true) : nullptr);
         pool->SetCount(record.count);
-        pool->SetRange(FindNetObjectMarked(document, record.addressRange, origin.line));
+        pool->SetRange(document->FindNetObjectMarking(record.addressRange, origin.line));
         pool->SetExpire(record.expire);
         pool->SetMaxStates(record.maxStates);
         if (record.proxyArp && *record.proxyArp)

@@ -14,18 +14,6 @@ namespace {
 
 CString Text(const char* text) { return CString(text ? text : ""); }
 
-// The object of an address expression; a text the model cannot represent marks the line.
-CFWCfgItem* FindMarked(CFWCfg* document, const char* text, int32_t line)
-{
-    if (!text || !*text)
-        return nullptr;
-    int status = 1;
-    CFWCfgItem* object = document->FindNetObject(text, &status);
-    if (status == 2)
-        document->AddUnconvertedLine(static_cast<uint32_t>(line));
-    return object;
-}
-
 void SetNetObject(CFWCfgNetObjectRef& ref, CFWCfgItem* object)
 {
     ref.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
@@ -168,9 +156,9 @@ bool CFWCfgCfgModePoolSect::Parse()
         if (!pool->GetIPPool())
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
     }
-    SetNetObject(pool->m_pool, FindMarked(document, record.pool, origin.line));
+    SetNetObject(pool->m_pool, document->FindNetObjectMarking(record.pool, origin.line));
     SetNetObject(pool->m_netmask, document->ResolveAddress(Text(record.netmask)));
-    SetNetObject(pool->m_subnets, FindMarked(document, record.subnets, origin.line));
+    SetNetObject(pool->m_subnets, document->FindNetObjectMarking(record.subnets, origin.line));
     SetNetObject(pool->m_dhcpServer, document->ResolveAddress(Text(record.dhcpServer)));
     SetNetObject(pool->m_dnsServer, document->ResolveAddress(Text(record.dnsServer)));
     SetNetObject(pool->m_nbnsServer, document->ResolveAddress(Text(record.nbnsServer)));
