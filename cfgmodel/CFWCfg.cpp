@@ -8,6 +8,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -54,7 +55,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, LogHosts, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -69,7 +70,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"USERDBLIST", true, SectKind::Stub},
     {"ALGS", true, SectKind::Stub},
     {"SERVICES", true, SectKind::Services},
-    {"LOGHOSTS", true, SectKind::Stub},
+    {"LOGHOSTS", true, SectKind::LogHosts},
     {"PIPES", false, SectKind::Pipes},
     {"IFACES", false, SectKind::Ifaces},
     {"PPPOEIFACES", false, SectKind::PPPoE},
@@ -363,6 +364,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::LogHosts:
+            section = new CFWCfgLogHostsSect(this, parent);
             break;
         case SectKind::Services:
             section = new CFWCfgServicesSect(this, parent);

@@ -144,4 +144,11 @@ enum : unsigned {
     IDS_CFG_PRIMARY_DHCP = 29332,
     IDS_CFG_SUBNETS = 29333,
     IDS_CFG_XCBC_NEEDS_IKEV2 = 30108,
+    // Log receivers.
+    IDS_CFG_HOST_NAME_IN_USE = 29011,
+    IDS_CFG_RECEIVER_NO_FACILITY = 29034,
+    IDS_CFG_RECEIVER_GROUP_IN_GROUP = 29138,
+    IDS_CFG_COMMUNITY = 29146,           // "community"
+    IDS_CFG_RECEIVER = 29380,            // "receiver"
+    IDS_CFG_RECEIVER_NO_HOST = 29381,
 };

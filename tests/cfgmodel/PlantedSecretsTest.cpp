@@ -288,4 +288,38 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
     }
 }
 
+// A receiver's SNMP2c community is kept in the positions its formats give it: the 8.x line and
+// the Community attribute. The receiver's repeat count is beyond the 9.x integers, so the write
+// names the receiver in a WARNING; neither that nor its check shows the community.
+TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
+{
+    const std::string community = kQuoted;
+    const std::string text = std::string(kIfaces) + "END\r\nLOGHOSTS\r\nNAME trap SNMP2C 10.0.0.6 { COMMUNITY \"" +
+                             community + "\" REPEAT 4000000000 }\r\nEND\r\n";
+    cfgmodeltest::MessageLog messages;
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+    CString xml, cfg;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+    const std::string comments = cfgmodeltest::XmlComments(xml.Str());
+    EXPECT_NE(std::string::npos, comments.find("trap: RepeatCount 4000000000 is above the 9.x maximum")) << comments;
+    std::string reports = comments + messages.all + doc->GetParserOutput().Str();
+    int recheck = 0;
+    ASSERT_EQ(1, doc->Write(cfg, 0, 4, kDate, &recheck));
+    reports += doc->GetParserOutput().Str() + cfgmodeltest::EntryErrorTexts(*doc);
+    EXPECT_EQ(Leak(reports, community), "") << reports;
+    // The XML escape writes '#' as the gateway's entity.
+    const std::string escaped = Replace(community, "#", "&num;");
+    const std::string attribute = "Community=\"" + escaped + "\"";
+    const size_t inXml = xml.Str().find(attribute);
+    EXPECT_NE(std::string::npos, inXml) << xml.Str();
+    EXPECT_EQ(xml.Str().find(escaped), inXml + 11);
+    EXPECT_EQ(std::string::npos, xml.Str().find(escaped, inXml + attribute.size()));
+    const std::string line = "COMMUNITY \"" + community + "\" PORT 162 REPEAT 4000000000 ";
+    EXPECT_NE(std::string::npos, cfg.Str().find(line)) << cfg.Str();
+    EXPECT_EQ(cfg.Str().find(community), cfg.Str().find(line) + 11);
+    EXPECT_EQ(std::string::npos, cfg.Str().find(community, cfg.Str().find(line) + line.size()));
+}
+
 }  // namespace
