@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "IfaceFixture.h"
+#include "RuleFixture.h"
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
@@ -17,57 +18,7 @@
 namespace {
 
 using namespace ifacetest;
-
-// The least a rule set adds to the bases: its 8.x line and element from their pieces.
-class TestRule : public CFWCfgPipeChainRule {
-public:
-    using CFWCfgPipeChainRule::CFWCfgPipeChainRule;
-
-    CString GetCfgText() const override
-    {
-        return "NAME " + m_name + GetPipeText(false) + GetScheduleText() + " " + GetServiceText() + "\r\n";
-    }
-    CString GetXml(int) override
-    {
-        CString service, schedule;
-        AddAutoCreatedObjects(service, schedule);
-        CString xml = "<TestRule ";
-        AppendXmlAttr(xml, "Name", m_name);
-        AppendXmlAttr(xml, "Service", service);
-        if (!schedule.IsEmpty())
-            AppendXmlAttr(xml, "Schedule", schedule);
-        xml += GetPipeXml();
-        AppendXmlEntryState(xml, this);
-        return xml + "/>\r\n";
-    }
-};
-
-// Reads the pipe-rule records of the parser, as a rule set does.
-class TestRulesSect : public CFWCfgRuleListSectBase {
-public:
-    explicit TestRulesSect(CFWCfg* document) : CFWCfgRuleListSectBase(document, nullptr) { SetName("TESTRULES"); }
-
-    CFWCfgItem* CreateItem() override { return new TestRule(this); }
-    bool Parse() override
-    {
-        CString comment;
-        int commentIndex = 0;
-        for (uint32_t i = 0; i < Cfg_GetPipeRuleCount(); ++i) {
-            CfgOrigin origin{};
-            CfgRuleRec record{};
-            if (!Cfg_GetPipeRule(&origin, &record, i))
-                return false;
-            auto* rule = static_cast<TestRule*>(CreateItem());
-            rule->SetDisabled(origin.disabled);
-            rule->LoadFilterFromRecord(record, origin.line);
-            ApplyRuleSchedule(rule, &record, origin.line);
-            rule->LoadServiceFromRecord(record, origin.line);
-            rule->LoadPipesFromRecord(record, origin.line);
-            KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        }
-        return true;
-    }
-};
+using namespace ruletest;
 
 class RuleBase : public SectionsFixture {
 protected:
@@ -455,7 +406,38 @@ TEST_F(RuleBase, TheXmlWriteAddsTheInlineObjectsToTheAutoCreatedSection)
                                           "Name=\"AutoRuleService_0\""))
         << xml;
     EXPECT_NE(std::string::npos, xml.find("<ScheduleProfile Name=\"AutoRuleSchedule_1\" Fri=\"09:30-12\" ")) << xml;
-    EXPECT_EQ("NAME web SCHEDULE { TIMESPEC { FRI 09:30-12  }  } TCP 443 443 \r\n", At(0)->GetCfgText().Str());
+    EXPECT_EQ("NAME web PIPE { } SCHEDULE { TIMESPEC { FRI 09:30-12  }  } lan 10.0.0.0/24 wan 0.0.0.0/0 TCP 443 443 \r\n",
+              At(0)->GetCfgText().Str());
+}
+
+}  // namespace
+
+namespace {
+
+// Names carry what XML must escape; the auto-created objects and the pipe attributes stay
+// well formed, checked by xmllint and a strict UTF-8 decode.
+TEST_F(RuleBase, HostileNamesKeepTheWrittenElementsWellFormed)
+{
+    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
+        GTEST_SKIP() << "xmllint or python3 is not installed";
+    MakeWithRules();
+    CfgRuleRec rule = Rule("r", "ICMP");
+    rule.icmpAll = 0;
+    rule.icmpEchoReply = 1;
+    rule.schedule.isInline = 1;
+    rule.schedule.days[6].ranges[0] = {0, 1440};
+    rule.schedule.days[6].count = 1;
+    LoadRules({rule});
+    const char* const hostile = "a\"q\"<b>&'c' -- #d \xE9t\xE9 -";
+    m_pipes->CreateItem()->SetName(hostile);
+    TestRule* r = At(0);
+    r->SetName(hostile);
+    r->AddForwardPipe(m_pipes->FindPipe(hostile));
+    std::string xml = Write(0x102, {"TESTRULES"});
+    EXPECT_EQ("", fltest::XmlProblems(xml));
+    EXPECT_NE(std::string::npos, xml.find("Comments=\"Autocreated (rule name: a&quot;q&quot;&lt;b&gt;&amp;&apos;c&apos;"))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("ForwardChain=\"a&quot;q&quot;&lt;b&gt;")) << xml;
 }
 
 }  // namespace
