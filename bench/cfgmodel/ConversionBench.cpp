@@ -157,8 +157,9 @@ std::string Text(size_t lines)
         switch (i % 4) {
         case 1: row += " METRIC " + std::to_string(1 + i % 100) + " PROXYARP " + card(i + 1); break;
         case 2:
-            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i, 25) + " PROTO ICMP } HOST { IP " +
-                   Address(i, 26) + " PORT 80 PROTO TCP } }";
+            // Monitored hosts lie in the route's network (the parser refuses others).
+            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i * 256 + 9, 23) +
+                   " PROTO ICMP } HOST { IP " + Address(i * 256 + 10, 23) + " PORT 80 PROTO TCP } }";
             break;
         case 3: row += " LOCALIP { " + Address(i, 27) + " }"; break;
         }
