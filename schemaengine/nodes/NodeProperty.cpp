@@ -121,7 +121,7 @@ RefPtr<Object> NodeProperty::CopyOf(const Object* value) const {
 }
 
 bool NodeProperty::IsReference() const noexcept {
-    return NodeClassPropertyRef::Cast(m_definition.Get()) != nullptr;
+    return m_definition != nullptr && m_definition->IsReferenceDefinition();
 }
 
 bool NodeProperty::IsDNProperty() const noexcept {
@@ -591,6 +591,30 @@ void NodeProperty::UpdateReferrers(ArrayList* before) {
     }
     RefPtr<ArrayList> after = GetAllReferencedNodes();
     if (after == nullptr) {
+        return;
+    }
+    // Nodes compare by identity. Most values hold a node or two: a look along the other list
+    // costs less than two tables; long lists take the tables.
+    constexpr int kShortList = 8;
+    if (before->get_Count() <= kShortList && after->get_Count() <= kShortList) {
+        auto holds = [](const ArrayList* list, const Object* item) {
+            for (int i = 0; i < list->get_Count(); ++i) {
+                if (list->get_Item(i) == item) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < after->get_Count(); ++i) {
+            if (!holds(before, after->get_Item(i))) {
+                static_cast<Node*>(after->get_Item(i))->AddReferrer(this);
+            }
+        }
+        for (int i = 0; i < before->get_Count(); ++i) {
+            if (!holds(after, before->get_Item(i))) {
+                static_cast<Node*>(before->get_Item(i))->RemoveReferrer(this);
+            }
+        }
         return;
     }
     RefPtr<HashTable> beforeSet = new HashTable();
