@@ -60,9 +60,10 @@ void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row
 
 // About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
 // every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
-// other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP and L2TP
-// clients, L2TP servers), groups, ARP entries of every type, DHCP relays, servers and server
-// pools with static hosts, IP and NAT pools, comments and a plain-text block.
+// other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
+// and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
+// ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
+// servers and server pools with static hosts, IP and NAT pools, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -74,6 +75,9 @@ std::string Text(size_t lines)
     const size_t servers = lines / 20;
     const size_t serverPools = lines / 500;
     const size_t pools = lines / 40;
+    const size_t routes = lines / 50;
+    const size_t tables = lines / 5000 + 1;
+    const size_t tableRoutes = 20;
     auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
     std::string text;
     text.reserve(lines * 64);
@@ -170,6 +174,25 @@ std::string Text(size_t lines)
             break;
         default: Row(text, i, "Dynamic " + card(i) + " " + Address(i, 17) + " " + Mac(i, 2)); break;
         }
+    }
+    text += "END\r\nROUTES\r\n";
+    for (size_t i = 0; i < routes; ++i) {
+        std::string row = card(i) + " " + Address(i * 256, 23) + "/24 " + Address(i, 24);
+        switch (i % 4) {
+        case 1: row += " METRIC " + std::to_string(1 + i % 100) + " PROXYARP " + card(i + 1); break;
+        case 2:
+            // Monitored hosts lie in the route's network (the parser refuses others).
+            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i * 256 + 9, 23) +
+                   " PROTO ICMP } HOST { IP " + Address(i * 256 + 10, 23) + " PORT 80 PROTO TCP } }";
+            break;
+        case 3: row += " LOCALIP { " + Address(i, 27) + " }"; break;
+        }
+        Row(text, i, row);
+    }
+    for (size_t t = 0; t < tables; ++t) {
+        text += "END\r\nROUTES\r\n  PBRTABLE pbr" + std::to_string(t) + (t % 2 ? " ORDERING FIRST" : " NOIFACEROUTES") + "\r\n";
+        for (size_t i = 0; i < tableRoutes; ++i)
+            Row(text, i, card(t + i) + " " + Address(i * 256, 28 + t % 4) + "/24 " + Address(t * tableRoutes + i, 24));
     }
     text += "END\r\nDHCPRELAY\r\n";
     for (size_t i = 0; i < relays; ++i) {
