@@ -13,6 +13,7 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -54,7 +55,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Algs, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -67,7 +68,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"SETTINGS", false, SectKind::Settings},
     {"NETOBJECTS", true, SectKind::NetObjects},
     {"USERDBLIST", true, SectKind::Stub},
-    {"ALGS", true, SectKind::Stub},
+    {"ALGS", true, SectKind::Algs},
     {"SERVICES", true, SectKind::Services},
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Pipes},
@@ -363,6 +364,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Algs:
+            section = new CFWCfgALGsSect(this, parent);
             break;
         case SectKind::Services:
             section = new CFWCfgServicesSect(this, parent);

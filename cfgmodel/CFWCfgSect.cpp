@@ -1311,7 +1311,7 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (text.IsEmpty())
             continue;
         out += "  ";
-        if (entry->IsDisabled() && !(flags & kWriteXml))
+        if (entry->IsDisabled() && !(flags & kWriteXml) && WritesRemPrefix())
             out += "REM ";
         out += text;
     }
