@@ -14,6 +14,7 @@
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -55,7 +56,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Algs, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -78,7 +79,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"PPTPL2TPIFACES", false, SectKind::PPTPL2TP},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
     {"IPPOOL", false, SectKind::IPPool},
-    {"CERTIFICATES", true, SectKind::Stub},
+    {"CERTIFICATES", true, SectKind::Certificates},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
@@ -364,6 +365,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Certificates:
+            section = new CFWCfgCertificatesSect(this, parent);
             break;
         case SectKind::Algs:
             section = new CFWCfgALGsSect(this, parent);

@@ -248,13 +248,15 @@ CString CFWCfgSect::GetDescription(int flags) const
     return CString(m_description);
 }
 
-CString CFWCfgSect::GetHeader(int flags)
+CString CFWCfgSect::GetHeader(int flags) { return GetHeaderNamed(flags, m_sectionName); }
+
+CString CFWCfgSect::GetHeaderNamed(int flags, const CString& name) const
 {
     CString header = GetDescription(flags) + "\r\n";
     if (flags & kWriteXml)
-        header += CString("<!-- ") + XmlCommentText(m_sectionName) + " -->";
+        header += CString("<!-- ") + XmlCommentText(name) + " -->";
     else
-        header += m_sectionName;
+        header += name;
     header += "\r\n";
     return header;
 }

@@ -72,6 +72,8 @@ public:
     virtual bool WantsComments();
     virtual void RebuildSectionName();
     virtual CString GetHeader(int flags);
+    // The default header with another name on the section's line.
+    CString GetHeaderNamed(int flags, const CString& name) const;
     virtual CString GetFooter(int flags);
     virtual bool CanWriteItem(CFWCfgItem* entry, CFWCfg* writtenDocument);
     virtual bool CollectDependentSections(CStringArray& names);
