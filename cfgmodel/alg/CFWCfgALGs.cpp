@@ -4,12 +4,12 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/alg/AlgParams.h"
 #include "cfgmodel/alg/AlgStringIds.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
@@ -146,14 +146,8 @@ bool CFWCfgALG::Validate()
 {
     SetErrorText(CString());
     CString error;
-    CString label = LoadStringFormat(IDS_CFG_ALG);
-    if (!ValidateObjectName(m_name, label, 32, error, 0)) {
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_ALG, error)) {
         SetErrorText(error);
-        return false;
-    }
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this)) {
-        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
         return false;
     }
     if (m_type.IsEmpty()) {
@@ -190,10 +184,7 @@ CString CFWCfgALG::GetXml(int)
         // A type that is no plain word would break the element: then nothing is written.
         if (IsElementWord(m_type)) {
             xml = "<ALG_" + m_type + " ";
-            if (IsDisabled())
-                xml += " disabled=\"1\" ";
-            if (GetCommentGroup() > 0)
-                xml.AppendFormat("CommentGroup=\"%ld\" ", GetCommentGroup());
+            AppendXmlEntryState(xml, this);
             xml += "/>\r\n";
         }
         AddCfgItemMessage(CFGMSG_ERROR, this, "Unknown ALG type");

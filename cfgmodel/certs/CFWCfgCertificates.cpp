@@ -9,13 +9,12 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgBase64.h"
-#include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/alg/AlgStringIds.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/SecretWipe.h"
 #include "platform/SafeFile.h"
@@ -188,14 +187,8 @@ bool CFWCfgCertificate::Validate()
 {
     SetErrorText(CString());
     CString error;
-    CString name = GetName();
-    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_CERTIFICATE), 32, error, 0)) {
+    if (!ValidateNameAndUniqueness(this, GetName(), IDS_CFG_CERTIFICATE, error)) {
         SetErrorText(error);
-        return false;
-    }
-    CFWCfgSect* section = GetSection();
-    if (section && !section->ValidateItem(this)) {
-        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
         return false;
     }
     for (CString* text : {&m_fields.commonName, &m_fields.organisation, &m_fields.organisationalUnit,
