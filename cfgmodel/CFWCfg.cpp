@@ -25,6 +25,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
@@ -54,7 +55,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, Ospf };
 
 struct DefaultSection {
     const char* name;
@@ -93,7 +94,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"WHITELIST", false, SectKind::Stub},
     {"IDSGROUPS", false, SectKind::Stub},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
-    {"OSPF", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
@@ -437,6 +438,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::Ospf:
+            section = new CFWCfgOSPFSect(this, parent);
             break;
         }
         AddSection(section);

@@ -154,4 +154,9 @@ enum : unsigned {
     IDS_CFG_PRIMARY_DHCP = 29332,
     IDS_CFG_SUBNETS = 29333,
     IDS_CFG_XCBC_NEEDS_IKEV2 = 30108,
+    // OSPF
+    IDS_CFG_OSPF_NO_ROUTER_ID = 29260,
+    IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"
+    IDS_CFG_OSPF_PASSPHRASE = 29267,     // "Passphrase/key"
+    IDS_CFG_OSPF_MD5_ID_RANGE = 30140,   // an MD5 key ID the 9.x range cannot hold
 };
