@@ -159,4 +159,11 @@ enum : unsigned {
     IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"
     IDS_CFG_OSPF_PASSPHRASE = 29267,     // "Passphrase/key"
     IDS_CFG_OSPF_MD5_ID_RANGE = 30140,   // an MD5 key ID the 9.x range cannot hold
+    IDS_CFG_OSPF_LAST_ROW_COMMENT = 29249,
+    IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE = 29256,
+    IDS_CFG_OSPF_VLINK = 29262,          // "vlink"
+    IDS_CFG_OSPF_AGGREGATE = 29264,      // "aggregate"
+    IDS_CFG_OSPF_NEIGHBOR = 29265,       // "neighbor"
+    IDS_CFG_OSPF_INTERFACE = 29266,      // "ospf interface"
+    IDS_CFG_OSPF_VLINK_IN_STUB = 29268,
 };

@@ -75,23 +75,6 @@ uint32_t MemberRecordCount(CFWCfgOSPFMemberSect::Kind kind, const char* process,
     return 0;
 }
 
-// Members of an area this version leaves unconverted, over the whole OSPF section.
-uint32_t UnconvertedMembers(const CFWCfgOSPFSect& ospf)
-{
-    uint32_t count = 0;
-    for (int p = 0; p < ospf.GetProcessCount(); ++p) {
-        CFWCfgOSPFASSect* process = ospf.GetProcess(p);
-        for (int a = 0; a < process->GetAreaCount(); ++a) {
-            CFWCfgOSPFAreaSect* area = process->GetArea(a);
-            for (int m = 0; m < area->GetSubSectCount(); ++m) {
-                if (auto* members = dynamic_cast<CFWCfgOSPFMemberSect*>(area->GetSubSect(m)))
-                    count += members->GetUnconvertedRecords();
-            }
-        }
-    }
-    return count;
-}
-
 }  // namespace
 
 // ---- authentication and router IDs ----
@@ -285,12 +268,6 @@ bool CFWCfgOSPFSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         return false;
     if (GetProcessCount() == 0)
         return true;
-    if (const uint32_t unconverted = UnconvertedMembers(*this)) {
-        const CString text = unconverted == 1 ? LoadStringFormat(IDS_CFG_STANDIN_ONE_ENTRY, "OSPF")
-                                              : LoadStringFormat(IDS_CFG_STANDIN_ENTRIES, "OSPF",
-                                                                 static_cast<unsigned long>(unconverted));
-        AddCfgMessageOnce(CFGMSG_WARNING, text);
-    }
     out += GetDescription(flags) + "\r\n";
     bool written = true;
     for (int i = 0; i < GetProcessCount(); ++i)
@@ -583,7 +560,11 @@ CFWCfgSect* CFWCfgOSPFAreaSect::FindIfacesSect() const
     return nullptr;
 }
 
-CFWCfgItem* CFWCfgOSPFAreaSect::FindInterface(const char*) const { return nullptr; }
+CFWCfgItem* CFWCfgOSPFAreaSect::FindInterface(const char* name) const
+{
+    auto* ifaces = dynamic_cast<CFWCfgOSPFMemberSect*>(FindIfacesSect());
+    return ifaces ? ifaces->FindInterface(name) : nullptr;
+}
 
 bool CFWCfgOSPFAreaSect::Parse()
 {
@@ -629,9 +610,10 @@ bool CFWCfgOSPFAreaSect::Write(CString& out, CFWCfgDocList& documents, int flags
     if (!comment.IsEmpty())
         out += "  # " + comment + "\r\n";
     out += "  AREA " + name + " ID " + m_areaId + " ";
+    // The parser takes a stub area as summarising unless told otherwise, so "no" is written.
     if (m_stub) {
-        out.AppendFormat("STUB { %s %s METRIC %u %s } ", "yes", m_summarize ? "SUMMARIZE yes" : "", m_stubMetric,
-                         m_nssa ? "NSSA yes" : "");
+        out.AppendFormat("STUB { %s %s METRIC %u %s } ", "yes", m_summarize ? "SUMMARIZE yes" : "SUMMARIZE no",
+                         m_stubMetric, m_nssa ? "NSSA yes" : "");
     }
     if (external || interArea) {
         out += "IMPORTFILTER { ";
@@ -660,23 +642,514 @@ CFWCfgOSPFMemberSect::CFWCfgOSPFMemberSect(CFWCfg* document, CFWCfgOSPFAreaSect*
 
 void CFWCfgOSPFMemberSect::OnOwnerRenamed()
 {
-    if (m_area)
+    if (m_area && m_area->GetProcess())
         SetName(MemberSectionName(m_kind, *m_area));
 }
 
+CFWCfgItem* CFWCfgOSPFMemberSect::CreateItem()
+{
+    switch (m_kind) {
+    case kIfaces:
+        return new CFWCfgOSPFIface(this);
+    case kNeighbors:
+        return new CFWCfgOSPFNeighbor(this);
+    case kAggregates:
+        return new CFWCfgOSPFAggregate(this);
+    case kVLinks:
+        return new CFWCfgOSPFVLink(this);
+    }
+    return nullptr;
+}
+
+CFWCfgItem* CFWCfgOSPFMemberSect::FindInterface(const char* name) const
+{
+    if (m_kind != kIfaces || !name)
+        return nullptr;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* iface = dynamic_cast<CFWCfgOSPFIface*>(GetItem(i));
+        if (!iface)
+            continue;
+        CString own = iface->GetName();
+        own.Trim();
+        if (own.IsEmpty() && iface->m_iface.GetTarget())
+            own = iface->m_iface.GetTarget()->GetName();
+        if (own.CompareNoCase(name) == 0)
+            return iface;
+    }
+    return nullptr;
+}
+
+bool CFWCfgOSPFMemberSect::Validate()
+{
+    SetErrorText(CString());
+    const int count = GetItemCount();
+    if (count > 0 && GetItem(count - 1)->IsComment()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_LAST_ROW_COMMENT));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+CfgOspfMemberAuth MemberAuth(int32_t given, int32_t type, uint32_t keyId, int32_t method, const char* key)
+{
+    CfgOspfMemberAuth auth;
+    if (given) {
+        auth.useDefault = 0;
+        auth.auth.type = type;
+        auth.auth.keyId = keyId;
+        auth.auth.method = method;
+        auth.auth.key = key;
+    }
+    return auth;
+}
+
+void WipeAuth(CfgOspfMemberAuth& auth)
+{
+    if (int length = auth.auth.key.GetLength())
+        Secret_Wipe(auth.auth.key.GetBuffer(length), size_t(length));
+}
+
+}  // namespace
+
 bool CFWCfgOSPFMemberSect::Parse()
 {
-    if (!GetDocument() || !m_area || !m_area->GetProcess())
+    CFWCfg* document = GetDocument();
+    if (!document || !m_area || !m_area->GetProcess())
         return false;
-    m_unconverted = MemberRecordCount(m_kind, m_area->GetProcess()->GetSubSectName(), m_area->GetSubSectName());
+    const CString process = m_area->GetProcess()->GetSubSectName();
+    const CString area = m_area->GetSubSectName();
+    int commentIndex = 0;
+    CString comment;
+    for (uint32_t i = 0; i < MemberRecordCount(m_kind, process, area); ++i) {
+        CfgOrigin origin{};
+        CFWCfgItem* entry = nullptr;
+        switch (m_kind) {
+        case kIfaces: {
+            CfgOspfIfaceRec record{};
+            if (!Cfg_GetOspfIface(&origin, &record, process, area, i))
+                return false;
+            auto* iface = static_cast<CFWCfgOSPFIface*>(CreateItem());
+            entry = iface;
+            iface->SetDisabled(origin.disabled);
+            if (record.bandwidth != 0) {
+                iface->m_bandwidth = record.bandwidth;
+                iface->m_metric = 0;
+            } else {
+                iface->m_metric = record.metric;
+                iface->m_bandwidth = 0;
+            }
+            iface->m_helloInterval = record.helloInterval;
+            iface->m_deadInterval = record.rtrDeadInterval;
+            iface->m_rxmtInterval = record.rxmtInterval;
+            iface->m_priority = record.rtrPrio;
+            iface->m_transmitDelay = record.infTransDelay;
+            iface->m_waitInterval = record.waitInterval;
+            iface->m_passive = record.passive;
+            iface->m_ignoreMtu = record.ignoreMtu;
+            iface->m_type = record.ifaceType;
+            CString ifaceName = Text(record.name);
+            ifaceName.Trim();
+            CFWCfgObject* target = document->FindInterfaceOrGroup(ifaceName);
+            iface->m_iface.SetTarget(target);
+            // An interface the model does not know would be lost: the line is marked.
+            if (!target)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            iface->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
+            CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
+                                                record.authKey);
+            WipeField(record.authKey);
+            iface->SetAuth(auth);
+            WipeAuth(auth);
+            break;
+        }
+        case kNeighbors: {
+            CfgOspfNeighborRec record{};
+            if (!Cfg_GetOspfNeighbor(&origin, &record, process, area, i))
+                return false;
+            auto* neighbor = static_cast<CFWCfgOSPFNeighbor*>(CreateItem());
+            entry = neighbor;
+            neighbor->SetDisabled(origin.disabled);
+            CFWCfgItem* ospfIface = m_area->FindInterface(record.iface);
+            neighbor->m_ospfIface.SetTarget(ospfIface);
+            if (!ospfIface)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            neighbor->m_address.SetTarget(document->FindNetObjectMarking(record.ip, origin.line));
+            neighbor->m_metric = record.metric;
+            break;
+        }
+        case kAggregates: {
+            CfgOspfAggregateRec record{};
+            if (!Cfg_GetOspfAggregate(&origin, &record, process, area, i))
+                return false;
+            auto* aggregate = static_cast<CFWCfgOSPFAggregate*>(CreateItem());
+            entry = aggregate;
+            aggregate->SetDisabled(origin.disabled);
+            aggregate->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
+            aggregate->m_advertise = record.advertise;
+            break;
+        }
+        case kVLinks: {
+            CfgOspfVlinkRec record{};
+            if (!Cfg_GetOspfVlink(&origin, &record, process, area, i))
+                return false;
+            auto* link = static_cast<CFWCfgOSPFVLink*>(CreateItem());
+            entry = link;
+            link->SetDisabled(origin.disabled);
+            link->SetName(Text(record.name));
+            link->SetString(link->m_neighborId, Text(record.neighborId));
+            CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
+                                                record.authKey);
+            WipeField(record.authKey);
+            link->SetAuth(auth);
+            WipeAuth(auth);
+            break;
+        }
+        }
+        if (!entry)
+            return false;
+        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+    }
     SetModified(0);
     return true;
 }
 
-bool CFWCfgOSPFMemberSect::Write(CString&, CFWCfgDocList& documents, int)
+// ---- member entries ----
+
+namespace {
+
+CFWCfgOSPFMemberSect* MembersOf(const CFWCfgItem* entry)
 {
-    if (!GetDocument())
+    return dynamic_cast<CFWCfgOSPFMemberSect*>(entry->GetSection());
+}
+
+CFWCfgOSPFAreaSect* AreaOf(const CFWCfgItem* entry)
+{
+    CFWCfgOSPFMemberSect* members = MembersOf(entry);
+    return members ? members->GetArea() : nullptr;
+}
+
+CString AreaNameOf(const CFWCfgItem* entry)
+{
+    CFWCfgOSPFAreaSect* area = AreaOf(entry);
+    return area ? area->GetSubSectName() : CString();
+}
+
+CString TargetName(const CFWCfgRef& ref)
+{
+    const CFWCfgObject* target = ref.GetTarget();
+    return target ? CString(target->GetNameSz()) : CString();
+}
+
+CString NetText(const CFWCfgNetObjectRef& ref, bool preferSingle)
+{
+    const CFWCfgNetObject* object = ref.GetTarget();
+    return object ? object->GetDisplayText(preferSingle) : CString();
+}
+
+CString MemberAuthCfgText(const CfgOspfMemberAuth& auth)
+{
+    return auth.useDefault ? CString() : GetOspfAuthCfgText(auth.auth, true);
+}
+
+void AppendMemberAuthXml(CString& out, const CfgOspfMemberAuth& auth, const CString& owner)
+{
+    if (auth.useDefault) {
+        AppendXmlAttr(out, "UseDefaultAuth", "True");
+        return;
+    }
+    AppendXmlAttr(out, "UseDefaultAuth", "False");
+    AppendOspfAuthXml(out, auth.auth, owner);
+}
+
+// Comments, disabled, comment group and the end of an entry element.
+void AppendEntryEnd(CString& out, const CFWCfgItem* entry)
+{
+    const CString comment = entry->GetComment();
+    if (!comment.IsEmpty())
+        AppendXmlAttr(out, "Comments", comment);
+    AppendXmlEntryState(out, entry);
+    out += "/>\r\n";
+}
+
+void AppendNetAttr(CString& out, const char* name, const CFWCfgNetObjectRef& ref, bool preferSingle,
+                   CFWCfg* document)
+{
+    if (ref.GetTarget())
+        AppendXmlNetObjectAttr(out, name, ref.GetTarget(), preferSingle, document, true);
+}
+
+}  // namespace
+
+CFWCfgOSPFIface::CFWCfgOSPFIface(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_network(this) {}
+
+CFWCfgOSPFIface::~CFWCfgOSPFIface()
+{
+    WipeAuth(m_auth);
+    m_iface.SetTarget(nullptr);
+    m_network.SetTarget(nullptr);
+}
+
+void CFWCfgOSPFIface::SetAuth(const CfgOspfMemberAuth& auth)
+{
+    SetDword(m_auth.useDefault, auth.useDefault);
+    SetDword(m_auth.auth.type, auth.auth.type);
+    SetDword(m_auth.auth.keyId, auth.auth.keyId);
+    SetDword(m_auth.auth.method, auth.auth.method);
+    SetSecret(m_auth.auth.key, auth.auth.key);
+}
+
+CString CFWCfgOSPFIface::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    CString text;
+    CString name = m_name;
+    name.Trim();
+    if (!name.IsEmpty())
+        text += "NAME " + name + " ";
+    text += "IFACE " + TargetName(m_iface) + " ";
+    text += "AREA " + AreaNameOf(this) + " ";
+    // The parser reads the next word as the network: without one the keyword stays out.
+    if (m_network.GetTarget())
+        text += "NETWORK " + NetText(m_network, false) + " ";
+    if (m_type != 0) {
+        const char* type = m_type == 1 ? "BROADCAST" : m_type == 3 ? "POINT-TO-MULTIPOINT" : m_type == 4 ? "POINT-TO-POINT" : "???";
+        text += CString("IFACETYPE ") + type + " ";
+    }
+    if (m_metric == 0) {
+        uint32_t value = 0;
+        CString unit;
+        FormatLinkSpeed(m_bandwidth, value, unit);
+        text.AppendFormat("BANDWIDTH %lu%s ", static_cast<unsigned long>(value), static_cast<const char*>(unit));
+    } else if (m_metric != 10) {
+        text.AppendFormat("METRIC %u ", m_metric);
+    }
+    const bool multipoint = m_type == 3;
+    if (m_helloInterval != (multipoint ? 30 : 10))
+        text.AppendFormat("HELLOINTERVAL %u ", m_helloInterval);
+    if (m_deadInterval != (multipoint ? 120u : 40u))
+        text.AppendFormat("RTRDEADINTERVAL %lu ", static_cast<unsigned long>(m_deadInterval));
+    if (m_rxmtInterval != 5)
+        text.AppendFormat("RXMTINTERVAL %lu ", static_cast<unsigned long>(m_rxmtInterval));
+    if (m_priority != 1)
+        text.AppendFormat("RTRPRIO %u ", m_priority);
+    if (m_transmitDelay != 1)
+        text.AppendFormat("INFTRANSDELAY %lu ", static_cast<unsigned long>(m_transmitDelay));
+    text.AppendFormat("WAITINTERVAL %lu ", static_cast<unsigned long>(m_waitInterval));
+    if (m_passive)
+        text += "PASSIVE yes ";
+    if (m_ignoreMtu)
+        text += "IGNOREMTU yes ";
+    text += MemberAuthCfgText(m_auth);
+    return text + "\r\n";
+}
+
+// Messages name the entry by its own name, else by its interface's.
+CString CFWCfgOSPFIface::GetLabel() const
+{
+    CString label = m_name;
+    label.Trim();
+    if (label.IsEmpty())
+        label = TargetName(m_iface);
+    return label.IsEmpty() ? GetCfgItemName(this) : label;
+}
+
+CString CFWCfgOSPFIface::GetXml(int)
+{
+    CString out("  <OSPFInterface ");
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(out, "Name", m_name);
+    if (m_iface.GetTarget())
+        AppendXmlAttr(out, "Interface", TargetName(m_iface));
+    AppendXmlAttr(out, "Type", m_type == 1 ? "Broadcast" : m_type == 3 ? "Point-to-multipoint"
+                                                          : m_type == 4 ? "Point-to-point" : "Auto");
+    if (m_metric != 0) {
+        AppendXmlAttr(out, "MetricType", "MetricValue");
+        AppendXmlIntAttr(out, "Metric", m_metric);
+    } else {
+        uint32_t value = 0;
+        CString unit;
+        FormatLinkSpeed(m_bandwidth, value, unit);
+        AppendXmlAttr(out, "MetricType", "Bandwidth");
+        AppendXmlLimitAttr(out, "BandwidthValue", value, this);
+        AppendXmlAttr(out, "BandwidthUnit", unit);
+    }
+    AppendMemberAuthXml(out, m_auth, GetLabel());
+    AppendXmlIntAttr(out, "HelloInterval", m_helloInterval);
+    AppendXmlLimitAttr(out, "RtrDeadInterval", m_deadInterval, this);
+    AppendXmlLimitAttr(out, "RxmtInterval", m_rxmtInterval, this);
+    AppendXmlIntAttr(out, "RtrPrio", m_priority);
+    AppendXmlLimitAttr(out, "InfTransDelay", m_transmitDelay, this);
+    AppendXmlLimitAttr(out, "WaitInterval", m_waitInterval, this);
+    AppendXmlAttr(out, "Passive", m_passive ? "True" : "False");
+    AppendXmlAttr(out, "IgnoreMTU", m_ignoreMtu ? "True" : "False");
+    AppendNetAttr(out, "Network", m_network, false, GetDocument());
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFIface::Validate()
+{
+    CString error;
+    const CString owner = LoadStringFormat(IDS_CFG_OSPF_INTERFACE);
+    if (!m_iface.GetTarget()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET, static_cast<const char*>(owner)));
         return false;
-    JoinWrittenDocuments(documents);
+    }
+    if (!ValidateObjectRef(m_network.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_INTERFACE, error, 0) ||
+        !ValidateOspfAuth(m_auth.auth, m_auth.useDefault != 0, owner, GetLabel(), error)) {
+        SetErrorText(error);
+        return false;
+    }
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    if (area && area->GetProcess() && m_bandwidth > area->GetProcess()->GetReferenceBandwidth()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE));
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFNeighbor::CFWCfgOSPFNeighbor(CFWCfgSect* section) : CFWCfgItem(section), m_ospfIface(this), m_address(this)
+{
+}
+
+CString CFWCfgOSPFNeighbor::GetCfgText() const
+{
+    CString ifaceName;
+    if (const CFWCfgOSPFIface* iface = m_ospfIface.GetTarget()) {
+        ifaceName = iface->GetName();
+        if (ifaceName.IsEmpty())
+            ifaceName = TargetName(iface->m_iface);
+    }
+    CString text = "NEIGHBOR " + ifaceName + " IP " + NetText(m_address, true) + " ";
+    if (m_metric != 0)
+        text.AppendFormat("METRIC %lu ", static_cast<unsigned long>(m_metric));
+    return text + "\r\n";
+}
+
+CString CFWCfgOSPFNeighbor::GetXml(int)
+{
+    CString out("  <OSPFNeighbor ");
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    const CFWCfgOSPFIface* iface = m_ospfIface.GetTarget();
+    if (area && area->GetProcess() && iface && iface->m_iface.GetTarget())
+        AppendXmlAttr(out, "Interface", area->GetProcess()->GetSubSectName() + "/" + area->GetSubSectName() + "/" +
+                                            TargetName(iface->m_iface));
+    AppendNetAttr(out, "IPAddress", m_address, true, GetDocument());
+    if (m_metric != 0)
+        AppendXmlLimitAttr(out, "Metric", m_metric, this);
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFNeighbor::Validate()
+{
+    CString error;
+    if (!m_ospfIface.GetTarget()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET,
+                                      static_cast<const char*>(LoadStringFormat(IDS_CFG_OSPF_NEIGHBOR))));
+        return false;
+    }
+    if (!ValidateObjectRef(m_address.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_NEIGHBOR, error, CFGREF_SINGLE_HOST)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFAggregate::CFWCfgOSPFAggregate(CFWCfgSect* section) : CFWCfgItem(section), m_network(this) {}
+
+CString CFWCfgOSPFAggregate::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    return "AGGREGATE " + AreaNameOf(this) + " " + NetText(m_network, false) + " ADVERTISE " +
+           (m_advertise ? "yes" : "no") + "\r\n";
+}
+
+CString CFWCfgOSPFAggregate::GetXml(int)
+{
+    CString out("  <OSPFAggregate ");
+    AppendNetAttr(out, "Network", m_network, false, GetDocument());
+    AppendXmlAttr(out, "Advertise", m_advertise ? "True" : "False");
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFAggregate::Validate()
+{
+    CString error;
+    if (!ValidateObjectRef(m_network.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_AGGREGATE, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFVLink::CFWCfgOSPFVLink(CFWCfgSect* section) : CFWCfgItem(section) {}
+
+CFWCfgOSPFVLink::~CFWCfgOSPFVLink() { WipeAuth(m_auth); }
+
+void CFWCfgOSPFVLink::SetAuth(const CfgOspfMemberAuth& auth)
+{
+    SetDword(m_auth.useDefault, auth.useDefault);
+    SetDword(m_auth.auth.type, auth.auth.type);
+    SetDword(m_auth.auth.keyId, auth.auth.keyId);
+    SetDword(m_auth.auth.method, auth.auth.method);
+    SetSecret(m_auth.auth.key, auth.auth.key);
+}
+
+CString CFWCfgOSPFVLink::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    return "VLINK " + m_name + " TRANSITAREA " + AreaNameOf(this) + " NEIGHBORID " + m_neighborId + " " +
+           MemberAuthCfgText(m_auth) + "\r\n";
+}
+
+CString CFWCfgOSPFVLink::GetXml(int)
+{
+    CString out("  <OSPFVLink ");
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(out, "Name", m_name);
+    AppendOspfRouterIdXml(out, "RouterID", m_neighborId, GetCfgItemName(this));
+    AppendMemberAuthXml(out, m_auth, GetCfgItemName(this));
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFVLink::Validate()
+{
+    CString error;
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    if (area && area->m_stub) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_VLINK_IN_STUB));
+        return false;
+    }
+    const CString owner = LoadStringFormat(IDS_CFG_OSPF_VLINK);
+    CString name = m_name;
+    if (!ValidateObjectName(name, owner, 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (GetSection() && GetSection()->IsNameUsed(name, false, this)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
+        return false;
+    }
+    if (m_neighborId.IsEmpty() || !IsOspfRouterIdText(m_neighborId)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_NO_ROUTER_ID, static_cast<const char*>(owner)));
+        return false;
+    }
+    if (!ValidateOspfAuth(m_auth.auth, m_auth.useDefault != 0, owner, m_name, error)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
     return true;
 }

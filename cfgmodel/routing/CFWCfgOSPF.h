@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
 #include "cfgmodel/CFWCfgSect.h"
 
@@ -159,22 +160,114 @@ public:
 
     CFWCfgOSPFMemberSect(CFWCfg* document, CFWCfgOSPFAreaSect* area, Kind kind);
 
+    bool Validate() override;
     CFWCfgSect* GetParentObject() const override { return m_area; }
     bool Parse() override;
-    bool WantsComments() override { return false; }
+    CFWCfgItem* CreateItem() override;
     CString GetHeader(int) override { return CString(); }
     CString GetFooter(int) override { return CString(); }
-    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
 
     // Prefix + process name + "_" + area name.
     void OnOwnerRenamed();
     Kind GetKind() const { return m_kind; }
     CFWCfgOSPFAreaSect* GetArea() const { return m_area; }
-    // Records of the parser this version does not convert yet.
-    uint32_t GetUnconvertedRecords() const { return m_unconverted; }
+    // The first OSPF interface whose name, or when it has none the name of its interface,
+    // is the name (any case).
+    CFWCfgItem* FindInterface(const char* name) const;
 
 private:
     CFWCfgOSPFAreaSect* m_area;
     Kind m_kind;
-    uint32_t m_unconverted = 0;
+};
+
+// Authentication of an OSPF interface or a virtual link: its own, or the process's.
+struct CfgOspfMemberAuth {
+    CfgOspfAuth auth;
+    int32_t useDefault = 1;
+};
+
+class CFWCfgOSPFIface : public CFWCfgItem {
+public:
+    explicit CFWCfgOSPFIface(CFWCfgSect* section);
+    ~CFWCfgOSPFIface() override;
+
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { Rename(m_name, name); }
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    void SetAuth(const CfgOspfMemberAuth& auth);
+    CString GetLabel() const;
+
+    uint16_t m_metric = 10;
+    uint64_t m_bandwidth = 0;
+    uint16_t m_helloInterval = 10;
+    uint32_t m_deadInterval = 40;
+    uint32_t m_rxmtInterval = 5;
+    uint8_t m_priority = 1;
+    uint32_t m_transmitDelay = 1;
+    uint32_t m_waitInterval = 40;
+    int32_t m_passive = 0;
+    int32_t m_ignoreMtu = 0;
+    int32_t m_type = 0;
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_network;
+
+private:
+    CString m_name;
+    CfgOspfMemberAuth m_auth;
+};
+
+class CFWCfgOSPFIfaceRef : public CFWCfgTypedRef<CFWCfgOSPFIface> {
+public:
+    using CFWCfgTypedRef::CFWCfgTypedRef;
+};
+
+class CFWCfgOSPFNeighbor : public CFWCfgItem {
+public:
+    explicit CFWCfgOSPFNeighbor(CFWCfgSect* section);
+
+    CString GetName() const override { return CString(); }
+    void SetName(const CString&) override {}
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    CFWCfgOSPFIfaceRef m_ospfIface;
+    CFWCfgNetObjectRef m_address;
+    uint32_t m_metric = 0;
+};
+
+class CFWCfgOSPFAggregate : public CFWCfgItem {
+public:
+    explicit CFWCfgOSPFAggregate(CFWCfgSect* section);
+
+    CString GetName() const override { return CString(); }
+    void SetName(const CString&) override {}
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    CFWCfgNetObjectRef m_network;
+    // Advertised unless a load says otherwise.
+    int32_t m_advertise = 1;
+};
+
+class CFWCfgOSPFVLink : public CFWCfgItem {
+public:
+    explicit CFWCfgOSPFVLink(CFWCfgSect* section);
+    ~CFWCfgOSPFVLink() override;
+
+    CString GetName() const override { return m_name; }
+    void SetName(const CString& name) override { Rename(m_name, name); }
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    void SetAuth(const CfgOspfMemberAuth& auth);
+
+    CString m_neighborId;
+
+private:
+    CString m_name;
+    CfgOspfMemberAuth m_auth;
 };

@@ -303,4 +303,129 @@ TEST_F(Ospf, RenamingAProcessRenamesItsAreasAndMembers)
     EXPECT_EQ(nullptr, m_ospf->FindProcess("p1"));
 }
 
+CfgOspfIfaceRec OspfIface(const char* iface, const char* network)
+{
+    CfgOspfIfaceRec r{};
+    Put(r.name, iface);
+    Put(r.network, network);
+    r.metric = 10;
+    r.helloInterval = 10;
+    r.rtrDeadInterval = 40;
+    r.rxmtInterval = 5;
+    r.rtrPrio = 1;
+    r.infTransDelay = 1;
+    r.waitInterval = 40;
+    r.authMd5 = 1;
+    return r;
+}
+
+TEST_F(Ospf, AreaMembersInBothForms)
+{
+    struct Case {
+        const char* what;
+        void (*edit)(CfgOspfIfaceRec&);
+        const char* row;
+        const char* xml;
+    } cases[] = {
+        {"defaults", [](CfgOspfIfaceRec&) {}, "IFACE lan AREA a1 NETWORK 10.0.0.0/24 WAITINTERVAL 40 \r\n",
+         "<OSPFInterface Interface=\"lan\" Type=\"Auto\" MetricType=\"MetricValue\" Metric=\"10\" "
+         "UseDefaultAuth=\"True\" HelloInterval=\"10\" RtrDeadInterval=\"40\" RxmtInterval=\"5\" RtrPrio=\"1\" "
+         "InfTransDelay=\"1\" WaitInterval=\"40\" Passive=\"False\" IgnoreMTU=\"False\" Network=\"10.0.0.0/24\" />"},
+        {"100 Mbit/s", [](CfgOspfIfaceRec& r) { r.bandwidth = 100000000; },
+         "IFACE lan AREA a1 NETWORK 10.0.0.0/24 BANDWIDTH 100Mbps WAITINTERVAL 40 \r\n",
+         "MetricType=\"Bandwidth\" BandwidthValue=\"100\" BandwidthUnit=\"Mbps\" UseDefaultAuth"},
+        {"multipoint, hello 10", [](CfgOspfIfaceRec& r) { r.ifaceType = 3; r.rtrDeadInterval = 120; },
+         "IFACE lan AREA a1 NETWORK 10.0.0.0/24 IFACETYPE POINT-TO-MULTIPOINT HELLOINTERVAL 10 WAITINTERVAL 40 \r\n",
+         "Type=\"Point-to-multipoint\" "},
+        {"multipoint, hello 30",
+         [](CfgOspfIfaceRec& r) {
+             r.ifaceType = 3;
+             r.helloInterval = 30;
+             r.rtrDeadInterval = 120;
+         },
+         "IFACE lan AREA a1 NETWORK 10.0.0.0/24 IFACETYPE POINT-TO-MULTIPOINT WAITINTERVAL 40 \r\n", "HelloInterval=\"30\" "},
+        {"own MD5 key, ID above 255",
+         [](CfgOspfIfaceRec& r) {
+             r.authGiven = 1;
+             r.authType = 2;
+             r.authId = 4294967295u;
+             Put(r.authKey, "if-k3y");
+         },
+         "IFACE lan AREA a1 NETWORK 10.0.0.0/24 WAITINTERVAL 40 AUTH { TYPE message-digest-key ID 4294967295 METHOD MD5 "
+         "KEY if-k3y } \r\n",
+         "UseDefaultAuth=\"False\" AuthType=\"MD5Digest\" AuthMD5Key=\"if-k3y\" "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeOspf();
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        CfgOspfProcessRec process = Process("p1");
+        cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 2}, process});
+        CfgOspfAreaRec area = Area("a1", "0.0.0.1");
+        cfgfake::Next().ospfAreas["p1"].push_back({CfgOrigin{0, 3}, area});
+        CfgOspfIfaceRec iface = OspfIface("lan", "10.0.0.0/24");
+        c.edit(iface);
+        cfgfake::Next().ospfIfaces["p1/a1"].push_back({CfgOrigin{0, 4}, iface});
+        CfgOspfNeighborRec neighbor{};
+        Put(neighbor.iface, "lan");
+        Put(neighbor.ip, "10.0.0.9");
+        cfgfake::Next().ospfNeighbors["p1/a1"].push_back({CfgOrigin{0, 5}, neighbor});
+        CfgOspfAggregateRec aggregate{};
+        Put(aggregate.network, "10.0.0.0/16");
+        aggregate.advertise = 1;
+        cfgfake::Next().ospfAggregates["p1/a1"].push_back({CfgOrigin{0, 6}, aggregate});
+        ASSERT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
+        EXPECT_TRUE(m_doc->GetErrorLines().empty());
+        const std::string text = Text();
+        EXPECT_NE(std::string::npos, text.find(std::string("  ") + c.row)) << text;
+        // A neighbour with metric 0 writes none; an aggregate its ADVERTISE.
+        EXPECT_NE(std::string::npos, text.find("  NEIGHBOR lan IP 10.0.0.9 \r\n  AGGREGATE a1 10.0.0.0/16 ADVERTISE yes\r\n"))
+            << text;
+        const std::string xml = Xml();
+        EXPECT_NE(std::string::npos, xml.find(c.xml)) << xml;
+        EXPECT_NE(std::string::npos, xml.find("<OSPFNeighbor Interface=\"p1/a1/lan\" IPAddress=\"10.0.0.9\" />")) << xml;
+        EXPECT_NE(std::string::npos, xml.find("Advertise=\"True\" />")) << xml;
+        EXPECT_EQ(std::string::npos, xml.find("AuthMD5ID=")) << xml;
+        EXPECT_EQ(iface.authId > 255, xml.find("ERROR: lan: AuthMD5ID 4294967295 cannot be held") != std::string::npos);
+        CFWCfgOSPFAreaSect* loaded = m_ospf->GetProcess(0)->GetArea(0);
+        EXPECT_EQ(iface.authId <= 255, loaded->GetSubSect(0)->GetItem(0)->Validate());
+    }
+}
+
+TEST_F(Ospf, MemberChecks)
+{
+    MakeOspf();
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    CfgOspfProcessRec process = Process("p1");
+    process.referenceBandwidth = 100000000;
+    cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 2}, process});
+    CfgOspfAreaRec stub = Area("a1", "0.0.0.1");
+    stub.stub = 1;
+    cfgfake::Next().ospfAreas["p1"].push_back({CfgOrigin{0, 3}, stub});
+    CfgOspfIfaceRec fast = OspfIface("lan", "10.0.0.0/24");
+    fast.bandwidth = 1000000000;
+    cfgfake::Next().ospfIfaces["p1/a1"].push_back({CfgOrigin{0, 4}, fast});
+    CfgOspfIfaceRec unknown = OspfIface("nosuch", "10.0.0.0/24");
+    cfgfake::Next().ospfIfaces["p1/a1"].push_back({CfgOrigin{0, 5}, unknown});
+    CfgOspfVlinkRec link{};
+    Put(link.name, "");
+    Put(link.neighborId, "10.1.1.9");
+    cfgfake::Next().ospfVlinks["p1/a1"].push_back({CfgOrigin{0, 6}, link});
+    ASSERT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
+    // The unknown interface is kept in 8.x and its line marked.
+    EXPECT_EQ((std::vector<uint32_t>{5}), m_doc->GetErrorLines());
+    CFWCfgOSPFAreaSect* area = m_ospf->GetProcess(0)->GetArea(0);
+    CFWCfgItem* first = area->GetSubSect(0)->GetItem(0);
+    EXPECT_FALSE(first->Validate());
+    EXPECT_EQ(CString("Bandwidth exceeds the reference bandwidth set in the Router Process"), first->GetErrorText());
+    CFWCfgItem* second = area->GetSubSect(0)->GetItem(1);
+    EXPECT_FALSE(second->Validate());
+    EXPECT_EQ(CString("No valid interface is specified for this ospf interface."), second->GetErrorText());
+    // The stub area is looked at before the (empty) name.
+    CFWCfgItem* vlink = area->GetSubSect(3)->GetItem(0);
+    EXPECT_FALSE(vlink->Validate());
+    EXPECT_EQ(CString("VLinks cannot be used in a stub area"), vlink->GetErrorText());
+    EXPECT_TRUE(area->GetSubSect(3)->Validate());
+}
+
 }  // namespace
