@@ -26,6 +26,8 @@
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "cfgmodel/rules/CFWCfgPBRRules.h"
+#include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
@@ -55,7 +57,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, Ospf };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf };
 
 struct DefaultSection {
     const char* name;
@@ -101,7 +103,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Stub},
     {"RULE_TABLES", false, SectKind::Stub},
-    {"PBRRULES", false, SectKind::Stub},
+    {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
     {"IDRULES", false, SectKind::Stub},
     {"THRESHRULES", false, SectKind::Stub},
@@ -434,7 +436,10 @@ int CFWCfg::CreateDefaultSections()
             section = new CFWCfgRoutesSect(this);
             break;
         case SectKind::PbrTables:
-            section = new CFWCfgPBRTablesStubSect(this);
+            section = new CFWCfgPBRTablesSect(this);
+            break;
+        case SectKind::PbrRules:
+            section = new CFWCfgPBRRulesSect(this);
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
@@ -598,7 +603,7 @@ CFWCfgItem* CFWCfg::FindCertificate(const char* name, bool withParents)
 
 CFWCfgSect* CFWCfg::FindPbrTable(const char* name)
 {
-    auto* tables = dynamic_cast<CFWCfgPBRTablesStubSect*>(FindSection("PBR_TABLES"));
+    auto* tables = dynamic_cast<CFWCfgPBRTablesSect*>(FindSection("PBR_TABLES"));
     return tables ? tables->FindTable(name) : nullptr;
 }
 
