@@ -79,6 +79,14 @@ uint32_t MemberRecordCount(CFWCfgOSPFMemberSect::Kind kind, const char* process,
 
 // ---- authentication and router IDs ----
 
+void StoreOspfAuth(CFWCfgObject& owner, CfgOspfAuth& held, const CfgOspfAuth& auth)
+{
+    owner.SetDword(held.type, auth.type);
+    owner.SetDword(held.keyId, auth.keyId);
+    owner.SetDword(held.method, auth.method);
+    owner.SetSecret(held.key, auth.key);
+}
+
 CString GetOspfAuthCfgText(const CfgOspfAuth& auth, bool braces)
 {
     CString text(braces ? "AUTH { TYPE " : "AUTH TYPE ");
@@ -326,13 +334,7 @@ void CFWCfgOSPFASSect::SetDebugLevels(const uint32_t (&levels)[7])
         SetDword(m_debug[i], levels[i]);
 }
 
-void CFWCfgOSPFASSect::SetAuth(const CfgOspfAuth& auth)
-{
-    SetDword(m_auth.type, auth.type);
-    SetDword(m_auth.keyId, auth.keyId);
-    SetDword(m_auth.method, auth.method);
-    SetSecret(m_auth.key, auth.key);
-}
+void CFWCfgOSPFASSect::SetAuth(const CfgOspfAuth& auth) { StoreOspfAuth(*this, m_auth, auth); }
 
 void CFWCfgOSPFASSect::SetLogReceiverByName(const char* name, int32_t line)
 {
@@ -895,10 +897,7 @@ CFWCfgOSPFIface::~CFWCfgOSPFIface()
 void CFWCfgOSPFIface::SetAuth(const CfgOspfMemberAuth& auth)
 {
     SetDword(m_auth.useDefault, auth.useDefault);
-    SetDword(m_auth.auth.type, auth.auth.type);
-    SetDword(m_auth.auth.keyId, auth.auth.keyId);
-    SetDword(m_auth.auth.method, auth.auth.method);
-    SetSecret(m_auth.auth.key, auth.auth.key);
+    StoreOspfAuth(*this, m_auth.auth, auth.auth);
 }
 
 CString CFWCfgOSPFIface::GetCfgText() const
@@ -1099,10 +1098,7 @@ CFWCfgOSPFVLink::~CFWCfgOSPFVLink() { WipeAuth(m_auth); }
 void CFWCfgOSPFVLink::SetAuth(const CfgOspfMemberAuth& auth)
 {
     SetDword(m_auth.useDefault, auth.useDefault);
-    SetDword(m_auth.auth.type, auth.auth.type);
-    SetDword(m_auth.auth.keyId, auth.auth.keyId);
-    SetDword(m_auth.auth.method, auth.auth.method);
-    SetSecret(m_auth.auth.key, auth.auth.key);
+    StoreOspfAuth(*this, m_auth.auth, auth.auth);
 }
 
 CString CFWCfgOSPFVLink::GetCfgText() const

@@ -24,6 +24,8 @@ struct CfgOspfAuth {
     CString key;
 };
 
+// Stores the values through the owner's setters (the key as a secret).
+void StoreOspfAuth(CFWCfgObject& owner, CfgOspfAuth& held, const CfgOspfAuth& auth);
 // "AUTH TYPE ..." of the 8.x text; with braces for interfaces and virtual links.
 CString GetOspfAuthCfgText(const CfgOspfAuth& auth, bool braces);
 // AuthType and its attributes. An MD5 key ID above 255 is left out with an ERROR naming the
