@@ -686,7 +686,7 @@ bool CFWCfgOSPFMemberSect::Validate()
     SetErrorText(CString());
     const int count = GetItemCount();
     if (count > 0 && GetItem(count - 1)->IsComment()) {
-        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_LAST_ROW_COMMENT));
+        SetErrorText(LoadStringFormat(IDS_CFG_LAST_ROW_COMMENT));
         return false;
     }
     return true;
