@@ -28,6 +28,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
@@ -59,7 +60,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf };
 
 struct DefaultSection {
     const char* name;
@@ -98,7 +99,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"WHITELIST", false, SectKind::Stub},
     {"IDSGROUPS", false, SectKind::Stub},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
-    {"OSPF", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
@@ -454,6 +455,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::Ospf:
+            section = new CFWCfgOSPFSect(this, parent);
             break;
         }
         AddSection(section);

@@ -165,4 +165,26 @@ enum : unsigned {
     IDS_CFG_COMMUNITY = 29146,           // "community"
     IDS_CFG_RECEIVER = 29380,            // "receiver"
     IDS_CFG_RECEIVER_NO_HOST = 29381,
+    IDS_CFG_IPSEC_NOT_WRITTEN = 30190,   // the group's count of unconverted and merged entries
+    // Pre-shared keys, LDAP servers, ID lists and remote IDs.
+    IDS_CFG_PRESHARED_KEY = 29105,       // "Pre-Shared Key"
+    IDS_CFG_SHARED_SECRET = 29106,       // "shared secret"
+    IDS_CFG_LDAP_NO_HOST = 29131,
+    IDS_CFG_LDAP_PASSWORD_NEEDS_USER = 29132,
+    IDS_CFG_LDAP_PORT_NOT_NUMBER = 29133,
+    IDS_CFG_ID = 29144,                  // "id"
+    IDS_CFG_LAST_ROW_COMMENT = 29249,
+    IDS_CFG_REMOTE_IDS_IGNORED = 30191,
+    IDS_CFG_REMOTE_ID_NO_IDENTITY = 30192,
+    // OSPF
+    IDS_CFG_OSPF_NO_ROUTER_ID = 29260,
+    IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"
+    IDS_CFG_OSPF_PASSPHRASE = 29267,     // "Passphrase/key"
+    IDS_CFG_OSPF_MD5_ID_RANGE = 30140,   // an MD5 key ID the 9.x range cannot hold
+    IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE = 29256,
+    IDS_CFG_OSPF_VLINK = 29262,          // "vlink"
+    IDS_CFG_OSPF_AGGREGATE = 29264,      // "aggregate"
+    IDS_CFG_OSPF_NEIGHBOR = 29265,       // "neighbor"
+    IDS_CFG_OSPF_INTERFACE = 29266,      // "ospf interface"
+    IDS_CFG_OSPF_VLINK_IN_STUB = 29268,
 };

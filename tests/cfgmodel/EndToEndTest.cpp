@@ -362,7 +362,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
-              "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "BLACKLIST WHITELIST DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PIPERULES IDRULES THRESHRULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
