@@ -320,6 +320,8 @@ TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
     EXPECT_NE(std::string::npos, cfg.Str().find(line)) << cfg.Str();
     EXPECT_EQ(cfg.Str().find(community), cfg.Str().find(line) + 11);
     EXPECT_EQ(std::string::npos, cfg.Str().find(community, cfg.Str().find(line) + line.size()));
+}
+
 // Keys and passwords that load stand in the outputs only where their formats put them: the
 // PSK element's PSKAscii or PSKHex, the LDAP server's Password and their 8.x lines; never in
 // a comment, a conversion message, an entry's error text or the parser's report.
