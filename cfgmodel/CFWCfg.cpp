@@ -13,6 +13,8 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -54,7 +56,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, Blacklist, Whitelist, IdsGroups };
 
 struct DefaultSection {
     const char* name;
@@ -89,9 +91,9 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Schedules},
-    {"BLACKLIST", false, SectKind::Stub},
-    {"WHITELIST", false, SectKind::Stub},
-    {"IDSGROUPS", false, SectKind::Stub},
+    {"BLACKLIST", false, SectKind::Blacklist},
+    {"WHITELIST", false, SectKind::Whitelist},
+    {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
     {"OSPF", false, SectKind::Stub},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
@@ -437,6 +439,15 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::Blacklist:
+            section = new CFWCfgBlacklistSect(this);
+            break;
+        case SectKind::Whitelist:
+            section = new CFWCfgWhitelistSect(this);
+            break;
+        case SectKind::IdsGroups:
+            section = new CFWCfgIDSGroupsSect(this);
             break;
         }
         AddSection(section);

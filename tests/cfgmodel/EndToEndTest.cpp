@@ -42,6 +42,7 @@ constexpr FixtureFile kFixtures[] = {
     {"lan-services.cfg", false},
     {"ppp.cfg", false},
     {"cluster.cfg", true},
+    {"intrusion.cfg", false},
 };
 
 struct Gateway {
@@ -362,7 +363,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR PBR_TABLES "
-              "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PBRRULES PIPERULES IDRULES THRESHRULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
