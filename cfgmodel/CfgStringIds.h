@@ -155,7 +155,6 @@ enum : unsigned {
     IDS_CFG_SUBNETS = 29333,
     IDS_CFG_XCBC_NEEDS_IKEV2 = 30108,
     // Black and white list hosts.
-    IDS_CFG_CUSTOM_SCHEDULE_EMPTY = 29244,
     IDS_CFG_BLACKLIST_ITEM = 29512,      // "Blacklist item"
     IDS_CFG_WHITELIST_ITEM = 29513,      // "Whitelist item"
 };

@@ -111,7 +111,7 @@ bool CFWCfgHostEntryBase::Validate()
 {
     SetErrorText(CString());
     if (m_ownTimeSpec && m_timeSpec.IsEmpty()) {
-        SetErrorText(LoadStringFormat(IDS_CFG_CUSTOM_SCHEDULE_EMPTY));
+        SetErrorText(LoadStringFormat(IDS_CFG_RULE_SCHEDULE_EMPTY));
         return false;
     }
     CString error;
