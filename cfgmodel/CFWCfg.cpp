@@ -14,6 +14,7 @@
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/ids/CFWCfgIDPRule.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
@@ -56,7 +57,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, Blacklist, Whitelist, IdsGroups };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules };
 
 struct DefaultSection {
     const char* name;
@@ -104,8 +105,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::Stub},
     {"PIPERULES", false, SectKind::Stub},
-    {"IDRULES", false, SectKind::Stub},
-    {"THRESHRULES", false, SectKind::Stub},
+    {"IDRULES", false, SectKind::IdRules},
+    {"THRESHRULES", false, SectKind::ThreshRules},
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
@@ -448,6 +449,12 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::IdsGroups:
             section = new CFWCfgIDSGroupsSect(this);
+            break;
+        case SectKind::IdRules:
+            section = new CFWCfgIDRulesSect(this);
+            break;
+        case SectKind::ThreshRules:
+            section = new CFWCfgThreshRulesSect(this);
             break;
         }
         AddSection(section);

@@ -7,6 +7,7 @@
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
@@ -39,32 +40,10 @@ const char kWhitelistDescription[] =
 // Every protocol but ICMP, TCP and UDP.
 const char kOtherProtocols[] = "2-5,7-16,18-255";
 
-// A record's fixed text, which may fill its field without a terminating zero.
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    return CString(field, static_cast<int>(strnlen(field, N)));
-}
-
 bool IsPortProtocol(uint32_t protocol)
 {
     return protocol == CFWCfgHostEntryBase::kTcp || protocol == CFWCfgHostEntryBase::kUdp ||
            protocol == CFWCfgHostEntryBase::kTcpUdp;
-}
-
-// The first of base, base_0, base_1 ... (at most 10000 tries) that `taken` does not hold.
-template <class Taken>
-CString FreeGeneratedName(const CString& base, Taken taken)
-{
-    if (!taken(base))
-        return base;
-    CString candidate;
-    for (long i = 0; i < 10000; ++i) {
-        candidate.Format("%s_%ld", static_cast<const char*>(base), i);
-        if (!taken(candidate))
-            break;
-    }
-    return candidate;
 }
 
 }  // namespace
@@ -226,8 +205,7 @@ CString CFWCfgHostEntryBase::AddAutoService()
     CFWCfg* document = GetDocument();
     CString base;
     base.Format("AutoStaticHostService_%ld", NextAutoObjectNumber());
-    CString name = FreeGeneratedName(
-        base, [document](const CString& candidate) { return document && document->FindService(candidate, true); });
+    CString name = MakeUniqueAutoName(base, document ? document->FindSection("SERVICES") : nullptr);
     CString element = "<Service" + kind + " " + attributes;
     AppendXmlAttr(element, "Name", name);
     element += AutoComment() + "/>\r\n";
@@ -243,8 +221,7 @@ CString CFWCfgHostEntryBase::AddAutoSchedule()
     CFWCfg* document = GetDocument();
     CString base;
     base.Format("AutoStaticHostSchedule_%ld", NextAutoObjectNumber());
-    CString name = FreeGeneratedName(
-        base, [document](const CString& candidate) { return document && document->FindSchedule(candidate); });
+    CString name = MakeUniqueAutoName(base, document ? document->FindSection("SCHEDULES") : nullptr);
     CString element = "<ScheduleProfile ";
     AppendXmlAttr(element, "Name", name);
     element += m_timeSpec.WriteXML();

@@ -107,10 +107,15 @@ void CFWCfgIDSGroupsSect::ReadLine(const CString& raw, CFWCfgIDSGroupSect*& curr
     if (IsKeyword(tokens, "BEGIN")) {
         if (count != 2)
             return;
+        // Names are stored trimmed: the section name is made from the same text.
+        CString name = tokens[1];
+        name.Trim();
+        if (name.IsEmpty())
+            return;
         auto* group = new CFWCfgIDSGroupSect(GetDocument(), this);
         AddSubSect(group);
-        group->SetName(CString("IDSGROUP_") + tokens[1]);
-        group->RenameSubSect(tokens[1]);
+        group->SetName(CString("IDSGROUP_") + name);
+        group->RenameSubSect(name);
         current = group;
         return;
     }

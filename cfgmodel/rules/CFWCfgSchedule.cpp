@@ -330,8 +330,9 @@ bool CFWCfgSchedulesSect::Parse()
             document->SetFailedLine(origin.line);
             return false;
         }
-        // The own time specifications of rules and list hosts carry no line of their own.
-        if (origin.line == 0)
+        // The own time specifications of rules and list hosts belong to them (the parser
+        // gives a rule's the rule's line).
+        if (origin.line == 0 || record.isInline)
             continue;
         auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());
         if (!schedule)

@@ -145,6 +145,76 @@ TEST_F(IntrusionRecords, HostileTextsStayInsideTheirComments)
     EXPECT_NE(std::string::npos, x.find("Comments=\"a &quot;--&quot; &lt;b&gt; &amp; &apos;c&apos;\"")) << x;
 }
 
+// ---- IDP and threshold rules from records the parser does not make ----
+
+CfgRuleRec FilterRow(const char* name = "")
+{
+    CfgRuleRec record{};
+    std::snprintf(record.name, sizeof record.name, "%s", name);
+    record.srcIface = cfgfake::Text("any");
+    record.srcNet = cfgfake::Text("0.0.0.0/0");
+    record.dstNet = cfgfake::Text("0.0.0.0/0");
+    std::snprintf(record.service, sizeof record.service, "All");
+    record.evasionProtection = 1;
+    return record;
+}
+
+CfgRuleActionRec ActionRow(int32_t action, const char* receiver = "")
+{
+    CfgRuleActionRec record{};
+    record.action = action;
+    std::snprintf(record.logOptions.receiver, sizeof record.logOptions.receiver, "%s", receiver);
+    std::snprintf(record.signatures, sizeof record.signatures, "SIG_*");
+    record.severity = 15;
+    return record;
+}
+
+TEST_F(IntrusionRecords, ActionRowsBeyondWhatTheTextCanSay)
+{
+    cfgfake::Next().idRules.push_back({CfgOrigin{0, 2}, FilterRow("ids")});
+    auto& actions = cfgfake::Next().idRuleActions[0];
+    CfgRuleActionRec odd = ActionRow(2, "All");
+    odd.severity = 3;
+    actions.push_back({CfgOrigin{0, 3}, odd});
+    // A destination of "(none)" does not log.
+    actions.push_back({CfgOrigin{0, 4}, ActionRow(1, " (None) ")});
+    CfgRuleActionRec longer = ActionRow(2);
+    std::memset(longer.signatures, 'S', 5000);
+    actions.push_back({CfgOrigin{0, 5}, longer});
+    cfgfake::Next().threshRules.push_back({CfgOrigin{0, 8}, FilterRow()});
+    CfgRuleActionRec mode = ActionRow(2);
+    mode.limitKind = 2;
+    mode.limitValue = 7;
+    cfgfake::Next().threshRuleActions[0].push_back({CfgOrigin{0, 9}, mode});
+    auto doc = Load("IDRULES\r\n  x\r\n  x\r\n  x\r\n  x\r\nEND\r\nTHRESHRULES\r\n  x\r\n  x\r\nEND\r\n");
+
+    CFWCfgItem* ids = doc->FindSection("IDRULES")->GetItem(0);
+    const std::string text = ids->GetCfgText().Str();
+    EXPECT_NE(std::string::npos, text.find("    Protect SIGS { SIG_* } SEVERITY ??? XLOG { Dest All Default } \r\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("    Audit SIGS { SIG_* } SEVERITY All \r\n")) << text;
+    // "SEVERITY ???" and a CONNS block without its unit do not read back: their lines are marked.
+    EXPECT_TRUE(doc->IsTextModeOnly());
+    EXPECT_EQ("<!-- ERROR: ids: the signatures of action 3 are 5000 characters long; 9.x takes at most 4096 and "
+              "disables the action. -->\r\n",
+              [&] {
+                  FlushCfgMessages();
+                  const std::string xml = ids->GetXml(0x102).Str();
+                  // Written all the same.
+                  EXPECT_NE(std::string::npos, xml.find("Signatures=\"" + std::string(5000, 'S') + "\""));
+                  EXPECT_NE(std::string::npos, xml.find("<IDPRuleAction Action=\"Audit\" Signatures=\"SIG_*\" />"));
+                  return FlushCfgMessages().Str();
+              }());
+    // A mode that is neither rate nor count is named at every write.
+    CFWCfgItem* limit = doc->FindSection("THRESHRULES")->GetItem(0);
+    for (int pass = 0; pass < 2; ++pass) {
+        FlushCfgMessages();
+        const std::string xml = limit->GetXml(0x102).Str();
+        EXPECT_NE(std::string::npos, xml.find("<ThresholdAction Action=\"Protect\" GroupBy=\"SourceIP\" Threshold=\"7\" />"))
+            << xml;
+        EXPECT_EQ("<!-- ERROR: cfgitem (position: 0): Not handled -->\r\n", FlushCfgMessages().Str());
+    }
+}
+
 // ---- the IDS group file ----
 
 std::string Groups(CFWCfg& doc)
@@ -178,6 +248,8 @@ TEST_F(IntrusionRecords, GroupFilesGiveTheirGroups)
         {"\"x\" 0\nbegin g\n  \"s t\"   2  \r\nMODIFIED 2024\nBEGIN a b\nsig 3\nend\n\"y\" 4\nBegin h\nEND\n",
          "IDSGROUP_g(g): 2=s t 3=sig;IDSGROUP_h(h):;"},
         {"BEGIN g\none two three\n\"unbalanced 5\n\"\" 6\n", "IDSGROUP_g(g): 6=;"},
+        // The section name is made from the name as stored (trimmed of every white space).
+        {"BEGIN g\f\n\"s\" 1\nBEGIN \f\n\"t\" 2\n", "IDSGROUP_g(g): 1=s 2=t;"},
         // A line of 3000 characters is read in pieces of 1022.
         {"BEGIN long\n\"" + a + "\" 1\"" + b + "\" 2\"" + c + "\" 3\nEND",
          "IDSGROUP_long(long): 1=" + a + " 2=" + b + " 3=" + c + ";"},

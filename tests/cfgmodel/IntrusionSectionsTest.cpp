@@ -1,8 +1,10 @@
-// BLACKLIST and WHITELIST loaded from 8.x text through the real parser: each host's 8.x line
-// (read back by the parser), its 9.x element and the objects the write creates for it.
+// BLACKLIST, WHITELIST, IDRULES and THRESHRULES loaded from 8.x text through the real parser:
+// each entry's 8.x text (read back by the parser), its 9.x element and the objects the write
+// creates for it.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "cfgmodel/CFWCfg.h"
@@ -175,6 +177,139 @@ TEST(HostLists, AnOwnScheduleWithoutTimesFailsValidation)
         EXPECT_EQ(c.error, host->GetErrorText().Str());
         Messages();
     }
+}
+
+// ---- IDRULES and THRESHRULES ----
+
+// Objects the rule rows name.
+const char kRuleObjects[] = "IFACES\r\n"
+                            "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+                            "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.0.1.1 10.0.1.255\r\n"
+                            "END\r\n";
+
+struct RuleCase {
+    const char* rows;  // the rule's rows as read
+    const char* text;  // the rule's 8.x text as written (the section writer adds "  " or "  REM ")
+    const char* xml;   // its element
+};
+
+// Each rule's text reads back as the same rule, its actions included.
+void CheckRules(const char* section, const RuleCase* cases, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const RuleCase& c = cases[i];
+        SCOPED_TRACE(c.rows);
+        auto doc = LoadText(std::string(kObjects) + kRuleObjects + section + "\r\n" + c.rows + "END\r\n");
+        CFWCfgSect* rules = doc->FindSection(section);
+        ASSERT_EQ(1, rules->GetItemCount());
+        CFWCfgItem* rule = rules->GetItem(0);
+        EXPECT_EQ(c.text, rule->GetCfgText().Str());
+        ResetAutoObjectNumber();
+        EXPECT_EQ(c.xml, rule->GetXml(kXml).Str());
+        EXPECT_EQ("", Messages());
+        EXPECT_FALSE(doc->IsTextModeOnly());
+        EXPECT_TRUE(rule->Validate()) << rule->GetErrorText().Str();
+        CString written;
+        ASSERT_EQ(1, doc->Write(written, 0, 4, "2024-05-06 07:08", nullptr));
+        auto again = LoadText(written.Str());
+        ASSERT_EQ(1, again->FindSection(section)->GetItemCount());
+        CFWCfgItem* read = again->FindSection(section)->GetItem(0);
+        EXPECT_EQ(c.text, read->GetCfgText().Str());
+        EXPECT_EQ(rule->IsDisabled(), read->IsDisabled());
+        Messages();
+    }
+}
+
+TEST(IdpRules, EveryActionFormWritesItsRowAndChild)
+{
+    const RuleCase cases[] = {
+        {"  NAME web FILTER ALWAYSINSPECT SCHEDULE { NAME office } lan lan-net dmz web-srv http\r\n"
+         "  PROTECT SIGS { HTTP_*, WEB_* } SEVERITY ATTACK XLOG { Dest All Info } "
+         "BLACKLIST { TIMELIMIT 300 BLOCKSERVICE EXCEPTESTABLISHED }\r\n",
+         "NAME web FILTER ALWAYSINSPECT SCHEDULE { NAME office }  lan lan-net dmz web-srv http\r\n"
+         "    Protect SIGS { HTTP_*, WEB_* } SEVERITY Attack XLOG { Dest All Info } "
+         "BLACKLIST { TIMELIMIT 300 BLOCKSERVICE EXCEPTESTABLISHED  } \r\n",
+         "<IDPRule Name=\"web\" InsertionEvasion=\"True\" SourceInterface=\"lan\" SourceNetwork=\"lan-net\" "
+         "DestinationInterface=\"dmz\" DestinationNetwork=\"web-srv\" Schedule=\"office\" Service=\"http\" >\r\n"
+         "    <IDPRuleAction Action=\"Protect\" Signatures=\"HTTP_*, WEB_*\" LogEnabled=\"True\" LogSeverity=\"Info\" "
+         "BlackList=\"True\" BlackListTimeToBlock=\"300\" BlackListBlockOnlyService=\"True\" "
+         "BlackListIgnoreEstablished=\"True\" />\r\n  </IDPRule>\r\n"},
+        // An Ignore action has no severity, log or blacklist.
+        {"  FILTER DISABLEINSERTIONEVASION lan 10.0.0.0/24 0.0.0.0/0 ALL\r\n"
+         "  IGNORE SIGS { FALSE_ALARM } SEVERITY SCAN XLOG { Dest All Info } BLACKLIST { TIMELIMIT 60 }\r\n"
+         "  AUDIT SIGS { SCAN_* } SEVERITY NOTICE LOG\r\n",
+         "FILTER DISABLEINSERTIONEVASION  lan 10.0.0.0/24 any 0.0.0.0/0 All\r\n"
+         "    Ignore SIGS { FALSE_ALARM } \r\n"
+         "    Audit SIGS { SCAN_* } SEVERITY Notice XLOG { Dest All Default } \r\n",
+         "<IDPRule Name=\"IDPRule_0\" InsertionEvasion=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" >\r\n"
+         "    <IDPRuleAction Action=\"Ignore\" Signatures=\"FALSE_ALARM\" />\r\n"
+         "    <IDPRuleAction Action=\"Audit\" Signatures=\"SCAN_*\" LogEnabled=\"True\" LogSeverity=\"Default\" />\r\n"
+         "  </IDPRule>\r\n"},
+        // A disabled rule: its children are disabled, and its action rows (without a REM of
+        // their own, which the parser would read as a rule and refuse) stay with it.
+        {"REM NAME old FILTER lan 0.0.0.0/0 dmz 10.0.1.0/24 TCP 0 65535 80 80\r\n"
+         "  PROTECT SIGS { OLD_* } SEVERITY VIRUS\r\n",
+         "NAME old FILTER  lan 0.0.0.0/0 dmz 10.0.1.0/24 TCP 80 80 \r\n"
+         "    Protect SIGS { OLD_* } SEVERITY Virus \r\n",
+         "<IDPRule Name=\"old\" InsertionEvasion=\"True\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"dmz\" DestinationNetwork=\"10.0.1.0/24\" Service=\"AutoRuleService_0\"  disabled=\"1\" >\r\n"
+         "    <IDPRuleAction Action=\"Protect\" Signatures=\"OLD_*\"  disabled=\"1\" />\r\n  </IDPRule>\r\n"},
+        // Without actions the element is closed by its end tag.
+        {"  NAME bare FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n", "NAME bare FILTER  lan 0.0.0.0/0 any 0.0.0.0/0 All\r\n",
+         "<IDPRule Name=\"bare\" InsertionEvasion=\"True\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" >\r\n  </IDPRule>\r\n"},
+    };
+    CheckRules("IDRULES", cases, std::size(cases));
+}
+
+TEST(ThresholdRules, EveryActionFormWritesItsRowAndChild)
+{
+    const RuleCase cases[] = {
+        {"  NAME flood FILTER lan 0.0.0.0/0 dmz web-srv http\r\n"
+         "  PROTECT CONNS { RATE 100 PER SRCIP }\r\n"
+         "  AUDIT CONNS { COUNT 5000 PER FILTER } XLOG { Dest All Warning } BLACKLIST { TIMELIMIT 600 BLOCKSERVICE }\r\n",
+         "NAME flood FILTER  lan 0.0.0.0/0 dmz web-srv http\r\n"
+         "    Protect CONNS { RATE 100 PER SRCIP } \r\n"
+         "    Audit CONNS { COUNT 5000 PER FILTER } XLOG { Dest All Warning } BLACKLIST { TIMELIMIT 600 BLOCKSERVICE  } \r\n",
+         "<ThresholdRule Name=\"flood\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" DestinationInterface=\"dmz\" "
+         "DestinationNetwork=\"web-srv\" Service=\"http\" >\r\n"
+         "    <ThresholdAction Action=\"Protect\" ThresholdUnit=\"ConnsSec\" GroupBy=\"SourceIP\" Threshold=\"100\" />\r\n"
+         "    <ThresholdAction Action=\"Audit\" ThresholdUnit=\"Conns\" GroupBy=\"Filter\" Threshold=\"5000\" "
+         "LogEnabled=\"True\" LogSeverity=\"Warning\" BlackList=\"True\" BlackListTimeToBlock=\"600\" "
+         "BlackListBlockOnlyService=\"True\" />\r\n  </ThresholdRule>\r\n"},
+        {"REM FILTER SCHEDULE { TIMESPEC { SAT 08-12 } } lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n"
+         "  PROTECT CONNS { COUNT 200 PER SRCIP } BLACKLIST { EXCEPTESTABLISHED }\r\n",
+         "FILTER SCHEDULE { TIMESPEC { SAT 08-12  }  }  lan 0.0.0.0/0 any 0.0.0.0/0 All\r\n"
+         "    Protect CONNS { COUNT 200 PER SRCIP } BLACKLIST { EXCEPTESTABLISHED  } \r\n",
+         "<ThresholdRule Name=\"ThresholdRule_1\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Schedule=\"AutoRuleSchedule_0\" "
+         "Service=\"all_services\"  disabled=\"1\" >\r\n"
+         "    <ThresholdAction Action=\"Protect\" ThresholdUnit=\"Conns\" GroupBy=\"SourceIP\" Threshold=\"200\" "
+         "BlackList=\"True\" BlackListIgnoreEstablished=\"True\"  disabled=\"1\" />\r\n  </ThresholdRule>\r\n"},
+    };
+    CheckRules("THRESHRULES", cases, std::size(cases));
+}
+
+// Unnamed rules, and rules that share a name, get names of their own in XML.
+TEST(IdpRules, ElementNamesNeverRepeat)
+{
+    auto doc = LoadText(std::string(kRuleObjects) +
+                        "IDRULES\r\n"
+                        "  FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n  FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n"
+                        "  NAME IDPRule_1 FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n"
+                        "  NAME twin FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n  NAME twin FILTER lan 0.0.0.0/0 0.0.0.0/0 ALL\r\n"
+                        "END\r\n");
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, kXml, 4, "2024-05-06 07:08", nullptr));
+    std::set<std::string> names;
+    const std::string x = xml.Str();
+    for (size_t at = x.find("<IDPRule Name=\""); at != std::string::npos; at = x.find("<IDPRule Name=\"", at + 1)) {
+        const size_t start = at + 15;
+        names.insert(x.substr(start, x.find('"', start) - start));
+    }
+    EXPECT_EQ(5u, names.size()) << x;
+    EXPECT_EQ(1u, names.count("IDPRule_1"));
 }
 
 }  // namespace
