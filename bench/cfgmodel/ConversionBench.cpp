@@ -41,22 +41,29 @@ std::string Mac(size_t i, int first = 0)
     return mac;
 }
 
-// One row of a section: a comment line before every third row, and every fiftieth row
-// disabled with REM.
-void Row(std::string& text, size_t i, const std::string& row)
+// Every fiftieth row of a section is disabled with REM.
+bool Remmed(size_t i) { return i % 50 == 49; }
+
+// One row of a section: a comment line before every third row; disabled rows start with REM.
+// A row that names a disabled row of another section is disabled with it, so that the
+// converted configuration validates without a report.
+void Row(std::string& text, size_t i, const std::string& row, bool disabled)
 {
     if (i % 3 == 0)
         text += "  # block " + std::to_string(i) + "\r\n";
-    text += i % 50 == 49 ? "REM " : "  ";
+    text += disabled ? "REM " : "  ";
     text += row;
     text += "\r\n";
 }
 
+void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row, Remmed(i)); }
+
 // About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
-// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty wildcards,
-// USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP and L2TP
-// clients, L2TP servers), groups, ARP entries of every type, DHCP relays, servers and server
-// pools with static hosts, IP and NAT pools, comments and a plain-text block.
+// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
+// other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
+// and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
+// ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
+// servers and server pools with static hosts, IP and NAT pools, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -68,11 +75,14 @@ std::string Text(size_t lines)
     const size_t servers = lines / 20;
     const size_t serverPools = lines / 500;
     const size_t pools = lines / 40;
+    const size_t routes = lines / 50;
+    const size_t tables = lines / 5000 + 1;
+    const size_t tableRoutes = 20;
     auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
     std::string text;
     text.reserve(lines * 64);
     text += "SETTINGS\r\n  MaxConnections  8192\r\n"
-            "  LogChecksumErrors  NO\r\n  HTTPSCertificate  \"gw \\\"cert\\\"\"\r\n  SomethingNew  with \"odd\" text\r\n"
+            "  LogChecksumErrors  NO\r\n  SomethingNew  with \"odd\" text\r\n"
             "END\r\nNETOBJECTS\r\n";
     for (size_t i = 0; i < objects; ++i) {
         const std::string n = std::to_string(i);
@@ -85,7 +95,12 @@ std::string Text(size_t lines)
         case 6: row += "obj" + std::to_string(i - 6) + " - obj" + std::to_string(i - 4); break;
         case 7: row += "obj" + std::to_string(i - 7) + ", obj" + std::to_string(i - 4) + ", -" + Address(i - 6); break;
         case 8: row += "obj" + std::to_string(i - 8) + ", obj" + std::to_string(i - 7) + " USERAUTH { staff, admins }"; break;
-        default: row += i >= 100 && i < 300 ? "obj" + std::to_string(i / 10 - 9) + "?" : Address(i); break;
+        default: {
+            // Names another object; not a USERAUTH one, which a 9.x group may not hold.
+            const size_t named = i / 10 - 9;
+            row += i >= 100 && i < 300 ? "obj" + std::to_string(named % 10 == 8 ? named + 1 : named) : Address(i);
+            break;
+        }
         }
         Row(text, i, row);
     }
@@ -127,7 +142,8 @@ std::string Text(size_t lines)
                    " DNS1 10.0.0.53 } } } " + Address(i, 14) + " 255.255.255.255";
             break;
         }
-        Row(text, i, row);
+        const bool loopback = i % 8 == 2 || i % 8 == 3;
+        Row(text, i, row, Remmed(i) || (loopback && Remmed(i % 8 == 2 ? i + 1 : i - 1)));
     }
     text += "END\r\nVLAN\r\n";
     for (size_t i = 0; i < vlans; ++i)
@@ -136,16 +152,47 @@ std::string Text(size_t lines)
                 Address(i * 4, 16) + " " + Address(i * 4 + 3, 16));
     text += "END\r\nIFACEGROUPS\r\n";
     for (size_t i = 0; i < groups; ++i)
-        Row(text, i, "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
-                         (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""));
+        Row(text, i,
+            "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
+                (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""),
+            Remmed(i) || Remmed(i % vlans));
     text += "END\r\nARP\r\n";
     for (size_t i = 0; i < arps; ++i) {
         switch (i % 4) {
         case 0: Row(text, i, "STATIC " + card(i) + " " + Address(i, 17) + " " + Mac(i)); break;
-        case 1: Row(text, i, "PUBLISH " + card(i) + ", " + card(i + 1) + " " + Address(i, 17)); break;
-        case 2: Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1)); break;
+        case 1: {
+            // A list of interfaces is published as the group that holds exactly those members.
+            size_t g = i / 4 % groups;
+            while (Remmed(g) || Remmed(g % vlans))
+                g = (g + 1) % groups;
+            Row(text, i, "PUBLISH " + card(g) + ", vlan" + std::to_string(g % vlans) + " " + Address(i, 17));
+            break;
+        }
+        case 2:
+            Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1),
+                Remmed(i) || Remmed(i % vlans));
+            break;
         default: Row(text, i, "Dynamic " + card(i) + " " + Address(i, 17) + " " + Mac(i, 2)); break;
         }
+    }
+    text += "END\r\nROUTES\r\n";
+    for (size_t i = 0; i < routes; ++i) {
+        std::string row = card(i) + " " + Address(i * 256, 23) + "/24 " + Address(i, 24);
+        switch (i % 4) {
+        case 1: row += " METRIC " + std::to_string(1 + i % 100) + " PROXYARP " + card(i + 1); break;
+        case 2:
+            // Monitored hosts lie in the route's network (the parser refuses others).
+            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i * 256 + 9, 23) +
+                   " PROTO ICMP } HOST { IP " + Address(i * 256 + 10, 23) + " PORT 80 PROTO TCP } }";
+            break;
+        case 3: row += " LOCALIP { " + Address(i, 27) + " }"; break;
+        }
+        Row(text, i, row);
+    }
+    for (size_t t = 0; t < tables; ++t) {
+        text += "END\r\nROUTES\r\n  PBRTABLE pbr" + std::to_string(t) + (t % 2 ? " ORDERING FIRST" : " NOIFACEROUTES") + "\r\n";
+        for (size_t i = 0; i < tableRoutes; ++i)
+            Row(text, i, card(t + i) + " " + Address(i * 256, 28 + t % 4) + "/24 " + Address(t * tableRoutes + i, 24));
     }
     text += "END\r\nDHCPRELAY\r\n";
     for (size_t i = 0; i < relays; ++i) {
