@@ -5,14 +5,16 @@
 // at most 3), "ratio" the whole load and write for 2N lines over N (goal: at most 2.3, no
 // quadratic step). The converted text is also parsed by libxml2 (`xmlReadMemory`) in the same
 // iteration: "x_parse" is the validation over that parse (goal: at most 15), "x_parse_growth"
-// that multiple at 2N over N (goal: at most 1.15); "parse_x_xml" and "conversion_x_xml" give the
-// 8.x parse and the whole conversion (load and write) against the same libxml2 parse.
+// that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and "x_parse_growth_cpu" are the
+// same in the thread's processor time; "parse_x_xml" and "conversion_x_xml" give the 8.x parse
+// and the whole conversion (load and write) against the same libxml2 parse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -253,9 +255,19 @@ struct Times {
     double write = 0;
     double validate = 0;
     double xmlParse = 0;   // libxml2's parse of the converted text
+    double validateCpu = 0;  // the same two in this thread's processor time
+    double xmlParseCpu = 0;
     size_t reportBytes = 0;
     std::string failure;  // the parser's report when the text did not load, or the validation's
 };
+
+// This thread's processor time in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The converter writes "&num;" for '#'; libxml2 reads it with the entity declared.
 std::string WithNumEntity(const std::string& xml)
@@ -298,7 +310,9 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     out.Empty();
     SettleHeap();
     start = Clock::now();
+    double cpu = ThreadSeconds();
     const bool valid = ValidateConvertedConfig(xml.c_str(), false, false);
+    times.validateCpu = ThreadSeconds() - cpu;
     times.validate = std::chrono::duration<double>(Clock::now() - start).count();
     times.reportBytes = std::strlen(GetValidationLog());
     if (!valid)
@@ -306,7 +320,9 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     const std::string declared = WithNumEntity(xml);
     SettleHeap();
     start = Clock::now();
+    cpu = ThreadSeconds();
     const bool wellFormed = peer.Parse(declared);
+    times.xmlParseCpu = ThreadSeconds() - cpu;
     times.xmlParse = std::chrono::duration<double>(Clock::now() - start).count();
     if (!wellFormed)
         times.failure += peer.Error();
@@ -342,6 +358,8 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
             sum->write += one->write;
             sum->validate += one->validate;
             sum->xmlParse += one->xmlParse;
+            sum->validateCpu += one->validateCpu;
+            sum->xmlParseCpu += one->xmlParseCpu;
             sum->reportBytes = one->reportBytes;
         }
     }
@@ -361,6 +379,12 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     const double multipleLarge = b.xmlParse > 0 ? b.validate / b.xmlParse : 0;
     state.counters["x_parse"] = multiple;
     state.counters["x_parse_growth"] = multiple > 0 ? multipleLarge / multiple : 0;
+    // On a shared machine the wall clock also counts the time the process waited for a core;
+    // the same multiples in this thread's processor time leave that out.
+    const double multipleCpu = a.xmlParseCpu > 0 ? a.validateCpu / a.xmlParseCpu : 0;
+    const double multipleLargeCpu = b.xmlParseCpu > 0 ? b.validateCpu / b.xmlParseCpu : 0;
+    state.counters["x_parse_cpu"] = multipleCpu;
+    state.counters["x_parse_growth_cpu"] = multipleCpu > 0 ? multipleLargeCpu / multipleCpu : 0;
     state.counters["parse_x_xml"] = a.xmlParse > 0 ? a.parse / a.xmlParse : 0;
     state.counters["conversion_x_xml"] = a.xmlParse > 0 ? (a.load + a.write) / a.xmlParse : 0;
 }

@@ -330,8 +330,8 @@ bool CFWCfgSchedulesSect::Parse()
             document->SetFailedLine(origin.line);
             return false;
         }
-        // The own time specifications of rules and list hosts belong to them (the parser
-        // gives a rule's the rule's line).
+        // The own time specifications of rules and list hosts are theirs, not named schedules
+        // (the parser gives them the line of their rule).
         if (origin.line == 0 || record.isInline)
             continue;
         auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());

@@ -254,6 +254,7 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
         EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
