@@ -30,6 +30,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
@@ -61,7 +62,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules };
+enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules };
 
 struct DefaultSection {
     const char* name;
@@ -100,7 +101,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"WHITELIST", false, SectKind::Whitelist},
     {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
-    {"OSPF", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
@@ -453,6 +454,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::Ospf:
+            section = new CFWCfgOSPFSect(this, parent);
             break;
         case SectKind::Blacklist:
             section = new CFWCfgBlacklistSect(this);

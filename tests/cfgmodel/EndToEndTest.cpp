@@ -363,7 +363,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST LOGHOSTS IPSEC HWM DEVICEMONITOR "
-              "DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PIPERULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
