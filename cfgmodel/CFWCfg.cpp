@@ -16,6 +16,9 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
+#include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/ids/CFWCfgIDPRule.h"
+#include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -60,7 +63,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf };
+enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules };
 
 struct DefaultSection {
     const char* name;
@@ -95,9 +98,9 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Schedules},
-    {"BLACKLIST", false, SectKind::Stub},
-    {"WHITELIST", false, SectKind::Stub},
-    {"IDSGROUPS", false, SectKind::Stub},
+    {"BLACKLIST", false, SectKind::Blacklist},
+    {"WHITELIST", false, SectKind::Whitelist},
+    {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
     {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
@@ -108,8 +111,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
-    {"IDRULES", false, SectKind::Stub},
-    {"THRESHRULES", false, SectKind::Stub},
+    {"IDRULES", false, SectKind::IdRules},
+    {"THRESHRULES", false, SectKind::ThreshRules},
     {"IGMPSETTINGS", false, SectKind::Stub},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
@@ -458,6 +461,21 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::Ospf:
             section = new CFWCfgOSPFSect(this, parent);
+            break;
+        case SectKind::Blacklist:
+            section = new CFWCfgBlacklistSect(this);
+            break;
+        case SectKind::Whitelist:
+            section = new CFWCfgWhitelistSect(this);
+            break;
+        case SectKind::IdsGroups:
+            section = new CFWCfgIDSGroupsSect(this);
+            break;
+        case SectKind::IdRules:
+            section = new CFWCfgIDRulesSect(this);
+            break;
+        case SectKind::ThreshRules:
+            section = new CFWCfgThreshRulesSect(this);
             break;
         }
         AddSection(section);

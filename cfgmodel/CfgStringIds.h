@@ -187,4 +187,7 @@ enum : unsigned {
     IDS_CFG_OSPF_NEIGHBOR = 29265,       // "neighbor"
     IDS_CFG_OSPF_INTERFACE = 29266,      // "ospf interface"
     IDS_CFG_OSPF_VLINK_IN_STUB = 29268,
+    // Black and white list hosts.
+    IDS_CFG_BLACKLIST_ITEM = 29512,      // "Blacklist item"
+    IDS_CFG_WHITELIST_ITEM = 29513,      // "Whitelist item"
 };
