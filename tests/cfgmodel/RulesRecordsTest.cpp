@@ -14,6 +14,8 @@
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -206,6 +208,90 @@ TEST_F(RulesRecords, PipeLimitsAboveTheUnsetValueAreNotGiven)
               pipe->GetXml(0x102).Str());
     EXPECT_EQ("<!-- WARNING: p: LimitKbpsTotal 3000000000 is above the 9.x maximum; written as 2147483647. -->\r\n",
               FlushCfgMessages().Str());
+}
+
+// The shared hostile texts as the names of services, a group naming them, schedules and pipes
+// (the fake hands out any bytes as a name; the real parser's name rules let none of them
+// through) and as the comments before every row. The XML stays well-formed and UTF-8 with the
+// messages that name these entries inside their comments, and holds the elements and
+// attributes of the same rows with plain names.
+TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string>& hostile = fltest::HostileTexts();
+    auto write = [&](bool useHostile) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+        const std::string comments = fltest::HostileCommentLines();
+        const int32_t commentCount = static_cast<int32_t>(hostile.size());
+        std::string text;
+        int32_t line = 0;
+        auto header = [&](const char* lines) {
+            for (const char* at = lines; *at; ++at)
+                line += *at == '\n';
+            text += lines;
+        };
+        auto row = [&]() {
+            text += comments + "x\r\n";
+            line += commentCount + 1;
+            return line;
+        };
+        std::string members;
+        header("SERVICES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgServiceDef& def = Def();
+            def.type = CfgService_Ports;
+            def.tcp = 1;
+            def.src = {0, 65535};
+            def.dest = {uint16_t(80 + k), uint16_t(80 + k)};
+            AddService(name(k).c_str(), def, row());
+            members += name(k) + ", ";
+        }
+        CfgServiceDef& group = Def();
+        group.type = CfgService_Group;
+        group.memberText = const_cast<char*>(cfgfake::Text(members + name(0) + "?"));
+        AddService("grp", group, row());
+        header("END\r\nSCHEDULES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgScheduleRec schedule{};
+            std::snprintf(schedule.name, sizeof schedule.name, "%s", name(k).c_str());
+            schedule.days[0].count = 1;
+            schedule.days[0].ranges[0] = {480, 1020};
+            cfgfake::Next().schedules.push_back({CfgOrigin{0, row()}, schedule});
+        }
+        header("END\r\nPIPES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgPipeRec pipe{};
+            std::snprintf(pipe.name, sizeof pipe.name, "%s", name(k).c_str());
+            std::snprintf(pipe.grouping, sizeof pipe.grouping, "Per SrcIface");
+            for (int i = 0; i < 9; ++i)
+                pipe.limits.bitRates[i] = pipe.limits.packetRates[i] = pipe.userLimits.bitRates[i] =
+                    pipe.userLimits.packetRates[i] = kCfgPipeNoLimit;
+            pipe.limits.bitRates[8] = 1000;
+            pipe.userLimits.bitRates[8] = 100;
+            cfgfake::Next().pipes.push_back({CfgOrigin{0, row()}, pipe});
+        }
+        text += "END\r\n";
+        auto doc = Load(text);
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+        return std::string(out.Str());
+    };
+    const std::string plain = write(false);
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    std::string problem;
+    const std::string shape = fltest::XmlShape(written, &problem);
+    EXPECT_EQ("", problem);
+    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    for (const char* element : {"\nServiceTCPUDP ", "\nServiceGroup ", "\nScheduleProfile ", "\nPipe "})
+        EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
+    // The messages naming the pipes and the member that names nothing reached the XML, each
+    // inside its comment.
+    EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: ")) << written;
+    EXPECT_NE(std::string::npos, written.find("names no service")) << written;
 }
 
 }  // namespace
