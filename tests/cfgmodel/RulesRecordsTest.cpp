@@ -13,6 +13,7 @@
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
+#include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
@@ -292,6 +293,116 @@ TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
     // inside its comment.
     EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: ")) << written;
     EXPECT_NE(std::string::npos, written.find("names no service")) << written;
+}
+
+// The rows the parser makes of the goldens' text (checked by RulesSectionsGoldens over the real
+// parser), handed out by the fake: the same goldens.
+TEST_F(RulesRecords, SectionGoldens)
+{
+    auto ports = [&](const char* name, int32_t line, uint8_t tcp, uint8_t udp, uint16_t dest) -> CfgServiceDef& {
+        CfgServiceDef& def = Def();
+        def.type = CfgService_Ports;
+        def.tcp = tcp;
+        def.udp = udp;
+        def.src = {0, 65535};
+        def.dest = {dest, dest};
+        AddService(name, def, line);
+        return def;
+    };
+    const CfgServiceDef& http = ports("http", 3, 1, 0, 80);
+    CfgServiceDef& dns = Def();
+    dns.type = CfgService_PortLists;
+    dns.tcp = dns.udp = 1;
+    dns.srcCount = 2;
+    dns.destCount = 1;
+    dns.inlinePairs[0] = {53, 53};
+    dns.inlinePairs[1] = {1024, 65535};
+    dns.inlinePairs[2] = {53, 53};
+    dns.pairs = dns.inlinePairs;
+    AddService("dns", dns, 4);
+    ports("ntp", 5, 0, 1, 123).synRelay = 1;
+    CfgServiceDef& ssh = ports("ssh", 6, 1, 0, 22);
+    ssh.icmpRet = 1;
+    ssh.timeoutsGiven = 1;
+    ssh.initial = 30;
+    ssh.establish = 3600;
+    CfgServiceDef& ping = Def();
+    ping.type = CfgService_Icmp;
+    const uint8_t types[] = {8, 0, 3, 1, 0, 3};
+    std::memcpy(ping.inlineIcmp, types, sizeof types);
+    ping.icmp = ping.inlineIcmp;
+    ping.icmpLength = sizeof types;
+    AddService("ping", ping, 7);
+    CfgServiceDef& gre = Def();
+    gre.type = CfgService_Protocols;
+    gre.protocols[1] = (1u << 15) | (1u << 18) | (1u << 19);
+    AddService("gre", gre, 8);
+    CfgServiceDef& all = Def();
+    all.type = CfgService_Protocols;
+    for (uint32_t& word : all.protocols)
+        word = 0xFFFFFFFFu;
+    AddService("all_ip", all, 9);
+    CfgServiceDef& basic = Def();
+    basic.type = CfgService_Group;
+    const CfgServiceDef* members[] = {&http, &dns, &ping};
+    basic.memberCount = 3;
+    basic.members = members;
+    basic.memberText = const_cast<char*>(cfgfake::Text("http, dns, ping"));
+    AddService("basic", basic, 10);
+    cfgfake::Next().services.back().first.disabled = 1;
+
+    CfgScheduleRec office{};
+    std::snprintf(office.name, sizeof office.name, "office");
+    office.line = 13;
+    office.days[0] = {{{480, 1020}}, 1};
+    office.days[4] = {{{510, 720}, {780, 1005}}, 2};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 13}, office});
+    CfgScheduleRec summer{};
+    std::snprintf(summer.name, sizeof summer.name, "summer");
+    summer.line = 15;
+    summer.start = {2004, 6, 1, 0, 0, 0};
+    summer.stop = {2004, 8, 31, 23, 59, 59};
+    summer.days[5] = {{{0, 1440}}, 1};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 15}, summer});
+
+    auto pipe = [](const char* name, const char* grouping) {
+        CfgPipeRec rec{};
+        std::snprintf(rec.name, sizeof rec.name, "%s", name);
+        std::snprintf(rec.minPrecedence, sizeof rec.minPrecedence, "0");
+        std::snprintf(rec.defPrecedence, sizeof rec.defPrecedence, "0");
+        std::snprintf(rec.maxPrecedence, sizeof rec.maxPrecedence, "7");
+        std::snprintf(rec.grouping, sizeof rec.grouping, "%s", grouping);
+        for (CfgPipeLimitsRec* limits : {&rec.limits, &rec.userLimits})
+            for (int i = 0; i < 9; ++i) {
+                limits->bitRates[i] = kCfgPipeNoLimit;
+                limits->packetRates[i] = 0xFFFFFFFFu;
+            }
+        return rec;
+    };
+    CfgPipeRec standard = pipe("std", "None");
+    std::snprintf(standard.minPrecedence, sizeof standard.minPrecedence, "1");
+    std::snprintf(standard.defPrecedence, sizeof standard.defPrecedence, "3");
+    std::snprintf(standard.maxPrecedence, sizeof standard.maxPrecedence, "5");
+    standard.limits.bitRates[0] = 2000;
+    standard.limits.packetRates[0] = 500;
+    standard.limits.bitRates[4] = 200;
+    standard.limits.packetRates[4] = 50;
+    standard.dynamicBalancing = -1;
+    CfgPipeRec users = pipe("users", "Per SrcIP");
+    users.userLimits.bitRates[0] = 256;
+    users.dynamicBalancing = 1;
+    CfgPipeRec nets = pipe("nets", "Per DestNet");
+    std::snprintf(nets.netSize, sizeof nets.netSize, "24");
+    nets.userLimits.bitRates[0] = 1024;
+    cfgfake::Next().pipes = {{CfgOrigin{0, 18}, standard}, {CfgOrigin{0, 19}, users}, {CfgOrigin{1, 20}, nets}};
+
+    auto doc = Load(rulesgolden::kText);
+    for (int flags : {0, 0x102}) {
+        const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
+        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesgolden::Write(*doc, flags))
+            << name;
+    }
+    EXPECT_EQ("", FlushCfgMessages().Str());
 }
 
 }  // namespace

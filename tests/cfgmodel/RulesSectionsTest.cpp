@@ -13,6 +13,7 @@
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgparser/CfgParser.h"
+#include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -310,6 +311,18 @@ TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
     // The comment lines come back in the 8.x text as they were read.
     EXPECT_NE(std::string::npos, again.Str().find(hostile)) << again.Str();
     Messages();
+}
+
+// The goldens the fake's rows give (RulesRecords.SectionGoldens) come from the real parser too.
+TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
+{
+    auto doc = LoadText(rulesgolden::kText);
+    for (int flags : {0, kXml}) {
+        const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
+        const std::string written = rulesgolden::Write(*doc, flags);
+        EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+    }
+    EXPECT_EQ("", Messages());
 }
 
 }  // namespace
