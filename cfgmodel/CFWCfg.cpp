@@ -8,6 +8,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -54,7 +55,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -104,7 +105,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"PIPERULES", false, SectKind::Stub},
     {"IDRULES", false, SectKind::Stub},
     {"THRESHRULES", false, SectKind::Stub},
-    {"IGMPSETTINGS", false, SectKind::Stub},
+    {"IGMPSETTINGS", false, SectKind::IgmpSettings},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
@@ -437,6 +438,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::IgmpSettings:
+            section = new CFWCfgIGMPSettingsSect(this);
             break;
         }
         AddSection(section);

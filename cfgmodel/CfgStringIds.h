@@ -45,6 +45,21 @@ enum : unsigned {
     IDS_CFG_SERVICE = 29054,             // "service"
     IDS_CFG_SCHEDULE_PROFILE = 29224,    // "schedule profile"
     IDS_CFG_SCHEDULE_EMPTY = 29245,
+    // IGMP settings and rules, access rules, pipe rules and rule tables.
+    IDS_CFG_INTEGER_BETWEEN = 29241,     // "Please insert an integer between %u - %u"
+    IDS_CFG_IGMP_SETTING = 29371,        // "IGMP Setting"
+    IDS_CFG_IGMP_IFACE_TWICE = 29402,
+    IDS_CFG_IGMP_LOWEST_VERSION = 29362,
+    IDS_CFG_IGMP_ROUTER_VERSION = 29404,
+    IDS_CFG_IGMP_MAX_REQUESTS = 29363,
+    IDS_CFG_IGMP_ROBUSTNESS = 29364,
+    IDS_CFG_IGMP_QUERY_INTERVAL = 29365,
+    IDS_CFG_IGMP_QUERY_RESPONSE = 29366,
+    IDS_CFG_IGMP_STARTUP_INTERVAL = 29367,
+    IDS_CFG_IGMP_STARTUP_COUNT = 29368,
+    IDS_CFG_IGMP_LAST_MEMBER = 29369,
+    IDS_CFG_IGMP_UNSOLICITED = 29400,
+    IDS_CFG_IGMP_REACT_GLOBAL_ONLY = 30180,  // a per-interface REACTTOOWNQUERIES 9.x cannot hold
     // Interfaces, VLANs and interface groups.
     IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
     IDS_CFG_VLAN_NAME_IN_USE = 29019,
