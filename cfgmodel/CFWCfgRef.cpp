@@ -1,5 +1,8 @@
 #include "cfgmodel/CFWCfgRef.h"
 
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "platform/CString.h"
 
 static void MarkOwnerModified(CFWCfgObject* owner)
@@ -60,6 +63,87 @@ void CFWCfgRef::DropTarget(CFWCfgObject* target)
         return;
     Unlink();
     MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRef::SetTargetByName(const char* name, int32_t line)
+{
+    if (IsNoneName(name)) {
+        SetTarget(nullptr);
+        return 0;
+    }
+    CFWCfg* document = m_owner ? m_owner->GetDocument() : nullptr;
+    if (!document)
+        return 0;
+    CFWCfgObject* found = FindByName(*document, name, line);
+    if (!found && line > 0)
+        document->AddUnconvertedLine(static_cast<uint32_t>(line));
+    SetTarget(found);
+    return found ? 1 : 0;
+}
+
+CFWCfgObject* CFWCfgRef::FindByName(CFWCfg&, const char*, int32_t) const { return nullptr; }
+
+// The lookups of the typed holders: the document's finder for each kind.
+
+CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
+{
+    // An address expression: a name, a literal or a list. What the model finds for one it
+    // cannot represent marks the line (finding nothing marks it in SetTargetByName).
+    int status = 1;
+    CFWCfgObject* found = document.FindNetObject(name, &status);
+    if (found && status == 2 && line > 0)
+        document.AddUnconvertedLine(static_cast<uint32_t>(line));
+    return found;
+}
+
+CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindInterfaceOrGroup(name);
+}
+
+CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindEthernetIface(name);
+}
+
+CFWCfgObject* CFWCfgLogReceiverRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindLogHost(name, true);
+}
+
+CFWCfgObject* CFWCfgScheduleRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindSchedule(name);
+}
+
+CFWCfgObject* CFWCfgServiceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindService(name, true);
+}
+
+CFWCfgObject* CFWCfgRoutingTableRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindPbrTable(name);
+}
+
+namespace {
+
+CFWCfgObject* FindInSection(CFWCfg& document, const char* section, const char* name)
+{
+    CFWCfgSect* found = document.FindSection(section);
+    return found ? found->FindItemInherited(name, true) : nullptr;
+}
+
+}  // namespace
+
+CFWCfgObject* CFWCfgIPPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return FindInSection(document, "IPPOOL", name);
+}
+
+CFWCfgObject* CFWCfgNATPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return FindInSection(document, "NATPOOL", name);
 }
 
 bool CFWCfgRef::IsNoneName(const char* name)

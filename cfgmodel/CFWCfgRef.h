@@ -4,6 +4,7 @@
 // current name, so renaming a target needs no work here.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "cfgmodel/CFWCfgObject.h"
@@ -28,11 +29,12 @@ public:
     int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) override;
     void DropTarget(CFWCfgObject* target) override;
 
-    // Not built yet (it needs the document's lookups): sets the target to the object
-    // that the owner's document finds under the name for this holder's kind; a none
-    // name (below) or a name that nothing answers leaves the reference empty. 1 when a
-    // target was found.
-    int SetTargetByName(const char* name);
+    // Points the holder at what the owner's document finds under the name for this
+    // holder's kind (the document's lookup of that kind). A none name (below) empties it;
+    // a name that nothing answers leaves it empty too, and with a line (above 0) marks that
+    // 8.x line unconverted, as does an address expression the model cannot represent.
+    // Without a document nothing changes. 1 when a target was found.
+    int SetTargetByName(const char* name, int32_t line = 0);
 
     // An 8.x name that stands for no object: empty (after leading blanks and tabs),
     // "none" or "(none)" in any letter case.
@@ -40,6 +42,8 @@ public:
 
 protected:
     explicit CFWCfgRef(CFWCfgObject* owner = nullptr) : m_owner(owner) {}
+    // The lookup of this holder's kind; a kind without one finds nothing.
+    virtual CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const;
 
 private:
     void Unlink();
@@ -118,39 +122,57 @@ class CFWCfgEthernet;
 class CFWCfgNetObjectRef : public CFWCfgTypedRef<CFWCfgNetObject> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 // An interface or an interface group.
 class CFWCfgIfaceRef : public CFWCfgTypedRef<CFWCfgItem> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgEthernetRef : public CFWCfgTypedRef<CFWCfgEthernet> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgLogReceiverRef : public CFWCfgTypedRef<CFWCfgLogReceiverBase> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgScheduleRef : public CFWCfgTypedRef<CFWCfgSchedule> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgServiceRef : public CFWCfgTypedRef<CFWCfgService> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgRoutingTableRef : public CFWCfgTypedRef<CFWCfgPBRTableSect> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgIPPoolRef : public CFWCfgTypedRef<CFWCfgIPPool> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 class CFWCfgNATPoolRef : public CFWCfgTypedRef<CFWCfgNATPool> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 
 // Interfaces or interface groups.

@@ -32,24 +32,23 @@ CString WithoutBlanks(const char* text)
     return out;
 }
 
-bool NameTaken(CFWCfg* document, const CString& name)
-{
-    return document->FindNetObjectByName(name, true) != nullptr;
-}
-
 }  // namespace
+
+CString MakeUniqueAutoName(const CString& base, CFWCfgSect* section)
+{
+    if (!section || !section->FindItemInherited(base, true))
+        return base;
+    CString candidate;
+    for (long i = 0;; ++i) {
+        candidate.Format("%s_%ld", static_cast<const char*>(base), i);
+        if (!section->FindItemInherited(candidate, true))
+            return candidate;
+    }
+}
 
 CString MakeUniqueAutoName(const CString& base, CFWCfg* document)
 {
-    if (!document || !NameTaken(document, base))
-        return base;
-    CString candidate;
-    for (long i = 0; i <= 9999; ++i) {
-        candidate.Format("%s_%ld", static_cast<const char*>(base), i);
-        if (!NameTaken(document, candidate))
-            break;
-    }
-    return candidate;
+    return MakeUniqueAutoName(base, document ? document->FindSection("NETOBJECTS") : nullptr);
 }
 
 CString XmlNameOf(const CFWCfgItem* entry, const char* element)
@@ -60,10 +59,7 @@ CString XmlNameOf(const CFWCfgItem* entry, const char* element)
         return name;
     CString base;
     base.Format("%s_%d", element, section->IndexOfItem(entry) + 1);
-    name = base;
-    for (long i = 0; i <= 9999 && section->FindItemInherited(name, true); ++i)
-        name.Format("%s_%ld", static_cast<const char*>(base), i);
-    return name;
+    return MakeUniqueAutoName(base, section);
 }
 
 CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)

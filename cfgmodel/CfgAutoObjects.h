@@ -10,6 +10,7 @@
 class CFWCfg;
 class CFWCfgItem;
 class CFWCfgNetObject;
+class CFWCfgSect;
 
 // The value of an address attribute: a name stays, a comma list becomes a generated group,
 // a single literal stays (keepLiterals) or becomes a generated address object.
@@ -31,6 +32,9 @@ CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObj
 // when an entry of the section or its parents already bears it). The model keeps no name.
 CString XmlNameOf(const CFWCfgItem* entry, const char* element);
 
-// "<base>", or "<base>_0", "<base>_1" ... up to 9999 when a network object of the document
-// or its parent has the name (the last candidate is used even when taken).
+// A generated name no entry of the section or its parent sections bears: "<base>", else the
+// first free of "<base>_0", "<base>_1" ... (one index lookup each; counting goes on past
+// 9999, so a taken name is never given out twice). Without a section, "<base>".
+CString MakeUniqueAutoName(const CString& base, CFWCfgSect* section);
+// The same against the network objects of the document and its parent.
 CString MakeUniqueAutoName(const CString& base, CFWCfg* document);

@@ -45,6 +45,16 @@ enum : unsigned {
     IDS_CFG_SERVICE = 29054,             // "service"
     IDS_CFG_SCHEDULE_PROFILE = 29224,    // "schedule profile"
     IDS_CFG_SCHEDULE_EMPTY = 29245,
+    // Rules.
+    IDS_CFG_RULE = 29055,                // "rule"
+    IDS_CFG_RULE_NO_SOURCE_IFACE = 29060,
+    IDS_CFG_SOURCE_NETWORK = 29061,      // "source network"
+    IDS_CFG_DESTINATION_NETWORK = 29062, // "destination network"
+    IDS_CFG_RULE_NO_SERVICE = 29063,
+    IDS_CFG_RULE_SOURCE_PORTS = 29064,
+    IDS_CFG_RULE_DEST_PORTS = 29065,
+    IDS_CFG_RULE_IP_PROTOCOL = 29066,
+    IDS_CFG_RULE_SCHEDULE_EMPTY = 29244,
     // IGMP settings and rules, access rules, pipe rules and rule tables.
     IDS_CFG_INTEGER_BETWEEN = 29241,     // "Please insert an integer between %u - %u"
     IDS_CFG_IGMP_SETTING = 29371,        // "IGMP Setting"

@@ -455,6 +455,30 @@ RefPtr<Node> SHWardhol::FindAddressObjectByName(NodeSet* document, const String*
     if (nodeClass == nullptr || name == nullptr) {
         return nullptr;
     }
+    // While the document is checked its name table answers; the walk below stays the rule, and
+    // answers when the table cannot, or when several nodes carry the name (the first in
+    // document order wins).
+    std::vector<Node*> candidates;
+    if (document->GetNameCandidates(nodeClass, name, &candidates)) {
+        RefPtr<Node> found;
+        bool several = false;
+        for (Node* node : candidates) {
+            if (node == found.Get() || node->get_NodeClass() != nodeClass) {
+                continue;
+            }
+            RefPtr<String> current = CurrentName(node);
+            if (current != nullptr && String::Compare(current, name, false) == 0) {
+                several = found != nullptr;
+                if (several) {
+                    break;
+                }
+                found = node;
+            }
+        }
+        if (!several) {
+            return found;
+        }
+    }
     for (const RefPtr<Node>& node : AllNodes(document)) {
         if (node->get_NodeClass() != nodeClass) {
             continue;

@@ -560,6 +560,11 @@ void NodeCollection::AcceptChanges() {
 }
 
 void NodeCollection::RejectChanges() {
+    // The accepted children come back without being attached again: the document's name
+    // tables would miss them.
+    if (m_owner != nullptr && m_owner->get_Document() != nullptr) {
+        m_owner->get_Document()->DropNameTables();
+    }
     m_names = m_acceptedNames->Clone();
     RefPtr<ArrayList> current = new ArrayList(m_acceptedSlots->get_Count());
     for (int s = 0; current != nullptr && s < m_acceptedSlots->get_Count(); ++s) {

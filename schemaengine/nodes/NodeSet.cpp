@@ -1,5 +1,8 @@
 #include "schemaengine/nodes/NodeSet.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "schemaengine/nodes/ChangeEvents.h"
 
 #include "schemaengine/nodes/Node.h"
@@ -20,6 +23,7 @@
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
+#include "schemaengine/schema/NodeClassPropertyString.h"
 #include "schemaengine/schema/Schema.h"
 #include "schemaengine/schema/SchemaCollection.h"
 
@@ -340,19 +344,19 @@ void NodeSet::set_ChecksEnabled(bool enabled) {
     for (const RefPtr<Node>& node : inlineObjects) {
         node->ResolveReferences(true, true);
     }
-    ++m_uniqueIndexScope;
+    EnterLookupScope();
     for (int i = 0; top != nullptr && i < top->get_Count(); ++i) {
         static_cast<Node*>(top->get_Item(i))->ValidateTree();
     }
     for (const RefPtr<Node>& node : inlineObjects) {
         node->ValidateTree();
     }
-    if (--m_uniqueIndexScope == 0) {
-        InvalidateUniqueIndex();
-    }
+    LeaveLookupScope();
 }
 
 void NodeSet::NoteUniqueChange(const Node* node, bool withSubtree) noexcept {
+    // A node's name does not depend on its state: only the node itself is listed again.
+    NoteNameChange(node, false);
     if (m_uniqueIndex.empty() || node == nullptr || node->get_State() == kStateDetached) {
         return;
     }
@@ -377,6 +381,23 @@ void NodeSet::EndUniqueAttach(Node* node, bool attached) {
     if (!m_attaching.empty() && m_attaching.back() == node) {
         m_attaching.pop_back();
     }
+    if (!m_nameTables.empty()) {
+        if (!attached) {
+            m_nameTables.clear();
+        } else {
+            std::vector<Node*> subtree{node};
+            while (!subtree.empty()) {
+                Node* member = subtree.back();
+                subtree.pop_back();
+                NoteNameChange(member, true);
+                NodeCollection* children = member->get_Children();
+                RefPtr<ArrayList> list = children != nullptr ? children->GetChildren(2) : nullptr;
+                for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+                    subtree.push_back(static_cast<Node*>(list->get_Item(i)));
+                }
+            }
+        }
+    }
     if (m_uniqueIndex.empty()) {
         return;
     }
@@ -393,6 +414,118 @@ void NodeSet::EndUniqueAttach(Node* node, bool attached) {
             key.first->AddToUniqueIndex(&buckets, node);
         }
     }
+}
+
+namespace {
+
+// Whether every text a node of the class answers as its name comes from its name property's
+// committed or edited value or from the name it cached, so that edits of the node itself are
+// the only changes of its name: a named class whose name is a plain string of one instance.
+bool NamesFollowOwnEdits(const NodeClass* nodeClass) {
+    const NodeClassProperty* dn = nodeClass != nullptr ? nodeClass->get_DNProperty() : nullptr;
+    return dn != nullptr && nodeClass->get_Kind() == kClassNamed &&
+           typeid(*dn) == typeid(NodeClassPropertyString) && dn->get_Instances() == 1 &&
+           dn->get_MaxOccurs() <= 1 && !dn->get_Dynamic() && dn->GetDefaultDisabled() == nullptr;
+}
+
+}  // namespace
+
+NodeSet::NameTable* NodeSet::FindNameTable(const NodeClass* nodeClass) noexcept {
+    for (const std::unique_ptr<NameTable>& table : m_nameTables) {
+        if (table->nodeClass == nodeClass) {
+            return table.get();
+        }
+    }
+    return nullptr;
+}
+
+void NodeSet::NoteNameChange(const Node* node, bool joins) {
+    if (m_nameTables.empty() || node == nullptr) {
+        return;
+    }
+    if (NameTable* table = FindNameTable(node->get_NodeClass())) {
+        (joins ? table->joined : table->changed).push_back(const_cast<Node*>(node));
+    }
+}
+
+void NodeSet::ListNode(NameTable* table, Node* node) {
+    if (node->HasFlag(kNodeInlineNamed)) {
+        if (std::find(table->inlineNamed.begin(), table->inlineNamed.end(), node) ==
+            table->inlineNamed.end()) {
+            table->inlineNamed.push_back(node);
+        }
+        return;
+    }
+    std::vector<std::string>& listed = table->listedUnder[node];
+    auto list = [&](const String* text) {
+        if (text == nullptr) {
+            return;
+        }
+        std::string key(text->get_Text(), static_cast<size_t>(text->get_Length()));
+        if (std::find(listed.begin(), listed.end(), key) == listed.end()) {
+            table->byName[key].push_back(node);
+            listed.push_back(std::move(key));
+        }
+    };
+    list(node->get_CachedName());
+    if (const NodeProperty* dn = node->GetDNNodeProperty()) {
+        for (const uint32_t version : {2u, 4u}) {
+            RefPtr<Object> value = dn->GetValueAtVersion(kSelectedInstance, version);
+            list(node->DNValueToText(value).Get());
+        }
+    }
+    list(node->GetName(node->HasFlag(kNodeEditing) ? 4 : 2).Get());
+}
+
+bool NodeSet::GetNameCandidates(const NodeClass* nodeClass, const String* name,
+                                std::vector<Node*>* candidates) {
+    candidates->clear();
+    if (m_uniqueIndexScope == 0 || m_root == nullptr || name == nullptr ||
+        !NamesFollowOwnEdits(nodeClass)) {
+        return false;
+    }
+    NameTable* table = FindNameTable(nodeClass);
+    if (table == nullptr) {
+        m_nameTables.push_back(std::make_unique<NameTable>());
+        table = m_nameTables.back().get();
+        table->nodeClass = nodeClass;
+        std::vector<Node*> walk;
+        NodeCollection* top = m_root->get_Children();
+        RefPtr<ArrayList> list = top != nullptr ? top->GetChildren(2) : nullptr;
+        for (int i = list != nullptr ? list->get_Count() - 1 : -1; i >= 0; --i) {
+            walk.push_back(static_cast<Node*>(list->get_Item(i)));
+        }
+        while (!walk.empty()) {
+            Node* node = walk.back();
+            walk.pop_back();
+            if (node->get_NodeClass() == nodeClass) {
+                ListNode(table, node);
+            }
+            NodeCollection* children = node->get_Children();
+            RefPtr<ArrayList> below = children != nullptr ? children->GetChildren(2) : nullptr;
+            for (int i = below != nullptr ? below->get_Count() - 1 : -1; i >= 0; --i) {
+                walk.push_back(static_cast<Node*>(below->get_Item(i)));
+            }
+        }
+    }
+    // A member leaves only by a removal, which drops the table, so members are never freed
+    // while listed; a changed node that is no member is not even looked at.
+    for (Node* node : table->joined) {
+        ListNode(table, node);
+    }
+    table->joined.clear();
+    for (Node* node : table->changed) {
+        if (table->listedUnder.count(node) != 0) {
+            ListNode(table, node);
+        }
+    }
+    table->changed.clear();
+    auto bucket = table->byName.find(std::string(name->get_Text(), static_cast<size_t>(name->get_Length())));
+    if (bucket != table->byName.end()) {
+        *candidates = bucket->second;
+    }
+    candidates->insert(candidates->end(), table->inlineNamed.begin(), table->inlineNamed.end());
+    return true;
 }
 
 NodeSet::UniqueBuckets* NodeSet::GetUniqueIndex(const NodeClassProperty* definition,

@@ -151,7 +151,30 @@ public:
         if (!m_uniqueIndex.empty()) {
             m_uniqueIndex.clear();
         }
+        m_nameTables.clear();
     }
+    // Opens and closes a scope in which the document keeps these tables (a load and a check
+    // of the whole document open one); closing the last drops them.
+    void EnterLookupScope() noexcept { ++m_uniqueIndexScope; }
+    void LeaveLookupScope() noexcept {
+        if (--m_uniqueIndexScope == 0) {
+            InvalidateUniqueIndex();
+        }
+    }
+    // Look-ups by name in the same scope, so that a helper looking objects up while the
+    // document is checked does not walk it each time: the nodes of exactly the class below the
+    // root that may answer the name in some version (a node is listed under the text of its
+    // name property in the committed and the edited version and under the name it cached).
+    // A superset: the caller checks each candidate's class and name. False outside a scope,
+    // and for a class whose names can change without an edit of the node (a reference or
+    // per-instance name, a default for a disabled one): the caller walks. The members are
+    // the nodes the child lists hold (as a walk finds them), kept by the notices the
+    // uniqueness tables get: an attached node and its subtree join, a changed member is listed
+    // again before the next answer, and a removal, a move or a rejected child list drops the
+    // tables.
+    bool GetNameCandidates(const NodeClass* nodeClass, const String* name,
+                           std::vector<Node*>* candidates);
+    void DropNameTables() noexcept { m_nameTables.clear(); }
     // A change of this node: drops the tables that hold it (every table when its subtree
     // changes with it) unless the node is not in them yet.
     void NoteUniqueChange(const Node* node, bool withSubtree = false) noexcept;
@@ -191,7 +214,20 @@ private:
     RefPtr<ErrorCollection> m_loadMessages;
     bool LoadXmlInScope(NodeParser* parser);
 
+    struct NameTable {
+        const NodeClass* nodeClass = nullptr;
+        std::unordered_map<std::string, std::vector<Node*>> byName;
+        std::unordered_map<const Node*, std::vector<std::string>> listedUnder;
+        std::vector<Node*> joined;       // attached since the last answer
+        std::vector<Node*> changed;      // changed since the last answer (members or not)
+        std::vector<Node*> inlineNamed;  // named by their values: always candidates
+    };
+    NameTable* FindNameTable(const NodeClass* nodeClass) noexcept;
+    void NoteNameChange(const Node* node, bool joins);
+    static void ListNode(NameTable* table, Node* node);
+
     std::map<std::pair<const NodeClassProperty*, const NodeBase*>, UniqueBuckets> m_uniqueIndex;
+    std::vector<std::unique_ptr<NameTable>> m_nameTables;
     std::vector<Node*> m_attaching;
     std::unique_ptr<ChangeEvent> m_changed;
     int32_t m_uniqueIndexScope = 0;

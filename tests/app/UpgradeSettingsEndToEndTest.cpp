@@ -129,48 +129,23 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
 
 // The validation's acceptance table adds the pages' objects from the hand-written
 // tests/validation/data/fragments/gw-wizard.xml: pages 3 to 5 with the same choices (web and SSH
-// access from lannet on lan, the default ports, user admin, memory log, console COM1 at 9600, a
-// configuration without algorithm lists) create those elements byte for byte, apart from the
-// built-in certificate and its key and the line ends inside an element. The algorithm lists are
-// added only where the document has the sections of IKE and IPsec lists.
+// access from lannet on lan, the default ports, user admin, memory log, console COM1 at 9600)
+// create those elements byte for byte, apart from the built-in certificate and its key and the
+// line ends inside an element. Page 5 adds an algorithm list only where the configuration has
+// no list of that name (any case): a converted IKE list "high" and IPsec list "Medium" keep the
+// page's "High" IKE list and "Medium" IPsec list out.
 TEST_F(UpgradeSettingsEndToEndTest, PagesCreateTheElementsTheValidationTableAdds) {
-    const std::string config = "NETOBJECTS\r\n  lannet  10.0.0.0/24\r\nEND\r\n"
-                               "IFACES\r\n  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
-                               "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 192.0.2.2 192.0.2.255\r\nEND\r\n"
-                               "REMOTES\r\n  CONFIG lan lannet\r\nEND\r\n";
-    std::vector<std::string> created;
-    bool withLists = false;
-    apptest::RunWizard([&](WizSheet& sheet) {
-        CGatewayEntry* entry = apptest::PagesDatasource::Entry("gw1");
-        ASSERT_NE(entry, nullptr);
-        std::unique_ptr<CFWCfg> document = apptest::LoadConfig(config);
-        ASSERT_NE(document, nullptr);
-        withLists = document->FindSection("IKE_PROPLISTS") && document->FindSection("IPSEC_PROPLISTS");
-        entry->SetCfgDocument(document.release());
-        entry->m_consolePort = "COM1";
-        entry->m_consoleBaud = 9600;
-        sheet.SetChosenEntry(entry);
-        sheet.SetActivePage(kAccessPage);
-        Pump();
-        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccountPage);
-        CWnd* account = sheet.GetPage(kAccountPage);
-        account->GetDlgItem(IDC_ADMIN_USER)->SetWindowText("admin");
-        account->GetDlgItem(IDC_ADMIN_PASSWORD)->SetWindowText("S3cret pass");
-        account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText("S3cret pass");
-        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
-        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
-        for (CFWCfgItem* item : {sheet.GetAutoHttpsCertificate(), sheet.GetAutoUserDatabase(),
-                                 sheet.GetAutoRemoteMgmtHttp(), sheet.GetAutoRemoteMgmtSsh(),
-                                 sheet.GetAutoMemoryLogReceiver(), sheet.GetAutoComPortDevice(),
-                                 sheet.GetAutoAlgorithmLists()}) {
-            auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
-            ASSERT_NE(fragment, nullptr);
-            for (const std::string& element : fltest::TopLevelElements(fragment->GetXmlText().GetString())) {
-                created.push_back(element);
-            }
-        }
-        sheet.SetChosenEntry(nullptr);
-    });
+    const std::string base = "NETOBJECTS\r\n  lannet  10.0.0.0/24\r\nEND\r\n"
+                             "IFACES\r\n  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+                             "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 192.0.2.2 192.0.2.255\r\nEND\r\n"
+                             "REMOTES\r\n  CONFIG lan lannet\r\nEND\r\n";
+    const std::string lists = "IPSEC\r\n"
+                              "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+                              "  ALGORITHM sha HASH TYPE \"sha1\"\r\n  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+                              "  LIFE l HARD 3600 0\r\n"
+                              "  PROPOSAL ike-h IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSALLIST high ike-h\r\n"
+                              "  PROPOSAL esp-m ESP CIPHER aes HMAC hsha LIFE l TUNNEL\r\n  PROPOSALLIST Medium esp-m\r\n"
+                              "END\r\n";
     auto comparable = [](std::vector<std::string> elements) {
         static const std::regex certificate(R"((CertificateData|PrivateKey)="[^"]*")");
         for (std::string& element : elements) {
@@ -179,13 +154,53 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesCreateTheElementsTheValidationTableAdds
         }
         return elements;
     };
-    std::vector<std::string> expected = fltest::WizardFragments();
-    if (!withLists) {
-        std::erase_if(expected, [](const std::string& element) {
-            return element.rfind("<IKEAlgorithms ", 0) == 0 || element.rfind("<IPSecAlgorithms ", 0) == 0;
+    for (const std::string& config : {base, base + lists}) {
+        SCOPED_TRACE(config);
+        std::vector<std::string> created, expected;
+        apptest::RunWizard([&](WizSheet& sheet) {
+            CGatewayEntry* entry = apptest::PagesDatasource::Entry("gw1");
+            ASSERT_NE(entry, nullptr);
+            std::unique_ptr<CFWCfg> document = apptest::LoadConfig(config);
+            ASSERT_NE(document, nullptr);
+            expected = fltest::WizardFragments(*document);
+            entry->SetCfgDocument(document.release());
+            entry->m_consolePort = "COM1";
+            entry->m_consoleBaud = 9600;
+            sheet.SetChosenEntry(entry);
+            sheet.SetActivePage(kAccessPage);
+            Pump();
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccountPage);
+            CWnd* account = sheet.GetPage(kAccountPage);
+            account->GetDlgItem(IDC_ADMIN_USER)->SetWindowText("admin");
+            account->GetDlgItem(IDC_ADMIN_PASSWORD)->SetWindowText("S3cret pass");
+            account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText("S3cret pass");
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
+            for (CFWCfgItem* item : {sheet.GetAutoHttpsCertificate(), sheet.GetAutoUserDatabase(),
+                                     sheet.GetAutoRemoteMgmtHttp(), sheet.GetAutoRemoteMgmtSsh(),
+                                     sheet.GetAutoMemoryLogReceiver(), sheet.GetAutoComPortDevice(),
+                                     sheet.GetAutoAlgorithmLists()}) {
+                auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
+                ASSERT_NE(fragment, nullptr);
+                for (const std::string& element : fltest::TopLevelElements(fragment->GetXmlText().GetString())) {
+                    created.push_back(element);
+                }
+            }
+            sheet.SetChosenEntry(nullptr);
         });
+        EXPECT_EQ(comparable(created), comparable(expected));
+        // The algorithm lists the page added, as "element name".
+        std::vector<std::string> lists;
+        static const std::regex list(R"re(^<(IKEAlgorithms|IPSecAlgorithms) Name="([^"]*)")re");
+        for (const std::string& element : created) {
+            std::smatch match;
+            if (std::regex_search(element, match, list)) lists.push_back(match[1].str() + " " + match[2].str());
+        }
+        const std::vector<std::string> all = {"IKEAlgorithms High", "IKEAlgorithms Medium", "IPSecAlgorithms High",
+                                              "IPSecAlgorithms Medium"};
+        const std::vector<std::string> some = {"IKEAlgorithms Medium", "IPSecAlgorithms High"};
+        EXPECT_EQ(lists, config == base ? all : some);
     }
-    EXPECT_EQ(comparable(created), comparable(expected));
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The IPSEC group over the real 8.x parser: algorithms, lifetimes, proposal lists and the
 // config-mode pool load, write back as 8.x text that parses to the same summaries (a fixed
-// point), and write their 9.x elements.
+// point), and write their 9.x elements. The whole outputs of the IPsec fixtures are compared
+// with reviewed goldens in tests/cfgmodel/golden/ (FL_UPDATE_GOLDENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -180,6 +183,41 @@ TEST(IPsecParser, WithoutVpnNothingIsWrittenAndUnconvertedRecordsAreCounted)
     EXPECT_EQ(std::string::npos, none.text.find("\r\nIPSEC\r\n"));
     EXPECT_EQ(std::string::npos, none.xml.find("<!-- IPSEC -->"));
     EXPECT_EQ(std::string::npos, none.xml.find("Algorithms"));
+}
+
+// Every algorithm and lifetime line, IKE and IPsec lists in modes 1, 2 and 3, a disabled list,
+// XCBC lists, a static pool (ipsec.cfg); lists of the page's names, a predefined pool, and
+// names and comments with '"', '<', '&', "--" and bytes above 127 (ipsec-hostile.cfg). The
+// outputs parse to the same summaries, and the XML is well-formed.
+TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/";
+    std::vector<std::string> xmls;
+    for (const std::string name : {"ipsec", "ipsec-hostile"}) {
+        SCOPED_TRACE(name);
+        const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
+        ASSERT_FALSE(input.empty());
+        Written written = LoadAndWrite(input, kVpn);
+        ASSERT_TRUE(written.loaded) << written.parserOutput;
+        for (const auto& [file, out] : {std::pair{name + ".cfg", written.text}, std::pair{name + ".xml", written.xml}}) {
+            if (update)
+                fltest::WriteFile(folder + "golden/" + file, out);
+            else
+                EXPECT_EQ(fltest::ReadFile(folder + "golden/" + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
+        }
+        // IKE lists write no proposal for the null cipher (9.x keeps it as NULLEnabled).
+        std::vector<std::string> expected = Summaries(input);
+        for (std::string& summary : expected) {
+            if (summary.find(" ike=1 ") != std::string::npos)
+                summary[summary.find("ciphers=") + 14] = '0';
+        }
+        EXPECT_EQ(expected, Summaries(written.text)) << written.text;
+        xmls.push_back(written.xml);
+    }
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    EXPECT_EQ((std::vector<std::string>{"", ""}), fltest::XmlProblems(xmls));
 }
 
 TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)

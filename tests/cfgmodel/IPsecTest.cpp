@@ -30,9 +30,9 @@ CfgProposalListRec List(const char* name)
 
 class IPsec : public SectionsFixture {
 protected:
-    void MakeGroup(CFWCfgIPsecSect* parent = nullptr)
+    void MakeGroup(CFWCfgIPsecSect* parent = nullptr, uint32_t capabilities = kVpn)
     {
-        Make(kVpn);
+        Make(capabilities);
         m_doc->AddSection(m_group = new CFWCfgIPsecSect(m_doc.get(), parent));
     }
     CFWCfgPropListBase* Ipsec(int i) { return static_cast<CFWCfgPropListBase*>(Lists("IPSEC_PROPLISTS")->GetItem(i)); }
@@ -137,6 +137,83 @@ TEST_F(IPsec, KeySizeChecks)
         EXPECT_EQ(c.error[0] == '\0', list->Validate()) << c.error;
         EXPECT_EQ(c.error, list->GetErrorText().Str());
     }
+}
+
+// Lists count as used only on a gateway with VPN; without a CFGMODEPOOL line there is no pool.
+TEST_F(IPsec, ListsCountAsUsedOnlyWithVpn)
+{
+    for (uint32_t capabilities : {0u, kVpn}) {
+        MakeGroup(nullptr, capabilities);
+        CfgProposalListRec esp = List("esp1");
+        esp.aes = 1;
+        esp.sha1 = 1;
+        cfgfake::Next().ipsecProposalLists.push_back({CfgOrigin{0, 10}, esp});
+        ASSERT_TRUE(Load("IPSEC\r\nEND\r\n"));
+        EXPECT_EQ(capabilities == kVpn, m_group->HasUsedObjects(true, m_doc.get())) << capabilities;
+        EXPECT_EQ(nullptr, static_cast<CFWCfgCfgModePoolSect*>(m_doc->FindSection("CFGMODEPOOL"))->GetPool());
+        CString out;
+        CFWCfgDocList documents;
+        ASSERT_TRUE(m_group->Write(out, documents, CFGWRITE_XML));
+        EXPECT_EQ(capabilities == kVpn, out.Str().find("<IPsecAlgorithms Name=\"esp1\"") != std::string::npos);
+    }
+}
+
+// Validate stops at the first failing check: name, lifetime, cipher, integrity, key sizes.
+TEST_F(IPsec, ListValidationStopsAtTheFirstFailingCheck)
+{
+    MakeGroup();
+    ASSERT_TRUE(Load("IPSEC\r\nEND\r\n"));
+    // A list whose section has no group gets no lifetime, cipher or integrity algorithm.
+    CFWCfgIPsecPropListsSect orphans(m_doc.get(), nullptr, nullptr);
+    struct Case {
+        const char* name;
+        bool orphan, noCipher, noIntegrity;
+        const char* error;
+    } cases[] = {
+        {"esp1", false, false, false, ""},
+        {"", false, false, false, "The name of this Proposal List has to be specified."},
+        {"1st", true, true, true, "The name \"1st\" has to begin with a letter."},
+        {"esp1", true, false, false, "No valid lifetime is specified for this proposallist."},
+        {"esp1", false, true, true, "No valid cipher is specified for this proposal."},
+        {"esp1", false, false, true, "No valid integrity algorithm is specified for this proposal list"},
+    };
+    for (const Case& c : cases) {
+        CFWCfgSect* section = c.orphan ? static_cast<CFWCfgSect*>(&orphans) : Lists("IPSEC_PROPLISTS");
+        auto* list = static_cast<CFWCfgPropListBase*>(section->CreateItem());
+        list->SetName(c.name);
+        if (c.noCipher)
+            list->RemoveCipher(5);
+        if (c.noIntegrity)
+            list->RemoveIntegrity(1);
+        EXPECT_EQ(c.error[0] == '\0', list->Validate()) << c.error;
+        EXPECT_EQ(c.error, list->GetErrorText().Str());
+        list->DoDelete();
+    }
+    // A cipher type the table does not know gives no object; the list keeps what it had.
+    auto* list = static_cast<CFWCfgPropListBase*>(Lists("IPSEC_PROPLISTS")->CreateItem());
+    list->SetCipherByType("serpent-cbc", 128, 128, 256);
+    EXPECT_EQ(nullptr, list->GetCipher(1));
+    EXPECT_NE(nullptr, list->FindCipher(5));
+}
+
+// A failing sub-section makes the group's Parse answer 0, after every sub-section has parsed.
+TEST_F(IPsec, AFailingSubSectionFailsTheLoadAfterAllParsed)
+{
+    MakeGroup();
+    // A pool section that holds its entry already refuses a second pool.
+    ASSERT_NE(nullptr, m_doc->FindSection("CFGMODEPOOL")->CreateItem());
+    CfgProposalListRec esp = List("esp1");
+    esp.aes = 1;
+    esp.sha1 = 1;
+    cfgfake::Next().ipsecProposalLists.push_back({CfgOrigin{0, 10}, esp});
+    CfgProposalListRec ike = List("ike1");
+    ike.des3 = 1;
+    ike.md5 = 1;
+    cfgfake::Next().ikeProposalLists.push_back({CfgOrigin{0, 11}, ike});
+    EXPECT_FALSE(Load("IPSEC\r\nEND\r\n"));
+    // The sub-sections after the pool parsed all the same.
+    EXPECT_EQ(1, Lists("IKE_PROPLISTS")->GetItemCount());
+    EXPECT_EQ(1, Lists("IPSEC_PROPLISTS")->GetItemCount());
 }
 
 TEST_F(IPsec, ConfigModePoolForms)

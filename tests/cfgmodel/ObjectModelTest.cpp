@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ModelFixture.h"
+#include "cfgmodel/CFWCfgStringItem.h"
 
 namespace {
 
@@ -398,6 +399,86 @@ TEST(DocumentTeardown, ManyEntriesReferringToOneTarget)
         EXPECT_EQ(20000, target->GetReferrerCount());
         delete doc;
     }
+}
+
+// A section of name-only entries, as certificates and pre-shared keys use.
+class StringSect : public TestSect {
+public:
+    using TestSect::TestSect;
+    CFWCfgItem* CreateItem() override { return new CFWCfgStringItem(this); }
+};
+
+TEST(StringItem, NameIsTrimmedStoredOnChangeAndFoundUnderItsNewName)
+{
+    CFWCfg doc;
+    auto* section = new StringSect(&doc, "CERTIFICATES");
+    auto* entry = static_cast<CFWCfgStringItem*>(section->CreateItem());
+    entry->SetName("  gw-cert\t");
+    EXPECT_STREQ("gw-cert", entry->GetName());
+    EXPECT_STREQ("gw-cert", entry->GetNameSz());
+    EXPECT_EQ(entry, section->FindItem("GW-CERT"));
+
+    const struct {
+        const char* name;
+        bool marks;
+        const char* renamedFrom;  // what the section is told, null when it is told nothing
+    } steps[] = {
+        {" gw-cert ", false, nullptr},
+        {"GW-Cert", true, "gw-cert"},
+        {"other", true, "GW-Cert"},
+        {"other\r\n", false, nullptr},
+    };
+    for (const auto& s : steps) {
+        entry->SetModified(0);
+        section->SetModified(0);
+        section->renamedFrom = "(none)";
+        entry->SetName(s.name);
+        EXPECT_EQ(s.marks, entry->IsModified()) << s.name;
+        EXPECT_EQ(s.marks, section->IsModified()) << s.name;
+        EXPECT_STREQ(s.renamedFrom ? s.renamedFrom : "(none)", section->renamedFrom) << s.name;
+    }
+    EXPECT_EQ(nullptr, section->FindItem("gw-cert"));
+    EXPECT_EQ(entry, section->FindItem("OTHER"));
+
+    // Nothing of its own to write or check.
+    EXPECT_STREQ("", entry->GetCfgText());
+    EXPECT_STREQ("", entry->GetDescription(0x100));
+    EXPECT_TRUE(entry->Validate());
+
+    // Outside a section the name is still stored, trimmed.
+    CFWCfgStringItem loose(nullptr);
+    loose.SetName(" k1 ");
+    EXPECT_STREQ("k1", loose.GetName());
+}
+
+TEST(StringItem, EqualOnlyWithTheSameNameInTheSameCaseAndTheSameBaseState)
+{
+    CFWCfg doc;
+    auto* section = new StringSect(&doc, "PSK");
+    auto make = [&](const char* name, bool disabled) {
+        auto* entry = static_cast<CFWCfgStringItem*>(section->CreateItem());
+        entry->SetName(name);
+        entry->SetDisabled(disabled);
+        return entry;
+    };
+    CFWCfgStringItem* key = make("key1", false);
+    const struct {
+        const char* name;
+        bool disabled;
+        bool equal;
+    } cases[] = {
+        {"key1", false, true},
+        {" key1 ", false, true},
+        {"KEY1", false, false},
+        {"key2", false, false},
+        {"key1", true, false},
+    };
+    for (const auto& c : cases) {
+        CFWCfgStringItem* other = make(c.name, c.disabled);
+        EXPECT_EQ(c.equal, key->IsEqual(other)) << c.name << (c.disabled ? " disabled" : "");
+        EXPECT_EQ(c.equal, other->IsEqual(key)) << c.name;
+    }
+    EXPECT_FALSE(key->IsEqual(nullptr));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgparser/CfgParser.h"
+#include "RuleFixture.h"
 #include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
@@ -321,6 +322,69 @@ TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
         const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
         const std::string written = rulesgolden::Write(*doc, flags);
         EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+    }
+    EXPECT_EQ("", Messages());
+}
+
+}  // namespace
+
+namespace {
+
+// The rule bases' 8.x pieces, put together as a pipe rule by the tests' own rule set, read back
+// by the parser as the same rule: every inline service kind, named and own schedules, chains
+// and precedences. Nothing is marked unconverted and every rule passes its check.
+TEST(RuleBasesThroughTheParser, EveryPieceReadsBackAsTheSameRule)
+{
+    const struct {
+        const char* row;
+        const char* service;  // the service part written
+    } cases[] = {
+        {"NAME web PIPE { fwdchain { a b } } any 10.0.0.0/24 any 0.0.0.0/0 TCP 80 80", "TCP 80 80 "},
+        {"NAME dns PIPE { retchain { b } prec { fixed 5 } } any 10.0.0.0/24 any 0.0.0.0/0 UDP 1000 2000 53 53",
+         "UDP 1000 2000 53 53 "},
+        {"NAME ping PIPE { fwdchain { a } prec { mapdscp } } any 10.0.0.0/24 any 0.0.0.0/0 ICMP ALL", "ICMP All"},
+        {"NAME echo PIPE { fwdchain { a } } SCHEDULE { NAME office } any 10.0.0.0/24 any 0.0.0.0/0 ICMP Echo TimeExceed",
+         "ICMP Echo TimeExceed "},
+        {"NAME gre PIPE { fwdchain { a } } SCHEDULE { TIMESPEC { MON 8-17 START 2024-01-01 } } any 10.0.0.0/24 any "
+         "0.0.0.0/0 IPPROTO 47",
+         "IPProto 47"},
+        {"NAME other PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 NonStd", "NonStd"},
+        {"NAME vpn PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 IPsec", "IPsec"},
+        {"NAME every PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 ALL", "All"},
+        {"NAME std PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 Standard", "Standard"},
+        {"NAME both PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 Ports 80 90", "Ports 80 90 "},
+        {"NAME named PIPE { fwdchain { a } } any 10.0.0.0/24 any 0.0.0.0/0 http", "http"},
+    };
+    const std::string head = "SERVICES\r\nhttp tcp dest 80\r\nEND\r\nSCHEDULES\r\noffice TIMESPEC { MON 8-17 }\r\nEND\r\n"
+                             "PIPES\r\nNAME a LIMITS { totals kbps 1000 }\r\nNAME b LIMITS { totals kbps 2000 }\r\nEND\r\n"
+                             "PIPERULES\r\n";
+    auto load = [&](const std::string& row, std::string& line) {
+        FlushCfgMessages();
+        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        auto* rules = new ruletest::TestRulesSect(&doc);
+        doc.AddSection(rules);
+        ASSERT_EQ(1, doc.Load((head + row + "\r\nEND\r\n").c_str())) << doc.GetParserOutput().Str();
+        ASSERT_EQ(1, rules->GetItemCount());
+        auto* rule = static_cast<ruletest::TestRule*>(rules->GetItem(0));
+        EXPECT_TRUE(rule->Validate()) << rule->GetErrorText().Str();
+        EXPECT_FALSE(doc.IsTextModeOnly());
+        line = rule->GetCfgText().Str();
+        EXPECT_NE(std::string::npos, line.find(" " + std::string(rule->GetServiceText().Str()) + "\r\n")) << line;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        std::string first, second;
+        load(c.row, first);
+        if (std::string(c.row).rfind("NAME dns", 0) == 0) {
+            EXPECT_EQ("NAME dns  PIPE { RETCHAIN { b }  PREC { FIXED 5 } }   any 10.0.0.0/24 any 0.0.0.0/0 UDP 1000 2000 53 53 \r\n",
+                      first);
+        } else if (std::string(c.row).rfind("NAME gre", 0) == 0) {
+            EXPECT_NE(std::string::npos, first.find(" SCHEDULE { TIMESPEC { MON 08-17 START 2024-01-01  }  } any ")) << first;
+        }
+        EXPECT_NE(std::string::npos, first.find(std::string(" ") + c.service + "\r\n")) << first;
+        load(first.substr(0, first.size() - 2), second);
+        EXPECT_EQ(first, second);
     }
     EXPECT_EQ("", Messages());
 }

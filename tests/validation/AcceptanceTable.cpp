@@ -50,6 +50,11 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
+    // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
+    // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
+    add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
+    add("model fixture ipsec-hostile on IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg", {Role::alone, Role::master},
+        true, 0x1000);
 
     // Seeded faults. A cluster member refuses PPPoE tunnels, and the interfaces over them.
     for (Role role : {Role::master, Role::slave}) {
@@ -62,6 +67,13 @@ std::vector<AcceptanceRow> Build() {
             row.report = "converter-input-member.report";
             rows.push_back(row);
         }
+    }
+    for (bool defaults : {false, true}) {
+        rows.push_back({"model fixture ipsec without IKEv2", "cfgmodel/fixtures/ipsec.cfg", Gateway(Role::alone, defaults),
+                        "ipsec-no-ikev2.report", false, true, false, true});
+        rows.push_back({"model fixture ipsec-hostile without IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg",
+                        Gateway(Role::alone, defaults, true), "ipsec-hostile-no-ikev2.report", false, true, false,
+                        true});
     }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",

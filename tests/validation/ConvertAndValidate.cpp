@@ -6,6 +6,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CFWCfgSect.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"
@@ -66,7 +67,7 @@ bool ConvertInto(const std::string& text, const ConvertCase& gateway, ConvertOut
         return false;
     }
     if (gateway.wizardFragments) {
-        for (const std::string& fragment : WizardFragments()) {
+        for (const std::string& fragment : WizardFragments(document)) {
             if (!AddFragment(document, fragment)) {
                 outcome.parserOutput += "\nno AUTOCREATED_XMLOBJECTS section for the wizard's fragments";
                 return false;
@@ -150,6 +151,24 @@ std::vector<std::string> WizardFragments() {
         }
     }
     return std::vector<std::string>(body.begin() + static_cast<std::ptrdiff_t>(first), body.end());
+}
+
+std::vector<std::string> WizardFragments(CFWCfg& document) {
+    CFWCfgSect* ike = document.FindSection("IKE_PROPLISTS");
+    CFWCfgSect* ipsec = document.FindSection("IPSEC_PROPLISTS");
+    static const std::regex list(R"re(^<(IKEAlgorithms|IPSecAlgorithms) Name="([^"]*)")re");
+    std::vector<std::string> fragments;
+    for (const std::string& fragment : WizardFragments()) {
+        std::smatch match;
+        if (std::regex_search(fragment, match, list)) {
+            CFWCfgSect* lists = match[1] == "IKEAlgorithms" ? ike : ipsec;
+            if (!ike || !ipsec || lists->FindItemInherited(match[2].str().c_str(), true)) {
+                continue;
+            }
+        }
+        fragments.push_back(fragment);
+    }
+    return fragments;
 }
 
 std::string LinesNamedByReport(const std::string& xml, const std::string& report) {

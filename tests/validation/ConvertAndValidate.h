@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class CFWCfg;
+
 namespace fltest {
 
 // One gateway as the conversion page sees it.
@@ -62,6 +64,9 @@ const std::vector<AcceptanceRow>& AcceptanceTable();
 // The elements the settings pages add, one text per fragment entry, as they stand in
 // data/fragments/gw-wizard.xml (every top-level element after the interfaces).
 std::vector<std::string> WizardFragments();
+// Those the pages add to this document: page 5 adds an algorithm list only when the document
+// has both sections of proposal lists and no list of that name.
+std::vector<std::string> WizardFragments(CFWCfg& document);
 
 // The top-level elements of an XML text (a fragment or a document's body), each from its '<'
 // to the end of its closing tag; comments, the declaration and text between them left out.

@@ -2,6 +2,8 @@
 // routes an interface derives, the address objects of dial-up interfaces, the broadcast
 // address (the last address of random prefixes judged by python3's ipaddress), the High
 // Availability check of an interface and the PCI copies.
+#include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -279,6 +281,135 @@ TEST_F(GatewayHelperTest, AddressObjectsGoToTheRootWithoutTheFolder) {
     Node* ip = Find("wan_ip.IP4Address");
     ASSERT_NE(ip, nullptr);
     EXPECT_EQ(Value(ip, "Comments"), "IP address received from L2TP/PPTP client wan.");
+}
+
+// The look-up by name answers the first object of exactly the class in document order whose
+// current name (the edited one while an edit is open) is the name, deleted objects included;
+// while the document keeps its look-up tables (as during a check of the whole document) it
+// must answer exactly as a walk. Each step changes the document, then every name is asked
+// inside the scope and again after it, against the test's own walk.
+TEST_F(GatewayHelperTest, TheAddressLookupAnswersTheFirstInDocumentOrder) {
+    Load(R"(<AddressFolder Name="InterfaceAddresses"><IP4Address Name="dup" Address="10.0.0.1"/>
+<IP4Address Name="gone" Address="10.0.0.7"/></AddressFolder>
+<AddressFolder Name="Other"><IP4Address Name="dup" Address="10.0.0.2"/></AddressFolder>
+<IP4Address Name="dup" Address="10.0.0.3"/>
+<IP4Address Name="solo" Address="10.0.0.4"/>
+<DHCPClient Name="client"/>)");
+    auto SetValueOf = [](Node* node, const char* property, const char* value) {
+        EXPECT_TRUE(node->SetValueAtByName(property, kSelectedInstance, S(value))) << property;
+    };
+    NodeClass* ip4 = document->FindNodeClassByName(S("IP4Address"));
+    NodeClass* folderClass = document->FindNodeClassByName(S("AddressFolder"));
+    NodeClass* clientClass = document->FindNodeClassByName(S("DHCPClient"));
+    RefPtr<Node> folder = Find("InterfaceAddresses.AddressFolder");
+    RefPtr<Node> first = Find("InterfaceAddresses.AddressFolder/dup.IP4Address");
+    RefPtr<Node> gone = Find("InterfaceAddresses.AddressFolder/gone.IP4Address");
+    RefPtr<Node> second = Find("Other.AddressFolder/dup.IP4Address");
+    RefPtr<Node> atRoot = Find("dup.IP4Address");
+    ASSERT_TRUE(folder != nullptr && first != nullptr && gone != nullptr && second != nullptr &&
+                atRoot != nullptr);
+    RefPtr<Node> fresh = Node::CreateWithName(S("fresh"), ip4);
+    RefPtr<Node> later = Node::CreateWithName(S("dup"), ip4);
+    RefPtr<Node> extra = Node::CreateWithName(S("extra"), ip4);
+    SetValueOf(fresh, "Address", "10.0.0.5");
+    SetValueOf(later, "Address", "10.0.0.6");
+    SetValueOf(extra, "Address", "10.0.0.8");
+
+    // The test's own walk: every object below the root, parents before their children.
+    auto walk = [&](const char* name, NodeClass* nodeClass) -> Node* {
+        std::vector<RefPtr<ArrayList>> lists{document->get_Root()->GetCurrentChildren()};
+        std::vector<int> next{0};
+        while (!lists.empty()) {
+            if (lists.back() == nullptr || next.back() >= lists.back()->get_Count()) {
+                lists.pop_back();
+                next.pop_back();
+                continue;
+            }
+            Node* node = ObjectCast<Node>(lists.back()->get_Item(next.back()++));
+            RefPtr<String> current = node->GetName(node->HasFlag(kNodeEditing) ? 4 : 2);
+            if (node->get_NodeClass() == nodeClass && current != nullptr && Text(current) == name) {
+                return node;
+            }
+            lists.push_back(node->GetCurrentChildren());
+            next.push_back(0);
+        }
+        return nullptr;
+    };
+    struct Ask {
+        const char* name;
+        NodeClass* nodeClass;
+    };
+    const Ask asks[] = {{"dup", ip4},   {"solo", ip4},  {"moved", ip4},  {"fresh", ip4},
+                        {"extra", ip4}, {"gone", ip4},  {"DUP", ip4},    {"client", ip4},
+                        {"Other", folderClass},         {"client", clientClass}};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<const char*, Node*>> answers;
+    };
+    RefPtr<Error> none;
+    const Step steps[] = {
+        {"as loaded: the folder's objects come before the root's", [] {},
+         {{"dup", first}, {"gone", gone}, {"moved", nullptr}}},
+        {"a deleted object still answers", [&] { ASSERT_TRUE(first->Delete(false, &none)); },
+         {{"dup", first}}},
+        {"objects taken out of the document no longer answer",
+         [&] {
+             folder->RemoveChild(first);
+             folder->RemoveChild(gone);
+         },
+         {{"dup", second}, {"gone", nullptr}}},
+        {"an open edit answers by its edited name",
+         [&] {
+             ASSERT_TRUE(second->BeginEdit());
+             SetValueOf(second, "Name", "moved");
+         },
+         {{"dup", atRoot}, {"moved", second}}},
+        {"a cancelled edit answers by the committed name", [&] { second->CancelEdit(); },
+         {{"dup", second}, {"moved", nullptr}}},
+        {"a committed rename",
+         [&] {
+             ASSERT_TRUE(second->BeginEdit());
+             SetValueOf(second, "Name", "moved");
+             ASSERT_TRUE(second->EndEdit());
+         },
+         {{"dup", atRoot}, {"moved", second}}},
+        {"an object made but not added does not answer", [] {}, {{"fresh", nullptr}}},
+        {"an added object answers",
+         [&] { ASSERT_TRUE(document->get_Root()->AddChild(fresh, &none, true)) << Render(none); },
+         {{"fresh", fresh}}},
+        {"objects added in front of the others answer first",
+         [&] {
+             ASSERT_TRUE(folder->AddChild(later, &none, true)) << Render(none);
+             ASSERT_TRUE(folder->AddChild(extra, &none, true)) << Render(none);
+         },
+         {{"dup", later}, {"extra", extra}}},
+        {"a rejected child list brings back what it held and takes the added objects out",
+         [&] { folder->RejectChildChanges(); },
+         {{"dup", first}, {"gone", gone}, {"extra", nullptr}, {"moved", second}, {"fresh", fresh}}},
+    };
+    document->EnterLookupScope();
+    std::vector<Node*> candidates;
+    EXPECT_TRUE(document->GetNameCandidates(ip4, S("solo"), &candidates)) << "the table answers";
+    for (const Step& step : steps) {
+        step.change();
+        for (const auto& [name, expected] : step.answers) {
+            EXPECT_EQ(SHWardhol::FindAddressObjectByName(document, S(name), nullptr).Get(), expected)
+                << step.what << ": " << name;
+        }
+        for (const Ask& ask : asks) {
+            EXPECT_EQ(SHWardhol::FindAddressObjectByName(document, S(ask.name), ask.nodeClass).Get(),
+                      walk(ask.name, ask.nodeClass))
+                << step.what << ": " << ask.name;
+        }
+    }
+    document->LeaveLookupScope();
+    EXPECT_FALSE(document->GetNameCandidates(ip4, S("solo"), &candidates)) << "outside: the walk";
+    for (const Ask& ask : asks) {
+        EXPECT_EQ(SHWardhol::FindAddressObjectByName(document, S(ask.name), ask.nodeClass).Get(),
+                  walk(ask.name, ask.nodeClass))
+            << "outside the scope: " << ask.name;
+    }
 }
 
 // The broadcast address is the last address of the interface's network.

@@ -1,0 +1,517 @@
+#include "cfgmodel/rules/CFWCfgRuleBase.h"
+
+#include <array>
+#include <cstring>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/rules/CFWCfgPipe.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+struct ServiceKeyword {
+    uint16_t kind;
+    const char* keyword;
+};
+
+const ServiceKeyword kServiceKeywords[] = {
+    {CFGRULESVC_TCP, "TCP"},         {CFGRULESVC_UDP, "UDP"},       {CFGRULESVC_PORTS, "Ports"},
+    {CFGRULESVC_ICMP, "ICMP"},       {CFGRULESVC_IPPROTO, "IPProto"}, {CFGRULESVC_ALL, "All"},
+    {CFGRULESVC_STANDARD, "Standard"}, {CFGRULESVC_NONSTD, "NonStd"}, {CFGRULESVC_IPSEC, "IPsec"},
+};
+
+// A fixed-size text field of a parser record, read within its size.
+template <size_t N>
+CString FieldText(const char (&field)[N])
+{
+    return CString(field, static_cast<int>(strnlen(field, N)));
+}
+
+bool IsTcpUdpKind(uint16_t kind) { return kind >= CFGRULESVC_TCP && kind <= CFGRULESVC_PORTS; }
+
+void AppendPortsAttr(CString& xml, const char* attribute, uint16_t low, uint16_t high)
+{
+    CString value;
+    if (low == high)
+        value.Format("%d", low);
+    else
+        value.Format("%d-%d", low, high);
+    AppendXmlAttr(xml, attribute, value);
+}
+
+const char* PrecedenceKeyword(int32_t mode, bool xml)
+{
+    switch (mode) {
+    case CFGRULEPREC_FIXED:
+        return xml ? "Fixed" : "FIXED";
+    case CFGRULEPREC_MAP_DSCP:
+        return xml ? "MapIPDSCP" : "MAPDSCP";
+    default:
+        return xml ? "FromPipe" : "PIPEDEF";
+    }
+}
+
+CString PipeNames(const CFWCfgPipeRefList& chain, const char* separator, bool trailing)
+{
+    CString text;
+    for (int i = 0; i < chain.GetCount(); ++i) {
+        if (i > 0 && !trailing)
+            text += separator;
+        text += chain.GetAt(i)->GetName();
+        if (trailing)
+            text += separator;
+    }
+    return text;
+}
+
+}  // namespace
+
+// ---- the traffic filter ----
+
+CFWCfgFilterRule::CFWCfgFilterRule(CFWCfgSect* section) : CFWCfgItem(section)
+{
+    m_sourceNetwork.SetOwner(this);
+    m_sourceInterface.SetOwner(this);
+    m_destinationNetwork.SetOwner(this);
+    m_destinationInterface.SetOwner(this);
+}
+
+CFWCfgFilterRule::~CFWCfgFilterRule() = default;
+
+CString CFWCfgFilterRule::GetCfgText() const { return CString(); }
+CString CFWCfgFilterRule::GetDescription(int) const { return CString(); }
+
+bool CFWCfgFilterRule::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_RULE), 32, error, CFGNAME_EMPTY_OK | CFGNAME_RESERVED_OK)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (m_sourceInterface.IsEmpty()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_RULE_NO_SOURCE_IFACE));
+        return false;
+    }
+    if (!ValidateObjectRef(m_sourceNetwork.GetTarget(), IDS_CFG_SOURCE_NETWORK, IDS_CFG_RULE, error, CFGREF_USER_AUTH_OK) ||
+        !ValidateObjectRef(m_destinationNetwork.GetTarget(), IDS_CFG_DESTINATION_NETWORK, IDS_CFG_RULE, error,
+                           CFGREF_USER_AUTH_OK)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+void CFWCfgFilterRule::LoadFilterFromRecord(const CfgRuleRec& record, int32_t line)
+{
+    SetName(FieldText(record.name));
+    m_sourceInterface.SetTargetByName(record.srcIface, line);
+    m_sourceNetwork.SetTargetByName(record.srcNet, line);
+    m_destinationInterface.SetTargetByName(record.dstIface, line);
+    m_destinationNetwork.SetTargetByName(record.dstNet, line);
+}
+
+// ---- schedule and service ----
+
+CFWCfgServiceRule::CFWCfgServiceRule(CFWCfgSect* section) : CFWCfgFilterRule(section)
+{
+    m_schedule.SetOwner(this);
+    m_service.SetOwner(this);
+}
+
+CFWCfgServiceRule::~CFWCfgServiceRule() = default;
+
+CString CFWCfgServiceRule::GetExtraServiceText() const { return CString(); }
+CString CFWCfgServiceRule::GetExtraPortText() const { return CString(); }
+
+const char* CFWCfgServiceRule::GetServiceKeyword(uint16_t kind)
+{
+    for (const ServiceKeyword& row : kServiceKeywords) {
+        if (row.kind == kind)
+            return row.keyword;
+    }
+    return "";
+}
+
+void CFWCfgServiceRule::SetServiceType(const char* keyword)
+{
+    CString word(keyword ? keyword : "");
+    uint16_t kind = CFGRULESVC_NONE;
+    for (const ServiceKeyword& row : kServiceKeywords) {
+        if (word.CompareNoCase(row.keyword) == 0) {
+            kind = row.kind;
+            break;
+        }
+    }
+    SetServiceKind(kind);
+}
+
+void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
+{
+    int changed = 0;
+    m_timeSpec.SetStart(value, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+void CFWCfgServiceRule::SetScheduleStop(const CFWCfgDateTime* value)
+{
+    int changed = 0;
+    m_timeSpec.SetStop(value, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+void CFWCfgServiceRule::SetScheduleDay(const CFWCfgDayRecord* day, int index)
+{
+    int changed = 0;
+    m_timeSpec.SetDay(day, index, &changed);
+    if (changed)
+        SetModified(1);
+}
+
+bool CFWCfgServiceRule::HasNoSchedule() const
+{
+    return m_useOwnTimeSpec ? m_timeSpec.IsUnset() : m_schedule.IsEmpty();
+}
+
+bool CFWCfgServiceRule::Validate()
+{
+    if (!CFWCfgFilterRule::Validate())
+        return false;
+    if (m_service.IsEmpty()) {
+        UINT failure = 0;
+        if (m_serviceKind == CFGRULESVC_NONE)
+            failure = IDS_CFG_RULE_NO_SERVICE;
+        else if (IsTcpUdpKind(m_serviceKind) && m_sourcePortHigh < m_sourcePortLow)
+            failure = IDS_CFG_RULE_SOURCE_PORTS;
+        else if (IsTcpUdpKind(m_serviceKind) && m_destPortHigh < m_destPortLow)
+            failure = IDS_CFG_RULE_DEST_PORTS;
+        else if (m_serviceKind == CFGRULESVC_IPPROTO && m_ipProto >= 256)
+            failure = IDS_CFG_RULE_IP_PROTOCOL;
+        if (failure) {
+            SetErrorText(LoadStringFormat(failure));
+            return false;
+        }
+    }
+    if (m_useOwnTimeSpec && m_timeSpec.IsEmpty()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_RULE_SCHEDULE_EMPTY));
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgServiceRule::GetScheduleText() const
+{
+    if (HasNoSchedule())
+        return CString();
+    if (m_useOwnTimeSpec)
+        return "SCHEDULE { " + m_timeSpec.WriteText() + " }";
+    return "SCHEDULE { NAME " + m_schedule.GetTarget()->GetName() + " }";
+}
+
+CString CFWCfgServiceRule::GetServiceText() const
+{
+    if (CFWCfgService* service = m_service.GetTarget())
+        return service->GetName();
+    CString text;
+    if (m_serviceKind == CFGRULESVC_IPPROTO)
+        text.Format("IPProto %d", m_ipProto);
+    else
+        text = GetServiceKeyword(m_serviceKind);
+    text += GetExtraServiceText();
+    if (IsTcpUdpKind(m_serviceKind)) {
+        text += " " + GetExtraPortText();
+        if (m_sourcePortLow != 0 || m_sourcePortHigh != 65535)
+            text.AppendFormat("%d %d ", m_sourcePortLow, m_sourcePortHigh);
+        text.AppendFormat("%d %d ", m_destPortLow, m_destPortHigh);
+    } else if (m_serviceKind == CFGRULESVC_ICMP) {
+        text += " ";
+        if (m_icmpAllTypes) {
+            text += "All";
+        } else {
+            for (const IcmpTypeFlag& type : GetIcmpTypeFlags()) {
+                if (type.set) {
+                    text += type.word;
+                    text += " ";
+                }
+            }
+        }
+    }
+    return text;
+}
+
+std::array<CFWCfgServiceRule::IcmpTypeFlag, 7> CFWCfgServiceRule::GetIcmpTypeFlags() const
+{
+    return {{
+        {m_icmpEchoReply, "EchoReply", "EchoReply"},
+        {m_icmpDestUnreachable, "DestUnreach", "DestinationUnreachable"},
+        {m_icmpSourceQuench, "Quench", "SourceQuenching"},
+        {m_icmpRedirect, "Redirect", "Redirect"},
+        {m_icmpEchoRequest, "Echo", "EchoRequest"},
+        {m_icmpTimeExceeded, "TimeExceed", "TimeExceeded"},
+        {m_icmpParamProblem, "ParamProb", "ParameterProblem"},
+    }};
+}
+
+CString CFWCfgServiceRule::GetAutoCreatedComment() const
+{
+    CFWCfgSect* section = GetSection();
+    CString comment;
+    comment.Format("Autocreated (rule name: %s, rule pos: %ld)", static_cast<const char*>(m_name),
+                   static_cast<long>(section ? section->IndexOfItem(this) : -1));
+    return comment;
+}
+
+CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
+{
+    name.Empty();
+    CString xml;
+    switch (m_serviceKind) {
+    case CFGRULESVC_TCP:
+    case CFGRULESVC_UDP:
+    case CFGRULESVC_PORTS:
+        xml = "<ServiceTCPUDP ";
+        AppendXmlAttr(xml, "Type",
+                      m_serviceKind == CFGRULESVC_TCP ? "TCP" : m_serviceKind == CFGRULESVC_UDP ? "UDP" : "TCPUDP");
+        AppendPortsAttr(xml, "SourcePorts", m_sourcePortLow, m_sourcePortHigh);
+        AppendPortsAttr(xml, "DestinationPorts", m_destPortLow, m_destPortHigh);
+        break;
+    case CFGRULESVC_ICMP:
+        if (m_icmpAllTypes) {
+            name = "all_icmp";
+            return CString();
+        }
+        // Left out, MessageTypes is "All" in 9.x and the listed types would not narrow it.
+        xml = "<ServiceICMP ";
+        AppendXmlAttr(xml, "MessageTypes", "Specific");
+        for (const IcmpTypeFlag& type : GetIcmpTypeFlags()) {
+            if (type.set)
+                AppendXmlAttr(xml, type.attribute, "True");
+        }
+        break;
+    case CFGRULESVC_IPPROTO:
+        xml = "<ServiceIPProto ";
+        AppendXmlIntAttr(xml, "IPProto", m_ipProto);
+        break;
+    // 9.x has no element of these kinds: the protocol sets they stand for.
+    case CFGRULESVC_NONSTD:
+        xml = "<ServiceIPProto ";
+        AppendXmlAttr(xml, "IPProto", "2-5,7-16,18-255");
+        break;
+    case CFGRULESVC_IPSEC:
+        xml = "<ServiceIPProto ";
+        AppendXmlAttr(xml, "IPProto", "50-51");
+        break;
+    case CFGRULESVC_ALL:
+        name = "all_services";
+        return CString();
+    case CFGRULESVC_STANDARD:
+        name = "all_tcpudpicmp";
+        return CString();
+    default:
+        // No service at all (Validate refuses it): no element, and the rule names none, so
+        // the 9.x check refuses the rule itself.
+        return CString();
+    }
+    CString base;
+    base.Format("AutoRuleService_%ld", NextAutoObjectNumber());
+    CFWCfg* document = GetDocument();
+    name = MakeUniqueAutoName(base, document ? document->FindSection("SERVICES") : nullptr);
+    AppendXmlAttr(xml, "Name", name);
+    AppendXmlAttr(xml, "Comments", GetAutoCreatedComment());
+    xml += "/>\r\n";
+    return xml;
+}
+
+CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
+{
+    name.Empty();
+    if (!m_useOwnTimeSpec || m_timeSpec.IsUnset())
+        return CString();
+    CString base;
+    base.Format("AutoRuleSchedule_%ld", NextAutoObjectNumber());
+    CFWCfg* document = GetDocument();
+    name = MakeUniqueAutoName(base, document ? document->FindSection("SCHEDULES") : nullptr);
+    CString xml = "<ScheduleProfile ";
+    AppendXmlAttr(xml, "Name", name);
+    xml += m_timeSpec.WriteXML();
+    AppendXmlAttr(xml, "Comments", GetAutoCreatedComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return xml;
+}
+
+void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& scheduleName) const
+{
+    CFWCfg* document = GetDocument();
+    if (CFWCfgService* service = m_service.GetTarget()) {
+        serviceName = service->GetName();
+    } else {
+        CString xml = GetAutoServiceXML(serviceName);
+        if (!xml.IsEmpty())
+            AddAutoXmlObject(document, xml);
+    }
+    if (CFWCfgSchedule* schedule = m_useOwnTimeSpec ? nullptr : m_schedule.GetTarget()) {
+        scheduleName = schedule->GetName();
+    } else {
+        CString xml = GetAutoScheduleXML(scheduleName);
+        if (!xml.IsEmpty())
+            AddAutoXmlObject(document, xml);
+    }
+}
+
+void CFWCfgServiceRule::LoadServiceFromRecord(const CfgRuleRec& record, int32_t line)
+{
+    CString word = FieldText(record.service);
+    if (m_service.SetTargetByName(word))
+        return;
+    SetServiceType(word);
+    SetSourcePortLow(record.srcPortLow);
+    SetSourcePortHigh(record.srcPortHigh);
+    SetDestPortLow(record.dstPortLow);
+    SetDestPortHigh(record.dstPortHigh);
+    SetICMPEchoReply(record.icmpEchoReply != 0);
+    SetICMPDestUnreachable(record.icmpDestUnreachable != 0);
+    SetICMPSourceQuench(record.icmpSourceQuench != 0);
+    SetICMPRedirect(record.icmpRedirect != 0);
+    SetICMPEchoRequest(record.icmpEchoRequest != 0);
+    SetICMPTimeExceeded(record.icmpTimeExceeded != 0);
+    SetICMPParamProblem(record.icmpParamProblem != 0);
+    SetAllICMPTypes(record.icmpAll != 0);
+    SetIPProto(record.ipProtocol);
+    // Neither a service nor a keyword: the rule's 8.x line cannot be written back.
+    CFWCfg* document = GetDocument();
+    if (m_serviceKind == CFGRULESVC_NONE && document && line > 0)
+        document->AddUnconvertedLine(static_cast<uint32_t>(line));
+}
+
+// ---- pipe chains ----
+
+CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRule(section)
+{
+    m_forwardChain.SetOwner(this);
+    m_returnChain.SetOwner(this);
+}
+
+CFWCfgPipeChainRule::~CFWCfgPipeChainRule() = default;
+
+void CFWCfgPipeChainRule::SetPrecedence(int32_t mode)
+{
+    if (mode < CFGRULEPREC_FROM_PIPE || mode > CFGRULEPREC_MAP_DSCP)
+        mode = CFGRULEPREC_FROM_PIPE;
+    SetDword(m_precedenceMode, mode);
+}
+
+CString CFWCfgPipeChainRule::GetPipeText(bool emptyBlock) const
+{
+    if (!HasPipes())
+        return emptyBlock ? "PIPE { }" : " ";
+    CString text = " PIPE { ";
+    if (m_forwardChain.GetCount() > 0)
+        text += "FWDCHAIN { " + PipeNames(m_forwardChain, " ", true) + "} ";
+    if (m_returnChain.GetCount() > 0)
+        text += "RETCHAIN { " + PipeNames(m_returnChain, " ", true) + "} ";
+    text += " PREC { ";
+    text += PrecedenceKeyword(m_precedenceMode, false);
+    text += " ";
+    if (m_precedenceMode == CFGRULEPREC_FIXED)
+        text.AppendFormat("%d ", m_fixedPrecedence);
+    text += "} } ";
+    return text;
+}
+
+CString CFWCfgPipeChainRule::GetPipeXml() const
+{
+    CString xml;
+    if (!HasPipes())
+        return xml;
+    if (m_forwardChain.GetCount() > 0)
+        AppendXmlAttr(xml, "ForwardChain", PipeNames(m_forwardChain, ", ", false));
+    if (m_returnChain.GetCount() > 0)
+        AppendXmlAttr(xml, "ReturnChain", PipeNames(m_returnChain, ", ", false));
+    AppendXmlAttr(xml, "Precedence", PrecedenceKeyword(m_precedenceMode, true));
+    if (m_precedenceMode == CFGRULEPREC_FIXED)
+        AppendXmlIntAttr(xml, "FixedPrecedence", m_fixedPrecedence);
+    return xml;
+}
+
+void CFWCfgPipeChainRule::LoadPipesFromRecord(const CfgRuleRec& record, int32_t line)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    auto load = [&](const char (*names)[32], int32_t count, CFWCfgPipeRefList& chain) {
+        for (int32_t i = 0; i < count && i < kMaxChainPipes; ++i) {
+            CFWCfgItem* pipe = document->FindPipe(FieldText(names[i]));
+            if (pipe)
+                chain.Add(pipe);
+            else if (line > 0)
+                document->AddUnconvertedLine(static_cast<uint32_t>(line));
+        }
+    };
+    load(record.fwdChain, record.fwdChainCount, m_forwardChain);
+    load(record.retChain, record.retChainCount, m_returnChain);
+    SetPrecedence(record.precedenceMode);
+    SetFixedPrecedence(record.precedence);
+}
+
+// ---- the rule-set section base ----
+
+CFWCfgRuleListSectBase::CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* parentSection)
+    : CFWCfgSect(document, parentSection)
+{
+}
+
+bool CFWCfgRuleListSectBase::Parse() { return true; }
+CFWCfgItem* CFWCfgRuleListSectBase::CreateItem() { return nullptr; }
+
+void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line)
+{
+    if (!rule || !record)
+        return;
+    const CfgScheduleRec& schedule = record->schedule;
+    if (!schedule.isInline) {
+        rule->SetUseOwnTimeSpec(0);
+        rule->SetScheduleByName(FieldText(record->scheduleName), line);
+        return;
+    }
+    rule->SetUseOwnTimeSpec(1);
+    CFWCfgDateTime start = DateTimeFromRecord(schedule.start), stop = DateTimeFromRecord(schedule.stop);
+    rule->SetScheduleStart(&start);
+    rule->SetScheduleStop(&stop);
+    bool clamped = false;
+    for (int d = 0; d < 7; ++d) {
+        CFWCfgDayRecord day = DayFromRecord(schedule.days[d]);
+        clamped = clamped || schedule.days[d].count > CFWCfgDayRecord::kMaxRanges;
+        rule->SetScheduleDay(&day, d);
+    }
+    if (clamped) {
+        CString reason;
+        reason.Format("a day of its schedule holds more than %u time ranges; the rest are left out.",
+                      CFWCfgDayRecord::kMaxRanges);
+        AddCfgItemMessage(CFGMSG_WARNING, rule, reason);
+        if (GetDocument() && line > 0)
+            GetDocument()->AddUnconvertedLine(static_cast<uint32_t>(line));
+    }
+}
+
+void CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex)
+{
+    try {
+        commentIndex = AttachComments(rule, line, comment, commentIndex);
+        ValidateItem(rule);
+    } catch (CFWCfgItemException* e) {
+        HandleCfgItemException(e);
+    }
+    rule->SetPresent(1);
+}

@@ -1,0 +1,234 @@
+// The bases every rule of the rule sets is built from, one part of a rule each: the
+// traffic filter (interfaces and networks), the schedule and service, the pipe chains and
+// precedence; and the plain section base of the rule sets.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/rules/CFWCfgSchedule.h"
+#include "cfgmodel/rules/CFWCfgService.h"
+#include "platform/CString.h"
+
+struct CfgRuleRec;
+
+// Inline service kinds of a rule (the 8.x service keyword when the rule names no service).
+enum : uint16_t {
+    CFGRULESVC_NONE = 0,
+    CFGRULESVC_TCP = 1,
+    CFGRULESVC_UDP = 2,
+    CFGRULESVC_PORTS = 3,  // TCP and UDP
+    CFGRULESVC_ICMP = 4,
+    CFGRULESVC_IPPROTO = 5,
+    CFGRULESVC_ALL = 7,
+    CFGRULESVC_STANDARD = 8,  // TCP, UDP and ICMP
+    CFGRULESVC_NONSTD = 9,    // every protocol but TCP, UDP and ICMP
+    CFGRULESVC_IPSEC = 10,    // ESP and AH
+};
+
+// Precedence modes of a pipe chain rule.
+enum : int32_t {
+    CFGRULEPREC_FROM_PIPE = 0,
+    CFGRULEPREC_FIXED = 1,
+    CFGRULEPREC_MAP_DSCP = 2,
+};
+
+// The traffic filter: the rule's name, source and destination interface (or interface group)
+// and network.
+class CFWCfgFilterRule : public CFWCfgItem {
+public:
+    explicit CFWCfgFilterRule(CFWCfgSect* section);
+    ~CFWCfgFilterRule() override;
+
+    // The name (at most 31 characters, may be empty), a source interface and both networks.
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    const char* GetNameSz() const override { return m_name; }
+    void SetName(const CString& name) override { SetString(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetDescription(int flags) const override;
+
+    CFWCfgItem* GetSourceInterface() const { return m_sourceInterface.GetTarget(); }
+    CFWCfgItem* GetDestinationInterface() const { return m_destinationInterface.GetTarget(); }
+    CFWCfgNetObject* GetSourceNetwork() const { return m_sourceNetwork.GetTarget(); }
+    CFWCfgNetObject* GetDestinationNetwork() const { return m_destinationNetwork.GetTarget(); }
+    void SetSourceInterface(CFWCfgObject* target) { m_sourceInterface.SetTarget(target); }
+    void SetDestinationInterface(CFWCfgObject* target) { m_destinationInterface.SetTarget(target); }
+    void SetSourceNetwork(CFWCfgObject* target) { m_sourceNetwork.SetTarget(target); }
+    void SetDestinationNetwork(CFWCfgObject* target) { m_destinationNetwork.SetTarget(target); }
+
+    // The name, interfaces and networks of a parser row read at `line`: names through the
+    // document's lookups; one the model cannot hold (nothing answers it, or an address
+    // expression it cannot represent) leaves the reference empty and marks the line.
+    void LoadFilterFromRecord(const CfgRuleRec& record, int32_t line);
+
+protected:
+    CString m_name;
+    CFWCfgNetObjectRef m_sourceNetwork;
+    CFWCfgIfaceRef m_sourceInterface;
+    CFWCfgNetObjectRef m_destinationNetwork;
+    CFWCfgIfaceRef m_destinationInterface;
+};
+
+// Adds the schedule (a named one, or a time specification of the rule's own) and the
+// service (a named one, or one described inline).
+class CFWCfgServiceRule : public CFWCfgFilterRule {
+public:
+    explicit CFWCfgServiceRule(CFWCfgSect* section);
+    ~CFWCfgServiceRule() override;
+
+    // The filter's checks, then the inline service, then an own time specification without
+    // any day range.
+    bool Validate() override;
+    // Option keywords of a derived rule, written after the service keyword and before the
+    // port ranges of the 8.x service text.
+    virtual CString GetExtraServiceText() const;
+    virtual CString GetExtraPortText() const;
+
+    // Inline service.
+    void SetServiceType(const char* keyword);  // case ignored; an unknown word gives kind 0
+    void SetServiceKind(uint16_t kind) { SetShort(m_serviceKind, kind); }
+    void SetSourcePortLow(uint16_t port) { SetShort(m_sourcePortLow, port); }
+    void SetSourcePortHigh(uint16_t port) { SetShort(m_sourcePortHigh, port); }
+    void SetDestPortLow(uint16_t port) { SetShort(m_destPortLow, port); }
+    void SetDestPortHigh(uint16_t port) { SetShort(m_destPortHigh, port); }
+    void SetICMPEchoReply(uint32_t on) { SetDword(m_icmpEchoReply, on); }
+    void SetICMPDestUnreachable(uint32_t on) { SetDword(m_icmpDestUnreachable, on); }
+    void SetICMPSourceQuench(uint32_t on) { SetDword(m_icmpSourceQuench, on); }
+    void SetICMPRedirect(uint32_t on) { SetDword(m_icmpRedirect, on); }
+    void SetICMPEchoRequest(uint32_t on) { SetDword(m_icmpEchoRequest, on); }
+    void SetICMPTimeExceeded(uint32_t on) { SetDword(m_icmpTimeExceeded, on); }
+    void SetICMPParamProblem(uint32_t on) { SetDword(m_icmpParamProblem, on); }
+    void SetAllICMPTypes(uint32_t on) { SetDword(m_icmpAllTypes, on); }
+    void SetIPProto(uint16_t protocol) { SetShort(m_ipProto, protocol); }
+    uint16_t GetServiceKind() const { return m_serviceKind; }
+    uint16_t GetIPProto() const { return m_ipProto; }
+    // The 8.x keyword of an inline kind; empty for kind 0 and kinds without one.
+    static const char* GetServiceKeyword(uint16_t kind);
+
+    CFWCfgService* GetService() const { return m_service.GetTarget(); }
+    void SetService(CFWCfgObject* service) { m_service.SetTarget(service); }
+
+    // Schedule.
+    CFWCfgSchedule* GetSchedule() const { return m_schedule.GetTarget(); }
+    void SetSchedule(CFWCfgObject* schedule) { m_schedule.SetTarget(schedule); }
+    // Through the document's schedule lookup; an unknown name at a line marks the line.
+    int SetScheduleByName(const char* name, int32_t line = 0) { return m_schedule.SetTargetByName(name, line); }
+    void SetUseOwnTimeSpec(uint32_t on) { SetDword(m_useOwnTimeSpec, on != 0); }
+    bool UsesOwnTimeSpec() const { return m_useOwnTimeSpec != 0; }
+    const CFWCfgTimeSpec& GetTimeSpec() const { return m_timeSpec; }
+    void SetScheduleStart(const CFWCfgDateTime* value);
+    void SetScheduleStop(const CFWCfgDateTime* value);
+    void SetScheduleDay(const CFWCfgDayRecord* day, int index);
+    // An own time specification that is unset, or no named schedule.
+    bool HasNoSchedule() const;
+
+    // 8.x text: "SCHEDULE { ... }" (empty without a schedule) and the service part.
+    CString GetScheduleText() const;
+    CString GetServiceText() const;
+
+    // 9.x objects the rule needs but holds inline: the element to add to the auto-created
+    // objects (or empty) and, through `name`, what the rule's element names. Services only
+    // without a named service, schedules only with an own time specification.
+    CString GetAutoServiceXML(CString& name) const;
+    CString GetAutoScheduleXML(CString& name) const;
+    // What a derived XML writer does before its element: the service's and schedule's
+    // names the element writes (the schedule's empty without one), the inline ones made as
+    // auto-created objects of the document.
+    void AddAutoCreatedObjects(CString& serviceName, CString& scheduleName) const;
+
+    // The service word of a parser row read at `line`: a named service, else the inline
+    // service from the row's fields. A word that is neither marks the line.
+    void LoadServiceFromRecord(const CfgRuleRec& record, int32_t line);
+
+protected:
+    // "Autocreated (rule name: <name>, rule pos: <position>)".
+    CString GetAutoCreatedComment() const;
+    // The inline ICMP types in their written order: set flag, 8.x word, 9.x attribute.
+    struct IcmpTypeFlag {
+        uint32_t set;
+        const char* word;
+        const char* attribute;
+    };
+    std::array<IcmpTypeFlag, 7> GetIcmpTypeFlags() const;
+
+    CFWCfgScheduleRef m_schedule;
+    uint32_t m_useOwnTimeSpec = 0;
+    CFWCfgTimeSpec m_timeSpec;
+    CFWCfgServiceRef m_service;
+    uint16_t m_serviceKind = CFGRULESVC_NONE;
+    uint16_t m_sourcePortLow = 0;
+    uint16_t m_sourcePortHigh = 65535;
+    uint16_t m_destPortLow = 0;
+    uint16_t m_destPortHigh = 0;
+    uint32_t m_icmpEchoReply = 0;
+    uint32_t m_icmpDestUnreachable = 0;
+    uint32_t m_icmpSourceQuench = 0;
+    uint32_t m_icmpRedirect = 0;
+    uint32_t m_icmpEchoRequest = 0;
+    uint32_t m_icmpTimeExceeded = 0;
+    uint32_t m_icmpParamProblem = 0;
+    uint32_t m_icmpAllTypes = 1;
+    uint16_t m_ipProto = 0;
+};
+
+// Adds the traffic-shaping pipe chains and the precedence.
+class CFWCfgPipeChainRule : public CFWCfgServiceRule {
+public:
+    // Pipes a chain of the 8.x text holds at most.
+    static constexpr int kMaxChainPipes = 8;
+
+    explicit CFWCfgPipeChainRule(CFWCfgSect* section);
+    ~CFWCfgPipeChainRule() override;
+
+    // A mode outside 0..2 is taken as 0 (from the pipe).
+    void SetPrecedence(int32_t mode);
+    void SetFixedPrecedence(uint16_t precedence) { SetShort(m_fixedPrecedence, precedence); }
+    int32_t GetPrecedence() const { return m_precedenceMode; }
+    uint16_t GetFixedPrecedence() const { return m_fixedPrecedence; }
+    // A pipe already in the chain is not added again.
+    int AddForwardPipe(CFWCfgObject* pipe) { return m_forwardChain.Add(pipe); }
+    int AddReturnPipe(CFWCfgObject* pipe) { return m_returnChain.Add(pipe); }
+    const CFWCfgPipeRefList& GetForwardChain() const { return m_forwardChain; }
+    const CFWCfgPipeRefList& GetReturnChain() const { return m_returnChain; }
+    bool HasPipes() const { return m_forwardChain.GetCount() > 0 || m_returnChain.GetCount() > 0; }
+
+    // 8.x " PIPE { ... } "; without pipes "PIPE { }" when asked for an empty block, else " ".
+    CString GetPipeText(bool emptyBlock) const;
+    // 9.x ForwardChain, ReturnChain and Precedence attributes; empty without pipes.
+    CString GetPipeXml() const;
+
+    // The chains (at most 8 pipes each) and precedence of a parser row read at `line`; a
+    // pipe name the model does not hold is left out and marks the line.
+    void LoadPipesFromRecord(const CfgRuleRec& record, int32_t line);
+
+protected:
+    int32_t m_precedenceMode = CFGRULEPREC_FROM_PIPE;
+    uint16_t m_fixedPrecedence = 0;
+    CFWCfgPipeRefList m_forwardChain;
+    CFWCfgPipeRefList m_returnChain;
+};
+
+// The section base of every rule set. It reads nothing itself: each rule set overrides
+// Parse and CreateItem, and ends each row with KeepLoadedRule.
+class CFWCfgRuleListSectBase : public CFWCfgSect {
+public:
+    CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* parentSection);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+
+    // The schedule of a parser row read at `line`: an own time specification copied field
+    // by field (a day of more than 12 ranges loses the rest, with a WARNING, and marks the
+    // line), else the named schedule through the document's lookup (empty for none).
+    void ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line);
+
+protected:
+    // The end of a row's load: its comment lines, the name check (a clash stays as the
+    // rule's pending error) and the loaded mark. Rules are never dropped as duplicates.
+    void KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex);
+};

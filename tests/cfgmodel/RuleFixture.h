@@ -1,0 +1,68 @@
+// A rule set of the tests' own over the rule bases: the pipe-rule records of the parser read
+// with the bases' loaders, an 8.x line the parser reads back as a pipe rule, and an element
+// naming the inline objects.
+#pragma once
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/rules/CFWCfgRuleBase.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace ruletest {
+
+class TestRule : public CFWCfgPipeChainRule {
+public:
+    using CFWCfgPipeChainRule::CFWCfgPipeChainRule;
+
+    CString GetCfgText() const override
+    {
+        auto name = [](CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); };
+        auto net = [](CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); };
+        CString text = "NAME " + m_name + " " + GetPipeText(true) + " " + GetScheduleText() + " ";
+        text += name(GetSourceInterface()) + " " + net(GetSourceNetwork()) + " " + name(GetDestinationInterface()) + " " +
+                net(GetDestinationNetwork()) + " ";
+        return text + GetServiceText() + "\r\n";
+    }
+    CString GetXml(int) override
+    {
+        CString service, schedule;
+        AddAutoCreatedObjects(service, schedule);
+        CString xml = "<TestRule ";
+        AppendXmlAttr(xml, "Name", m_name);
+        AppendXmlAttr(xml, "Service", service);
+        if (!schedule.IsEmpty())
+            AppendXmlAttr(xml, "Schedule", schedule);
+        xml += GetPipeXml();
+        AppendXmlEntryState(xml, this);
+        return xml + "/>\r\n";
+    }
+};
+
+class TestRulesSect : public CFWCfgRuleListSectBase {
+public:
+    explicit TestRulesSect(CFWCfg* document) : CFWCfgRuleListSectBase(document, nullptr) { SetName("TESTRULES"); }
+
+    CFWCfgItem* CreateItem() override { return new TestRule(this); }
+    bool Parse() override
+    {
+        CString comment;
+        int commentIndex = 0;
+        for (uint32_t i = 0; i < Cfg_GetPipeRuleCount(); ++i) {
+            CfgOrigin origin{};
+            CfgRuleRec record{};
+            if (!Cfg_GetPipeRule(&origin, &record, i))
+                return false;
+            auto* rule = static_cast<TestRule*>(CreateItem());
+            rule->SetDisabled(origin.disabled);
+            rule->LoadFilterFromRecord(record, origin.line);
+            ApplyRuleSchedule(rule, &record, origin.line);
+            rule->LoadServiceFromRecord(record, origin.line);
+            rule->LoadPipesFromRecord(record, origin.line);
+            KeepLoadedRule(rule, origin.line, comment, commentIndex);
+        }
+        return true;
+    }
+};
+
+}  // namespace ruletest
