@@ -26,6 +26,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
@@ -56,7 +57,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
+enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -102,7 +103,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Stub},
     {"RULE_TABLES", false, SectKind::Stub},
-    {"PBRRULES", false, SectKind::Stub},
+    {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
     {"IDRULES", false, SectKind::Stub},
     {"THRESHRULES", false, SectKind::Stub},
@@ -436,6 +437,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::PbrTables:
             section = new CFWCfgPBRTablesSect(this);
+            break;
+        case SectKind::PbrRules:
+            section = new CFWCfgPBRRulesSect(this);
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);

@@ -153,6 +153,9 @@ enum : unsigned {
     IDS_CFG_ROUTE_BAD_RESPONSE = 30171,
     IDS_CFG_ROUTE_UNKNOWN_IFACE = 30172,
     IDS_CFG_PBR_TABLE_MAIN = 30173,      // a policy-based table named "main"
+    IDS_CFG_PBR_UNKNOWN_TABLE = 30174,   // a PBR rule's check: a table the model does not hold
+    IDS_CFG_PBR_TABLE_LEFT_OUT = 30175,  // ... and the XML's WARNING
+    IDS_CFG_PBR_NOT_ROUTE = 30176,       // PBR rules of another action than ROUTE
     IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum

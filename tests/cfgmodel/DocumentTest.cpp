@@ -253,7 +253,8 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     for (int pass = 0; pass < 2; ++pass) {
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("RULES"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)

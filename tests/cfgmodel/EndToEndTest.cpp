@@ -363,7 +363,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR "
               "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PBRRULES PIPERULES IDRULES THRESHRULES IGMPRULES REMOTES LINKMON ",
+              "ACCESS RULES RULE_TABLES PIPERULES IDRULES THRESHRULES IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {
