@@ -14,6 +14,8 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -57,7 +59,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
+enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -70,7 +72,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"SETTINGS", false, SectKind::Settings},
     {"NETOBJECTS", true, SectKind::NetObjects},
     {"USERDBLIST", true, SectKind::Stub},
-    {"ALGS", true, SectKind::Stub},
+    {"ALGS", true, SectKind::Algs},
     {"SERVICES", true, SectKind::Services},
     {"LOGHOSTS", true, SectKind::Stub},
     {"PIPES", false, SectKind::Pipes},
@@ -80,7 +82,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"PPTPL2TPIFACES", false, SectKind::PPTPL2TP},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
     {"IPPOOL", false, SectKind::IPPool},
-    {"CERTIFICATES", true, SectKind::Stub},
+    {"CERTIFICATES", true, SectKind::Certificates},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
@@ -366,6 +368,12 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Certificates:
+            section = new CFWCfgCertificatesSect(this, parent);
+            break;
+        case SectKind::Algs:
+            section = new CFWCfgALGsSect(this, parent);
             break;
         case SectKind::Services:
             section = new CFWCfgServicesSect(this, parent);

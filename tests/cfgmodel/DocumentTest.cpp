@@ -541,4 +541,22 @@ TEST_F(Document, TextFrameAndRecheck)
     EXPECT_FALSE(doc->IsParserActive());
 }
 
+TEST_F(Document, RepeatedCertificateLinesLoadOnceAndNameClashesStay)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    auto row = [](int32_t line, const char* name, const char* file) {
+        CfgCertRec record = {};
+        std::snprintf(record.name, sizeof record.name, "%s", name);
+        std::snprintf(record.certFile, sizeof record.certFile, "%s", file);
+        return std::make_pair(CfgOrigin{0, line}, record);
+    };
+    cfgfake::Next().certs = {row(2, "gw", "a.cer"), row(3, "GW", "A.CER"), row(4, "gw", "b.cer")};
+    ASSERT_EQ(1, doc->Load("CERTIFICATES\r\nEND\r\n"));
+    CFWCfgSect* certs = doc->FindSection("CERTIFICATES");
+    ASSERT_EQ(2, certs->GetItemCount());
+    EXPECT_EQ(0u, certs->GetItem(0)->GetPendingErrorCode());
+    EXPECT_EQ(2u, certs->GetItem(1)->GetPendingErrorCode());
+}
+
 }  // namespace

@@ -361,7 +361,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST ALGS LOGHOSTS CERTIFICATES IPSEC HWM DEVICEMONITOR "
+    EXPECT_EQ("USERDBLIST LOGHOSTS IPSEC HWM DEVICEMONITOR "
               "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PIPERULES IDRULES THRESHRULES IGMPRULES REMOTES LINKMON ",
               sections);

@@ -145,13 +145,28 @@ TEST(ServicesSection, TheAlgClauseFollowsTheFirmwareVersion)
     auto now = LoadText(text, 8700000);
     CFWCfgItem* ftp = now->FindService("ftp", false);
     ASSERT_NE(nullptr, ftp);
-    // ALG definitions are not in the model yet: the service cannot be held whole. The 8.x
-    // line leaves the clause out (the text would name an ALG it no longer defines), the XML
-    // names no ALG and says so, and the line is marked.
-    EXPECT_EQ("ftp  TCP  DEST 21   \r\n", ftp->GetCfgText().Str());
-    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" />\r\n", ftp->GetXml(kXml).Str());
-    EXPECT_TRUE(now->IsTextModeOnly());
-    EXPECT_NE(std::string::npos, Messages().find("ftp: ALG ftpalg is not converted"));
+    // The definition is in the model: the clause round-trips and the element names it.
+    EXPECT_EQ("ftp  TCP  DEST 21 ALG { ftpalg MAXSESSIONS 50 }  \r\n", ftp->GetCfgText().Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" ALG=\"ftpalg\" MaxSessions=\"50\" />\r\n",
+              ftp->GetXml(kXml).Str());
+    EXPECT_FALSE(now->IsTextModeOnly());
+    EXPECT_EQ("", Messages());
+    auto again = LoadText("ALG\r\nname ftpalg\r\ntype FTP\r\nEND\r\nSERVICES\r\n" + ftp->GetCfgText().Str() + "END\r\n");
+    ASSERT_NE(nullptr, again->FindService("ftp", false));
+    EXPECT_EQ(ftp->GetCfgText().Str(), again->FindService("ftp", false)->GetCfgText().Str());
+}
+
+TEST(ServicesSection, AnAlgTheGatewayCannotHoldIsLeftOutOfTheElementOnly)
+{
+    // The document has no SMTPALG capability: the definition writes no element (its own
+    // ERROR), so the service must not name it; the 8.x text keeps the clause.
+    auto doc = LoadText("ALG\r\nname mail\r\ntype SMTP\r\nEND\r\n"
+                        "SERVICES\r\nsmtp TCP DEST 25 ALG { mail MAXSESSIONS 10 }\r\nEND\r\n");
+    CFWCfgItem* smtp = doc->FindService("smtp", false);
+    ASSERT_NE(nullptr, smtp);
+    EXPECT_EQ("smtp  TCP  DEST 25 ALG { mail MAXSESSIONS 10 }  \r\n", smtp->GetCfgText().Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"25\" Name=\"smtp\" />\r\n", smtp->GetXml(kXml).Str());
+    EXPECT_NE(std::string::npos, Messages().find("smtp: ALG mail has no 9.x element; the service is written without it."));
 }
 
 TEST(SchedulesSection, TimeSpecificationsWriteTheirDaysAndDates)
