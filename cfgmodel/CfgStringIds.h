@@ -173,4 +173,15 @@ enum : unsigned {
     IDS_CFG_PRIMARY_DHCP = 29332,
     IDS_CFG_SUBNETS = 29333,
     IDS_CFG_XCBC_NEEDS_IKEV2 = 30108,
+    IDS_CFG_IPSEC_NOT_WRITTEN = 30190,   // the group's count of unconverted and merged entries
+    // Pre-shared keys, LDAP servers, ID lists and remote IDs.
+    IDS_CFG_PRESHARED_KEY = 29105,       // "Pre-Shared Key"
+    IDS_CFG_SHARED_SECRET = 29106,       // "shared secret"
+    IDS_CFG_LDAP_NO_HOST = 29131,
+    IDS_CFG_LDAP_PASSWORD_NEEDS_USER = 29132,
+    IDS_CFG_LDAP_PORT_NOT_NUMBER = 29133,
+    IDS_CFG_ID = 29144,                  // "id"
+    IDS_CFG_LAST_ROW_COMMENT = 29249,
+    IDS_CFG_REMOTE_IDS_IGNORED = 30191,
+    IDS_CFG_REMOTE_ID_NO_IDENTITY = 30192,
 };

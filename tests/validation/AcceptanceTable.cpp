@@ -55,6 +55,10 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
     add("model fixture ipsec-hostile on IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg", {Role::alone, Role::master},
         true, 0x1000);
+    // Keys, LDAP servers and ID lists (LDAP credentials need IKEv1); remote IDs need IKEv2.
+    add("model fixture ipsec-keys", "cfgmodel/fixtures/ipsec-keys.cfg", all);
+    add("model fixture ipsec-remote on IKEv2", "cfgmodel/fixtures/ipsec-remote.cfg", {Role::alone, Role::master},
+        true, 0x1000);
 
     // Seeded faults. A cluster member refuses PPPoE tunnels, and the interfaces over them.
     for (Role role : {Role::master, Role::slave}) {
