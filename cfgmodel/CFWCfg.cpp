@@ -16,6 +16,9 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
+#include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/ids/CFWCfgIDPRule.h"
+#include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -28,6 +31,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
@@ -59,7 +63,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, IgmpSettings };
+enum class SectKind { Stub, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -94,11 +98,11 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Schedules},
-    {"BLACKLIST", false, SectKind::Stub},
-    {"WHITELIST", false, SectKind::Stub},
-    {"IDSGROUPS", false, SectKind::Stub},
+    {"BLACKLIST", false, SectKind::Blacklist},
+    {"WHITELIST", false, SectKind::Whitelist},
+    {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
-    {"OSPF", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
@@ -107,8 +111,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
-    {"IDRULES", false, SectKind::Stub},
-    {"THRESHRULES", false, SectKind::Stub},
+    {"IDRULES", false, SectKind::IdRules},
+    {"THRESHRULES", false, SectKind::ThreshRules},
     {"IGMPSETTINGS", false, SectKind::IgmpSettings},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
@@ -454,6 +458,24 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::IgmpSettings:
             section = new CFWCfgIGMPSettingsSect(this);
+            break;
+        case SectKind::Ospf:
+            section = new CFWCfgOSPFSect(this, parent);
+            break;
+        case SectKind::Blacklist:
+            section = new CFWCfgBlacklistSect(this);
+            break;
+        case SectKind::Whitelist:
+            section = new CFWCfgWhitelistSect(this);
+            break;
+        case SectKind::IdsGroups:
+            section = new CFWCfgIDSGroupsSect(this);
+            break;
+        case SectKind::IdRules:
+            section = new CFWCfgIDRulesSect(this);
+            break;
+        case SectKind::ThreshRules:
+            section = new CFWCfgThreshRulesSect(this);
             break;
         }
         AddSection(section);

@@ -184,4 +184,18 @@ enum : unsigned {
     IDS_CFG_LAST_ROW_COMMENT = 29249,
     IDS_CFG_REMOTE_IDS_IGNORED = 30191,
     IDS_CFG_REMOTE_ID_NO_IDENTITY = 30192,
+    // OSPF
+    IDS_CFG_OSPF_NO_ROUTER_ID = 29260,
+    IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"
+    IDS_CFG_OSPF_PASSPHRASE = 29267,     // "Passphrase/key"
+    IDS_CFG_OSPF_MD5_ID_RANGE = 30140,   // an MD5 key ID the 9.x range cannot hold
+    IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE = 29256,
+    IDS_CFG_OSPF_VLINK = 29262,          // "vlink"
+    IDS_CFG_OSPF_AGGREGATE = 29264,      // "aggregate"
+    IDS_CFG_OSPF_NEIGHBOR = 29265,       // "neighbor"
+    IDS_CFG_OSPF_INTERFACE = 29266,      // "ospf interface"
+    IDS_CFG_OSPF_VLINK_IN_STUB = 29268,
+    // Black and white list hosts.
+    IDS_CFG_BLACKLIST_ITEM = 29512,      // "Blacklist item"
+    IDS_CFG_WHITELIST_ITEM = 29513,      // "Whitelist item"
 };

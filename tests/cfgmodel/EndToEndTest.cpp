@@ -42,6 +42,7 @@ constexpr FixtureFile kFixtures[] = {
     {"lan-services.cfg", false},
     {"ppp.cfg", false},
     {"cluster.cfg", true},
+    {"intrusion.cfg", false},
 };
 
 struct Gateway {
@@ -362,8 +363,8 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST LOGHOSTS IPSEC HWM DEVICEMONITOR "
-              "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PIPERULES IDRULES THRESHRULES IGMPRULES REMOTES LINKMON ",
+              "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

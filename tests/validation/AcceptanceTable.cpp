@@ -49,6 +49,7 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture lan-services", "cfgmodel/fixtures/lan-services.cfg", all);
     add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
+    add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
