@@ -9,6 +9,7 @@
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -63,7 +64,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules };
+enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -113,7 +114,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"PIPERULES", false, SectKind::Stub},
     {"IDRULES", false, SectKind::IdRules},
     {"THRESHRULES", false, SectKind::ThreshRules},
-    {"IGMPSETTINGS", false, SectKind::Stub},
+    {"IGMPSETTINGS", false, SectKind::IgmpSettings},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
@@ -458,6 +459,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::IgmpSettings:
+            section = new CFWCfgIGMPSettingsSect(this);
             break;
         case SectKind::Ospf:
             section = new CFWCfgOSPFSect(this, parent);

@@ -14,6 +14,8 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgparser/CfgParser.h"
 #include "RuleFixture.h"
+#include "tests/cfgmodel/RulesSectionsGolden.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -306,11 +308,12 @@ TEST(PipesSection, ValidationChecksNamesAndPrecedences)
 namespace {
 
 // Comment texts with every character the XML must escape or a comment must not hold, and
-// bytes above 127, on every entry: the written XML stays well-formed and UTF-8, and no text
-// reaches a comment unneutralised.
+// bytes above 127, on every entry (after the shared hostile comment lines): the written XML
+// stays well-formed and UTF-8, and no text reaches a comment unneutralised.
 TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
 {
-    const std::string hostile = "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
+    const std::string hostile =
+        fltest::HostileCommentLines() + "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
     auto doc = LoadText("SERVICES\r\n" + hostile + "  web TCP DEST 80\r\n" + hostile + "  grp GROUP SERVICES { web }\r\n" +
                         hostile + "END\r\nSCHEDULES\r\n" + hostile + "  office TIMESPEC { MON 08-17 }\r\nEND\r\nPIPES\r\n" +
                         hostile + "  NAME p LIMITS { total kbps 10 }\r\n" + hostile + "END\r\n");
@@ -321,8 +324,21 @@ TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
     EXPECT_NE(std::string::npos, text.find("Comments=\"a &quot;q&quot; &lt;b&gt; &amp; &apos;c&apos; &num;d -- e")) << text;
     CString again;
     ASSERT_EQ(1, doc->Write(again, 0, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_NE(std::string::npos, again.Str().find(hostile.substr(2)));
+    // The comment lines come back in the 8.x text as they were read.
+    EXPECT_NE(std::string::npos, again.Str().find(hostile)) << again.Str();
     Messages();
+}
+
+// The goldens the fake's rows give (RulesRecords.SectionGoldens) come from the real parser too.
+TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
+{
+    auto doc = LoadText(rulesgolden::kText);
+    for (int flags : {0, kXml}) {
+        const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
+        const std::string written = rulesgolden::Write(*doc, flags);
+        EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+    }
+    EXPECT_EQ("", Messages());
 }
 
 }  // namespace
