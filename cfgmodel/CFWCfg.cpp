@@ -9,6 +9,7 @@
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -55,7 +56,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, LogHosts, Rules, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
 
 struct DefaultSection {
     const char* name;
@@ -99,7 +100,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
-    {"RULES", false, SectKind::Stub},
+    {"RULES", false, SectKind::Rules},
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::Stub},
     {"PIPERULES", false, SectKind::Stub},
@@ -364,6 +365,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Rules:
+            section = new CFWCfgRulesSect(this);
             break;
         case SectKind::LogHosts:
             section = new CFWCfgLogHostsSect(this, parent);
