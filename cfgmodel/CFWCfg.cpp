@@ -27,6 +27,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
@@ -441,7 +442,7 @@ int CFWCfg::CreateDefaultSections()
             section = new CFWCfgRoutesSect(this);
             break;
         case SectKind::PbrTables:
-            section = new CFWCfgPBRTablesStubSect(this);
+            section = new CFWCfgPBRTablesSect(this);
             break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
@@ -602,7 +603,7 @@ CFWCfgItem* CFWCfg::FindCertificate(const char* name, bool withParents)
 
 CFWCfgSect* CFWCfg::FindPbrTable(const char* name)
 {
-    auto* tables = dynamic_cast<CFWCfgPBRTablesStubSect*>(FindSection("PBR_TABLES"));
+    auto* tables = dynamic_cast<CFWCfgPBRTablesSect*>(FindSection("PBR_TABLES"));
     return tables ? tables->FindTable(name) : nullptr;
 }
 

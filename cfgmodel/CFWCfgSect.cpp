@@ -1269,6 +1269,16 @@ bool CFWCfgSect::WriteCommentGroup(CFWCfgItem* entry, CString& out, int& comment
     return isComment;
 }
 
+bool CFWCfgSect::WriteSubSects(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (!m_document)
+        return true;
+    JoinWrittenDocuments(documents);
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->Write(out, documents, flags);
+    return true;
+}
+
 bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
     if (!m_document)

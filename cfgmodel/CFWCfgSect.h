@@ -84,6 +84,8 @@ public:
     CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
     // Appends the section (header, entries, footer) to the text; false without a document.
     virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
+    // The write of a group that has no text of its own: each sub-section's Write in order.
+    bool WriteSubSects(CString& out, CFWCfgDocList& documents, int flags);
 
     void Init(CFWCfg* document, CFWCfgSect* parentSection);
     // Changes whenever a section or sub-section is named, made, deleted, placed in or taken

@@ -8,7 +8,6 @@
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CFWCfgSectGroup.h"
 
 // A named entry of a stand-in section (a caller may put entries in, e.g. pre-shared keys).
 class CFWCfgStubItem : public CFWCfgItem {
@@ -82,31 +81,4 @@ class CFWCfgUserAuthRulesStubSect : public CFWCfgStubSect {
 public:
     CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
     bool Parse() override;
-};
-
-// Writes only its own header and footer, none of its sub-sections.
-class CFWCfgStubGroup : public CFWCfgSectGroup {
-public:
-    CFWCfgStubGroup(CFWCfg* document, const char* name, CFWCfgSect* parentSection);
-
-    // As CFWCfgStubSect's.
-    bool Parse() override;
-    bool HasContent() override;
-    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
-
-private:
-    CfgUnconvertedRecords m_unconverted;
-};
-
-// PBR_TABLES: PBR_TABLE_main and, at load, one empty named sub-section PBR_TABLE_<name> for
-// each routing table of the parse; the tables are found by their short names.
-class CFWCfgPBRTablesStubSect : public CFWCfgStubGroup {
-public:
-    explicit CFWCfgPBRTablesStubSect(CFWCfg* document);
-
-    bool Parse() override;
-    CFWCfgSect* FindTable(const char* shortName) const;
-
-private:
-    CFWCfgSect* AddTable(const char* shortName);
 };

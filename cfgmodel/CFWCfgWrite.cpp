@@ -28,6 +28,16 @@ bool IsDateForm(const char* text)
     return consumed == 16;
 }
 
+// Sections whose 8.x block stands later in the text than the section in the document: the
+// parser resolves an IP pool's interfaces and routing table as it reads the line, so the
+// IPPOOL block follows the VLANs and the routing tables (parsing, linking and the XML keep
+// the document's order, in which the pools come first and resolve those names when linked).
+struct TextMove {
+    const char* section;
+    const char* after;
+};
+constexpr TextMove kTextMoves[] = {{"IPPOOL", "PBR_TABLES"}};
+
 // Ends the sections' write pass for those that began it, whatever happens in between.
 class EndWriteGuard {
 public:
@@ -149,9 +159,26 @@ void CFWCfg::WriteText(CString& out, int flags)
         out += m_headerText.View();  // appended, so the reserved room stays
     out += "\r\n\r\n";
     CFWCfgDocList documents;
+    auto writeSection = [&](CFWCfgSect* section) {
+        if (section && section->HasContent())
+            section->Write(out, documents, flags);
+    };
+    // A moved section whose place is missing keeps its own.
+    auto movedPlace = [&](const CFWCfgSect* section) -> const TextMove* {
+        for (const TextMove& move : kTextMoves) {
+            if (section->GetSectionName() == move.section && FindSection(move.after))
+                return &move;
+        }
+        return nullptr;
+    };
     for (int i = 0; i < GetSectionCount(); ++i) {
         CFWCfgSect* section = GetSection(i);
-        if (section->HasContent())
-            section->Write(out, documents, flags);
+        if (movedPlace(section))
+            continue;
+        writeSection(section);
+        for (const TextMove& move : kTextMoves) {
+            if (section->GetSectionName() == move.after)
+                writeSection(FindSection(move.section));
+        }
     }
 }

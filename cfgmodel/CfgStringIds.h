@@ -137,6 +137,7 @@ enum : unsigned {
     IDS_CFG_ROUTE_PING_IGNORED = 30170,
     IDS_CFG_ROUTE_BAD_RESPONSE = 30171,
     IDS_CFG_ROUTE_UNKNOWN_IFACE = 30172,
+    IDS_CFG_PBR_TABLE_MAIN = 30173,      // a policy-based table named "main"
     IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum

@@ -5,14 +5,16 @@
 // at most 3), "ratio" the whole load and write for 2N lines over N (goal: at most 2.3, no
 // quadratic step). The converted text is also parsed by libxml2 (`xmlReadMemory`) in the same
 // iteration: "x_parse" is the validation over that parse (goal: at most 15), "x_parse_growth"
-// that multiple at 2N over N (goal: at most 1.15); "parse_x_xml" and "conversion_x_xml" give the
-// 8.x parse and the whole conversion (load and write) against the same libxml2 parse.
+// that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and "x_parse_growth_cpu" are the
+// same in the thread's processor time; "parse_x_xml" and "conversion_x_xml" give the 8.x parse
+// and the whole conversion (load and write) against the same libxml2 parse.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -41,22 +43,29 @@ std::string Mac(size_t i, int first = 0)
     return mac;
 }
 
-// One row of a section: a comment line before every third row, and every fiftieth row
-// disabled with REM.
-void Row(std::string& text, size_t i, const std::string& row)
+// Every fiftieth row of a section is disabled with REM.
+bool Remmed(size_t i) { return i % 50 == 49; }
+
+// One row of a section: a comment line before every third row; disabled rows start with REM.
+// A row that names a disabled row of another section is disabled with it, so that the
+// converted configuration validates without a report.
+void Row(std::string& text, size_t i, const std::string& row, bool disabled)
 {
     if (i % 3 == 0)
         text += "  # block " + std::to_string(i) + "\r\n";
-    text += i % 50 == 49 ? "REM " : "  ";
+    text += disabled ? "REM " : "  ";
     text += row;
     text += "\r\n";
 }
 
+void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row, Remmed(i)); }
+
 // About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
-// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty wildcards,
-// USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP and L2TP
-// clients, L2TP servers), groups, ARP entries of every type, DHCP relays, servers and server
-// pools with static hosts, IP and NAT pools, comments and a plain-text block.
+// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
+// other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
+// and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
+// ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
+// servers and server pools with static hosts, IP and NAT pools, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -68,11 +77,14 @@ std::string Text(size_t lines)
     const size_t servers = lines / 20;
     const size_t serverPools = lines / 500;
     const size_t pools = lines / 40;
+    const size_t routes = lines / 50;
+    const size_t tables = lines / 5000 + 1;
+    const size_t tableRoutes = 20;
     auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
     std::string text;
     text.reserve(lines * 64);
     text += "SETTINGS\r\n  MaxConnections  8192\r\n"
-            "  LogChecksumErrors  NO\r\n  HTTPSCertificate  \"gw \\\"cert\\\"\"\r\n  SomethingNew  with \"odd\" text\r\n"
+            "  LogChecksumErrors  NO\r\n  SomethingNew  with \"odd\" text\r\n"
             "END\r\nNETOBJECTS\r\n";
     for (size_t i = 0; i < objects; ++i) {
         const std::string n = std::to_string(i);
@@ -85,7 +97,12 @@ std::string Text(size_t lines)
         case 6: row += "obj" + std::to_string(i - 6) + " - obj" + std::to_string(i - 4); break;
         case 7: row += "obj" + std::to_string(i - 7) + ", obj" + std::to_string(i - 4) + ", -" + Address(i - 6); break;
         case 8: row += "obj" + std::to_string(i - 8) + ", obj" + std::to_string(i - 7) + " USERAUTH { staff, admins }"; break;
-        default: row += i >= 100 && i < 300 ? "obj" + std::to_string(i / 10 - 9) + "?" : Address(i); break;
+        default: {
+            // Names another object; not a USERAUTH one, which a 9.x group may not hold.
+            const size_t named = i / 10 - 9;
+            row += i >= 100 && i < 300 ? "obj" + std::to_string(named % 10 == 8 ? named + 1 : named) : Address(i);
+            break;
+        }
         }
         Row(text, i, row);
     }
@@ -127,7 +144,8 @@ std::string Text(size_t lines)
                    " DNS1 10.0.0.53 } } } " + Address(i, 14) + " 255.255.255.255";
             break;
         }
-        Row(text, i, row);
+        const bool loopback = i % 8 == 2 || i % 8 == 3;
+        Row(text, i, row, Remmed(i) || (loopback && Remmed(i % 8 == 2 ? i + 1 : i - 1)));
     }
     text += "END\r\nVLAN\r\n";
     for (size_t i = 0; i < vlans; ++i)
@@ -136,16 +154,47 @@ std::string Text(size_t lines)
                 Address(i * 4, 16) + " " + Address(i * 4 + 3, 16));
     text += "END\r\nIFACEGROUPS\r\n";
     for (size_t i = 0; i < groups; ++i)
-        Row(text, i, "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
-                         (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""));
+        Row(text, i,
+            "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
+                (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""),
+            Remmed(i) || Remmed(i % vlans));
     text += "END\r\nARP\r\n";
     for (size_t i = 0; i < arps; ++i) {
         switch (i % 4) {
         case 0: Row(text, i, "STATIC " + card(i) + " " + Address(i, 17) + " " + Mac(i)); break;
-        case 1: Row(text, i, "PUBLISH " + card(i) + ", " + card(i + 1) + " " + Address(i, 17)); break;
-        case 2: Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1)); break;
+        case 1: {
+            // A list of interfaces is published as the group that holds exactly those members.
+            size_t g = i / 4 % groups;
+            while (Remmed(g) || Remmed(g % vlans))
+                g = (g + 1) % groups;
+            Row(text, i, "PUBLISH " + card(g) + ", vlan" + std::to_string(g % vlans) + " " + Address(i, 17));
+            break;
+        }
+        case 2:
+            Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1),
+                Remmed(i) || Remmed(i % vlans));
+            break;
         default: Row(text, i, "Dynamic " + card(i) + " " + Address(i, 17) + " " + Mac(i, 2)); break;
         }
+    }
+    text += "END\r\nROUTES\r\n";
+    for (size_t i = 0; i < routes; ++i) {
+        std::string row = card(i) + " " + Address(i * 256, 23) + "/24 " + Address(i, 24);
+        switch (i % 4) {
+        case 1: row += " METRIC " + std::to_string(1 + i % 100) + " PROXYARP " + card(i + 1); break;
+        case 2:
+            // Monitored hosts lie in the route's network (the parser refuses others).
+            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i * 256 + 9, 23) +
+                   " PROTO ICMP } HOST { IP " + Address(i * 256 + 10, 23) + " PORT 80 PROTO TCP } }";
+            break;
+        case 3: row += " LOCALIP { " + Address(i, 27) + " }"; break;
+        }
+        Row(text, i, row);
+    }
+    for (size_t t = 0; t < tables; ++t) {
+        text += "END\r\nROUTES\r\n  PBRTABLE pbr" + std::to_string(t) + (t % 2 ? " ORDERING FIRST" : " NOIFACEROUTES") + "\r\n";
+        for (size_t i = 0; i < tableRoutes; ++i)
+            Row(text, i, card(t + i) + " " + Address(i * 256, 28 + t % 4) + "/24 " + Address(t * tableRoutes + i, 24));
     }
     text += "END\r\nDHCPRELAY\r\n";
     for (size_t i = 0; i < relays; ++i) {
@@ -206,9 +255,19 @@ struct Times {
     double write = 0;
     double validate = 0;
     double xmlParse = 0;   // libxml2's parse of the converted text
+    double validateCpu = 0;  // the same two in this thread's processor time
+    double xmlParseCpu = 0;
     size_t reportBytes = 0;
     std::string failure;  // the parser's report when the text did not load, or the validation's
 };
+
+// This thread's processor time in seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The converter writes "&num;" for '#'; libxml2 reads it with the entity declared.
 std::string WithNumEntity(const std::string& xml)
@@ -251,7 +310,9 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     out.Empty();
     SettleHeap();
     start = Clock::now();
+    double cpu = ThreadSeconds();
     const bool valid = ValidateConvertedConfig(xml.c_str(), false, false);
+    times.validateCpu = ThreadSeconds() - cpu;
     times.validate = std::chrono::duration<double>(Clock::now() - start).count();
     times.reportBytes = std::strlen(GetValidationLog());
     if (!valid)
@@ -259,7 +320,9 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     const std::string declared = WithNumEntity(xml);
     SettleHeap();
     start = Clock::now();
+    cpu = ThreadSeconds();
     const bool wellFormed = peer.Parse(declared);
+    times.xmlParseCpu = ThreadSeconds() - cpu;
     times.xmlParse = std::chrono::duration<double>(Clock::now() - start).count();
     if (!wellFormed)
         times.failure += peer.Error();
@@ -295,6 +358,8 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
             sum->write += one->write;
             sum->validate += one->validate;
             sum->xmlParse += one->xmlParse;
+            sum->validateCpu += one->validateCpu;
+            sum->xmlParseCpu += one->xmlParseCpu;
             sum->reportBytes = one->reportBytes;
         }
     }
@@ -314,6 +379,12 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     const double multipleLarge = b.xmlParse > 0 ? b.validate / b.xmlParse : 0;
     state.counters["x_parse"] = multiple;
     state.counters["x_parse_growth"] = multiple > 0 ? multipleLarge / multiple : 0;
+    // On a shared machine the wall clock also counts the time the process waited for a core;
+    // the same multiples in this thread's processor time leave that out.
+    const double multipleCpu = a.xmlParseCpu > 0 ? a.validateCpu / a.xmlParseCpu : 0;
+    const double multipleLargeCpu = b.xmlParseCpu > 0 ? b.validateCpu / b.xmlParseCpu : 0;
+    state.counters["x_parse_cpu"] = multipleCpu;
+    state.counters["x_parse_growth_cpu"] = multipleCpu > 0 ? multipleLargeCpu / multipleCpu : 0;
     state.counters["parse_x_xml"] = a.xmlParse > 0 ? a.parse / a.xmlParse : 0;
     state.counters["conversion_x_xml"] = a.xmlParse > 0 ? (a.load + a.write) / a.xmlParse : 0;
 }

@@ -462,9 +462,7 @@ void CFWCfgEthernet::AppendXml(CString& xml, int flags)
     xml += "  <Ethernet ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        AppendXmlRoutingTable(xml, table);
+    AppendXmlRoutingTable(xml, m_routingTable);
     if (!GetMTUText().IsEmpty())
         AppendXmlLimitAttr(xml, "MTU", m_mtu, this, kXmlMaxMTU);
     if (m_dhcp.enabled) {

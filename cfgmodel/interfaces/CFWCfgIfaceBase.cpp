@@ -136,8 +136,12 @@ CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, con
 
 CString HostText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
 
-void AppendXmlRoutingTable(CString& xml, const CString& table)
+void AppendXmlRoutingTable(CString& xml, const CString& name)
 {
+    CString table = name;
+    table.Trim();
+    if (table.IsEmpty())
+        return;
     AppendXmlAttr(xml, "MemberOfRoutingTable", "Specific");
     AppendXmlAttr(xml, "RoutingTable", table);
 }

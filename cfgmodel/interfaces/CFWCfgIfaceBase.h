@@ -121,7 +121,8 @@ CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, con
 // The single-host display text of an address object, empty without one.
 CString HostText(const CFWCfgNetObject* object);
 
-// The XML attributes of an interface placed in a routing table of its own.
+// The XML attributes of an interface placed in a routing table of its own; nothing for an
+// empty (or blank) table name.
 void AppendXmlRoutingTable(CString& xml, const CString& table);
 
 // A fixed text field of a parser record, read no further than its size.

@@ -185,9 +185,7 @@ void CFWCfgL2TPServer::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
     else if (m_proxyArp.GetCount() > 0)
         AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
-    m_routingTable.Trim();
-    if (!m_routingTable.IsEmpty())
-        AppendXmlRoutingTable(xml, m_routingTable);
+    AppendXmlRoutingTable(xml, m_routingTable);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

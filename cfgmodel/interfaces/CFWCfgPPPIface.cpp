@@ -147,10 +147,7 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
     }
     if (m_idleTimeout > 0)
         AppendXmlLimitAttr(xml, "IdleTimeout", m_idleTimeout, this);
-    CString table = m_routingTable;
-    table.Trim();
-    if (!table.IsEmpty())
-        AppendXmlRoutingTable(xml, table);
+    AppendXmlRoutingTable(xml, m_routingTable);
     AppendXmlAttr(xml, "Metric", "90");
     AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
     if (!GetOwnComment().IsEmpty())

@@ -205,9 +205,7 @@ void CFWCfgLoopbackIface::AppendXml(CString& xml, int)
     AppendXmlAttr(xml, "LoopTo", m_loopTo);
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        AppendXmlRoutingTable(xml, table);
+    AppendXmlRoutingTable(xml, m_routingTable);
     if (GetAddress() && GetBroadcast()) {
         AppendXmlAttr(xml, "Network", AddAutoNetwork(this, GetAddress(), GetBroadcast()));
     } else {
@@ -367,9 +365,7 @@ void CFWCfgGRETunnel::AppendXml(CString& xml, int flags)
         AppendXmlAttr(xml, "OriginatorIPType", "Manual");
         AppendXmlNetObjectAttr(xml, "OriginatorIP", GetLocal(), true, document, true);
     }
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        AppendXmlRoutingTable(xml, table);
+    AppendXmlRoutingTable(xml, m_routingTable);
     if (m_sessionKeySet) {
         AppendXmlAttr(xml, "UseSessionKey", "True");
         AppendXmlKeyAttr(xml, "SessionKey", m_sessionKey, this);

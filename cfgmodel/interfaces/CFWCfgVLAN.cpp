@@ -125,6 +125,7 @@ void CFWCfgVLAN::AppendXml(CString& xml, int flags)
     if (parent)
         AppendXmlAttr(xml, "Ethernet", parent->GetName());
     AppendXmlIntAttr(xml, "VLANID", m_vlanId);
+    AppendXmlRoutingTable(xml, m_routingTable);
     bool ha = document->HasCapability("HA") != 0;
     CFWCfgNetObject* address = GetAddress();
     if (!address && (ha || (parent && parent->GetAddress()))) {

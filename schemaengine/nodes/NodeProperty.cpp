@@ -30,20 +30,50 @@ RefPtr<String> PropertyNameText(const Object* argument) {
 
 bool IsNull(const Object* value) { return value == DBNull::Value; }
 
-// Appends every node the value holds (a node, or the node items of a list) unless `seen`
-// holds it already.
-void CollectNodes(const Object* value, ArrayList* out, HashTable* seen) {
+// The nodes collected so far: a look along a short list, a table once it grows (nodes compare
+// by identity either way).
+struct CollectedNodes {
+    ArrayList* out;
+    RefPtr<HashTable> seen;
+
+    bool Holds(Node* node) {
+        if (seen == nullptr && out->get_Count() > 8) {
+            seen = new HashTable();
+            for (int i = 0; i < out->get_Count(); ++i) {
+                seen->Set(out->get_Item(i), out->get_Item(i));
+            }
+        }
+        if (seen != nullptr) {
+            return seen->ContainsKey(node);
+        }
+        for (int i = 0; i < out->get_Count(); ++i) {
+            if (out->get_Item(i) == node) {
+                return true;
+            }
+        }
+        return false;
+    }
+    void Add(Node* node) {
+        out->Add(node);
+        if (seen != nullptr) {
+            seen->Set(node, node);
+        }
+    }
+};
+
+// Appends every node the value holds (a node, or the node items of a list) unless it was
+// collected already.
+void CollectNodes(const Object* value, CollectedNodes* collected) {
     Object* object = const_cast<Object*>(value);
     if (Node* node = Node::Cast(object)) {
-        if (!seen->ContainsKey(node)) {
-            seen->Set(node, node);
-            out->Add(node);
+        if (!collected->Holds(node)) {
+            collected->Add(node);
         }
         return;
     }
     if (const auto* list = NodePropertyValueCollection::Cast(object)) {
         for (int i = 0; i < list->get_Count(); ++i) {
-            CollectNodes(list->get_Item(i), out, seen);
+            CollectNodes(list->get_Item(i), collected);
         }
     }
 }
@@ -121,7 +151,7 @@ RefPtr<Object> NodeProperty::CopyOf(const Object* value) const {
 }
 
 bool NodeProperty::IsReference() const noexcept {
-    return NodeClassPropertyRef::Cast(m_definition.Get()) != nullptr;
+    return m_definition != nullptr && m_definition->IsReferenceDefinition();
 }
 
 bool NodeProperty::IsDNProperty() const noexcept {
@@ -552,10 +582,10 @@ RefPtr<ArrayList> NodeProperty::GetReferencedNodes(uint32_t mask) const {
         return nullptr;
     }
     RefPtr<ArrayList> nodes = new ArrayList();
-    RefPtr<HashTable> seen = new HashTable();
-    if (nodes == nullptr || seen == nullptr) {
+    if (nodes == nullptr) {
         return nullptr;
     }
+    CollectedNodes collected{nodes, nullptr};
     std::vector<const Object*> taken;
     auto take = [&](const Object* version) {
         for (const Object* already : taken) {
@@ -565,12 +595,12 @@ RefPtr<ArrayList> NodeProperty::GetReferencedNodes(uint32_t mask) const {
         }
         taken.push_back(version);
         if (Instances() == 1) {
-            CollectNodes(version, nodes, seen);
+            CollectNodes(version, &collected);
             return;
         }
         const ArrayList* list = ArrayList::Cast(const_cast<Object*>(version));
         for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
-            CollectNodes(list->get_Item(i), nodes, seen);
+            CollectNodes(list->get_Item(i), &collected);
         }
     };
     if ((mask & 1) != 0) {
@@ -591,6 +621,30 @@ void NodeProperty::UpdateReferrers(ArrayList* before) {
     }
     RefPtr<ArrayList> after = GetAllReferencedNodes();
     if (after == nullptr) {
+        return;
+    }
+    // Nodes compare by identity. Most values hold a node or two: a look along the other list
+    // costs less than two tables; long lists take the tables.
+    constexpr int kShortList = 8;
+    if (before->get_Count() <= kShortList && after->get_Count() <= kShortList) {
+        auto holds = [](const ArrayList* list, const Object* item) {
+            for (int i = 0; i < list->get_Count(); ++i) {
+                if (list->get_Item(i) == item) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < after->get_Count(); ++i) {
+            if (!holds(before, after->get_Item(i))) {
+                static_cast<Node*>(after->get_Item(i))->AddReferrer(this);
+            }
+        }
+        for (int i = 0; i < before->get_Count(); ++i) {
+            if (!holds(after, before->get_Item(i))) {
+                static_cast<Node*>(before->get_Item(i))->RemoveReferrer(this);
+            }
+        }
         return;
     }
     RefPtr<HashTable> beforeSet = new HashTable();
@@ -989,11 +1043,11 @@ bool NodeProperty::FindCycle(Node* node, ArrayList* path) const {
                 continue;
             }
             RefPtr<ArrayList> targets = new ArrayList();
-            RefPtr<HashTable> seen = new HashTable();
-            if (targets == nullptr || seen == nullptr) {
+            if (targets == nullptr) {
                 continue;
             }
-            CollectNodes(property->GetValue(), targets, seen);
+            CollectedNodes collected{targets, nullptr};
+            CollectNodes(property->GetValue(), &collected);
             top.targets = targets;
             top.next = 0;
         }

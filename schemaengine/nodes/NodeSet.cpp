@@ -862,10 +862,12 @@ String* NodeSet::GetOption(const String* name) const {
 }
 
 bool NodeSet::IsIncluded(const Object* item) const noexcept {
-    if (item == nullptr || !HasIncludeCondition(item) || m_excludedItems == nullptr) {
+    // The table first: asking an item for its condition takes several casts, and most items
+    // are not in the table.
+    if (item == nullptr || m_excludedItems == nullptr || !m_excludedItems->ContainsKey(item)) {
         return true;
     }
-    return !m_excludedItems->ContainsKey(item);
+    return !HasIncludeCondition(item);
 }
 
 bool NodeSet::IsChildIncluded(const NodeClassChild* child) const noexcept {

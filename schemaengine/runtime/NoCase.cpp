@@ -1,5 +1,7 @@
 #include "schemaengine/runtime/NoCase.h"
 
+#include <cstring>
+
 #include "foundation/Ascii.h"
 #include "schemaengine/runtime/String.h"
 
@@ -13,6 +15,12 @@ bool NoCase::Equals(const Object* first, const Object* second) noexcept {
     const String* a = ObjectCast<const String>(first);
     const String* b = ObjectCast<const String>(second);
     if (a != nullptr && b != nullptr) {
+        // Most keys are asked for in the spelling they were stored in: equal bytes are equal
+        // ignoring case too, without folding each character.
+        if (a == b || (a->get_Length() == b->get_Length() &&
+                       std::memcmp(a->get_Text(), b->get_Text(), static_cast<size_t>(a->get_Length())) == 0)) {
+            return true;
+        }
         return String::Compare(a, b, true) == 0;
     }
     return Object::Equals(first, second);

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "schemaengine/runtime/Type.h"
@@ -237,7 +238,13 @@ T* ObjectCast(U* p) noexcept {
         const Type& wanted = T::StaticType();
         if (&actual == &wanted || actual.IsSubclassOf(wanted)) {
             // The C++ tree is checked as well, so a registration the class does not follow
-            // yields null instead of a bad pointer.
+            // yields null instead of a bad pointer; an object of exactly the class needs no
+            // search of it.
+            if constexpr (std::is_base_of_v<Object, std::remove_const_t<T>>) {
+                if (typeid(*object) == typeid(T)) {
+                    return static_cast<T*>(object);
+                }
+            }
             return dynamic_cast<T*>(object);
         }
         return nullptr;

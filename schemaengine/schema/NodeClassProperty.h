@@ -201,6 +201,9 @@ public:
     ConditionParser* get_EnabledIf() const noexcept { return m_enabledIf; }
     ConditionParser* get_IncludeIf() const noexcept { return m_includeIf; }
     void set_IncludeIf(ConditionParser* condition);
+    // Whether this is a reference definition (NodeClassPropertyRef), answered without a cast:
+    // properties ask it on every change of a value.
+    bool IsReferenceDefinition() const noexcept { return m_isReference; }
 
 protected:
     explicit NodeClassProperty(NodeClass* owner);
@@ -213,6 +216,8 @@ protected:
     // with the texts of the value and the limit.
     bool CheckLimits(const Object* value, const Object* min, const Object* max,
                      RefPtr<Error>* error) const;
+
+    bool m_isReference = false;  // set by the reference definition's constructor
 
 private:
     Schema* GetOwnerSchema() const noexcept;

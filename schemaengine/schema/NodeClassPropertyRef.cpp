@@ -39,7 +39,9 @@ NodeClass* FindContainer(const NodeClass* nodeClass, const String* name, int dep
 
 }  // namespace
 
-NodeClassPropertyRef::NodeClassPropertyRef(NodeClass* owner) : NodeClassProperty(owner) {}
+NodeClassPropertyRef::NodeClassPropertyRef(NodeClass* owner) : NodeClassProperty(owner) {
+    m_isReference = true;
+}
 NodeClassPropertyRef::~NodeClassPropertyRef() = default;
 
 int32_t NodeClassPropertyRef::CompareValue(const Object* a, const Object* b) const {

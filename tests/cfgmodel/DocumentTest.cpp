@@ -195,7 +195,7 @@ TEST_F(Document, ParserSwitches)
     EXPECT_EQ("module IPSEC 0", cfgfake::Recorded().order.front());
 }
 
-TEST_F(Document, RoutingTablesOfTheStandIn)
+TEST_F(Document, RoutingTablesAreFoundByTheirShortNames)
 {
     auto doc = Make();
     doc->CreateDefaultSections();
@@ -211,6 +211,7 @@ TEST_F(Document, RoutingTablesOfTheStandIn)
     CString out;
     doc->Write(out, 0, 1, "2024-05-06 07:08", nullptr);
     EXPECT_EQ(std::string::npos, out.Str().find("PBR_TABLE_"));
+    EXPECT_NE(std::string::npos, out.Str().find("ROUTES\r\n  PBRTABLE isp ORDERING Default \r\n\r\nEND\r\n")) << out.Str();
 }
 
 // A stand-in that received records says how many it did not convert, in its own XML footer
@@ -230,14 +231,13 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
     const std::string rules = "RULES: 3 entries are not converted by this version.";
-    const std::string tables = "PBR_TABLES: 1 entry is not converted by this version.";
     const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
         for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULES", rules},
-                                            {"PBR_TABLES", tables}, {"REMOTES", remotes}}) {
+                                            {"REMOTES", remotes}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
             ASSERT_NE(std::string::npos, header);
@@ -258,7 +258,7 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{tables, rules, remotes}), pending);
+    EXPECT_EQ((std::vector<std::string>{rules, remotes}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)

@@ -25,6 +25,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,7 +120,7 @@ protected:
         m_doc->AddSection(m_groups = new CFWCfgIfaceGroupsSect(m_doc.get()));
         m_doc->AddSection(m_natPools = new CFWCfgNATPoolSect(m_doc.get()));
         m_doc->AddSection(m_arps = new CFWCfgARPSect(m_doc.get()));
-        m_doc->AddSection(m_tables = new CFWCfgPBRTablesStubSect(m_doc.get()));
+        m_doc->AddSection(m_tables = new CFWCfgPBRTablesSect(m_doc.get()));
         m_doc->AddSection(m_relays = new CFWCfgDHCPRelaySect(m_doc.get(), nullptr));
         m_doc->AddSection(m_servers = new CFWCfgDHCPServerSect(m_doc.get(), nullptr));
         m_doc->AddSection(new CFWCfgAutoObjectsSect(m_doc.get()));
@@ -187,7 +188,7 @@ protected:
     CFWCfgLoopbackIfacesSect* m_loopbacks = nullptr;
     CFWCfgIfaceGroupsSect* m_groups = nullptr;
     CFWCfgARPSect* m_arps = nullptr;
-    CFWCfgPBRTablesStubSect* m_tables = nullptr;
+    CFWCfgPBRTablesSect* m_tables = nullptr;
     CFWCfgDHCPRelaySect* m_relays = nullptr;
     CFWCfgDHCPServerSect* m_servers = nullptr;
 };

@@ -99,6 +99,17 @@ void LoadAndWrite(const std::string& input, uint32_t capabilities, std::string& 
     out = written.Str();
 }
 
+// Loads the 8.x text into a gateway's document with VPN and writes it as the wizard's XML.
+std::string LoadAndWriteXml(const std::string& text)
+{
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    EXPECT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    CString xml;
+    EXPECT_EQ(1, doc.Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr));
+    return xml.Str();
+}
+
 // Loads the text, writes it, loads that and writes again: the two writes must be the same
 // bytes and hold every piece. Answers the first write.
 std::string ExpectStableRoundTrip(const std::string& text, uint32_t capabilities,
@@ -546,6 +557,89 @@ TEST(ParserLoad, RoutesRoundTripThroughTheRealParser)
         "PROTO HTTP URL http://198.51.100.11/check RESPONSEDATA b2s=  }  } \r\n",
     });
     EXPECT_EQ(std::string::npos, out.find("HOST { IP 0.0.0.0")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Policy-based routing tables read back from their own 8.x text, with the VLANs, the IP pool
+// and the DHCP relay route that name them; in XML each table is a RoutingTable of its own,
+// which the VLANs name.
+TEST(ParserLoad, PolicyRoutingTablesRoundTripWithWhatNamesThem)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\n"
+        "END\r\n"
+        "VLAN\r\n"
+        "  v10 lan 10 10.10.0.1 10.10.0.255 PBR via-dsl\r\n"
+        "  v20 lan 20 10.20.0.1 10.20.0.255 PBR Via-Cable\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  lan 10.0.0.0/24\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  # the DSL line\r\n"
+        "  PBRTABLE via-dsl ORDERING ONLY NOIFACEROUTES\r\n"
+        "  wan 0.0.0.0/0 192.0.2.254\r\n"
+        "  # guests\r\n"
+        "REM v10 10.10.0.0/24\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  PBRTABLE via-cable ORDERING FIRST\r\n"
+        "  wan 0.0.0.0/0 192.0.2.253 METRIC 5\r\n"
+        "END\r\n"
+        "IPPOOL\r\n"
+        "  NAME p1 DHCP { IFACE lan PBRTABLE via-dsl }\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  NAME r1 RELAY lan * 10.0.0.9 10.0.0.0/24 ADDROUTE { PBRTABLE via-cable }\r\n"
+        "END\r\n";
+    ExpectStableRoundTrip(text, 0x1, {
+        "PBR via-dsl \r\n", "PBR Via-Cable \r\n", "PBRTABLE via-dsl ", "PBRTABLE via-cable ",
+        "ROUTES\r\n  #the DSL line\r\n  PBRTABLE via-dsl ORDERING Only NOIFACEROUTES\r\n\r\n"
+        "  wan  0.0.0.0/0  192.0.2.254\r\n  # guests\r\n  REM v10  10.10.0.0/24 0.0.0.0\r\nEND\r\n",
+        "ROUTES\r\n  PBRTABLE via-cable ORDERING First \r\n\r\n  wan  0.0.0.0/0  192.0.2.253 METRIC 5\r\nEND\r\n",
+    });
+
+    const std::string x = LoadAndWriteXml(text);
+    for (const char* piece : {
+             "<VLAN Name=\"v10\" Ethernet=\"lan\" VLANID=\"10\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"via-dsl\" ",
+             "<VLAN Name=\"v20\" Ethernet=\"lan\" VLANID=\"20\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"Via-Cable\" ",
+             "<!-- ROUTES -->\r\n  <RoutingTable Name=\"via-dsl\" Ordering=\"Only\" Comments=\"the DSL line\" "
+             "RemoveInterfaceIPRoutes=\"True\" >\r\n    <Route Network=\"0.0.0.0/0\" Interface=\"wan\" ",
+             "<RoutingTable Name=\"via-cable\" Ordering=\"First\" Comments=\"\" >\r\n",
+             "  </RoutingTable>\r\n<!-- END -->\r\n",
+         }) {
+        EXPECT_NE(std::string::npos, x.find(piece)) << piece << "\n" << x;
+    }
+    EXPECT_EQ(std::string::npos, x.find("Name=\"main\" Ordering")) << "the main table is ROUTES'";
+}
+
+}  // namespace
+
+namespace {
+
+// The parser takes "PBRTABLE main" as a table of its own, which no interface, pool or rule can
+// name ("main" is the main table to them). The model keeps it in 8.x; 9.x has one table of
+// that name, so its XML is left out with an ERROR, and the main table keeps its own routes.
+TEST(ParserLoad, APolicyTableNamedMainStaysIn8xAndIsLeftOutOfTheXml)
+{
+    const std::string text =
+        "IFACES\r\n  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\nEND\r\n"
+        "ROUTES\r\n  lan 10.0.0.0/24\r\nEND\r\n"
+        "ROUTES\r\n  PBRTABLE main\r\n  lan 10.9.0.0/24 10.0.0.254\r\nEND\r\n";
+    ExpectStableRoundTrip(text, 0x1, {"ROUTES\r\n  lan  10.0.0.0/24 0.0.0.0\r\nEND\r\n",
+                                      "  PBRTABLE main ORDERING Default \r\n\r\n  lan  10.9.0.0/24  10.0.0.254\r\nEND\r\n"});
+    FlushCfgMessages();
+    const std::string x = LoadAndWriteXml(text);
+    EXPECT_EQ(std::string::npos, x.find("10.9.0.0/24")) << x;
+    EXPECT_EQ(x.find("<RoutingTable Name=\"main\""), x.rfind("<RoutingTable Name=\"main\"")) << x;
+    EXPECT_NE(std::string::npos, x.find("<!-- ERROR: PBR_TABLE_main: in 9.x \"main\" is the main routing "
+                                        "table; this table and its 1 routes are left out. -->"))
+        << x;
 }
 
 }  // namespace

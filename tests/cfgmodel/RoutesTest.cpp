@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
+#include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 
 namespace {
@@ -212,6 +213,139 @@ TEST_F(Routes, AnEmptyTableStillWritesMainAndChecksFindBadRoutes)
     EXPECT_EQ(1, route->AddMonitoredHost(m_doc->ResolveAddress("0.0.0.0"), http));
     EXPECT_FALSE(route->Validate());
     EXPECT_EQ("Please enter a maximum of 1023 characters as 'URL'.", route->GetErrorText().Str());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ifacetest;
+
+CfgRouteTableRec Table(const char* name, int32_t ordering, int32_t noIfaceRoutes)
+{
+    CfgRouteTableRec t{};
+    Put(t.name, name);
+    t.ordering = ordering;
+    t.noIfaceRoutes = noIfaceRoutes;
+    return t;
+}
+
+class PbrTables : public SectionsFixture {
+protected:
+    void MakeWithTables(std::initializer_list<CfgRouteTableRec> tables, uint32_t firmware = 8700000)
+    {
+        Make(0, firmware);
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        NewEth("wan", "192.0.2.1", "192.0.2.255");
+        cfgfake::Next().routeTables.push_back({CfgOrigin{0, 0}, Table("", 0, 0)});
+        int32_t line = 10;
+        for (const CfgRouteTableRec& table : tables)
+            cfgfake::Next().routeTables.push_back({CfgOrigin{0, line++}, table});
+    }
+    CFWCfgPBRTableSect* TableNamed(const char* name) { return m_tables->FindTable(name); }
+};
+
+// Each table comes back in 8.x as a ROUTES block opened by its PBRTABLE line, and in XML as a
+// RoutingTable of its own whose routes' messages stand inside it; PBR_TABLE_main is always
+// there and writes nothing.
+TEST_F(PbrTables, TablesLoadWithTheirRoutesAndWriteBothForms)
+{
+    MakeWithTables({Table("dsl", 2, 1), Table("cable", 1, 0)});
+    CfgRouteRec ping = Route("wan", "0.0.0.0/0", "192.0.2.254");
+    ping.monitor = CFGROUTE_MONITOR_PING;
+    cfgfake::Next().routes["dsl"].push_back({CfgOrigin{0, 21}, ping});
+    cfgfake::Next().routes["dsl"].push_back({CfgOrigin{1, 22}, Route("lan", "10.0.0.0/24")});
+    cfgfake::Next().routes["cable"].push_back({CfgOrigin{0, 31}, Route("wan", "0.0.0.0/0", "192.0.2.253")});
+    // The main table's routes are ROUTES': never loaded here.
+    cfgfake::Next().routes[""].push_back({CfgOrigin{0, 5}, Route("lan", "10.0.0.0/24")});
+    ASSERT_TRUE(Load("ROUTES\r\nEND\r\n"));
+
+    ASSERT_EQ(3, m_tables->GetSubSectCount());
+    CFWCfgPBRTableSect* main = TableNamed("MAIN");
+    ASSERT_NE(nullptr, main);
+    EXPECT_TRUE(main->IsAutoCreated());
+    EXPECT_EQ(0, main->GetItemCount());
+    EXPECT_EQ("PBR_TABLE_main", main->GetSectionName().Str());
+    ASSERT_NE(nullptr, TableNamed("DSL"));
+    EXPECT_EQ("PBR_TABLE_dsl", TableNamed("dsl")->GetSectionName().Str());
+    EXPECT_EQ(2, TableNamed("dsl")->GetItemCount());
+    EXPECT_EQ(nullptr, TableNamed(""));
+    EXPECT_EQ(nullptr, TableNamed(nullptr));
+    EXPECT_EQ(TableNamed("cable"), m_doc->FindPbrTable("Cable"));
+
+    EXPECT_EQ("ROUTES\r\n  PBRTABLE dsl ORDERING Only NOIFACEROUTES\r\n\r\n"
+              "  wan  0.0.0.0/0  192.0.2.254 MONITOR { PING  } \r\n"
+              "  REM lan  10.0.0.0/24 0.0.0.0\r\nEND\r\n\r\n"
+              "ROUTES\r\n  PBRTABLE cable ORDERING First \r\n\r\n"
+              "  wan  0.0.0.0/0  192.0.2.253\r\nEND\r\n\r\n",
+              Write(0, {"PBR_TABLES"}));
+
+    FlushCfgMessages();
+    const std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"PBR_TABLES"});
+    EXPECT_EQ(0u, xml.find("<!-- ROUTES -->\r\n"
+                           "  <RoutingTable Name=\"dsl\" Ordering=\"Only\" Comments=\"\" RemoveInterfaceIPRoutes=\"True\" >\r\n"
+                           "    <Route Network=\"0.0.0.0/0\" Interface=\"wan\" Gateway=\"192.0.2.254\" RouteMonitor=\"True\" >\r\n"
+                           "    </Route>\r\n"
+                           "    <Route Network=\"10.0.0.0/24\" Interface=\"lan\"  disabled=\"1\" >\r\n"
+                           "    </Route>\r\n"
+                           "<!-- WARNING: cfgitem (position: 0): Ping poll is not valid in 9.x (replaced by HostMonitor) "
+                           "- old PING and PINGINTERVAL keywords ignored -->\r\n"
+                           "\r\n\r\n  </RoutingTable>\r\n<!-- END -->\r\n\r\n"
+                           "<!-- ROUTES -->\r\n"
+                           "  <RoutingTable Name=\"cable\" Ordering=\"First\" Comments=\"\" >\r\n"
+                           "    <Route Network=\"0.0.0.0/0\" Interface=\"wan\" Gateway=\"192.0.2.253\" >\r\n"
+                           "    </Route>\r\n  </RoutingTable>\r\n<!-- END -->\r\n\r\n"))
+        << xml;
+    EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize()) << "flushed inside the table";
+}
+
+// Without tables of its own the group holds PBR_TABLE_main only and writes nothing in either
+// form; a table made in a document of firmware 8.50 or later is consulted alone by default.
+TEST_F(PbrTables, MainAloneWritesNothingAndNewTablesDefaultByFirmware)
+{
+    MakeWithTables({});
+    ASSERT_TRUE(Load("ROUTES\r\nEND\r\n"));
+    EXPECT_EQ(1, m_tables->GetSubSectCount());
+    EXPECT_FALSE(m_tables->HasContent());
+    EXPECT_EQ("", Write(0, {"PBR_TABLES"}));
+    const std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"PBR_TABLES"});
+    EXPECT_EQ(0u, xml.find("\r\n<!-- AUTOCREATED_XMLOBJECTS -->")) << xml;
+
+    struct Case {
+        uint32_t firmware;
+        const char* ordering;
+    } cases[] = {{8499999, "Default"}, {8500000, "Only"}, {8700000, "Only"}};
+    for (const Case& c : cases) {
+        CFWCfg doc("gw", "", 0, "", 0, 0, c.firmware, nullptr, "", nullptr);
+        CFWCfgPBRTableSect table(&doc);
+        EXPECT_EQ(c.ordering, table.GetOrderingText().Str()) << c.firmware;
+    }
+    CFWCfgPBRTableSect table(nullptr);
+    EXPECT_EQ("Default", table.GetOrderingText().Str());
+    table.SetOrdering(CFGPBR_ORDERING_FIRST);
+    EXPECT_EQ("First", table.GetOrderingText().Str());
+    table.SetOrdering(7);
+    EXPECT_EQ("Default", table.GetOrderingText().Str());
+}
+
+// A renamed table takes the interfaces that named it along, whatever the case they used.
+TEST_F(PbrTables, RenamingATableRenamesTheInterfacesThatNameIt)
+{
+    MakeWithTables({Table("dsl", 0, 0), Table("cable", 0, 0)});
+    ASSERT_TRUE(Load("ROUTES\r\nEND\r\n"));
+    auto* lan = static_cast<CFWCfgEthernet*>(m_doc->FindInterface("lan"));
+    auto* wan = static_cast<CFWCfgEthernet*>(m_doc->FindInterface("wan"));
+    lan->SetRoutingTable("DSL");
+    wan->SetRoutingTable("cable");
+    auto* vlan = static_cast<CFWCfgVLAN*>(m_vlans->CreateItem());
+    vlan->SetName("v10");
+    vlan->SetRoutingTable("dsl");
+    TableNamed("dsl")->RenameSubSect("fiber");
+    EXPECT_EQ("fiber", lan->GetRoutingTable().Str());
+    EXPECT_EQ("fiber", vlan->GetRoutingTable().Str());
+    EXPECT_EQ("cable", wan->GetRoutingTable().Str());
+    EXPECT_EQ(TableNamed("fiber"), m_doc->FindPbrTable("FIBER"));
+    EXPECT_EQ(nullptr, m_doc->FindPbrTable("dsl"));
 }
 
 }  // namespace

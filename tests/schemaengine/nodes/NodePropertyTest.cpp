@@ -1,6 +1,7 @@
 // Nodes and their properties: construction, the three versions of a value and the edit cycle,
 // write protection, checks, reference bookkeeping (referrers, resolution, dropping) and
 // circular references.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <random>
@@ -369,6 +370,63 @@ TEST_F(NodePropertyTest, ReferrersFollowEveryVersionCopy) {
     EXPECT_FALSE(a->HasReferrer(peers));
     ASSERT_NE(a->get_Referrers(), nullptr);
     EXPECT_EQ(a->get_Referrers()->get_Count(), 0);
+}
+
+// A node is a referrer's target while any version of the list holds it, whatever the lengths
+// of the node lists an edit replaces (short ones and long ones are compared differently).
+TEST_F(NodePropertyTest, ReferrersFollowListsOfEveryLength) {
+    Node* owner = Make("owner");
+    std::vector<Node*> targets;
+    for (int i = 0; i < 16; ++i) {
+        targets.push_back(Make(("t" + std::to_string(i)).c_str()));
+    }
+    NodeProperty* peers = P(owner, "Peers");
+    auto listOf = [&](std::mt19937& random) {
+        // Up to the nine the definition allows, none twice; all versions together hold more.
+        RefPtr<NodePropertyValueCollection> list = new NodePropertyValueCollection();
+        std::vector<Node*> pool = targets;
+        std::shuffle(pool.begin(), pool.end(), random);
+        const int count = static_cast<int>(random() % 10);
+        for (int i = 0; i < count; ++i) {
+            list->Add(pool[static_cast<size_t>(i)]);
+        }
+        return list;
+    };
+    auto holds = [&](uint32_t version, const Node* node) {
+        auto* list = NodePropertyValueCollection::Cast(peers->GetValueAtVersion(0, version).Get());
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            if (list->get_Item(i) == node) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::mt19937 random(11);
+    for (int step = 0; step < 300; ++step) {
+        if (!owner->HasFlag(kNodeEditing)) {
+            ASSERT_TRUE(owner->BeginEdit());
+        }
+        switch (random() % 4) {
+            case 0:
+            case 1:
+                ASSERT_TRUE(peers->SetValue(listOf(random))) << step;
+                break;
+            case 2:
+                ASSERT_TRUE(owner->EndEdit()) << step;
+                if (random() % 2 == 0) {
+                    ASSERT_TRUE(owner->AcceptChanges()) << step;
+                }
+                break;
+            default:
+                ASSERT_TRUE(random() % 2 == 0 ? owner->CancelEdit() : owner->RejectChanges()) << step;
+                break;
+        }
+        for (const Node* target : targets) {
+            const bool held = holds(1, target) || holds(2, target) ||
+                              (owner->HasFlag(kNodeEditing) && holds(4, target));
+            ASSERT_EQ(target->HasReferrer(peers), held) << step << " " << Text(target->get_Name());
+        }
+    }
 }
 
 TEST_F(NodePropertyTest, CircularReferences) {
