@@ -9,12 +9,18 @@
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/certs/CFWCfgCertificates.h"
+#include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/ids/CFWCfgIDPRule.h"
+#include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
@@ -27,6 +33,8 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
@@ -57,7 +65,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, Routes, AutoObjects, Remotes, UserAuthRules };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings };
 
 struct DefaultSection {
     const char* name;
@@ -70,7 +78,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"SETTINGS", false, SectKind::Settings},
     {"NETOBJECTS", true, SectKind::NetObjects},
     {"USERDBLIST", true, SectKind::Stub},
-    {"ALGS", true, SectKind::Stub},
+    {"ALGS", true, SectKind::Algs},
     {"SERVICES", true, SectKind::Services},
     {"LOGHOSTS", true, SectKind::LogHosts},
     {"PIPES", false, SectKind::Pipes},
@@ -80,7 +88,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"PPTPL2TPIFACES", false, SectKind::PPTPL2TP},
     {"LOOPBACKIFACES", false, SectKind::Loopback},
     {"IPPOOL", false, SectKind::IPPool},
-    {"CERTIFICATES", true, SectKind::Stub},
+    {"CERTIFICATES", true, SectKind::Certificates},
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
@@ -92,22 +100,22 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ROUTES", false, SectKind::Routes},
     {"PBR_TABLES", false, SectKind::PbrTables},
     {"SCHEDULES", true, SectKind::Schedules},
-    {"BLACKLIST", false, SectKind::Stub},
-    {"WHITELIST", false, SectKind::Stub},
-    {"IDSGROUPS", false, SectKind::Stub},
+    {"BLACKLIST", false, SectKind::Blacklist},
+    {"WHITELIST", false, SectKind::Whitelist},
+    {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
-    {"OSPF", false, SectKind::Stub},
+    {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Rules},
     {"RULE_TABLES", false, SectKind::Stub},
-    {"PBRRULES", false, SectKind::Stub},
+    {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
-    {"IDRULES", false, SectKind::Stub},
-    {"THRESHRULES", false, SectKind::Stub},
-    {"IGMPSETTINGS", false, SectKind::Stub},
+    {"IDRULES", false, SectKind::IdRules},
+    {"THRESHRULES", false, SectKind::ThreshRules},
+    {"IGMPSETTINGS", false, SectKind::IgmpSettings},
     {"IGMPRULES", false, SectKind::Stub},
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
@@ -373,6 +381,12 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::LogHosts:
             section = new CFWCfgLogHostsSect(this, parent);
             break;
+        case SectKind::Certificates:
+            section = new CFWCfgCertificatesSect(this, parent);
+            break;
+        case SectKind::Algs:
+            section = new CFWCfgALGsSect(this, parent);
+            break;
         case SectKind::Services:
             section = new CFWCfgServicesSect(this, parent);
             break;
@@ -444,8 +458,32 @@ int CFWCfg::CreateDefaultSections()
         case SectKind::PbrTables:
             section = new CFWCfgPBRTablesSect(this);
             break;
+        case SectKind::PbrRules:
+            section = new CFWCfgPBRRulesSect(this);
+            break;
         case SectKind::AutoObjects:
             section = new CFWCfgAutoObjectsSect(this);
+            break;
+        case SectKind::IgmpSettings:
+            section = new CFWCfgIGMPSettingsSect(this);
+            break;
+        case SectKind::Ospf:
+            section = new CFWCfgOSPFSect(this, parent);
+            break;
+        case SectKind::Blacklist:
+            section = new CFWCfgBlacklistSect(this);
+            break;
+        case SectKind::Whitelist:
+            section = new CFWCfgWhitelistSect(this);
+            break;
+        case SectKind::IdsGroups:
+            section = new CFWCfgIDSGroupsSect(this);
+            break;
+        case SectKind::IdRules:
+            section = new CFWCfgIDRulesSect(this);
+            break;
+        case SectKind::ThreshRules:
+            section = new CFWCfgThreshRulesSect(this);
             break;
         }
         AddSection(section);

@@ -93,19 +93,21 @@ bool ReadBanner(const CString& root, const CString& set, const char* attribute, 
     return !tooLarge;
 }
 
-void AddBannerSets(CFWCfgSect* section, const CString& rootSetting, const char* element,
-                   const char* const* files, size_t fileCount)
+// Answers the names of the sets written.
+std::vector<CString> AddBannerSets(CFWCfgSect* section, const CString& rootSetting, const char* element,
+                                   const char* const* files, size_t fileCount)
 {
+    std::vector<CString> written;
     CString root = rootSetting;
     root.Replace('\\', '/');
     root.Trim();
     while (root.GetLength() > 1 && root[root.GetLength() - 1] == '/')
         root = root.Left(root.GetLength() - 1);
     if (root.IsEmpty())
-        return;
+        return written;
     CFileFind finder;
     if (!finder.FindFile(root + "/*.*"))
-        return;
+        return written;
     std::vector<CString> sets;
     BOOL more = TRUE;
     while (more) {
@@ -131,7 +133,9 @@ void AddBannerSets(CFWCfgSect* section, const CString& rootSetting, const char* 
         auto* entry = static_cast<CFWCfgAutoObject*>(section->CreateItem());
         entry->SetXml(text);
         entry->SetGenerated(1);
+        written.push_back(name);
     }
+    return written;
 }
 
 }  // namespace
@@ -193,9 +197,10 @@ void CFWCfgAutoObjectsSect::BeginWrite(int flags)
             }
         }
     }
+    m_httpAlgBannerSets.clear();
     if (!document->IsDomain()) {
-        AddBannerSets(this, document->GetHttpAlgHtmlRoot(), "HTTPALGBanners", kHttpAlgFiles,
-                      sizeof kHttpAlgFiles / sizeof kHttpAlgFiles[0]);
+        m_httpAlgBannerSets = AddBannerSets(this, document->GetHttpAlgHtmlRoot(), "HTTPALGBanners", kHttpAlgFiles,
+                                            sizeof kHttpAlgFiles / sizeof kHttpAlgFiles[0]);
         AddBannerSets(this, document->GetUserAuthHtmlRoot(), "HTTPAuthBanners", kUserAuthFiles,
                       sizeof kUserAuthFiles / sizeof kUserAuthFiles[0]);
     }
@@ -269,4 +274,20 @@ CFWCfgAutoObject* AddAutoXmlObject(CFWCfg* document, const CString& text)
     entry->SetXml(text);
     entry->SetGenerated(1);
     return entry;
+}
+
+CString FindHttpAlgBannerSet(CFWCfg* document, const CString& folder)
+{
+    auto* section = document ? dynamic_cast<CFWCfgAutoObjectsSect*>(document->FindSection("AUTOCREATED_XMLOBJECTS"))
+                             : nullptr;
+    if (!section)
+        return CString();
+    CString wanted = folder;
+    wanted.Trim();
+    wanted.Replace(' ', '_');
+    for (const CString& set : section->GetHttpAlgBannerSets()) {
+        if (set.CompareNoCase(wanted) == 0)
+            return set;
+    }
+    return CString();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
@@ -35,13 +36,21 @@ public:
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
     bool Parse() override;
     CFWCfgItem* CreateItem() override;
+    // The names of the HTTPALGBanners sets this XML pass writes (their folders' names with
+    // blanks as "_"), known from BeginWrite on.
+    const std::vector<CString>& GetHttpAlgBannerSets() const { return m_httpAlgBannerSets; }
 
 protected:
     uint32_t m_hasSensorSwitch = 0;
     uint32_t m_sensorSwitch = 0;
     uint32_t m_hasPollInterval = 0;
     uint32_t m_pollInterval = 500;
+    std::vector<CString> m_httpAlgBannerSets;
 };
+
+// The name of the HTTPALGBanners set the XML pass writes for an HTTP ALG's banner folder
+// (blanks as "_", letter case ignored), in the set's own spelling; empty when there is none.
+CString FindHttpAlgBannerSet(CFWCfg* document, const CString& folder);
 
 // Adds a generated element to the document's AUTOCREATED_XMLOBJECTS section; nothing
 // without a document or section. Answers the new entry or null.

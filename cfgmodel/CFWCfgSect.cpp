@@ -248,13 +248,15 @@ CString CFWCfgSect::GetDescription(int flags) const
     return CString(m_description);
 }
 
-CString CFWCfgSect::GetHeader(int flags)
+CString CFWCfgSect::GetHeader(int flags) { return GetHeaderNamed(flags, m_sectionName); }
+
+CString CFWCfgSect::GetHeaderNamed(int flags, const CString& name) const
 {
     CString header = GetDescription(flags) + "\r\n";
     if (flags & kWriteXml)
-        header += CString("<!-- ") + XmlCommentText(m_sectionName) + " -->";
+        header += CString("<!-- ") + XmlCommentText(name) + " -->";
     else
-        header += m_sectionName;
+        header += name;
     header += "\r\n";
     return header;
 }
@@ -1321,7 +1323,7 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (text.IsEmpty())
             continue;
         out += "  ";
-        if (entry->IsDisabled() && !(flags & kWriteXml))
+        if (entry->IsDisabled() && !(flags & kWriteXml) && WritesRemPrefix())
             out += "REM ";
         out += text;
     }

@@ -72,6 +72,8 @@ public:
     virtual bool WantsComments();
     virtual void RebuildSectionName();
     virtual CString GetHeader(int flags);
+    // The default header with another name on the section's line.
+    CString GetHeaderNamed(int flags, const CString& name) const;
     virtual CString GetFooter(int flags);
     virtual bool CanWriteItem(CFWCfgItem* entry, CFWCfg* writtenDocument);
     virtual bool CollectDependentSections(CStringArray& names);
@@ -164,7 +166,9 @@ public:
     int AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex);
     // Writes the comment line of an entry (8.x) or hands its comment group to the
     // auto-created objects (XML); true for a comment entry, which writes nothing else.
-    bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
+    virtual bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
+    // The 8.x writer puts "REM " before a disabled entry's text (unless its text says it).
+    virtual bool WritesRemPrefix() const { return true; }
 
     // The XML pass bracket: dot-free names and merged comments before, and back after.
     // Each is one walk over the entries, which are many and cold after a load.

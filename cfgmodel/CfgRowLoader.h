@@ -3,11 +3,21 @@
 // after the last row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
+
+// A fixed-size text field of a parser record, read within its size (it may fill the field
+// without a terminating zero).
+template <size_t N>
+CString FieldText(const char (&field)[N])
+{
+    return CString(field, static_cast<int>(strnlen(field, N)));
+}
 
 // `load` makes and fills the entry of a record and answers it, or null to end the load
 // with failure (as does a record the accessor cannot deliver).

@@ -55,6 +55,21 @@ enum : unsigned {
     IDS_CFG_RULE_DEST_PORTS = 29065,
     IDS_CFG_RULE_IP_PROTOCOL = 29066,
     IDS_CFG_RULE_SCHEDULE_EMPTY = 29244,
+    // IGMP settings and rules, access rules, pipe rules and rule tables.
+    IDS_CFG_INTEGER_BETWEEN = 29241,     // "Please insert an integer between %u - %u"
+    IDS_CFG_IGMP_SETTING = 29371,        // "IGMP Setting"
+    IDS_CFG_IGMP_IFACE_TWICE = 29402,
+    IDS_CFG_IGMP_LOWEST_VERSION = 29362,
+    IDS_CFG_IGMP_ROUTER_VERSION = 29404,
+    IDS_CFG_IGMP_MAX_REQUESTS = 29363,
+    IDS_CFG_IGMP_ROBUSTNESS = 29364,
+    IDS_CFG_IGMP_QUERY_INTERVAL = 29365,
+    IDS_CFG_IGMP_QUERY_RESPONSE = 29366,
+    IDS_CFG_IGMP_STARTUP_INTERVAL = 29367,
+    IDS_CFG_IGMP_STARTUP_COUNT = 29368,
+    IDS_CFG_IGMP_LAST_MEMBER = 29369,
+    IDS_CFG_IGMP_UNSOLICITED = 29400,
+    IDS_CFG_IGMP_REACT_GLOBAL_ONLY = 30180,  // a per-interface REACTTOOWNQUERIES 9.x cannot hold
     // Interfaces, VLANs and interface groups.
     IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
     IDS_CFG_VLAN_NAME_IN_USE = 29019,
@@ -138,6 +153,9 @@ enum : unsigned {
     IDS_CFG_ROUTE_BAD_RESPONSE = 30171,
     IDS_CFG_ROUTE_UNKNOWN_IFACE = 30172,
     IDS_CFG_PBR_TABLE_MAIN = 30173,      // a policy-based table named "main"
+    IDS_CFG_PBR_UNKNOWN_TABLE = 30174,   // a PBR rule's check: a table the model does not hold
+    IDS_CFG_PBR_TABLE_LEFT_OUT = 30175,  // ... and the XML's WARNING
+    IDS_CFG_PBR_NOT_ROUTE = 30176,       // PBR rules of another action than ROUTE
     IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum
@@ -162,4 +180,29 @@ enum : unsigned {
     IDS_CFG_COMMUNITY = 29146,           // "community"
     IDS_CFG_RECEIVER = 29380,            // "receiver"
     IDS_CFG_RECEIVER_NO_HOST = 29381,
+    IDS_CFG_IPSEC_NOT_WRITTEN = 30190,   // the group's count of unconverted and merged entries
+    // Pre-shared keys, LDAP servers, ID lists and remote IDs.
+    IDS_CFG_PRESHARED_KEY = 29105,       // "Pre-Shared Key"
+    IDS_CFG_SHARED_SECRET = 29106,       // "shared secret"
+    IDS_CFG_LDAP_NO_HOST = 29131,
+    IDS_CFG_LDAP_PASSWORD_NEEDS_USER = 29132,
+    IDS_CFG_LDAP_PORT_NOT_NUMBER = 29133,
+    IDS_CFG_ID = 29144,                  // "id"
+    IDS_CFG_LAST_ROW_COMMENT = 29249,
+    IDS_CFG_REMOTE_IDS_IGNORED = 30191,
+    IDS_CFG_REMOTE_ID_NO_IDENTITY = 30192,
+    // OSPF
+    IDS_CFG_OSPF_NO_ROUTER_ID = 29260,
+    IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"
+    IDS_CFG_OSPF_PASSPHRASE = 29267,     // "Passphrase/key"
+    IDS_CFG_OSPF_MD5_ID_RANGE = 30140,   // an MD5 key ID the 9.x range cannot hold
+    IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE = 29256,
+    IDS_CFG_OSPF_VLINK = 29262,          // "vlink"
+    IDS_CFG_OSPF_AGGREGATE = 29264,      // "aggregate"
+    IDS_CFG_OSPF_NEIGHBOR = 29265,       // "neighbor"
+    IDS_CFG_OSPF_INTERFACE = 29266,      // "ospf interface"
+    IDS_CFG_OSPF_VLINK_IN_STUB = 29268,
+    // Black and white list hosts.
+    IDS_CFG_BLACKLIST_ITEM = 29512,      // "Blacklist item"
+    IDS_CFG_WHITELIST_ITEM = 29513,      // "Whitelist item"
 };

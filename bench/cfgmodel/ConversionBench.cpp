@@ -60,12 +60,63 @@ void Row(std::string& text, size_t i, const std::string& row, bool disabled)
 
 void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row, Remmed(i)); }
 
+// Services of every kind (a group of earlier services on every tenth row), schedules and pipes
+// for a gateway of `lines` lines: 1/25, 1/250 and 1/250 of them.
+void AppendServicesSchedulesPipes(std::string& text, size_t lines)
+{
+    text += "SERVICES\r\n";
+    for (size_t i = 0; i < lines / 25; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string port = std::to_string(i % 65535 + 1);
+        std::string row = "svc" + n;
+        switch (i % 10) {
+        case 0: row += " TCP DEST " + port; break;
+        case 1: row += " TCPUDP SRC 53,1024-65535 DEST 53," + port; break;
+        case 2: row += " UDP DEST " + port + " SYNRELAY {}"; break;
+        case 3: row += " TIMEOUT { INITIAL 30 ESTABLISH 3600 } TCP DEST " + port + " ICMPRET {}"; break;
+        case 4: row += " ICMP TYPECODE dest_unreach 0-3 TYPE echo"; break;
+        case 5: row += " ICMP"; break;
+        case 6: row += " IPPROTO PROTO " + std::to_string(i % 250); break;
+        case 7: row += " ALL"; break;
+        case 8: row += " TCP SRC 1024-65535 DEST " + port + "," + std::to_string((i + 7) % 65535 + 1); break;
+        default: row += " GROUP SERVICES { svc" + std::to_string(i - 9) + " svc" + std::to_string(i - 4) + " svc" +
+                        std::to_string(i - 1) + " }"; break;
+        }
+        Row(text, i, row);
+    }
+    text += "END\r\nSCHEDULES\r\n";
+    for (size_t i = 0; i < lines / 250; ++i)
+        Row(text, i, "sch" + std::to_string(i) +
+                         (i % 2 ? " TIMESPEC { MON 08-17 TUE 08-17 FRI 08:30-12, 13-16:45 }"
+                                : " TIMESPEC { SAT 00-24 SUN 00-24 START 2004-06-01 STOP 2004-08-31T23:59:59 }"));
+    text += "END\r\nPIPES\r\n";
+    for (size_t i = 0; i < lines / 250; ++i) {
+        const std::string kbps = std::to_string(64 * (i % 100 + 1));
+        switch (i % 3) {
+        case 0:
+            Row(text, i, "NAME pipe" + std::to_string(i) + " LIMITS { total kbps " + kbps +
+                             " pps 500 } LIMITS { prec 3 kbps 200 pps 50 } PREC { min 1 def 3 max 5 }");
+            break;
+        case 1:
+            Row(text, i, "NAME pipe" + std::to_string(i) + " USERLIMITS { total kbps " + kbps +
+                             " } GROUPING { per srcip } DYNAMIC {}");
+            break;
+        default:
+            Row(text, i, "NAME pipe" + std::to_string(i) + " USERLIMITS { total kbps " + kbps +
+                             " } GROUPING { per destnet netsize 24 }");
+            break;
+        }
+    }
+    text += "END\r\n";
+}
+
 // About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
 // every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
 // other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
 // and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
 // ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
-// servers and server pools with static hosts, IP and NAT pools, comments and a plain-text block.
+// servers and server pools with static hosts, IP and NAT pools, services of every kind, schedules
+// and pipes, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -234,7 +285,9 @@ std::string Text(size_t lines)
     for (size_t i = 0; i < pools; ++i)
         Row(text, i, "NAME nat" + std::to_string(i) + " IPRANGE " + Address(i * 8, 192) + "-" + Address(i * 8 + 7, 192) +
                          " TYPE STATEFUL PROXYARP " + card(i));
-    text += "END\r\nnotes PLAINTEXT AFTER IFACES\r\n";
+    text += "END\r\n";
+    AppendServicesSchedulesPipes(text, lines);
+    text += "notes PLAINTEXT AFTER IFACES\r\n";
     for (size_t i = 0; i < lines / 100; ++i)
         text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
     return text + "END\r\n";

@@ -7,6 +7,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgException.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
@@ -614,20 +615,21 @@ void CFWCfgNetObjectsSect::OnItemRenaming(CFWCfgItem* entry, const CString& newN
         UnfileName(object);
 }
 
-void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString&)
+void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldName)
 {
     auto* object = AsNetObject(entry);
     if (!object)
         return;
     // Only plain names are filed (literal names, the most made while loading, are not).
     const char* name = object->GetNameSz();
-    if (!*name || !IsPlainToken(name))
-        return;
     // A name another object holds stays with it. An entry sits under one name: one left
     // behind by a clashing rename goes first.
-    if (!m_index.FindOrAddLowered(name, object))
+    if (*name && IsPlainToken(name) && !m_index.FindOrAddLowered(name, object))
         object->m_named = true;
-    // The ALG entries that name the object by its old name follow with their own section.
+    // The ALG entries that name the object by its old name follow, once the new name is filed.
+    CFWCfg* document = GetDocument();
+    if (auto* algs = document ? dynamic_cast<CFWCfgALGsSect*>(document->FindSection("ALGS")) : nullptr)
+        algs->RenameNetObject(object, oldName);
 }
 
 void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)

@@ -8,6 +8,7 @@
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRowLoader.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
@@ -27,13 +28,6 @@ const ServiceKeyword kServiceKeywords[] = {
     {CFGRULESVC_ICMP, "ICMP"},       {CFGRULESVC_IPPROTO, "IPProto"}, {CFGRULESVC_ALL, "All"},
     {CFGRULESVC_STANDARD, "Standard"}, {CFGRULESVC_NONSTD, "NonStd"}, {CFGRULESVC_IPSEC, "IPsec"},
 };
-
-// A fixed-size text field of a parser record, read within its size.
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    return CString(field, static_cast<int>(strnlen(field, N)));
-}
 
 bool IsTcpUdpKind(uint16_t kind) { return kind >= CFGRULESVC_TCP && kind <= CFGRULESVC_PORTS; }
 

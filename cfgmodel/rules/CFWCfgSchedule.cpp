@@ -330,8 +330,9 @@ bool CFWCfgSchedulesSect::Parse()
             document->SetFailedLine(origin.line);
             return false;
         }
-        // The own time specifications of rules and list hosts carry no line of their own.
-        if (origin.line == 0)
+        // The own time specifications of rules and list hosts are theirs, not named schedules
+        // (the parser gives them the line of their rule).
+        if (origin.line == 0 || record.isInline)
             continue;
         auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());
         if (!schedule)

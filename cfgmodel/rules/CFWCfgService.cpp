@@ -10,6 +10,7 @@
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
+#include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -107,7 +108,7 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
             char name[sizeof definition->alg + 1] = {};
             std::memcpy(name, definition->alg, sizeof definition->alg);
             m_alg.SetTarget(document ? document->FindAlg(name, true) : nullptr);
-            // Named in the XML's WARNING while ALG definitions are not in the model.
+            // Named in the XML's WARNING when the model holds no such definition.
             m_algText = m_alg.GetTarget() ? CString() : CString(name);
         }
         m_maxSessions = definition->algMaxSessions;
@@ -493,8 +494,14 @@ CString CFWCfgService::GetXml(int)
         AddCfgItemMessage(CFGMSG_WARNING, this, "the parser's definition was cut short; the rest is left out.");
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    if (GetAlg()) {
-        AppendXmlAttr(xml, "ALG", GetAlg()->GetName());
+    auto* alg = dynamic_cast<CFWCfgALG*>(GetAlg());
+    if (alg && alg->WritesXmlElement()) {
+        AppendXmlAttr(xml, "ALG", alg->GetName());
+    } else if (alg) {
+        // The definition's own ERROR says why it has no element; naming it would refuse the service.
+        CString reason;
+        reason.Format("ALG %s has no 9.x element; the service is written without it.", static_cast<const char*>(alg->GetName()));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
     } else if (!m_algText.IsEmpty()) {
         CString reason;
         reason.Format("ALG %s is not converted; the service is written without it.", static_cast<const char*>(m_algText));
@@ -507,7 +514,7 @@ CString CFWCfgService::GetXml(int)
             AppendXmlAttr(xml, "SYNRelay", "True");
         if (m_icmpRet)
             AppendXmlAttr(xml, "PassICMPReturn", "True");
-        if (m_maxSessions > 0 && GetAlg())
+        if (m_maxSessions > 0 && alg && alg->WritesXmlElement())
             AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
         if (m_customTimeouts) {
             AppendXmlAttr(xml, "UseCustomTimeouts", "True");

@@ -117,14 +117,6 @@ CString CFWCfgCfgModePool::GetXml(int)
     return xml;
 }
 
-CFWCfgCfgModePoolSect::CFWCfgCfgModePoolSect(CFWCfg* document, CFWCfgIPsecSect* owner)
-    : CFWCfgSect(document, nullptr), m_owner(owner)
-{
-    SetName("CFGMODEPOOL");
-}
-
-CFWCfgSect* CFWCfgCfgModePoolSect::GetParentObject() const { return m_owner; }
-
 CFWCfgCfgModePool* CFWCfgCfgModePoolSect::GetPool() const
 {
     return GetItemCount() > 0 ? dynamic_cast<CFWCfgCfgModePool*>(GetItem(0)) : nullptr;

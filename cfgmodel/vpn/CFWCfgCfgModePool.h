@@ -5,9 +5,7 @@
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
-
-class CFWCfgIPsecSect;
+#include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 class CFWCfgCfgModePool : public CFWCfgItem {
 public:
@@ -33,21 +31,14 @@ private:
     CFWCfgIPPoolRef m_ipPool;
 };
 
-class CFWCfgCfgModePoolSect : public CFWCfgSect {
+class CFWCfgCfgModePoolSect : public CFWCfgIPsecSubSect {
 public:
-    CFWCfgCfgModePoolSect(CFWCfg* document, CFWCfgIPsecSect* owner);
+    CFWCfgCfgModePoolSect(CFWCfg* document, CFWCfgIPsecSect* owner)
+        : CFWCfgIPsecSubSect(document, owner, nullptr, "CFGMODEPOOL", "\r\n") {}
 
     // Null when the section holds its pool already.
     CFWCfgItem* CreateItem() override;
     bool Parse() override;
-    int Link() override { return 0; }
-    bool WantsComments() override { return false; }
-    CFWCfgSect* GetParentObject() const override;
-    CString GetHeader(int) override { return CString(); }
-    CString GetFooter(int) override { return CString("\r\n"); }
 
     CFWCfgCfgModePool* GetPool() const;
-
-private:
-    CFWCfgIPsecSect* m_owner;
 };

@@ -3,10 +3,12 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRecordCounts.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/vpn/CFWCfgCfgModePool.h"
+#include "cfgmodel/vpn/CFWCfgIDLists.h"
+#include "cfgmodel/vpn/CFWCfgLDAPServer.h"
+#include "cfgmodel/vpn/CFWCfgPSK.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -21,9 +23,6 @@ std::string LowerKey(const CString& text)
 }
 
 uint32_t TunnelRecords() { return Cfg_GetTunnelCount(); }
-uint32_t RemoteIdRecords() { return Cfg_GetRemoteIdCount(); }
-uint32_t PskRecords() { return Cfg_GetPskCount(); }
-uint32_t LdapRecords() { return Cfg_GetLdapCount(); }
 
 // Appends the object unless one of that name (any case) is there already.
 template <class T>
@@ -97,17 +96,14 @@ CFWCfgIPsecSect::CFWCfgIPsecSect(CFWCfg* document, CFWCfgSect* parentGroup) : CF
         return;
     CFWCfgIPsecSect* parent = GetParentGroup();
     auto inherited = [parent](const char* name) { return parent ? parent->FindByName(name, false) : nullptr; };
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, inherited("REMOTEID"), "REMOTEID", kNamedSubSect, "",
-                                          RemoteIdRecords));
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, inherited("PSK"), "PSK", kInitValue, "\r\n", PskRecords));
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, inherited("DIRSERVICE"), "DIRSERVICE", kInitValue, "\r\n",
-                                          LdapRecords));
+    AddSubSect(new CFWCfgRemoteIDSect(document, this, inherited("REMOTEID")));
+    AddSubSect(new CFWCfgPSKSect(document, this, inherited("PSK")));
+    AddSubSect(new CFWCfgDirServiceSect(document, this, inherited("DIRSERVICE")));
     AddSubSect(new CFWCfgCfgModePoolSect(document, this));
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, inherited("IDLISTS"), "IDLISTS", kGroup | kInitValue, "",
-                                          CfgIdListRecordCount));
+    AddSubSect(new CFWCfgIDListsSect(document, this, inherited("IDLISTS")));
     AddSubSect(new CFWCfgIKEPropListsSect(document, this, inherited("IKE_PROPLISTS")));
     AddSubSect(new CFWCfgIPsecPropListsSect(document, this, inherited("IPSEC_PROPLISTS")));
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, nullptr, "VPNIFACES", kNamedSubSect | kInitValue, "",
+    AddSubSect(new CFWCfgIPsecPendingSect(document, this, nullptr, "VPNIFACES", kNamedSubSect | kInitValue,
                                           TunnelRecords));
 }
 
@@ -322,10 +318,16 @@ uint32_t CFWCfgIPsecSect::UnconvertedRecords() const
 void CFWCfgIPsecSect::ReportUnconverted() const
 {
     const uint32_t count = UnconvertedRecords();
-    if (count == 0)
+    if (count + m_merged == 0)
         return;
-    const CString text = count == 1 ? LoadStringFormat(IDS_CFG_STANDIN_ONE_ENTRY, "IPSEC")
-                                    : LoadStringFormat(IDS_CFG_STANDIN_ENTRIES, "IPSEC", static_cast<unsigned long>(count));
+    CString text;
+    if (m_merged != 0)
+        text = LoadStringFormat(IDS_CFG_IPSEC_NOT_WRITTEN, "IPSEC", static_cast<unsigned long>(count + m_merged),
+                                static_cast<unsigned long>(count), static_cast<unsigned long>(m_merged));
+    else if (count == 1)
+        text = LoadStringFormat(IDS_CFG_STANDIN_ONE_ENTRY, "IPSEC");
+    else
+        text = LoadStringFormat(IDS_CFG_STANDIN_ENTRIES, "IPSEC", static_cast<unsigned long>(count));
     AddCfgMessageOnce(CFGMSG_WARNING, text);
 }
 
@@ -381,12 +383,53 @@ bool CFWCfgIPsecSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     return true;
 }
 
-CFWCfgIPsecPendingSect::CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,
-                                               const char* name, uint32_t flags, const char* footer,
-                                               uint32_t (*records)())
-    : CFWCfgSect(document, parentSection), m_owner(owner), m_footer(footer), m_recordCount(records)
+void WipeSecretText(CString& text)
+{
+    if (const int length = text.GetLength())
+        Secret_Wipe(text.GetBuffer(length), static_cast<size_t>(length));
+    text.Empty();
+}
+
+CFWCfgIPsecSubSect::CFWCfgIPsecSubSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,
+                                       const char* name, const char* footer)
+    : CFWCfgSect(document, parentSection), m_owner(owner), m_footer(footer)
 {
     SetName(name);
+}
+
+bool CFWCfgIPsecSubSect::CheckNameFree(CFWCfgItem* entry)
+{
+    try {
+        return ValidateItem(entry);
+    } catch (CFWCfgItemException* e) {
+        HandleCfgItemException(e);
+        return false;
+    }
+}
+
+bool CFWCfgIPsecSubSect::KeepLoaded(CFWCfgItem* entry, bool checkName)
+{
+    if (!IsItemUnique(entry)) {
+        entry->DoDelete();
+        if (m_owner)
+            m_owner->NoteMerged();
+        return false;
+    }
+    if (checkName)
+        CheckNameFree(entry);
+    entry->SetPresent(1);
+    return true;
+}
+
+bool CFWCfgIPsecSubSect::IsUniqueInParent(CFWCfgItem* entry)
+{
+    return GetParentSection() ? GetParentSection()->IsItemUnique(entry) : true;
+}
+
+CFWCfgIPsecPendingSect::CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,
+                                               const char* name, uint32_t flags, uint32_t (*records)())
+    : CFWCfgIPsecSubSect(document, owner, parentSection, name, ""), m_recordCount(records)
+{
     SetFlags(flags);
 }
 

@@ -13,6 +13,25 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecAlg.h"
+#include "foundation/SecretWipe.h"
+
+class CFWCfgItem;
+
+// Overwrites a text that held a key or password, then empties it.
+void WipeSecretText(CString& text);
+
+// Wipes a parser record that carries a secret when the loader is done with it.
+template <class Rec>
+class CfgRecordWipe {
+public:
+    explicit CfgRecordWipe(Rec* record) : m_record(record) {}
+    ~CfgRecordWipe() { Secret_Wipe(m_record, sizeof(Rec)); }
+    CfgRecordWipe(const CfgRecordWipe&) = delete;
+    CfgRecordWipe& operator=(const CfgRecordWipe&) = delete;
+
+private:
+    Rec* m_record;
+};
 
 // A hash (IKE) or HMAC (ESP) algorithm under the unique name its ALGORITHM line defines.
 class CFWCfgHashAlg : public CFWCfgIPsecAlg {
@@ -94,6 +113,9 @@ public:
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
 
     CFWCfgIPsecSect* GetParentGroup() const;
+    // An entry of a sub-section dropped at load as the same as an earlier one: the group's
+    // WARNING counts it, so no record goes without a word.
+    void NoteMerged() { ++m_merged; }
 
 private:
     bool HasVpn() const;
@@ -109,30 +131,56 @@ private:
     // Lower-case names of the hash and HMAC registries, for the unique names.
     std::unordered_set<std::string> m_hashNames;
     std::unordered_set<std::string> m_hmacNames;
+    uint32_t m_merged = 0;
 };
 
-// REMOTEID, PSK, DIRSERVICE, IDLISTS and VPNIFACES until their classes come: a sub-section
-// with its name, flags, owner and parent that reads nothing and writes what it writes when
-// empty (its footer). It counts the parser's records it leaves unconverted; the group says so
-// in one WARNING under "IPSEC".
-class CFWCfgIPsecPendingSect : public CFWCfgSect {
+// A sub-section of the IPSEC group: its lines stand inside the group's 8.x section, so it
+// writes no header, and the footer it is given ("\r\n" or nothing). Its modified mark goes
+// to the group.
+class CFWCfgIPsecSubSect : public CFWCfgSect {
 public:
-    CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, const char* name,
-                           uint32_t flags, const char* footer, uint32_t (*records)());
+    CFWCfgIPsecSubSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, const char* name,
+                       const char* footer);
 
-    bool Parse() override;
     int Link() override { return 0; }
-    CFWCfgItem* CreateItem() override;
+    bool HasContent() override { return true; }
     bool WantsComments() override { return false; }
     CFWCfgSect* GetParentObject() const override { return m_owner; }
     CString GetHeader(int) override { return CString(); }
     CString GetFooter(int) override { return CString(m_footer); }
+    CFWCfgIPsecSect* GetOwnerGroup() const { return m_owner; }
 
-    uint32_t GetUnconvertedRecords() const { return m_records; }
+    // The name check of Validate: false when another entry here or in the parent sections
+    // has the name (the clash stays as the entry's pending error).
+    bool CheckNameFree(CFWCfgItem* entry);
+
+protected:
+    // The end of a row's load: an entry the same as one held already (IsItemUnique) is
+    // deleted and counted by the group (false); the others get the name check when asked and
+    // the loaded mark.
+    bool KeepLoaded(CFWCfgItem* entry, bool checkName);
+    // The parent section's answer; true without one.
+    bool IsUniqueInParent(CFWCfgItem* entry);
 
 private:
     CFWCfgIPsecSect* m_owner;
     const char* m_footer;
+};
+
+// VPNIFACES until its classes come: a sub-section that reads nothing and writes nothing. It
+// counts the parser's tunnels it leaves unconverted; the group says so in one WARNING under
+// "IPSEC".
+class CFWCfgIPsecPendingSect : public CFWCfgIPsecSubSect {
+public:
+    CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, const char* name,
+                           uint32_t flags, uint32_t (*records)());
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+
+    uint32_t GetUnconvertedRecords() const { return m_records; }
+
+private:
     uint32_t (*m_recordCount)();
     uint32_t m_records = 0;
 };

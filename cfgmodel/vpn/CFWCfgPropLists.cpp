@@ -59,33 +59,34 @@ void ClampedSizes(int32_t id, const CfgKeySizes& sizes, uint32_t& minimum, uint3
 
 CFWCfgPropListSectBase::CFWCfgPropListSectBase(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,
                                                bool ike)
-    : CFWCfgSect(document, parentSection), m_owner(owner), m_ike(ike)
+    : CFWCfgIPsecSubSect(document, owner, parentSection, ike ? "IKE_PROPLISTS" : "IPSEC_PROPLISTS", "\r\n"),
+      m_ike(ike)
 {
-    SetName(ike ? "IKE_PROPLISTS" : "IPSEC_PROPLISTS");
     SetFlags(kNamedSubSect | kInitValue);
 }
-
-CFWCfgSect* CFWCfgPropListSectBase::GetParentObject() const { return m_owner; }
 
 CFWCfgCipherAlg* CFWCfgPropListSectBase::AddCipher(const char* type, uint32_t minimum, uint32_t preferred,
                                                    uint32_t maximum)
 {
-    return m_owner ? m_owner->AddCipher(type, minimum, preferred, maximum) : nullptr;
+    CFWCfgIPsecSect* owner = GetOwnerGroup();
+    return owner ? owner->AddCipher(type, minimum, preferred, maximum) : nullptr;
 }
 
 CFWCfgIPsecAlg* CFWCfgPropListSectBase::AddIntegrity(int32_t id)
 {
-    if (!m_owner)
+    CFWCfgIPsecSect* owner = GetOwnerGroup();
+    if (!owner)
         return nullptr;
     const CString type = GetAlgCfgName(id, IntegrityTable(m_ike));
     if (m_ike)
-        return m_owner->AddHash(type);
-    return m_owner->AddHmac(type);
+        return owner->AddHash(type);
+    return owner->AddHmac(type);
 }
 
 CFWCfgIPsecLife* CFWCfgPropListSectBase::AddLife(uint32_t kilobytes, uint32_t seconds)
 {
-    return m_owner ? m_owner->AddLife(kilobytes, seconds) : nullptr;
+    CFWCfgIPsecSect* owner = GetOwnerGroup();
+    return owner ? owner->AddLife(kilobytes, seconds) : nullptr;
 }
 
 CFWCfgItem* CFWCfgPropListSectBase::CreateItem()
@@ -111,9 +112,7 @@ bool CFWCfgPropListSectBase::IsItemUnique(CFWCfgItem* entry)
         if (otherList && otherList != list && list->IsEqualList(*otherList))
             return false;
     }
-    if (GetParentSection())
-        return GetParentSection()->IsItemUnique(entry);
-    return true;
+    return IsUniqueInParent(entry);
 }
 
 bool CFWCfgPropListSectBase::Parse()
@@ -173,16 +172,7 @@ bool CFWCfgPropListSectBase::Parse()
         if (record.firstLine != 0 && record.firstLine < line)
             line = record.firstLine;
         commentIndex = AttachComments(list, line, comment, commentIndex);
-        if (!IsItemUnique(list)) {
-            list->DoDelete();
-            continue;
-        }
-        try {
-            ValidateItem(list);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
-        }
-        list->SetPresent(1);
+        KeepLoaded(list, true);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 struct CfgOrigin;
 struct CfgProposalListRec;
@@ -17,7 +18,7 @@ class CFWCfgIPsecSect;
 class CFWCfgIPsecLife;
 class CFWCfgIPsecAlg;
 
-class CFWCfgPropListSectBase : public CFWCfgSect {
+class CFWCfgPropListSectBase : public CFWCfgIPsecSubSect {
 public:
     CFWCfgPropListSectBase(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, bool ike);
 
@@ -27,20 +28,12 @@ public:
     CFWCfgIPsecLife* AddLife(uint32_t kilobytes, uint32_t seconds);
 
     bool IsIke() const { return m_ike; }
-    CFWCfgIPsecSect* GetOwnerGroup() const { return m_owner; }
 
     bool Parse() override;
-    int Link() override { return 0; }
-    bool HasContent() override { return true; }
-    bool WantsComments() override { return false; }
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
-    CFWCfgSect* GetParentObject() const override;
-    CString GetHeader(int) override { return CString(); }
-    CString GetFooter(int) override { return CString("\r\n"); }
 
 private:
-    CFWCfgIPsecSect* m_owner;
     bool m_ike;
 };
 

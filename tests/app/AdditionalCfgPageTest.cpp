@@ -293,6 +293,15 @@ TEST_F(AdditionalCfgPageTest, ATakenCertificateNameGivesTheFirstFreeNumberedOne)
     }
 }
 
+// A certificate the conversion brought along takes the name as well.
+TEST_F(AdditionalCfgPageTest, AConvertedHttpsCertificateGivesTheNextName) {
+    Run(apptest::LoadConfig(std::string(apptest::kSmallConfig) + "CERTIFICATES\r\n  CERT HTTPS { CERTFILE h.cer }\r\nEND\r\n"),
+        [&](WizSheet& sheet, CAdditionalCfgPage&, CFWCfg*) {
+            ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
+            EXPECT_EQ(Setting(sheet.GetHttpsCertificateSetting()), "HTTPSCertificate=HTTPS_0");
+        });
+}
+
 // The fragment as the gateway reads it: xmllint takes the two values out, openssl reads them.
 TEST_F(AdditionalCfgPageTest, TheCertificateFragmentHoldsAPairOpensslAccepts) {
     if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";

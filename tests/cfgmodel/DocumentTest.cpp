@@ -253,7 +253,8 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     for (int pass = 0; pass < 2; ++pass) {
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("LINKMON"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nLINKMON\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
@@ -538,6 +539,24 @@ TEST_F(Document, TextFrameAndRecheck)
     EXPECT_EQ(0, recheck);
     EXPECT_STREQ("CFG ERROR (S1) line 3 section 'X'", doc->GetParserOutput());
     EXPECT_FALSE(doc->IsParserActive());
+}
+
+TEST_F(Document, RepeatedCertificateLinesLoadOnceAndNameClashesStay)
+{
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    auto row = [](int32_t line, const char* name, const char* file) {
+        CfgCertRec record = {};
+        std::snprintf(record.name, sizeof record.name, "%s", name);
+        std::snprintf(record.certFile, sizeof record.certFile, "%s", file);
+        return std::make_pair(CfgOrigin{0, line}, record);
+    };
+    cfgfake::Next().certs = {row(2, "gw", "a.cer"), row(3, "GW", "A.CER"), row(4, "gw", "b.cer")};
+    ASSERT_EQ(1, doc->Load("CERTIFICATES\r\nEND\r\n"));
+    CFWCfgSect* certs = doc->FindSection("CERTIFICATES");
+    ASSERT_EQ(2, certs->GetItemCount());
+    EXPECT_EQ(0u, certs->GetItem(0)->GetPendingErrorCode());
+    EXPECT_EQ(2u, certs->GetItem(1)->GetPendingErrorCode());
 }
 
 }  // namespace

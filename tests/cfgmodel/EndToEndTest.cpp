@@ -42,6 +42,7 @@ constexpr FixtureFile kFixtures[] = {
     {"lan-services.cfg", false},
     {"ppp.cfg", false},
     {"cluster.cfg", true},
+    {"intrusion.cfg", false},
 };
 
 struct Gateway {
@@ -361,9 +362,9 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST ALGS CERTIFICATES IPSEC HWM DEVICEMONITOR "
-              "BLACKLIST WHITELIST DYNROUTINGPOLICY OSPF ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULE_TABLES PBRRULES PIPERULES IDRULES THRESHRULES IGMPSETTINGS IGMPRULES REMOTES LINKMON ",
+    EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
+              "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "ACCESS RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

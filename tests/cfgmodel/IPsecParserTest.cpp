@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,59 @@ std::vector<std::string> Summaries(const std::string& text)
                           r.xcbc, r.lifeSeconds, r.lifeKilobytes, r.mode);
             out.push_back(line);
         }
+    }
+    Cfg_Cleanup();
+    return out;
+}
+
+// The parser's keys, LDAP servers, ID lists (identity names left out) and remote IDs of a
+// text; keys and passwords as a hash, so that no key reaches a test's output.
+std::vector<std::string> Records(const std::string& text, uint32_t capabilities)
+{
+    std::vector<std::string> out;
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
+    doc.SetParserSwitches();
+    if (Cfg_ParseBuffer(text.c_str(), text.size()) != 1) {
+        out.push_back(std::string("parse failed: ") + Cfg_TakeOutput());
+        Cfg_Cleanup();
+        return out;
+    }
+    auto hash = [](const char* secret) { return std::to_string(std::hash<std::string>()(secret) % 100000); };
+    auto line = [&out](CfgOrigin origin, const std::string& text) {
+        out.push_back(text + " rem=" + std::to_string(origin.disabled));
+    };
+    for (uint32_t i = 0; i < Cfg_GetPskCount(); ++i) {
+        CfgOrigin origin{};
+        auto r = std::make_unique<CfgPskRec>();
+        Cfg_GetPsk(&origin, r.get(), i);
+        line(origin, std::string("psk ") + r->name + " hex=" + std::to_string(r->hexKey) + " key#" + hash(r->key));
+    }
+    for (uint32_t i = 0; i < Cfg_GetLdapCount(); ++i) {
+        CfgOrigin origin{};
+        CfgLdapRec r{};
+        Cfg_GetLdap(&origin, &r, i);
+        line(origin, std::string("ldap ") + r.server + " kind=" + std::to_string(r.addressKind) + " port=" +
+                         std::to_string(r.port) + " user=" + r.bindName + " password#" + hash(r.password));
+    }
+    for (uint32_t i = 0; i < Cfg_GetIdListCount(); ++i) {
+        CfgOrigin origin{};
+        CfgIdListRec list{};
+        Cfg_GetIdList(&origin, &list, i);
+        std::string members;
+        for (uint32_t k = 0; k < Cfg_GetIdCount(list.name); ++k) {
+            CfgOrigin member{};
+            CfgIdRec id{};
+            Cfg_GetId(&member, &id, list.name, k);
+            members += " " + std::to_string(id.type) + ":" + id.value;
+        }
+        line(origin, std::string("idlist ") + list.name + members);
+    }
+    for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) {
+        CfgOrigin origin{};
+        auto r = std::make_unique<CfgRemoteIdRec>();
+        Cfg_GetRemoteId(&origin, r.get(), i);
+        line(origin, "remote " + std::to_string(r->idType) + ":" + r->idValue + " hex=" + std::to_string(r->hexKey) +
+                         " key#" + hash(r->key));
     }
     Cfg_Cleanup();
     return out;
@@ -166,18 +221,33 @@ TEST(IPsecParser, ListsBecomeAlgorithmElementsAndXcbcIsKept)
     }
 }
 
-TEST(IPsecParser, WithoutVpnNothingIsWrittenAndUnconvertedRecordsAreCounted)
+// How often the part stands in the text.
+size_t CountOf(const std::string& text, const std::string& part)
 {
-    const std::string secret = "planted-psk-9f3e";
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+TEST(IPsecParser, KeysStandOnlyInTheirPositionsAndWithoutVpnNothingIsWritten)
+{
+    const std::string key = "planted-psk-9f3e";
+    const std::string password = "planted-pw-7c1";
     const std::string input = Ipsec(kLists + "  ID hq IP \"192.0.2.1\"\r\n"
-                                             "  AUTH hq-psk PSK { ASCII \"" + secret + "\" LOCAL_ID hq }\r\n");
+                                             "  AUTH hq-psk PSK { ASCII \"" + key + "\" LOCAL_ID hq }\r\n"
+                                             "  LDAP 10.0.0.9 { USERNAME \"svc\" PASSWORD \"" + password + "\" }\r\n");
     Written vpn = LoadAndWrite(input, kVpn);
     ASSERT_TRUE(vpn.loaded) << vpn.parserOutput;
-    // The key is not converted yet: the warning counts it (the lists are converted), and the
-    // key appears nowhere.
-    EXPECT_NE(std::string::npos, vpn.xml.find("WARNING: IPSEC: 1 entry is not converted by this version.")) << vpn.xml;
-    EXPECT_EQ(std::string::npos, vpn.xml.find(secret));
-    EXPECT_EQ(std::string::npos, vpn.text.find(secret));
+    EXPECT_EQ(1u, CountOf(vpn.xml, "PSKAscii=\"" + key + "\""));
+    EXPECT_EQ(1u, CountOf(vpn.xml, key));
+    EXPECT_EQ(1u, CountOf(vpn.xml, "Password=\"" + password + "\""));
+    EXPECT_EQ(1u, CountOf(vpn.xml, password));
+    EXPECT_EQ(1u, CountOf(vpn.text, "AUTH hq-psk PSK { ASCII \"" + key + "\" }"));
+    EXPECT_EQ(1u, CountOf(vpn.text, key));
+    EXPECT_EQ(1u, CountOf(vpn.text, "PASSWORD \"" + password + "\""));
+    EXPECT_EQ(1u, CountOf(vpn.text, password));
+    EXPECT_EQ(std::string::npos, vpn.parserOutput.find(key));
 
     Written none = LoadAndWrite(Ipsec("  PROPOSAL p IKE CIPHER aes HASH sha LIFE l\r\n"), 0);
     EXPECT_EQ(std::string::npos, none.text.find("\r\nIPSEC\r\n"));
@@ -187,18 +257,28 @@ TEST(IPsecParser, WithoutVpnNothingIsWrittenAndUnconvertedRecordsAreCounted)
 
 // Every algorithm and lifetime line, IKE and IPsec lists in modes 1, 2 and 3, a disabled list,
 // XCBC lists, a static pool (ipsec.cfg); lists of the page's names, a predefined pool, and
-// names and comments with '"', '<', '&', "--" and bytes above 127 (ipsec-hostile.cfg). The
-// outputs parse to the same summaries, and the XML is well-formed.
+// names and comments with '"', '<', '&', "--" and bytes above 127 (ipsec-hostile.cfg); keys
+// with escapes, LDAP servers and ID lists on a gateway without IKEv2 (ipsec-keys.cfg); remote
+// IDs on one with IKEv2 (ipsec-remote.cfg). The 8.x outputs parse to the same records, and
+// the XML is well-formed.
 TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
 {
     const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/";
     std::vector<std::string> xmls;
-    for (const std::string name : {"ipsec", "ipsec-hostile"}) {
+    const struct {
+        std::string name;
+        uint32_t capabilities;
+        const char* merged;  // a record the same as an earlier one (any case), written once
+    } fixtures[] = {{"ipsec", kVpn, nullptr},
+                    {"ipsec-hostile", kVpn, nullptr},
+                    {"ipsec-keys", kVpn, "ldap Dir.Example.com "},
+                    {"ipsec-remote", kVpn | kIkev2, nullptr}};
+    for (const auto& [name, capabilities, merged] : fixtures) {
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
         ASSERT_FALSE(input.empty());
-        Written written = LoadAndWrite(input, kVpn);
+        Written written = LoadAndWrite(input, capabilities);
         ASSERT_TRUE(written.loaded) << written.parserOutput;
         for (const auto& [file, out] : {std::pair{name + ".cfg", written.text}, std::pair{name + ".xml", written.xml}}) {
             if (update)
@@ -212,12 +292,18 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
             if (summary.find(" ike=1 ") != std::string::npos)
                 summary[summary.find("ciphers=") + 14] = '0';
         }
-        EXPECT_EQ(expected, Summaries(written.text)) << written.text;
+        EXPECT_EQ(expected, Summaries(written.text));
+        std::vector<std::string> records = Records(input, capabilities);
+        if (merged) {
+            std::erase_if(records, [&](const std::string& record) { return record.rfind(merged, 0) == 0; });
+            EXPECT_NE(std::string::npos, written.xml.find("WARNING: IPSEC: 1 entries are not written on their own"));
+        }
+        EXPECT_EQ(records, Records(written.text, capabilities));
         xmls.push_back(written.xml);
     }
     if (!fltest::HaveTool("xmllint"))
         GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
-    EXPECT_EQ((std::vector<std::string>{"", ""}), fltest::XmlProblems(xmls));
+    EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
 }
 
 TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)

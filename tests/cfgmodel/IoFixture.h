@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string>
 
@@ -87,8 +88,9 @@ public:
     }
 };
 
-// BeginWrite, Write and EndWrite of every section, as the document's writer runs them.
-inline std::string WriteSections(CFWCfg& doc, int flags)
+// BeginWrite, Write and EndWrite of every section, as the document's writer runs them; with
+// names given, only those sections write, in that order.
+inline std::string WriteSections(CFWCfg& doc, int flags, std::initializer_list<const char*> only = {})
 {
     ResetCommentGroupId();
     ResetAutoObjectNumber();
@@ -96,8 +98,10 @@ inline std::string WriteSections(CFWCfg& doc, int flags)
         doc.GetSection(i)->BeginWrite(flags);
     CString out;
     CFWCfgDocList documents;
-    for (int i = 0; i < doc.GetSectionCount(); ++i)
+    for (int i = 0; only.size() == 0 && i < doc.GetSectionCount(); ++i)
         doc.GetSection(i)->Write(out, documents, flags);
+    for (const char* name : only)
+        doc.FindSection(name)->Write(out, documents, flags);
     for (int i = 0; i < doc.GetSectionCount(); ++i)
         doc.GetSection(i)->EndWrite(flags);
     return out.Str();

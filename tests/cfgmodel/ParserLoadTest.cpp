@@ -643,3 +643,47 @@ TEST(ParserLoad, APolicyTableNamedMainStaysIn8xAndIsLeftOutOfTheXml)
 }
 
 }  // namespace
+
+namespace {
+
+// PBR rules read back from their own 8.x lines: tables in both directions or none (the main
+// table, which the parser refuses by name), named and own schedules, named and inline services,
+// a disabled rule; in XML each is a RoutingRule naming its tables, "main" for none.
+TEST(ParserLoad, PolicyRoutingRulesRoundTripThroughTheRealParser)
+{
+    const std::string text =
+        "IFACES\r\n  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\nEND\r\n"
+        "SERVICES\r\n  http TCP DEST 80\r\nEND\r\nSCHEDULES\r\n  office TIMESPEC { MON 08-17 }\r\nEND\r\n"
+        "ROUTES\r\n  PBRTABLE dsl\r\n  wan 0.0.0.0/0 192.0.2.254\r\nEND\r\n"
+        "ROUTES\r\n  PBRTABLE cable ORDERING FIRST\r\n  wan 0.0.0.0/0 192.0.2.253\r\nEND\r\n"
+        "PBRRULES\r\n"
+        "  # web by DSL\r\n"
+        "  NAME web ROUTE { FWD dsl RET cable } lan 10.0.0.0/24 wan 0.0.0.0/0 http\r\n"
+        "  ROUTE { FWD cable } SCHEDULE { NAME office } lan 10.0.0.0/24 any 0.0.0.0/0 TCP 443 443\r\n"
+        "  NAME timed ROUTE { } SCHEDULE { TIMESPEC { TUE 9-12 } } lan 10.0.0.0/24 any 0.0.0.0/0 ICMP Echo EchoReply\r\n"
+        "REM NAME old ROUTE { RET dsl } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+        "END\r\n";
+    const std::string written = ExpectStableRoundTrip(text, 0x1, {
+        "PBRRULES\r\n  # web by DSL\r\n  NAME web ROUTE { FWD dsl RET cable }  lan 10.0.0.0/24 wan 0.0.0.0/0 http \r\n",
+        "  ROUTE { FWD cable }  SCHEDULE { NAME office }  lan 10.0.0.0/24 any 0.0.0.0/0 TCP 443 443  \r\n",
+        "  NAME timed ROUTE { }  SCHEDULE { TIMESPEC { TUE 09-12  }  }  lan 10.0.0.0/24 any 0.0.0.0/0 ICMP EchoReply Echo  \r\n",
+        "  REM NAME old ROUTE { RET dsl }  lan 10.0.0.0/24 wan 0.0.0.0/0 All \r\n",
+    });
+    // A rule's own time specification stays the rule's: SCHEDULES holds office alone.
+    EXPECT_NE(std::string::npos, written.find("SCHEDULES\r\n  office TIMESPEC { MON 08-17  } \r\nEND\r\n")) << written;
+    const std::string x = LoadAndWriteXml(text);
+    for (const char* piece : {
+             "<RoutingRule Name=\"web\" ForwardRoutingTable=\"dsl\" ReturnRoutingTable=\"cable\" SourceInterface=\"lan\" "
+             "SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"http\" "
+             "Comments=\"web by DSL\" />",
+             "ForwardRoutingTable=\"cable\" ReturnRoutingTable=\"main\" SourceInterface=\"lan\" ",
+             "Schedule=\"office\" Service=\"AutoRuleService_",
+             "<RoutingRule Name=\"timed\" ForwardRoutingTable=\"main\" ReturnRoutingTable=\"main\" ",
+             "<RoutingRule Name=\"old\" ForwardRoutingTable=\"main\" ReturnRoutingTable=\"dsl\" ",
+             "<!-- IGNORED: Log is not configurable in 8.x -->",
+         }) {
+        EXPECT_NE(std::string::npos, x.find(piece)) << piece << "\n" << x;
+    }
+}
+
+}  // namespace

@@ -322,4 +322,61 @@ TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
     EXPECT_EQ(std::string::npos, cfg.Str().find(community, cfg.Str().find(line) + line.size()));
 }
 
+// Keys and passwords that load stand in the outputs only where their formats put them: the
+// PSK element's PSKAscii or PSKHex, the LDAP server's Password and their 8.x lines; never in
+// a comment, a conversion message, an entry's error text or the parser's report.
+TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
+{
+    const struct {
+        uint32_t capabilities;
+        const char* lines;
+        std::vector<std::pair<std::string, std::string>> secrets;  // secret, its 8.x and XML places
+    } cases[] = {
+        {kIkev1,
+         "AUTH a PSK { ASCII \"Pk7 ascii-1\" }\r\nAUTH b PSK { HEX \"0x7e1f9c3b5a\" }\r\n"
+         "LDAP 10.0.0.9 { USERNAME \"svc\" PASSWORD \"Lw9 pass!\" }\r\n",
+         {{"Pk7 ascii-1", "ASCII \"Pk7 ascii-1\" }|PSKAscii=\"Pk7 ascii-1\""},
+          {"7e1f9c3b5a", "HEX \"0x7e1f9c3b5a\" }|PSKHex=\"7e1f9c3b5a\""},
+          {"Lw9 pass!", "PASSWORD \"Lw9 pass!\" }|Password=\"Lw9 pass!\""}}},
+        {kIkev2,
+         "ID peer IP \"192.0.2.20\" REMOTE_ID\r\nREMOTE_ID PSK { ID peer ASCII \"Rk3 Qzv!x\" }\r\n"
+         "REMOTE_ID PSK { ID peer HEX \"0x5d4c3b2a19\" }\r\n",
+         {{"Rk3 Qzv!x", "ASCII \"Rk3 Qzv!x\" }|PSKAscii=\"Rk3 Qzv!x\""},
+          {"5d4c3b2a19", "HEX \"0x5d4c3b2a19\" }|PSKHex=\"5d4c3b2a19\""}}},
+    };
+    auto count = [](const std::string& text, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        cfgmodeltest::MessageLog messages;
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, 8700000, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + c.lines + "END\r\n";
+        ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+        CString xml;
+        CString cfg;
+        doc->Write(xml, 0x102, 4, kDate, nullptr);
+        doc->Write(cfg, 0, 4, kDate, nullptr);
+        const std::string reports = doc->DocMessageText().Str() + doc->GetParserOutput().Str() +
+                                    cfgmodeltest::EntryErrorTexts(*doc) + cfgmodeltest::XmlComments(xml.Str()) +
+                                    messages.all;
+        for (size_t i = 0; i < c.secrets.size(); ++i) {
+            SCOPED_TRACE("secret " + std::to_string(i));
+            const auto& [secret, places] = c.secrets[i];
+            const std::string inText = places.substr(0, places.find('|'));
+            const std::string inXml = places.substr(places.find('|') + 1);
+            EXPECT_EQ(1u, count(cfg.Str(), inText));
+            EXPECT_EQ(1u, count(cfg.Str(), secret));
+            EXPECT_EQ(1u, count(xml.Str(), inXml));
+            EXPECT_EQ(1u, count(xml.Str(), secret));
+            EXPECT_EQ(Leak(reports, secret), "");
+        }
+    }
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
+#include "RuleFixture.h"
+#include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 
@@ -346,6 +348,139 @@ TEST_F(PbrTables, RenamingATableRenamesTheInterfacesThatNameIt)
     EXPECT_EQ("cable", wan->GetRoutingTable().Str());
     EXPECT_EQ(TableNamed("fiber"), m_doc->FindPbrTable("FIBER"));
     EXPECT_EQ(nullptr, m_doc->FindPbrTable("dsl"));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ifacetest;
+
+class PbrRules : public PbrTables {
+protected:
+    void MakeWithRules()
+    {
+        MakeWithTables({Table("dsl", 2, 0), Table("cable", 1, 0)});
+        m_doc->AddSection(m_rules = new CFWCfgPBRRulesSect(m_doc.get()));
+        // The auto-created objects are written last.
+        CFWCfgSect* autos = m_doc->FindSection("AUTOCREATED_XMLOBJECTS");
+        m_doc->DetachSection(autos);
+        m_doc->AddSection(autos);
+    }
+    // A rule from lan 10.0.0.0/24 to wan anywhere.
+    static CfgRuleRec Rule(const char* name, const char* service, const char* forward = nullptr,
+                           const char* back = nullptr)
+    {
+        CfgRuleRec r = ruletest::LanToWanRule(name, "Route", service);
+        r.fwdTable = forward;
+        r.retTable = back;
+        return r;
+    }
+    void LoadRules(const std::vector<CfgRuleRec>& records)
+    {
+        int32_t line = 40;
+        for (const CfgRuleRec& r : records)
+            cfgfake::Next().pbrRules.push_back({CfgOrigin{0, line++}, r});
+        ASSERT_TRUE(Load("PBRRULES\r\nEND\r\n"));
+    }
+    CFWCfgPBRRule* At(int i) { return static_cast<CFWCfgPBRRule*>(m_rules->GetItem(i)); }
+
+    CFWCfgPBRRulesSect* m_rules = nullptr;
+};
+
+// Each rule's 8.x line (tables only when they are the text's own, the rule bases' schedule and
+// service pieces) and its RoutingRule element naming its tables ("main" for none), its inline
+// service and schedule; unnamed rules get names of their own.
+TEST_F(PbrRules, RulesWriteTheirLineAndTheirRoutingRule)
+{
+    MakeWithRules();
+    CfgRuleRec web = Rule("web", "TCP", "dsl", "cable");
+    web.dstPortLow = web.dstPortHigh = 80;
+    CfgRuleRec ping = Rule("", "ICMP", "Cable");
+    CfgRuleRec timed = Rule("", "All");
+    timed.schedule.isInline = 1;
+    timed.schedule.days[0].count = 1;
+    timed.schedule.days[0].ranges[0] = {480, 1020};
+    timed.dstIface = "";
+    LoadRules({web, ping, timed, Rule("plain", "Standard")});
+    ASSERT_EQ(4, m_rules->GetItemCount());
+    EXPECT_TRUE(m_doc->GetErrorLines().empty());
+
+    struct Case {
+        const char* line;
+        const char* element;
+    } cases[] = {
+        {"NAME web ROUTE { FWD dsl RET cable }  lan 10.0.0.0/24 wan 0.0.0.0/0 TCP 80 80  \r\n",
+         "<RoutingRule Name=\"web\" ForwardRoutingTable=\"dsl\" ReturnRoutingTable=\"cable\" SourceInterface=\"lan\" "
+         "SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" "
+         "Service=\"AutoRuleService_0\" />\r\n"},
+        {"ROUTE { FWD cable }  lan 10.0.0.0/24 wan 0.0.0.0/0 ICMP All \r\n",
+         "<RoutingRule Name=\"RoutingRule_1\" ForwardRoutingTable=\"cable\" ReturnRoutingTable=\"main\" "
+         "SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"wan\" "
+         "DestinationNetwork=\"0.0.0.0/0\" Service=\"all_icmp\" />\r\n"},
+        {"ROUTE { }  SCHEDULE { TIMESPEC { MON 08-17  }  }  lan 10.0.0.0/24 any 0.0.0.0/0 All \r\n",
+         "<RoutingRule Name=\"RoutingRule_3\" ForwardRoutingTable=\"main\" ReturnRoutingTable=\"main\" "
+         "SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"any\" "
+         "DestinationNetwork=\"0.0.0.0/0\" Schedule=\"AutoRuleSchedule_2\" Service=\"all_services\" />\r\n"},
+        {"NAME plain ROUTE { }  lan 10.0.0.0/24 wan 0.0.0.0/0 Standard \r\n", nullptr},
+    };
+    ResetAutoObjectNumber();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(At(i)->Validate()) << i << " " << At(i)->GetErrorText().Str();
+        EXPECT_EQ(cases[i].line, At(i)->GetCfgText().Str()) << i;
+        if (cases[i].element) {
+            EXPECT_EQ(cases[i].element, At(i)->GetXml(CFGWRITE_XML).Str()) << i;
+        }
+    }
+    // The log note once however many rules are written; two unnamed rules never share a name.
+    FlushCfgMessages();
+    const std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"PBRRULES"});
+    const std::string note = "Log is not configurable in 8.x";
+    EXPECT_NE(std::string::npos, xml.find(note)) << xml;
+    EXPECT_EQ(xml.find(note), xml.rfind(note)) << xml;
+    EXPECT_NE(xml.find("Name=\"RoutingRule_1\""), xml.find("Name=\"RoutingRule_3\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("<ServiceTCPUDP Type=\"TCP\" SourcePorts=\"0-65535\" DestinationPorts=\"80\" "
+                                          "Name=\"AutoRuleService_0\" "))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("<ScheduleProfile Name=\"AutoRuleSchedule_2\" ")) << xml;
+}
+
+// A table name no table answers leaves the reference empty (the rule routes through main in
+// 9.x), marks the line, and is named by the check and by a WARNING of the XML; a service word
+// that names nothing leaves the element's Service empty.
+TEST_F(PbrRules, UnknownTablesAndServicesAreNamedNotLost)
+{
+    MakeWithRules();
+    LoadRules({Rule("lost", "TCP", "nowhere"), Rule("nosvc", "whatever")});
+    EXPECT_EQ((std::vector<uint32_t>{40, 41}), m_doc->GetErrorLines());
+    EXPECT_EQ(nullptr, At(0)->GetForwardTable());
+    EXPECT_FALSE(At(0)->Validate());
+    EXPECT_EQ("The routing table nowhere does not exist.", At(0)->GetErrorText().Str());
+    EXPECT_FALSE(At(1)->Validate());
+    EXPECT_EQ("No valid service is specified for this rule.", At(1)->GetErrorText().Str());
+    FlushCfgMessages();
+    const std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"PBRRULES"});
+    EXPECT_NE(std::string::npos, xml.find("<!-- WARNING: lost: routing table nowhere is not known; the rule routes "
+                                          "through main. -->"))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("<RoutingRule Name=\"nosvc\" ")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("Service=\"\" />")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("<Service ")) << xml;
+}
+
+// Rules of another action than ROUTE (the parser makes none) are counted in a WARNING, not
+// dropped without a word.
+TEST_F(PbrRules, OtherActionsAreCountedInAWarning)
+{
+    MakeWithRules();
+    CfgRuleRec other = Rule("odd", "All");
+    Put(other.action, "Allow");
+    LoadRules({Rule("ok", "All"), other});
+    EXPECT_EQ(1, m_rules->GetItemCount());
+    EXPECT_EQ((std::vector<uint32_t>{41}), m_doc->GetErrorLines());
+    FlushCfgMessages();
+    const std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"PBRRULES"});
+    EXPECT_NE(std::string::npos, xml.find("<!-- WARNING: PBRRULES: 1 entries are not ROUTE rules; left out. -->")) << xml;
 }
 
 }  // namespace

@@ -42,20 +42,7 @@ protected:
             m_pipes->CreateItem()->SetName(pipe);
     }
     // A rule from lan 10.0.0.0/24 to wan anywhere, named and with the service word given.
-    static CfgRuleRec Rule(const char* name, const char* service)
-    {
-        CfgRuleRec r{};
-        Put(r.name, name);
-        Put(r.action, "Pipe");
-        r.srcIface = "lan";
-        r.srcNet = "10.0.0.0/24";
-        r.dstIface = "wan";
-        r.dstNet = "0.0.0.0/0";
-        Put(r.service, service);
-        r.srcPortHigh = 65535;
-        r.icmpAll = 1;
-        return r;
-    }
+    static CfgRuleRec Rule(const char* name, const char* service) { return LanToWanRule(name, "Pipe", service); }
     // Loads the records, one a line from line 2 on.
     void LoadRules(const std::vector<CfgRuleRec>& records)
     {

@@ -3,6 +3,8 @@
 // naming the inline objects.
 #pragma once
 
+#include <cstdio>
+
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -10,6 +12,22 @@
 #include "cfgparser/CfgAccessors.h"
 
 namespace ruletest {
+
+// A rule record from lan 10.0.0.0/24 to wan anywhere, with the action and service word given.
+inline CfgRuleRec LanToWanRule(const char* name, const char* action, const char* service)
+{
+    CfgRuleRec r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    std::snprintf(r.action, sizeof r.action, "%s", action);
+    r.srcIface = "lan";
+    r.srcNet = "10.0.0.0/24";
+    r.dstIface = "wan";
+    r.dstNet = "0.0.0.0/0";
+    std::snprintf(r.service, sizeof r.service, "%s", service);
+    r.srcPortHigh = 65535;
+    r.icmpAll = 1;
+    return r;
+}
 
 class TestRule : public CFWCfgPipeChainRule {
 public:

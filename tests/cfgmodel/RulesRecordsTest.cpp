@@ -13,7 +13,10 @@
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
+#include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -206,6 +209,200 @@ TEST_F(RulesRecords, PipeLimitsAboveTheUnsetValueAreNotGiven)
               pipe->GetXml(0x102).Str());
     EXPECT_EQ("<!-- WARNING: p: LimitKbpsTotal 3000000000 is above the 9.x maximum; written as 2147483647. -->\r\n",
               FlushCfgMessages().Str());
+}
+
+// The shared hostile texts as the names of services, a group naming them, schedules and pipes
+// (the fake hands out any bytes as a name; the real parser's name rules let none of them
+// through) and as the comments before every row. The XML stays well-formed and UTF-8 with the
+// messages that name these entries inside their comments, and holds the elements and
+// attributes of the same rows with plain names.
+TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string>& hostile = fltest::HostileTexts();
+    auto write = [&](bool useHostile) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+        const std::string comments = fltest::HostileCommentLines();
+        const int32_t commentCount = static_cast<int32_t>(hostile.size());
+        std::string text;
+        int32_t line = 0;
+        auto header = [&](const char* lines) {
+            for (const char* at = lines; *at; ++at)
+                line += *at == '\n';
+            text += lines;
+        };
+        auto row = [&]() {
+            text += comments + "x\r\n";
+            line += commentCount + 1;
+            return line;
+        };
+        std::string members;
+        header("SERVICES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgServiceDef& def = Def();
+            def.type = CfgService_Ports;
+            def.tcp = 1;
+            def.src = {0, 65535};
+            def.dest = {uint16_t(80 + k), uint16_t(80 + k)};
+            AddService(name(k).c_str(), def, row());
+            members += name(k) + ", ";
+        }
+        CfgServiceDef& group = Def();
+        group.type = CfgService_Group;
+        group.memberText = const_cast<char*>(cfgfake::Text(members + name(0) + "?"));
+        AddService("grp", group, row());
+        header("END\r\nSCHEDULES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgScheduleRec schedule{};
+            std::snprintf(schedule.name, sizeof schedule.name, "%s", name(k).c_str());
+            schedule.days[0].count = 1;
+            schedule.days[0].ranges[0] = {480, 1020};
+            cfgfake::Next().schedules.push_back({CfgOrigin{0, row()}, schedule});
+        }
+        header("END\r\nPIPES\r\n");
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            CfgPipeRec pipe{};
+            std::snprintf(pipe.name, sizeof pipe.name, "%s", name(k).c_str());
+            std::snprintf(pipe.grouping, sizeof pipe.grouping, "Per SrcIface");
+            for (int i = 0; i < 9; ++i)
+                pipe.limits.bitRates[i] = pipe.limits.packetRates[i] = pipe.userLimits.bitRates[i] =
+                    pipe.userLimits.packetRates[i] = kCfgPipeNoLimit;
+            pipe.limits.bitRates[8] = 1000;
+            pipe.userLimits.bitRates[8] = 100;
+            cfgfake::Next().pipes.push_back({CfgOrigin{0, row()}, pipe});
+        }
+        text += "END\r\n";
+        auto doc = Load(text);
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+        return std::string(out.Str());
+    };
+    const std::string plain = write(false);
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    std::string problem;
+    const std::string shape = fltest::XmlShape(written, &problem);
+    EXPECT_EQ("", problem);
+    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    for (const char* element : {"\nServiceTCPUDP ", "\nServiceGroup ", "\nScheduleProfile ", "\nPipe "})
+        EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
+    // The messages naming the pipes and the member that names nothing reached the XML, each
+    // inside its comment.
+    EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: ")) << written;
+    EXPECT_NE(std::string::npos, written.find("names no service")) << written;
+}
+
+// The rows the parser makes of the goldens' text (checked by RulesSectionsGoldens over the real
+// parser), handed out by the fake: the same goldens.
+TEST_F(RulesRecords, SectionGoldens)
+{
+    auto ports = [&](const char* name, int32_t line, uint8_t tcp, uint8_t udp, uint16_t dest) -> CfgServiceDef& {
+        CfgServiceDef& def = Def();
+        def.type = CfgService_Ports;
+        def.tcp = tcp;
+        def.udp = udp;
+        def.src = {0, 65535};
+        def.dest = {dest, dest};
+        AddService(name, def, line);
+        return def;
+    };
+    const CfgServiceDef& http = ports("http", 3, 1, 0, 80);
+    CfgServiceDef& dns = Def();
+    dns.type = CfgService_PortLists;
+    dns.tcp = dns.udp = 1;
+    dns.srcCount = 2;
+    dns.destCount = 1;
+    dns.inlinePairs[0] = {53, 53};
+    dns.inlinePairs[1] = {1024, 65535};
+    dns.inlinePairs[2] = {53, 53};
+    dns.pairs = dns.inlinePairs;
+    AddService("dns", dns, 4);
+    ports("ntp", 5, 0, 1, 123).synRelay = 1;
+    CfgServiceDef& ssh = ports("ssh", 6, 1, 0, 22);
+    ssh.icmpRet = 1;
+    ssh.timeoutsGiven = 1;
+    ssh.initial = 30;
+    ssh.establish = 3600;
+    CfgServiceDef& ping = Def();
+    ping.type = CfgService_Icmp;
+    const uint8_t types[] = {8, 0, 3, 1, 0, 3};
+    std::memcpy(ping.inlineIcmp, types, sizeof types);
+    ping.icmp = ping.inlineIcmp;
+    ping.icmpLength = sizeof types;
+    AddService("ping", ping, 7);
+    CfgServiceDef& gre = Def();
+    gre.type = CfgService_Protocols;
+    gre.protocols[1] = (1u << 15) | (1u << 18) | (1u << 19);
+    AddService("gre", gre, 8);
+    CfgServiceDef& all = Def();
+    all.type = CfgService_Protocols;
+    for (uint32_t& word : all.protocols)
+        word = 0xFFFFFFFFu;
+    AddService("all_ip", all, 9);
+    CfgServiceDef& basic = Def();
+    basic.type = CfgService_Group;
+    const CfgServiceDef* members[] = {&http, &dns, &ping};
+    basic.memberCount = 3;
+    basic.members = members;
+    basic.memberText = const_cast<char*>(cfgfake::Text("http, dns, ping"));
+    AddService("basic", basic, 10);
+    cfgfake::Next().services.back().first.disabled = 1;
+
+    CfgScheduleRec office{};
+    std::snprintf(office.name, sizeof office.name, "office");
+    office.line = 13;
+    office.days[0] = {{{480, 1020}}, 1};
+    office.days[4] = {{{510, 720}, {780, 1005}}, 2};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 13}, office});
+    CfgScheduleRec summer{};
+    std::snprintf(summer.name, sizeof summer.name, "summer");
+    summer.line = 15;
+    summer.start = {2004, 6, 1, 0, 0, 0};
+    summer.stop = {2004, 8, 31, 23, 59, 59};
+    summer.days[5] = {{{0, 1440}}, 1};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 15}, summer});
+
+    auto pipe = [](const char* name, const char* grouping) {
+        CfgPipeRec rec{};
+        std::snprintf(rec.name, sizeof rec.name, "%s", name);
+        std::snprintf(rec.minPrecedence, sizeof rec.minPrecedence, "0");
+        std::snprintf(rec.defPrecedence, sizeof rec.defPrecedence, "0");
+        std::snprintf(rec.maxPrecedence, sizeof rec.maxPrecedence, "7");
+        std::snprintf(rec.grouping, sizeof rec.grouping, "%s", grouping);
+        for (CfgPipeLimitsRec* limits : {&rec.limits, &rec.userLimits})
+            for (int i = 0; i < 9; ++i) {
+                limits->bitRates[i] = kCfgPipeNoLimit;
+                limits->packetRates[i] = 0xFFFFFFFFu;
+            }
+        return rec;
+    };
+    CfgPipeRec standard = pipe("std", "None");
+    std::snprintf(standard.minPrecedence, sizeof standard.minPrecedence, "1");
+    std::snprintf(standard.defPrecedence, sizeof standard.defPrecedence, "3");
+    std::snprintf(standard.maxPrecedence, sizeof standard.maxPrecedence, "5");
+    standard.limits.bitRates[0] = 2000;
+    standard.limits.packetRates[0] = 500;
+    standard.limits.bitRates[4] = 200;
+    standard.limits.packetRates[4] = 50;
+    standard.dynamicBalancing = -1;
+    CfgPipeRec users = pipe("users", "Per SrcIP");
+    users.userLimits.bitRates[0] = 256;
+    users.dynamicBalancing = 1;
+    CfgPipeRec nets = pipe("nets", "Per DestNet");
+    std::snprintf(nets.netSize, sizeof nets.netSize, "24");
+    nets.userLimits.bitRates[0] = 1024;
+    cfgfake::Next().pipes = {{CfgOrigin{0, 18}, standard}, {CfgOrigin{0, 19}, users}, {CfgOrigin{1, 20}, nets}};
+
+    auto doc = Load(rulesgolden::kText);
+    for (int flags : {0, 0x102}) {
+        const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
+        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesgolden::Write(*doc, flags))
+            << name;
+    }
+    EXPECT_EQ("", FlushCfgMessages().Str());
 }
 
 }  // namespace

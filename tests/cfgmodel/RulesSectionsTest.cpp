@@ -14,6 +14,8 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgparser/CfgParser.h"
 #include "RuleFixture.h"
+#include "tests/cfgmodel/RulesSectionsGolden.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -143,13 +145,28 @@ TEST(ServicesSection, TheAlgClauseFollowsTheFirmwareVersion)
     auto now = LoadText(text, 8700000);
     CFWCfgItem* ftp = now->FindService("ftp", false);
     ASSERT_NE(nullptr, ftp);
-    // ALG definitions are not in the model yet: the service cannot be held whole. The 8.x
-    // line leaves the clause out (the text would name an ALG it no longer defines), the XML
-    // names no ALG and says so, and the line is marked.
-    EXPECT_EQ("ftp  TCP  DEST 21   \r\n", ftp->GetCfgText().Str());
-    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" />\r\n", ftp->GetXml(kXml).Str());
-    EXPECT_TRUE(now->IsTextModeOnly());
-    EXPECT_NE(std::string::npos, Messages().find("ftp: ALG ftpalg is not converted"));
+    // The definition is in the model: the clause round-trips and the element names it.
+    EXPECT_EQ("ftp  TCP  DEST 21 ALG { ftpalg MAXSESSIONS 50 }  \r\n", ftp->GetCfgText().Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" ALG=\"ftpalg\" MaxSessions=\"50\" />\r\n",
+              ftp->GetXml(kXml).Str());
+    EXPECT_FALSE(now->IsTextModeOnly());
+    EXPECT_EQ("", Messages());
+    auto again = LoadText("ALG\r\nname ftpalg\r\ntype FTP\r\nEND\r\nSERVICES\r\n" + ftp->GetCfgText().Str() + "END\r\n");
+    ASSERT_NE(nullptr, again->FindService("ftp", false));
+    EXPECT_EQ(ftp->GetCfgText().Str(), again->FindService("ftp", false)->GetCfgText().Str());
+}
+
+TEST(ServicesSection, AnAlgTheGatewayCannotHoldIsLeftOutOfTheElementOnly)
+{
+    // The document has no SMTPALG capability: the definition writes no element (its own
+    // ERROR), so the service must not name it; the 8.x text keeps the clause.
+    auto doc = LoadText("ALG\r\nname mail\r\ntype SMTP\r\nEND\r\n"
+                        "SERVICES\r\nsmtp TCP DEST 25 ALG { mail MAXSESSIONS 10 }\r\nEND\r\n");
+    CFWCfgItem* smtp = doc->FindService("smtp", false);
+    ASSERT_NE(nullptr, smtp);
+    EXPECT_EQ("smtp  TCP  DEST 25 ALG { mail MAXSESSIONS 10 }  \r\n", smtp->GetCfgText().Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"25\" Name=\"smtp\" />\r\n", smtp->GetXml(kXml).Str());
+    EXPECT_NE(std::string::npos, Messages().find("smtp: ALG mail has no 9.x element; the service is written without it."));
 }
 
 TEST(SchedulesSection, TimeSpecificationsWriteTheirDaysAndDates)
@@ -291,11 +308,12 @@ TEST(PipesSection, ValidationChecksNamesAndPrecedences)
 namespace {
 
 // Comment texts with every character the XML must escape or a comment must not hold, and
-// bytes above 127, on every entry: the written XML stays well-formed and UTF-8, and no text
-// reaches a comment unneutralised.
+// bytes above 127, on every entry (after the shared hostile comment lines): the written XML
+// stays well-formed and UTF-8, and no text reaches a comment unneutralised.
 TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
 {
-    const std::string hostile = "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
+    const std::string hostile =
+        fltest::HostileCommentLines() + "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
     auto doc = LoadText("SERVICES\r\n" + hostile + "  web TCP DEST 80\r\n" + hostile + "  grp GROUP SERVICES { web }\r\n" +
                         hostile + "END\r\nSCHEDULES\r\n" + hostile + "  office TIMESPEC { MON 08-17 }\r\nEND\r\nPIPES\r\n" +
                         hostile + "  NAME p LIMITS { total kbps 10 }\r\n" + hostile + "END\r\n");
@@ -306,8 +324,21 @@ TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
     EXPECT_NE(std::string::npos, text.find("Comments=\"a &quot;q&quot; &lt;b&gt; &amp; &apos;c&apos; &num;d -- e")) << text;
     CString again;
     ASSERT_EQ(1, doc->Write(again, 0, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_NE(std::string::npos, again.Str().find(hostile.substr(2)));
+    // The comment lines come back in the 8.x text as they were read.
+    EXPECT_NE(std::string::npos, again.Str().find(hostile)) << again.Str();
     Messages();
+}
+
+// The goldens the fake's rows give (RulesRecords.SectionGoldens) come from the real parser too.
+TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
+{
+    auto doc = LoadText(rulesgolden::kText);
+    for (int flags : {0, kXml}) {
+        const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
+        const std::string written = rulesgolden::Write(*doc, flags);
+        EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+    }
+    EXPECT_EQ("", Messages());
 }
 
 }  // namespace

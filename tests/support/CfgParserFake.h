@@ -100,10 +100,11 @@ struct NextParse {
     Rows<CfgScheduleRec> schedules;
     Rows<CfgServiceRec> services;
     Rows<CfgPipeRec> pipes;
+    // BLACKLIST and WHITELIST hosts.
+    Rows<CfgListEntryRec> blacklist, whitelist;
     // Sections the model has no class for yet (it only counts their records).
     Rows<CfgAlgRec> algs;
     Rows<CfgAccessRec> access;
-    Rows<CfgListEntryRec> blacklist, whitelist;
     Rows<CfgHwmSensorRec> hwmSensors;
     Rows<CfgDevMonitorRec> devMonitors;
     Rows<CfgLinkMonRec> linkMons;

@@ -267,3 +267,27 @@ std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls) {
 }
 
 }  // namespace fltest
+
+namespace fltest {
+
+std::string XmlShape(const std::string& xml, std::string* problem)
+{
+    std::string why;
+    const std::string doc = LintableDocument(xml, why);
+    if (why.empty()) {
+        TempDir dir;
+        WriteFile(dir.file("doc.xml"), doc);
+        // A peer's parser: expat through ElementTree, which keeps the attributes in their order.
+        CommandResult shape = RunPython(
+            "import sys, xml.etree.ElementTree as ET\n"
+            "for e in ET.parse(sys.argv[1]).getroot().iter():\n"
+            "    print(' '.join([e.tag] + list(e.attrib)))\n",
+            {dir.file("doc.xml")});
+        if (shape.exitCode == 0) return shape.out;
+        why = "python3: " + shape.err;
+    }
+    if (problem) *problem = why;
+    return {};
+}
+
+}  // namespace fltest

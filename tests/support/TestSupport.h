@@ -62,4 +62,11 @@ std::string XmlProblems(const std::string& xml);
 // The same for several texts at once (one run of each peer), in their order.
 std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls);
 
+// The shape of an XML text that we wrote, read by python3's parser (the converter's &num;
+// declared, a fragment wrapped in one root element): one line per element, its name and its
+// attribute names in their order. A text written from hostile names and comments has the
+// shape of the same text written from plain ones: escaping added no attribute or element.
+// Empty, with the reason in `problem`, when the text cannot be read.
+std::string XmlShape(const std::string& xml, std::string* problem = nullptr);
+
 }  // namespace fltest

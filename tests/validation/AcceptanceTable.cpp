@@ -49,11 +49,16 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture lan-services", "cfgmodel/fixtures/lan-services.cfg", all);
     add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
+    add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
     add("model fixture ipsec-hostile on IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg", {Role::alone, Role::master},
+        true, 0x1000);
+    // Keys, LDAP servers and ID lists (LDAP credentials need IKEv1); remote IDs need IKEv2.
+    add("model fixture ipsec-keys", "cfgmodel/fixtures/ipsec-keys.cfg", all);
+    add("model fixture ipsec-remote on IKEv2", "cfgmodel/fixtures/ipsec-remote.cfg", {Role::alone, Role::master},
         true, 0x1000);
 
     // Seeded faults. A cluster member refuses PPPoE tunnels, and the interfaces over them.

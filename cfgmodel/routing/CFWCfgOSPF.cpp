@@ -1,0 +1,1151 @@
+#include "cfgmodel/routing/CFWCfgOSPF.h"
+
+#include <memory>
+#include <string>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgparser/CfgAccessors.h"
+#include "foundation/IpAddress.h"
+#include "foundation/SecretWipe.h"
+#include "foundation/StrNumber.h"
+
+namespace {
+
+constexpr uint64_t kDefaultReferenceBandwidth = 1000000000;
+constexpr uint32_t kMaxMd5KeyId = 255;
+
+template <size_t N>
+void WipeField(char (&field)[N])
+{
+    Secret_Wipe(field, N);
+}
+
+CString Text(const char* text) { return CString(text ? text : ""); }
+
+// An unsigned value of a process in a signed 9.x integer: above the maximum it is written as
+// the maximum, with the WARNING every limit gives.
+void AppendCappedAttr(CString& out, const char* name, uint64_t value, const CString& owner)
+{
+    if (value > static_cast<uint64_t>(kXmlIntMax)) {
+        AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_VALUE_CAPPED, static_cast<const char*>(owner), name,
+                                                       std::to_string(value).c_str(), static_cast<long>(kXmlIntMax)));
+        value = kXmlIntMax;
+    }
+    AppendXmlIntAttr(out, name, static_cast<int32_t>(value));
+}
+
+void ReportLeftOut(const CString& owner, const char* name, const CString& value)
+{
+    AddCfgMessage(CFGMSG_ERROR, LoadStringFormat(IDS_CFG_VALUE_LEFT_OUT, static_cast<const char*>(owner), name,
+                                                 static_cast<const char*>(value)));
+}
+
+const char* const kMemberPrefixes[] = {"OSPFIFACES_", "OSPFNEIGHBORS_", "OSPFAGGREGATES_", "OSPFVLINKS_"};
+const char* const kMemberNames[] = {"Interfaces", "Neighbors", "Aggregates", "VLinks"};
+
+CString MemberSectionName(CFWCfgOSPFMemberSect::Kind kind, const CFWCfgOSPFAreaSect& area)
+{
+    CString name(kMemberPrefixes[kind]);
+    if (area.GetProcess())
+        name += area.GetProcess()->GetSubSectName() + "_";
+    return name + area.GetSubSectName();
+}
+
+uint32_t MemberRecordCount(CFWCfgOSPFMemberSect::Kind kind, const char* process, const char* area)
+{
+    switch (kind) {
+    case CFWCfgOSPFMemberSect::kIfaces:
+        return Cfg_GetOspfIfaceCount(process, area);
+    case CFWCfgOSPFMemberSect::kNeighbors:
+        return Cfg_GetOspfNeighborCount(process, area);
+    case CFWCfgOSPFMemberSect::kAggregates:
+        return Cfg_GetOspfAggregateCount(process, area);
+    case CFWCfgOSPFMemberSect::kVLinks:
+        return Cfg_GetOspfVlinkCount(process, area);
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- authentication and router IDs ----
+
+void StoreOspfAuth(CFWCfgObject& owner, CfgOspfAuth& held, const CfgOspfAuth& auth)
+{
+    owner.SetDword(held.type, auth.type);
+    owner.SetDword(held.keyId, auth.keyId);
+    owner.SetDword(held.method, auth.method);
+    owner.SetSecret(held.key, auth.key);
+}
+
+CString GetOspfAuthCfgText(const CfgOspfAuth& auth, bool braces)
+{
+    CString text(braces ? "AUTH { TYPE " : "AUTH TYPE ");
+    const char* close = braces ? "} " : "";
+    if (auth.type == 1) {
+        text += "authentication-key ";
+        text += "KEY " + auth.key + " " + close;
+    } else if (auth.type == 2) {
+        text.AppendFormat("message-digest-key ID %lu ", static_cast<unsigned long>(auth.keyId));
+        text += "METHOD ";
+        text += auth.method == 1 ? "MD5 " : "??? ";
+        text += "KEY " + auth.key + " " + close;
+    } else {
+        text += braces ? "null }" : "null";
+    }
+    return text;
+}
+
+void AppendOspfAuthXml(CString& out, const CfgOspfAuth& auth, const CString& owner)
+{
+    if (auth.type == 1) {
+        AppendXmlAttr(out, "AuthType", "Passphrase");
+        AppendXmlAttr(out, "AuthPassphrase", auth.key);
+    } else if (auth.type == 2) {
+        AppendXmlAttr(out, "AuthType", "MD5Digest");
+        if (auth.keyId <= kMaxMd5KeyId)
+            AppendXmlIntAttr(out, "AuthMD5ID", static_cast<int32_t>(auth.keyId));
+        else
+            ReportLeftOut(owner, "AuthMD5ID", CString(std::to_string(auth.keyId).c_str()));
+        AppendXmlAttr(out, "AuthMD5Key", auth.key);
+    } else {
+        AppendXmlAttr(out, "AuthType", "None");
+    }
+}
+
+int ValidateOspfAuth(const CfgOspfAuth& auth, bool useDefault, const CString& ownerKind, const CString& ownerName,
+                     CString& errorText)
+{
+    const int limit = auth.method == 1 ? 16 : 8;
+    const int flags = useDefault || auth.type == 0 ? CFGSTR_EMPTY_OK : 0;
+    if (!ValidateStringValue(auth.key, LoadStringFormat(IDS_CFG_OSPF_PASSPHRASE), limit, errorText, flags))
+        return 0;
+    if (!useDefault && auth.type == 2 && auth.keyId > kMaxMd5KeyId) {
+        errorText = LoadStringFormat(IDS_CFG_OSPF_MD5_ID_RANGE, static_cast<unsigned long>(auth.keyId),
+                                     static_cast<const char*>(ownerKind), static_cast<const char*>(ownerName));
+        return 0;
+    }
+    return 1;
+}
+
+bool IsOspfRouterIdText(const CString& text)
+{
+    if (text.IsEmpty())
+        return true;
+    const char* begin = text;
+    uint32_t number = 0;
+    const char* end = nullptr;
+    if (begin[0] >= '0' && begin[0] <= '9' && Str_ParseULong(&number, begin, -1, &end, 10) > 0)
+        return true;
+    uint32_t address = 0;
+    return Ip_ParseAddress(&address, begin, &end, nullptr) == 1 && end && *end == '\0';
+}
+
+bool IsXmlRouterId(const CString& text)
+{
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0 && *p++ != '.')
+            return false;
+        int digits = 0;
+        unsigned value = 0;
+        const char* first = p;
+        while (*p >= '0' && *p <= '9' && digits < 4) {
+            value = value * 10 + static_cast<unsigned>(*p++ - '0');
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && *first == '0'))
+            return false;
+    }
+    return *p == '\0';
+}
+
+void AppendOspfRouterIdXml(CString& out, const char* attribute, const CString& routerId, const CString& owner)
+{
+    if (IsXmlRouterId(routerId))
+        AppendXmlAttr(out, attribute, routerId);
+    else
+        ReportLeftOut(owner, attribute, CString("\"") + routerId + "\"");
+}
+
+// ---- the OSPF section ----
+
+CFWCfgOSPFSect::CFWCfgOSPFSect(CFWCfg* document, CFWCfgSect* parentSection) : CFWCfgSect(document, parentSection)
+{
+    SetName("OSPF");
+    SetDescription(Cfg_GetSectionDescription("OSPFROUTER"));
+    SetFlags(kGroup | kInitValue);
+}
+
+// The processes go first, while the objects their areas name live.
+CFWCfgOSPFSect::~CFWCfgOSPFSect() { DeleteAllSubSects(); }
+
+CFWCfgOSPFASSect* CFWCfgOSPFSect::GetProcess(int index) const
+{
+    return static_cast<CFWCfgOSPFASSect*>(GetSubSect(index));
+}
+
+CFWCfgOSPFASSect* CFWCfgOSPFSect::FindProcess(const char* name) const
+{
+    for (int i = 0; name && i < GetProcessCount(); ++i) {
+        if (GetProcess(i)->GetSubSectName().CompareNoCase(name) == 0)
+            return GetProcess(i);
+    }
+    return nullptr;
+}
+
+bool CFWCfgOSPFSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    auto record = std::make_unique<CfgOspfProcessRec>();
+    CString comment;
+    int commentRow = 0;
+    for (uint32_t i = 0; i < Cfg_GetOspfProcessCount(); ++i) {
+        CfgOrigin origin{};
+        *record = CfgOspfProcessRec{};
+        const int32_t read = Cfg_GetOspfProcess(&origin, record.get(), i);
+        if (!read) {
+            WipeField(record->authKey);
+            return false;
+        }
+        auto* process = new CFWCfgOSPFASSect(document, this);
+        AddSubSect(process);
+        CString name;
+        name.Format("OSPFAS_%s", record->name);
+        process->SetName(name);
+        process->RenameSubSect(Text(record->name));
+        process->SetRouterIds(Text(record->routerId), Text(record->routerIdHaMaster), Text(record->routerIdHaSlave));
+        process->SetReferenceBandwidth(record->referenceBandwidth);
+        process->SetDword(process->m_rfc1583, record->rfc1583);
+        process->SetDword(process->m_spfHoldTime, record->spfHoldTime);
+        process->SetDword(process->m_spfDelay, record->spfDelay);
+        process->SetDword(process->m_lsaGroupPacing, record->lsaGroupPacing);
+        process->SetDword(process->m_memoryMaxUsage, record->memoryMaxUsage);
+        process->SetDword(process->m_routesHoldTime, record->routesHoldTime);
+        const uint32_t levels[7] = {record->debugPacket, record->debugHello, record->debugDdesc, record->debugExchange,
+                                    record->debugLsa,    record->debugSpf,   record->debugRoute};
+        process->SetDebugLevels(levels);
+        CfgOspfAuth auth;
+        auth.type = record->authType;
+        auth.keyId = record->authId;
+        auth.method = record->authMd5;
+        auth.key = record->authKey;
+        WipeField(record->authKey);
+        process->SetAuth(auth);
+        if (int length = auth.key.GetLength())
+            Secret_Wipe(auth.key.GetBuffer(length), size_t(length));
+        process->SetLogReceiverByName(record->log.receiver, origin.line);
+        if (record->log.receiver[0])
+            process->SetLogSeverityName(record->log.severity);
+        else
+            process->SetLogSeverity(document->GetFirmwareVersion() < 8700000 ? 5 : 100);
+        const int row = AttachSubSectComments(process, origin.line, comment, commentRow);
+        if (row > 0)
+            commentRow = row;
+    }
+    SetModified(0);
+    bool parsed = true;
+    for (int i = 0; i < GetProcessCount(); ++i)
+        parsed = GetProcess(i)->Parse() && parsed;
+    return parsed;
+}
+
+bool CFWCfgOSPFSect::HasUsedObjects(bool withParents, CFWCfg* document)
+{
+    if (withParents && GetParentSection() && GetParentSection()->HasUsedObjects(true, document))
+        return true;
+    return GetProcessCount() > 0;
+}
+
+bool CFWCfgOSPFSect::HasContent() { return GetDocument() && HasUsedObjects(true, GetDocument()); }
+
+bool CFWCfgOSPFSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (!GetDocument())
+        return false;
+    if (GetProcessCount() == 0)
+        return true;
+    out += GetDescription(flags) + "\r\n";
+    bool written = true;
+    for (int i = 0; i < GetProcessCount(); ++i)
+        written = GetProcess(i)->Write(out, documents, flags) && written;
+    return written;
+}
+
+// ---- router processes ----
+
+CFWCfgOSPFASSect::CFWCfgOSPFASSect(CFWCfg* document, CFWCfgOSPFSect* ospf)
+    : CFWCfgSect(document, nullptr), m_logReceiver(this), m_ospf(ospf)
+{
+    SetFlags(kNamedSubSect | kGroup | kInitValue);
+}
+
+CFWCfgOSPFASSect::~CFWCfgOSPFASSect()
+{
+    m_logReceiver.SetTarget(nullptr);
+    if (int length = m_auth.key.GetLength())
+        Secret_Wipe(m_auth.key.GetBuffer(length), size_t(length));
+    DeleteAllSubSects();
+}
+
+CFWCfgOSPFAreaSect* CFWCfgOSPFASSect::GetArea(int index) const
+{
+    return static_cast<CFWCfgOSPFAreaSect*>(GetSubSect(index));
+}
+
+CFWCfgOSPFAreaSect* CFWCfgOSPFASSect::FindArea(const char* name) const
+{
+    for (int i = 0; name && i < GetAreaCount(); ++i) {
+        if (GetArea(i)->GetSubSectName().CompareNoCase(name) == 0)
+            return GetArea(i);
+    }
+    return nullptr;
+}
+
+void CFWCfgOSPFASSect::SetRouterIds(const CString& routerId, const CString& haMaster, const CString& haSlave)
+{
+    SetString(m_routerId, routerId);
+    SetString(m_haMaster, haMaster);
+    SetString(m_haSlave, haSlave);
+}
+
+void CFWCfgOSPFASSect::SetReferenceBandwidth(uint64_t bitsPerSecond)
+{
+    if (m_referenceBandwidth == bitsPerSecond)
+        return;
+    m_referenceBandwidth = bitsPerSecond;
+    SetModified(1);
+}
+
+void CFWCfgOSPFASSect::SetDebugLevels(const uint32_t (&levels)[7])
+{
+    for (int i = 0; i < 7; ++i)
+        SetDword(m_debug[i], levels[i]);
+}
+
+void CFWCfgOSPFASSect::SetAuth(const CfgOspfAuth& auth) { StoreOspfAuth(*this, m_auth, auth); }
+
+void CFWCfgOSPFASSect::SetLogReceiverByName(const char* name, int32_t line)
+{
+    if (CFWCfgRef::IsNoneName(name))
+        m_logReceiver.SetTarget(nullptr);
+    else
+        m_logReceiver.SetTargetByName(name, line);
+}
+
+CString CFWCfgOSPFASSect::GetLogReceiverName() const
+{
+    const CFWCfgObject* target = static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget();
+    return target ? CString(target->GetNameSz()) : CString();
+}
+
+void CFWCfgOSPFASSect::SetLogSeverityName(const char* name)
+{
+    SetLogSeverity(!name || !*name ? 100 : Cfg_LogLevelId(name));
+}
+
+CString CFWCfgOSPFASSect::GetLogSeverityText() const
+{
+    const char* name = Cfg_LogLevelName(m_logSeverity);
+    return CString(name ? name : "default");
+}
+
+void CFWCfgOSPFASSect::OnSubSectRenamed(const CString&)
+{
+    SetName(CString("OSPFAS_") + GetSubSectName());
+    for (int i = 0; i < GetAreaCount(); ++i)
+        GetArea(i)->OnOwnerRenamed();
+}
+
+bool CFWCfgOSPFASSect::Validate()
+{
+    CString error;
+    CString name = GetSubSectName();
+    const CString label = LoadStringFormat(IDS_CFG_OSPF_ROUTER_PROCESS);
+    if (!ValidateObjectName(name, label, 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (!IsOspfRouterIdText(m_routerId)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_NO_ROUTER_ID, static_cast<const char*>(label)));
+        return false;
+    }
+    if (!ValidateOspfAuth(m_auth, false, label, name, error)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+bool CFWCfgOSPFASSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    const CString processName = GetSubSectName();
+    CString comment;
+    int commentRow = 0;
+    for (uint32_t i = 0; i < Cfg_GetOspfAreaCount(processName); ++i) {
+        CfgOrigin origin{};
+        CfgOspfAreaRec record{};
+        if (!Cfg_GetOspfArea(&origin, &record, processName, i))
+            return false;
+        auto* area = new CFWCfgOSPFAreaSect(document, record.name, this);
+        AddSubSect(area);
+        area->SetAreaId(Text(record.id));
+        area->SetDword(area->m_stub, record.stub);
+        area->SetDword(area->m_summarize, record.summarize);
+        area->SetDword(area->m_stubMetric, record.stubMetric);
+        area->SetDword(area->m_nssa, record.nssa);
+        // A filter text the model cannot hold leaves the filter empty and marks the line.
+        area->m_externalFilter.SetTarget(document->FindNetObjectMarking(record.externalFilter ? record.externalFilter : "", origin.line));
+        area->m_interAreaFilter.SetTarget(document->FindNetObjectMarking(record.interAreaFilter ? record.interAreaFilter : "", origin.line));
+        const int row = AttachSubSectComments(area, origin.line, comment, commentRow);
+        if (row > 0)
+            commentRow = row;
+    }
+    SetModified(0);
+    bool parsed = true;
+    for (int i = 0; i < GetAreaCount(); ++i)
+        parsed = GetArea(i)->Parse() && parsed;
+    return parsed;
+}
+
+CString CFWCfgOSPFASSect::GetHeader(int flags)
+{
+    if (flags & CFGWRITE_XML)
+        return CString("<!-- OSPFROUTER -->\r\n");
+    return CString("OSPFROUTER\r\n");
+}
+
+bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    const bool own = JoinWrittenDocuments(documents) == document;
+    if (own)
+        out += GetHeader(flags);
+    const CString& name = GetSubSectName();
+    const CString& comment = GetSubSectComment();
+    if (flags & CFGWRITE_XML) {
+        out += "  <OSPFProcess ";
+        AppendXmlAttr(out, "Name", name);
+        if (!m_routerId.IsEmpty())
+            AppendOspfRouterIdXml(out, "RouterID", m_routerId, name);
+        if (!m_haMaster.IsEmpty() || !m_haSlave.IsEmpty())
+            AppendXmlAttr(out, "PrivRouterID", AddAutoHAAddress(m_haMaster, m_haSlave, document, flags));
+        AppendXmlAttr(out, "RFC1583", m_rfc1583 ? "True" : "False");
+        AppendCappedAttr(out, "SPFHoldTime", m_spfHoldTime, name);
+        AppendCappedAttr(out, "SPFDelayTime", m_spfDelay, name);
+        AppendCappedAttr(out, "LSAGroupPacing", m_lsaGroupPacing, name);
+        AppendCappedAttr(out, "RoutesHoldtime", m_routesHoldTime, name);
+        uint32_t value = 0;
+        CString unit;
+        FormatLinkSpeed(m_referenceBandwidth, value, unit);
+        AppendCappedAttr(out, "RefBandwidthValue", value, name);
+        AppendXmlAttr(out, "RefBandwidthUnit", unit);
+        AppendCappedAttr(out, "MemoryMaxUsage", m_memoryMaxUsage, name);
+        static const char* const kDebugAttrs[7] = {"DebugPacket",   "DebugHello", "DebugDDesc", "DebugExchange",
+                                                   "DebugLSA",      "DebugSPF",   "DebugRoute"};
+        for (int i = 0; i < 7; ++i)
+            AppendXmlAttr(out, kDebugAttrs[i], GetPriorityName(m_debug[i] <= 3 ? static_cast<int>(m_debug[i]) : 0));
+        AppendOspfAuthXml(out, m_auth, name);
+        if (!comment.IsEmpty())
+            AppendXmlAttr(out, "Comments", comment);
+        out += ">\r\n";
+        for (int i = 0; i < GetAreaCount(); ++i)
+            GetArea(i)->Write(out, documents, flags);
+        out += "  </OSPFProcess>\r\n";
+    } else {
+        if (!comment.IsEmpty())
+            out += "  # " + comment + "\r\n";
+        out += "  NAME " + name + "\r\n";
+        if (!m_routerId.IsEmpty())
+            out += "  ROUTERID " + m_routerId + "\r\n";
+        if (!m_haMaster.IsEmpty())
+            out += "  ROUTERID_HAMASTER " + m_haMaster + "\r\n";
+        if (!m_haSlave.IsEmpty())
+            out += "  ROUTERID_HASLAVE " + m_haSlave + "\r\n";
+        if (m_rfc1583)
+            out += "  RFC1583 yes\r\n";
+        if (m_spfHoldTime != 10)
+            out.AppendFormat("  SPF_HOLDTIME %lu\r\n", static_cast<unsigned long>(m_spfHoldTime));
+        if (m_spfDelay != 5)
+            out.AppendFormat("  SPF_DELAY %lu\r\n", static_cast<unsigned long>(m_spfDelay));
+        if (m_lsaGroupPacing != 10)
+            out.AppendFormat("  LSA_GROUP_PACING %lu\r\n", static_cast<unsigned long>(m_lsaGroupPacing));
+        if (m_referenceBandwidth != kDefaultReferenceBandwidth) {
+            uint32_t value = 0;
+            CString unit;
+            FormatLinkSpeed(m_referenceBandwidth, value, unit);
+            out.AppendFormat("  REFERENCE_BANDWITH %lu%s\r\n", static_cast<unsigned long>(value),
+                             static_cast<const char*>(unit));
+        }
+        if (m_memoryMaxUsage != 0)
+            out.AppendFormat("  MEMORYMAXUSAGE %lu\r\n", static_cast<unsigned long>(m_memoryMaxUsage));
+        if (m_routesHoldTime != 45)
+            out.AppendFormat("  ROUTES_HOLDTIME %lu\r\n", static_cast<unsigned long>(m_routesHoldTime));
+        if (!m_logReceiver.IsEmpty())
+            out += "  XLOG { Dest " + GetLogReceiverName() + " " + GetLogSeverityText() + " }\r\n";
+        static const char* const kDebugWords[7] = {"PACKET", "HELLO", "DDESC", "EXCHANGE", "LSA", "SPF", "ROUTE"};
+        CString debug;
+        for (int i = 0; i < 7; ++i) {
+            if (m_debug[i] != 0)
+                debug.AppendFormat("%s %u ", kDebugWords[i], m_debug[i]);
+        }
+        if (!debug.IsEmpty())
+            out += "  DEBUG { " + debug + "}\r\n";
+        out += "  " + GetOspfAuthCfgText(m_auth, false) + "\r\n";
+        out += "\r\n";
+        for (int i = 0; i < GetAreaCount(); ++i)
+            GetArea(i)->Write(out, documents, flags);
+    }
+    if (own)
+        out += GetFooter(flags);
+    return true;
+}
+
+// ---- areas ----
+
+CFWCfgOSPFAreaSect::CFWCfgOSPFAreaSect(CFWCfg* document, const char* name, CFWCfgOSPFASSect* process)
+    : CFWCfgSect(document, nullptr), m_externalFilter(this), m_interAreaFilter(this), m_process(process)
+{
+    SetFlags(kNamedSubSect | kGroup | kInitValue);
+    RenameSubSect(Text(name));
+    if (!document || !process)
+        return;
+    for (auto kind : {CFWCfgOSPFMemberSect::kIfaces, CFWCfgOSPFMemberSect::kNeighbors,
+                      CFWCfgOSPFMemberSect::kAggregates, CFWCfgOSPFMemberSect::kVLinks})
+        AddSubSect(new CFWCfgOSPFMemberSect(document, this, kind));
+}
+
+CFWCfgOSPFAreaSect::~CFWCfgOSPFAreaSect()
+{
+    DeleteAllSubSects();
+    m_externalFilter.SetTarget(nullptr);
+    m_interAreaFilter.SetTarget(nullptr);
+}
+
+void CFWCfgOSPFAreaSect::OnSubSectRenamed(const CString&) { OnOwnerRenamed(); }
+
+void CFWCfgOSPFAreaSect::OnOwnerRenamed()
+{
+    CString name("OSPFAREA_");
+    if (m_process)
+        name += m_process->GetSubSectName() + "_";
+    SetName(name + GetSubSectName());
+    for (int i = 0; i < GetSubSectCount(); ++i) {
+        if (auto* members = dynamic_cast<CFWCfgOSPFMemberSect*>(GetSubSect(i)))
+            members->OnOwnerRenamed();
+    }
+}
+
+CFWCfgSect* CFWCfgOSPFAreaSect::FindIfacesSect() const
+{
+    for (int i = 0; i < GetSubSectCount(); ++i) {
+        if (GetSubSect(i)->GetName().Left(11) == "OSPFIFACES_")
+            return GetSubSect(i);
+    }
+    return nullptr;
+}
+
+CFWCfgItem* CFWCfgOSPFAreaSect::FindInterface(const char* name) const
+{
+    auto* ifaces = dynamic_cast<CFWCfgOSPFMemberSect*>(FindIfacesSect());
+    return ifaces ? ifaces->FindInterface(name) : nullptr;
+}
+
+bool CFWCfgOSPFAreaSect::Parse()
+{
+    bool parsed = true;
+    for (int i = 0; i < GetSubSectCount(); ++i)
+        parsed = GetSubSect(i)->Parse() && parsed;
+    return parsed;
+}
+
+bool CFWCfgOSPFAreaSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    JoinWrittenDocuments(documents);
+    const CString& name = GetSubSectName();
+    const CString& comment = GetSubSectComment();
+    auto* external = m_externalFilter.GetTarget();
+    auto* interArea = m_interAreaFilter.GetTarget();
+    if (flags & CFGWRITE_XML) {
+        out += "    <OSPFArea ";
+        AppendXmlAttr(out, "Name", name);
+        AppendXmlAttr(out, "AreaID", m_areaId);
+        if (m_stub) {
+            AppendXmlAttr(out, "Stub", "True");
+            AppendXmlAttr(out, "StubSummarize", m_summarize ? "True" : "False");
+            AppendCappedAttr(out, "StubMetric", m_stubMetric, name);
+            if (m_nssa)
+                AddCfgMessageOnce(CFGMSG_INFO, name + ": NSSA not supported");
+        }
+        if (external)
+            AppendXmlAttr(out, "FilterExternal", AddAutoNetObject(external->GetDisplayText(false), document, true));
+        if (interArea)
+            AppendXmlAttr(out, "FilterInterArea", AddAutoNetObject(interArea->GetDisplayText(false), document, true));
+        if (!comment.IsEmpty())
+            AppendXmlAttr(out, "Comments", comment);
+        out += ">\r\n";
+        for (int i = 0; i < GetSubSectCount(); ++i)
+            GetSubSect(i)->Write(out, documents, flags);
+        out += "    </OSPFArea>\r\n";
+        return true;
+    }
+    if (!comment.IsEmpty())
+        out += "  # " + comment + "\r\n";
+    out += "  AREA " + name + " ID " + m_areaId + " ";
+    // The parser takes a stub area as summarising unless told otherwise, so "no" is written.
+    if (m_stub) {
+        out.AppendFormat("STUB { %s %s METRIC %u %s } ", "yes", m_summarize ? "SUMMARIZE yes" : "SUMMARIZE no",
+                         m_stubMetric, m_nssa ? "NSSA yes" : "");
+    }
+    if (external || interArea) {
+        out += "IMPORTFILTER { ";
+        if (external)
+            out += "EXTERNAL " + external->GetDisplayText(false) + " ";
+        if (interArea)
+            out += "INTERAREA " + interArea->GetDisplayText(false) + " ";
+        out += "} ";
+    }
+    out += "\r\n";
+    for (int i = 0; i < GetSubSectCount(); ++i)
+        GetSubSect(i)->Write(out, documents, flags);
+    out += "\r\n";
+    return true;
+}
+
+// ---- member sections ----
+
+CFWCfgOSPFMemberSect::CFWCfgOSPFMemberSect(CFWCfg* document, CFWCfgOSPFAreaSect* area, Kind kind)
+    : CFWCfgSect(document, nullptr), m_area(area), m_kind(kind)
+{
+    SetFlags(kNamedSubSect | kInitValue);
+    RenameSubSect(kMemberNames[kind]);
+    OnOwnerRenamed();
+}
+
+void CFWCfgOSPFMemberSect::OnOwnerRenamed()
+{
+    if (m_area && m_area->GetProcess())
+        SetName(MemberSectionName(m_kind, *m_area));
+}
+
+CFWCfgItem* CFWCfgOSPFMemberSect::CreateItem()
+{
+    switch (m_kind) {
+    case kIfaces:
+        return new CFWCfgOSPFIface(this);
+    case kNeighbors:
+        return new CFWCfgOSPFNeighbor(this);
+    case kAggregates:
+        return new CFWCfgOSPFAggregate(this);
+    case kVLinks:
+        return new CFWCfgOSPFVLink(this);
+    }
+    return nullptr;
+}
+
+CFWCfgItem* CFWCfgOSPFMemberSect::FindInterface(const char* name) const
+{
+    if (m_kind != kIfaces || !name)
+        return nullptr;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* iface = dynamic_cast<CFWCfgOSPFIface*>(GetItem(i));
+        if (!iface)
+            continue;
+        CString own = iface->GetName();
+        own.Trim();
+        if (own.IsEmpty() && iface->m_iface.GetTarget())
+            own = iface->m_iface.GetTarget()->GetName();
+        if (own.CompareNoCase(name) == 0)
+            return iface;
+    }
+    return nullptr;
+}
+
+bool CFWCfgOSPFMemberSect::Validate()
+{
+    SetErrorText(CString());
+    const int count = GetItemCount();
+    if (count > 0 && GetItem(count - 1)->IsComment()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_LAST_ROW_COMMENT));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+CfgOspfMemberAuth MemberAuth(int32_t given, int32_t type, uint32_t keyId, int32_t method, const char* key)
+{
+    CfgOspfMemberAuth auth;
+    if (given) {
+        auth.useDefault = 0;
+        auth.auth.type = type;
+        auth.auth.keyId = keyId;
+        auth.auth.method = method;
+        auth.auth.key = key;
+    }
+    return auth;
+}
+
+void WipeAuth(CfgOspfMemberAuth& auth)
+{
+    if (int length = auth.auth.key.GetLength())
+        Secret_Wipe(auth.auth.key.GetBuffer(length), size_t(length));
+}
+
+}  // namespace
+
+bool CFWCfgOSPFMemberSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document || !m_area || !m_area->GetProcess())
+        return false;
+    const CString process = m_area->GetProcess()->GetSubSectName();
+    const CString area = m_area->GetSubSectName();
+    int commentIndex = 0;
+    CString comment;
+    for (uint32_t i = 0; i < MemberRecordCount(m_kind, process, area); ++i) {
+        CfgOrigin origin{};
+        CFWCfgItem* entry = nullptr;
+        switch (m_kind) {
+        case kIfaces: {
+            CfgOspfIfaceRec record{};
+            if (!Cfg_GetOspfIface(&origin, &record, process, area, i))
+                return false;
+            auto* iface = static_cast<CFWCfgOSPFIface*>(CreateItem());
+            entry = iface;
+            iface->SetDisabled(origin.disabled);
+            if (record.bandwidth != 0) {
+                iface->m_bandwidth = record.bandwidth;
+                iface->m_metric = 0;
+            } else {
+                iface->m_metric = record.metric;
+                iface->m_bandwidth = 0;
+            }
+            iface->m_helloInterval = record.helloInterval;
+            iface->m_deadInterval = record.rtrDeadInterval;
+            iface->m_rxmtInterval = record.rxmtInterval;
+            iface->m_priority = record.rtrPrio;
+            iface->m_transmitDelay = record.infTransDelay;
+            iface->m_waitInterval = record.waitInterval;
+            iface->m_passive = record.passive;
+            iface->m_ignoreMtu = record.ignoreMtu;
+            iface->m_type = record.ifaceType;
+            CString ifaceName = Text(record.name);
+            ifaceName.Trim();
+            CFWCfgObject* target = document->FindInterfaceOrGroup(ifaceName);
+            iface->m_iface.SetTarget(target);
+            // An interface the model does not know would be lost: the line is marked.
+            if (!target)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            iface->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
+            CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
+                                                record.authKey);
+            WipeField(record.authKey);
+            iface->SetAuth(auth);
+            WipeAuth(auth);
+            break;
+        }
+        case kNeighbors: {
+            CfgOspfNeighborRec record{};
+            if (!Cfg_GetOspfNeighbor(&origin, &record, process, area, i))
+                return false;
+            auto* neighbor = static_cast<CFWCfgOSPFNeighbor*>(CreateItem());
+            entry = neighbor;
+            neighbor->SetDisabled(origin.disabled);
+            CFWCfgItem* ospfIface = m_area->FindInterface(record.iface);
+            neighbor->m_ospfIface.SetTarget(ospfIface);
+            if (!ospfIface)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+            neighbor->m_address.SetTarget(document->FindNetObjectMarking(record.ip, origin.line));
+            neighbor->m_metric = record.metric;
+            break;
+        }
+        case kAggregates: {
+            CfgOspfAggregateRec record{};
+            if (!Cfg_GetOspfAggregate(&origin, &record, process, area, i))
+                return false;
+            auto* aggregate = static_cast<CFWCfgOSPFAggregate*>(CreateItem());
+            entry = aggregate;
+            aggregate->SetDisabled(origin.disabled);
+            aggregate->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
+            aggregate->m_advertise = record.advertise;
+            break;
+        }
+        case kVLinks: {
+            CfgOspfVlinkRec record{};
+            if (!Cfg_GetOspfVlink(&origin, &record, process, area, i))
+                return false;
+            auto* link = static_cast<CFWCfgOSPFVLink*>(CreateItem());
+            entry = link;
+            link->SetDisabled(origin.disabled);
+            link->SetName(Text(record.name));
+            link->SetString(link->m_neighborId, Text(record.neighborId));
+            CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
+                                                record.authKey);
+            WipeField(record.authKey);
+            link->SetAuth(auth);
+            WipeAuth(auth);
+            break;
+        }
+        }
+        if (!entry)
+            return false;
+        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
+        entry->SetPresent(1);
+    }
+    SetModified(0);
+    return true;
+}
+
+// ---- member entries ----
+
+namespace {
+
+CFWCfgOSPFMemberSect* MembersOf(const CFWCfgItem* entry)
+{
+    return dynamic_cast<CFWCfgOSPFMemberSect*>(entry->GetSection());
+}
+
+CFWCfgOSPFAreaSect* AreaOf(const CFWCfgItem* entry)
+{
+    CFWCfgOSPFMemberSect* members = MembersOf(entry);
+    return members ? members->GetArea() : nullptr;
+}
+
+CString AreaNameOf(const CFWCfgItem* entry)
+{
+    CFWCfgOSPFAreaSect* area = AreaOf(entry);
+    return area ? area->GetSubSectName() : CString();
+}
+
+CString TargetName(const CFWCfgRef& ref)
+{
+    const CFWCfgObject* target = ref.GetTarget();
+    return target ? CString(target->GetNameSz()) : CString();
+}
+
+CString NetText(const CFWCfgNetObjectRef& ref, bool preferSingle)
+{
+    const CFWCfgNetObject* object = ref.GetTarget();
+    return object ? object->GetDisplayText(preferSingle) : CString();
+}
+
+CString MemberAuthCfgText(const CfgOspfMemberAuth& auth)
+{
+    return auth.useDefault ? CString() : GetOspfAuthCfgText(auth.auth, true);
+}
+
+void AppendMemberAuthXml(CString& out, const CfgOspfMemberAuth& auth, const CString& owner)
+{
+    if (auth.useDefault) {
+        AppendXmlAttr(out, "UseDefaultAuth", "True");
+        return;
+    }
+    AppendXmlAttr(out, "UseDefaultAuth", "False");
+    AppendOspfAuthXml(out, auth.auth, owner);
+}
+
+// Comments, disabled, comment group and the end of an entry element.
+void AppendEntryEnd(CString& out, const CFWCfgItem* entry)
+{
+    const CString comment = entry->GetComment();
+    if (!comment.IsEmpty())
+        AppendXmlAttr(out, "Comments", comment);
+    AppendXmlEntryState(out, entry);
+    out += "/>\r\n";
+}
+
+void AppendNetAttr(CString& out, const char* name, const CFWCfgNetObjectRef& ref, bool preferSingle,
+                   CFWCfg* document)
+{
+    if (ref.GetTarget())
+        AppendXmlNetObjectAttr(out, name, ref.GetTarget(), preferSingle, document, true);
+}
+
+}  // namespace
+
+CFWCfgOSPFIface::CFWCfgOSPFIface(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_network(this) {}
+
+CFWCfgOSPFIface::~CFWCfgOSPFIface()
+{
+    WipeAuth(m_auth);
+    m_iface.SetTarget(nullptr);
+    m_network.SetTarget(nullptr);
+}
+
+void CFWCfgOSPFIface::SetAuth(const CfgOspfMemberAuth& auth)
+{
+    SetDword(m_auth.useDefault, auth.useDefault);
+    StoreOspfAuth(*this, m_auth.auth, auth.auth);
+}
+
+CString CFWCfgOSPFIface::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    CString text;
+    CString name = m_name;
+    name.Trim();
+    if (!name.IsEmpty())
+        text += "NAME " + name + " ";
+    text += "IFACE " + TargetName(m_iface) + " ";
+    text += "AREA " + AreaNameOf(this) + " ";
+    // The parser reads the next word as the network: without one the keyword stays out.
+    if (m_network.GetTarget())
+        text += "NETWORK " + NetText(m_network, false) + " ";
+    if (m_type != 0) {
+        const char* type = m_type == 1 ? "BROADCAST" : m_type == 3 ? "POINT-TO-MULTIPOINT" : m_type == 4 ? "POINT-TO-POINT" : "???";
+        text += CString("IFACETYPE ") + type + " ";
+    }
+    if (m_metric == 0) {
+        uint32_t value = 0;
+        CString unit;
+        FormatLinkSpeed(m_bandwidth, value, unit);
+        text.AppendFormat("BANDWIDTH %lu%s ", static_cast<unsigned long>(value), static_cast<const char*>(unit));
+    } else if (m_metric != 10) {
+        text.AppendFormat("METRIC %u ", m_metric);
+    }
+    const bool multipoint = m_type == 3;
+    if (m_helloInterval != (multipoint ? 30 : 10))
+        text.AppendFormat("HELLOINTERVAL %u ", m_helloInterval);
+    if (m_deadInterval != (multipoint ? 120u : 40u))
+        text.AppendFormat("RTRDEADINTERVAL %lu ", static_cast<unsigned long>(m_deadInterval));
+    if (m_rxmtInterval != 5)
+        text.AppendFormat("RXMTINTERVAL %lu ", static_cast<unsigned long>(m_rxmtInterval));
+    if (m_priority != 1)
+        text.AppendFormat("RTRPRIO %u ", m_priority);
+    if (m_transmitDelay != 1)
+        text.AppendFormat("INFTRANSDELAY %lu ", static_cast<unsigned long>(m_transmitDelay));
+    text.AppendFormat("WAITINTERVAL %lu ", static_cast<unsigned long>(m_waitInterval));
+    if (m_passive)
+        text += "PASSIVE yes ";
+    if (m_ignoreMtu)
+        text += "IGNOREMTU yes ";
+    text += MemberAuthCfgText(m_auth);
+    return text + "\r\n";
+}
+
+// Messages name the entry by its own name, else by its interface's.
+CString CFWCfgOSPFIface::GetLabel() const
+{
+    CString label = m_name;
+    label.Trim();
+    if (label.IsEmpty())
+        label = TargetName(m_iface);
+    return label.IsEmpty() ? GetCfgItemName(this) : label;
+}
+
+CString CFWCfgOSPFIface::GetXml(int)
+{
+    CString out("  <OSPFInterface ");
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(out, "Name", m_name);
+    if (m_iface.GetTarget())
+        AppendXmlAttr(out, "Interface", TargetName(m_iface));
+    AppendXmlAttr(out, "Type", m_type == 1 ? "Broadcast" : m_type == 3 ? "Point-to-multipoint"
+                                                          : m_type == 4 ? "Point-to-point" : "Auto");
+    if (m_metric != 0) {
+        AppendXmlAttr(out, "MetricType", "MetricValue");
+        AppendXmlIntAttr(out, "Metric", m_metric);
+    } else {
+        uint32_t value = 0;
+        CString unit;
+        FormatLinkSpeed(m_bandwidth, value, unit);
+        AppendXmlAttr(out, "MetricType", "Bandwidth");
+        AppendXmlLimitAttr(out, "BandwidthValue", value, this);
+        AppendXmlAttr(out, "BandwidthUnit", unit);
+    }
+    AppendMemberAuthXml(out, m_auth, GetLabel());
+    AppendXmlIntAttr(out, "HelloInterval", m_helloInterval);
+    AppendXmlLimitAttr(out, "RtrDeadInterval", m_deadInterval, this);
+    AppendXmlLimitAttr(out, "RxmtInterval", m_rxmtInterval, this);
+    AppendXmlIntAttr(out, "RtrPrio", m_priority);
+    AppendXmlLimitAttr(out, "InfTransDelay", m_transmitDelay, this);
+    AppendXmlLimitAttr(out, "WaitInterval", m_waitInterval, this);
+    AppendXmlAttr(out, "Passive", m_passive ? "True" : "False");
+    AppendXmlAttr(out, "IgnoreMTU", m_ignoreMtu ? "True" : "False");
+    AppendNetAttr(out, "Network", m_network, false, GetDocument());
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFIface::Validate()
+{
+    CString error;
+    const CString owner = LoadStringFormat(IDS_CFG_OSPF_INTERFACE);
+    if (!m_iface.GetTarget()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET, static_cast<const char*>(owner)));
+        return false;
+    }
+    if (!ValidateObjectRef(m_network.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_INTERFACE, error, 0) ||
+        !ValidateOspfAuth(m_auth.auth, m_auth.useDefault != 0, owner, GetLabel(), error)) {
+        SetErrorText(error);
+        return false;
+    }
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    if (area && area->GetProcess() && m_bandwidth > area->GetProcess()->GetReferenceBandwidth()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_BANDWIDTH_ABOVE_REFERENCE));
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFNeighbor::CFWCfgOSPFNeighbor(CFWCfgSect* section) : CFWCfgItem(section), m_ospfIface(this), m_address(this)
+{
+}
+
+CString CFWCfgOSPFNeighbor::GetCfgText() const
+{
+    CString ifaceName;
+    if (const CFWCfgOSPFIface* iface = m_ospfIface.GetTarget()) {
+        ifaceName = iface->GetName();
+        if (ifaceName.IsEmpty())
+            ifaceName = TargetName(iface->m_iface);
+    }
+    CString text = "NEIGHBOR " + ifaceName + " IP " + NetText(m_address, true) + " ";
+    if (m_metric != 0)
+        text.AppendFormat("METRIC %lu ", static_cast<unsigned long>(m_metric));
+    return text + "\r\n";
+}
+
+CString CFWCfgOSPFNeighbor::GetXml(int)
+{
+    CString out("  <OSPFNeighbor ");
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    const CFWCfgOSPFIface* iface = m_ospfIface.GetTarget();
+    if (area && area->GetProcess() && iface && iface->m_iface.GetTarget())
+        AppendXmlAttr(out, "Interface", area->GetProcess()->GetSubSectName() + "/" + area->GetSubSectName() + "/" +
+                                            TargetName(iface->m_iface));
+    AppendNetAttr(out, "IPAddress", m_address, true, GetDocument());
+    if (m_metric != 0)
+        AppendXmlLimitAttr(out, "Metric", m_metric, this);
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFNeighbor::Validate()
+{
+    CString error;
+    if (!m_ospfIface.GetTarget()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET,
+                                      static_cast<const char*>(LoadStringFormat(IDS_CFG_OSPF_NEIGHBOR))));
+        return false;
+    }
+    if (!ValidateObjectRef(m_address.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_NEIGHBOR, error, CFGREF_SINGLE_HOST)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFAggregate::CFWCfgOSPFAggregate(CFWCfgSect* section) : CFWCfgItem(section), m_network(this) {}
+
+CString CFWCfgOSPFAggregate::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    return "AGGREGATE " + AreaNameOf(this) + " " + NetText(m_network, false) + " ADVERTISE " +
+           (m_advertise ? "yes" : "no") + "\r\n";
+}
+
+CString CFWCfgOSPFAggregate::GetXml(int)
+{
+    CString out("  <OSPFAggregate ");
+    AppendNetAttr(out, "Network", m_network, false, GetDocument());
+    AppendXmlAttr(out, "Advertise", m_advertise ? "True" : "False");
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFAggregate::Validate()
+{
+    CString error;
+    if (!ValidateObjectRef(m_network.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_OSPF_AGGREGATE, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}
+
+CFWCfgOSPFVLink::CFWCfgOSPFVLink(CFWCfgSect* section) : CFWCfgItem(section) {}
+
+CFWCfgOSPFVLink::~CFWCfgOSPFVLink() { WipeAuth(m_auth); }
+
+void CFWCfgOSPFVLink::SetAuth(const CfgOspfMemberAuth& auth)
+{
+    SetDword(m_auth.useDefault, auth.useDefault);
+    StoreOspfAuth(*this, m_auth.auth, auth.auth);
+}
+
+CString CFWCfgOSPFVLink::GetCfgText() const
+{
+    if (!AreaOf(this))
+        return CString();
+    return "VLINK " + m_name + " TRANSITAREA " + AreaNameOf(this) + " NEIGHBORID " + m_neighborId + " " +
+           MemberAuthCfgText(m_auth) + "\r\n";
+}
+
+CString CFWCfgOSPFVLink::GetXml(int)
+{
+    CString out("  <OSPFVLink ");
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(out, "Name", m_name);
+    AppendOspfRouterIdXml(out, "RouterID", m_neighborId, GetCfgItemName(this));
+    AppendMemberAuthXml(out, m_auth, GetCfgItemName(this));
+    AppendEntryEnd(out, this);
+    return out;
+}
+
+bool CFWCfgOSPFVLink::Validate()
+{
+    CString error;
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    if (area && area->m_stub) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_VLINK_IN_STUB));
+        return false;
+    }
+    const CString owner = LoadStringFormat(IDS_CFG_OSPF_VLINK);
+    CString name = m_name;
+    if (!ValidateObjectName(name, owner, 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (GetSection() && GetSection()->IsNameUsed(name, false, this)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(name)));
+        return false;
+    }
+    if (m_neighborId.IsEmpty() || !IsOspfRouterIdText(m_neighborId)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_OSPF_NO_ROUTER_ID, static_cast<const char*>(owner)));
+        return false;
+    }
+    if (!ValidateOspfAuth(m_auth.auth, m_auth.useDefault != 0, owner, m_name, error)) {
+        SetErrorText(error);
+        return false;
+    }
+    SetErrorText(CString());
+    return true;
+}

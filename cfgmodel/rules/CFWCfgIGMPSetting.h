@@ -1,0 +1,72 @@
+// IGMPSETTINGS: per-interface IGMP options (protocol versions, request rate, robustness and
+// query timers) that override the global IGMP settings of SETTINGS. An entry has no name; a
+// new one takes its defaults from the document's global settings.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSect.h"
+
+class CFWCfgIGMPSetting : public CFWCfgItem {
+public:
+    // The numbers that have a global setting and a range, in the order Validate checks them.
+    enum Number {
+        kMaxRequestsPerSecond,
+        kRobustnessVariable,
+        kQueryInterval,
+        kQueryResponseInterval,
+        kStartupQueryInterval,
+        kStartupQueryCount,
+        kLastMemberQueryInterval,
+        kUnsolicitedReportInterval,
+        kNumberCount
+    };
+
+    explicit CFWCfgIGMPSetting(CFWCfgSect* section);
+    ~CFWCfgIGMPSetting() override;
+
+    bool Validate() override;
+    CString GetName() const override { return CString(); }
+    void SetName(const CString&) override {}
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& xml, int flags) override;
+
+    CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
+    void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    // The interface text of the 8.x row when it names nothing the model holds.
+    const CString& GetIfaceText() const { return m_ifaceText; }
+    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+
+    uint32_t GetLowestCompatibleVersion() const { return m_lowestVersion; }
+    void SetLowestCompatibleVersion(uint32_t version) { SetDword(m_lowestVersion, version); }
+    uint32_t GetRouterVersion() const { return m_routerVersion; }
+    void SetRouterVersion(uint32_t version) { SetDword(m_routerVersion, version); }
+    uint32_t GetNumber(Number which) const { return m_numbers[which]; }
+    void SetNumber(Number which, uint32_t value) { SetDword(m_numbers[which], value); }
+    uint32_t GetReactToOwnQueries() const { return m_reactToOwnQueries; }
+    void SetReactToOwnQueries(uint32_t react) { SetDword(m_reactToOwnQueries, react != 0); }
+
+    // The range a number is checked against: the global setting's when the document's SETTINGS
+    // hold it, else the fixed one.
+    void GetRange(Number which, uint32_t& minimum, uint32_t& maximum) const;
+
+private:
+    CFWCfgIfaceRef m_iface;
+    CString m_ifaceText;
+    uint32_t m_lowestVersion = 1;
+    uint32_t m_routerVersion = 3;
+    uint32_t m_numbers[kNumberCount] = {};
+    uint32_t m_reactToOwnQueries = 0;
+};
+
+class CFWCfgIGMPSettingsSect : public CFWCfgSect {
+public:
+    explicit CFWCfgIGMPSettingsSect(CFWCfg* document);
+
+    bool HasContent() override;
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+};

@@ -1,0 +1,462 @@
+#include "cfgmodel/vpn/CFWCfgIDLists.h"
+
+#include <memory>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+// The 9.x Type of an identity type code; an unknown code is taken as an address.
+const char* XmlIdType(uint32_t type)
+{
+    switch (type) {
+    case CFGID_DNS:
+        return "DNS";
+    case CFGID_EMAIL:
+        return "E-Mail";
+    case CFGID_DN:
+        return "DistinguishedName";
+    default:
+        return "IP";
+    }
+}
+
+// Trailing commas and blanks off.
+void TrimCommas(CString& text)
+{
+    int length = text.GetLength();
+    while (length > 0 && (text[length - 1] == ',' || text[length - 1] == ' '))
+        --length;
+    text = text.Left(length);
+}
+
+}  // namespace
+
+const char* GetIdTypeKeyword(uint32_t type)
+{
+    switch (type) {
+    case CFGID_IP:
+        return "IP";
+    case CFGID_DNS:
+        return "DNS";
+    case CFGID_EMAIL:
+        return "EMAIL";
+    case CFGID_DN:
+        return "LDAP_DN";
+    default:
+        return "";
+    }
+}
+
+// ---- identities ----
+
+bool CFWCfgID::IsEqualId(const CFWCfgID* other) const
+{
+    return other && IsEqual(other) && m_type == other->m_type && m_value.CompareNoCase(other->m_value) == 0;
+}
+
+bool CFWCfgID::Validate()
+{
+    SetErrorText(CString());
+    CFWCfg* document = GetDocument();
+    const int rules = document && document->GetFirmwareVersion() >= 8500100
+                          ? CFGSTR_BLANKS_OK | CFGSTR_BACKSLASH_OK | CFGSTR_QUOTE_OK
+                          : CFGSTR_BLANKS_OK;
+    CString error;
+    if (!ValidateStringValue(m_value, LoadStringFormat(IDS_CFG_ID), 256, error, rules)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgID::GetCfgText() const
+{
+    CString line;
+    line.Format("ID %s %s \"%s\"\r\n", static_cast<const char*>(m_name), GetIdTypeKeyword(m_type),
+                static_cast<const char*>(EscapeCfgString(m_value, 0)));
+    return line;
+}
+
+CString CFWCfgID::GetXml(int)
+{
+    // Backslashes doubled as in the 8.x text, as the other writers of 8.x values do.
+    const CString value = EscapeCfgString(m_value, 0);
+    CString xml = "  <ID ";
+    AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "Type", XmlIdType(m_type));
+    switch (m_type) {
+    case CFGID_DNS:
+        AppendXmlAttr(xml, "Hostname", value);
+        break;
+    case CFGID_EMAIL:
+        AppendXmlAttr(xml, "EMailAddress", value);
+        break;
+    case CFGID_DN: {
+        static const struct {
+            const char* key;
+            const char* attribute;
+        } kComponents[] = {{"CN", "CommonName"},       {"O", "OrganizationName"}, {"OU", "OrganizationalUnit"},
+                           {"C", "Country"},           {"L", "LocalityName"},     {"MAILTO", "EMailAddress"}};
+        CStringArray tokens;
+        SplitTokens(value, tokens, ' ', 1);
+        CString tuples;
+        for (int i = 0; i < tokens.GetSize(); ++i) {
+            CString token = tokens[i];
+            TrimCommas(token);
+            CStringArray parts;
+            if (SplitTokens(token, parts, '=', 1) != 2) {
+                CString reason;
+                reason.Format("Could not parse the distinguished name: %s. Ignored this parameter",
+                              static_cast<const char*>(token));
+                AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+                continue;
+            }
+            const char* attribute = nullptr;
+            for (const auto& component : kComponents) {
+                if (parts[0].CompareNoCase(component.key) == 0)
+                    attribute = component.attribute;
+            }
+            if (attribute)
+                AppendXmlAttr(xml, attribute, parts[1]);
+            else
+                tuples += CString("{") + parts[0] + ";" + parts[1] + "},";
+        }
+        TrimCommas(tuples);
+        if (!tuples.IsEmpty())
+            AppendXmlAttr(xml, "DNTuples", tuples);
+        break;
+    }
+    default:
+        AppendXmlAttr(xml, "IP", value);
+        break;
+    }
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return xml;
+}
+
+// ---- one list ----
+
+CFWCfgIDListSect::CFWCfgIDListSect(CFWCfg* document, CFWCfgIDListsSect* owner)
+    : CFWCfgSect(document, nullptr), m_owner(owner)
+{
+    SetFlags(kNamedSubSect | kInitValue);
+}
+
+CFWCfgSect* CFWCfgIDListSect::GetParentObject() const { return m_owner; }
+
+bool CFWCfgIDListSect::Validate()
+{
+    SetErrorText(CString());
+    const int count = GetItemCount();
+    if (count > 0 && GetItem(count - 1) && GetItem(count - 1)->IsComment()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_LAST_ROW_COMMENT));
+        return false;
+    }
+    return true;
+}
+
+bool CFWCfgIDListSect::IsEqualList(CFWCfgIDListSect* other)
+{
+    if (!other || GetSubSectName().CompareNoCase(other->GetSubSectName()) != 0 ||
+        GetItemCount() != other->GetItemCount())
+        return false;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* mine = dynamic_cast<CFWCfgID*>(GetItem(i));
+        auto* theirs = dynamic_cast<CFWCfgID*>(other->GetItem(i));
+        if (mine && theirs && !mine->IsEqualId(theirs))
+            return false;
+    }
+    return true;
+}
+
+bool CFWCfgIDListSect::Parse()
+{
+    if (!m_owner || !GetDocument())
+        return false;
+    const CString listName = GetSubSectName();
+    const uint32_t count = Cfg_GetIdCount(listName);
+    CString comment;
+    int commentIndex = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgIdRec record{};
+        if (!Cfg_GetId(&origin, &record, listName, i))
+            return false;
+        // Identities of a tunnel or a remote ID belong to them.
+        if (record.connId || record.remoteId)
+            continue;
+        auto* id = static_cast<CFWCfgID*>(CreateItem());
+        if (!id)
+            return false;
+        record.name[sizeof(record.name) - 1] = '\0';
+        record.value[sizeof(record.value) - 1] = '\0';
+        id->SetDisabled(origin.disabled);
+        id->m_name = record.name;
+        id->SetType(static_cast<uint16_t>(record.type));
+        id->SetValue(record.value);
+        commentIndex = AttachComments(id, origin.line, comment, commentIndex);
+        id->SetPresent(1);
+    }
+    return true;
+}
+
+bool CFWCfgIDListSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (GetItemCount() == 0)
+        return true;
+    if (!m_owner || !GetDocument())
+        return false;
+    const bool xml = (flags & CFGWRITE_XML) != 0;
+    const bool own = JoinWrittenDocuments(documents) == GetDocument();
+    if (xml)
+        out += CString(IsDisabled() ? "  <IDList disabled=\"1\" " : "  <IDList ") + "Name=" + XmlQuote(GetSubSectName()) +
+               " >\r\n";
+    const unsigned place = static_cast<unsigned>(m_owner->IndexOfSubSect(this) + 1);
+    CString names;
+    int commentState = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* id = dynamic_cast<CFWCfgID*>(GetItem(i));
+        if (!id || id->IsAutoCreated() || WriteCommentGroup(id, out, commentState, flags))
+            continue;
+        if (own)
+            id->m_name.Format("id_%u_%u", place, static_cast<unsigned>(i));
+        else
+            id->m_name.Format("id_%u_%u_%u", 2u, place, static_cast<unsigned>(i));
+        names += id->m_name + " ";
+        const CString text = xml ? id->GetXml(flags) : id->GetCfgText();
+        if (!text.IsEmpty())
+            out += CString("  ") + (id->IsDisabled() && !xml ? "REM " : "") + text;
+    }
+    const CString& comment = GetSubSectComment();
+    if (!comment.IsEmpty())
+        out += xml ? CString("  <!--   # ") + XmlCommentText(comment) + " --> \r\n" : CString("  # ") + comment + "\r\n";
+    if (xml)
+        out += "  </IDList>";
+    else
+        out += CString(IsDisabled() ? "  REM " : "") + "  IDLIST " + GetSubSectName() + " " + names;
+    out += "\r\n\r\n";
+    return true;
+}
+
+// ---- the group of lists ----
+
+CFWCfgIDListsSect::CFWCfgIDListsSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection)
+    : CFWCfgSectGroup(document, parentSection, 0), m_owner(owner)
+{
+    SetName("IDLISTS");
+    SetFlags(kGroup | kInitValue);
+}
+
+CFWCfgSect* CFWCfgIDListsSect::GetParentObject() const { return m_owner; }
+
+bool CFWCfgIDListsSect::IsSubSectUnique(CFWCfgSect* subSect)
+{
+    auto* list = dynamic_cast<CFWCfgIDListSect*>(subSect);
+    if (!list)
+        return false;
+    for (int i = 0; i < GetSubSectCount(); ++i) {
+        auto* other = dynamic_cast<CFWCfgIDListSect*>(GetSubSect(i));
+        if (other && other != list && list->IsEqualList(other))
+            return false;
+    }
+    if (auto* parent = dynamic_cast<CFWCfgSectGroup*>(GetParentSection()))
+        return parent->IsSubSectUnique(subSect);
+    return true;
+}
+
+bool CFWCfgIDListsSect::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    const uint32_t count = Cfg_GetIdListCount();
+    CString comment;
+    int commentIndex = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgIdListRec record{};
+        if (!Cfg_GetIdList(&origin, &record, i))
+            return false;
+        record.name[sizeof(record.name) - 1] = '\0';
+        auto* list = new CFWCfgIDListSect(document, this);
+        AddSubSect(list);
+        list->SetName(CString("IDLIST_") + record.name);
+        list->RenameSubSect(record.name);
+        list->SetDisabled(origin.disabled);
+        commentIndex = AttachSubSectComments(list, origin.line, comment, commentIndex);
+    }
+    // Every list holds its identities before any is compared: a list checked against one
+    // still empty kept a name clash with a list that then went as its copy.
+    bool parsed = true;
+    for (int i = 0; i < GetSubSectCount(); ++i)
+        parsed = GetSubSect(i)->Parse() && parsed;
+    for (int i = 0; i < GetSubSectCount();) {
+        CFWCfgSect* list = GetSubSect(i);
+        if (!IsSubSectUnique(list)) {
+            if (m_owner)
+                m_owner->NoteMerged();
+            RemoveSubSect(list);
+            continue;
+        }
+        try {
+            CheckUniqueSubSect(list);
+        } catch (CFWCfgSubSectException* e) {
+            HandleCfgSubSectException(e);
+        }
+        ++i;
+    }
+    return parsed;
+}
+
+// ---- remote identities ----
+
+CFWCfgRemoteID::~CFWCfgRemoteID() { WipeSecretText(m_key); }
+
+CString CFWCfgRemoteID::GetEncodingText() const { return m_encoding == 0 ? "ASCII" : m_encoding == 1 ? "HEX" : ""; }
+
+bool CFWCfgRemoteID::Validate()
+{
+    SetErrorText(CString());
+    const int any = CFGSTR_BLANKS_OK | CFGSTR_BACKSLASH_OK | CFGSTR_QUOTE_OK;
+    CString error;
+    if (!ValidateStringValue(m_idValue, LoadStringFormat(IDS_CFG_ID), 256, error, any) ||
+        !ValidateStringValue(m_key, LoadStringFormat(IDS_CFG_SHARED_SECRET), 256, error,
+                             m_encoding == 1 ? CFGSTR_BLANKS_OK : any)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+CFWCfgRemoteIDSect::CFWCfgRemoteIDSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection)
+    : CFWCfgIPsecSubSect(document, owner, parentSection, "REMOTEID", "")
+{
+    SetFlags(kNamedSubSect);
+}
+
+bool CFWCfgRemoteIDSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    CString comment;
+    int commentIndex = 0;
+    auto record = std::make_unique<CfgRemoteIdRec>();
+    const CfgRecordWipe<CfgRemoteIdRec> wipe(record.get());
+    for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) {
+        CfgOrigin origin{};
+        if (!Cfg_GetRemoteId(&origin, record.get(), i))
+            return false;
+        auto* remote = static_cast<CFWCfgRemoteID*>(CreateItem());
+        if (!remote)
+            return false;
+        record->idValue[sizeof(record->idValue) - 1] = '\0';
+        record->key[sizeof(record->key) - 1] = '\0';
+        remote->SetDisabled(origin.disabled);
+        remote->SetIdType(static_cast<uint16_t>(record->idType));
+        remote->SetIdValue(record->idValue);
+        remote->SetEncoding(record->hexKey ? 1 : 0);
+        remote->SetKey(record->key);
+        commentIndex = AttachComments(remote, origin.line, comment, commentIndex);
+        remote->SetPresent(1);
+    }
+    return true;
+}
+
+bool CFWCfgRemoteIDSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (!GetDocument())
+        return false;
+    JoinWrittenDocuments(documents);
+    if (GetItemCount() == 0)
+        return true;
+    if (flags & CFGWRITE_XML)
+        WriteXml(out);
+    else
+        WriteCfg(out, flags);
+    out += "\r\n";
+    return true;
+}
+
+void CFWCfgRemoteIDSect::WriteCfg(CString& out, int flags)
+{
+    int commentState = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* remote = dynamic_cast<CFWCfgRemoteID*>(GetItem(i));
+        if (!remote || remote->IsAutoCreated())
+            continue;
+        // A disabled entry stays disabled on both of its lines.
+        const char* rem = remote->IsDisabled() ? "REM " : "";
+        CString id;
+        if (!remote->GetIdValue().IsEmpty()) {
+            id.Format("ID remote_id_%ld ", static_cast<long>(i));
+            out.AppendFormat("  %s%s%s \"%s\" REMOTE_ID\r\n", rem, static_cast<const char*>(id),
+                             static_cast<const char*>(remote->GetIdTypeText()),
+                             static_cast<const char*>(EscapeCfgString(remote->GetIdValue(), 0)));
+        }
+        if (WriteCommentGroup(remote, out, commentState, flags))
+            continue;
+        if (remote->GetEncoding() == 0)
+            out.AppendFormat("  %sREMOTE_ID PSK { %sASCII \"%s\" }\r\n", rem, static_cast<const char*>(id),
+                             static_cast<const char*>(EscapeCfgString(remote->GetKey(), 0)));
+        else if (remote->GetEncoding() == 1)
+            out.AppendFormat("  %sREMOTE_ID PSK { %sHEX \"0x%s\" }\r\n", rem, static_cast<const char*>(id),
+                             static_cast<const char*>(remote->GetKey()));
+    }
+}
+
+void CFWCfgRemoteIDSect::WriteXml(CString& out)
+{
+    CFWCfg* document = GetDocument();
+    // 9.x has remote identities only with IKEv2.
+    if (!document->HasCapability("IKEV2")) {
+        AddCfgMessageOnce(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_REMOTE_IDS_IGNORED));
+        return;
+    }
+    CFWCfgSect* keys = document->FindSection("PSK");
+    unsigned next = 0;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* remote = dynamic_cast<CFWCfgRemoteID*>(GetItem(i));
+        if (!remote || remote->IsAutoCreated())
+            continue;
+        if (remote->GetIdValue().IsEmpty()) {
+            CString text;
+            text.Format("remote_id_%ld: %s", static_cast<long>(i),
+                        static_cast<const char*>(LoadStringFormat(IDS_CFG_REMOTE_ID_NO_IDENTITY)));
+            AddCfgMessage(CFGMSG_WARNING, text);
+            continue;
+        }
+        CString keyName;
+        if (!remote->GetKey().IsEmpty()) {
+            do
+                keyName.Format("RemoteIDKey_%u", next++);
+            while (keys && keys->FindItemInherited(keyName, true));
+            const bool hex = remote->GetEncoding() == 1;
+            CString element = "  <PSK ";
+            AppendXmlAttr(element, "Name", keyName);
+            AppendXmlAttr(element, "Type", hex ? "HEX" : "ASCII");
+            AppendXmlAttr(element, hex ? "PSKHex" : "PSKAscii", remote->GetKey());
+            out += element + "/>\r\n";
+            WipeSecretText(element);
+        }
+        CString element = "  <RemoteIDList ";
+        AppendXmlAttr(element, "Type", XmlIdType(remote->GetIdType()));
+        AppendXmlAttr(element, "Value", remote->GetIdValue());
+        if (!keyName.IsEmpty())
+            AppendXmlAttr(element, "Key", keyName);
+        if (!remote->GetOwnComment().IsEmpty())
+            AppendXmlAttr(element, "Comments", remote->GetOwnComment());
+        AppendXmlEntryState(element, remote);
+        out += element + "/>\r\n";
+    }
+}

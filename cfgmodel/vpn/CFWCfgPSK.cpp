@@ -1,0 +1,138 @@
+#include "cfgmodel/vpn/CFWCfgPSK.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgAccessors.h"
+
+#include <memory>
+#include <vector>
+
+CFWCfgPSK::~CFWCfgPSK() { WipeSecretText(m_key); }
+
+void CFWCfgPSK::SetKey(const CString& key)
+{
+    if (!SetSecret(m_key, key))
+        return;
+    if (m_encoding == CFGPSK_HEX && m_key.GetLength() >= 2 && m_key[0] == '0' && (m_key[1] == 'x' || m_key[1] == 'X')) {
+        CString digits = m_key.Mid(2);
+        WipeSecretText(m_key);
+        m_key = digits;
+        WipeSecretText(digits);
+    }
+}
+
+CString CFWCfgPSK::GetEncodingText() const
+{
+    return m_encoding == CFGPSK_ASCII ? "ASCII" : m_encoding == CFGPSK_HEX ? "HEX" : "";
+}
+
+bool CFWCfgPSK::IsEqualKey(const CFWCfgPSK* other) const
+{
+    return IsEqual(other) && m_encoding == other->m_encoding && m_key == other->m_key;
+}
+
+bool CFWCfgPSK::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = GetName();
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_PRESHARED_KEY), 32, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    auto* section = dynamic_cast<CFWCfgIPsecSubSect*>(GetSection());
+    if (section && !section->CheckNameFree(this)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(GetName())));
+        return false;
+    }
+    // Quotes and backslashes came with the 8.50.01 parser, for ASCII keys only.
+    int rules = CFGSTR_BLANKS_OK;
+    CFWCfg* document = GetDocument();
+    if (document && document->GetFirmwareVersion() >= 8500100 && m_encoding == CFGPSK_ASCII)
+        rules |= CFGSTR_BACKSLASH_OK | CFGSTR_QUOTE_OK;
+    if (!ValidateStringValue(m_key, LoadStringFormat(IDS_CFG_SHARED_SECRET), 256, error, rules)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgPSK::GetCfgText() const
+{
+    CString line;
+    if (m_encoding == CFGPSK_ASCII)
+        line.Format("AUTH %s PSK { %s \"%s\" }\r\n", static_cast<const char*>(GetName()), "ASCII",
+                    static_cast<const char*>(EscapeCfgString(m_key, 0)));
+    else if (m_encoding == CFGPSK_HEX)
+        line.Format("AUTH %s PSK { %s \"0x%s\" }\r\n", static_cast<const char*>(GetName()), "HEX",
+                    static_cast<const char*>(m_key));
+    return line;
+}
+
+CString CFWCfgPSK::GetXml(int)
+{
+    CString xml = "<PSK ";
+    if (!GetName().IsEmpty())
+        AppendXmlAttr(xml, "Name", GetName());
+    if (m_encoding == CFGPSK_ASCII) {
+        AppendXmlAttr(xml, "Type", "ASCII");
+        AppendXmlAttr(xml, "PSKAscii", m_key);
+    } else if (m_encoding == CFGPSK_HEX) {
+        AppendXmlAttr(xml, "Type", "HEX");
+        AppendXmlAttr(xml, "PSKHex", m_key);
+    }
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return xml;
+}
+
+CFWCfgItem* CFWCfgPSKSect::CreateItem() { return new CFWCfgPSK(this); }
+
+bool CFWCfgPSKSect::IsItemUnique(CFWCfgItem* entry)
+{
+    auto* key = dynamic_cast<CFWCfgPSK*>(entry);
+    if (!key)
+        return false;
+    std::vector<CFWCfgItem*> named;
+    GetItemsNamed(key->GetName(), named);
+    for (CFWCfgItem* other : named) {
+        if (other != key && key->IsEqualKey(dynamic_cast<CFWCfgPSK*>(other)))
+            return false;
+    }
+    return IsUniqueInParent(entry);
+}
+
+bool CFWCfgPSKSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    CString comment;
+    int commentIndex = 0;
+    const uint32_t count = Cfg_GetPskCount();
+    // The record holds a key text of up to 8 KB: off the stack, wiped after each row.
+    auto record = std::make_unique<CfgPskRec>();
+    const CfgRecordWipe<CfgPskRec> wipe(record.get());
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        if (!Cfg_GetPsk(&origin, record.get(), i))
+            return false;
+        auto* key = static_cast<CFWCfgPSK*>(CreateItem());
+        if (!key)
+            return false;
+        record->name[sizeof(record->name) - 1] = '\0';
+        record->key[sizeof(record->key) - 1] = '\0';
+        key->SetDisabled(origin.disabled);
+        key->SetName(record->name);
+        key->SetEncoding(record->hexKey ? CFGPSK_HEX : CFGPSK_ASCII);
+        key->SetKey(record->key);
+        commentIndex = AttachComments(key, origin.line, comment, commentIndex);
+        KeepLoaded(key, true);
+    }
+    return true;
+}
