@@ -150,8 +150,9 @@ TEST_F(RuleSetsRecords, PipeRulePartsTheModelDoesNotHoldAreNamedAndTheirLineMark
             if (expected.find('|', start) == std::string::npos)
                 break;
         }
-        if (expected.empty())
+        if (expected.empty()) {
             EXPECT_EQ(std::string::npos, messages.find("WARNING")) << messages;
+        }
         EXPECT_EQ(!expected.empty(), Marked(*doc, 2));
         EXPECT_EQ(c.error[0] == 0, entry->Validate());
         EXPECT_EQ(c.error, entry->GetErrorText().Str());

@@ -192,8 +192,9 @@ TEST(RuleSets, GeneratedNamesNeverRepeatAndSharedNamesAreMadeUnique)
         }
         ASSERT_EQ(expected, found.size());
         EXPECT_NE(found[0], found[1]);
-        if (expected == 4)
+        if (expected == 4) {
             EXPECT_NE(found[2], found[3]);
+        }
     }
     EXPECT_EQ("", fltest::XmlProblems(text));
     Messages();
@@ -230,8 +231,9 @@ TEST(RuleSets, TheParserGivesTheGoldens)
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
         const std::string written = rulesets::Write(*doc, flags);
         EXPECT_EQ(rulesets::Golden(name, written), written) << name;
-        if (flags)
+        if (flags) {
             EXPECT_EQ("", fltest::XmlProblems(written));
+        }
     }
     EXPECT_EQ("", Messages());
     EXPECT_FALSE(doc->IsTextModeOnly());
