@@ -67,6 +67,24 @@ struct RowCase {
     const char* xml;
 };
 
+// Load balancing reads and writes alike at every firmware version: the load-balancing block
+// holds the servers, so a line without it would name no address.
+const char kSlbRow[] =
+    "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { INTERVAL 5000 "
+    "MAXLOSS 3 PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2 } STICKINESS NET { NETSIZE 24 IDLETIMEOUT 40 "
+    "MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 } } farm 80";
+const char kSlbLine[] =
+    "NAME slb SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { "
+    "INTERVAL 5000 MAXLOSS 3  PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2  } STICKINESS NET { NETSIZE 24 "
+    "IDLETIMEOUT 40 MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 }  } farm 80\r\n";
+const char kSlbXml[] =
+    "<IPRule Name=\"slb\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+    "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
+    "SATTranslate=\"DestinationIP\" SLBMonitorTCP=\"True\" SLBTCPPollingInterval=\"5000\" SLBTCPMaxPollFails=\"3\" "
+    "SLBTCPPorts=\"80,443\" SLBMonitorPing=\"True\" SLBPingPollingInterval=\"2000\" SLBPingMaxPollFails=\"2\" "
+    "SLBStickiness=\"Net\" SLBNetSize=\"24\" SLBIdleTimeOut=\"40\" SLBMaxSlots=\"100\" "
+    "SLBDistribution=\"ConnectionRate\" SLBWindowTime=\"20\" SLBAddresses=\"farm\" SLBNewPort=\"80\" />\r\n";
+
 TEST(IPRules, EachActionWritesItsLineAndElement)
 {
     const RowCase cases[] = {
@@ -97,19 +115,8 @@ TEST(IPRules, EachActionWritesItsLineAndElement)
          "<IPRule Name=\"o\" Action=\"SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
          "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.0/28\" Service=\"all_services\" "
          "SATTranslate=\"DestinationIP\" SATTranslateToIP=\"web\" />\r\n"},
-        {"load balancing", 8600000,
-         "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { INTERVAL 5000 "
-         "MAXLOSS 3 PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2 } STICKINESS NET { NETSIZE 24 IDLETIMEOUT 40 "
-         "MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 } } farm 80",
-         "NAME slb SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { "
-         "INTERVAL 5000 MAXLOSS 3  PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2  } STICKINESS NET { NETSIZE 24 "
-         "IDLETIMEOUT 40 MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 }  } farm 80\r\n",
-         "<IPRule Name=\"slb\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
-         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
-         "SATTranslate=\"DestinationIP\" SLBMonitorTCP=\"True\" SLBTCPPollingInterval=\"5000\" SLBTCPMaxPollFails=\"3\" "
-         "SLBTCPPorts=\"80,443\" SLBMonitorPing=\"True\" SLBPingPollingInterval=\"2000\" SLBPingMaxPollFails=\"2\" "
-         "SLBStickiness=\"Net\" SLBNetSize=\"24\" SLBIdleTimeOut=\"40\" SLBMaxSlots=\"100\" "
-         "SLBDistribution=\"ConnectionRate\" SLBWindowTime=\"20\" SLBAddresses=\"farm\" SLBNewPort=\"80\" />\r\n"},
+        {"load balancing", 8600000, kSlbRow, kSlbLine, kSlbXml},
+        {"load balancing on 8.5 firmware", 8500000, kSlbRow, kSlbLine, kSlbXml},
         {"multiplex pairs in the text's order", 8700000,
          "NAME m SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }, { IFACE dmz }",
          "NAME m SAT     any 0.0.0.0/0 any 0.0.0.0/0 All MULTIPLEX { SATMETHOD ALLTOONE } { IFACE lan IPADDR 10.0.0.1 }, "
