@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -271,12 +272,15 @@ void Simulator::Wake() {
 }
 
 void Simulator::RecordEvent(Event e) {
+    // A copy only for an observer: record payloads can be large.
+    std::optional<Event> observed;
+    if (observer_) observed = e;
     {
         std::lock_guard<std::mutex> g(lock_);
-        events_.push_back(e);
+        events_.push_back(std::move(e));
     }
     changed_.notify_all();
-    if (observer_) observer_(e);
+    if (observed) observer_(*observed);
 }
 
 std::vector<Event> Simulator::EventsOf(EventKind kind) const {
