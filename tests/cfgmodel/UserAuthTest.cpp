@@ -8,13 +8,13 @@
 #include <string>
 
 #include "ReportTexts.h"
+#include "SeedEnvironmentFixture.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgPassword.h"
 #include "cfgmodel/auth/CFWCfgRadiusServer.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/auth/CFWCfgUserDB.h"
-#include "link/crypto/SeedFile.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"
 
@@ -114,26 +114,6 @@ std::string DecodeWithOpenssl(const std::string& encoded, const std::string& key
 // A generator and the PasswordEncodingKey setting for "crypt1:" texts, in a folder of the test.
 class PasswordKey {
 public:
-    class Environment : public SeedEnvironment {
-    public:
-        explicit Environment(std::string dir) : m_dir(std::move(dir)) {}
-        std::string InstallDir() override { return m_dir; }
-        std::string UserName() override { return "tester"; }
-        std::string ComputerName() override { return "box"; }
-        uint32_t ThreadId() override { return 1; }
-        uint32_t ProcessId() override { return 2; }
-        uint32_t TickCount() override { return 3; }
-        bool SystemRandom(uint8_t* out, size_t len) override
-        {
-            for (size_t i = 0; i < len; ++i)
-                out[i] = static_cast<uint8_t>(i * 5 + 3);
-            return true;
-        }
-
-    private:
-        std::string m_dir;
-    };
-
     explicit PasswordKey(const char* key) : m_env(m_dir.path())
     {
         setenv("FERRYLIFT_REGISTRY_DIR", m_dir.path().c_str(), 1);
@@ -151,7 +131,7 @@ public:
 
 private:
     fltest::TempDir m_dir;
-    Environment m_env;
+    cfgmodeltest::TestSeedEnvironment m_env;
 };
 
 constexpr const char* kKey = "0123456789abcdef";
