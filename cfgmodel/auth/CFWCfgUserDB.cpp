@@ -168,7 +168,7 @@ CFWCfgSect* CFWCfgUserDBSect::GetParentObject() const { return m_owner; }
 bool CFWCfgUserDBSect::IsEqualDb(CFWCfgUserDBSect* other)
 {
     if (!other || GetSubSectName().CompareNoCase(other->GetSubSectName()) != 0 ||
-        GetItemCount() != other->GetItemCount())
+        IsDisabled() != other->IsDisabled() || GetItemCount() != other->GetItemCount())
         return false;
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* mine = dynamic_cast<CFWCfgUser*>(GetItem(i));
@@ -230,9 +230,10 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     if (!comment.IsEmpty())
         out += xml ? CString("<!--   #") + XmlCommentText(comment) + " -->\r\n" : CString("  #") + comment + "\r\n";
     if (xml)
-        out += CString("  <LocalUserDatabase Name=") + XmlQuote(GetSubSectName()) + ">\r\n";
+        out += CString("  <LocalUserDatabase Name=") + XmlQuote(GetSubSectName()) +
+               (IsDisabled() ? " disabled=\"1\">\r\n" : ">\r\n");
     else
-        out += CString("  NAME ") + GetSubSectName() + "\r\n\r\n";
+        out += CString(IsDisabled() ? "  REM NAME " : "  NAME ") + GetSubSectName() + "\r\n\r\n";
     int commentState = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
         CFWCfgItem* user = GetItem(i);
@@ -345,6 +346,7 @@ bool CFWCfgUserDBListSect::Parse()
         AddSubSect(db);
         db->SetName(CString("USERDB_") + name);
         db->RenameSubSect(name);
+        db->SetDisabled(origin.disabled);
         commentIndex = AttachSubSectComments(db, origin.line, comment, commentIndex);
     }
     // Every database holds its users before any is compared: one compared while still

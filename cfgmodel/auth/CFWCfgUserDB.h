@@ -69,17 +69,21 @@ class CFWCfgUserDBSect : public CFWCfgSect {
 public:
     CFWCfgUserDBSect(CFWCfg* document, CFWCfgUserDBListSect* owner, CFWCfgSect* parentSection);
 
-    bool IsDisabled() const override { return false; }
+    // A database whose NAME line was under REM: its users stay read, and both writers keep it
+    // switched off.
+    bool IsDisabled() const override { return m_disabled != 0; }
+    void SetDisabled(int disabled) { SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
     CFWCfgSect* GetParentObject() const override;
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
     bool Parse() override;
     CFWCfgItem* CreateItem() override { return new CFWCfgUser(this); }
     int Link() override { return 0; }
-    // The same name (any case) and users equal in order.
+    // The same name (any case), the same state and users equal in order.
     bool IsEqualDb(CFWCfgUserDBSect* other);
 
 private:
     CFWCfgUserDBListSect* m_owner;
+    uint32_t m_disabled = 0;
 };
 
 class CFWCfgUserDBListSect : public CFWCfgSectGroup {

@@ -3,6 +3,7 @@
 // every agent and source, their checks, and the 8.x text read back as the same objects.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/auth/CFWCfgUserDB.h"
 #include "platform/Settings.h"
+#include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -263,6 +265,27 @@ TEST(UserAuth, ChildDatabasesEqualToTheParentsAreDroppedAndPasswordCaseCounts)
         // The rule of the child finds the parent's database when its own went.
         EXPECT_NE(nullptr, child->FindSubSect("USERDBLIST", "staff", true));
     }
+}
+
+// A database whose NAME line is under REM stays switched off in both forms and reads back so.
+TEST(UserAuth, ADisabledDatabaseStaysDisabled)
+{
+    auto doc = LoadAuth(Section("USERDB", "NAME on\r\nUSERNAME \"a\" PASSWORD \"p\"\r\n"
+                                          "REM NAME off\r\nUSERNAME \"b\" PASSWORD \"q\"\r\n"));
+    ASSERT_NE(nullptr, Db(*doc, "off"));
+    EXPECT_TRUE(Db(*doc, "off")->IsDisabled());
+    EXPECT_FALSE(Db(*doc, "on")->IsDisabled());
+    const std::string cfg = Write(*doc, 0);
+    EXPECT_NE(std::string::npos, cfg.find("USERDB\r\n  REM NAME off\r\n\r\n  USERNAME \"b\" PASSWORD \"q\" \r\nEND")) << cfg;
+    const std::string xml = Write(*doc, kXml);
+    EXPECT_NE(std::string::npos, xml.find("<LocalUserDatabase Name=\"off\" disabled=\"1\">")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("<LocalUserDatabase Name=\"on\">")) << xml;
+    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
+    again->CreateDefaultSections();
+    ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
+    ASSERT_NE(nullptr, Db(*again, "off"));
+    EXPECT_TRUE(Db(*again, "off")->IsDisabled());
+    EXPECT_EQ(1, Db(*again, "off")->GetItemCount());
 }
 
 TEST(UserAuth, UsersWriteTheirPasswordsAsReadOrEncoded)
@@ -552,6 +575,66 @@ TEST(UserAuth, RuleChecksInOrder)
         EXPECT_EQ(*c.error == '\0', rule->Validate());
         EXPECT_EQ(c.error, rule->GetErrorText().Str());
     }
+}
+
+// ---- whole fixtures ----
+
+// Both server lists, two databases (the guest's password kept as the "crypt1:" text of the test
+// key and block) and rules of every agent and source (userauth.cfg); names, secrets, passwords,
+// groups, realms and comments with quotes, '<', '&', "--" and bytes above 127
+// (userauth-hostile.cfg). Goldens of both forms; the 8.x text reads back to the same text and
+// the same records, and the XML is well-formed.
+TEST(UserAuth, FixturesMatchTheReviewedGoldens)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/";
+    std::vector<std::string> xmls;
+    for (const std::string name : {"userauth", "userauth-hostile"}) {
+        SCOPED_TRACE(name);
+        const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
+        ASSERT_FALSE(input.empty());
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
+        doc->CreateDefaultSections();
+        ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
+        std::string messages;
+        std::string cfg, xml;
+        {
+            cfgmodeltest::MessageLog log;
+            cfg = Write(*doc, 0);
+            xml = Write(*doc, kXml);
+            messages = log.all;
+        }
+        for (const auto& [file, out] : {std::pair{name + ".cfg", cfg}, std::pair{name + ".xml", xml}}) {
+            if (update)
+                fltest::WriteFile(folder + "golden/" + file, out);
+            else
+                EXPECT_EQ(fltest::ReadFile(folder + "golden/" + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
+        }
+        EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(input, *doc, messages)) << messages;
+        auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
+        again->CreateDefaultSections();
+        ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
+        EXPECT_EQ(cfg, Write(*again, 0));
+        EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(cfg, *again, ""));
+        xmls.push_back(xml);
+    }
+
+    // The guest's text is the test key's encoding, and openssl gives the password back.
+    const uint8_t key[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+    const uint8_t block[8] = {1, 2, 3, 4, 250, 251, 252, 253};
+    char encoded[128] = {};
+    ASSERT_EQ(1, EncryptPasswordWith(encoded, sizeof encoded, "gu3st-pw", key, block));
+    EXPECT_NE(std::string::npos, xmls[0].find(std::string("Password=\"") + encoded + "\"")) << encoded;
+    std::string skip;
+    const std::string plain = DecodeWithOpenssl(encoded, kKey, skip);
+    if (skip.empty()) {
+        EXPECT_EQ("gu3st-pw", plain);
+    }
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
 }
 
 }  // namespace
