@@ -362,7 +362,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
+    EXPECT_EQ("USERDBLIST HWM DEVICEMONITOR "
               "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
               "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);

@@ -4,6 +4,7 @@
 // with reviewed goldens in tests/cfgmodel/golden/ (FL_UPDATE_GOLDENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint32_t kVpn = 0x1;
 constexpr uint32_t kIkev2 = 0x1000;
+constexpr uint32_t kXauth = 0x40;
 
 struct Written {
     std::string text;
@@ -129,6 +131,47 @@ std::vector<std::string> Records(const std::string& text, uint32_t capabilities)
         Cfg_GetRemoteId(&origin, r.get(), i);
         line(origin, "remote " + std::to_string(r->idType) + ":" + r->idValue + " hex=" + std::to_string(r->hexKey) +
                          " key#" + hash(r->key));
+    }
+    for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
+        CfgOrigin origin{};
+        auto r = std::make_unique<CfgTunnelRec>();
+        if (!Cfg_GetTunnel(&origin, r.get(), i)) {
+            out.push_back("tunnel " + std::to_string(i) + " not handed out");
+            continue;
+        }
+        const CfgTunnelAuthRec& a = r->auth;
+        // The AUTH name is made anew at each write: a per-connection copy "k_<n>" names key k.
+        std::string key = a.entryName;
+        if (a.connAuth) {
+            while (!key.empty() && std::isdigit(static_cast<unsigned char>(key.back())))
+                key.pop_back();
+            while (!key.empty() && key.back() == '_')
+                key.pop_back();
+        }
+        std::string roots;
+        for (uint32_t k = 0; k < a.rootCertCount; ++k)
+            roots += std::string(" ") + a.rootCerts[k];
+        auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+        line(origin, std::string("tunnel ") + r->name + " ike=" + r->ikeProposalList + " esp=" + r->ipsecProposalList +
+                         " dns=" + std::to_string(r->gatewayByDns) + ":" + r->gatewayDns + " gw=" + text(r->gateway) +
+                         " xauth=" + std::to_string(r->xauth) + std::to_string(r->xauthClient) + " user=" + r->xauthUser +
+                         " password#" + hash(r->xauthPassword) + " ip=" + r->localIp + "/" + r->slaveLocalIp + "/" +
+                         r->sharedLocalIp + " nets=" + text(r->localNet) + ">" + text(r->remoteNet) +
+                         " mtu=" + std::to_string(r->mtu) + " pbr=" + text(r->routingTable) +
+                         " mode=" + std::to_string(r->encapsulation) + " cfgmode=" + std::to_string(r->configMode) +
+                         " open=" + std::to_string(r->forceOpen) + " dpd=" + std::to_string(r->deadPeerDetection) +
+                         " eap=" + std::to_string(r->eap) + " scip=" + std::to_string(r->scip) +
+                         " max=" + std::to_string(r->maxIpsecPerIke) + "/" + std::to_string(r->maxIpsecLimitViolations) +
+                         " aggr=" + std::to_string(r->aggressiveMode) + " sa=" + std::to_string(r->saGranularity) +
+                         " natt=" + std::to_string(r->natTraversal) + " pfs=" + std::to_string(r->pfs) + "/" +
+                         std::to_string(r->pfsGroup) + " ike-group=" + std::to_string(r->ikeGroup) +
+                         " pad=" + std::to_string(r->dontVerifyPad) + " dhcp=" + std::to_string(r->dhcpOverIpsec) +
+                         " route=" + std::to_string(r->addRoute) + " keepalive=" + std::to_string(r->keepalive) + ":" +
+                         r->keepaliveSource + ">" + r->keepaliveDest + " auth=" + std::to_string(a.kind) + ":" + key +
+                         " host=" + a.hostCert + " roots=" + roots + " idlist=" + a.idList +
+                         " local-id=" + std::to_string(a.localIdType) + ":" + a.localIdValue +
+                         " enforce=" + std::to_string(a.localIdEnforce));
+        Cfg_FreeTunnel(&r->auth);
     }
     Cfg_Cleanup();
     return out;
@@ -273,7 +316,9 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
     } fixtures[] = {{"ipsec", kVpn, nullptr},
                     {"ipsec-hostile", kVpn, nullptr},
                     {"ipsec-keys", kVpn, "ldap Dir.Example.com "},
-                    {"ipsec-remote", kVpn | kIkev2, nullptr}};
+                    {"ipsec-remote", kVpn | kIkev2, nullptr},
+                    {"ipsec-tunnels", kVpn | kXauth, nullptr},
+                    {"ipsec-tunnels-ikev2", kVpn | kIkev2, nullptr}};
     for (const auto& [name, capabilities, merged] : fixtures) {
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
@@ -304,6 +349,34 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
     if (!fltest::HaveTool("xmllint"))
         GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
+}
+
+// Tunnels are interfaces: a group and a route naming them load and convert, the document
+// stays editable, and the model's 8.x text is read again to the same bytes.
+TEST(IPsecParser, TunnelsAreInterfacesAndTheirTextIsAFixedPoint)
+{
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/";
+    for (const auto& [name, capabilities] : {std::pair{"ipsec-tunnels", kVpn | kXauth},
+                                             std::pair{"ipsec-tunnels-ikev2", kVpn | kIkev2}}) {
+        SCOPED_TRACE(name);
+        const std::string input = fltest::ReadFile(folder + name + ".cfg");
+        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+        EXPECT_FALSE(doc.IsTextModeOnly()) << doc.GetParserOutput();
+        CFWCfgSect* tunnels = doc.FindSection("VPNIFACES");
+        ASSERT_NE(nullptr, tunnels);
+        ASSERT_LT(0, tunnels->GetItemCount());
+        EXPECT_EQ(tunnels->GetItem(0), doc.FindInterface(tunnels->GetItem(0)->GetName()));
+        Written first = LoadAndWrite(input, capabilities);
+        Written second = LoadAndWrite(first.text, capabilities);
+        ASSERT_TRUE(second.loaded) << second.parserOutput;
+        EXPECT_EQ(first.text, second.text);
+    }
+    Written groups = LoadAndWrite(fltest::ReadFile(folder + "ipsec-tunnels.cfg"), kVpn | kXauth);
+    EXPECT_NE(std::string::npos, groups.text.find("  vpns  branch,second\r\n"));
+    EXPECT_NE(std::string::npos, groups.xml.find("<InterfaceGroup Name=\"vpns\" Members=\"branch,second\" "));
+    EXPECT_NE(std::string::npos, groups.xml.find("<Route Network=\"172.30.0.0/16\" Interface=\"branch\" "));
 }
 
 TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)
