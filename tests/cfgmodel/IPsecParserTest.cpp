@@ -313,23 +313,41 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
         std::string name;
         uint32_t capabilities;
         const char* merged;  // a record the same as an earlier one (any case), written once
-    } fixtures[] = {{"ipsec", kVpn, nullptr},
-                    {"ipsec-hostile", kVpn, nullptr},
-                    {"ipsec-keys", kVpn, "ldap Dir.Example.com "},
-                    {"ipsec-remote", kVpn | kIkev2, nullptr},
-                    {"ipsec-tunnels", kVpn | kXauth, nullptr},
-                    {"ipsec-tunnels-ikev2", kVpn | kIkev2, nullptr}};
-    for (const auto& [name, capabilities, merged] : fixtures) {
+        // Whole gateways: their goldens stand in golden/e2e/ (which the validation's document
+        // test loads), with the outputs of a cluster's master and slave.
+        bool wholeGateway;
+    } fixtures[] = {{"ipsec", kVpn, nullptr, false},
+                    {"ipsec-hostile", kVpn, nullptr, false},
+                    {"ipsec-keys", kVpn, "ldap Dir.Example.com ", false},
+                    {"ipsec-remote", kVpn | kIkev2, nullptr, false},
+                    {"ipsec-tunnels", kVpn | kXauth, nullptr, true},
+                    {"ipsec-tunnels-ikev2", kVpn | kIkev2, nullptr, true}};
+    for (const auto& [name, capabilities, merged, wholeGateway] : fixtures) {
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
         ASSERT_FALSE(input.empty());
         Written written = LoadAndWrite(input, capabilities);
         ASSERT_TRUE(written.loaded) << written.parserOutput;
-        for (const auto& [file, out] : {std::pair{name + ".cfg", written.text}, std::pair{name + ".xml", written.xml}}) {
+        std::vector<std::pair<std::string, std::string>> outputs = {{name + ".cfg", written.text},
+                                                                     {name + ".xml", written.xml}};
+        if (wholeGateway) {
+            for (const auto& [suffix, flags] : {std::pair{"-master.xml", 0x5102}, std::pair{"-slave.xml", 0x6102}}) {
+                CFWCfg member("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities | 0x2, 8700000, nullptr, "",
+                              nullptr);
+                member.CreateDefaultSections();
+                ASSERT_EQ(1, member.Load(input.c_str())) << member.GetParserOutput();
+                CString out;
+                member.Write(out, flags, 4, "2024-05-06 07:08", nullptr);
+                outputs.push_back({name + suffix, out.Str()});
+                xmls.push_back(out.Str());
+            }
+        }
+        const std::string goldens = folder + (wholeGateway ? "golden/e2e/" : "golden/");
+        for (const auto& [file, out] : outputs) {
             if (update)
-                fltest::WriteFile(folder + "golden/" + file, out);
+                fltest::WriteFile(goldens + file, out);
             else
-                EXPECT_EQ(fltest::ReadFile(folder + "golden/" + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
+                EXPECT_EQ(fltest::ReadFile(goldens + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
         }
         // IKE lists write no proposal for the null cipher (9.x keeps it as NULLEnabled).
         std::vector<std::string> expected = Summaries(input);
@@ -377,6 +395,65 @@ TEST(IPsecParser, TunnelsAreInterfacesAndTheirTextIsAFixedPoint)
     EXPECT_NE(std::string::npos, groups.text.find("  vpns  branch,second\r\n"));
     EXPECT_NE(std::string::npos, groups.xml.find("<InterfaceGroup Name=\"vpns\" Members=\"branch,second\" "));
     EXPECT_NE(std::string::npos, groups.xml.find("<Route Network=\"172.30.0.0/16\" Interface=\"branch\" "));
+}
+
+// On an IKEv2 gateway a certificate tunnel's identity comes from its host certificate (made
+// here by openssl): a LOCAL_ID equal to the first alternative name is dropped at load and
+// written from the certificate again; an IPv6 first name (colons inside) is never taken.
+TEST(IPsecParser, CertificateTunnelsTakeTheirIdentityFromTheCertificate)
+{
+    if (!fltest::HaveTool("openssl"))
+        GTEST_SKIP() << "openssl is not installed: no certificate to read";
+    fltest::TempDir dir;
+    const std::string certs = dir.path() + "/Certificates/";
+    ASSERT_EQ(0, fltest::RunCommand({"mkdir", "-p", certs}).exitCode);
+    fltest::WriteFile(dir.path() + "/req.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\n");
+    for (const auto& [name, san] : {std::pair{"mail", "email:gw@example.com,DNS:gw.example.com"},
+                                    std::pair{"six", "IP:2001:db8::1,DNS:six.example.com"}}) {
+        const fltest::CommandResult r = fltest::RunCommand(
+            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+             certs + name + ".key", "-out", certs + name + ".cer", "-days", "30", "-subj", std::string("/CN=") + name,
+             "-addext", std::string("subjectAltName=") + san, "-config", dir.path() + "/req.cnf"});
+        ASSERT_EQ(0, r.exitCode) << r.err;
+    }
+    const std::string input =
+        "NETOBJECTS\r\n  lannet 10.0.0.0/24\r\nEND\r\n"
+        "CERTIFICATES\r\n  CERT mail { CERTFILE mail.cer PRIVKEYFILE mail.key }\r\n"
+        "  CERT six { CERTFILE six.cer PRIVKEYFILE six.key }\r\nEND\r\n" +
+        Ipsec("  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+              "  ALGORITHM hm HMAC TYPE \"hmac-sha1-96\"\r\n  LIFE l HARD 3600 0\r\n"
+              "  PROPOSAL i IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSAL e ESP CIPHER aes HMAC hm LIFE l\r\n"
+              "  PROPOSALLIST ikel i\r\n  PROPOSALLIST espl e\r\n  ID same EMAIL \"GW@example.com\"\r\n"
+              "  AUTH same-id CERT { HOSTCERT mail ROOTCERT six LOCAL_ID same CONN_AUTH }\r\n"
+              "  AUTH no-id CERT { HOSTCERT mail ROOTCERT six }\r\n"
+              "  AUTH v6 CERT { HOSTCERT six ROOTCERT mail }\r\n"
+              "  CONN a LOCAL_NET lannet REMOTE_NET 172.16.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH same-id\r\n"
+              "  CONN b LOCAL_NET lannet REMOTE_NET 172.17.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH no-id\r\n"
+              "  CONN c LOCAL_NET lannet REMOTE_NET 172.18.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH v6\r\n");
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | kIkev2, 8700000, nullptr, dir.path().c_str(),
+               nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+    CString text;
+    doc.Write(text, 0, 4, "2024-05-06 07:08", nullptr);
+    CString xml;
+    doc.Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
+    const std::string t = text.Str();
+    for (const char* tunnel : {"a", "b"}) {
+        SCOPED_TRACE(tunnel);
+        EXPECT_NE(std::string::npos,
+                  t.find(std::string("  ID loc_id_") + tunnel + " EMAIL \"gw@example.com\"  CONN_ID\r\n"))
+            << t;
+        EXPECT_NE(std::string::npos, t.find(std::string("LOCAL_ID loc_id_") + tunnel + " CONN_AUTH  }")) << t;
+    }
+    EXPECT_EQ(std::string::npos, t.find("loc_id_c")) << t;
+    EXPECT_EQ(std::string::npos, xml.Str().find("LocalIDType")) << xml.Str();
+    // The text reads again with the same identities.
+    const std::vector<std::string> records = Records(t, kVpn | kIkev2);
+    size_t withId = 0;
+    for (const std::string& record : records)
+        withId += record.find("local-id=2:gw@example.com") != std::string::npos;
+    EXPECT_EQ(2u, withId);
 }
 
 TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)
