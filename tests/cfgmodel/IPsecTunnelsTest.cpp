@@ -56,6 +56,18 @@ CfgTunnelRec Tunnel(const char* name, const char* key = "site", const char* loca
     return r;
 }
 
+// The lists and the key "site" the tunnels name, at lines 2 to 4.
+void AddGroupRecords()
+{
+    auto& next = cfgfake::Next();
+    next.ikeProposalLists.push_back({CfgOrigin{0, 2}, List("ike-list", true)});
+    next.ipsecProposalLists.push_back({CfgOrigin{0, 3}, List("esp-list", false)});
+    CfgPskRec key{};
+    Put(key.name, "site");
+    Put(key.key, kKey);
+    next.psks.push_back({CfgOrigin{0, 4}, key});
+}
+
 // How often the part stands in the text.
 size_t CountOf(const std::string& text, const std::string& part)
 {
@@ -72,13 +84,7 @@ protected:
         Make(capabilities, firmware);
         m_doc->AddSection(m_certs = new CFWCfgCertificatesSect(m_doc.get(), nullptr));
         m_doc->AddSection(m_group = new CFWCfgIPsecSect(m_doc.get(), nullptr));
-        auto& next = cfgfake::Next();
-        next.ikeProposalLists.push_back({CfgOrigin{0, 2}, List("ike-list", true)});
-        next.ipsecProposalLists.push_back({CfgOrigin{0, 3}, List("esp-list", false)});
-        CfgPskRec key{};
-        Put(key.name, "site");
-        Put(key.key, kKey);
-        next.psks.push_back({CfgOrigin{0, 4}, key});
+        AddGroupRecords();
     }
     void AddTunnel(const CfgTunnelRec& record, int32_t disabled = 0)
     {
@@ -387,13 +393,8 @@ TEST(IPsecTunnelsHostile, TextsStayInsideTheirAttributesAndComments)
         cfgfake::Reset();
         FlushCfgMessages();
         auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+        AddGroupRecords();
         auto& next = cfgfake::Next();
-        next.ikeProposalLists.push_back({CfgOrigin{0, 2}, List("ike-list", true)});
-        next.ipsecProposalLists.push_back({CfgOrigin{0, 3}, List("esp-list", false)});
-        CfgPskRec key{};
-        Put(key.name, "site");
-        Put(key.key, kKey);
-        next.psks.push_back({CfgOrigin{0, 4}, key});
         std::string input = "IPSEC\r\nx\r\nx\r\nx\r\n";
         int32_t line = 4;
         const int32_t comments = static_cast<int32_t>(hostile.size());
