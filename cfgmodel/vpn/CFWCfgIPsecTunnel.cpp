@@ -407,7 +407,7 @@ CString CFWCfgIPsecTunnel::GetIdLine(const CString& keyword, const CString& text
     return line;
 }
 
-void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, std::unordered_set<std::string>& authNames, int flags)
+void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int flags)
 {
     const bool xml = (flags & CFGWRITE_XML) != 0;
     CString keyText;  // masked in the XML comments
@@ -436,12 +436,14 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, std::unordered_set<std::str
         if (key) {
             CString name;
             CFWCfg* document = GetDocument();
-            for (long n = 0;; ++n) {
+            long& n = authNames.nextSuffix[LowerKey(key->GetName())];
+            for (;; ++n) {
                 name.Format("%s_%ld", static_cast<const char*>(key->GetName()), n);
-                if (!authNames.count(LowerKey(name)) && !(document && document->FindPsk(name, true)))
+                if (!authNames.made.count(LowerKey(name)) && !(document && document->FindPsk(name, true)))
                     break;
             }
-            authNames.insert(LowerKey(name));
+            ++n;
+            authNames.made.insert(LowerKey(name));
             m_pskAuthName = name;
             keyText = key->GetEncoding() == CFGPSK_HEX ? CString("0x") + key->GetKey() : EscapeCfgString(key->GetKey(), 0);
             if (key->GetEncoding() == CFGPSK_HEX)
@@ -839,7 +841,7 @@ bool CFWCfgVPNIfacesSect::Write(CString& out, CFWCfgDocList& documents, int flag
         return false;
     JoinWrittenDocuments(documents);
     const bool xml = (flags & CFGWRITE_XML) != 0;
-    std::unordered_set<std::string> authNames;
+    CFWCfgIPsecTunnel::AuthNames authNames;
     int commentState = 0;
     for (int i = 0; i < GetItemCount(); ++i) {
         CFWCfgItem* entry = GetItem(i);

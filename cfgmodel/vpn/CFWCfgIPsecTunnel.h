@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfgRef.h"
@@ -71,9 +72,15 @@ public:
     CString GetRoutingTable() const override { return m_routingTable; }
     void SetRoutingTable(const CString& name) override { SetString(m_routingTable, name); }
 
+    // The AUTH names one write has made: the names (lower case), and per key the next
+    // suffix to try, so that thousands of tunnels of one key take no quadratic time.
+    struct AuthNames {
+        std::unordered_set<std::string> made;
+        std::unordered_map<std::string, long> nextSuffix;
+    };
     // The ID and AUTH lines the CONN line refers to (as comments in XML, the key masked),
-    // with the AUTH name made for this write; `authNames` holds the names made so far.
-    void WriteAuthLines(CString& out, std::unordered_set<std::string>& authNames, int flags);
+    // with the AUTH name made for this write.
+    void WriteAuthLines(CString& out, AuthNames& authNames, int flags);
 
     // Fills the tunnel from the parser's record of the row at `line`.
     void Load(const CfgTunnelRec& record, int32_t line);
