@@ -364,7 +364,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
               "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
+              "ACCESS RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

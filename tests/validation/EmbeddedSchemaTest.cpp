@@ -14,6 +14,8 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/alg/AlgParams.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/Error.h"
@@ -1294,4 +1296,44 @@ TEST_F(FragmentDocumentTest, EveryAlgConverterWritesAnElementTheSchemaLoads) {
                                  "<include schema=\"Wardroot\" version=\"1.06.00\"/>\r\n" +
                                  body + "</configData>\r\n";
     EXPECT_EQ(LoadProblems("algs", document), std::vector<std::string>{}) << document;
+}
+
+// The router IDs the OSPF writer puts into RouterID all load into the gateway schema, and every
+// text the schema refuses (the 8.x check takes "12" and "5x") is left out by the writer (with an
+// ERROR). The schema's address rule is wider than the writer's: leading zeros, blanks and a
+// network load, but python3's ipaddress refuses them and a router ID is one address, so the
+// writer leaves them out too.
+TEST_F(FragmentDocumentTest, OspfRouterIdsTheWriterWritesAreTheOnesTheSchemaLoads) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    const std::string head = R"x(<configData><include schema="Wardhollow" version="9.15.00"/>
+<IP4Address Name="lannet" Address="10.0.0.0/24"/>
+<EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0"/>
+<Ethernet Name="lan" EthernetDevice="lan" IP="10.0.0.1" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False"/>
+)x";
+    const struct {
+        const char* text;
+        bool loads;  // the schema takes it
+    } cases[] = {{"10.1.1.1", true},   {"0.0.0.0", true},     {"255.255.255.255", true}, {"12", false},
+                 {"5x", false},        {"abc", false},        {"1.2.3.256", false},      {"1.2.3", false},
+                 {"4294967296", false}, {"1.2.3.4.5", false}, {"-1", false},            {"010.1.1.1", true},
+                 {"1.2.3.04", true},   {" 10.1.1.1", true},   {"10.1.1.1 ", true},       {"10.0.0.0/8", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        CString attribute;
+        AppendXmlAttr(attribute, "RouterID", CString(c.text));
+        const std::string body = "<OSPFProcess Name=\"p1\" " + std::string(attribute.Str()) +
+                                 ">\r\n<OSPFArea Name=\"bb\" AreaID=\"0.0.0.0\">\r\n"
+                                 "<OSPFInterface Interface=\"lan\"/>\r\n</OSPFArea>\r\n</OSPFProcess>\r\n";
+        const std::vector<std::string> problems = LoadProblems("ospf", head + body + "</configData>");
+        EXPECT_EQ(c.loads, problems.empty()) << (problems.empty() ? "" : problems.front());
+        if (IsXmlRouterId(CString(c.text))) {
+            EXPECT_TRUE(problems.empty());
+        }
+        if (!c.loads) {
+            EXPECT_FALSE(IsXmlRouterId(CString(c.text)));
+        }
+    }
 }
