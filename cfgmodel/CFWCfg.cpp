@@ -42,6 +42,7 @@
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgPipeRule.h"
+#include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
@@ -71,7 +72,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules, RuleTables };
 
 struct DefaultSection {
     const char* name;
@@ -116,7 +117,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Access},
     {"RULES", false, SectKind::Rules},
-    {"RULE_TABLES", false, SectKind::Stub},
+    {"RULE_TABLES", false, SectKind::RuleTables},
     {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::PipeRules},
     {"IDRULES", false, SectKind::IdRules},
@@ -508,6 +509,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::IgmpRules:
             section = new CFWCfgIGMPRulesSect(this);
+            break;
+        case SectKind::RuleTables:
+            section = new CFWCfgRuleTablesSect(this);
             break;
         }
         AddSection(section);

@@ -10,6 +10,7 @@
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
+#include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -485,8 +486,14 @@ CString CFWCfgIPRuleBase::GetXml(int)
                   m_action == CFGIPRULE_SLB_SAT       ? CString("SLB_SAT")
                   : m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("MultiplexSAT")
                                                         : GetActionKeyword());
-    if (m_action == CFGIPRULE_GOTO)
-        AppendXmlAttr(xml, "RuleSet", m_gotoRuleSet);
+    if (m_action == CFGIPRULE_GOTO) {
+        // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
+        // rule set bears without a word.
+        const CString target = FindRuleSetName(document, m_gotoRuleSet);
+        if (target.IsEmpty() && !m_gotoRuleSet.IsEmpty())
+            AddCfgItemMessage(CFGMSG_ERROR, this, "rule set " + m_gotoRuleSet + " does not exist");
+        AppendXmlAttr(xml, "RuleSet", target.IsEmpty() ? m_gotoRuleSet : target);
+    }
     if (HasPipes())
         AddCfgMessageOnce(CFGMSG_IGNORED, "built-in pipes");
     if (!scheduleName.IsEmpty())

@@ -364,7 +364,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("HWM DEVICEMONITOR "
               "DYNROUTINGPOLICY "
-              "RULE_TABLES REMOTES LINKMON ",
+              "REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

@@ -137,7 +137,7 @@ TEST(IPRules, EachActionWritesItsLineAndElement)
         {"plain NAT", 8700000, "NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL", "NAT     lan 10.0.0.0/24 wan 0.0.0.0/0 All \r\n",
          "<IPRule Action=\"NAT\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
          "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" />\r\n"},
-        {"goto", 8700000, "GOTO { TABLE web } lan 0.0.0.0/0 any 0.0.0.0/0 ALL",
+        {"goto", 8700000, "GOTO { TABLE web } lan 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nRULESET web\r\nRETURN any 0.0.0.0/0 any 0.0.0.0/0 ALL",
          "Goto { TABLE web }     lan 0.0.0.0/0 any 0.0.0.0/0 All \r\n",
          "<IPRule Action=\"Goto\" RuleSet=\"web\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" "
          "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" />\r\n"},

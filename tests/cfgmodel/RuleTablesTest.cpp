@@ -1,0 +1,120 @@
+// RULE_TABLES through the real parser: each table as a RULES block opened by its RULESET line
+// and as an IPRuleSet of its own, Goto targets in the table's own spelling (or an ERROR when no
+// table bears the name), renames that follow every Goto, and disabled rules.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/rules/CFWCfgRuleTables.h"
+#include "tests/cfgmodel/RuleSetsGolden.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kXml = 0x102;
+const char kAny[] = " any 0.0.0.0/0 any 0.0.0.0/0 ";
+
+std::unique_ptr<CFWCfg> LoadRules(const std::string& rules)
+{
+    FlushCfgMessages();
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    EXPECT_EQ(1, doc->Load((rulesets::kHead + rules).c_str())) << doc->GetParserOutput().Str();
+    return doc;
+}
+
+std::string Write(CFWCfg& doc, int flags, std::initializer_list<const char*> sections = {"RULES", "RULE_TABLES"})
+{
+    return WriteSections(doc, flags, sections);
+}
+
+TEST(RuleTables, WithoutTablesNothingIsWritten)
+{
+    auto doc = LoadRules("RULES\r\n  ALLOW lan lannet any 0.0.0.0/0 http\r\nEND\r\n");
+    for (int flags : {0, kXml})
+        EXPECT_EQ("", Write(*doc, flags, {"RULE_TABLES"})) << flags;
+    FlushCfgMessages();
+}
+
+// A table's comment line, its RULESET line and an empty line, its rows (a disabled one with
+// REM), END; in XML an IPRuleSet named after the table with the rules inside.
+TEST(RuleTables, TablesWriteTheirBlockAndTheirRuleSet)
+{
+    auto doc = LoadRules(std::string("RULES\r\n  GOTO { TABLE WEB }") + kAny + "ALL\r\n" +
+                         "  # the web \"servers\"\r\n  RULESET web\r\n  ALLOW" + kAny + "http\r\n" +
+                         "REM DROP" + kAny + "ALL\r\nEND\r\n");
+    EXPECT_EQ(
+        "RULES\r\n"
+        "  #the web \"servers\"\r\n"
+        "  RULESET web \r\n\r\n"
+        "  Allow     any 0.0.0.0/0 any 0.0.0.0/0 http \r\n"
+        "  REM Drop     any 0.0.0.0/0 any 0.0.0.0/0 All \r\n"
+        "END\r\n\r\n",
+        Write(*doc, 0, {"RULE_TABLES"}));
+    const std::string xml = Write(*doc, kXml);
+    EXPECT_NE(std::string::npos, xml.find("<IPRule Action=\"Goto\" RuleSet=\"web\" ")) << xml;
+    EXPECT_NE(std::string::npos,
+              xml.find("<!-- RULES -->\r\n  <IPRuleSet Name=\"web\" Comments=\"the web &quot;servers&quot;\" >\r\n"
+                       "  <IPRule Action=\"Allow\" "))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("Service=\"all_services\"  disabled=\"1\" />\r\n  </IPRuleSet>\r\n<!-- END -->"))
+        << xml;
+    EXPECT_EQ("", fltest::XmlProblems("<r>" + xml + "</r>"));
+    EXPECT_EQ("", FlushCfgMessages().Str());
+    // The 8.x text reads back as the same tables.
+    CString text;
+    ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+    FlushCfgMessages();
+    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    again->CreateDefaultSections();
+    ASSERT_EQ(1, again->Load(text.Str().c_str())) << again->GetParserOutput().Str();
+    EXPECT_EQ(Write(*doc, 0), Write(*again, 0));
+    FlushCfgMessages();
+}
+
+// A Goto to a name no table bears is written as given, with an ERROR naming the rule and the
+// target (the engine would take it without a word).
+TEST(RuleTables, AGotoToNoTableIsAnError)
+{
+    auto doc = LoadRules(std::string("RULES\r\n  NAME jump GOTO { TABLE nosuch }") + kAny + "ALL\r\n" +
+                         "  RULESET web\r\n  RETURN" + kAny + "ALL\r\nEND\r\n");
+    const std::string xml = Write(*doc, kXml);
+    EXPECT_NE(std::string::npos, xml.find("RuleSet=\"nosuch\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("ERROR: jump: rule set nosuch does not exist")) << xml;
+    FlushCfgMessages();
+}
+
+// Renaming web to www changes the Goto target of every rule that named web in any case, in
+// RULES and in every table, and no other rule.
+TEST(RuleTables, RenamingATableFollowsEveryGoto)
+{
+    auto doc = LoadRules(std::string("RULES\r\n  NAME a GOTO { TABLE web }") + kAny + "ALL\r\n" +
+                         "  NAME b GOTO { TABLE mail }" + kAny + "ALL\r\n" +
+                         "  RULESET web\r\n  RETURN" + kAny + "ALL\r\n" +
+                         "  RULESET mail\r\n  NAME c GOTO { TABLE WEB }" + kAny + "ALL\r\n" +
+                         "  NAME d GOTO { TABLE mail }" + kAny + "ALL\r\nEND\r\n");
+    CFWCfgSect* tables = doc->FindSection("RULE_TABLES");
+    ASSERT_NE(nullptr, tables);
+    ASSERT_EQ(2, tables->GetSubSectCount());
+    tables->FindSubSect("web")->RenameSubSect("www");
+    auto target = [&](CFWCfgSect* section, int index) {
+        return static_cast<CFWCfgIPRuleBase*>(section->GetItem(index))->GetGotoRuleSet().Str();
+    };
+    CFWCfgSect* rules = doc->FindSection("RULES");
+    CFWCfgSect* mail = tables->FindSubSect("mail");
+    EXPECT_EQ("www", target(rules, 0));
+    EXPECT_EQ("mail", target(rules, 1));
+    EXPECT_EQ("www", target(mail, 0));
+    EXPECT_EQ("mail", target(mail, 1));
+    const std::string xml = Write(*doc, kXml);
+    EXPECT_NE(std::string::npos, xml.find("<IPRuleSet Name=\"www\" ")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("ERROR")) << xml;
+    FlushCfgMessages();
+}
+
+}  // namespace
