@@ -32,6 +32,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/monitors/CFWCfgMonitors.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
@@ -64,7 +65,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings };
+enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, LinkMon, Hwm, DevMonitor };
 
 struct DefaultSection {
     const char* name;
@@ -91,8 +92,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
-    {"HWM", false, SectKind::Stub},
-    {"DEVICEMONITOR", false, SectKind::Stub},
+    {"HWM", false, SectKind::Hwm},
+    {"DEVICEMONITOR", false, SectKind::DevMonitor},
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
@@ -119,7 +120,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
     {"DHCPSERVER", false, SectKind::DhcpServer},
-    {"LINKMON", false, SectKind::Stub},
+    {"LINKMON", false, SectKind::LinkMon},
     {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
 };
 
@@ -480,6 +481,15 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::ThreshRules:
             section = new CFWCfgThreshRulesSect(this);
+            break;
+        case SectKind::LinkMon:
+            section = new CFWCfgLinkMonSect(this);
+            break;
+        case SectKind::Hwm:
+            section = new CFWCfgHWMSect(this);
+            break;
+        case SectKind::DevMonitor:
+            section = new CFWCfgDeviceMonitorSect(this);
             break;
         }
         AddSection(section);

@@ -362,9 +362,9 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
+    EXPECT_EQ("USERDBLIST IPSEC "
               "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
+              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {
