@@ -33,6 +33,8 @@
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 #include "cfgmodel/monitors/CFWCfgMonitors.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "cfgmodel/routing/CFWCfgDynRouting.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
@@ -65,7 +67,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, LinkMon, Hwm, DevMonitor };
+enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, LinkMon, Hwm, DevMonitor, DynRouting };
 
 struct DefaultSection {
     const char* name;
@@ -103,7 +105,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"BLACKLIST", false, SectKind::Blacklist},
     {"WHITELIST", false, SectKind::Whitelist},
     {"IDSGROUPS", false, SectKind::IdsGroups},
-    {"DYNROUTINGPOLICY", false, SectKind::Stub},
+    {"DYNROUTINGPOLICY", false, SectKind::DynRouting},
     {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::Stub},
     {"USERAUTHSERVERS", false, SectKind::Stub},
@@ -394,7 +396,7 @@ int CFWCfg::CreateDefaultSections()
             section = new CFWCfgPipesSect(this);
             break;
         case SectKind::Remotes:
-            section = new CFWCfgRemotesStubSect(this, parent);
+            section = new CFWCfgRemotesSect(this);
             break;
         case SectKind::UserAuthRules:
             section = new CFWCfgUserAuthRulesStubSect(this, parent);
@@ -490,6 +492,9 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::DevMonitor:
             section = new CFWCfgDeviceMonitorSect(this);
+            break;
+        case SectKind::DynRouting:
+            section = new CFWCfgDynRoutingPolicySect(this);
             break;
         }
         AddSection(section);

@@ -1,4 +1,4 @@
-// String-table ids of the monitors and remote management (texts in
+// String-table ids of the monitors, remote management and dynamic routing policies (texts in
 // resources/strings/cfgmodel-monitors.txt).
 #pragma once
 
@@ -16,5 +16,11 @@ enum : unsigned {
     IDS_CFG_REMOTE_LOG_IGNORED = 30151,  // remote-management logging has no 9.x form
     IDS_CFG_REMOTE_NOT_WRITTEN = 30152,  // a second management-protocol entry
     IDS_CFG_LINKMON_UNRESOLVED = 30153,  // hosts the model cannot hold
-    IDS_CFG_REMOTE_UNRESOLVED = 30154,   // an interface or network the model cannot hold
+    IDS_CFG_ENTRY_UNRESOLVED = 30154,    // a name the model cannot hold: the entry is left out
+    // Dynamic routing policies.
+    IDS_CFG_DRP_NO_SOURCE = 29254,
+    IDS_CFG_DRA_ROUTING = 29257,         // "Routing Actions"
+    IDS_CFG_DRP_NO_AS = 29269,
+    IDS_CFG_DRA_OSPF = 29271,            // "OSPF Actions"
+    IDS_CFG_DRP_NAMES_DROPPED = 30155,   // tables or interfaces left out of an action
 };

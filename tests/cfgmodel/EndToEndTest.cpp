@@ -363,8 +363,8 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST IPSEC "
-              "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES REMOTES ",
+              "ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

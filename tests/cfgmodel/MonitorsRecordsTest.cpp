@@ -2,6 +2,7 @@
 // the real parser never hands out (hosts the model cannot hold, stale policy handles).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgMonitors.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "cfgmodel/routing/CFWCfgDynRouting.h"
 #include "tests/support/CfgParserFake.h"
 
 namespace {
@@ -68,6 +71,92 @@ TEST_F(MonitorRecords, LinkMonitorHostsThatFindNothingAreKeptAndNamed)
               log.all);
     EXPECT_FALSE(monitor->Validate());
     EXPECT_EQ("No valid network is specified for this link monitor.", std::string(monitor->GetErrorText().Str()));
+}
+
+CfgRemoteRec Remote(const char* kind, const char* iface, const char* network, const char* receiver)
+{
+    CfgRemoteRec row{};
+    std::snprintf(row.kind, sizeof row.kind, "%s", kind);
+    row.iface = cfgfake::Text(iface);
+    row.network = cfgfake::Text(network);
+    std::snprintf(row.logOptions.receiver, sizeof row.logOptions.receiver, "%s", receiver);
+    std::snprintf(row.logOptions.severity, sizeof row.logOptions.severity, "notice");
+    row.log = 1;
+    return row;
+}
+
+// An interface or network that finds nothing: the row keeps its texts in 8.x, its line is
+// marked and the XML leaves it out naming it (written without them, it would open access
+// wider than the row did). Entries without a receiver file the log note once.
+TEST_F(MonitorRecords, RemoteEntriesThatFindNothingAreKeptAndNamed)
+{
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 5}, Remote("Configure", "nosuchif", "10.0.0.0/24", "none")});
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 6}, Remote("SNMP", "nosuchif", "10.0.0.0/24", "none")});
+    auto doc = Load();
+    const std::string text = SectionText(*doc, "REMOTES", 0);
+    EXPECT_NE(std::string::npos, text.find("  Configure  XLOG { Dest none notice }   nosuchif  10.0.0.0/24  \r\n")) << text;
+    EXPECT_EQ((std::vector<uint32_t>{5, 6}), doc->GetErrorLines());
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "REMOTES", kXml);
+    EXPECT_EQ(std::string::npos, xml.find("<RemoteMgmt")) << xml;
+    EXPECT_EQ("ERROR: remote entry Configure nosuchif 10.0.0.0/24: the interface \"nosuchif\" names nothing the "
+              "converter can hold; the entry is left out.\n"
+              "ERROR: remote entry SNMP nosuchif 10.0.0.0/24: the interface \"nosuchif\" names nothing the converter "
+              "can hold; the entry is left out.\n"
+              "IGNORED: Log parameters not configurable in 9.xx (can't be turned off)\n",
+              log.all);
+}
+
+CfgDynRoutingPolicyRec Policy(uintptr_t handle, const char* name, const char* source, int32_t fromTable)
+{
+    CfgDynRoutingPolicyRec row{};
+    row.handle = handle;
+    std::snprintf(row.name, sizeof row.name, "%s", name);
+    row.source = cfgfake::Text(source);
+    row.fromTable = fromTable;
+    return row;
+}
+
+// Generated names of unnamed filters; the handle keys the actions with all its bits.
+TEST_F(MonitorRecords, FilterNamesAndPointerSizedHandles)
+{
+    const uintptr_t wide = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100000001ull) : 0x10001u;
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(wide, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 4}, Policy(1, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 6}, Policy(7, "f_3", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 8}, Policy(8, "", "main", 1)});
+    CfgDrpExportOspfRec exportRow{};
+    std::snprintf(exportRow.process, sizeof exportRow.process, "ospf9");
+    exportRow.setRouteType = 3;
+    cfgfake::Next().drpExportOspfs[wide].push_back({CfgOrigin{0, 3}, exportRow});
+    auto doc = Load();
+    auto* policies = dynamic_cast<CFWCfgDynRoutingPolicySect*>(doc->FindSection("DYNROUTINGPOLICY"));
+    ASSERT_EQ(4, policies->GetFilterCount());
+    EXPECT_EQ("f_0", std::string(policies->GetFilter(0)->GetSubSectName().Str()));
+    EXPECT_EQ("f_1", std::string(policies->GetFilter(1)->GetSubSectName().Str()));
+    EXPECT_EQ("f_3_0", std::string(policies->GetFilter(3)->GetSubSectName().Str()));
+    CFWCfgSect* exports = policies->GetFilter(0)->GetOSPFActions();
+    ASSERT_EQ(1, exports->GetItemCount());
+    EXPECT_EQ(0, policies->GetFilter(1)->GetOSPFActions()->GetItemCount());
+    // SETROUTETYPE 3 is written in neither form; a process nothing answers keeps the action's
+    // line, marks it and leaves the action out of the XML, named.
+    EXPECT_EQ("ACTION EXPORT_OSPF ospf9 \r\n", std::string(exports->GetItem(0)->GetCfgText().Str()));
+    EXPECT_EQ((std::vector<uint32_t>{3}), doc->GetErrorLines());
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "DYNROUTINGPOLICY", kXml);
+    EXPECT_EQ(std::string::npos, xml.find("DynamicRoutingRuleExportOSPF")) << xml;
+    EXPECT_EQ("ERROR: DYNROUTINGPOLICY FILTER f_0 EXPORT_OSPF: the OSPF process \"ospf9\" names nothing the "
+              "converter can hold; the entry is left out.\n",
+              log.all);
+}
+
+// A null handle cannot key actions: the load fails, as the action sections answer 0.
+TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
+{
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(0, "f", "main", 1)});
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    EXPECT_EQ(0, doc->Load("x"));
 }
 
 }  // namespace
