@@ -10,6 +10,7 @@
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgIGMPSetting.h"
+#include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -67,7 +68,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, LinkMon, Hwm, DevMonitor, DynRouting };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, LinkMon, Hwm, DevMonitor, DynRouting };
 
 struct DefaultSection {
     const char* name;
@@ -111,7 +112,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"USERAUTHSERVERS", false, SectKind::Stub},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
-    {"RULES", false, SectKind::Stub},
+    {"RULES", false, SectKind::Rules},
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::PbrRules},
     {"PIPERULES", false, SectKind::Stub},
@@ -376,6 +377,9 @@ int CFWCfg::CreateDefaultSections()
         switch (row.kind) {
         case SectKind::Stub:
             section = new CFWCfgStubSect(this, row.name, parent);
+            break;
+        case SectKind::Rules:
+            section = new CFWCfgRulesSect(this);
             break;
         case SectKind::LogHosts:
             section = new CFWCfgLogHostsSect(this, parent);

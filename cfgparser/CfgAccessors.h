@@ -1360,13 +1360,24 @@ struct CfgRuleRec {
         char sourceAddress[32];
         int32_t sourceAllToOne;
     } igmp;
-    const CfgMultiplexTarget* multiplexTargets;  // the rule's list in place, last written first
+    const CfgMultiplexTarget* multiplexTargets;  // read through Cfg_GetMultiplexTarget*
     int32_t multiplexAllToOne;
     int32_t igmpMethod;        // 1 for IGMP and IGMP_PIM
     char scheduleName[32];
     CfgScheduleRec schedule;
     char gotoTable[32];
 };
+
+// One target of a MULTIPLEX rule: the interface reference as written and the address.
+struct CfgMultiplexTargetRec {
+    const char* ifaces;  // trimmed; null when the target names no interface
+    char address[16];    // dotted; "0.0.0.0" when the target has no address
+};
+
+// The targets of a rule record, in the record's order (the parser's: last written first). The
+// texts live until Cfg_Cleanup.
+uint32_t Cfg_GetMultiplexTargetCount(const CfgRuleRec* rule);
+int32_t Cfg_GetMultiplexTarget(const CfgRuleRec* rule, CfgMultiplexTargetRec* record, uint32_t index);
 
 // The rules of a RULES table: "" and "main" (any case) name the main table.
 uint32_t Cfg_GetRuleCount(const char* table);

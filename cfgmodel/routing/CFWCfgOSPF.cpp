@@ -1,5 +1,6 @@
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
 #include "foundation/IpAddress.h"
 #include "foundation/SecretWipe.h"
 #include "foundation/StrNumber.h"
@@ -58,6 +60,75 @@ CString MemberSectionName(CFWCfgOSPFMemberSect::Kind kind, const CFWCfgOSPFAreaS
     if (area.GetProcess())
         name += area.GetProcess()->GetSubSectName() + "_";
     return name + area.GetSubSectName();
+}
+
+// ---- comment lines of the 8.x text ----
+// A process's own comment lines and those after its last row have no entry to attach to, and
+// an area keeps every line before its AREA row: such texts hold their lines joined by CR LF.
+
+constexpr const char* kCommentBreak = "\r\n";
+
+// The index of the row of that line in the parser's line index; -1 when it has none.
+int RowIndexOf(int32_t line)
+{
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    if (!index || !index->entries || line <= 0)
+        return -1;
+    const CfgLineIndexEntry* begin = index->entries;
+    const CfgLineIndexEntry* end = begin + index->count;
+    const CfgLineIndexEntry* row = std::lower_bound(
+        begin, end, line, [](const CfgLineIndexEntry& e, int32_t wanted) { return e.line < wanted; });
+    return row != end && row->line == line ? static_cast<int>(row - begin) : -1;
+}
+
+bool IsCommentRow(int row)
+{
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    return index && index->entries && row >= 0 && static_cast<uint32_t>(row) < index->count &&
+           index->entries[row].text != nullptr;
+}
+
+void AppendCommentLine(CString& joined, int row)
+{
+    const CString text(Cfg_CommentText(Cfg_GetLineIndex()->entries[row].text));
+    if (text.IsEmpty())
+        return;
+    if (!joined.IsEmpty())
+        joined += kCommentBreak;
+    joined += text;
+}
+
+// The comment lines of the rows first..last (those that are comments), in file order.
+CString CommentLinesBetween(int first, int last)
+{
+    CString joined;
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        if (IsCommentRow(row))
+            AppendCommentLine(joined, row);
+    }
+    return joined;
+}
+
+// The first row of the run of comment rows that ends just before the row.
+int CommentRunStart(int row)
+{
+    int first = row;
+    while (IsCommentRow(first - 1))
+        --first;
+    return first;
+}
+
+// The comment lines as 8.x comment rows.
+void AppendCommentRows(CString& out, const CString& comment)
+{
+    const std::string text = comment.Str();
+    for (size_t at = 0; at < text.size();) {
+        size_t next = text.find(kCommentBreak, at);
+        if (next == std::string::npos)
+            next = text.size();
+        out += CString("  # ") + CString(text.substr(at, next - at).c_str()) + "\r\n";
+        at = next + 2;
+    }
 }
 
 uint32_t MemberRecordCount(CFWCfgOSPFMemberSect::Kind kind, const char* process, const char* area)
@@ -225,6 +296,7 @@ bool CFWCfgOSPFSect::Parse()
         name.Format("OSPFAS_%s", record->name);
         process->SetName(name);
         process->RenameSubSect(Text(record->name));
+        process->m_line = origin.line;
         process->SetRouterIds(Text(record->routerId), Text(record->routerIdHaMaster), Text(record->routerIdHaSlave));
         process->SetReferenceBandwidth(record->referenceBandwidth);
         process->SetDword(process->m_rfc1583, record->rfc1583);
@@ -395,8 +467,7 @@ bool CFWCfgOSPFASSect::Parse()
     if (!document)
         return false;
     const CString processName = GetSubSectName();
-    CString comment;
-    int commentRow = 0;
+    int32_t firstAreaLine = 0;
     for (uint32_t i = 0; i < Cfg_GetOspfAreaCount(processName); ++i) {
         CfgOrigin origin{};
         CfgOspfAreaRec record{};
@@ -412,15 +483,53 @@ bool CFWCfgOSPFASSect::Parse()
         // A filter text the model cannot hold leaves the filter empty and marks the line.
         area->m_externalFilter.SetTarget(document->FindNetObjectMarking(record.externalFilter ? record.externalFilter : "", origin.line));
         area->m_interAreaFilter.SetTarget(document->FindNetObjectMarking(record.interAreaFilter ? record.interAreaFilter : "", origin.line));
-        const int row = AttachSubSectComments(area, origin.line, comment, commentRow);
+        // Every comment line right before the AREA row is the area's.
+        const int row = RowIndexOf(origin.line);
         if (row > 0)
-            commentRow = row;
+            area->SetSubSectComment(CommentLinesBetween(CommentRunStart(row), row - 1));
+        if (origin.line > 0 && (firstAreaLine == 0 || origin.line < firstAreaLine))
+            firstAreaLine = origin.line;
+        NoteRowLine(origin.line);
     }
+    AttachOwnComments(firstAreaLine);
     SetModified(0);
     bool parsed = true;
     for (int i = 0; i < GetAreaCount(); ++i)
         parsed = GetArea(i)->Parse() && parsed;
+    // The comment lines after the process's last row have no row to go before.
+    const int last = RowIndexOf(m_lastRowLine);
+    if (last >= 0) {
+        int end = last;
+        while (IsCommentRow(end + 1))
+            ++end;
+        SetString(m_trailingComment, CommentLinesBetween(last + 1, end));
+    }
+    SetModified(0);
     return parsed;
+}
+
+// The comment lines in the head of the process (after OSPFROUTER, before the run of lines
+// that belongs to the first area) follow the one before the header: between OSPFROUTER and NAME
+// is where the 8.x text writes them.
+void CFWCfgOSPFASSect::AttachOwnComments(int32_t firstAreaLine)
+{
+    const int own = RowIndexOf(m_line);
+    if (own < 0)
+        return;
+    int end = own;
+    if (const int area = RowIndexOf(firstAreaLine); area > own) {
+        end = CommentRunStart(area) - 1;
+    } else {
+        while (IsCommentRow(end + 1))
+            ++end;
+    }
+    const CString head = CommentLinesBetween(own + 1, end);
+    if (head.IsEmpty())
+        return;
+    CString comment = GetSubSectComment();
+    if (!comment.IsEmpty())
+        comment += kCommentBreak;
+    SetSubSectComment(comment + head);
 }
 
 CString CFWCfgOSPFASSect::GetHeader(int flags)
@@ -441,6 +550,10 @@ bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     const CString& name = GetSubSectName();
     const CString& comment = GetSubSectComment();
     if (flags & CFGWRITE_XML) {
+        CString comments = comment;
+        if (!comments.IsEmpty() && !m_trailingComment.IsEmpty())
+            comments += kCommentBreak;
+        comments += m_trailingComment;
         out += "  <OSPFProcess ";
         AppendXmlAttr(out, "Name", name);
         if (!m_routerId.IsEmpty())
@@ -463,15 +576,14 @@ bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         for (int i = 0; i < 7; ++i)
             AppendXmlAttr(out, kDebugAttrs[i], GetPriorityName(m_debug[i] <= 3 ? static_cast<int>(m_debug[i]) : 0));
         AppendOspfAuthXml(out, m_auth, name);
-        if (!comment.IsEmpty())
-            AppendXmlAttr(out, "Comments", comment);
+        if (!comments.IsEmpty())
+            AppendXmlAttr(out, "Comments", comments);
         out += ">\r\n";
         for (int i = 0; i < GetAreaCount(); ++i)
             GetArea(i)->Write(out, documents, flags);
         out += "  </OSPFProcess>\r\n";
     } else {
-        if (!comment.IsEmpty())
-            out += "  # " + comment + "\r\n";
+        AppendCommentRows(out, comment);
         out += "  NAME " + name + "\r\n";
         if (!m_routerId.IsEmpty())
             out += "  ROUTERID " + m_routerId + "\r\n";
@@ -512,6 +624,7 @@ bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         out += "\r\n";
         for (int i = 0; i < GetAreaCount(); ++i)
             GetArea(i)->Write(out, documents, flags);
+        AppendCommentRows(out, m_trailingComment);
     }
     if (own)
         out += GetFooter(flags);
@@ -609,8 +722,7 @@ bool CFWCfgOSPFAreaSect::Write(CString& out, CFWCfgDocList& documents, int flags
         out += "    </OSPFArea>\r\n";
         return true;
     }
-    if (!comment.IsEmpty())
-        out += "  # " + comment + "\r\n";
+    AppendCommentRows(out, comment);
     out += "  AREA " + name + " ID " + m_areaId + " ";
     // The parser takes a stub area as summarising unless told otherwise, so "no" is written.
     if (m_stub) {
@@ -811,6 +923,7 @@ bool CFWCfgOSPFMemberSect::Parse()
         }
         if (!entry)
             return false;
+        m_area->GetProcess()->NoteRowLine(origin.line);
         commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
         entry->SetPresent(1);
     }
@@ -869,7 +982,7 @@ void AppendMemberAuthXml(CString& out, const CfgOspfMemberAuth& auth, const CStr
 // Comments, disabled, comment group and the end of an entry element.
 void AppendEntryEnd(CString& out, const CFWCfgItem* entry)
 {
-    const CString comment = entry->GetComment();
+    const CString& comment = entry->GetOwnComment();
     if (!comment.IsEmpty())
         AppendXmlAttr(out, "Comments", comment);
     AppendXmlEntryState(out, entry);

@@ -5,6 +5,7 @@
 // OSPFArea elements.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cfgmodel/CFWCfgItem.h"
@@ -98,6 +99,12 @@ public:
     uint64_t GetReferenceBandwidth() const { return m_referenceBandwidth; }
     const CfgOspfAuth& GetAuth() const { return m_auth; }
 
+    // The 8.x line of the process (its OSPFROUTER row); the last line of its areas and members.
+    void NoteRowLine(int32_t line) { m_lastRowLine = std::max(m_lastRowLine, line); }
+    // The comment lines after the process's last row (CR LF between lines).
+    const CString& GetTrailingComment() const { return m_trailingComment; }
+    int32_t m_line = 0;
+
     int32_t m_rfc1583 = 0;
     uint32_t m_spfHoldTime = 10;
     uint32_t m_spfDelay = 5;
@@ -115,6 +122,10 @@ private:
     CFWCfgLogReceiverRef m_logReceiver;
     int32_t m_logSeverity = -1;
     CFWCfgOSPFSect* m_ospf;
+    int32_t m_lastRowLine = 0;
+    CString m_trailingComment;
+
+    void AttachOwnComments(int32_t firstAreaLine);
 };
 
 class CFWCfgOSPFAreaSect : public CFWCfgSect {

@@ -85,6 +85,11 @@ bool IsAlgCheckedVersion(const CFWCfg* document)
 
 }  // namespace
 
+CFWCfgObject* CFWCfgAlgRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindAlg(name, true);
+}
+
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 
 CFWCfgService::~CFWCfgService() = default;
@@ -107,7 +112,7 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
         if (definition->alg[0]) {
             char name[sizeof definition->alg + 1] = {};
             std::memcpy(name, definition->alg, sizeof definition->alg);
-            m_alg.SetTarget(document ? document->FindAlg(name, true) : nullptr);
+            m_alg.SetTargetByName(name);
             // Named in the XML's WARNING when the model holds no such definition.
             m_algText = m_alg.GetTarget() ? CString() : CString(name);
         }

@@ -31,6 +31,8 @@ public:
 class CFWCfgAlgRef : public CFWCfgTypedRef<CFWCfgItem> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
+protected:
+    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 
 // A port range: low in the low half, high in the high half.

@@ -9,6 +9,7 @@
 #include "cfgparser/sections/CfgRouteTables.h"
 #include "cfgparser/sections/CfgRules.h"
 #include "cfgparser/sections/CfgServices.h"
+#include "foundation/IpAddress.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -288,4 +289,21 @@ int32_t Cfg_GetIdRuleAction(CfgOrigin* o, CfgRuleActionRec* r, uint32_t rule, ui
 uint32_t Cfg_GetThreshRuleActionCount(uint32_t rule) { return ActionCount("THRESHRULES", rule); }
 int32_t Cfg_GetThreshRuleAction(CfgOrigin* o, CfgRuleActionRec* r, uint32_t rule, uint32_t index) {
     return ExportAction(o, r, "THRESHRULES", rule, index, false);
+}
+
+uint32_t Cfg_GetMultiplexTargetCount(const CfgRuleRec* rule) {
+    uint32_t count = 0;
+    for (const CfgMultiplexTarget* target = rule ? rule->multiplexTargets : nullptr; target; target = target->next) ++count;
+    return count;
+}
+
+int32_t Cfg_GetMultiplexTarget(const CfgRuleRec* rule, CfgMultiplexTargetRec* record, uint32_t index) {
+    if (rule == nullptr || record == nullptr) return 0;
+    const CfgMultiplexTarget* target = rule->multiplexTargets;
+    for (uint32_t i = 0; target && i < index; ++i) target = target->next;
+    if (target == nullptr) return 0;
+    std::memset(record, 0, sizeof *record);
+    record->ifaces = target->ifaces && target->ifaces->text && target->ifaces->text[0] ? target->ifaces->text : nullptr;
+    Ip_ToText(record->address, sizeof record->address, target->address);
+    return 1;
 }

@@ -3,6 +3,7 @@
 // and what the gateway cannot hold said in a message instead of a refused document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "tests/support/TestSupport.h"
 
@@ -250,6 +252,32 @@ TEST(AlgsSection, H323RowsHoldTheObjectsTheyNameAndFollowTheirRenames)
     auto again = LoadText(Written(*doc, 0));
     EXPECT_EQ(2, AlgAt(*again, 0)->GetNetObjects().GetCount());
     EXPECT_EQ(alg->GetParams().Str(), AlgAt(*again, 0)->GetParams().Str());
+}
+
+// A service's ALG holder is set by name through the document's ALG lookup (any letter case,
+// the parent document's too); "none" empties it, and an unknown name at a line marks that line.
+TEST(AlgsSection, ServicesFindTheirAlgByName)
+{
+    auto doc = LoadText(Alg("ftp_alg", "FTP") + Alg("web_alg", "HTTP") +
+                        "SERVICES\r\n  ftp TCP DEST 21 ALG { ftp_alg MAXSESSIONS 100 }\r\n  plain TCP DEST 80\r\nEND\r\n");
+    CFWCfgItem* ftp = doc->FindService("ftp", false);
+    ASSERT_NE(nullptr, ftp);
+    auto* service = dynamic_cast<CFWCfgService*>(ftp);
+    ASSERT_NE(nullptr, service);
+    EXPECT_EQ(doc->FindAlg("ftp_alg", false), service->GetAlg());
+    ASSERT_NE(nullptr, service->GetAlg());
+
+    CFWCfgAlgRef holder(doc->FindService("plain", false));
+    EXPECT_EQ(1, holder.SetTargetByName("WEB_ALG"));
+    EXPECT_EQ(doc->FindAlg("web_alg", false), holder.GetTarget());
+    EXPECT_EQ(0, holder.SetTargetByName("none"));
+    EXPECT_TRUE(holder.IsEmpty());
+    EXPECT_EQ(1, holder.SetTargetByName("ftp_alg", 7));
+    EXPECT_EQ(0, holder.SetTargetByName("gopher_alg", 8));
+    EXPECT_TRUE(holder.IsEmpty());
+    const auto& lines = doc->GetErrorLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), 8u));
+    EXPECT_EQ(lines.end(), std::find(lines.begin(), lines.end(), 7u));
 }
 
 TEST(AlgsSection, HttpBannerFoldersNameTheSetInItsOwnSpelling)

@@ -222,7 +222,7 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     doc->CreateDefaultSections();
     ParserHasTableIsp();
     for (int32_t line = 5; line < 8; ++line)
-        cfgfake::Next().rules[""].push_back({CfgOrigin{line == 6, line}, CfgRuleRec{}});
+        cfgfake::Next().linkMons.push_back({CfgOrigin{line == 6, line}, CfgLinkMonRec{}});
     CfgRemoteRec remote = {};
     std::snprintf(remote.kind, sizeof remote.kind, "Configure");
     remote.iface = cfgfake::Text("lan");
@@ -230,13 +230,13 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     cfgfake::Next().remotes = {{CfgOrigin{1, 9}, remote}};  // disabled: not kept, still not converted
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
-    const std::string rules = "RULES: 3 entries are not converted by this version.";
+    const std::string rules = "LINKMON: 3 entries are not converted by this version.";
     const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
-        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULES", rules},
+        for (const auto& [section, text] : {std::pair<std::string, std::string>{"LINKMON", rules},
                                             {"REMOTES", remotes}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
@@ -253,13 +253,13 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     for (int pass = 0; pass < 2; ++pass) {
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nLINKMON\r\n"));
         EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{rules, remotes}), pending);
+    EXPECT_EQ((std::vector<std::string>{remotes, rules}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)

@@ -364,7 +364,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("USERDBLIST IPSEC "
               "ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
-              "ACCESS RULES RULE_TABLES PIPERULES IGMPRULES ",
+              "ACCESS RULE_TABLES PIPERULES IGMPRULES ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

@@ -6,14 +6,17 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
 constexpr const char* kDate = "2024-05-06 07:08";
 
-std::string LoadAndWrite(const std::string& input, CString* xml = nullptr)
+std::string LoadAndWrite(const std::string& input, CString* xml = nullptr, uint32_t firmware = 8700000,
+                         std::string* receiver = nullptr)
 {
-    CFWCfg doc("gw", "192.0.2.1", 3, kDate, 0, 0x400, 8700000, nullptr, "", nullptr);
+    CFWCfg doc("gw", "192.0.2.1", 3, kDate, 0, 0x400, firmware, nullptr, "", nullptr);
     doc.CreateDefaultSections();
     EXPECT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
     EXPECT_TRUE(doc.GetErrorLines().empty());
@@ -23,6 +26,10 @@ std::string LoadAndWrite(const std::string& input, CString* xml = nullptr)
     EXPECT_EQ(1, recheck);
     if (xml)
         doc.Write(*xml, CFGWRITE_XML, 4, kDate, nullptr);
+    if (receiver) {
+        auto* ospf = dynamic_cast<CFWCfgOSPFSect*>(doc.FindSection("OSPF"));
+        *receiver = ospf && ospf->GetProcessCount() ? ospf->GetProcess(0)->GetLogReceiverName().Str() : "?";
+    }
     return written.Str();
 }
 
@@ -119,6 +126,119 @@ TEST(OspfParser, TheTreeReadsBackTheSame)
           "AuthMD5Key=\"vl-k3y\" />",
           "<OSPFAggregate Network=\"192.168.0.0/16\" Advertise=\"True\" />"})
         EXPECT_NE(std::string::npos, xml.Str().find(piece)) << piece << "\n" << xml.Str().substr(xml.Str().find("<!-- OSPFROUTER"), 6000);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kTwoIfaces =
+    "IFACES\r\n"
+    "lan BUILTIN { } 192.168.0.1 192.168.0.255\r\n"
+    "wan BUILTIN { } 10.0.0.2 10.0.0.255\r\n"
+    "END\r\n";
+
+// Every comment line of an OSPF section comes back in the 8.x text where it stood (the head of
+// the process before NAME, before an area, before a member row, after the last row), so the
+// second write is the first; the XML carries them in the Comments of their elements (a member
+// row's earlier lines as a comment group).
+TEST(OspfParser, EveryCommentLineIsKept)
+{
+    const std::string text = std::string(kTwoIfaces) +
+                             "# before the header\r\n"
+                             "OSPFROUTER\r\n"
+                             "  # own one\r\n"
+                             "  # own two\r\n"
+                             "  NAME p1\r\n"
+                             "  # between process lines\r\n"
+                             "  ROUTERID 10.1.1.1\r\n"
+                             "  # area one\r\n"
+                             "  # area two\r\n"
+                             "  AREA bb ID 0.0.0.0\r\n"
+                             "  IFACE lan AREA bb\r\n"
+                             "  # wan one\r\n"
+                             "  # wan two\r\n"
+                             "  IFACE wan AREA bb\r\n"
+                             "  # trailing one\r\n"
+                             "  # trailing two\r\n"
+                             "END\r\n";
+    CString xml;
+    const std::string first = LoadAndWrite(text, &xml);
+    EXPECT_EQ(first, LoadAndWrite(first));
+    EXPECT_NE(std::string::npos,
+              first.find("OSPFROUTER\r\n  # before the header\r\n  # own one\r\n  # own two\r\n"
+                         "  # between process lines\r\n  NAME p1\r\n"))
+        << OspfPart(first);
+    EXPECT_NE(std::string::npos, first.find("  # area one\r\n  # area two\r\n  AREA bb ID 0.0.0.0 \r\n")) << OspfPart(first);
+    EXPECT_NE(std::string::npos, first.find("  # wan one\r\n  # wan two\r\n  IFACE wan ")) << OspfPart(first);
+    EXPECT_NE(std::string::npos, first.find("WAITINTERVAL 40 \r\n\r\n  # trailing one\r\n  # trailing two\r\nEND\r\n"))
+        << OspfPart(first);
+    const std::string x = xml.Str();
+    for (const char* piece :
+         {"AuthType=\"None\" Comments=\"before the header&#13;&#10;own one&#13;&#10;own two&#13;&#10;between process "
+          "lines&#13;&#10;trailing one&#13;&#10;trailing two\" >",
+          "<OSPFArea Name=\"bb\" AreaID=\"0.0.0.0\" Comments=\"area one&#13;&#10;area two\" >",
+          "<CommentGroup Description=\"wan one\" ", "IgnoreMTU=\"False\" Comments=\"wan two\" CommentGroup=\""})
+        EXPECT_NE(std::string::npos, x.find(piece)) << piece << "\n" << x.substr(x.find("<!-- OSPFROUTER"));
+}
+
+// A process's XLOG names a log receiver of LOGHOSTS: before 8.67 the receiver itself, from
+// 8.67 on every receiver ("All", the parser's rule, with its warning). The 8.x text names it
+// again; a receiver named "none" leaves the setting empty.
+TEST(OspfParser, XlogNamesAReceiverOfTheLogHosts)
+{
+    const struct {
+        uint32_t firmware;
+        const char* xlog;
+        const char* receiver;  // the receiver the process holds
+        const char* written;   // the process's XLOG line in the 8.x text; empty: none
+    } cases[] = {
+        {8600000, "XLOG { Dest syslog1 warning }", "syslog1", "  XLOG { Dest syslog1 warning }\r\n"},
+        {8600000, "XLOG { Dest SYSLOG1 }", "syslog1", "  XLOG { Dest syslog1 default }\r\n"},
+        {8600000, "XLOG { Dest fwlog1 crit }", "fwlog1", "  XLOG { Dest fwlog1 crit }\r\n"},
+        {8600000, "XLOG { Dest none }", "", ""},
+        {8700000, "XLOG { Dest syslog1 warning }", "All", "  XLOG { Dest All warning }\r\n"},
+        {8700000, "LOG", "All", "  XLOG { Dest All notice }\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.xlog) + " on " + std::to_string(c.firmware));
+        const std::string text = std::string(kTwoIfaces) +
+                                 "LOGHOSTS\r\n"
+                                 "  NAME syslog1 SYSLOG 10.0.0.9 { }\r\n"
+                                 "  NAME fwlog1 FWLOG 10.0.0.12 { }\r\n"
+                                 "END\r\n"
+                                 "OSPFROUTER\r\n  NAME p1\r\n  " +
+                                 c.xlog + "\r\n  AREA bb ID 0.0.0.0\r\n  IFACE lan AREA bb\r\nEND\r\n";
+        std::string receiver;
+        const std::string first = LoadAndWrite(text, nullptr, c.firmware, &receiver);
+        EXPECT_EQ(c.receiver, receiver);
+        const size_t xlog = first.find("  XLOG");
+        EXPECT_EQ(c.written, xlog == std::string::npos ? "" : first.substr(xlog, first.find('\n', xlog) + 1 - xlog))
+            << OspfPart(first);
+        std::string again;
+        EXPECT_EQ(first, LoadAndWrite(first, nullptr, c.firmware, &again));
+        EXPECT_EQ(c.receiver, again);
+    }
+}
+
+// The hostile texts as comment lines in every place of an OSPF section: the 8.x text gives them
+// back where they stood (the second write is the first) and the XML stays well-formed.
+TEST(OspfParser, HostileCommentLinesComeBackAndKeepTheXmlWellFormed)
+{
+    const std::string lines = fltest::HostileCommentLines();
+    const std::string text = std::string(kTwoIfaces) + "OSPFROUTER\r\n" + lines + "  NAME p1\r\n" + lines +
+                             "  AREA bb ID 0.0.0.0\r\n" + lines + "  IFACE lan AREA bb\r\n" + lines +
+                             "  IFACE wan AREA bb\r\n" + lines + "END\r\n";
+    CString xml;
+    const std::string first = LoadAndWrite(text, &xml);
+    EXPECT_EQ(first, LoadAndWrite(first));
+    size_t kept = 0;
+    for (size_t at = first.find(lines); at != std::string::npos; at = first.find(lines, at + 1))
+        ++kept;
+    EXPECT_EQ(5u, kept) << OspfPart(first);
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -426,6 +428,46 @@ TEST_F(Ospf, MemberChecks)
     EXPECT_FALSE(vlink->Validate());
     EXPECT_EQ(CString("VLinks cannot be used in a stub area"), vlink->GetErrorText());
     EXPECT_TRUE(area->GetSubSect(3)->Validate());
+}
+
+// Hostile texts as the names of a process, an area and a virtual link, as a router ID that
+// draws an ERROR naming it, and as an area ID: the XML stays well-formed and UTF-8 (the messages
+// among it too) and has the elements and attributes of the same configuration with plain names.
+TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
+{
+    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
+        GTEST_SKIP() << "xmllint and python3 are needed to read the written XML";
+    const std::vector<std::string>& hostile = fltest::HostileTexts();
+    auto write = [&](bool useHostile) {
+        auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+        cfgfake::Reset();
+        MakeOspf();
+        NewEth("lan", "10.0.0.1", "10.0.0.255");
+        CfgOspfProcessRec process = Process(text(0).c_str());
+        Put(process.routerId, text(1).c_str());
+        process.authType = 2;
+        process.authId = 300;
+        Put(process.authKey, "k");
+        cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 2}, process});
+        CfgOspfAreaRec area = Area(text(2).c_str(), text(3).c_str());
+        cfgfake::Next().ospfAreas[text(0)].push_back({CfgOrigin{0, 3}, area});
+        const std::string members = text(0) + "/" + text(2);
+        cfgfake::Next().ospfIfaces[members].push_back({CfgOrigin{0, 4}, OspfIface("lan", "10.0.0.0/24")});
+        CfgOspfVlinkRec link{};
+        Put(link.name, text(4).c_str());
+        Put(link.neighborId, text(1).c_str());
+        cfgfake::Next().ospfVlinks[members].push_back({CfgOrigin{0, 5}, link});
+        EXPECT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
+        const std::string xml = Xml();
+        FlushCfgMessages();
+        return xml;
+    };
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    EXPECT_NE(std::string::npos, written.find("AuthMD5ID 300 cannot be held")) << written;
+    const std::string shape = fltest::XmlShape(written);
+    EXPECT_NE(std::string::npos, shape.find("\nOSPFVLink Name UseDefaultAuth")) << shape;
+    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
 }
 
 }  // namespace

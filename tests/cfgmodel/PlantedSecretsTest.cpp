@@ -323,14 +323,18 @@ TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
 }
 
 // Keys and passwords that load stand in the outputs only where their formats put them: the
-// PSK element's PSKAscii or PSKHex, the LDAP server's Password and their 8.x lines; never in
-// a comment, a conversion message, an entry's error text or the parser's report.
+// PSK element's PSKAscii or PSKHex, the LDAP server's Password, the OSPF keys of a process, an
+// interface and a virtual link (AuthMD5Key, AuthPassphrase) and their 8.x lines; never in a
+// comment, a conversion message, an entry's error text or the parser's report. The process's
+// MD5 key ID is above what 9.x holds, so its write files an ERROR naming the process.
 TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
 {
     const struct {
         uint32_t capabilities;
         const char* lines;
         std::vector<std::pair<std::string, std::string>> secrets;  // secret, its 8.x and XML places
+        const char* section = "IPSEC";
+        const char* message = "";  // a message the write files
     } cases[] = {
         {kIkev1,
          "AUTH a PSK { ASCII \"Pk7 ascii-1\" }\r\nAUTH b PSK { HEX \"0x7e1f9c3b5a\" }\r\n"
@@ -343,6 +347,15 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
          "REMOTE_ID PSK { ID peer HEX \"0x5d4c3b2a19\" }\r\n",
          {{"Rk3 Qzv!x", "ASCII \"Rk3 Qzv!x\" }|PSKAscii=\"Rk3 Qzv!x\""},
           {"5d4c3b2a19", "HEX \"0x5d4c3b2a19\" }|PSKHex=\"5d4c3b2a19\""}}},
+        {kIkev1,
+         "NAME p1\r\nAUTH TYPE message-digest-key ID 300 METHOD MD5 KEY Qm5Zx7Lp\r\nAREA bb ID 0.0.0.0\r\n"
+         "AREA a1 ID 0.0.0.1\r\nIFACE lan AREA bb AUTH { TYPE authentication-key KEY Wp4Rt8Nk }\r\n"
+         "IFACE wan AREA a1\r\nVLINK v1 TRANSITAREA a1 NEIGHBORID 10.1.1.9 AUTH { TYPE message-digest-key ID 4 METHOD MD5 KEY Vx2Jq6Hd }\r\n",
+         {{"Qm5Zx7Lp", "ID 300 METHOD MD5 KEY Qm5Zx7Lp \r\n|AuthMD5Key=\"Qm5Zx7Lp\""},
+          {"Wp4Rt8Nk", "KEY Wp4Rt8Nk } |AuthPassphrase=\"Wp4Rt8Nk\""},
+          {"Vx2Jq6Hd", "KEY Vx2Jq6Hd } |AuthMD5ID=\"4\" AuthMD5Key=\"Vx2Jq6Hd\""}},
+         "OSPFROUTER",
+         "p1: AuthMD5ID 300"},
     };
     auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -356,7 +369,7 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
         auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, 8700000, nullptr, "",
                                             nullptr);
         doc->CreateDefaultSections();
-        const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + c.lines + "END\r\n";
+        const std::string text = std::string(kIfaces) + "END\r\n" + c.section + "\r\n" + c.lines + "END\r\n";
         ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
         CString xml;
         CString cfg;
@@ -365,6 +378,7 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
         const std::string reports = doc->DocMessageText().Str() + doc->GetParserOutput().Str() +
                                     cfgmodeltest::EntryErrorTexts(*doc) + cfgmodeltest::XmlComments(xml.Str()) +
                                     messages.all;
+        EXPECT_NE(std::string::npos, reports.find(c.message)) << reports;
         for (size_t i = 0; i < c.secrets.size(); ++i) {
             SCOPED_TRACE("secret " + std::to_string(i));
             const auto& [secret, places] = c.secrets[i];

@@ -541,6 +541,17 @@ int32_t Cfg_GetRule(CfgOrigin* o, CfgRuleRec* r, const char* table, uint32_t i)
     const auto* rows = RulesOf(table);
     return rows ? cfgfake::Get(*rows, o, r, i) : 0;
 }
+uint32_t Cfg_GetMultiplexTargetCount(const CfgRuleRec* rule)
+{
+    return rule && rule->multiplexTargets ? static_cast<uint32_t>(rule->multiplexTargets->targets.size()) : 0;
+}
+int32_t Cfg_GetMultiplexTarget(const CfgRuleRec* rule, CfgMultiplexTargetRec* record, uint32_t index)
+{
+    if (!record || index >= Cfg_GetMultiplexTargetCount(rule))
+        return 0;
+    *record = rule->multiplexTargets->targets[index];
+    return 1;
+}
 uint32_t Cfg_GetPbrRuleCount() { return cfgfake::Count(S().live.pbrRules); }
 int32_t Cfg_GetPbrRule(CfgOrigin* o, CfgRuleRec* r, uint32_t i) { return cfgfake::Get(S().live.pbrRules, o, r, i); }
 uint32_t Cfg_GetPipeRuleCount() { return cfgfake::Count(S().live.pipeRules); }

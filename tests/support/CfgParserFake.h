@@ -152,3 +152,9 @@ private:
 };
 
 }  // namespace cfgfake
+
+// The fake's form of a rule's multiplex targets: a test points a record's multiplexTargets at
+// one, its targets already in the parser's order (last written first); the texts are the test's.
+struct CfgMultiplexTarget {
+    std::vector<CfgMultiplexTargetRec> targets;
+};

@@ -109,4 +109,66 @@ TEST_F(AcceptanceTest, ConvertedConfigurationsGiveTheirExpectedReports) {
     }
 }
 
+// A route monitor's URL may carry a user and a password. The converter writes it in
+// RequestURL and nowhere else, and no report of the load, the conversion or the validation
+// repeats it: with the route clean, disabled with REM, its response data refused, on a
+// cluster member, and disabled by the validation with the interfaces it uses.
+TEST_F(AcceptanceTest, AMonitorUrlPasswordStaysInRequestUrl) {
+    const std::string fixture = Data("cfgmodel/fixtures/lan-services.cfg");
+    const std::string host = "URL http://203.0.113.11/up RESPONSEDATA b2s=";
+    const size_t at = fixture.find(host);
+    ASSERT_NE(at, std::string::npos);
+    const std::string planted = "Pl4ntedMonPw";
+    const std::string url = "URL http://watch:" + planted + "@203.0.113.11/up RESPONSEDATA ";
+    const std::string route = "  wan 203.0.113.0/24 198.51.100.1 MONITOR {";
+    enum Gateway { alone, member, haWithoutClusterAddresses };
+    const struct {
+        const char* label;
+        std::string response;
+        bool disable;   // the route line under REM
+        Gateway gateway;
+        const char* reported;   // what the validation report must name; null: an empty report
+    } rows[] = {
+        {"clean", "b2s=", false, alone, nullptr},
+        {"disabled route", "b2s=", true, alone, nullptr},
+        {"bad response data", "!!!", false, alone, nullptr},
+        {"cluster member", "b2s=", false, member, nullptr},
+        {"route disabled by the validation", "b2s=", false, haWithoutClusterAddresses, "Route main/3 is disabled."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string text = fixture.substr(0, at) + url + row.response + fixture.substr(at + host.size());
+        if (row.disable) {
+            const size_t line = text.find(route);
+            ASSERT_NE(line, std::string::npos);
+            text.replace(line, 2, "REM ");
+        }
+        fltest::ConvertCase gateway;
+        gateway.capabilities = row.gateway == alone ? 0x11 : 0x13;
+        if (row.gateway == member) {
+            gateway.writeFlags = 0x5102;
+            gateway.clusterMember = true;
+        }
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        size_t seen = 0, inRequestUrl = 0;
+        for (size_t pos = outcome.xml.find(planted); pos != std::string::npos; pos = outcome.xml.find(planted, pos + 1))
+            ++seen;
+        const std::string attribute = "RequestURL=\"http://watch:" + planted + "@";
+        for (size_t pos = outcome.xml.find(attribute); pos != std::string::npos;
+             pos = outcome.xml.find(attribute, pos + 1))
+            ++inRequestUrl;
+        EXPECT_EQ(inRequestUrl, 1u);
+        EXPECT_EQ(seen, inRequestUrl) << "the password outside RequestURL";
+        EXPECT_EQ(outcome.parserOutput.find(planted), std::string::npos) << outcome.parserOutput;
+        EXPECT_EQ(outcome.report.find(planted), std::string::npos) << outcome.report;
+        if (row.reported) {
+            EXPECT_NE(outcome.report.find(row.reported), std::string::npos) << outcome.report;
+        } else {
+            EXPECT_EQ(outcome.report, "");
+        }
+    }
+}
+
 }  // namespace

@@ -261,6 +261,14 @@ TEST_F(ValidationTest, SecretsStayOutOfTheReport) {
         {"key with a bad character",
          Converted(std::string(kLan) + "  <PSK Name=\"k\" Type=\"HEX\" PSKHex=\"c0ffee11beefz7\" />\n"),
          "c0ffee", "PSK k"},
+        // A monitor's URL is a plain string: a refused one is named by its place, not its text.
+        {"monitor URL with a password, too long",
+         Converted(std::string(kLan) +
+                   "  <RoutingTable Name=\"main\">\n    <Route Network=\"10.0.0.0/24\" Interface=\"lan\" "
+                   "RouteMonitor=\"True\" EnableHostMonitoring=\"True\">\n      <MonitoredHost Method=\"HTTP\" "
+                   "RequestURL=\"http://watch:Mon1torPw@10.0.0.9/" +
+                   std::string(1000, 'p') + "\" />\n    </Route>\n  </RoutingTable>\n"),
+         "Mon1torPw", "MonitoredHost main/1/1 was disabled"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);

@@ -1,0 +1,674 @@
+#include "cfgmodel/rules/CFWCfgIPRule.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/interfaces/CFWCfgPools.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+struct ActionRow {
+    int32_t value;
+    const char* keyword;
+    const char* description;
+};
+
+constexpr ActionRow kActions[] = {
+    {CFGIPRULE_DROP, "Drop", "Drop the packet silently"},
+    {CFGIPRULE_REJECT, "Reject", "Drop the packet and respond with an ICMP error or TCP reset"},
+    {CFGIPRULE_FWDFAST, "FwdFast", "Stateless packet forwarding"},
+    {CFGIPRULE_ALLOW, "Allow", "Stateful connection creation"},
+    {CFGIPRULE_NAT, "NAT", "Dynamic Address Translation (hide)"},
+    {CFGIPRULE_SAT, "SAT", "Static Address Translation"},
+    {CFGIPRULE_SLB_SAT, "SLB_SAT", "Server Load Balancing using Static Address Translation"},
+    {CFGIPRULE_MULTIPLEX_SAT, "Multiplex_SAT", "Multiplex Static Address Translation"},
+    {CFGIPRULE_GOTO, "Goto", "Jump to another rule set"},
+    {CFGIPRULE_RETURN, "Return", "Go back and try the previous rule set"},
+};
+
+const ActionRow* FindAction(int32_t value)
+{
+    for (const ActionRow& row : kActions) {
+        if (row.value == value)
+            return &row;
+    }
+    return nullptr;
+}
+
+template <size_t N>
+CString FieldText(const char (&field)[N])
+{
+    return CString(field, static_cast<int>(strnlen(field, N)));
+}
+
+uint32_t FirmwareOf(const CFWCfg* document)
+{
+    uint32_t version = document ? document->GetFirmwareVersion() : 0;
+    return version ? version : 8000000;
+}
+
+CString NetText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); }
+
+CString NameOf(const CFWCfgObject* object)
+{
+    const auto* item = dynamic_cast<const CFWCfgItem*>(object);
+    return item ? item->GetName() : CString();
+}
+
+CString PortList(const uint32_t* ports, uint32_t count)
+{
+    CString text;
+    for (uint32_t i = 0; i < count && i < 16; ++i)
+        text.AppendFormat(i ? ",%lu" : "%lu", static_cast<unsigned long>(ports[i]));
+    return text;
+}
+
+}  // namespace
+
+CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
+{
+    m_translationAddress.SetOwner(this);
+    m_natPool.SetOwner(this);
+    m_slbServers.SetOwner(this);
+    m_monitorRoutingTable.SetOwner(this);
+    m_multiplexInterfaces.SetOwner(this);
+    m_multiplexAddresses.SetOwner(this);
+    m_logReceiver.SetOwner(this);
+}
+
+CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
+
+CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const { return m_translationAddress.GetTarget(); }
+CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgItem*>(m_natPool.CFWCfgRef::GetTarget()); }
+
+void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
+{
+    CString word(keyword ? keyword : "");
+    for (const ActionRow& row : kActions) {
+        if (word.CompareNoCase(row.keyword) == 0) {
+            SetAction(row.value);
+            return;
+        }
+    }
+    SetAction(CFGIPRULE_DROP);
+}
+
+void CFWCfgIPRuleBase::SetAction(int32_t action)
+{
+    if (action >= 0 && action <= CFGIPRULE_RETURN)
+        SetDword(m_action, action);
+}
+
+CString CFWCfgIPRuleBase::GetActionKeyword() const
+{
+    const ActionRow* row = FindAction(m_action);
+    return row ? CString(row->keyword) : CString("???");
+}
+
+CString CFWCfgIPRuleBase::GetActionDescription() const
+{
+    const ActionRow* row = FindAction(m_action);
+    return row ? CString(row->description) : CString();
+}
+
+CString CFWCfgIPRuleBase::GetDescription(int flags) const
+{
+    return flags == 1 ? GetActionDescription() : GetActionKeyword();
+}
+
+void CFWCfgIPRuleBase::SetSATMethod(int32_t method)
+{
+    if (method >= CFGSAT_TRANSPOSE && method <= CFGSAT_MULTIPLEX_IGMP)
+        SetDword(m_satMethod, method);
+}
+
+void CFWCfgIPRuleBase::SetTCPMonitorPorts(const uint32_t* ports, uint32_t count)
+{
+    count = std::min<uint32_t>(count, 16);
+    uint32_t copy[16] = {};
+    if (ports)
+        std::copy(ports, ports + count, copy);
+    if (count == m_tcpMonitorPortCount && std::equal(copy, copy + 16, m_tcpMonitorPorts))
+        return;
+    std::copy(copy, copy + 16, m_tcpMonitorPorts);
+    m_tcpMonitorPortCount = count;
+    SetModified(1);
+}
+
+int CFWCfgIPRuleBase::AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address)
+{
+    if (!iface && !address)
+        return 0;
+    for (const CFWCfgMultiplexDestination& pair : m_multiplex) {
+        if (pair.iface == iface && pair.address == address)
+            return 0;
+    }
+    if (iface)
+        m_multiplexInterfaces.Add(iface);
+    if (address)
+        m_multiplexAddresses.Add(address);
+    m_multiplex.push_back(CFWCfgMultiplexDestination{iface, address});
+    SetModified(1);
+    return 1;
+}
+
+const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int index) const
+{
+    if (index < 0 || index >= GetMultiplexCount())
+        return nullptr;
+    return &m_multiplex[size_t(index)];
+}
+
+void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
+{
+    if (m_multiplex.size() < 2)
+        return;
+    std::reverse(m_multiplex.begin(), m_multiplex.end());
+    SetModified(1);
+}
+
+void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
+{
+    // The pairs point at what the reference lists hold: a deleted target leaves its pairs,
+    // and a pair left with neither side goes.
+    for (size_t i = 0; i < m_multiplex.size();) {
+        CFWCfgMultiplexDestination& pair = m_multiplex[i];
+        if (pair.iface == object)
+            pair.iface = nullptr;
+        if (pair.address == object)
+            pair.address = nullptr;
+        if (!pair.iface && !pair.address)
+            m_multiplex.erase(m_multiplex.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            ++i;
+    }
+}
+
+int CFWCfgIPRuleBase::SetLogReceiverByName(const char* name)
+{
+    CString trimmed(name ? name : "");
+    trimmed.Trim();
+    return m_logReceiver.SetTargetByName(trimmed);
+}
+
+CString CFWCfgIPRuleBase::GetLogReceiverName() const { return NameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
+
+void CFWCfgIPRuleBase::SetLogSeverityName(const char* name)
+{
+    CString trimmed(name ? name : "");
+    trimmed.Trim();
+    SetLogSeverity(trimmed.IsEmpty() ? 100 : Cfg_LogLevelId(trimmed));
+}
+
+CString CFWCfgIPRuleBase::GetLogSeverityText() const
+{
+    const char* name = Cfg_LogLevelName(m_logSeverity);
+    return name ? CString(name) : CString();
+}
+
+bool CFWCfgIPRuleBase::HasPortService() const
+{
+    return !m_service.GetTarget() && m_serviceKind >= CFGRULESVC_TCP && m_serviceKind <= CFGRULESVC_PORTS;
+}
+
+CString CFWCfgIPRuleBase::GetExtraServiceText() const
+{
+    return m_icmpRet && IsAllowOrNat() ? CString(" ICMPRet {} ") : CString();
+}
+
+CString CFWCfgIPRuleBase::GetExtraPortText() const
+{
+    CString text;
+    if (m_serviceKind == CFGRULESVC_UDP)
+        return text;
+    if (m_synRelay && IsAllowOrNat())
+        text += "SynRelay { } ";
+    if (m_noNew && m_action == CFGIPRULE_FWDFAST)
+        text += "NoNew ";
+    return text;
+}
+
+bool CFWCfgIPRuleBase::Validate()
+{
+    if (!CFWCfgPipeChainRule::Validate())
+        return false;
+    const char* failure = nullptr;
+    const bool address = !m_translationAddress.IsEmpty();
+    if (m_action == CFGIPRULE_NAT && m_natPool.IsEmpty()) {
+        if (m_secure && (!address || m_setDest))
+            failure = "The secure flag can not be used in combination with NAT without specifying an sender address.";
+        else if (!address && !m_setDest)
+            failure = "NAT is chosen as action, but there is no valid source address specified.";
+    } else if (m_action == CFGIPRULE_SAT && !address) {
+        failure = "SAT is chosen as action, but there is neither a valid source address nor a destination address specified.";
+    } else if (m_action == CFGIPRULE_MULTIPLEX_SAT && m_multiplex.empty()) {
+        failure = "Multiplex SAT is chosen as action, but there is no valid interface/ipaddress tuple configured.";
+    } else if (m_action == CFGIPRULE_GOTO && m_gotoRuleSet.IsEmpty()) {
+        failure = "Goto is chosen as action, but there is no valid rule set specified.";
+    }
+    if (failure) {
+        SetErrorText(failure);
+        return false;
+    }
+    return true;
+}
+
+// ---- 8.x text ----
+
+CString CFWCfgIPRuleBase::GetSatText() const
+{
+    if (m_action == CFGIPRULE_SLB_SAT)
+        m_satMethod = CFGSAT_LOAD_BALANCE;
+    const uint32_t version = FirmwareOf(GetDocument());
+    CString text = m_setDest || m_action == CFGIPRULE_SLB_SAT ? "SETDEST " : "SETSRC ";
+    CString address = NetText(GetTranslationAddress());
+    if (version >= 8490000 && m_satMethod == CFGSAT_ALL_TO_ONE)
+        text += "{ SATMETHOD ALLTOONE } ";
+    if (version >= 8600000 && m_satMethod == CFGSAT_LOAD_BALANCE) {
+        address = NetText(m_slbServers.GetTarget());
+        text += "{ SATMETHOD LOADBALANCE ";
+        if (m_tcpMonitor)
+            text.AppendFormat("MONITOR TCP { INTERVAL %lu MAXLOSS %u %s PORTS %s } ",
+                              static_cast<unsigned long>(m_tcpMonitorInterval), unsigned(m_tcpMonitorMaxLoss),
+                              m_tcpMonitorSharedIP ? "USESHAREDIP" : "",
+                              static_cast<const char*>(PortList(m_tcpMonitorPorts, m_tcpMonitorPortCount)));
+        if (m_pingMonitor)
+            text.AppendFormat("MONITOR PING { INTERVAL %lu MAXLOSS %u %s } ",
+                              static_cast<unsigned long>(m_pingMonitorInterval), unsigned(m_pingMonitorMaxLoss),
+                              m_pingMonitorSharedIP ? "USESHAREDIP" : "");
+        text += "STICKINESS ";
+        if (m_stickiness == 0)
+            text.AppendFormat("IP { IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(m_stickinessIdleTimeout),
+                              static_cast<unsigned long>(m_stickinessMaxSlots));
+        else if (m_stickiness == 1)
+            text.AppendFormat("NET { NETSIZE %u IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(m_stickinessNetSize),
+                              unsigned(m_stickinessIdleTimeout), static_cast<unsigned long>(m_stickinessMaxSlots));
+        else
+            text += "NONE ";
+        text += "DISTRIBUTION ";
+        if (m_distribution == 1)
+            text.AppendFormat("CONNECTIONRATE { WINDOWTIME %lu } ", static_cast<unsigned long>(m_distributionWindowTime));
+        else
+            text += "ROUNDROBIN {} ";
+        if (auto* table = static_cast<CFWCfgSect*>(m_monitorRoutingTable.CFWCfgRef::GetTarget()))
+            text += "MONITORPBRTABLE " + table->GetSubSectName() + " ";
+        text += " } ";
+    }
+    text += address;
+    if (HasPortService())
+        text.AppendFormat(" %u", unsigned(m_newPort));
+    return text;
+}
+
+CString CFWCfgIPRuleBase::GetTranslationText() const
+{
+    CString text;
+    if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
+        text = "MULTIPLEX { SATMETHOD ";
+        text += m_multiplexAllToOne ? "ALLTOONE " : "TRANSPOSE ";
+        text += m_multiplexRequireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
+        for (const CFWCfgMultiplexDestination& pair : m_multiplex) {
+            text += "{ ";
+            if (pair.iface)
+                text += "IFACE " + NameOf(pair.iface) + " ";
+            if (pair.address)
+                text += "IPADDR " + NetText(pair.address) + " ";
+            text += "}, ";
+        }
+        text.TrimRight(", ");
+        return text;
+    }
+    if (GetNATPool() && m_action == CFGIPRULE_NAT) {
+        text = "SETSRC NATPOOL " + GetNATPool()->GetName() + " ";
+        if (HasPortService())
+            text.AppendFormat("%u ", unsigned(m_newPort));
+        return text;
+    }
+    if (GetTranslationAddress()) {
+        if (m_action == CFGIPRULE_NAT) {
+            if (!m_setDest) {
+                text = "SETSRC " + NetText(GetTranslationAddress()) + " ";
+                if (HasPortService())
+                    text.AppendFormat("%u ", unsigned(m_newPort));
+            }
+            return text;
+        }
+        if (m_action == CFGIPRULE_SAT || m_action == CFGIPRULE_SLB_SAT)
+            return GetSatText();
+        return text;
+    }
+    return m_action == CFGIPRULE_SLB_SAT ? GetSatText() : text;
+}
+
+CString CFWCfgIPRuleBase::GetCfgText() const
+{
+    CString line;
+    if (!m_name.IsEmpty())
+        line = "NAME " + m_name + " ";
+    line += m_action == CFGIPRULE_SLB_SAT || m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("SAT") : GetActionKeyword();
+    line += " ";
+    if (m_action == CFGIPRULE_GOTO)
+        line += "{ TABLE " + m_gotoRuleSet + " } ";
+    line += GetPipeText(false);
+    CString schedule = GetScheduleText();
+    schedule.Trim();
+    if (!schedule.IsEmpty())
+        line += " " + schedule + " ";
+    CString log;
+    if (Logs())
+        log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
+                   static_cast<const char*>(GetLogSeverityText()));
+    CFWCfgItem* destination = GetDestinationInterface();
+    line.AppendFormat(" %s %s %s %s %s %s ", static_cast<const char*>(log),
+                      m_secure && IsAllowOrNat() ? "Secure {}" : "",
+                      static_cast<const char*>(NameOf(GetSourceInterface())),
+                      static_cast<const char*>(NetText(GetSourceNetwork())),
+                      destination ? static_cast<const char*>(destination->GetName()) : "any",
+                      static_cast<const char*>(NetText(GetDestinationNetwork())));
+    line += GetServiceText();
+    line += " " + GetTranslationText() + "\r\n";
+    return line;
+}
+
+// ---- 9.x element ----
+
+void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
+{
+    if (m_action == CFGIPRULE_SLB_SAT)
+        m_satMethod = CFGSAT_LOAD_BALANCE;
+    const uint32_t version = FirmwareOf(GetDocument());
+    AppendXmlAttr(xml, "SATTranslate", m_setDest || m_action == CFGIPRULE_SLB_SAT ? "DestinationIP" : "SourceIP");
+    CString address = NetText(GetTranslationAddress());
+    const bool loadBalance = version >= 8600000 && m_satMethod == CFGSAT_LOAD_BALANCE;
+    if (version >= 8490000 && m_satMethod == CFGSAT_ALL_TO_ONE)
+        AppendXmlAttr(xml, "SATAllToOne", "True");
+    if (loadBalance) {
+        address = NetText(m_slbServers.GetTarget());
+        if (m_tcpMonitor) {
+            AppendXmlAttr(xml, "SLBMonitorTCP", "True");
+            AppendXmlLimitAttr(xml, "SLBTCPPollingInterval", m_tcpMonitorInterval, this);
+            AppendXmlIntAttr(xml, "SLBTCPMaxPollFails", m_tcpMonitorMaxLoss);
+            AppendXmlAttr(xml, "SLBTCPPorts", PortList(m_tcpMonitorPorts, m_tcpMonitorPortCount));
+        }
+        if (m_pingMonitor) {
+            AppendXmlAttr(xml, "SLBMonitorPing", "True");
+            AppendXmlLimitAttr(xml, "SLBPingPollingInterval", m_pingMonitorInterval, this);
+            AppendXmlIntAttr(xml, "SLBPingMaxPollFails", m_pingMonitorMaxLoss);
+        }
+        if (m_stickiness == 0 || m_stickiness == 1) {
+            AppendXmlAttr(xml, "SLBStickiness", m_stickiness == 0 ? "IP" : "Net");
+            if (m_stickiness == 1)
+                AppendXmlIntAttr(xml, "SLBNetSize", m_stickinessNetSize);
+            AppendXmlIntAttr(xml, "SLBIdleTimeOut", m_stickinessIdleTimeout);
+            AppendXmlLimitAttr(xml, "SLBMaxSlots", m_stickinessMaxSlots, this);
+        } else {
+            AppendXmlAttr(xml, "SLBStickiness", "None");
+        }
+        if (m_distribution == 1) {
+            AppendXmlAttr(xml, "SLBDistribution", "ConnectionRate");
+            AppendXmlLimitAttr(xml, "SLBWindowTime", m_distributionWindowTime, this);
+        } else {
+            AppendXmlAttr(xml, "SLBDistribution", "RoundRobin");
+        }
+        if (auto* table = static_cast<CFWCfgSect*>(m_monitorRoutingTable.CFWCfgRef::GetTarget()))
+            AppendXmlAttr(xml, "SLBMonitorRoutingTable", table->GetSubSectName());
+    }
+    if (m_satMethod == CFGSAT_LOAD_BALANCE)
+        AppendXmlAttr(xml, "SLBAddresses", AddAutoNetObject(address, GetDocument(), false));
+    else
+        AppendXmlAttr(xml, "SATTranslateToIP", address);
+    if (HasPortService())
+        AppendXmlIntAttr(xml, m_satMethod == CFGSAT_LOAD_BALANCE ? "SLBNewPort" : "SATTranslateToPort", m_newPort);
+}
+
+void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
+{
+    if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
+        if (m_multiplexAllToOne)
+            AppendXmlAttr(xml, "MultiplexAllToOne", "True");
+        AppendXmlAttr(xml, "RequireIGMP", m_multiplexRequireIGMP ? "True" : "False");
+        if (!m_multiplex.empty()) {
+            CString argument;
+            for (const CFWCfgMultiplexDestination& pair : m_multiplex)
+                argument += "{" + NameOf(pair.iface) + ";" + NetText(pair.address) + "},";
+            argument.TrimRight(',');
+            AppendXmlAttr(xml, "MultiplexArgument", argument);
+        }
+        return;
+    }
+    if (GetNATPool() && m_action == CFGIPRULE_NAT) {
+        AppendXmlAttr(xml, "NATAction", "UseNATPool");
+        AppendXmlAttr(xml, "NATPool", GetNATPool()->GetName());
+        if (HasPortService() && m_newPort)
+            AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
+        return;
+    }
+    if (GetTranslationAddress()) {
+        if (m_action == CFGIPRULE_NAT) {
+            if (!m_setDest) {
+                AppendXmlAttr(xml, "NATAction", "SpecifySenderAddress");
+                AppendXmlAttr(xml, "NATSenderAddress",
+                              AddAutoNetObject(NetText(GetTranslationAddress()), GetDocument(), true));
+                if (HasPortService() && m_newPort)
+                    AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
+            }
+            return;
+        }
+        if (m_action == CFGIPRULE_SAT || m_action == CFGIPRULE_SLB_SAT)
+            AppendSatXml(xml);
+        return;
+    }
+    if (m_action == CFGIPRULE_SLB_SAT)
+        AppendSatXml(xml);
+}
+
+CString CFWCfgIPRuleBase::GetXml(int)
+{
+    CString serviceName, scheduleName;
+    AddAutoCreatedObjects(serviceName, scheduleName);
+    for (const CString& lost : m_lost)
+        AddCfgItemMessage(CFGMSG_WARNING, this, lost);
+    CFWCfg* document = GetDocument();
+    CString xml = "<IPRule ";
+    if (!m_name.IsEmpty())
+        AppendXmlAttr(xml, "Name", m_name);
+    AppendXmlAttr(xml, "Action",
+                  m_action == CFGIPRULE_SLB_SAT       ? CString("SLB_SAT")
+                  : m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("MultiplexSAT")
+                                                        : GetActionKeyword());
+    if (m_action == CFGIPRULE_GOTO)
+        AppendXmlAttr(xml, "RuleSet", m_gotoRuleSet);
+    if (HasPipes())
+        AddCfgMessageOnce(CFGMSG_IGNORED, "built-in pipes");
+    if (!scheduleName.IsEmpty())
+        AppendXmlAttr(xml, "Schedule", scheduleName);
+    if (Logs()) {
+        AppendXmlAttr(xml, "LogEnabled", "True");
+        AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(m_logSeverity));
+    } else {
+        AppendXmlAttr(xml, "LogEnabled", "False");
+    }
+    if (m_secure && IsAllowOrNat())
+        AddCfgMessageOnce(CFGMSG_IGNORED, "keyword: Secure {}");
+    if (GetSourceInterface())
+        AppendXmlAttr(xml, "SourceInterface", GetSourceInterface()->GetName());
+    if (GetSourceNetwork())
+        AppendXmlAttr(xml, "SourceNetwork", AddAutoNetObject(NetText(GetSourceNetwork()), document, true));
+    AppendXmlAttr(xml, "DestinationInterface",
+                  GetDestinationInterface() ? GetDestinationInterface()->GetName() : CString("any"));
+    if (GetDestinationNetwork())
+        AppendXmlAttr(xml, "DestinationNetwork", AddAutoNetObject(NetText(GetDestinationNetwork()), document, true));
+    AppendXmlAttr(xml, "Service", serviceName);
+    AppendTranslationXml(xml);
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+    return xml;
+}
+
+// ---- loading ----
+
+void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line)
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    auto mark = [&](const CString& what) {
+        NoteLost(what);
+        if (line > 0)
+            document->AddUnconvertedLine(uint32_t(line));
+    };
+    SetActionByName(FieldText(record.action));
+    SetSecure(record.secure != 0);
+    SetICMPReturn(record.icmpReturn != 0);
+    // An empty destination interface is "any".
+    if (!record.dstIface || CFWCfgRef::IsNoneName(record.dstIface))
+        SetDestinationInterface(document->FindInterfaceOrGroup("any"));
+    SetNoNew(record.noNew != 0);
+    SetSynRelay(record.synRelay != 0);
+    SetSetDest(record.translationSide != 0);
+    CString address = FieldText(record.newAddress);
+    address.Trim();
+    if (!address.IsEmpty()) {
+        CFWCfgItem* found = document->FindNetObjectMarking(address, line);
+        SetTranslationAddress(found);
+        if (!found)
+            mark("translation address \"" + address + "\" is not an address the model knows; left out.");
+    }
+    SetNewPort(record.newPort);
+    SetSATMethod(record.satMethod);
+    CString pool = FieldText(record.natPool);
+    if (!pool.IsEmpty() && !m_natPool.SetTargetByName(pool))
+        mark("NAT pool \"" + pool + "\" is not known; left out.");
+    CString receiver = FieldText(record.logOptions.receiver);
+    receiver.Trim();
+    if (!receiver.IsEmpty()) {
+        if (!SetLogReceiverByName(receiver))
+            mark("log receiver \"" + receiver + "\" is not known; the rule logs nothing.");
+        SetLogSeverityName(FieldText(record.logOptions.severity));
+    } else {
+        SetLogSeverity(FirmwareOf(document) < 8700000 ? 5 : 100);
+    }
+    if (m_satMethod == CFGSAT_LOAD_BALANCE) {
+        SetAction(CFGIPRULE_SLB_SAT);
+        if (record.slbServers && *record.slbServers) {
+            SetSLBServers(document->FindNetObjectMarking(record.slbServers, line));
+            if (m_slbServers.IsEmpty())
+                mark(CString("server list \"") + record.slbServers + "\" is not an address the model knows; left out.");
+        }
+        SetTCPMonitor(record.tcpMonitorSet != 0);
+        if (m_tcpMonitor) {
+            SetTCPMonitorInterval(record.tcpMonitor.interval);
+            SetTCPMonitorMaxLoss(record.tcpMonitor.maxLoss);
+            SetTCPMonitorSharedIP(record.tcpMonitor.sharedIp != 0);
+            SetTCPMonitorPorts(record.tcpMonitor.ports, record.tcpMonitor.portCount);
+        }
+        SetPingMonitor(record.pingMonitorSet != 0);
+        if (m_pingMonitor) {
+            SetPingMonitorInterval(record.pingMonitor.interval);
+            SetPingMonitorMaxLoss(record.pingMonitor.maxLoss);
+            SetPingMonitorSharedIP(record.pingMonitor.sharedIp != 0);
+        }
+        SetStickiness(record.stickiness);
+        if (m_stickiness != 2) {
+            SetStickinessMaxSlots(record.maxSlots);
+            SetStickinessNetSize(record.netSize);
+            SetStickinessIdleTimeout(record.idleTimeout);
+        }
+        SetDistribution(record.distribution);
+        if (m_distribution == 1)
+            SetDistributionWindowTime(record.windowTime);
+        if (record.monitorTable && *record.monitorTable) {
+            if (!m_monitorRoutingTable.SetTargetByName(record.monitorTable))
+                mark(CString("routing table \"") + record.monitorTable + "\" is not known; left out.");
+        }
+    }
+    if (m_satMethod == CFGSAT_MULTIPLEX || m_satMethod == CFGSAT_MULTIPLEX_IGMP) {
+        SetAction(CFGIPRULE_MULTIPLEX_SAT);
+        const uint32_t count = Cfg_GetMultiplexTargetCount(&record);
+        for (uint32_t i = 0; i < count; ++i) {
+            CfgMultiplexTargetRec target{};
+            if (!Cfg_GetMultiplexTarget(&record, &target, i))
+                break;
+            CString ifaceName(target.ifaces ? target.ifaces : "");
+            ifaceName.Trim();
+            CFWCfgObject* iface = ifaceName.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(ifaceName);
+            if (!ifaceName.IsEmpty() && !iface)
+                mark("multiplex interface \"" + ifaceName + "\" is not known; left out.");
+            CString dotted = FieldText(target.address);
+            CFWCfgNetObject* targetAddress = nullptr;
+            if (!dotted.IsEmpty() && dotted != "0.0.0.0")
+                targetAddress = dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(dotted));
+            AddMultiplexDestination(iface, targetAddress);
+        }
+        // The parser holds the targets last written first.
+        ReverseMultiplexDestinations();
+        SetMultiplexAllToOne(record.multiplexAllToOne != 0);
+        SetMultiplexRequireIGMP(record.igmpMethod != 0);
+    }
+    CString table = FieldText(record.gotoTable);
+    if (m_action == CFGIPRULE_GOTO && !table.IsEmpty())
+        SetGotoRuleSet(table);
+}
+
+// ---- sections ----
+
+bool CFWCfgIPRuleSetSectBase::Parse()
+{
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return false;
+    const CString setName = GetRuleSetName();
+    const uint32_t count = Cfg_GetRuleCount(setName);
+    int commentIndex = 0;
+    CString comment;
+    CFWCfgItem* last = nullptr;
+    ReserveItems(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        CfgRuleRec record{};
+        if (!Cfg_GetRule(&origin, &record, setName, i)) {
+            document->SetFailedLine(uint32_t(origin.line));
+            return false;
+        }
+        auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(CreateItem());
+        if (!rule)
+            return false;
+        rule->SetDisabled(origin.disabled);
+        rule->LoadFilterFromRecord(record, origin.line);
+        ApplyRuleSchedule(rule, &record, origin.line);
+        rule->LoadServiceFromRecord(record, origin.line);
+        rule->LoadPipesFromRecord(record, origin.line);
+        rule->LoadIPRuleFromRecord(record, origin.line);
+        KeepLoadedRule(rule, origin.line, comment, commentIndex);
+        last = rule;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}
+
+CFWCfgRulesSect::CFWCfgRulesSect(CFWCfg* document) : CFWCfgIPRuleSetSectBase(document, nullptr)
+{
+    SetName("RULES");
+    SetDescription(Cfg_GetSectionDescription("RULES"));
+}
+
+CFWCfgItem* CFWCfgRulesSect::CreateItem() { return new CFWCfgIPRule(this); }
+
+bool CFWCfgRulesSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    if (!(flags & CFGWRITE_XML))
+        return CFWCfgIPRuleSetSectBase::Write(out, documents, flags);
+    out += "  <IPRuleSet Name=\"main\" Comments=\"The main IP ruleset of the system.\" readOnly=\"1\" >";
+    bool written = CFWCfgIPRuleSetSectBase::Write(out, documents, flags);
+    out += "  </IPRuleSet>\r\n\r\n";
+    return written;
+}

@@ -1,0 +1,194 @@
+// RULES: the main IP rule set. `CFWCfgIPRuleBase` holds what an IP rule has beyond the rule
+// bases (action, logging, options, address translation, server load balancing, multiplex
+// destinations, the rule set a Goto jumps to); the named rule tables share it and the rule-set
+// section base `CFWCfgIPRuleSetSectBase`.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/rules/CFWCfgRuleBase.h"
+
+class CFWCfgNATPool;
+
+enum : int32_t {
+    CFGIPRULE_DROP = 0,
+    CFGIPRULE_REJECT = 1,
+    CFGIPRULE_FWDFAST = 2,
+    CFGIPRULE_ALLOW = 3,
+    CFGIPRULE_NAT = 4,
+    CFGIPRULE_SAT = 5,
+    CFGIPRULE_SLB_SAT = 6,
+    CFGIPRULE_MULTIPLEX_SAT = 7,
+    CFGIPRULE_GOTO = 8,
+    CFGIPRULE_RETURN = 9,
+};
+
+// SAT methods.
+enum : int32_t {
+    CFGSAT_TRANSPOSE = 0,
+    CFGSAT_ALL_TO_ONE = 1,
+    CFGSAT_LOAD_BALANCE = 2,
+    CFGSAT_MULTIPLEX = 3,
+    CFGSAT_MULTIPLEX_IGMP = 4,
+};
+
+// One multiplex copy: an interface, an address, or both. The rule's reference lists keep
+// both registered, so a deleted target leaves the pair.
+struct CFWCfgMultiplexDestination {
+    CFWCfgObject* iface = nullptr;
+    CFWCfgNetObject* address = nullptr;
+};
+
+class CFWCfgIPRuleBase : public CFWCfgPipeChainRule {
+public:
+    explicit CFWCfgIPRuleBase(CFWCfgSect* section);
+    ~CFWCfgIPRuleBase() override;
+
+    bool Validate() override;
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    // Mode 0 the action keyword, 1 its description.
+    CString GetDescription(int flags) const override;
+    CString GetExtraServiceText() const override;
+    CString GetExtraPortText() const override;
+    void OnReferencedObjectDeleted(CFWCfgObject* object) override;
+
+    // Case ignored; an unknown keyword gives Drop.
+    void SetActionByName(const char* keyword);
+    // Values of 10 or more are ignored.
+    void SetAction(int32_t action);
+    int32_t GetAction() const { return m_action; }
+    CString GetActionKeyword() const;
+    CString GetActionDescription() const;
+
+    void SetSecure(uint32_t on) { SetDword(m_secure, on != 0); }
+    void SetICMPReturn(uint32_t on) { SetDword(m_icmpRet, on != 0); }
+    void SetSetDest(uint32_t on) { SetDword(m_setDest, on != 0); }
+    void SetNewPort(uint16_t port) { SetShort(m_newPort, port); }
+    void SetTranslationAddress(CFWCfgObject* address) { m_translationAddress.SetTarget(address); }
+    CFWCfgNetObject* GetTranslationAddress() const;
+    void SetNoNew(uint32_t on) { SetDword(m_noNew, on != 0); }
+    void SetSynRelay(uint32_t on) { SetDword(m_synRelay, on != 0); }
+    // Values outside 0..4 are ignored.
+    void SetSATMethod(int32_t method);
+    int32_t GetSATMethod() const { return m_satMethod; }
+    void SetNATPool(CFWCfgObject* pool) { m_natPool.SetTarget(pool); }
+    CFWCfgItem* GetNATPool() const;
+    void SetSLBServers(CFWCfgObject* servers) { m_slbServers.SetTarget(servers); }
+
+    void SetTCPMonitor(uint32_t on) { SetDword(m_tcpMonitor, on != 0); }
+    void SetTCPMonitorSharedIP(uint32_t on) { SetDword(m_tcpMonitorSharedIP, on != 0); }
+    void SetTCPMonitorInterval(uint32_t ms) { SetDword(m_tcpMonitorInterval, ms); }
+    void SetTCPMonitorMaxLoss(uint16_t count) { SetShort(m_tcpMonitorMaxLoss, count); }
+    void SetTCPMonitorPorts(const uint32_t* ports, uint32_t count);
+    void SetPingMonitor(uint32_t on) { SetDword(m_pingMonitor, on != 0); }
+    void SetPingMonitorSharedIP(uint32_t on) { SetDword(m_pingMonitorSharedIP, on != 0); }
+    void SetPingMonitorInterval(uint32_t ms) { SetDword(m_pingMonitorInterval, ms); }
+    void SetPingMonitorMaxLoss(uint16_t count) { SetShort(m_pingMonitorMaxLoss, count); }
+    void SetStickiness(int32_t mode) { SetDword(m_stickiness, mode); }
+    void SetStickinessNetSize(uint16_t size) { SetShort(m_stickinessNetSize, size); }
+    void SetStickinessIdleTimeout(uint16_t seconds) { SetShort(m_stickinessIdleTimeout, seconds); }
+    void SetStickinessMaxSlots(uint32_t slots) { SetDword(m_stickinessMaxSlots, slots); }
+    void SetDistribution(int32_t mode) { SetDword(m_distribution, mode); }
+    void SetDistributionWindowTime(uint32_t seconds) { SetDword(m_distributionWindowTime, seconds); }
+    void SetMonitorRoutingTable(CFWCfgSect* table) { m_monitorRoutingTable.SetTarget(table); }
+
+    // Refused (0) when both are null or the pair is held already.
+    int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
+    int GetMultiplexCount() const { return static_cast<int>(m_multiplex.size()); }
+    const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
+    void ReverseMultiplexDestinations();
+    void SetMultiplexAllToOne(uint32_t on) { SetDword(m_multiplexAllToOne, on != 0); }
+    void SetMultiplexRequireIGMP(uint32_t on) { SetDword(m_multiplexRequireIGMP, on != 0); }
+    void SetGotoRuleSet(const CString& name) { SetString(m_gotoRuleSet, name); }
+    const CString& GetGotoRuleSet() const { return m_gotoRuleSet; }
+
+    // A none name clears the receiver; any other is looked up in LOGHOSTS (with parents).
+    int SetLogReceiverByName(const char* name);
+    CString GetLogReceiverName() const;
+    bool Logs() const { return !m_logReceiver.IsEmpty(); }
+    void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
+    // The parser's names, case ignored; empty gives 100 (default), unknown -1.
+    void SetLogSeverityName(const char* name);
+    int32_t GetLogSeverity() const { return m_logSeverity; }
+    CString GetLogSeverityText() const;
+
+    // What a load could not hold, named in a WARNING of each XML write (the line is marked).
+    void NoteLost(const CString& what) { m_lost.push_back(what); }
+
+    // The row's own fields after the bases' loaders (those of RULES and the rule tables).
+    void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
+
+protected:
+    bool IsAllowOrNat() const { return m_action == CFGIPRULE_ALLOW || m_action == CFGIPRULE_NAT; }
+    bool HasPortService() const;
+    CString GetTranslationText() const;
+    CString GetSatText() const;
+    void AppendTranslationXml(CString& xml);
+    void AppendSatXml(CString& xml);
+
+    int32_t m_action = CFGIPRULE_DROP;
+    uint32_t m_secure = 0;
+    uint32_t m_icmpRet = 0;
+    uint32_t m_setDest = 1;
+    uint16_t m_newPort = 0;
+    CFWCfgNetObjectRef m_translationAddress;
+    uint32_t m_noNew = 0;
+    uint32_t m_synRelay = 0;
+    mutable int32_t m_satMethod = CFGSAT_TRANSPOSE;
+    CFWCfgNATPoolRef m_natPool;
+    CFWCfgNetObjectRef m_slbServers;
+    uint32_t m_tcpMonitor = 0;
+    uint32_t m_tcpMonitorSharedIP = 0;
+    uint32_t m_tcpMonitorInterval = 10000;
+    uint16_t m_tcpMonitorMaxLoss = 5;
+    uint32_t m_tcpMonitorPorts[16] = {};
+    uint32_t m_tcpMonitorPortCount = 0;
+    uint32_t m_pingMonitor = 0;
+    uint32_t m_pingMonitorSharedIP = 0;
+    uint32_t m_pingMonitorInterval = 10000;
+    uint16_t m_pingMonitorMaxLoss = 5;
+    int32_t m_stickiness = 2;
+    uint16_t m_stickinessNetSize = 24;
+    uint16_t m_stickinessIdleTimeout = 30;
+    uint32_t m_stickinessMaxSlots = 2048;
+    int32_t m_distribution = 0;
+    uint32_t m_distributionWindowTime = 10;
+    CFWCfgRoutingTableRef m_monitorRoutingTable;
+    std::vector<CFWCfgMultiplexDestination> m_multiplex;
+    CFWCfgIfaceRefList m_multiplexInterfaces;
+    CFWCfgNetObjectRefList m_multiplexAddresses;
+    uint32_t m_multiplexAllToOne = 0;
+    uint32_t m_multiplexRequireIGMP = 1;
+    CString m_gotoRuleSet;
+    CFWCfgLogReceiverRef m_logReceiver;
+    int32_t m_logSeverity = -1;
+    std::vector<CString> m_lost;
+};
+
+class CFWCfgIPRule : public CFWCfgIPRuleBase {
+public:
+    using CFWCfgIPRuleBase::CFWCfgIPRuleBase;
+    bool Validate() override { return CFWCfgIPRuleBase::Validate(); }
+};
+
+// The section base of the rule sets of IP rules: Parse reads the rule set GetRuleSetName names.
+class CFWCfgIPRuleSetSectBase : public CFWCfgRuleListSectBase {
+public:
+    using CFWCfgRuleListSectBase::CFWCfgRuleListSectBase;
+
+    bool Parse() override;
+    virtual CString GetRuleSetName() const = 0;
+};
+
+class CFWCfgRulesSect : public CFWCfgIPRuleSetSectBase {
+public:
+    explicit CFWCfgRulesSect(CFWCfg* document);
+
+    CFWCfgItem* CreateItem() override;
+    CString GetRuleSetName() const override { return CString(); }
+    // In XML the rules stand inside the main IPRuleSet.
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+};

@@ -1,0 +1,234 @@
+// RULES loaded from 8.x text through the real parser: every action with its translation in both
+// writers, logging, options without a 9.x form, the main rule set's frame and the checks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgText.h"
+#include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "cfgmodel/rules/CFWCfgIPRule.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kXml = 0x102;
+
+const char kBase[] =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e100\" SLOT 1 } 10.0.0.254 255.255.255.0\r\n"
+    "  wan BUILTIN { DRIVER \"e100\" SLOT 2 } 192.0.2.254 255.255.255.0\r\n"
+    "  dmz BUILTIN { DRIVER \"e100\" SLOT 3 } 10.1.0.254 255.255.255.0\r\n"
+    "END\r\n"
+    "NETOBJECTS\r\n"
+    "  web  10.1.0.5\r\n"
+    "  farm  10.1.0.10 - 10.1.0.12\r\n"
+    "END\r\n"
+    "LOGHOSTS\r\n"
+    "  NAME s1 SYSLOG 10.0.0.9 { FACILITY local3 }\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  http TCP DEST 80\r\n"
+    "END\r\n"
+    "PIPES\r\n"
+    "  NAME p1\r\n"
+    "  NAME p2\r\n"
+    "END\r\n"
+    "NATPOOL\r\n"
+    "  NAME pool1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL\r\n"
+    "END\r\n";
+
+std::unique_ptr<CFWCfg> LoadRules(const std::string& rules, uint32_t firmware = 8700000)
+{
+    FlushCfgMessages();
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    const std::string text = std::string(kBase) + "RULES\r\n" + rules + "END\r\n";
+    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
+    return doc;
+}
+
+CFWCfgIPRuleBase* Rule(CFWCfg& doc, int index)
+{
+    CFWCfgSect* rules = doc.FindSection("RULES");
+    return rules ? dynamic_cast<CFWCfgIPRuleBase*>(rules->GetItem(index)) : nullptr;
+}
+
+std::string Messages() { return FlushCfgMessages().Str(); }
+
+struct RowCase {
+    const char* name;
+    uint32_t firmware;
+    const char* row;
+    const char* line;
+    const char* xml;
+};
+
+TEST(IPRules, EachActionWritesItsLineAndElement)
+{
+    const RowCase cases[] = {
+        {"logs to the group LOG names", 8600000, "NAME a ALLOW LOG lan 10.0.0.0/24 any 0.0.0.0/0 http",
+         "NAME a Allow    XLOG { Dest All default }   lan 10.0.0.0/24 any 0.0.0.0/0 http \r\n",
+         "<IPRule Name=\"a\" Action=\"Allow\" LogEnabled=\"True\" LogSeverity=\"Default\" SourceInterface=\"lan\" "
+         "SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"http\" />\r\n"},
+        {"logs to a receiver", 8600000, "NAME x ALLOW XLOG { Dest s1 crit } lan 10.0.0.0/24 wan 0.0.0.0/0 http",
+         "NAME x Allow    XLOG { Dest s1 crit }   lan 10.0.0.0/24 wan 0.0.0.0/0 http \r\n",
+         "<IPRule Name=\"x\" Action=\"Allow\" LogEnabled=\"True\" LogSeverity=\"Critical\" SourceInterface=\"lan\" "
+         "SourceNetwork=\"10.0.0.0/24\" DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"http\" />\r\n"},
+        {"no receiver", 8700000, "DROP lan 10.0.0.0/24 wan 0.0.0.0/0 ALL", "Drop     lan 10.0.0.0/24 wan 0.0.0.0/0 All \r\n",
+         "<IPRule Action=\"Drop\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" />\r\n"},
+        {"SAT to an object and port", 8700000, "NAME s SAT any 0.0.0.0/0 any 192.0.2.5 TCP ALL SETDEST web 8080",
+         "NAME s SAT     any 0.0.0.0/0 any 192.0.2.5 TCP 0 65535  SETDEST web 8080\r\n",
+         "<IPRule Name=\"s\" Action=\"SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.5\" Service=\"AutoRuleService_0\" "
+         "SATTranslate=\"DestinationIP\" SATTranslateToIP=\"web\" SATTranslateToPort=\"8080\" />\r\n"},
+        {"SAT all-to-one", 8700000, "NAME o SAT any 0.0.0.0/0 any 192.0.2.0/28 ALL SETDEST { SATMETHOD ALLTOONE } web",
+         "NAME o SAT     any 0.0.0.0/0 any 192.0.2.0/28 All SETDEST { SATMETHOD ALLTOONE } web\r\n",
+         "<IPRule Name=\"o\" Action=\"SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.0/28\" Service=\"all_services\" "
+         "SATTranslate=\"DestinationIP\" SATAllToOne=\"True\" SATTranslateToIP=\"web\" />\r\n"},
+        {"SAT all-to-one before 8.49", 8480000,
+         "NAME o SAT any 0.0.0.0/0 any 192.0.2.0/28 ALL SETDEST { SATMETHOD ALLTOONE } web",
+         "NAME o SAT     any 0.0.0.0/0 any 192.0.2.0/28 All SETDEST web\r\n",
+         "<IPRule Name=\"o\" Action=\"SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.0/28\" Service=\"all_services\" "
+         "SATTranslate=\"DestinationIP\" SATTranslateToIP=\"web\" />\r\n"},
+        {"load balancing", 8600000,
+         "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { INTERVAL 5000 "
+         "MAXLOSS 3 PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2 } STICKINESS NET { NETSIZE 24 IDLETIMEOUT 40 "
+         "MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 } } farm 80",
+         "NAME slb SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { "
+         "INTERVAL 5000 MAXLOSS 3  PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2  } STICKINESS NET { NETSIZE 24 "
+         "IDLETIMEOUT 40 MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 }  } farm 80\r\n",
+         "<IPRule Name=\"slb\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
+         "SATTranslate=\"DestinationIP\" SLBMonitorTCP=\"True\" SLBTCPPollingInterval=\"5000\" SLBTCPMaxPollFails=\"3\" "
+         "SLBTCPPorts=\"80,443\" SLBMonitorPing=\"True\" SLBPingPollingInterval=\"2000\" SLBPingMaxPollFails=\"2\" "
+         "SLBStickiness=\"Net\" SLBNetSize=\"24\" SLBIdleTimeOut=\"40\" SLBMaxSlots=\"100\" "
+         "SLBDistribution=\"ConnectionRate\" SLBWindowTime=\"20\" SLBAddresses=\"farm\" SLBNewPort=\"80\" />\r\n"},
+        {"multiplex pairs in the text's order", 8700000,
+         "NAME m SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }, { IFACE dmz }",
+         "NAME m SAT     any 0.0.0.0/0 any 0.0.0.0/0 All MULTIPLEX { SATMETHOD ALLTOONE } { IFACE lan IPADDR 10.0.0.1 }, "
+         "{ IPADDR 10.0.0.2 }, { IFACE dmz }\r\n",
+         "<IPRule Name=\"m\" Action=\"MultiplexSAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" MultiplexAllToOne=\"True\" "
+         "RequireIGMP=\"False\" MultiplexArgument=\"{lan;10.0.0.1},{;10.0.0.2},{dmz;}\" />\r\n"},
+        {"NAT pool", 8700000, "NAME n NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL SETSRC NATPOOL pool1",
+         "NAME n NAT     lan 10.0.0.0/24 wan 0.0.0.0/0 All SETSRC NATPOOL pool1 \r\n",
+         "<IPRule Name=\"n\" Action=\"NAT\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" NATAction=\"UseNATPool\" "
+         "NATPool=\"pool1\" />\r\n"},
+        {"NAT sender address", 8700000, "NAME n2 NAT lan 10.0.0.0/24 wan 0.0.0.0/0 TCP ALL SETSRC 192.0.2.30 1000",
+         "NAME n2 NAT     lan 10.0.0.0/24 wan 0.0.0.0/0 TCP 0 65535  SETSRC 192.0.2.30 1000 \r\n",
+         "<IPRule Name=\"n2\" Action=\"NAT\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"AutoRuleService_0\" "
+         "NATAction=\"SpecifySenderAddress\" NATSenderAddress=\"192.0.2.30\" NATSenderPort=\"1000\" />\r\n"},
+        {"plain NAT", 8700000, "NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL", "NAT     lan 10.0.0.0/24 wan 0.0.0.0/0 All \r\n",
+         "<IPRule Action=\"NAT\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" />\r\n"},
+        {"goto", 8700000, "GOTO { TABLE web } lan 0.0.0.0/0 any 0.0.0.0/0 ALL",
+         "Goto { TABLE web }     lan 0.0.0.0/0 any 0.0.0.0/0 All \r\n",
+         "<IPRule Action=\"Goto\" RuleSet=\"web\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"0.0.0.0/0\" Service=\"all_services\" />\r\n"},
+        {"options of allow", 8700000, "NAME o ALLOW lan 10.0.0.0/24 wan 0.0.0.0/0 TCP SYNRELAY {} ICMPRET {} 80 80",
+         "NAME o Allow     lan 10.0.0.0/24 wan 0.0.0.0/0 TCP ICMPRet {}  SynRelay { } 80 80  \r\n",
+         "<IPRule Name=\"o\" Action=\"Allow\" LogEnabled=\"False\" SourceInterface=\"lan\" SourceNetwork=\"10.0.0.0/24\" "
+         "DestinationInterface=\"wan\" DestinationNetwork=\"0.0.0.0/0\" Service=\"AutoRuleService_0\" />\r\n"},
+    };
+    for (const RowCase& c : cases) {
+        ResetAutoObjectNumber();
+        auto doc = LoadRules(std::string(c.row) + "\r\n", c.firmware);
+        CFWCfgIPRuleBase* rule = Rule(*doc, 0);
+        ASSERT_NE(nullptr, rule) << c.name;
+        EXPECT_EQ(c.line, rule->GetCfgText().Str()) << c.name;
+        ResetAutoObjectNumber();
+        EXPECT_EQ(c.xml, rule->GetXml(kXml).Str()) << c.name;
+        EXPECT_EQ("", Messages()) << c.name;
+        EXPECT_TRUE(rule->Validate()) << c.name << ": " << rule->GetErrorText().Str();
+        EXPECT_FALSE(doc->IsTextModeOnly()) << c.name;
+        // The line reads back as the same rule.
+        auto again = LoadRules(rule->GetCfgText().Str(), c.firmware);
+        ASSERT_NE(nullptr, Rule(*again, 0)) << c.name;
+        EXPECT_EQ(c.line, Rule(*again, 0)->GetCfgText().Str()) << c.name;
+        Messages();
+    }
+}
+
+TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
+{
+    for (uint32_t firmware : {8600000u, 8700000u}) {
+        auto doc = LoadRules("DROP lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n", firmware);
+        EXPECT_EQ(firmware < 8700000 ? 5 : 100, Rule(*doc, 0)->GetLogSeverity()) << firmware;
+        EXPECT_FALSE(Rule(*doc, 0)->Logs());
+        EXPECT_NE(-1, Rule(*doc, 0)->GetXml(kXml).Find("LogEnabled=\"False\"")) << firmware;
+    }
+    // Deleting the receiver a rule logs to empties the rule's holder.
+    auto doc = LoadRules("NAME x ALLOW XLOG { Dest s1 crit } lan 10.0.0.0/24 wan 0.0.0.0/0 http\r\n", 8600000);
+    CFWCfgIPRuleBase* rule = Rule(*doc, 0);
+    ASSERT_TRUE(rule->Logs());
+    dynamic_cast<CFWCfgItem*>(doc->FindLogHost("s1", true))->DoDelete();
+    EXPECT_FALSE(rule->Logs());
+    EXPECT_NE(-1, rule->GetXml(kXml).Find("LogEnabled=\"False\""));
+    EXPECT_EQ(-1, rule->GetCfgText().Find("XLOG"));
+    Messages();
+}
+
+TEST(IPRules, PipesAndSecureAreNamedOncePerWrite)
+{
+    auto doc = LoadRules("NAME p ALLOW PIPE { FWDCHAIN { p1 p2 } } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+                         "NAME q ALLOW PIPE { RETCHAIN { p2 } } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+                         "NAME r ALLOW SECURE {} lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+                         "NAME t NAT SECURE {} lan 10.0.0.0/24 wan 0.0.0.0/0 ALL SETSRC 192.0.2.30\r\n");
+    EXPECT_NE(-1, Rule(*doc, 0)->GetCfgText().Find("PIPE { FWDCHAIN { p1 p2 }"));
+    EXPECT_NE(-1, Rule(*doc, 2)->GetCfgText().Find("Secure {}"));
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
+    const std::string text = xml.Str();
+    for (const std::string ignored : {"IGNORED: built-in pipes", "IGNORED: keyword: Secure {}"}) {
+        const size_t at = text.find(ignored);
+        EXPECT_NE(std::string::npos, at) << ignored;
+        EXPECT_EQ(std::string::npos, text.find(ignored, at + 1)) << ignored;
+    }
+    EXPECT_EQ(std::string::npos, text.find("ForwardChain"));
+    // The rules stand inside the main rule set.
+    const size_t open = text.find("<IPRuleSet Name=\"main\" Comments=\"The main IP ruleset of the system.\" readOnly=\"1\" >");
+    ASSERT_NE(std::string::npos, open);
+    EXPECT_LT(open, text.find("<IPRule Name=\"p\""));
+    EXPECT_LT(text.find("<IPRule Name=\"t\""), text.find("  </IPRuleSet>\r\n\r\n"));
+    Messages();
+}
+
+TEST(IPRules, ValidateNamesTheTranslationThatIsMissing)
+{
+    auto doc = LoadRules("NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n");
+    CFWCfgIPRuleBase* rule = Rule(*doc, 0);
+    // NAT without an address (setDest) is sound and writes no translation.
+    EXPECT_TRUE(rule->Validate()) << rule->GetErrorText().Str();
+    EXPECT_EQ("NAT     lan 10.0.0.0/24 wan 0.0.0.0/0 All \r\n", rule->GetCfgText().Str());
+    struct Case {
+        int32_t action;
+        uint32_t secure;
+        uint32_t setDest;
+        const char* message;
+    } const cases[] = {
+        {CFGIPRULE_NAT, 1, 1, "The secure flag can not be used in combination with NAT without specifying an sender address."},
+        {CFGIPRULE_NAT, 0, 0, "NAT is chosen as action, but there is no valid source address specified."},
+        {CFGIPRULE_SAT, 0, 1, "SAT is chosen as action, but there is neither a valid source address nor a destination address specified."},
+        {CFGIPRULE_MULTIPLEX_SAT, 0, 1, "Multiplex SAT is chosen as action, but there is no valid interface/ipaddress tuple configured."},
+        {CFGIPRULE_GOTO, 0, 1, "Goto is chosen as action, but there is no valid rule set specified."},
+    };
+    for (const Case& c : cases) {
+        rule->SetAction(c.action);
+        rule->SetSecure(c.secure);
+        rule->SetSetDest(c.setDest);
+        EXPECT_FALSE(rule->Validate()) << c.message;
+        EXPECT_EQ(c.message, rule->GetErrorText().Str());
+    }
+    Messages();
+}
+
+}  // namespace
