@@ -223,21 +223,17 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     ParserHasTableIsp();
     for (int32_t line = 5; line < 8; ++line)
         cfgfake::Next().rules[""].push_back({CfgOrigin{line == 6, line}, CfgRuleRec{}});
-    CfgRemoteRec remote = {};
-    std::snprintf(remote.kind, sizeof remote.kind, "Configure");
-    remote.iface = cfgfake::Text("lan");
-    remote.network = cfgfake::Text("lan_net");
-    cfgfake::Next().remotes = {{CfgOrigin{1, 9}, remote}};  // disabled: not kept, still not converted
+    cfgfake::Next().access = {{CfgOrigin{1, 9}, CfgAccessRec{}}};  // disabled: still not converted
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
     const std::string rules = "RULES: 3 entries are not converted by this version.";
-    const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
+    const std::string access = "ACCESS: 1 entry is not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
         for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULES", rules},
-                                            {"REMOTES", remotes}}) {
+                                            {"ACCESS", access}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
             ASSERT_NE(std::string::npos, header);
@@ -254,12 +250,12 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
         EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULES\r\n"));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nACCESS\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{rules, remotes}), pending);
+    EXPECT_EQ((std::vector<std::string>{access, rules}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
