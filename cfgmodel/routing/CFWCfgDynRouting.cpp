@@ -307,10 +307,10 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
         out += "  <DynamicRoutingRule ";
         AppendXmlAttr(out, "Name", name);
         if (m_fromTable) {
-            AppendXmlAttr(out, "From", "RTable");
+            AppendXmlAttr(out, "From", "RoutingTable");
             AppendXmlAttr(out, "RoutingTable", RoutingTableName(document, m_sourceName));
         } else {
-            AppendXmlAttr(out, "From", "OSPF");
+            AppendXmlAttr(out, "From", "OSPFProcess");
             AppendXmlAttr(out, "OSPFProcess", FindOspfProcess(document, m_sourceName)->GetSubSectName());
         }
     } else {
@@ -344,7 +344,8 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
     }
     if (m_routeType == 1 || m_routeType == 2) {
         range.Format("%u", m_routeType);
-        put("ROUTETYPE", "OSPFRouteType", range);
+        // The schema names the two external route types.
+        put("ROUTETYPE", "OSPFRouteType", xml ? CString(m_routeType == 1 ? "External1" : "External2") : range);
     }
     address("ROUTERID", "RouterID", m_routerId.GetTarget(), true);
     if (!m_logReceiver.IsEmpty()) {
@@ -619,8 +620,10 @@ CString CFWCfgDRAddRoute::GetXml(int)
     AppendXmlAttr(xml, "Destination", GetDestTablesText());
     if (m_offsetMetric)
         AppendXmlIntAttr(xml, "OffsetMetric", m_offsetMetric);
+    // The schema has no type-2 offset for added routes (only for exports): named, left out.
     if (m_offsetMetricType2)
-        AppendXmlIntAttr(xml, "OffsetMetricType2", m_offsetMetricType2);
+        AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_DRP_NAMES_DROPPED, static_cast<const char*>(label),
+                                                       "OFFSMETRICTYPE2"));
     if (m_limitLow && m_limitHigh)
         AppendXmlAttr(xml, "LimitMetricRange", (std::to_string(m_limitLow) + "-" + std::to_string(m_limitHigh)).c_str());
     if (m_overrideStatic)
@@ -683,7 +686,7 @@ CString CFWCfgDRExportOSPF::GetXml(int)
     if (m_setTag > 0)
         AppendXmlKeyAttr(xml, "SetTag", m_setTag, this);
     if (m_setRouteType == 1 || m_setRouteType == 2)
-        AppendXmlIntAttr(xml, "SetRouteType", static_cast<int32_t>(m_setRouteType));
+        AppendXmlAttr(xml, "SetRouteType", m_setRouteType == 1 ? "Type1" : "Type2");
     if (m_offsetMetric)
         AppendXmlIntAttr(xml, "OffsetMetric", m_offsetMetric);
     if (m_limitLow && m_limitHigh)

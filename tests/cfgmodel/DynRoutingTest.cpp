@@ -89,8 +89,8 @@ TEST(DynRouting, FiltersAndActionsInBothForms)
          "  FILTER FROMSYS ospf1 NAME f1 DESTIFACE lan DESTNET_IN lan-net TAG 1-2 METRIC 10-20 ROUTETYPE 2 \r\n"
          "  ACTION EXPORT_OSPF ospf1 SETTAG 7 SETFORWARD 10.0.0.9 \r\n"
          "  ACTION ADDROUTE isp2 OVERRIDESTATIC yes OFFSMETRIC 2 PROXYARP lan, wan \r\n\r\n",
-         "  <DynamicRoutingRule Name=\"f1\" From=\"OSPF\" OSPFProcess=\"ospf1\" DestinationInterface=\"lan\" "
-         "DestinationNetworkIn=\"lan-net\" OSPFTagRange=\"1-2\" MetricRange=\"10-20\" OSPFRouteType=\"2\" >\r\n"
+         "  <DynamicRoutingRule Name=\"f1\" From=\"OSPFProcess\" OSPFProcess=\"ospf1\" DestinationInterface=\"lan\" "
+         "DestinationNetworkIn=\"lan-net\" OSPFTagRange=\"1-2\" MetricRange=\"10-20\" OSPFRouteType=\"External2\" >\r\n"
          "  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" SetTag=\"7\" SetForward=\"10.0.0.9\" />\r\n"
          "  <DynamicRoutingRuleAddRoute Destination=\"isp2\" OffsetMetric=\"2\" OverrideStatic=\"True\" "
          "ProxyARPInterfaces=\"lan, wan\" />\r\n"
@@ -101,14 +101,14 @@ TEST(DynRouting, FiltersAndActionsInBothForms)
          8700000,
          "  FILTER FROMTABLE main NAME f2 XLOG { Dest All warning }  \r\n\r\n"
          "  ACTION ADDROUTE isp2 LIMITMETRIC 5-100 \r\n\r\n",
-         "  <DynamicRoutingRule Name=\"f2\" From=\"RTable\" RoutingTable=\"main\" LogEnabled=\"True\" "
+         "  <DynamicRoutingRule Name=\"f2\" From=\"RoutingTable\" RoutingTable=\"main\" LogEnabled=\"True\" "
          "LogSeverity=\"Warning\" >\r\n"
          "  <DynamicRoutingRuleAddRoute Destination=\"isp2\" LimitMetricRange=\"5-100\" />\r\n"
          "  </DynamicRoutingRule>\r\n"},
         // Without a receiver nothing about logging, whatever the default severity.
         {"  FILTER FROMTABLE isp2 NAME f3\r\n  ACTION EXPORT_OSPF ospf1\r\n", 8600000,
          "  FILTER FROMTABLE isp2 NAME f3 \r\n  ACTION EXPORT_OSPF ospf1 \r\n\r\n",
-         "  <DynamicRoutingRule Name=\"f3\" From=\"RTable\" RoutingTable=\"isp2\" >\r\n"
+         "  <DynamicRoutingRule Name=\"f3\" From=\"RoutingTable\" RoutingTable=\"isp2\" >\r\n"
          "  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" />\r\n"
          "  </DynamicRoutingRule>\r\n"},
     };
