@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "IfaceFixture.h"
 #include "IoFixture.h"
 #include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
@@ -14,6 +15,8 @@
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
 #include "cfgmodel/routing/CFWCfgDynRouting.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -157,6 +160,56 @@ TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
     doc->CreateDefaultSections();
     EXPECT_EQ(0, doc->Load("x"));
+}
+
+// The shared hostile texts as filter names and comments, alert and sensor names, link-monitor
+// hosts that find nothing (named in an ERROR) and SNMP communities: the XML stays well-formed
+// with the attributes of plain texts.
+TEST_F(MonitorRecords, HostileTextsKeepTheXmlWellFormed)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    auto write = [&](bool hostile) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+        const std::vector<std::string>& texts = fltest::HostileTexts();
+        std::string text = "DYNROUTINGPOLICY\r\n";
+        int32_t line = 1;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            text += fltest::HostileCommentLines() + "  x\r\n";
+            line += static_cast<int32_t>(texts.size()) + 1;
+            const std::string name = hostile ? texts[k] : fltest::PlainText(k);
+            cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, line}, Policy(k + 1, name.c_str(), "main", 1)});
+            CfgDevMonitorRec alert{};
+            std::snprintf(alert.name, sizeof alert.name, "%s", name.c_str());
+            alert.highThreshold = 5;
+            cfgfake::Next().devMonitors.push_back({CfgOrigin{0, 1000 + line}, alert});
+            CfgLinkMonRec monitor{};
+            monitor.hosts = cfgfake::Text(name);
+            monitor.lossBeforeDown = 7;
+            monitor.action = 1;
+            cfgfake::Next().linkMons.push_back({CfgOrigin{0, 2000 + line}, monitor});
+            CfgRemoteRec remote = Remote("SNMP", "lan", "10.0.0.0/24", "All");
+            std::snprintf(remote.community, sizeof remote.community, "%s", name.c_str());
+            cfgfake::Next().remotes.push_back({CfgOrigin{0, 3000 + line}, remote});
+        }
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        EXPECT_EQ(1, doc->Load((text + "END\r\n").c_str())) << doc->GetParserOutput().Str();
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+        FlushCfgMessages();
+        return std::string(out.Str());
+    };
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    const std::string shape = fltest::XmlShape(written);
+    EXPECT_NE(std::string::npos, shape.find("\nDynamicRoutingRule Name From RoutingTable\n")) << shape;
+    EXPECT_NE(std::string::npos, shape.find("\nRealTimeMonitorAlert Monitor HighThreshold ")) << shape;
+    EXPECT_NE(std::string::npos, shape.find("\nRemoteMgmtSNMP Name SNMPGetCommunity ")) << shape;
+    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
 }
 
 }  // namespace

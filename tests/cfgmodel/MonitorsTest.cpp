@@ -2,6 +2,7 @@
 // 8.x line (read back by the parser to the same records), its 9.x element and its checks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -206,6 +207,37 @@ TEST(DeviceMonitors, LinesElementsAndSignedLimits)
     CFWCfgItem* second = doc->FindSection("DEVICEMONITOR")->GetItem(1);
     EXPECT_FALSE(second->Validate());
     EXPECT_EQ("The name \"cpu\" is already in use by another item.", std::string(second->GetErrorText().Str()));
+}
+
+// The monitor, remote-management and routing-policy fixture as reviewed: the 8.x text and the
+// XML (with the remote-management key) on 8.60 and 8.90 firmware. FL_UPDATE_GOLDENS=1 writes
+// them anew (review the diff).
+TEST(MonitorsFixture, OutputsMatchTheReviewedGoldens)
+{
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/";
+    const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/monitors.cfg");
+    for (uint32_t firmware : {8600000u, 8900000u}) {
+        for (int flags : {0, 0x102}) {
+            const std::string file = std::string("monitors-") + (firmware == 8600000 ? "8.60" : "8.90") +
+                                     (flags ? ".xml" : ".cfg");
+            SCOPED_TRACE(file);
+            FlushCfgMessages();
+            auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, firmware, nullptr,
+                                                "", nullptr);
+            doc->CreateDefaultSections();
+            doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
+            ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
+            CString out;
+            int recheck = 0;
+            ASSERT_EQ(1, doc->Write(out, flags, 4, "2024-05-06 07:08", flags ? nullptr : &recheck));
+            if (!flags) {
+                EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+            }
+            if (std::getenv("FL_UPDATE_GOLDENS"))
+                fltest::WriteFile(folder + file, out.Str());
+            EXPECT_EQ(fltest::ReadFile(folder + file), out.Str()) << "FL_UPDATE_GOLDENS=1 writes it anew";
+        }
+    }
 }
 
 }  // namespace

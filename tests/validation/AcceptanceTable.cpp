@@ -51,6 +51,9 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
     add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
+    // Dynamic routing policies, remote management of every mode, monitors, sensors and alerts.
+    add("model fixture monitors", "cfgmodel/fixtures/monitors.cfg", all);
+    add("model fixture monitors on 8.90", "cfgmodel/fixtures/monitors.cfg", {Role::alone}, false, 0, 8900000);
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);

@@ -998,6 +998,16 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
          tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
          {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
         {"one management-protocol entry", tolvex, {}},
+        // The host does not hold the key to the MinLength(512) of its Key: a 128-bit and a
+        // 1-byte key pass without a word (the converter writes the key as the entry holds it).
+        {"a management entry naming a 128-bit key",
+         R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff"/>
+<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
+         {}},
+        {"a management entry naming a 1-byte key",
+         R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="ab"/>
+<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Console" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
+         {}},
         {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
          {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
         {"a log receiver group", R"x(<LogReceiverGroup Name="grp" Members="a, b"></LogReceiverGroup>)x",
