@@ -8,6 +8,7 @@
 
 #include "IoFixture.h"
 #include "ReportTexts.h"
+#include "SectionRoundTrip.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/routing/CFWCfgDynRouting.h"
@@ -42,31 +43,12 @@ const char kOspf[] = "OSPFROUTER\r\n"
 
 std::unique_ptr<CFWCfg> LoadPolicy(const std::string& rows, uint32_t firmware = 8700000)
 {
-    FlushCfgMessages();
-    const std::string text = std::string(kObjects) + "DYNROUTINGPOLICY\r\n" + rows + "END\r\n" + kOspf;
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str() << "\n" << text;
-    return doc;
+    return roundtrip::LoadAt(std::string(kObjects) + "DYNROUTINGPOLICY\r\n" + rows + "END\r\n" + kOspf, firmware);
 }
 
-std::string Rows(CFWCfg& doc, int flags)
-{
-    return WriteSections(doc, flags | CFGWRITE_NO_DESCRIPTIONS, {"DYNROUTINGPOLICY"});
-}
+std::string Rows(CFWCfg& doc, int flags) { return roundtrip::SectionText(doc, "DYNROUTINGPOLICY", flags); }
 
-void ExpectRoundTrip(CFWCfg& doc)
-{
-    CString text;
-    int recheck = 0;
-    ASSERT_EQ(1, doc.Write(text, 0, 4, "2024-05-06 07:08", &recheck));
-    EXPECT_EQ(1, recheck) << doc.GetParserOutput().Str();
-    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, doc.GetFirmwareVersion(),
-                                          nullptr, "", nullptr);
-    again->CreateDefaultSections();
-    ASSERT_EQ(1, again->Load(text)) << again->GetParserOutput().Str() << "\n" << text.Str();
-    EXPECT_EQ(Rows(doc, 0), Rows(*again, 0));
-}
+void ExpectRoundTrip(CFWCfg& doc) { roundtrip::ExpectRoundTrip(doc, "DYNROUTINGPOLICY"); }
 
 CFWCfgDynRoutingPolicySect& Policies(CFWCfg& doc)
 {

@@ -8,6 +8,7 @@
 
 #include "IoFixture.h"
 #include "ReportTexts.h"
+#include "SectionRoundTrip.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgMonitors.h"
@@ -17,33 +18,11 @@ namespace {
 
 constexpr int kXml = 0x102;
 
-std::unique_ptr<CFWCfg> LoadAt(const std::string& text, uint32_t firmware)
-{
-    FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str() << "\n" << text;
-    return doc;
-}
-
-// The section's rows (no description) in 8.x or XML, with the XML's messages.
-std::string SectionText(CFWCfg& doc, const char* section, int flags)
-{
-    return WriteSections(doc, flags | CFGWRITE_NO_DESCRIPTIONS, {section});
-}
+using roundtrip::ExpectRoundTrip;
+using roundtrip::LoadAt;
+using roundtrip::SectionText;
 
 std::string Block(const char* section, const std::string& rows) { return std::string(section) + "\r\n" + rows + "END\r\n"; }
-
-// The 8.x text of the document loaded again gives the same section text.
-void ExpectRoundTrip(CFWCfg& doc, const char* section)
-{
-    CString text;
-    int recheck = 0;
-    ASSERT_EQ(1, doc.Write(text, 0, 4, "2024-05-06 07:08", &recheck));
-    EXPECT_EQ(1, recheck) << doc.GetParserOutput().Str();
-    auto again = LoadAt(text.Str(), doc.GetFirmwareVersion());
-    EXPECT_EQ(SectionText(doc, section, 0), SectionText(*again, section, 0));
-}
 
 const char kObjects[] = "NETOBJECTS\r\n"
                         "  gw-isp 192.0.2.254\r\n"

@@ -8,6 +8,7 @@
 
 #include "IoFixture.h"
 #include "ReportTexts.h"
+#include "SectionRoundTrip.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
@@ -26,28 +27,12 @@ const char kObjects[] = "NETOBJECTS\r\n"
 
 std::unique_ptr<CFWCfg> LoadRemotes(const std::string& rows, uint32_t firmware)
 {
-    FlushCfgMessages();
-    const std::string text = std::string(kObjects) + "REMOTES\r\n" + rows + "END\r\n";
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str() << "\n" << text;
-    return doc;
+    return roundtrip::LoadAt(std::string(kObjects) + "REMOTES\r\n" + rows + "END\r\n", firmware);
 }
 
-std::string Rows(CFWCfg& doc, int flags) { return WriteSections(doc, flags | CFGWRITE_NO_DESCRIPTIONS, {"REMOTES"}); }
+std::string Rows(CFWCfg& doc, int flags) { return roundtrip::SectionText(doc, "REMOTES", flags); }
 
-void ExpectRoundTrip(CFWCfg& doc)
-{
-    CString text;
-    int recheck = 0;
-    ASSERT_EQ(1, doc.Write(text, 0, 4, "2024-05-06 07:08", &recheck));
-    EXPECT_EQ(1, recheck) << doc.GetParserOutput().Str();
-    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, doc.GetFirmwareVersion(),
-                                          nullptr, "", nullptr);
-    again->CreateDefaultSections();
-    ASSERT_EQ(1, again->Load(text)) << again->GetParserOutput().Str() << "\n" << text.Str();
-    EXPECT_EQ(Rows(doc, 0), Rows(*again, 0));
-}
+void ExpectRoundTrip(CFWCfg& doc) { roundtrip::ExpectRoundTrip(doc, "REMOTES"); }
 
 TEST(Remotes, LinesByFirmwareAndLogging)
 {
