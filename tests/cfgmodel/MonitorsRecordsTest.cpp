@@ -128,13 +128,14 @@ TEST_F(MonitorRecords, FilterNamesAndPointerSizedHandles)
     cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 4}, Policy(1, "", "main", 1)});
     cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 6}, Policy(7, "f_3", "main", 1)});
     cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 8}, Policy(8, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 10}, Policy(9, "from-nowhere", "nosuch", 0)});
     CfgDrpExportOspfRec exportRow{};
     std::snprintf(exportRow.process, sizeof exportRow.process, "ospf9");
     exportRow.setRouteType = 3;
     cfgfake::Next().drpExportOspfs[wide].push_back({CfgOrigin{0, 3}, exportRow});
     auto doc = Load();
     auto* policies = dynamic_cast<CFWCfgDynRoutingPolicySect*>(doc->FindSection("DYNROUTINGPOLICY"));
-    ASSERT_EQ(4, policies->GetFilterCount());
+    ASSERT_EQ(5, policies->GetFilterCount());
     EXPECT_EQ("f_0", std::string(policies->GetFilter(0)->GetSubSectName().Str()));
     EXPECT_EQ("f_1", std::string(policies->GetFilter(1)->GetSubSectName().Str()));
     EXPECT_EQ("f_3_0", std::string(policies->GetFilter(3)->GetSubSectName().Str()));
@@ -144,11 +145,16 @@ TEST_F(MonitorRecords, FilterNamesAndPointerSizedHandles)
     // SETROUTETYPE 3 is written in neither form; a process nothing answers keeps the action's
     // line, marks it and leaves the action out of the XML, named.
     EXPECT_EQ("ACTION EXPORT_OSPF ospf9 \r\n", std::string(exports->GetItem(0)->GetCfgText().Str()));
-    EXPECT_EQ((std::vector<uint32_t>{3}), doc->GetErrorLines());
+    // So does a filter whose OSPF process nothing answers, with its actions.
+    EXPECT_EQ((std::vector<uint32_t>{3, 10}), doc->GetErrorLines());
+    EXPECT_NE(std::string::npos, SectionText(*doc, "DYNROUTINGPOLICY", 0).find("  FILTER FROMSYS nosuch NAME from-nowhere \r\n"));
     cfgmodeltest::MessageLog log;
     const std::string xml = SectionText(*doc, "DYNROUTINGPOLICY", kXml);
     EXPECT_EQ(std::string::npos, xml.find("DynamicRoutingRuleExportOSPF")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("Name=\"from-nowhere\"")) << xml;
     EXPECT_EQ("ERROR: DYNROUTINGPOLICY FILTER f_0 EXPORT_OSPF: the OSPF process \"ospf9\" names nothing the "
+              "converter can hold; the entry is left out.\n"
+              "ERROR: DYNROUTINGPOLICY FILTER from-nowhere: the OSPF process \"nosuch\" names nothing the "
               "converter can hold; the entry is left out.\n",
               log.all);
 }
