@@ -49,18 +49,3 @@ public:
 private:
     CfgUnconvertedRecords m_unconverted;
 };
-
-// USERAUTHRULES until its class comes: each enabled row of the parse becomes an entry holding
-// the raw values the settings page reads; the section still writes only its frame.
-class CFWCfgUserAuthRuleStubItem : public CFWCfgStubItem {
-public:
-    explicit CFWCfgUserAuthRuleStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
-
-    int m_agent = -1;   // 0 HTTP, 1 XAUTH, 2 HTTPS, 3 PPP, 4 EAP
-};
-
-class CFWCfgUserAuthRulesStubSect : public CFWCfgStubSect {
-public:
-    CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
-    bool Parse() override;
-};

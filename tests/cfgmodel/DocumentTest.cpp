@@ -223,17 +223,17 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     ParserHasTableIsp();
     for (int32_t line = 5; line < 8; ++line)
         cfgfake::Next().access.push_back({CfgOrigin{line == 6, line}, CfgAccessRec{}});
-    cfgfake::Next().acctServers = {{CfgOrigin{1, 9}, CfgAcctServerRec{}}};  // disabled: still not converted
+    cfgfake::Next().igmpRules = {{CfgOrigin{1, 9}, CfgRuleRec{}}};  // disabled: still not converted
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
     const std::string rules = "ACCESS: 3 entries are not converted by this version.";
-    const std::string servers = "ACCOUNTINGSERVERS: 1 entry is not converted by this version.";
+    const std::string igmp = "IGMPRULES: 1 entry is not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
         for (const auto& [section, text] : {std::pair<std::string, std::string>{"ACCESS", rules},
-                                            {"ACCOUNTINGSERVERS", servers}}) {
+                                            {"IGMPRULES", igmp}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
             ASSERT_NE(std::string::npos, header);
@@ -250,12 +250,12 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
         EXPECT_EQ(std::string::npos, text.Str().find("\r\nACCESS\r\n"));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nACCOUNTINGSERVERS\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nIGMPRULES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{servers, rules}), pending);
+    EXPECT_EQ((std::vector<std::string>{rules, igmp}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
