@@ -221,19 +221,19 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     auto doc = Make();
     doc->CreateDefaultSections();
     ParserHasTableIsp();
-    for (int32_t line = 5; line < 8; ++line)
-        cfgfake::Next().access.push_back({CfgOrigin{line == 6, line}, CfgAccessRec{}});
-    cfgfake::Next().igmpRules = {{CfgOrigin{1, 9}, CfgRuleRec{}}};  // disabled: still not converted
+    CfgRuleTableRec table = {};
+    for (int32_t line = 5; line < 7; ++line) {
+        std::snprintf(table.name, sizeof table.name, "t%d", line);
+        cfgfake::Next().ruleTables.push_back({CfgOrigin{line == 6, line}, table});  // one disabled
+    }
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
-    const std::string rules = "ACCESS: 3 entries are not converted by this version.";
-    const std::string igmp = "IGMPRULES: 1 entry is not converted by this version.";
+    const std::string tables = "RULE_TABLES: 2 entries are not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
-        for (const auto& [section, text] : {std::pair<std::string, std::string>{"ACCESS", rules},
-                                            {"IGMPRULES", igmp}}) {
+        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULE_TABLES", tables}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
             ASSERT_NE(std::string::npos, header);
@@ -249,13 +249,12 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     for (int pass = 0; pass < 2; ++pass) {
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nACCESS\r\n"));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nIGMPRULES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULE_TABLES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{rules, igmp}), pending);
+    EXPECT_EQ((std::vector<std::string>{tables}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)
