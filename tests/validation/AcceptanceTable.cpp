@@ -1,5 +1,6 @@
 // The acceptance table: the configurations every converter runs through, with their expected
 // validation reports.
+#include "tests/support/TestSupport.h"
 #include "tests/validation/ConvertAndValidate.h"
 
 namespace fltest {
@@ -50,6 +51,7 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
     add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
+    add("model fixture ospf", "cfgmodel/fixtures/ospf.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
@@ -79,6 +81,14 @@ std::vector<AcceptanceRow> Build() {
         rows.push_back({"model fixture ipsec-hostile without IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg",
                         Gateway(Role::alone, defaults, true), "ipsec-hostile-no-ikev2.report", false, true, false,
                         true});
+    }
+    // Certificates and a key embedded from the gateway's datasource folder.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.folder = SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+            rows.push_back({"model fixture certificates with their folder", "cfgmodel/fixtures/certificates.cfg", gateway});
+        }
     }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
