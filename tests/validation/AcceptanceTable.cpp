@@ -83,11 +83,18 @@ std::vector<AcceptanceRow> Build() {
                         true});
     }
     // Certificates and a key embedded from the gateway's datasource folder.
+    const std::string certificates = SourceDir() + "/tests/cfgmodel/fixtures/certificates";
     for (Role role : all) {
         for (bool defaults : {false, true}) {
             ConvertCase gateway = Gateway(role, defaults);
-            gateway.folder = SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+            gateway.folder = certificates;
             rows.push_back({"model fixture certificates with their folder", "cfgmodel/fixtures/certificates.cfg", gateway});
+        }
+    }
+    // The converter input names the certificates of that folder too.
+    for (AcceptanceRow& row : rows) {
+        if (std::string(row.file) == "validation/data/converter-input.cfg") {
+            row.gateway.folder = certificates;
         }
     }
     // The gateway's name becomes the document's, and must be an identifier.
