@@ -1,6 +1,8 @@
 #include "schemaengine/schema/ConditionParser.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
@@ -90,10 +92,108 @@ struct Operand {
     NodeClassProperty* definition = nullptr;
 };
 
-class Run {
+// The bytes of the condition a message points at.
+struct Span {
+    int start = 0;
+    int end = 0;
+};
+
+// The tokens of a condition text, one at a time. A lexical error ends the tokens with
+// kTokError and keeps its message.
+struct Scanner {
+    Scanner(const char* bytes, int length) : bytes(bytes), length(length) {}
+
+    void Next() {
+        if (code == kTokEnd || code == kTokError) {
+            return;
+        }
+        prevStart = start;
+        prevEnd = cursor;
+        while (cursor < length && bytes[cursor] == ' ') {
+            ++cursor;
+        }
+        start = cursor;
+        if (cursor >= length || bytes[cursor] == '\0') {
+            code = kTokEnd;
+            return;
+        }
+        const char* at = bytes + cursor;
+        const int rest = length - cursor;
+        for (const Symbol& symbol : kSymbols) {
+            const int size = symbol.text[1] == '\0' ? 1 : 2;
+            if (rest >= size && at[0] == symbol.text[0] && (size == 1 || at[1] == symbol.text[1])) {
+                cursor += size;
+                code = symbol.code;
+                return;
+            }
+        }
+        for (const Symbol& keyword : kKeywords) {
+            const int size = static_cast<int>(std::char_traits<char>::length(keyword.text));
+            if (rest >= size && String::Compare(String::New(at, 0, size), keyword.text, true) == 0 &&
+                (rest == size || !IsNameChar(at[size]))) {
+                cursor += size;
+                code = keyword.code;
+                return;
+            }
+        }
+        if (at[0] == '\'') {
+            int end = cursor + 1;
+            while (end < length && bytes[end] != '\'') {
+                ++end;
+            }
+            if (end >= length) {
+                cursor += 1;
+                Lexical("Missing end quote");
+                return;
+            }
+            cursor = end + 1;
+            code = kTokString;
+            return;
+        }
+        if (Char::IsDigit(at[0])) {
+            while (cursor < length && Char::IsDigit(bytes[cursor])) {
+                ++cursor;
+            }
+            code = kTokNumber;
+            return;
+        }
+        if (Char::IsLetter(at[0]) || at[0] == '_') {
+            while (cursor < length && IsNameChar(bytes[cursor])) {
+                ++cursor;
+            }
+            code = kTokIdentifier;
+            return;
+        }
+        cursor += 1;
+        Lexical("Unknown symbol");
+    }
+
+    void Lexical(const char* message) {
+        code = kTokError;
+        problem = message;
+    }
+
+    RefPtr<String> TokenText() const { return String::New(bytes, start, cursor - start); }
+    Span Here() const { return {start, cursor}; }
+    Span Before() const { return {prevStart, prevEnd}; }
+
+    const char* bytes;
+    int length;
+    int start = 0;
+    int cursor = 0;
+    int prevStart = 0;
+    int prevEnd = 0;
+    int32_t code = -1;
+    const char* problem = nullptr;
+};
+
+// What one run of a condition reads and does with values: the object's variables, the schema's
+// functions, comparisons and the first error with its place. The text interpreter and the
+// compiled form share it, so both answer alike.
+class Evaluation {
 public:
-    Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
-        IConditionHelper* node, bool checkOnly)
+    Evaluation(const String* text, SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
+               IConditionHelper* node, bool checkOnly)
         : m_bytes(text != nullptr ? text->get_Text() : ""),
           m_length(text != nullptr ? text->get_Length() : 0),
           m_helper(helper),
@@ -102,17 +202,9 @@ public:
           m_node(node),
           m_check(checkOnly) {}
 
-    bool Evaluate(RefPtr<Error>* error) {
-        Next();
-        bool result = false;
-        if (m_code == kTokEnd) {
-            Fail(ErrorCustom(Lit("Empty condition is not allowed")), 0, 1);
-        } else {
-            result = OrChain(false);
-            if (m_code != kTokEnd) {
-                FailHere("Expected end of condition");
-            }
-        }
+protected:
+    // The run's answer: false with the error and its caret line when it failed.
+    bool Answer(bool result, RefPtr<Error>* error) {
         if (m_error != nullptr) {
             if (error != nullptr) {
                 *error = Report();
@@ -121,81 +213,6 @@ public:
         }
         return result;
     }
-
-private:
-    // ---- Tokens ----
-
-    void Next() {
-        if (m_code == kTokEnd || m_code == kTokError) {
-            return;
-        }
-        m_prevStart = m_start;
-        m_prevEnd = m_cursor;
-        while (m_cursor < m_length && m_bytes[m_cursor] == ' ') {
-            ++m_cursor;
-        }
-        m_start = m_cursor;
-        if (m_cursor >= m_length || m_bytes[m_cursor] == '\0') {
-            m_code = kTokEnd;
-            return;
-        }
-        const char* at = m_bytes + m_cursor;
-        const int rest = m_length - m_cursor;
-        for (const Symbol& symbol : kSymbols) {
-            const int size = symbol.text[1] == '\0' ? 1 : 2;
-            if (rest >= size && at[0] == symbol.text[0] && (size == 1 || at[1] == symbol.text[1])) {
-                m_cursor += size;
-                m_code = symbol.code;
-                return;
-            }
-        }
-        for (const Symbol& keyword : kKeywords) {
-            const int size = static_cast<int>(std::char_traits<char>::length(keyword.text));
-            if (rest >= size && String::Compare(String::New(at, 0, size), keyword.text, true) == 0 &&
-                (rest == size || !IsNameChar(at[size]))) {
-                m_cursor += size;
-                m_code = keyword.code;
-                return;
-            }
-        }
-        if (at[0] == '\'') {
-            int end = m_cursor + 1;
-            while (end < m_length && m_bytes[end] != '\'') {
-                ++end;
-            }
-            if (end >= m_length) {
-                m_cursor += 1;
-                Lexical("Missing end quote");
-                return;
-            }
-            m_cursor = end + 1;
-            m_code = kTokString;
-            return;
-        }
-        if (Char::IsDigit(at[0])) {
-            while (m_cursor < m_length && Char::IsDigit(m_bytes[m_cursor])) {
-                ++m_cursor;
-            }
-            m_code = kTokNumber;
-            return;
-        }
-        if (Char::IsLetter(at[0]) || at[0] == '_') {
-            while (m_cursor < m_length && IsNameChar(m_bytes[m_cursor])) {
-                ++m_cursor;
-            }
-            m_code = kTokIdentifier;
-            return;
-        }
-        m_cursor += 1;
-        Lexical("Unknown symbol");
-    }
-
-    void Lexical(const char* message) {
-        m_code = kTokError;
-        FailHere(message);
-    }
-
-    RefPtr<String> TokenText() const { return String::New(m_bytes, m_start, m_cursor - m_start); }
 
     // ---- Errors ----
 
@@ -207,15 +224,8 @@ private:
             m_errorLength = length < 1 ? 1 : length;
         }
     }
-    // At the current token: lexical and structure errors.
-    void FailHere(const char* message) {
-        Fail(ErrorCustom(Lit(message)), m_start, m_cursor - m_start);
-    }
-    // At the token before: operator, type and variable errors.
-    void FailBefore(RefPtr<Error> error) {
-        Fail(std::move(error), m_prevStart, m_prevEnd - m_prevStart);
-    }
-    void FailBefore(const char* message) { FailBefore(ErrorCustom(Lit(message))); }
+    void Fail(RefPtr<Error> error, Span at) { Fail(std::move(error), at.start, at.end - at.start); }
+    void Fail(const char* message, Span at) { Fail(ErrorCustom(Lit(message)), at); }
 
     RefPtr<Error> Report() {
         std::string layout = "\r\nCondition:   ";
@@ -229,255 +239,46 @@ private:
 
     bool Failed() const { return m_error != nullptr; }
 
-    bool Enter() {
-        if (++m_depth > kMaxNesting) {
-            FailHere("Condition nested too deeply");
+    // ---- Values ----
+
+    // The truth of a value that must be a boolean; `message` at `at` otherwise.
+    bool Truth(const Object* value, const char* message, Span at, bool* truth) {
+        const Boolean* flag = Boolean::Cast(const_cast<Object*>(value));
+        if (flag == nullptr) {
+            Fail(message, at);
             return false;
         }
+        *truth = flag->get_Value();
         return true;
     }
-    void Leave() { --m_depth; }
-
-    // ---- Grammar ----
-
-    bool OrChain(bool skip) {
-        bool result = AndChain(skip);
-        while (m_code == kTokOr && !Failed()) {
-            const bool skipRest = skip || (result && !m_check);
-            Next();
-            const bool value = AndChain(skipRest);
-            if (!skipRest) {
-                result = result || value;
-            }
+    // The value negated in place: '!' of a boolean.
+    bool Negate(RefPtr<Object>* value, const char* message, Span at) {
+        bool truth = false;
+        if (!Truth(*value, message, at, &truth)) {
+            return false;
         }
-        return result;
+        *value = truth ? Boolean::False : Boolean::True;
+        return true;
     }
-
-    bool AndChain(bool skip) {
-        bool result = Unary(skip);
-        bool skipping = skip || (!result && !m_check);
-        while (m_code == kTokAnd && !Failed()) {
-            Next();
-            const bool value = Unary(skipping);
-            if (!skipping) {
-                result = result && value;
-                skipping = !result && !m_check;
-            } else if (m_check) {
-                result = result && value;
-            }
+    // "!" (kTokNot) or "-" (kTokMinus) applied to an operand's value; none when it does not apply.
+    RefPtr<Object> Prefixed(int32_t prefix, RefPtr<Object> value, Span at) {
+        if (prefix == kTokNot) {
+            return Negate(&value, "Operator '!' must be given a boolean", at) ? value : nullptr;
         }
-        return result;
-    }
-
-    bool Body(bool skip) {
-        if (!Enter()) {
-            return false;
-        }
-        const bool value = OrChain(skip);
-        Leave();
-        if (m_code != kTokClose) {
-            FailHere("Expected ')'");
-            return false;
-        }
-        Next();
-        return value;
-    }
-
-    bool Unary(bool skip) {
-        if (Failed()) {
-            return false;
-        }
-        bool negate = false;
-        if (m_code == kTokNot) {
-            Next();
-            if (m_code == kTokOpen) {
-                Next();
-                return !Body(skip);
-            }
-            negate = true;
-        } else if (m_code == kTokOpen) {
-            Next();
-            return Body(skip);
-        }
-        Operand left = Primary(skip);
-        if (Failed()) {
-            return false;
-        }
-        if (negate && !skip) {
-            const Boolean* flag = Boolean::Cast(left.value);
-            if (flag == nullptr) {
-                FailBefore("'!' must be given a boolean value");
-                return false;
-            }
-            left.value = flag->get_Value() ? Boolean::False : Boolean::True;
-        }
-        if ((m_code & 0x1000) != 0) {
-            const int32_t op = m_code;
-            Next();
-            Operand right = Primary(skip);
-            if (Failed()) {
-                return false;
-            }
-            if ((m_code & 0x1000) != 0) {
-                FailHere("Expected end of condition");
-                return false;
-            }
-            return skip ? false : Compare(left, right, op);
-        }
-        if (skip) {
-            return false;
-        }
-        if (m_check && left.value == nullptr && left.definition != nullptr) {
-            return false;
-        }
-        const Boolean* flag = Boolean::Cast(left.value);
-        if (flag == nullptr) {
-            FailBefore("Expected boolean value");
-            return false;
-        }
-        return flag->get_Value();
-    }
-
-    // The values of "{a, b}" or "f(a, b)" from the opening token to the closing one (both
-    // consumed); none items are left out.
-    RefPtr<ArrayList> ValueList(bool skip, int32_t closing) {
-        if (!Enter()) {
+        const Int32* number = Int32::Cast(value.Get());
+        if (number == nullptr) {
+            Fail("Operator '-' must be given a number", at);
             return nullptr;
         }
-        Next();
-        RefPtr<ArrayList> list = new ArrayList();
-        if (m_code != closing) {
-            while (!Failed()) {
-                Operand element = Primary(skip);
-                if (list != nullptr && element.value != nullptr) {
-                    list->Add(element.value);
-                }
-                if (m_code == kTokComma) {
-                    Next();
-                    continue;
-                }
-                if (m_code != closing) {
-                    FailHere("Expected ','");
-                }
-                break;
-            }
-        }
-        Leave();
-        if (!Failed()) {
-            Next();
-        }
-        return list;
+        // Two's complement: the most negative number stays as it is.
+        const uint32_t negated = 0u - static_cast<uint32_t>(number->get_Value());
+        return new Int32(static_cast<int32_t>(negated));
     }
 
-    Operand Primary(bool skip) {
-        Operand operand;
-        if (Failed()) {
-            return operand;
-        }
-        switch (m_code) {
-            case kTokOpenBrace: {
-                RefPtr<ArrayList> list = ValueList(skip, kTokCloseBrace);
-                if (!Failed()) {
-                    operand.value = list.Get();
-                }
-                return operand;
-            }
-            case kTokNot: {
-                if (!Enter()) {
-                    return operand;
-                }
-                Next();
-                Operand inner = Primary(skip);
-                Leave();
-                if (Failed() || skip) {
-                    return operand;
-                }
-                const Boolean* flag = Boolean::Cast(inner.value);
-                if (flag == nullptr) {
-                    FailBefore("Operator '!' must be given a boolean");
-                    return operand;
-                }
-                operand.value = flag->get_Value() ? Boolean::False : Boolean::True;
-                return operand;
-            }
-            case kTokMinus: {
-                if (!Enter()) {
-                    return operand;
-                }
-                Next();
-                Operand inner = Primary(skip);
-                Leave();
-                if (Failed() || skip) {
-                    return operand;
-                }
-                const Int32* number = Int32::Cast(inner.value);
-                if (number == nullptr) {
-                    FailBefore("Operator '-' must be given a number");
-                    return operand;
-                }
-                // Two's complement: the most negative number stays as it is.
-                const uint32_t negated = 0u - static_cast<uint32_t>(number->get_Value());
-                operand.value = new Int32(static_cast<int32_t>(negated));
-                return operand;
-            }
-            case kTokString: {
-                operand.value = String::New(m_bytes, m_start + 1, m_cursor - m_start - 2);
-                Next();
-                return operand;
-            }
-            case kTokNumber: {
-                int32_t number = 0;
-                if (!Int32::TryParse(TokenText(), &number)) {
-                    FailHere("invalid number");
-                    return operand;
-                }
-                operand.value = new Int32(number);
-                Next();
-                return operand;
-            }
-            case kTokIdentifier:
-                return Identifier(skip);
-            default:
-                FailHere("Expected string, number or identifier");
-                return operand;
-        }
-    }
-
-    Operand Identifier(bool skip) {
-        Operand operand;
-        RefPtr<String> name = TokenText();
-        const int nameStart = m_start;
-        const int nameEnd = m_cursor;
-        Next();
-        if (m_code == kTokOpen) {
-            RefPtr<ArrayList> arguments = ValueList(skip, kTokClose);
-            if (Failed()) {
-                return operand;
-            }
-            if (!skip) {
-                operand.value = Call(name, arguments, nameStart, nameEnd);
-            }
-            return operand;
-        }
-        if (skip) {
-            return operand;
-        }
-        bool flag = false;
-        if (Boolean::TryParse(name, &flag)) {
-            operand.value = flag ? Boolean::True : Boolean::False;
-            return operand;
-        }
-        if (String::Compare(name, "NULL", true) == 0) {
-            operand.value = DBNull::Value;
-            return operand;
-        }
-        return Variable(name);
-    }
-
-    RefPtr<Object> Call(const String* name, ArrayList* arguments, int start, int end) {
+    RefPtr<Object> Call(const String* name, ArrayList* arguments, Span at) {
         if (String::Compare(name, "Class", true) == 0) {
             if (arguments != nullptr && arguments->get_Count() > 0) {
-                Fail(ErrorInvalidNumberOfParameters(name, 0u), start, end - start);
+                Fail(ErrorInvalidNumberOfParameters(name, 0u), at);
                 return nullptr;
             }
             if (m_check) {
@@ -487,7 +288,7 @@ private:
                 NodeClass* nodeClass = m_node->GetConditionClass();
                 return nodeClass != nullptr ? nodeClass->ToString() : RefPtr<String>(String::Empty);
             }
-            Fail(ErrorCustom(Lit("Class() undefined without a node")), start, end - start);
+            Fail("Class() undefined without a node", at);
             return nullptr;
         }
         RefPtr<Error> cell;
@@ -501,7 +302,7 @@ private:
             if (cell == nullptr || cell.Get() == Error::NoMessage) {
                 cell = ErrorCustom(String::Format("Unknown function \"{0}\"", name));
             }
-            Fail(cell, start, end - start);
+            Fail(cell, at);
         }
         return result;
     }
@@ -523,12 +324,12 @@ private:
         return nullptr;
     }
 
-    Operand Variable(const String* name) {
+    Operand Variable(const String* name, Span at) {
         Operand operand;
         if (m_class != nullptr) {
             operand.definition = m_class->FindProperty(name);
             if (operand.definition == nullptr) {
-                FailBefore(ErrorCustom(String::Format("Variable \"{0}\" not found", name)));
+                Fail(ErrorCustom(String::Format("Variable \"{0}\" not found", name)), at);
                 return operand;
             }
             if (m_check) {
@@ -539,16 +340,16 @@ private:
         if (!m_check && m_node != nullptr) {
             NodeClassProperty* definition = nullptr;
             if (!m_node->GetConditionVariable(name, &operand.value, &definition)) {
-                FailBefore(ErrorCustom(String::Format("Variable {0} not found", name)));
+                Fail(ErrorCustom(String::Format("Variable {0} not found", name)), at);
                 return operand;
             }
             operand.definition = definition;
         } else if (m_class == nullptr) {
-            FailBefore(ErrorCustom(String::Format("Variable {0} not found", name)));
+            Fail(ErrorCustom(String::Format("Variable {0} not found", name)), at);
             return operand;
         }
         if (operand.value == nullptr && !(m_check && operand.definition != nullptr)) {
-            FailBefore("null value");
+            Fail("null value", at);
         }
         return operand;
     }
@@ -556,7 +357,7 @@ private:
     // ---- Comparison ----
 
     // Brings the operand to the definition's value type; false with the error recorded.
-    bool Convert(const NodeClassProperty* definition, RefPtr<Object>* value) {
+    bool Convert(const NodeClassProperty* definition, RefPtr<Object>* value, Span at) {
         if (*value == nullptr || value->Get() == DBNull::Value ||
             NodeClassPropertyRef::Cast(const_cast<NodeClassProperty*>(definition)) != nullptr) {
             return true;
@@ -569,15 +370,16 @@ private:
             RefPtr<Object> parsed;
             RefPtr<Error> error;
             if (!definition->ParseValue(text, m_document, nullptr, &parsed, 0, &error)) {
-                FailBefore(error);
+                Fail(error, at);
                 return false;
             }
             *value = parsed;
             return true;
         }
-        FailBefore(ErrorCustom(String::Format(
-            "Expected a value of the type {0}, but \"{1}\" is of the type {2}",
-            ShortName(wanted->get_Text()), (*value)->ToString(), ShortTypeName(*value))));
+        Fail(ErrorCustom(String::Format(
+                 "Expected a value of the type {0}, but \"{1}\" is of the type {2}",
+                 ShortName(wanted->get_Text()), (*value)->ToString(), ShortTypeName(*value))),
+             at);
         return false;
     }
 
@@ -590,18 +392,18 @@ private:
 
     // The comparison result of two operands, or false with the error recorded.
     bool CompareOne(const Operand& left, const Object* rightValue,
-                    const NodeClassProperty* rightDefinition, int32_t op, int32_t* result) {
+                    const NodeClassProperty* rightDefinition, int32_t op, Span at, int32_t* result) {
         const NodeClassProperty* definition =
             left.definition != nullptr ? left.definition : rightDefinition;
         if (definition != nullptr) {
             RefPtr<Object> a = left.value;
             RefPtr<Object> b = const_cast<Object*>(rightValue);
-            if (!Convert(definition, &a) || !Convert(definition, &b)) {
+            if (!Convert(definition, &a, at) || !Convert(definition, &b, at)) {
                 return false;
             }
             const bool equality = (op & 0x100) != 0;
             if (!equality && NodeClassPropertyInteger::Cast(const_cast<NodeClassProperty*>(definition)) == nullptr) {
-                FailBefore("Operands must be of the same type");
+                Fail("Operands must be of the same type", at);
                 return false;
             }
             if (m_check && (a == nullptr || b == nullptr)) {
@@ -613,7 +415,7 @@ private:
         }
         if ((op & 0x100) != 0) {
             if (!SameType(left.value, rightValue)) {
-                FailBefore("Operands must be of the same type");
+                Fail("Operands must be of the same type", at);
                 return false;
             }
             *result = Object::Equals(left.value, rightValue) ? 0 : 1;
@@ -622,30 +424,32 @@ private:
         const Int32* a = Int32::Cast(left.value);
         const Int32* b = Int32::Cast(const_cast<Object*>(rightValue));
         if (a == nullptr || b == nullptr) {
-            FailBefore("Operands must be numeric");
+            Fail("Operands must be numeric", at);
             return false;
         }
         *result = a->get_Value() < b->get_Value() ? -1 : (a->get_Value() > b->get_Value() ? 1 : 0);
         return true;
     }
 
-    bool Compare(const Operand& left, const Operand& right, int32_t op) {
+    // `at` is the right operand, where every comparison error points.
+    bool Compare(const Operand& left, const Operand& right, int32_t op, Span at) {
         if (left.definition != nullptr && right.definition != nullptr &&
             &left.definition->GetType() != &right.definition->GetType()) {
-            FailBefore(ErrorCustom(String::Format(
-                "Type missmatch, a {0} cannot be compared with a {1}",
-                ShortTypeName(left.definition), ShortTypeName(right.definition))));
+            Fail(ErrorCustom(String::Format(
+                     "Type missmatch, a {0} cannot be compared with a {1}",
+                     ShortTypeName(left.definition), ShortTypeName(right.definition))),
+                 at);
             return false;
         }
         if (op == kTokIn) {
             const ArrayList* list = ArrayList::Cast(right.value);
             if (list == nullptr) {
-                FailBefore("Expected a list of values after \"IN\"");
+                Fail("Expected a list of values after \"IN\"", at);
                 return false;
             }
             for (int i = 0; i < list->get_Count(); ++i) {
                 int32_t c = 1;
-                if (!CompareOne(left, list->get_Item(i), nullptr, kTokEqual, &c)) {
+                if (!CompareOne(left, list->get_Item(i), nullptr, kTokEqual, at, &c)) {
                     return false;
                 }
                 if (c == 0) {
@@ -655,7 +459,7 @@ private:
             return false;
         }
         int32_t c = 0;
-        if (!CompareOne(left, right.value, right.definition, op, &c)) {
+        if (!CompareOne(left, right.value, right.definition, op, at, &c)) {
             return false;
         }
         switch (op) {
@@ -682,16 +486,652 @@ private:
     IConditionHelper* m_node;
     bool m_check;
 
-    int m_start = 0;
-    int m_cursor = 0;
-    int m_prevStart = 0;
-    int m_prevEnd = 0;
-    int32_t m_code = -1;
-    int m_depth = 0;
+private:
     RefPtr<Error> m_error;
     int m_errorStart = 0;
     int m_errorLength = 1;
 };
+
+// The text interpreter: parses and evaluates in one pass. Check mode runs here, and so does a
+// text that does not compile, so that its error is reported where the run meets it.
+class Run : public Evaluation {
+public:
+    Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
+        IConditionHelper* node, bool checkOnly)
+        : Evaluation(text, helper, nodeClass, document, node, checkOnly), m_scan(m_bytes, m_length) {}
+
+    bool Evaluate(RefPtr<Error>* error) {
+        Next();
+        bool result = false;
+        if (m_scan.code == kTokEnd) {
+            Fail(ErrorCustom(Lit("Empty condition is not allowed")), 0, 1);
+        } else {
+            result = OrChain(false);
+            if (m_scan.code != kTokEnd) {
+                FailHere("Expected end of condition");
+            }
+        }
+        return Answer(result, error);
+    }
+
+private:
+    void Next() {
+        m_scan.Next();
+        if (m_scan.code == kTokError && !Failed()) {
+            FailHere(m_scan.problem);
+        }
+    }
+
+    // At the current token: lexical and structure errors.
+    void FailHere(const char* message) { Fail(message, m_scan.Here()); }
+    // At the token before: operator, type and variable errors.
+    Span Before() const { return m_scan.Before(); }
+
+    bool Enter() {
+        if (++m_depth > kMaxNesting) {
+            FailHere("Condition nested too deeply");
+            return false;
+        }
+        return true;
+    }
+    void Leave() { --m_depth; }
+
+    // ---- Grammar ----
+
+    bool OrChain(bool skip) {
+        bool result = AndChain(skip);
+        while (m_scan.code == kTokOr && !Failed()) {
+            const bool skipRest = skip || (result && !m_check);
+            Next();
+            const bool value = AndChain(skipRest);
+            if (!skipRest) {
+                result = result || value;
+            }
+        }
+        return result;
+    }
+
+    bool AndChain(bool skip) {
+        bool result = Unary(skip);
+        bool skipping = skip || (!result && !m_check);
+        while (m_scan.code == kTokAnd && !Failed()) {
+            Next();
+            const bool value = Unary(skipping);
+            if (!skipping) {
+                result = result && value;
+                skipping = !result && !m_check;
+            } else if (m_check) {
+                result = result && value;
+            }
+        }
+        return result;
+    }
+
+    bool Body(bool skip) {
+        if (!Enter()) {
+            return false;
+        }
+        const bool value = OrChain(skip);
+        Leave();
+        if (m_scan.code != kTokClose) {
+            FailHere("Expected ')'");
+            return false;
+        }
+        Next();
+        return value;
+    }
+
+    bool Unary(bool skip) {
+        if (Failed()) {
+            return false;
+        }
+        bool negate = false;
+        if (m_scan.code == kTokNot) {
+            Next();
+            if (m_scan.code == kTokOpen) {
+                Next();
+                return !Body(skip);
+            }
+            negate = true;
+        } else if (m_scan.code == kTokOpen) {
+            Next();
+            return Body(skip);
+        }
+        Operand left = Primary(skip);
+        if (Failed()) {
+            return false;
+        }
+        if (negate && !skip && !Negate(&left.value, "'!' must be given a boolean value", Before())) {
+            return false;
+        }
+        if ((m_scan.code & 0x1000) != 0) {
+            const int32_t op = m_scan.code;
+            Next();
+            Operand right = Primary(skip);
+            if (Failed()) {
+                return false;
+            }
+            if ((m_scan.code & 0x1000) != 0) {
+                FailHere("Expected end of condition");
+                return false;
+            }
+            return skip ? false : Compare(left, right, op, Before());
+        }
+        if (skip) {
+            return false;
+        }
+        if (m_check && left.value == nullptr && left.definition != nullptr) {
+            return false;
+        }
+        bool truth = false;
+        return Truth(left.value, "Expected boolean value", Before(), &truth) && truth;
+    }
+
+    // The values of "{a, b}" or "f(a, b)" from the opening token to the closing one (both
+    // consumed); none items are left out.
+    RefPtr<ArrayList> ValueList(bool skip, int32_t closing) {
+        if (!Enter()) {
+            return nullptr;
+        }
+        Next();
+        RefPtr<ArrayList> list = new ArrayList();
+        if (m_scan.code != closing) {
+            while (!Failed()) {
+                Operand element = Primary(skip);
+                if (list != nullptr && element.value != nullptr) {
+                    list->Add(element.value);
+                }
+                if (m_scan.code == kTokComma) {
+                    Next();
+                    continue;
+                }
+                if (m_scan.code != closing) {
+                    FailHere("Expected ','");
+                }
+                break;
+            }
+        }
+        Leave();
+        if (!Failed()) {
+            Next();
+        }
+        return list;
+    }
+
+    Operand Primary(bool skip) {
+        Operand operand;
+        if (Failed()) {
+            return operand;
+        }
+        switch (m_scan.code) {
+            case kTokOpenBrace: {
+                RefPtr<ArrayList> list = ValueList(skip, kTokCloseBrace);
+                if (!Failed()) {
+                    operand.value = list.Get();
+                }
+                return operand;
+            }
+            case kTokNot:
+            case kTokMinus: {
+                const int32_t prefix = m_scan.code;
+                if (!Enter()) {
+                    return operand;
+                }
+                Next();
+                Operand inner = Primary(skip);
+                Leave();
+                if (!Failed() && !skip) {
+                    operand.value = Prefixed(prefix, inner.value, Before());
+                }
+                return operand;
+            }
+            case kTokString: {
+                operand.value = String::New(m_bytes, m_scan.start + 1, m_scan.cursor - m_scan.start - 2);
+                Next();
+                return operand;
+            }
+            case kTokNumber: {
+                int32_t number = 0;
+                if (!Int32::TryParse(m_scan.TokenText(), &number)) {
+                    FailHere("invalid number");
+                    return operand;
+                }
+                operand.value = new Int32(number);
+                Next();
+                return operand;
+            }
+            case kTokIdentifier:
+                return Identifier(skip);
+            default:
+                FailHere("Expected string, number or identifier");
+                return operand;
+        }
+    }
+
+    Operand Identifier(bool skip) {
+        Operand operand;
+        RefPtr<String> name = m_scan.TokenText();
+        const Span at = m_scan.Here();
+        Next();
+        if (m_scan.code == kTokOpen) {
+            RefPtr<ArrayList> arguments = ValueList(skip, kTokClose);
+            if (Failed()) {
+                return operand;
+            }
+            if (!skip) {
+                operand.value = Call(name, arguments, at);
+            }
+            return operand;
+        }
+        if (skip) {
+            return operand;
+        }
+        bool flag = false;
+        if (Boolean::TryParse(name, &flag)) {
+            operand.value = flag ? Boolean::True : Boolean::False;
+            return operand;
+        }
+        if (String::Compare(name, "NULL", true) == 0) {
+            operand.value = DBNull::Value;
+            return operand;
+        }
+        return Variable(name, Before());
+    }
+
+    Scanner m_scan;
+    int m_depth = 0;
+};
+
+}  // namespace
+
+// ---- The compiled form ----
+
+// A condition as the grammar reads it, made once from the text: a tree of steps kept in one
+// array, with the literals made and the places every error of an evaluation points at. Only a
+// text the grammar reads without an error compiles (values play no part in reading it), so the
+// steps take the same branches, call the same functions in the same order and fail at the same
+// places as the interpreter; a text that does not compile is left to the interpreter.
+class ConditionProgram {
+public:
+    enum class Kind : uint8_t {
+        Or,        // operands: the chains, first true wins
+        And,       // operands: the terms, first false wins
+        NotBody,   // "!(...)": operand 0
+        Term,      // [!] left [op right]
+        List,      // "{...}": operands are the elements
+        Prefixed,  // "!" or "-" (op) before an operand
+        Literal,   // value made when compiled
+        Call,      // name(operands)
+        Variable,  // name
+    };
+
+    struct Step {
+        Kind kind = Kind::Literal;
+        bool negate = false;    // Term: "!" before the left operand
+        int32_t op = 0;         // Term: the comparison, 0 for none; Prefixed: "!" or "-"
+        int first = 0;          // first operand in `operands`
+        int count = 0;          // operands
+        Span at;                // Term: the left operand; Prefixed: its own; Call, Variable: the name
+        Span right;             // Term: the right operand
+        RefPtr<Object> value;   // Literal
+        RefPtr<String> name;    // Call, Variable
+    };
+
+    // Null when the text does not read without an error.
+    static std::unique_ptr<ConditionProgram> Compile(const String* text);
+
+    bool Evaluate(const String* text, SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
+                  IConditionHelper* node, RefPtr<Error>* error) const;
+
+    const Step& StepAt(int index) const { return steps[static_cast<size_t>(index)]; }
+    int OperandOf(const Step& step, int i) const { return operands[static_cast<size_t>(step.first + i)]; }
+
+    std::vector<Step> steps;
+    std::vector<int> operands;
+    int root = -1;
+};
+
+namespace {
+
+using Kind = ConditionProgram::Kind;
+using Step = ConditionProgram::Step;
+
+// The grammar of the interpreter, reading instead of evaluating. Any error gives up.
+class ConditionCompiler {
+public:
+    ConditionCompiler(const String* text, ConditionProgram* program)
+        : m_scan(text->get_Text(), text->get_Length()), m_program(program) {}
+
+    bool Compile() {
+        Next();
+        if (m_scan.code == kTokEnd) {
+            return false;
+        }
+        m_program->root = OrChain();
+        return !m_failed && m_scan.code == kTokEnd;
+    }
+
+private:
+    void Next() {
+        m_scan.Next();
+        m_failed = m_failed || m_scan.code == kTokError;
+    }
+    int Fail() {
+        m_failed = true;
+        return -1;
+    }
+    bool Enter() { return ++m_depth <= kMaxNesting || Fail() != -1; }
+    void Leave() { --m_depth; }
+
+    int Add(Step step, const std::vector<int>& operands = {}) {
+        step.first = static_cast<int>(m_program->operands.size());
+        step.count = static_cast<int>(operands.size());
+        m_program->operands.insert(m_program->operands.end(), operands.begin(), operands.end());
+        m_program->steps.push_back(std::move(step));
+        return static_cast<int>(m_program->steps.size()) - 1;
+    }
+    int Add(Kind kind, const std::vector<int>& operands) {
+        Step step;
+        step.kind = kind;
+        return Add(std::move(step), operands);
+    }
+
+    // A chain of `inner` joined by `joint`; one link stays as it is.
+    template <class Inner>
+    int Chain(int32_t joint, Kind kind, Inner inner) {
+        std::vector<int> links{inner()};
+        while (m_scan.code == joint && !m_failed) {
+            Next();
+            links.push_back(inner());
+        }
+        return links.size() == 1 ? links.front() : Add(kind, links);
+    }
+    int OrChain() {
+        return Chain(kTokOr, Kind::Or, [this] { return AndChain(); });
+    }
+    int AndChain() {
+        return Chain(kTokAnd, Kind::And, [this] { return Unary(); });
+    }
+
+    int Body() {
+        if (!Enter()) {
+            return -1;
+        }
+        const int inner = OrChain();
+        Leave();
+        if (m_scan.code != kTokClose) {
+            return Fail();
+        }
+        Next();
+        return inner;
+    }
+
+    int Unary() {
+        if (m_failed) {
+            return -1;
+        }
+        Step term;
+        term.kind = Kind::Term;
+        if (m_scan.code == kTokNot) {
+            Next();
+            if (m_scan.code == kTokOpen) {
+                Next();
+                return Add(Kind::NotBody, {Body()});
+            }
+            term.negate = true;
+        } else if (m_scan.code == kTokOpen) {
+            Next();
+            return Body();
+        }
+        std::vector<int> operands{Primary()};
+        term.at = m_scan.Before();
+        if (m_failed) {
+            return -1;
+        }
+        if ((m_scan.code & 0x1000) != 0) {
+            term.op = m_scan.code;
+            Next();
+            operands.push_back(Primary());
+            term.right = m_scan.Before();
+            if (m_failed || (m_scan.code & 0x1000) != 0) {
+                return Fail();
+            }
+        }
+        return Add(std::move(term), operands);
+    }
+
+    std::vector<int> ValueList(int32_t closing) {
+        std::vector<int> elements;
+        if (!Enter()) {
+            return elements;
+        }
+        Next();
+        if (m_scan.code != closing) {
+            while (!m_failed) {
+                elements.push_back(Primary());
+                if (m_scan.code == kTokComma) {
+                    Next();
+                    continue;
+                }
+                if (m_scan.code != closing) {
+                    Fail();
+                }
+                break;
+            }
+        }
+        Leave();
+        Next();
+        return elements;
+    }
+
+    int Prefixed() {
+        Step step;
+        step.kind = Kind::Prefixed;
+        step.op = m_scan.code;
+        if (!Enter()) {
+            return -1;
+        }
+        Next();
+        const int inner = Primary();
+        Leave();
+        step.at = m_scan.Before();
+        return Add(std::move(step), {inner});
+    }
+
+    int Literal(RefPtr<Object> value) {
+        Step step;
+        step.kind = Kind::Literal;
+        step.value = std::move(value);
+        return Add(std::move(step));
+    }
+
+    int Primary() {
+        if (m_failed) {
+            return -1;
+        }
+        switch (m_scan.code) {
+            case kTokOpenBrace:
+                return Add(Kind::List, ValueList(kTokCloseBrace));
+            case kTokNot:
+            case kTokMinus:
+                return Prefixed();
+            case kTokString: {
+                const int literal = Literal(String::New(m_scan.bytes, m_scan.start + 1,
+                                                        m_scan.cursor - m_scan.start - 2));
+                Next();
+                return literal;
+            }
+            case kTokNumber: {
+                int32_t number = 0;
+                if (!Int32::TryParse(m_scan.TokenText(), &number)) {
+                    return Fail();
+                }
+                Next();
+                return Literal(new Int32(number));
+            }
+            case kTokIdentifier:
+                return Identifier();
+            default:
+                return Fail();
+        }
+    }
+
+    int Identifier() {
+        Step step;
+        step.name = m_scan.TokenText();
+        step.at = m_scan.Here();
+        Next();
+        if (m_scan.code == kTokOpen) {
+            step.kind = Kind::Call;
+            return Add(std::move(step), ValueList(kTokClose));
+        }
+        bool flag = false;
+        if (Boolean::TryParse(step.name, &flag)) {
+            return Literal(flag ? Boolean::True : Boolean::False);
+        }
+        if (String::Compare(step.name, "NULL", true) == 0) {
+            return Literal(DBNull::Value);
+        }
+        step.kind = Kind::Variable;
+        step.at = m_scan.Before();
+        return Add(std::move(step));
+    }
+
+    Scanner m_scan;
+    ConditionProgram* m_program;
+    bool m_failed = false;
+    int m_depth = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ConditionProgram> ConditionProgram::Compile(const String* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    auto program = std::make_unique<ConditionProgram>();
+    ConditionCompiler compiler(text, program.get());
+    if (!compiler.Compile()) {
+        return nullptr;
+    }
+    return program;
+}
+
+namespace {
+
+// One evaluation of a compiled condition (never check mode).
+class Execution : public Evaluation {
+public:
+    Execution(const ConditionProgram& program, const String* text, SchemaHelper* helper,
+              NodeClass* nodeClass, NodeSet* document, IConditionHelper* node)
+        : Evaluation(text, helper, nodeClass, document, node, false), m_program(program) {}
+
+    bool Evaluate(int root, RefPtr<Error>* error) { return Answer(Condition(root), error); }
+
+private:
+    // A chain, a "!(...)" or a term; false once the run failed.
+    bool Condition(int index) {
+        const Step& step = m_program.StepAt(index);
+        switch (step.kind) {
+            case Kind::Or:
+            case Kind::And: {
+                // Or stops at the first true link, And at the first false one.
+                const bool stopAt = step.kind == Kind::Or;
+                for (int i = 0; i < step.count; ++i) {
+                    const bool value = Condition(m_program.OperandOf(step, i));
+                    if (Failed()) {
+                        return false;
+                    }
+                    if (value == stopAt) {
+                        return stopAt;
+                    }
+                }
+                return !stopAt;
+            }
+            case Kind::NotBody:
+                return !Condition(m_program.OperandOf(step, 0));
+            case Kind::Term:
+                return Term(step);
+            default:
+                return false;
+        }
+    }
+
+    bool Term(const Step& step) {
+        Operand left = Value(m_program.OperandOf(step, 0));
+        if (Failed()) {
+            return false;
+        }
+        if (step.negate && !Negate(&left.value, "'!' must be given a boolean value", step.at)) {
+            return false;
+        }
+        if (step.op != 0) {
+            Operand right = Value(m_program.OperandOf(step, 1));
+            return !Failed() && Compare(left, right, step.op, step.right);
+        }
+        bool truth = false;
+        return Truth(left.value, "Expected boolean value", step.at, &truth) && truth;
+    }
+
+    // The values of a list or of a call's arguments; none once the run failed.
+    RefPtr<ArrayList> Values(const Step& step) {
+        RefPtr<ArrayList> list = new ArrayList();
+        for (int i = 0; i < step.count; ++i) {
+            Operand element = Value(m_program.OperandOf(step, i));
+            if (Failed()) {
+                return nullptr;
+            }
+            if (element.value != nullptr) {
+                list->Add(element.value);
+            }
+        }
+        return list;
+    }
+
+    Operand Value(int index) {
+        const Step& step = m_program.StepAt(index);
+        Operand operand;
+        switch (step.kind) {
+            case Kind::Literal:
+                operand.value = step.value;
+                break;
+            case Kind::Variable:
+                return Variable(step.name, step.at);
+            case Kind::List:
+                operand.value = Values(step).Get();
+                break;
+            case Kind::Call: {
+                RefPtr<ArrayList> arguments = Values(step);
+                if (!Failed()) {
+                    operand.value = Call(step.name, arguments, step.at);
+                }
+                break;
+            }
+            case Kind::Prefixed: {
+                Operand inner = Value(m_program.OperandOf(step, 0));
+                if (!Failed()) {
+                    operand.value = Prefixed(step.op, inner.value, step.at);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        return operand;
+    }
+
+    const ConditionProgram& m_program;
+};
+
+}  // namespace
+
+bool ConditionProgram::Evaluate(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
+                                NodeSet* document, IConditionHelper* node, RefPtr<Error>* error) const {
+    Execution execution(*this, text, helper, nodeClass, document, node);
+    return execution.Evaluate(root, error);
+}
+
+namespace {
 
 SchemaHelper* HelperOf(const NodeClass* nodeClass) {
     const Schema* schema = nodeClass != nullptr ? nodeClass->get_Schema() : nullptr;
@@ -711,9 +1151,25 @@ bool ConditionParser::Run(const String* text, SchemaHelper* helper, NodeClass* n
     return run.Evaluate(error);
 }
 
-bool ConditionParser::Evaluate(NodeSet* document, SchemaHelper* helper) {
+bool ConditionParser::IsCompiled() {
+    if (!m_compileTried) {
+        m_compileTried = true;
+        m_program = ConditionProgram::Compile(m_text);
+    }
+    return m_program != nullptr;
+}
+
+bool ConditionParser::Answer(SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
+                             IConditionHelper* node) {
     m_error = nullptr;
-    return Run(m_text, helper, nullptr, document, nullptr, false, &m_error);
+    if (IsCompiled()) {
+        return m_program->Evaluate(m_text, helper, nodeClass, document, node, &m_error);
+    }
+    return Run(m_text, helper, nodeClass, document, node, false, &m_error);
+}
+
+bool ConditionParser::Evaluate(NodeSet* document, SchemaHelper* helper) {
+    return Answer(helper, nullptr, document, nullptr);
 }
 
 bool ConditionParser::Check(SchemaHelper* helper) {
@@ -729,14 +1185,13 @@ bool ConditionParser::CheckForClass(NodeClass* nodeClass) {
 }
 
 bool ConditionParser::Filter(Object* node) {
-    m_error = nullptr;
     auto* helper = dynamic_cast<IConditionHelper*>(node);
     if (helper == nullptr) {
+        m_error = nullptr;
         return false;
     }
     NodeClass* nodeClass = helper->GetConditionClass();
-    return Run(m_text, HelperOf(nodeClass), nodeClass, helper->GetConditionDocument(), helper,
-               false, &m_error);
+    return Answer(HelperOf(nodeClass), nodeClass, helper->GetConditionDocument(), helper);
 }
 
 ConditionParserAssert::ConditionParserAssert(const String* text, NodeClass* declaringClass)

@@ -1,16 +1,22 @@
 // The condition language of the schemas: includeIf (does an item exist for this gateway),
 // enabledIf (is a property in force for this object), asserts (what must hold for every object
-// of a class) and reference conditions (which objects a reference may point to). A condition
-// is parsed and evaluated in one pass each time it is used; nothing is compiled or kept, and
-// each run has its own state, so a schema function called during a run cannot disturb it.
+// of a class) and reference conditions (which objects a reference may point to). Every check of
+// a document evaluates them again and again, so a condition is compiled on its first evaluation
+// and kept with it (the schema's definitions hold their conditions); each run has its own state,
+// so a schema function called during a run cannot disturb it. The text interpreter (Run) stays
+// the reference: check mode runs there, and so does a text that does not compile, which then
+// reports its error where the interpreter meets it.
 //
 // Errors are Custom errors with the message; their inner error shows the condition with a
 // caret line under the failing place.
 #pragma once
 
+#include <memory>
+
 #include "schemaengine/runtime/Object.h"
 
 class ArrayList;
+class ConditionProgram;
 class Error;
 class NodeClass;
 class NodeClassProperty;
@@ -70,7 +76,10 @@ public:
     // For one object: its class, document and values, and the helper of its class's schema.
     bool Filter(Object* node) override;
 
-    // The one run of the language; `error` receives the run's error.
+    // Whether the text compiled (it does unless it has a syntax error); compiles it first.
+    bool IsCompiled();
+
+    // The text interpreter, one pass over the text; `error` receives the run's error.
     static bool Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
                     NodeSet* document, IConditionHelper* node, bool checkOnly,
                     RefPtr<Error>* error);
@@ -80,6 +89,13 @@ protected:
 
     RefPtr<String> m_text;
     RefPtr<Error> m_error;
+
+private:
+    // Evaluation (not check mode): compiled when the text compiles, else interpreted.
+    bool Answer(SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document, IConditionHelper* node);
+
+    std::unique_ptr<ConditionProgram> m_program;
+    bool m_compileTried = false;
 };
 
 // An "assert" of a class: a condition every object of the class must meet. An assert that a

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -271,11 +272,15 @@ void Simulator::Wake() {
 }
 
 void Simulator::RecordEvent(Event e) {
+    // A copy only for an observer: record payloads can be large.
+    std::optional<Event> observed;
+    if (observer_) observed = e;
     {
         std::lock_guard<std::mutex> g(lock_);
         events_.push_back(std::move(e));
     }
     changed_.notify_all();
+    if (observed) observer_(*observed);
 }
 
 std::vector<Event> Simulator::EventsOf(EventKind kind) const {
@@ -379,14 +384,36 @@ std::vector<std::pair<std::string, std::string>> Simulator::Uploaded() const {
     return uploaded_;
 }
 
+std::pair<std::string, std::string> Simulator::UploadedAt(size_t index) const {
+    std::lock_guard<std::mutex> g(lock_);
+    return index < uploaded_.size() ? uploaded_[index] : std::pair<std::string, std::string>();
+}
+
 namespace {
 
 bool EqualNoCase(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// Whether a fault set for `fault` applies to a transfer in direction `transfer`.
+bool Covers(Config::Direction fault, Config::Direction transfer) {
+    return fault == Config::Direction::Any || fault == transfer;
+}
 
 }  // namespace
 
 void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std::string& text) {
     auto reply = [&](const std::string& t) { GatewaySend(c, 0, ChannelMessage(0, cfg.dataFlags, id, t), RecordFault::None); };
+    auto note = [&](EventKind kind, const std::string& data, size_t bytes = 0) {
+        Event e = MakeEvent(kind, c.id, c.address, bytes);
+        e.channelId = id;
+        e.data = data;
+        RecordEvent(e);
+    };
+    auto refuse = [&](const std::string& answer) {
+        note(EventKind::Refused, text + ": " + answer);
+        reply(answer);
+    };
+    const bool uploadData = c.receiving && id == c.uploadChannel && !text.empty() && text[0] == 'D';
+    if (!uploadData) note(EventKind::Command, text);
     if (c.receiving && id == c.uploadChannel) {
         if (text == "-STOP" || text == "-Stop") {
             c.receiving = false;
@@ -395,12 +422,12 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
         if (!text.empty() && text[0] == 'D') {
             c.uploadDone += text.size() - 1;
             if (cfg.keepUploads) c.uploadBytes.append(text, 1, std::string::npos);
-            if (cfg.vanishAfterBytes && cfg.vanishDirection == Config::Direction::Upload &&
+            if (cfg.vanishAfterBytes && Covers(cfg.vanishDirection, Config::Direction::Upload) &&
                 c.uploadDone >= cfg.vanishAfterBytes) {
                 Vanish(c.uploadDone);
                 return;
             }
-            if (cfg.stallAfterBytes && cfg.stallDirection == Config::Direction::Upload &&
+            if (cfg.stallAfterBytes && Covers(cfg.stallDirection, Config::Direction::Upload) &&
                 c.uploadDone >= cfg.stallAfterBytes) {
                 c.stalled = true;
                 Stall(c, c.uploadDone);
@@ -408,16 +435,24 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
             }
             if (cfg.refuseUploadAfter && !c.uploadRefused && c.uploadDone >= cfg.refuseUploadAfter) {
                 c.uploadRefused = true;
+                note(EventKind::Refused, "UPLOAD " + c.uploadName + ": -Disk full", c.uploadDone);
                 reply("-Disk full");
                 return;
             }
             if (c.uploadDone >= c.uploadSize && !c.uploadRefused) {
                 c.receiving = false;
+                size_t index = 0;
                 {
                     std::lock_guard<std::mutex> g(lock_);
+                    index = uploaded_.size();
                     uploaded_.emplace_back(c.uploadName, std::move(c.uploadBytes));
                     c.uploadBytes.clear();
                 }
+                Event e = MakeEvent(EventKind::Uploaded, c.id, c.address, c.uploadDone);
+                e.channelId = id;
+                e.seq = static_cast<uint32_t>(index);
+                e.data = c.uploadName;
+                RecordEvent(e);
                 reply(cfg.uploadVerdict);
             }
             return;
@@ -426,7 +461,11 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
     if (text.rfind("DOWNLOAD ", 0) == 0) {
         auto it = cfg.files.find(text.substr(9));
         if (it == cfg.files.end()) {
-            reply("-No such file");
+            refuse("-No such file");
+            return;
+        }
+        if (cfg.refuseDownloads.count(it->first)) {
+            refuse("-Access denied");
             return;
         }
         const std::string& body = it->second;
@@ -500,6 +539,7 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
                                       "SHUTDOWN RESTART 1", "SHUTDOWN RECONFIGURE", "SHUTDOWN REBOOT", "Shutdown Reboot"};
     for (const char* r : kRestarts)
         if (text == r) {
+            note(EventKind::Restarted, text);
             if (cfg.restartAnswers) reply("+");
             if (cfg.switchPingOnRestart) responder_.Configure(cfg.pingAfterRestart);
             if (!cfg.restartDrops) return;
@@ -535,14 +575,14 @@ void Simulator::PumpDownload(Conn& c) {
     };
     while (c.fd >= 0 && !c.dlStalled && c.Pending() < kDownloadAhead && c.dlPos < body.size()) {
         size_t n = std::min(step, body.size() - c.dlPos);
-        if (cfg.vanishAfterBytes && cfg.vanishDirection == Config::Direction::Download) {
+        if (cfg.vanishAfterBytes && Covers(cfg.vanishDirection, Config::Direction::Download)) {
             if (c.dlPos >= cfg.vanishAfterBytes) {
                 Vanish(c.dlPos);
                 return;
             }
             n = std::min(n, cfg.vanishAfterBytes - c.dlPos);
         }
-        if (cfg.stallAfterBytes && cfg.stallDirection == Config::Direction::Download) {
+        if (cfg.stallAfterBytes && Covers(cfg.stallDirection, Config::Direction::Download)) {
             if (c.dlPos >= cfg.stallAfterBytes) {
                 c.dlStalled = true;
                 Stall(c, c.dlPos);
@@ -568,11 +608,7 @@ void Simulator::Vanish(size_t bytes) {
     }
     for (auto& l : listeners_) close(l.first);
     listeners_.clear();
-    {
-        std::lock_guard<std::mutex> g(lock_);
-        events_.push_back(MakeEvent(EventKind::Vanished, 0, std::string(), bytes));
-    }
-    changed_.notify_all();
+    RecordEvent(MakeEvent(EventKind::Vanished, 0, std::string(), bytes));
 }
 
 void Simulator::Stall(Conn& c, size_t bytes) { Record(EventKind::Stalled, c, bytes); }
@@ -764,6 +800,7 @@ void Simulator::Record(EventKind kind, const Conn& c, size_t bytes) {
             events_.push_back(MakeEvent(kind, c.id, c.address, bytes));
     }
     changed_.notify_all();
+    if (observer_) observer_(MakeEvent(kind, c.id, c.address, bytes));
 }
 
 void Simulator::Accept(int listener, const std::string& address) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,7 @@ struct Config {
     // The command interpreter over the channels (DOWNLOAD, UPLOAD, GETOSVER, restarts, ...).
     bool commands = false;
     std::map<std::string, std::string> files{};   // what DOWNLOAD serves, by name
+    std::set<std::string> refuseDownloads{};      // names DOWNLOAD answers with "-Access denied"
     enum class DownloadMode { Len, Chunked, LenZero, LenNoDigits, MoreThanAnnounced, EOutsideChunked } downloadMode =
         DownloadMode::Len;
     size_t chunkSize = 1000;
@@ -114,10 +116,12 @@ struct Config {
     bool switchPingOnRestart = false;
     PingConfig pingAfterRestart{};
     // A gateway that goes away or hangs in the middle of a transfer. After this many data
-    // bytes of an upload (received) or a download (sent): vanish resets every connection
-    // and refuses new ones from then on (a killed gateway); stall leaves the connection
-    // open and moves no further byte of that transfer (an upload is no longer read).
-    enum class Direction { Upload, Download };
+    // bytes of an upload (received) or a download (sent), or of either (Any): vanish resets
+    // every connection and refuses new ones from then on (a killed gateway); stall leaves
+    // the connection open and moves no further byte of that transfer (an upload is no
+    // longer read; a download sends nothing more, while commands such as "-Stop" are
+    // still read).
+    enum class Direction { Upload, Download, Any };
     size_t vanishAfterBytes = 0;   // 0: never
     Direction vanishDirection = Direction::Upload;
     size_t stallAfterBytes = 0;    // 0: never
@@ -141,6 +145,12 @@ enum class EventKind {
     Down,           // a connection attempt met the down phase of the drop mode
     Vanished,       // the gateway went away (bytes: data bytes of the transfer so far)
     Stalled,        // a transfer stopped moving (bytes: its data bytes so far)
+    // The command interpreter's steps.
+    Command,        // a command arrived on a channel (data: its text; upload data is not one)
+    Uploaded,       // an upload arrived whole (data: its name; bytes: its size; seq: its index
+                    // in Uploaded())
+    Restarted,      // a restart command was obeyed (data: the command)
+    Refused,        // a download or upload was refused (data: the command and the answer)
 };
 
 struct Event {
@@ -192,6 +202,11 @@ public:
     void ReleaseDown();
     // Events of one kind, in order.
     std::vector<Event> EventsOf(EventKind kind) const;
+    // One file of Uploaded() by its index (empty name when there is none).
+    std::pair<std::string, std::string> UploadedAt(size_t index) const;
+    // Called on the simulator's thread with every event as it is recorded (runs of data
+    // come one by one), outside the simulator's lock. Set before Start.
+    void SetObserver(std::function<void(const Event&)> observer) { observer_ = std::move(observer); }
 
     // Journal.
     std::vector<Event> Events() const;
@@ -235,6 +250,7 @@ private:
     void ChannelInput(Conn& c, const Config& cfg, const std::string& payload);
     void Fail(Conn& c, const std::string& why);
     void RecordEvent(Event e);
+    std::function<void(const Event&)> observer_;
 
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;

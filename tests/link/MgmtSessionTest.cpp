@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <poll.h>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <vector>
 #include "link/MgmtSession.h"
 #include "link/XferStream.h"
 #include "TestEntries.h"
@@ -45,6 +49,69 @@ public:
 };
 
 using socktest::FakeEntry;
+
+// The gwsim program on 127.0.0.1 in gateway mode with the command interpreter, the given
+// management keys and more options. Its standard input stays open (a pipe), so only a
+// signal, or its vanishing, ends it.
+class GwsimProgram {
+public:
+    ~GwsimProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (in_ >= 0) close(in_);
+    }
+    // False when it did not start or print its port.
+    bool Start(const std::string& enc, const std::string& mac, const std::vector<std::string>& options) {
+        std::vector<std::string> words = {GWSIM_PROGRAM, "--address", "127.0.0.1", "--mode", "gateway",
+                                          "--commands",  "--keys",    fltest::ToHex(enc),    fltest::ToHex(mac)};
+        words.insert(words.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        int in[2], out[2];
+        if (pipe(in) != 0) return false;
+        if (pipe(out) != 0) return false;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execv(GWSIM_PROGRAM, argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_ = in[1];
+        char line[64] = {};
+        ssize_t got = 0;
+        while (got < ssize_t(sizeof line) - 1 && (got == 0 || line[got - 1] != '\n')) {
+            ssize_t n = read(out[0], line + got, sizeof line - 1 - size_t(got));
+            if (n <= 0) break;
+            got += n;
+        }
+        close(out[0]);
+        unsigned port = 0;
+        if (pid_ < 0 || std::sscanf(line, "port %u", &port) != 1) return false;
+        port_ = uint16_t(port);
+        return true;
+    }
+    uint16_t Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    // Whether it ended (by itself or after a signal), with its wait status.
+    bool Ended(int* status) {
+        if (pid_ <= 0 || waitpid(pid_, status, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int in_ = -1;
+    uint16_t port_ = 0;
+};
 
 class MgmtSessionTest : public ChanFixture {
 protected:
@@ -343,58 +410,18 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramEndsOnSigtermWhileServing) {
         std::string block(1u << 20, 'z');
         for (int i = 0; i < 16; ++i) out.Write(block.data(), UINT(block.size()));
     }
-    auto hex = [](const std::string& b) {
-        std::string h;
-        static const char d[] = "0123456789abcdef";
-        for (unsigned char ch : b) {
-            h.push_back(d[ch >> 4]);
-            h.push_back(d[ch & 15]);
-        }
-        return h;
-    };
-    int in[2], out[2];
-    ASSERT_EQ(pipe(in), 0);
-    ASSERT_EQ(pipe(out), 0);
-    const std::string encHex = hex(encKey), macHex = hex(macKey), file = "big.bin=" + path;
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        close(in[1]);
-        close(out[0]);
-        execl(GWSIM_PROGRAM, GWSIM_PROGRAM, "--address", "127.0.0.1", "--mode", "gateway", "--commands", "--keys",
-              encHex.c_str(), macHex.c_str(), "--file", file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    char line[64] = {};
-    ssize_t got = 0;
-    while (got < ssize_t(sizeof line) - 1 && (got == 0 || line[got - 1] != '\n')) {
-        ssize_t n = read(out[0], line + got, sizeof line - 1 - size_t(got));
-        if (n <= 0) break;
-        got += n;
-    }
-    unsigned port = 0;
-    ASSERT_EQ(std::sscanf(line, "port %u", &port), 1) << line;
+    GwsimProgram program;
+    ASSERT_TRUE(program.Start(encKey, macKey, {"--file", "big.bin=" + path}));
     CGatewayLink link;
     CMgmtSession session;
     ASSERT_EQ(session.ArmDownload("big.bin"), 1);
-    Start(link, session, uint16_t(port));
+    Start(link, session, program.Port());
     ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() > 0; }));
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     // Its standard input stays open: only the signal can end it. The bound stops a broken
     // test only.
     int status = 0;
-    const bool ended = PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    close(in[1]);
-    close(out[0]);
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(PumpUntil([&] { return program.Ended(&status); }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
@@ -844,8 +871,8 @@ TEST_F(MgmtSessionTest, KeyChangeLossesChangeTheRetrySettings) {
               "The Wardhollow failed to change it's Wardhollow\r\nkeys and will continue communication using\r\nold keys");
 }
 
-// One ping request to the simulator's UDP port on loopback; the reply's prefix.
-std::string PingPrefix(uint16_t port, const std::string& enc, const std::string& mac) {
+// One ping request to the simulator's UDP port on loopback; the whole reply.
+std::string PingReply(uint16_t port, const std::string& enc, const std::string& mac) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -855,13 +882,13 @@ std::string PingPrefix(uint16_t port, const std::string& enc, const std::string&
     sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     pollfd p{fd, POLLIN, 0};
     char buf[2048];
-    std::string prefix;
+    std::string reply;
     if (poll(&p, 1, 20000) == 1) {
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if (n >= 8) prefix.assign(buf, 8);
+        if (n > 0) reply.assign(buf, size_t(n));
     }
     close(fd);
-    return prefix;
+    return reply;
 }
 
 TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
@@ -873,7 +900,7 @@ TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
     cfg.pingAfterRestart.answerV3 = true;
     gwsim::Simulator sim(cfg);
     ASSERT_TRUE(StartSim(sim));
-    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep2");
+    EXPECT_EQ(PingReply(sim.Port(), encKey, macKey).substr(0, 8), "pingrep2");
     CGatewayLink link;
     CMgmtSession session;
     ASSERT_EQ(session.ArmReboot(), 1);
@@ -881,7 +908,7 @@ TEST_F(MgmtSessionTest, ARebootCanChangeWhatThePingAnswers) {
     ASSERT_TRUE(WaitFinal());
     EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
     EXPECT_TRUE(stream.Has(XFER_CODE_REBOOTING, XFER_LEVEL_STEP, "Rebooting Wardhollow."));
-    EXPECT_EQ(PingPrefix(sim.Port(), encKey, macKey), "pingrep3");
+    EXPECT_EQ(PingReply(sim.Port(), encKey, macKey).substr(0, 8), "pingrep3");
 }
 
 TEST_F(MgmtSessionTest, TheRetryCycleAfterARestartAndItsRenewals) {
@@ -920,6 +947,220 @@ TEST_F(MgmtSessionTest, TheRetryCycleAfterARestartAndItsRenewals) {
         EXPECT_EQ(sim.Count(EventKind::Connected), connections) << expiry;
     }
     EXPECT_EQ(stream.Final(), nullptr);
+}
+
+// The journal of the gwsim program, one event a line.
+std::vector<std::string> JournalLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream text(fltest::ReadFile(path));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+// The first line matching `pattern` at or after `from`; lines.size() when none does.
+size_t FindLine(const std::vector<std::string>& lines, const std::string& pattern, size_t from = 0) {
+    const std::regex re(pattern);
+    for (size_t i = from; i < lines.size(); ++i)
+        if (std::regex_match(lines[i], re)) return i;
+    return lines.size();
+}
+
+// Whether a line of the journal at `path` matches the pattern.
+bool Journaled(const std::string& path, const std::string& pattern) {
+    const std::vector<std::string> lines = JournalLines(path);
+    return FindLine(lines, pattern) < lines.size();
+}
+
+// Whether the journal holds lines matching the patterns in this order (others between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& patterns) {
+    size_t at = 0;
+    for (const std::string& pattern : patterns) {
+        at = FindLine(lines, pattern, at);
+        if (at == lines.size()) {
+            std::string all;
+            for (const auto& l : lines) all += l + "\n";
+            return ::testing::AssertionFailure() << "no line \"" << pattern << "\" in order in:\n" << all;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The opened fields of the program's ping answer (core version and modules among them).
+std::string PingFields(uint16_t port, const std::string& enc, const std::string& mac) {
+    const std::string reply = PingReply(port, enc, mac);
+    std::string fields;
+    if (reply.size() <= 8 || !gwsim::OpenDatagram(reply.substr(8), enc, mac, &fields)) return "";
+    return fields;
+}
+
+// The program serves a folder, refuses a download by name, stores and journals an upload,
+// reboots through its down attempts and answers the ping as the new version afterwards.
+TEST_F(MgmtSessionTest, TheSimulatorProgramServesStoresAndJournalsAnUpgrade) {
+    fltest::TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("serve").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("uploads").c_str(), 0700), 0);
+    std::string config;
+    for (int i = 0; i < 256; ++i) config.push_back(char(i));
+    config += "\r\nEND\r\n";
+    fltest::WriteFile(dir.file("serve/FIREWALL_CFG"), config);
+    fltest::WriteFile(dir.file("serve/notes.txt"), "kept back");
+    const std::string journal = dir.file("journal");
+    GwsimProgram program;
+    ASSERT_TRUE(program.Start(
+        encKey, macKey,
+        {"--serve", dir.file("serve"), "--upload-dir", dir.file("uploads"), "--journal", journal, "--ping",
+         fltest::ToHex(encKey), fltest::ToHex(macKey), "--core-version", "8.90.00", "--modules", "X86",
+         "--after-restart-version", "9.00.00", "--after-restart-modules", "X86;VPN", "--down-attempts", "2",
+         "--down-reset", "--refuse-download", "notes.txt"}));
+    const std::string before = PingFields(program.Port(), encKey, macKey);
+    EXPECT_NE(before.find("8.90.00"), std::string::npos);
+    EXPECT_EQ(before.find("9.00.00"), std::string::npos);
+
+    // Served byte for byte under its name; the refused name answers the program's refusal.
+    for (const char* name : {"FIREWALL_CFG", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        stream.reports.clear();
+        entry.config.clear();
+        entry.file.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        ASSERT_EQ(session.ArmDownload(name), 1);
+        Start(link, session, program.Port());
+        ASSERT_TRUE(WaitFinal());
+        if (std::string(name) == "FIREWALL_CFG") {
+            EXPECT_EQ(stream.Final()->text, "Configuration saved.");
+            EXPECT_EQ(entry.config, config);
+        } else {
+            EXPECT_EQ(stream.Final()->text, "Access denied");
+            EXPECT_TRUE(entry.file.empty());
+        }
+    }
+
+    // An upload with a reboot: the two connections after the restart are reset, the third
+    // finds the gateway back.
+    stream.reports.clear();
+    std::string data;
+    for (size_t i = 0; i < 10000; ++i) data.push_back(char(i * 13));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    {
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        ASSERT_EQ(session.ArmUpload("core.cfg", bytes, uint32_t(data.size())), 1);
+        Start(link, session, program.Port());
+        // The injected clock moves only while nothing happens (the retry pauses), so a slow
+        // machine cannot run the link out of its attempts.
+        size_t seen = 0;
+        for (int second = 0; second < 300 && !stream.Final();) {
+            const bool moved = fltest::PumpUntil(
+                [&] { return stream.Final() != nullptr || JournalLines(journal).size() != seen; },
+                std::chrono::milliseconds(50));
+            seen = JournalLines(journal).size();
+            if (!moved) {
+                clock.Advance(1000);
+                Timer_Pump();
+                ++second;
+            }
+        }
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+    }
+    const std::string after = PingFields(program.Port(), encKey, macKey);
+    EXPECT_NE(after.find("9.00.00"), std::string::npos);
+    EXPECT_NE(after.find("X86;VPN"), std::string::npos);
+
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    int status = 0;
+    ASSERT_TRUE(PumpUntil([&] { return program.Ended(&status); }));
+    const std::vector<std::string> lines = JournalLines(journal);
+    EXPECT_TRUE(InOrder(lines, {"start [0-9]+", "connect 1 127\\.0\\.0\\.1", "command 1 DOWNLOAD FIREWALL_CFG",
+                                "command [0-9]+ DOWNLOAD notes\\.txt",
+                                "refuse [0-9]+ DOWNLOAD notes\\.txt: -Access denied",
+                                "command [0-9]+ UPLOAD core\\.cfg LEN 10000",
+                                "upload [0-9]+ core\\.cfg 10000 [0-9a-f]{64} 0001-core\\.cfg",
+                                "restart [0-9]+ Shutdown Reboot 1", "down [0-9]+", "down [0-9]+",
+                                "command [0-9]+ BIDIROK", "exit"}));
+    EXPECT_EQ(FindLine(lines, "down .*", FindLine(lines, "down .*", FindLine(lines, "down .*") + 1) + 1), lines.size())
+        << "more than two down attempts";
+    EXPECT_EQ(lines.back(), "exit");
+
+    // The stored upload: the same bytes, 0600, and the digest python3 computes.
+    const std::string stored = dir.file("uploads/0001-core.cfg");
+    EXPECT_TRUE(fltest::ReadFile(stored) == data);
+    struct stat st {};
+    ASSERT_EQ(stat(stored.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    if (!fltest::HaveTool("openssl")) {
+        GTEST_SKIP() << "openssl is not installed: the journal's SHA-256 is not checked by a peer";
+    }
+    const fltest::CommandResult digest = fltest::RunCommand({"openssl", "dgst", "-sha256", "-r", stored});
+    ASSERT_EQ(digest.exitCode, 0) << digest.err;
+    const std::string& upload = lines[FindLine(lines, "upload .*")];
+    EXPECT_NE(upload.find(" " + digest.out.substr(0, 64) + " "), std::string::npos) << upload;
+}
+
+// Each transfer fault of the program shows in its journal: a refused upload, stalls both
+// ways (a stalled download still reads the Cancel's "-Stop"), and a gateway that vanishes,
+// which ends the program as a power cut would.
+TEST_F(MgmtSessionTest, TheSimulatorProgramsFaultsShowInItsJournal) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        bool upload;
+        const char* fault;   // the journal line
+        bool cancel;         // Cancel after the fault: "-Stop" must be journaled
+        bool exits;
+    } rows[] = {
+        {"upload refused half-way", {"--refuse-upload-after", "6000"}, true,
+         "refuse [0-9]+ UPLOAD core\\.cfg: -Disk full", false, false},
+        {"download stalled, then cancelled", {"--stall-after-bytes", "3000"}, false, "stall [0-9]+ 3000", true, false},
+        {"upload no longer read", {"--stall-after-bytes", "5000:upload"}, true, "stall [0-9]+ 8096", false, false},
+        {"vanished during the download", {"--vanish-after-bytes", "3000"}, false, "vanish 3000", false, true},
+        {"vanished during the upload", {"--vanish-after-bytes", "4000:upload"}, true, "vanish 4048", false, true},
+    };
+    std::string data;
+    for (size_t i = 0; i < 10000; ++i) data.push_back(char(i * 7));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.data());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fltest::TempDir dir;
+        ASSERT_EQ(mkdir(dir.file("serve").c_str(), 0700), 0);
+        fltest::WriteFile(dir.file("serve/big.bin"), data);
+        const std::string journal = dir.file("journal");
+        std::vector<std::string> options = {"--serve", dir.file("serve"), "--journal", journal};
+        options.insert(options.end(), row.options.begin(), row.options.end());
+        GwsimProgram program;
+        ASSERT_TRUE(program.Start(encKey, macKey, options));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = false;
+        if (row.upload) {
+            ASSERT_EQ(session.ArmUpload("core.cfg", bytes, uint32_t(data.size())), 1);
+        } else {
+            ASSERT_EQ(session.ArmDownload("big.bin"), 1);
+        }
+        Start(link, session, program.Port());
+        ASSERT_TRUE(PumpUntil([&] { return Journaled(journal, row.fault); })) << fltest::ReadFile(journal);
+        if (row.cancel) {
+            session.Abort();
+            EXPECT_TRUE(PumpUntil([&] { return Journaled(journal, "command [0-9]+ -Stop"); }))
+                << fltest::ReadFile(journal);
+        }
+        int status = 0;
+        if (row.exits) {
+            // Its standard input is still open: it ended by itself.
+            ASSERT_TRUE(PumpUntil([&] { return program.Ended(&status); }));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(JournalLines(journal).back(), "exit");
+        } else {
+            ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+            ASSERT_TRUE(PumpUntil([&] { return program.Ended(&status); }));
+        }
+        EXPECT_FALSE(Journaled(journal, "upload .*")) << "nothing arrived whole";
+    }
 }
 
 TEST(XferNames, BaseNamesAndNamesThatMayTravel) {

@@ -2,8 +2,10 @@
 // schema language, the base schema obeys the authoring rules, loads through the engine with
 // the classes, named types and context the validation expects, and accepts every element and
 // attribute the converter and the wizard write (the inventory in data/), in every value form.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <set>
@@ -28,6 +30,7 @@
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/NodeClassPropertyBase64Binary.h"
 #include "schemaengine/schema/NodeClassPropertyEnum.h"
+#include "schemaengine/schema/NodeClassPropertyRef.h"
 #include "schemaengine/schema/NodeClassPropertyString.h"
 #include "schemaengine/schema/Schema.h"
 #include "schemaengine/schema/SchemaHelper.h"
@@ -1093,6 +1096,177 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
         ++loaded;
     }
     EXPECT_GE(loaded, 12);
+}
+
+// Every condition of both schemas answers alike compiled and through the text interpreter, the
+// reference: the answer and the whole error text. The conditions a class holds (enabledIf of
+// its properties, its asserts, the conditions of references to it) run on every object of the
+// converter's reviewed outputs and on a fresh object of every class; every condition text of
+// the schema files (read by python3) also runs as an include condition, with every feature
+// option and with none, which takes the error paths of variables without an object.
+TEST_F(FragmentDocumentTest, CompiledConditionsAnswerAsTheTextInterpreter) {
+    if (!fltest::HaveTool("python3")) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    const char* script = R"(
+import sys, xml.etree.ElementTree as ET
+for path in sys.argv[1:]:
+    for e in ET.parse(path).iter():
+        for name in ('enabledIf', 'includeIf', 'condition'):
+            if name in e.attrib:
+                print(name + '\t' + e.attrib[name])
+)";
+    fltest::CommandResult listed =
+        fltest::RunPython(script, {SchemaPath("Wardroot.xml"), SchemaPath("Wardhol.xml")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::set<std::string> texts;        // every condition text
+    std::set<std::string> objectTexts;  // enabledIf and reference conditions: they run on objects
+    for (const std::string& line : Split(listed.out, "\n")) {
+        const std::vector<std::string> cells = Split(line, "\t");
+        if (cells.size() == 2) {
+            texts.insert(cells[1]);
+            if (cells[0] != "includeIf") {
+                objectTexts.insert(cells[1]);
+            }
+        }
+    }
+    ASSERT_GE(objectTexts.size(), 60u);
+
+    auto answer = [](bool result, const Error* error) {
+        return error != nullptr ? Render(error) : std::string(result ? "true" : "false");
+    };
+    std::set<std::string> ranOnObjects;
+    int differences = 0;
+    auto onObject = [&](ConditionParser* condition, Node* node) {
+        const std::string text = Text(condition->get_Text());
+        if (ranOnObjects.insert(text).second) {
+            EXPECT_TRUE(condition->IsCompiled()) << text;
+        }
+        const bool compiled = condition->Filter(node);
+        const std::string fast = answer(compiled, condition->get_Error());
+        NodeClass* nodeClass = node->get_NodeClass();
+        RefPtr<Error> error;
+        const bool interpreted =
+            ConditionParser::Run(condition->get_Text(), nodeClass->get_Schema()->get_Helper(), nodeClass,
+                                 node->get_Document(), node, false, &error);
+        const std::string reference = answer(interpreted, error);
+        if (fast != reference && ++differences <= 20) {
+            ADD_FAILURE() << text << " on " << Text(nodeClass->get_Name()) << " "
+                          << Text(node->GetName(2)) << ": compiled " << fast << ", interpreted " << reference;
+        }
+    };
+    auto asInclude = [&](const std::string& text, NodeSet* document, SchemaHelper* helper) {
+        RefPtr<ConditionParser> condition = new ConditionParser(S(text.c_str()));
+        EXPECT_TRUE(condition->IsCompiled()) << text;
+        const bool compiled = condition->Evaluate(document, helper);
+        const std::string fast = answer(compiled, condition->get_Error());
+        RefPtr<Error> error;
+        const bool interpreted = ConditionParser::Run(condition->get_Text(), helper, nullptr, document, nullptr, false, &error);
+        EXPECT_EQ(fast, answer(interpreted, error)) << text;
+    };
+
+    // The conditions each class holds, and the classes of the document's schemas.
+    struct Held {
+        std::vector<ConditionParser*> own;                                   // enabledIf, asserts
+        std::vector<std::pair<NodeClass*, ConditionParser*>> references;    // by target class
+    };
+    auto gather = [](NodeSet* document, std::vector<NodeClass*>* classes, Held* held) {
+        SchemaCollection* schemas = document->get_Schemas();
+        for (int s = 0; s < schemas->get_Count(); ++s) {
+            Schema* schema = schemas->get_Item(s);
+            for (int c = 0; c < schema->get_ClassCount(); ++c) {
+                classes->push_back(schema->GetClass(c));
+                NodeClass* nodeClass = schema->GetClass(c);
+                for (int p = 0; p < nodeClass->get_PropertyCount(); ++p) {
+                    NodeClassProperty* property = nodeClass->GetProperty(p);
+                    if (auto* reference = NodeClassPropertyRef::Cast(property);
+                        reference != nullptr && reference->get_Condition() != nullptr &&
+                        reference->get_Owner() == nodeClass) {
+                        held->references.emplace_back(reference->get_TargetClass(), reference->get_Condition());
+                    }
+                }
+            }
+        }
+    };
+    auto runOn = [&](Node* node, const Held& held) {
+        NodeClass* nodeClass = node->get_NodeClass();
+        for (int p = 0; p < nodeClass->get_PropertyCount(); ++p) {
+            if (ConditionParser* enabledIf = nodeClass->GetProperty(p)->get_EnabledIf()) {
+                onObject(enabledIf, node);
+            }
+        }
+        for (int a = 0; nodeClass->get_Asserts() != nullptr && a < nodeClass->get_Asserts()->get_Count(); ++a) {
+            onObject(static_cast<ConditionParser*>(nodeClass->get_Asserts()->get_Item(a)), node);
+        }
+        for (const auto& [target, condition] : held.references) {
+            if (target->IsBaseOf(nodeClass)) {
+                onObject(condition, node);
+            }
+        }
+    };
+
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    std::vector<std::string> files;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().extension() == ".xml") {
+            files.push_back(file.path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    std::vector<std::string> ignored;
+    RefPtr<NodeSet> last;
+    std::vector<NodeClass*> classes;
+    Held held;
+    int objects = 0;
+    for (const std::string& file : files) {
+        RefPtr<NodeSet> document = LoadDocument(file, fltest::ReadFile(file), ignored);
+        classes.clear();
+        held = Held();
+        gather(document, &classes, &held);
+        std::function<void(NodeBase*)> visit = [&](NodeBase* parent) {
+            RefPtr<ArrayList> children = parent->GetCurrentChildren();
+            for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+                Node* node = ObjectCast<Node>(children->get_Item(i));
+                runOn(node, held);
+                ++objects;
+                visit(node);
+            }
+        };
+        visit(document->get_Root());
+        last = document;
+    }
+    // A fresh object of every class that can have one, in the last document's schemas.
+    for (NodeClass* nodeClass : classes) {
+        if (nodeClass->get_Kind() != kClassVirtual) {
+            RefPtr<Node> fresh = nodeClass->get_Kind() == kClassNamed ? Node::CreateWithName(S("fresh"), nodeClass)
+                                                                       : Node::Create(nodeClass);
+            if (fresh != nullptr) {  // a name the class's DN refuses makes none; coverage is checked below
+                runOn(fresh, held);
+            }
+        }
+    }
+    EXPECT_GE(objects, 1000);
+    EXPECT_EQ(differences, 0);
+    // Every condition of the files that belongs to objects ran on one.
+    for (const std::string& text : objectTexts) {
+        EXPECT_EQ(ranOnObjects.count(text), 1u) << text << " never ran on an object";
+    }
+
+    // Every text of the files as an include condition, with every option and with none.
+    RefPtr<NodeSet> bare = new NodeSet();
+    RefPtr<NodeParser> parser = NodeParser::FromText(
+        S("bare"), S(R"(<configData><include schema="Wardhollow" version="9.15.00"/>
+<IP4Address Name="a" Address="10.0.0.1"/></configData>)"));
+    ASSERT_TRUE(bare->LoadXml(parser)) << Render(bare->get_LastError());
+    for (NodeSet* document : {last.Get(), bare.Get()}) {
+        SchemaCollection* schemas = document->get_Schemas();
+        for (int s = 0; s < schemas->get_Count(); ++s) {
+            for (const std::string& text : texts) {
+                asInclude(text, document, schemas->get_Item(s)->get_Helper());
+            }
+        }
+    }
 }
 
 // Static data merged into a fresh document that includes only the base schema: the first

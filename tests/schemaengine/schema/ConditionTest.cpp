@@ -223,6 +223,57 @@ TEST_F(ConditionTest, EvaluatesForANode) {
     }
 }
 
+// A condition compiles on its first evaluation unless its text has a syntax error, which the
+// text interpreter then reports where it meets it; compiled or not, the answer, the error with
+// its place and the functions called are the interpreter's.
+TEST_F(ConditionTest, CompiledRunsAnswerAsTheInterpreter) {
+    RefPtr<SchemaHelper> helper = new TestSchemaHelper();
+    document->SetOption(S("X"));
+    struct Case {
+        const char* condition;
+        bool compiles;
+    };
+    const Case cases[] = {
+        {"Count == 5 AND (Name == 'lan' OR Broken())", true},
+        {"Supports('Y') OR Supports('X') OR Broken()", true},
+        {"Supports('X') AND Supports('Y') AND Broken()", true},
+        {"Enabled OR Count", true},
+        {"NOT Enabled AND !(Count < 5) AND -Count < 0", true},
+        {"!(Count == 5) OR !!Enabled OR NOT (NOT Enabled)", true},
+        {"Count IN {1, -5, 5} AND {Name} == {Name}", true},
+        {"Supports(Name) AND Supports({'X'}) OR Class() == 'Item'", true},
+        {"Name IN {'a', Missing}", true},
+        {"Peer == NULL AND Peer != Name", true},
+        {"!Supports('X') == Enabled", true},
+        {"Count == 5 == 5", false},
+        {"!(Count) == 5", false},
+        {"Count == 99999999999 OR TRUE", false},
+        {"Broken() AND (Count == 5", false},
+        {"Missing == 1 AND 'open", false},
+        {"{1, 2", false},
+        {"", false},
+        {"Count == 5 AND", false},
+    };
+    for (const Case& c : cases) {
+        for (NodeSet* where : {document.Get(), static_cast<NodeSet*>(nullptr)}) {
+            RefPtr<ConditionParser> condition = new ConditionParser(S(c.condition));
+            EXPECT_EQ(condition->IsCompiled(), c.compiles) << c.condition;
+            TestSchemaHelper::calls = 0;
+            const bool compiled = where != nullptr ? condition->Evaluate(where, helper) : condition->Filter(node);
+            const std::string fast = Answer(compiled, condition);
+            const int fastCalls = TestSchemaHelper::calls;
+            TestSchemaHelper::calls = 0;
+            RefPtr<Error> error;
+            const bool interpreted =
+                where != nullptr ? ConditionParser::Run(S(c.condition), helper, nullptr, where, nullptr, false, &error)
+                                 : ConditionParser::Run(S(c.condition), schema->get_Helper(), item, document, node, false, &error);
+            EXPECT_EQ(fast, error != nullptr ? Render(error) : (interpreted ? "true" : "false"))
+                << c.condition << (where != nullptr ? " (include)" : " (object)");
+            EXPECT_EQ(fastCalls, TestSchemaHelper::calls) << c.condition;
+        }
+    }
+}
+
 TEST_F(ConditionTest, OrdersWholeNumbersOverTheWholeRange) {
     node->values["Count"] = new Int32(INT32_MIN);
     EXPECT_EQ(Filter("Count < -2147483647 AND Count < 0 AND Count <= Count"), "true");
