@@ -7,6 +7,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/Schema.h"
 
 namespace validation {
@@ -15,11 +16,33 @@ uint32_t CurrentVersion(const Node* node) noexcept {
     return node->HasFlag(kNodeEditing) ? kEditVersion : kCommittedVersion;
 }
 
-RefPtr<Object> GetCurrentValue(const Node* node, const String* name) {
-    if (node == nullptr || node->GetNodeProperty(name) == nullptr) {
+namespace {
+
+// What node->GetPropertyValue(name, version) answers for the node's property of that name,
+// without looking the name up again: class helpers and schema functions read values at every
+// check of every object.
+RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const String* name, uint32_t version) {
+    if (String::Compare(name, "Parent", false) == 0) {
+        return node->GetPropertyValue(name, version);  // the node's parent, not the property
+    }
+    if (version == kEditVersion && !node->HasFlag(kNodeEditing)) {
         return nullptr;
     }
-    return node->GetPropertyValue(name, CurrentVersion(node));
+    return property->GetValueAtVersion(kSelectedInstance, version);
+}
+
+}  // namespace
+
+RefPtr<Object> GetCurrentValue(const Node* node, const String* name) {
+    const NodeProperty* property = node != nullptr ? node->GetNodeProperty(name) : nullptr;
+    return property != nullptr ? ValueOf(node, property, name, CurrentVersion(node)) : nullptr;
+}
+
+RefPtr<Object> GetCurrentValueOf(const Node* node, const NodeProperty* property) {
+    if (node == nullptr || property == nullptr) {
+        return nullptr;
+    }
+    return ValueOf(node, property, property->get_Definition()->get_Name(), CurrentVersion(node));
 }
 
 RefPtr<Object> GetCurrentValueByName(const Node* node, const char* name) {
@@ -27,11 +50,12 @@ RefPtr<Object> GetCurrentValueByName(const Node* node, const char* name) {
 }
 
 RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32_t version) {
-    RefPtr<String> text = String::New(name);
-    if (node == nullptr || node->GetNodeProperty(text) == nullptr) {
+    if (node == nullptr) {
         return nullptr;
     }
-    return node->GetPropertyValue(text, version);
+    RefPtr<String> text = String::New(name);
+    const NodeProperty* property = node->GetNodeProperty(text);
+    return property != nullptr ? ValueOf(node, property, text, version) : nullptr;
 }
 
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name) {

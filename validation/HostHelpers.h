@@ -23,6 +23,8 @@ uint32_t CurrentVersion(const Node* node) noexcept;
 // None when the node or its class has no such property.
 RefPtr<Object> GetCurrentValue(const Node* node, const String* name);
 RefPtr<Object> GetCurrentValueByName(const Node* node, const char* name);
+// The current value of a property of the node found before (its name is not looked up again).
+RefPtr<Object> GetCurrentValueOf(const Node* node, const NodeProperty* property);
 // The value in the given version (2 committed, 4 the edit copy); none as above.
 RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32_t version);
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name);

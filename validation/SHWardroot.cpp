@@ -75,12 +75,11 @@ bool ClassifyAddressValue(Object* object, AddressPredicate predicate) {
     if (node == nullptr) {
         return false;
     }
-    RefPtr<String> addressName = String::New("Address");
-    NodeProperty* property = nullptr;
-    if (!node->TryGetNodeProperty(addressName, &property) || property == nullptr) {
+    NodeProperty* property = GetNodePropertyByName(node, "Address");
+    if (property == nullptr) {
         return false;
     }
-    RefPtr<Object> value = GetCurrentValue(node, addressName);
+    RefPtr<Object> value = GetCurrentValueOf(node, property);
     const IP4Address* address = ObjectCast<IP4Address>(value.Get());
     if (address == nullptr) {
         return false;

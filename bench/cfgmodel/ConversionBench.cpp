@@ -116,7 +116,7 @@ void AppendServicesSchedulesPipes(std::string& text, size_t lines)
 // and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
 // ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
 // servers and server pools with static hosts, IP and NAT pools, services of every kind, schedules
-// and pipes, comments and a plain-text block.
+// and pipes, log receivers and IP rules, comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -287,6 +287,27 @@ std::string Text(size_t lines)
                          " TYPE STATEFUL PROXYARP " + card(i));
     text += "END\r\n";
     AppendServicesSchedulesPipes(text, lines);
+    // Log receivers (1/500) and the main rule set (1/20): the rules name cards, host objects,
+    // one-port TCP services and NAT pools of the rows above that are never disabled.
+    text += "LOGHOSTS\r\n";
+    for (size_t i = 0; i < lines / 500; ++i)
+        Row(text, i, "NAME log" + std::to_string(i) +
+                         (i % 2 ? " FWLOG " + Address(i, 13) + " { PORT 999 }"
+                                : " SYSLOG " + Address(i, 13) + " { FACILITY local" + std::to_string(i % 8) + " PORT 514 }"));
+    text += "END\r\nRULES\r\n";
+    for (size_t i = 0; i < lines / 20; ++i) {
+        const std::string object = "obj" + std::to_string(i % (objects / 10) * 10);
+        std::string row = "NAME rule" + std::to_string(i) + " ";
+        switch (i % 5) {
+        case 0: row += "ALLOW LOG " + card(i) + " " + object + " any 0.0.0.0/0 svc" + std::to_string(i % (lines / 250) * 10); break;
+        case 1: row += "NAT " + card(i) + " " + object + " any 0.0.0.0/0 ALL SETSRC NATPOOL nat" + std::to_string(i % (pools / 10) * 10); break;
+        case 2: row += "SAT any 0.0.0.0/0 any " + Address(i, 198) + " TCP ALL SETDEST " + object + " 8080"; break;
+        case 3: row += "FWDFAST " + card(i) + " " + object + " any 172.16.0.0/12 ICMP ALL"; break;
+        default: row += "DROP LOG any 0.0.0.0/0 any " + Address(i, 198) + " ALL"; break;
+        }
+        Row(text, i, row);
+    }
+    text += "END\r\n";
     text += "notes PLAINTEXT AFTER IFACES\r\n";
     for (size_t i = 0; i < lines / 100; ++i)
         text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";

@@ -1,10 +1,13 @@
 // SERVICES and SCHEDULES at scale: N services of every kind (a group on every tenth line)
-// and N / 5 schedules loaded through the parser and written as XML. "ratio" is the time for
-// 2N over the time for N (about 2 when linear; the goal is at most 2.3).
+// and N / 5 schedules loaded through the parser and written as XML; IP rules with their log
+// receivers (below). "ratio" is the time for 2N over the time for N (about 2 when linear; the
+// goal is at most 2.3).
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/GrowthRatio.h"
 #include "cfgmodel/CFWCfg.h"
@@ -50,5 +53,130 @@ void BM_ServicesSchedulesLoadWrite(benchmark::State& state)
     MeasureGrowth(state, static_cast<size_t>(state.range(0)), LoadWrite);
 }
 BENCHMARK(BM_ServicesSchedulesLoadWrite)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// IP rules at scale: N rules and N / 20 log receivers, every rule logging to one receiver
+// (firmware 8.66, where a rule still names its receiver) and naming the interface "any", so
+// one receiver and one interface gain N referrers each. Load, XML write and destruction are
+// separate benchmarks; each runs N and then 2N in one iteration ("ratio": 2N over N).
+std::string IPRulesText(size_t rules)
+{
+    std::string text = "LOGHOSTS\r\n";
+    for (size_t i = 0; i < rules / 20; ++i)
+        text += "  NAME log" + std::to_string(i) + " SYSLOG 10.200." + std::to_string(i / 250) + "." +
+                std::to_string(i % 250 + 1) + " { FACILITY local" + std::to_string(i % 8) + " PORT 514 }\r\n";
+    text += "END\r\nNATPOOL\r\n  NAME pool1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL\r\nEND\r\nRULES\r\n";
+    for (size_t i = 0; i < rules; ++i) {
+        const std::string net = "10." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + ".0/24";
+        const std::string head = "  NAME r" + std::to_string(i) + " ";
+        const std::string log = " XLOG { Dest log0 notice } any " + net + " any ";
+        switch (i % 5) {
+        case 0: text += head + "ALLOW" + log + "0.0.0.0/0 TCP ALL\r\n"; break;
+        case 1: text += head + "NAT" + log + "0.0.0.0/0 ALL SETSRC NATPOOL pool1\r\n"; break;
+        case 2: text += head + "SAT" + log + "192.0.2.5 TCP ALL SETDEST 10.1.0." + std::to_string(i % 250 + 1) + " 8080\r\n"; break;
+        case 3: text += head + "FWDFAST" + log + "10.9.0.0/16 ICMP ALL\r\n"; break;
+        default: text += head + "DROP" + log + "0.0.0.0/0 ALL\r\n"; break;
+        }
+    }
+    return text + "END\r\n";
+}
+
+const std::string& IPRulesTextOf(size_t rules)
+{
+    static std::map<size_t, std::string> texts;
+    auto found = texts.find(rules);
+    return found != texts.end() ? found->second : texts.emplace(rules, IPRulesText(rules)).first->second;
+}
+
+std::unique_ptr<CFWCfg> LoadIPRules(size_t rules)
+{
+    const std::string& text = IPRulesTextOf(rules);
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8660000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    if (doc->Load(text.c_str(), text.size()) != 1)
+        return nullptr;
+    return doc;
+}
+
+// Documents made before the timed loop (the benchmarks run a fixed number of iterations) and
+// destroyed after it, so that each benchmark times its own part only. One more of each size is
+// taken through the benchmark's part untimed first: the process's first documents grow the
+// heap, and the wizard's steady case is a document after others.
+class IPRuleDocs {
+public:
+    // False when a generated text did not load.
+    bool Make(size_t rules, int64_t count)
+    {
+        for (int64_t i = 0; i < count; ++i) {
+            m_docs[rules].push_back(LoadIPRules(rules));
+            if (!m_docs[rules].back())
+                return false;
+        }
+        return true;
+    }
+    std::unique_ptr<CFWCfg> Take(size_t rules)
+    {
+        std::unique_ptr<CFWCfg> doc = std::move(m_docs[rules].back());
+        m_docs[rules].pop_back();
+        return doc;
+    }
+
+private:
+    std::map<size_t, std::vector<std::unique_ptr<CFWCfg>>> m_docs;
+};
+
+constexpr int64_t kIPRuleRounds = 3;
+
+void BM_IPRulesLoad(benchmark::State& state)
+{
+    const size_t rules = static_cast<size_t>(state.range(0));
+    std::vector<std::unique_ptr<CFWCfg>> loaded;  // destroyed after the timed loop
+    loaded.push_back(LoadIPRules(rules));
+    loaded.push_back(LoadIPRules(2 * rules));
+    MeasureGrowth(state, rules, [&](size_t n) { loaded.push_back(LoadIPRules(n)); });
+    for (const auto& doc : loaded) {
+        if (!doc) {
+            state.SkipWithError("the generated rules did not load");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_IPRulesLoad)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
+
+void BM_IPRulesXmlWrite(benchmark::State& state)
+{
+    const size_t rules = static_cast<size_t>(state.range(0));
+    IPRuleDocs docs;
+    if (!docs.Make(rules, kIPRuleRounds + 1) || !docs.Make(2 * rules, kIPRuleRounds + 1)) {
+        state.SkipWithError("the generated rules did not load");
+        return;
+    }
+    std::vector<std::unique_ptr<CFWCfg>> written;  // destroyed after the timed loop
+    auto write = [&](size_t n) {
+        written.push_back(docs.Take(n));
+        CString out;
+        written.back()->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+        benchmark::DoNotOptimize(out.GetLength());
+    };
+    write(rules);
+    write(2 * rules);
+    MeasureGrowth(state, rules, write);
+}
+BENCHMARK(BM_IPRulesXmlWrite)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
+
+void BM_IPRulesDestruction(benchmark::State& state)
+{
+    const size_t rules = static_cast<size_t>(state.range(0));
+    IPRuleDocs docs;
+    if (!docs.Make(rules, kIPRuleRounds + 1) || !docs.Make(2 * rules, kIPRuleRounds + 1)) {
+        state.SkipWithError("the generated rules did not load");
+        return;
+    }
+    auto destroy = [&](size_t n) { docs.Take(n).reset(); };
+    destroy(rules);
+    destroy(2 * rules);
+    MeasureGrowth(state, rules, destroy);
+}
+BENCHMARK(BM_IPRulesDestruction)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
 
 }  // namespace

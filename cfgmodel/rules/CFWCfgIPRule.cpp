@@ -271,7 +271,9 @@ CString CFWCfgIPRuleBase::GetSatText() const
     CString address = NetText(GetTranslationAddress());
     if (version >= 8490000 && m_satMethod == CFGSAT_ALL_TO_ONE)
         text += "{ SATMETHOD ALLTOONE } ";
-    if (version >= 8600000 && m_satMethod == CFGSAT_LOAD_BALANCE) {
+    // The load-balancing block goes with the rule at every firmware version: the servers stand
+    // in it, and a line without it names no address (the parser refuses it, the XML loses them).
+    if (m_satMethod == CFGSAT_LOAD_BALANCE) {
         address = NetText(m_slbServers.GetTarget());
         text += "{ SATMETHOD LOADBALANCE ";
         if (m_tcpMonitor)
@@ -386,7 +388,7 @@ void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
     const uint32_t version = FirmwareOf(GetDocument());
     AppendXmlAttr(xml, "SATTranslate", m_setDest || m_action == CFGIPRULE_SLB_SAT ? "DestinationIP" : "SourceIP");
     CString address = NetText(GetTranslationAddress());
-    const bool loadBalance = version >= 8600000 && m_satMethod == CFGSAT_LOAD_BALANCE;
+    const bool loadBalance = m_satMethod == CFGSAT_LOAD_BALANCE;  // at every version, as in 8.x
     if (version >= 8490000 && m_satMethod == CFGSAT_ALL_TO_ONE)
         AppendXmlAttr(xml, "SATAllToOne", "True");
     if (loadBalance) {

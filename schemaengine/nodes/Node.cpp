@@ -128,7 +128,15 @@ bool Node::TryGetNodeProperty(const String* name, NodeProperty** property) const
 
 NodeProperty* Node::GetDNNodeProperty() const {
     const NodeClassProperty* dn = m_nodeClass != nullptr ? m_nodeClass->get_DNProperty() : nullptr;
-    return dn != nullptr ? GetNodeProperty(dn->get_Name()) : nullptr;
+    if (dn == nullptr) {
+        return nullptr;
+    }
+    // Asked for at every name look-up: the class knows the position, the name is the fallback.
+    const int index = m_nodeClass->get_DNPropertyIndex();
+    if (index >= 0 && index < get_PropertyCount() && GetNodePropertyAt(index)->get_Definition() == dn) {
+        return GetNodePropertyAt(index);
+    }
+    return GetNodeProperty(dn->get_Name());
 }
 
 RefPtr<Object> Node::GetPropertyValue(const String* name, uint32_t version) const {

@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
+#include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
@@ -1185,7 +1187,10 @@ bool ConditionParser::CheckForClass(NodeClass* nodeClass) {
 }
 
 bool ConditionParser::Filter(Object* node) {
-    auto* helper = dynamic_cast<IConditionHelper*>(node);
+    // Objects of a document are what filters see nearly always: no search of the class tree.
+    IConditionHelper* helper = node != nullptr && typeid(*node) == typeid(Node)
+                                   ? static_cast<Node*>(node)
+                                   : dynamic_cast<IConditionHelper*>(node);
     if (helper == nullptr) {
         m_error = nullptr;
         return false;

@@ -522,6 +522,7 @@ bool NodeClass::Validate(RefPtr<Error>* error) {
                              String::Format("Property {0} is not allowed as DN property", text).Get());
         }
         m_dnProperty = dn;
+        m_dnIndex = m_propertyTable->IndexOfKey(dn->get_Name());
         if (dn->get_UniqueMode() == kUniqueNone) {
             dn->set_UniqueMode(kUniqueLocal);
         }
@@ -577,11 +578,14 @@ bool NodeClass::AddOwnProperty(NodeClassProperty* definition) {
     return m_propertyTable->Set(const_cast<String*>(definition->get_Name()), definition);
 }
 
+// The table holds definitions only (AddOwnProperty and BuildPropertyTable fill it; others see it
+// read-only), so its values need no checked cast: objects are made with one definition each
+// and every check asks for them many times.
 NodeClassProperty* NodeClass::FindProperty(const String* name) const noexcept {
     if (m_propertyTable == nullptr || name == nullptr) {
         return nullptr;
     }
-    return NodeClassProperty::Cast(m_propertyTable->Get(name));
+    return static_cast<NodeClassProperty*>(m_propertyTable->Get(name));
 }
 
 int NodeClass::get_PropertyCount() const noexcept {
@@ -589,7 +593,7 @@ int NodeClass::get_PropertyCount() const noexcept {
 }
 
 NodeClassProperty* NodeClass::GetProperty(int index) const noexcept {
-    return m_propertyTable != nullptr ? NodeClassProperty::Cast(m_propertyTable->GetByIndex(index))
+    return m_propertyTable != nullptr ? static_cast<NodeClassProperty*>(m_propertyTable->GetByIndex(index))
                                       : nullptr;
 }
 

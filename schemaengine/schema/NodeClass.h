@@ -95,9 +95,11 @@ public:
     bool HasFlag(uint8_t flag) const noexcept { return (m_flags & flag) != 0; }
     void SetFlag(uint8_t flag, bool on) noexcept;
     NodeClassProperty* get_DNProperty() const noexcept { return m_dnProperty; }
+    // Its position in the property table (and in an object's properties); -1 without one.
+    int get_DNPropertyIndex() const noexcept { return m_dnIndex; }
     ArrayList* get_DefaultProperties() const noexcept { return m_defaultProperties; }
     ArrayList* get_OwnProperties() const noexcept { return m_ownProperties; }
-    IndexableHashtable* get_PropertyTable() const noexcept { return m_propertyTable; }
+    const IndexableHashtable* get_PropertyTable() const noexcept { return m_propertyTable; }
     IndexableHashtable* get_ChildTable() const noexcept { return m_childTable; }
     int get_ChildSlotCount() const noexcept { return m_childSlotCount; }
     ArrayList* get_Bases() const noexcept { return m_bases; }
@@ -131,6 +133,7 @@ private:
     RefPtr<ArrayList> m_bases;    // not owning
     RefPtr<ArrayList> m_derived;  // made on first use
     RefPtr<NodeClassProperty> m_dnProperty;
+    int m_dnIndex = -1;
     RefPtr<ArrayList> m_defaultProperties;
     RefPtr<ArrayList> m_ownProperties;
     RefPtr<IndexableHashtable> m_propertyTable;

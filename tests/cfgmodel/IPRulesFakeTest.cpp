@@ -1,6 +1,6 @@
 // RULES over the parser fake: the multiplex targets through their accessor pair (the interface
 // from its named field, the pairs reversed into the text's order), an empty destination
-// interface, and names the model cannot resolve, each named and its line marked.
+// interface, names the model cannot resolve, each named and its line marked, and hostile names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
+#include "tests/support/HostileTexts.h"
 
 namespace {
 
@@ -29,13 +30,14 @@ CfgRuleRec Rule(const char* name, const char* action)
 
 class IPRulesFake : public SectionsFixture {
 protected:
-    int Load()
+    // The text gives the lines the rows' comments refer to.
+    int Load(const char* text = "RULES\r\nEND\r\n")
     {
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e100", "10.0.0.1", "10.0.0.255")});
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("dmz", "e100", "10.1.0.1", "10.1.0.255")});
         m_doc = std::make_unique<CFWCfg>("gw", "", 0, "", 0, 0, 8700000, nullptr, "", nullptr);
         m_doc->CreateDefaultSections();
-        return m_doc->Load("RULES\r\nEND\r\n");
+        return m_doc->Load(text);
     }
     CFWCfgIPRuleBase* At(int index) { return dynamic_cast<CFWCfgIPRuleBase*>(m_doc->FindSection("RULES")->GetItem(index)); }
     bool Marked(int32_t line)
@@ -99,6 +101,70 @@ TEST_F(IPRulesFake, NamesNothingAnswersAreNamedAndTheirLinesMarked)
     const std::string xml = Xml();
     EXPECT_NE(std::string::npos, xml.find("WARNING: logged: log receiver \"nolog\" is not known; the rule logs nothing."));
     EXPECT_NE(std::string::npos, xml.find("WARNING: pooled: NAT pool \"nopool\" is not known; left out."));
+}
+
+// Hostile texts as the rules' names, as the names that resolve nothing (receiver, NAT pool,
+// multiplex interface; each named in a WARNING) and as a Goto's rule set, with the hostile
+// comment lines before every row: the XML stays well-formed with the shape plain names give,
+// and the 8.x text gives the comment lines back as read.
+TEST_F(IPRulesFake, HostileNamesAndCommentsKeepBothOutputsSound)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string>& hostile = fltest::HostileTexts();
+    const std::string comments = fltest::HostileCommentLines();
+    auto write = [&](bool useHostile, std::string* text8x) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        std::vector<CfgMultiplexTarget> targets(hostile.size());
+        // Lines 2 and 3 are the interfaces' (see Load), the rules start at line 6.
+        std::string text = "IFACES\r\nx\r\nx\r\nEND\r\nRULES\r\n";
+        int32_t line = 5;
+        for (size_t k = 0; k < hostile.size(); ++k) {
+            const std::string name = useHostile ? hostile[k] : fltest::PlainText(k);
+            text += comments + "x\r\n";
+            line += static_cast<int32_t>(hostile.size()) + 1;
+            CfgRuleRec rule = Rule(name.c_str(), "Allow");
+            switch (k % 4) {
+            case 0:
+                Put(rule.logOptions.receiver, name.c_str());
+                break;
+            case 1:
+                Put(rule.action, "NAT");
+                Put(rule.natPool, name.c_str());
+                break;
+            case 2:
+                Put(rule.action, "SAT");
+                rule.satMethod = 3;
+                targets[k].targets = {{cfgfake::Text(name), "10.0.0.9"}, {"dmz", "0.0.0.0"}};
+                rule.multiplexTargets = &targets[k];
+                break;
+            default:
+                Put(rule.action, "Goto");
+                Put(rule.gotoTable, name.c_str());
+                break;
+            }
+            cfgfake::Next().rules[""].push_back({CfgOrigin{0, line}, rule});
+        }
+        text += "END\r\n";
+        EXPECT_EQ(1, Load(text.c_str())) << m_doc->GetParserOutput().Str();
+        CString cfg;
+        EXPECT_EQ(1, m_doc->Write(cfg, 0, 3, "2024-05-06 07:08", nullptr));
+        *text8x = cfg.Str();
+        return Xml();
+    };
+    std::string plain8x, hostile8x;
+    const std::string plain = write(false, &plain8x);
+    const std::string written = write(true, &hostile8x);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    std::string problem;
+    const std::string shape = fltest::XmlShape(written, &problem);
+    EXPECT_EQ("", problem);
+    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    EXPECT_NE(std::string::npos, shape.find("\nIPRule ")) << shape;
+    EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: log receiver")) << written;
+    for (const std::string* text : {&plain8x, &hostile8x})
+        EXPECT_NE(std::string::npos, text->find(comments)) << *text;
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ const char kBase[] =
     "  NAME pool1 IPRANGE 192.0.2.10-192.0.2.20 TYPE STATEFUL\r\n"
     "END\r\n";
 
-std::unique_ptr<CFWCfg> LoadRules(const std::string& rules, uint32_t firmware = 8700000)
+std::unique_ptr<CFWCfg> LoadRules(const std::string& rules, uint32_t firmware = 8700000, const std::string& base = kBase)
 {
     FlushCfgMessages();
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
     doc->CreateDefaultSections();
-    const std::string text = std::string(kBase) + "RULES\r\n" + rules + "END\r\n";
+    const std::string text = base + "RULES\r\n" + rules + "END\r\n";
     EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
     return doc;
 }
@@ -66,6 +66,24 @@ struct RowCase {
     const char* line;
     const char* xml;
 };
+
+// Load balancing reads and writes alike at every firmware version: the load-balancing block
+// holds the servers, so a line without it would name no address.
+const char kSlbRow[] =
+    "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { INTERVAL 5000 "
+    "MAXLOSS 3 PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2 } STICKINESS NET { NETSIZE 24 IDLETIMEOUT 40 "
+    "MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 } } farm 80";
+const char kSlbLine[] =
+    "NAME slb SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { "
+    "INTERVAL 5000 MAXLOSS 3  PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2  } STICKINESS NET { NETSIZE 24 "
+    "IDLETIMEOUT 40 MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 }  } farm 80\r\n";
+const char kSlbXml[] =
+    "<IPRule Name=\"slb\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+    "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
+    "SATTranslate=\"DestinationIP\" SLBMonitorTCP=\"True\" SLBTCPPollingInterval=\"5000\" SLBTCPMaxPollFails=\"3\" "
+    "SLBTCPPorts=\"80,443\" SLBMonitorPing=\"True\" SLBPingPollingInterval=\"2000\" SLBPingMaxPollFails=\"2\" "
+    "SLBStickiness=\"Net\" SLBNetSize=\"24\" SLBIdleTimeOut=\"40\" SLBMaxSlots=\"100\" "
+    "SLBDistribution=\"ConnectionRate\" SLBWindowTime=\"20\" SLBAddresses=\"farm\" SLBNewPort=\"80\" />\r\n";
 
 TEST(IPRules, EachActionWritesItsLineAndElement)
 {
@@ -97,19 +115,8 @@ TEST(IPRules, EachActionWritesItsLineAndElement)
          "<IPRule Name=\"o\" Action=\"SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
          "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.0/28\" Service=\"all_services\" "
          "SATTranslate=\"DestinationIP\" SATTranslateToIP=\"web\" />\r\n"},
-        {"load balancing", 8600000,
-         "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { INTERVAL 5000 "
-         "MAXLOSS 3 PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2 } STICKINESS NET { NETSIZE 24 IDLETIMEOUT 40 "
-         "MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 } } farm 80",
-         "NAME slb SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE MONITOR TCP { "
-         "INTERVAL 5000 MAXLOSS 3  PORTS 80,443 } MONITOR PING { INTERVAL 2000 MAXLOSS 2  } STICKINESS NET { NETSIZE 24 "
-         "IDLETIMEOUT 40 MAXSLOTS 100 } DISTRIBUTION CONNECTIONRATE { WINDOWTIME 20 }  } farm 80\r\n",
-         "<IPRule Name=\"slb\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
-         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
-         "SATTranslate=\"DestinationIP\" SLBMonitorTCP=\"True\" SLBTCPPollingInterval=\"5000\" SLBTCPMaxPollFails=\"3\" "
-         "SLBTCPPorts=\"80,443\" SLBMonitorPing=\"True\" SLBPingPollingInterval=\"2000\" SLBPingMaxPollFails=\"2\" "
-         "SLBStickiness=\"Net\" SLBNetSize=\"24\" SLBIdleTimeOut=\"40\" SLBMaxSlots=\"100\" "
-         "SLBDistribution=\"ConnectionRate\" SLBWindowTime=\"20\" SLBAddresses=\"farm\" SLBNewPort=\"80\" />\r\n"},
+        {"load balancing", 8600000, kSlbRow, kSlbLine, kSlbXml},
+        {"load balancing on 8.5 firmware", 8500000, kSlbRow, kSlbLine, kSlbXml},
         {"multiplex pairs in the text's order", 8700000,
          "NAME m SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }, { IFACE dmz }",
          "NAME m SAT     any 0.0.0.0/0 any 0.0.0.0/0 All MULTIPLEX { SATMETHOD ALLTOONE } { IFACE lan IPADDR 10.0.0.1 }, "
@@ -166,14 +173,32 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
         EXPECT_FALSE(Rule(*doc, 0)->Logs());
         EXPECT_NE(-1, Rule(*doc, 0)->GetXml(kXml).Find("LogEnabled=\"False\"")) << firmware;
     }
-    // Deleting the receiver a rule logs to empties the rule's holder.
-    auto doc = LoadRules("NAME x ALLOW XLOG { Dest s1 crit } lan 10.0.0.0/24 wan 0.0.0.0/0 http\r\n", 8600000);
+    // Deleting the receiver a rule logs to and a group lists empties the rule's holder and the
+    // group's slot; both writers then walk what is left (a dangling pointer shows under ASan).
+    std::string base = kBase;
+    base.insert(base.find("END\r\nSERVICES"), "  NAME g GROUP { s1 }\r\n");
+    auto doc = LoadRules("NAME x ALLOW XLOG { Dest s1 crit } lan 10.0.0.0/24 wan 0.0.0.0/0 http\r\n"
+                         "NAME y DROP XLOG { Dest g } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n",
+                         8600000, base);
     CFWCfgIPRuleBase* rule = Rule(*doc, 0);
+    auto* group = dynamic_cast<CFWCfgLogReceiverBase*>(doc->FindLogHost("g", true));
+    ASSERT_NE(nullptr, group);
     ASSERT_TRUE(rule->Logs());
+    ASSERT_EQ(1, group->GetMemberCount());
     dynamic_cast<CFWCfgItem*>(doc->FindLogHost("s1", true))->DoDelete();
+    EXPECT_EQ(nullptr, doc->FindLogHost("s1", true));
     EXPECT_FALSE(rule->Logs());
+    EXPECT_EQ(0, group->GetMemberCount());
+    EXPECT_EQ("g", Rule(*doc, 1)->GetLogReceiverName().Str());
     EXPECT_NE(-1, rule->GetXml(kXml).Find("LogEnabled=\"False\""));
     EXPECT_EQ(-1, rule->GetCfgText().Find("XLOG"));
+    CString xml, text;
+    ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+    for (const std::string& written : {std::string(xml.Str()), std::string(text.Str())}) {
+        EXPECT_EQ(std::string::npos, written.find("s1 ")) << written;
+        EXPECT_EQ(std::string::npos, written.find("\"s1\"")) << written;
+    }
     Messages();
 }
 

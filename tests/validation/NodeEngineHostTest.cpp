@@ -244,8 +244,8 @@ TEST_F(ValidationTest, ReportFlagsAndResultOfConvertedConfigurations) {
     }
 }
 
-// A password next to a syntax error, and a pre-shared key with a bad character: the report
-// names the faults and shows no byte of either secret.
+// A password next to a syntax error, a pre-shared key with a bad character, a community over its
+// length: the report names the faults and shows no byte of any secret.
 TEST_F(ValidationTest, SecretsStayOutOfTheReport) {
     struct Row {
         const char* label;
@@ -269,6 +269,11 @@ TEST_F(ValidationTest, SecretsStayOutOfTheReport) {
                    "RequestURL=\"http://watch:Mon1torPw@10.0.0.9/" +
                    std::string(1000, 'p') + "\" />\n    </Route>\n  </RoutingTable>\n"),
          "Mon1torPw", "MonitoredHost main/1/1 was disabled"},
+        // An SNMP2c community is a password: one over its length is named by its receiver.
+        {"community over its length",
+         Converted(std::string(kLan) + "  <EventReceiverSNMP2c Name=\"trap\" IPAddress=\"10.0.0.6\" Community=\"Pl4ntedC0mm" +
+                   std::string(300, 'c') + "\" />\n"),
+         "Pl4ntedC0mm", "EventReceiverSNMP2c trap"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
