@@ -17,6 +17,9 @@
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
+#include "cfgmodel/auth/CFWCfgRadiusServer.h"
+#include "cfgmodel/auth/CFWCfgUserAuthRule.h"
+#include "cfgmodel/auth/CFWCfgUserDB.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
 #include "cfgmodel/ids/CFWCfgIDPRule.h"
@@ -65,7 +68,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers };
 
 struct DefaultSection {
     const char* name;
@@ -77,7 +80,7 @@ struct DefaultSection {
 constexpr DefaultSection kDefaultSections[] = {
     {"SETTINGS", false, SectKind::Settings},
     {"NETOBJECTS", true, SectKind::NetObjects},
-    {"USERDBLIST", true, SectKind::Stub},
+    {"USERDBLIST", true, SectKind::UserDbList},
     {"ALGS", true, SectKind::Algs},
     {"SERVICES", true, SectKind::Services},
     {"LOGHOSTS", true, SectKind::LogHosts},
@@ -105,8 +108,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IDSGROUPS", false, SectKind::IdsGroups},
     {"DYNROUTINGPOLICY", false, SectKind::Stub},
     {"OSPF", false, SectKind::Ospf},
-    {"ACCOUNTINGSERVERS", false, SectKind::Stub},
-    {"USERAUTHSERVERS", false, SectKind::Stub},
+    {"ACCOUNTINGSERVERS", false, SectKind::AccountingServers},
+    {"USERAUTHSERVERS", false, SectKind::UserAuthServers},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
     {"ACCESS", false, SectKind::Stub},
     {"RULES", false, SectKind::Rules},
@@ -400,7 +403,16 @@ int CFWCfg::CreateDefaultSections()
             section = new CFWCfgRemotesStubSect(this, parent);
             break;
         case SectKind::UserAuthRules:
-            section = new CFWCfgUserAuthRulesStubSect(this, parent);
+            section = new CFWCfgUserAuthRulesSect(this);
+            break;
+        case SectKind::UserAuthServers:
+            section = new CFWCfgUserAuthServersSect(this);
+            break;
+        case SectKind::AccountingServers:
+            section = new CFWCfgAccountingServersSect(this);
+            break;
+        case SectKind::UserDbList:
+            section = new CFWCfgUserDBListSect(this, parent);
             break;
         case SectKind::NetObjects:
             section = new CFWCfgNetObjectsSect(this, parent);

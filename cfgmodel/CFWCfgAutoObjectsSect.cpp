@@ -198,11 +198,12 @@ void CFWCfgAutoObjectsSect::BeginWrite(int flags)
         }
     }
     m_httpAlgBannerSets.clear();
+    m_userAuthBannerSets.clear();
     if (!document->IsDomain()) {
         m_httpAlgBannerSets = AddBannerSets(this, document->GetHttpAlgHtmlRoot(), "HTTPALGBanners", kHttpAlgFiles,
                                             sizeof kHttpAlgFiles / sizeof kHttpAlgFiles[0]);
-        AddBannerSets(this, document->GetUserAuthHtmlRoot(), "HTTPAuthBanners", kUserAuthFiles,
-                      sizeof kUserAuthFiles / sizeof kUserAuthFiles[0]);
+        m_userAuthBannerSets = AddBannerSets(this, document->GetUserAuthHtmlRoot(), "HTTPAuthBanners",
+                                             kUserAuthFiles, sizeof kUserAuthFiles / sizeof kUserAuthFiles[0]);
     }
 }
 
@@ -276,18 +277,37 @@ CFWCfgAutoObject* AddAutoXmlObject(CFWCfg* document, const CString& text)
     return entry;
 }
 
-CString FindHttpAlgBannerSet(CFWCfg* document, const CString& folder)
+namespace {
+
+CFWCfgAutoObjectsSect* AutoObjects(CFWCfg* document)
 {
-    auto* section = document ? dynamic_cast<CFWCfgAutoObjectsSect*>(document->FindSection("AUTOCREATED_XMLOBJECTS"))
-                             : nullptr;
-    if (!section)
-        return CString();
+    return document ? dynamic_cast<CFWCfgAutoObjectsSect*>(document->FindSection("AUTOCREATED_XMLOBJECTS"))
+                    : nullptr;
+}
+
+// The set whose name is the folder's (trimmed, blanks as "_") in any case, in its own spelling.
+CString FindBannerSet(const std::vector<CString>& sets, const CString& folder)
+{
     CString wanted = folder;
     wanted.Trim();
     wanted.Replace(' ', '_');
-    for (const CString& set : section->GetHttpAlgBannerSets()) {
+    for (const CString& set : sets) {
         if (set.CompareNoCase(wanted) == 0)
             return set;
     }
     return CString();
+}
+
+}  // namespace
+
+CString FindHttpAlgBannerSet(CFWCfg* document, const CString& folder)
+{
+    CFWCfgAutoObjectsSect* section = AutoObjects(document);
+    return section ? FindBannerSet(section->GetHttpAlgBannerSets(), folder) : CString();
+}
+
+CString FindUserAuthBannerSet(CFWCfg* document, const CString& folder)
+{
+    CFWCfgAutoObjectsSect* section = AutoObjects(document);
+    return section ? FindBannerSet(section->GetUserAuthBannerSets(), folder) : CString();
 }

@@ -39,6 +39,8 @@ public:
     // The names of the HTTPALGBanners sets this XML pass writes (their folders' names with
     // blanks as "_"), known from BeginWrite on.
     const std::vector<CString>& GetHttpAlgBannerSets() const { return m_httpAlgBannerSets; }
+    // The same for the HTTPAuthBanners sets of the user-authentication login pages.
+    const std::vector<CString>& GetUserAuthBannerSets() const { return m_userAuthBannerSets; }
 
 protected:
     uint32_t m_hasSensorSwitch = 0;
@@ -46,11 +48,14 @@ protected:
     uint32_t m_hasPollInterval = 0;
     uint32_t m_pollInterval = 500;
     std::vector<CString> m_httpAlgBannerSets;
+    std::vector<CString> m_userAuthBannerSets;
 };
 
 // The name of the HTTPALGBanners set the XML pass writes for an HTTP ALG's banner folder
 // (blanks as "_", letter case ignored), in the set's own spelling; empty when there is none.
 CString FindHttpAlgBannerSet(CFWCfg* document, const CString& folder);
+// The same among the HTTPAuthBanners sets.
+CString FindUserAuthBannerSet(CFWCfg* document, const CString& folder);
 
 // Adds a generated element to the document's AUTOCREATED_XMLOBJECTS section; nothing
 // without a document or section. Answers the new entry or null.

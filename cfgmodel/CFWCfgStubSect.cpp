@@ -94,28 +94,3 @@ bool CFWCfgRemotesStubSect::Parse()
     }
     return true;
 }
-
-CFWCfgUserAuthRulesStubSect::CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection)
-    : CFWCfgStubSect(document, "USERAUTHRULES", parentSection)
-{
-}
-
-bool CFWCfgUserAuthRulesStubSect::Parse()
-{
-    if (!CFWCfgStubSect::Parse())
-        return false;
-    const uint32_t count = Cfg_GetAuthRuleCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin;
-        // The record carries two large server lists: off the stack.
-        auto record = std::make_unique<CfgAuthRuleRec>();
-        if (!Cfg_GetAuthRule(&origin, record.get(), i))
-            return false;
-        if (origin.disabled)
-            continue;
-        auto* rule = new CFWCfgUserAuthRuleStubItem(this);
-        rule->SetName(record->name);
-        rule->m_agent = record->agent;
-    }
-    return true;
-}

@@ -50,9 +50,8 @@ private:
     CfgUnconvertedRecords m_unconverted;
 };
 
-// REMOTES and USERAUTHRULES until their classes come: each enabled row of the parse becomes an
-// entry holding the raw values the settings pages read; the sections still write only their
-// frame.
+// REMOTES until its class comes: each enabled row of the parse becomes an entry holding the
+// raw values the settings pages read; the section still writes only its frame.
 class CFWCfgRemoteStubItem : public CFWCfgStubItem {
 public:
     explicit CFWCfgRemoteStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
@@ -67,18 +66,5 @@ public:
 class CFWCfgRemotesStubSect : public CFWCfgStubSect {
 public:
     CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
-    bool Parse() override;
-};
-
-class CFWCfgUserAuthRuleStubItem : public CFWCfgStubItem {
-public:
-    explicit CFWCfgUserAuthRuleStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
-
-    int m_agent = -1;   // 0 HTTP, 1 XAUTH, 2 HTTPS, 3 PPP, 4 EAP
-};
-
-class CFWCfgUserAuthRulesStubSect : public CFWCfgStubSect {
-public:
-    CFWCfgUserAuthRulesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
     bool Parse() override;
 };

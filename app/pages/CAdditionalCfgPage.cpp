@@ -10,6 +10,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "link/crypto/CryptoUtil.h"
@@ -29,7 +30,6 @@ enum : UINT {
     IDS_CFG_SUBTITLE = 15,
 };
 enum : uint16_t { SETTING_YES_NO = 2, SETTING_NUMBER = 3, SETTING_TEXT = 4 };
-enum : int { AGENT_HTTP = 0, AGENT_HTTPS = 2 };
 constexpr UINT kDefaultHttpPort = 80, kDefaultHttpsPort = 443;
 constexpr uint16_t kClosedHttpPort = 8080, kClosedHttpsPort = 4443;
 
@@ -176,13 +176,17 @@ CFWCfgItem* CAdditionalCfgPage::ChosenObject(CTabCombo& combo, bool network) {
 
 CString CAdditionalCfgPage::PortCollision() const {
     CFWCfgSect* rules = m_document->FindSection("USERAUTHRULES");
+    // Rules switched off take no port and are not counted: the number is the rule's place
+    // among those in force.
+    int place = 0;
     for (int i = 0; rules && i < rules->GetItemCount(); ++i) {
-        auto* rule = dynamic_cast<CFWCfgUserAuthRuleStubItem*>(rules->GetItem(i));
-        if (!rule) continue;
-        if (rule->m_agent == AGENT_HTTP && m_httpPort == kDefaultHttpPort)
-            return LoadStringFormat(IDS_HTTP_COLLISION, i, rule->GetName().GetString());
-        if (rule->m_agent == AGENT_HTTPS && m_httpsPort == kDefaultHttpsPort)
-            return LoadStringFormat(IDS_HTTPS_COLLISION, i, rule->GetName().GetString());
+        auto* rule = dynamic_cast<CFWCfgUserAuthRule*>(rules->GetItem(i));
+        if (!rule || rule->IsDisabled()) continue;
+        if (rule->GetAgent() == CFGAUTH_AGENT_HTTP && m_httpPort == kDefaultHttpPort)
+            return LoadStringFormat(IDS_HTTP_COLLISION, place, rule->GetName().GetString());
+        if (rule->GetAgent() == CFGAUTH_AGENT_HTTPS && m_httpsPort == kDefaultHttpsPort)
+            return LoadStringFormat(IDS_HTTPS_COLLISION, place, rule->GetName().GetString());
+        ++place;
     }
     return CString();
 }

@@ -14,6 +14,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
+#include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
@@ -176,14 +177,17 @@ TEST_F(AdditionalCfgPageTest, UserAuthenticationRulesOnTheDefaultPortsAreRefused
         auto doc = apptest::LoadConfig(apptest::kSmallConfig);
         CFWCfgSect* rules = doc->FindSection("USERAUTHRULES");
         ASSERT_NE(rules, nullptr);
+        // A rule switched off neither collides nor counts.
         const struct {
             const char* name;
             int agent;
-        } planted[] = {{"eap", 4}, {"secure", 2}, {"plain", 0}};
+            int disabled;
+        } planted[] = {{"eap", 4, 0}, {"off", 2, 1}, {"secure", 2, 0}, {"off2", 0, 1}, {"plain", 0, 0}};
         for (const auto& p : planted) {
-            auto* rule = new CFWCfgUserAuthRuleStubItem(rules);
+            auto* rule = new CFWCfgUserAuthRule(rules);
             rule->SetName(p.name);
-            rule->m_agent = p.agent;
+            rule->SetAgent(p.agent);
+            rule->SetDisabled(p.disabled);
         }
         Run(std::move(doc), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg*) {
             Type(page, IDC_HTTP_PORT, r.ports[0]);

@@ -373,8 +373,8 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("USERDBLIST IPSEC HWM DEVICEMONITOR "
-              "DYNROUTINGPOLICY ACCOUNTINGSERVERS USERAUTHSERVERS USERAUTHRULES "
+    EXPECT_EQ("IPSEC HWM DEVICEMONITOR "
+              "DYNROUTINGPOLICY "
               "ACCESS RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {

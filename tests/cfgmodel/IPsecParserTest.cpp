@@ -295,7 +295,7 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
         EXPECT_EQ(expected, Summaries(written.text));
         std::vector<std::string> records = Records(input, capabilities);
         if (merged) {
-            std::erase_if(records, [&](const std::string& record) { return record.rfind(merged, 0) == 0; });
+            std::erase_if(records, [prefix = merged](const std::string& record) { return record.rfind(prefix, 0) == 0; });
             EXPECT_NE(std::string::npos, written.xml.find("WARNING: IPSEC: 1 entries are not written on their own"));
         }
         EXPECT_EQ(records, Records(written.text, capabilities));

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "SeedEnvironmentFixture.h"
 #include "cfgmodel/CfgPassword.h"
 #include "link/crypto/SeedFile.h"
 #include "platform/Settings.h"
@@ -16,26 +17,7 @@ namespace {
 const uint8_t kKey[16] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
 const uint8_t kBlock[8] = {1, 2, 3, 4, 250, 251, 252, 253};
 
-// A seed environment inside a test folder, so the generator can be made and released.
-class TestEnvironment : public SeedEnvironment {
-public:
-    explicit TestEnvironment(std::string dir) : m_dir(std::move(dir)) {}
-    std::string InstallDir() override { return m_dir; }
-    std::string UserName() override { return "tester"; }
-    std::string ComputerName() override { return "box"; }
-    uint32_t ThreadId() override { return 1; }
-    uint32_t ProcessId() override { return 2; }
-    uint32_t TickCount() override { return 3; }
-    bool SystemRandom(uint8_t* out, size_t len) override
-    {
-        for (size_t i = 0; i < len; ++i)
-            out[i] = static_cast<uint8_t>(i * 7 + 1);
-        return true;
-    }
-
-private:
-    std::string m_dir;
-};
+using TestEnvironment = cfgmodeltest::TestSeedEnvironment;
 
 std::string Encode(const std::string& password, size_t size = 128)
 {

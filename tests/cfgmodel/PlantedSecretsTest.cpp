@@ -324,7 +324,8 @@ TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
 
 // Keys and passwords that load stand in the outputs only where their formats put them: the
 // PSK element's PSKAscii or PSKHex, the LDAP server's Password, the OSPF keys of a process, an
-// interface and a virtual link (AuthMD5Key, AuthPassphrase) and their 8.x lines; never in a
+// interface and a virtual link (AuthMD5Key, AuthPassphrase), a RADIUS server's SharedSecret, a
+// local user's Password and their 8.x lines; never in a
 // comment, a conversion message, an entry's error text or the parser's report. The process's
 // MD5 key ID is above what 9.x holds, so its write files an ERROR naming the process.
 TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
@@ -356,6 +357,13 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
           {"Vx2Jq6Hd", "KEY Vx2Jq6Hd } |AuthMD5ID=\"4\" AuthMD5Key=\"Vx2Jq6Hd\""}},
          "OSPFROUTER",
          "p1: AuthMD5ID 300"},
+        // RADIUS shared secrets and user passwords, blanks at their ends kept.
+        {kIkev1, "NAME r1 RADIUS { IP 10.0.0.1 SHAREDSECRET \" Rs7 s3c!x\" }\r\n",
+         {{" Rs7 s3c!x", "SHAREDSECRET \" Rs7 s3c!x\" |SharedSecret=\" Rs7 s3c!x\""}}, "USERAUTHSERVERS"},
+        {kIkev1, "NAME a1 RADIUS { IP 10.0.0.2 SHAREDSECRET \"As7 acc!x \" }\r\n",
+         {{"As7 acc!x ", "SHAREDSECRET \"As7 acc!x \" |SharedSecret=\"As7 acc!x \""}}, "ACCOUNTINGSERVERS"},
+        {kIkev1, "NAME db\r\nUSERNAME \"u\" PASSWORD \"Uz7 pw!x\" GROUPS \"g\"\r\n",
+         {{"Uz7 pw!x", "PASSWORD \"Uz7 pw!x\" |Password=\"Uz7 pw!x\""}}, "USERDB"},
     };
     auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;

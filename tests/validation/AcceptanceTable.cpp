@@ -97,6 +97,20 @@ std::vector<AcceptanceRow> Build() {
             row.gateway.folder = certificates;
         }
     }
+    // User authentication: both server lists, two user databases and rules of every agent and
+    // source (EAP needs IKEv2; web login, XAUTH, RADIUS and HTTPS login are capabilities). The
+    // web interface keeps ports 80 and 443, so the validation refuses the HTTP and HTTPS rules.
+    for (bool defaults : {false, true}) {
+        for (const char* name : {"userauth", "userauth-hostile"}) {
+            ConvertCase gateway = Gateway(Role::alone, defaults);
+            gateway.capabilities |= 0x1e0 | 0x1000;
+            const bool hostile = name[8] == '-';
+            rows.push_back({hostile ? "model fixture userauth-hostile" : "model fixture userauth",
+                            hostile ? "cfgmodel/fixtures/userauth-hostile.cfg" : "cfgmodel/fixtures/userauth.cfg",
+                            gateway, hostile ? "userauth-hostile.report" : "userauth.report", false, true, false,
+                            true});
+        }
+    }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};

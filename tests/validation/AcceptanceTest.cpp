@@ -5,6 +5,7 @@
 // attributes of the inventory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -168,6 +169,34 @@ TEST_F(AcceptanceTest, AMonitorUrlPasswordStaysInRequestUrl) {
         } else {
             EXPECT_EQ(outcome.report, "");
         }
+    }
+}
+
+// A login rule's HTML folder names the HTTPAuthBanners set of that name in the set's own
+// spelling ("My Dir" as "My_Dir"): the schema resolves references by exact name, and the
+// rule's lower-case folder ("my_dir") resolves nowhere, so the validation disables the rule.
+TEST_F(AcceptanceTest, ALoginRuleNamesItsBannerSetInTheSetsSpelling) {
+    fltest::TempDir root;
+    std::filesystem::create_directories(root.path() + "/My Dir");
+    fltest::WriteFile(root.path() + "/My Dir/FormLogin", "<html>Sign in</html>");
+    const std::string text =
+        "IFACES\r\n  lan BUILTIN { } 10.1.0.1 10.1.255.255\r\nEND\r\n"
+        "USERDB\r\n  NAME db\r\n  USERNAME \"u\" PASSWORD \"p\"\r\nEND\r\n"
+        "USERAUTHRULES\r\n  NAME web lan 10.1.0.0/16 XAUTH { } LOCAL { DBNAME db } IDLETIMEOUT 60\r\n"
+        "  NAME page lan 10.1.0.0/16 HTTP { HTMLDIR \"My Dir\" } LOCAL { DBNAME db } IDLETIMEOUT 60\r\nEND\r\n";
+    for (bool withSet : {true, false}) {
+        SCOPED_TRACE(withSet ? "with the set" : "without a set");
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x71;  // VPN, user authentication, web login, XAUTH
+        if (withSet)
+            gateway.userAuthHtmlRoot = root.path();
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_NE(outcome.xml.find(withSet ? "HTTPBanners=\"My_Dir\"" : "HTTPBanners=\"my_dir\""), std::string::npos)
+            << outcome.xml;
+        EXPECT_EQ(withSet, outcome.xml.find("<HTTPAuthBanners Name=\"My_Dir\"") != std::string::npos);
+        EXPECT_EQ(withSet, outcome.report.find("In property HTTPBanners") == std::string::npos) << outcome.report;
     }
 }
 

@@ -61,6 +61,9 @@ bool ConvertInto(const std::string& text, const ConvertCase& gateway, ConvertOut
     if (!gateway.idsGroupFile.empty()) {
         document.SetIdsGroupFile(gateway.idsGroupFile.c_str());
     }
+    if (!gateway.userAuthHtmlRoot.empty()) {
+        document.SetUserAuthHtmlRoot(gateway.userAuthHtmlRoot.c_str());
+    }
     outcome.loaded = document.Load(text.c_str(), text.size()) == 1;
     outcome.parserOutput = document.GetParserOutput().Str();
     if (!outcome.loaded) {

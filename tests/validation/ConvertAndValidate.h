@@ -19,6 +19,7 @@ struct ConvertCase {
     uint32_t capabilities = 0x13;  // VPN, HA, user authentication
     std::string folder;            // the gateway's datasource folder
     std::string idsGroupFile;      // read while writing; empty: none
+    std::string userAuthHtmlRoot;  // the login pages' banner folders; empty: none
     std::string remoteKey;         // the remote-management key (hex); empty: none
     int writeFlags = 0x102;
     bool clusterMember = false;    // the entry type is "CLUSTER_MEMBER"

@@ -1,0 +1,105 @@
+// USERDBLIST: the local user databases, one named sub-section USERDB_<name> per database with
+// one entry per user. Inherited: a database of the parent document that a child repeats
+// exactly is dropped from the child. In 8.x each database is a USERDB block of its own; in
+// 9.x a `LocalUserDatabase` with a `User` per user.
+//
+// Passwords are secrets: stored exactly as given (never trimmed), compared with regard to
+// case, checked on copies, wiped with the user, written only in the PASSWORD of the 8.x line
+// and `Password`. The written password is the 8.x text as read, or the "crypt1:" encoding of
+// the whole password where the clear text cannot stand (blanks at its ends). A user whose
+// written password is empty (no password, or the encoding failed) is left out of the XML
+// with an ERROR naming it; its 8.x line stays.
+#pragma once
+
+#include <cstdint>
+
+#include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/CFWCfgSectGroup.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+
+class CFWCfgUser : public CFWCfgItem {
+public:
+    explicit CFWCfgUser(CFWCfgSect* section);
+    ~CFWCfgUser() override;
+
+    bool Validate() override;
+    CString GetName() const override { return m_name; }
+    const char* GetNameSz() const override { return m_name; }
+    void SetName(const CString& name) override { Rename(m_name, name); }
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+    CString GetDescription(int) const override { return CString(); }
+
+    // Stored unchanged, without a modified mark.
+    void SetWrittenPassword(const CString& text);
+    // Stores the password exactly; unless it is empty or can be written as it stands (the
+    // written password, without blanks at its ends), the written password becomes its
+    // "crypt1:" encoding, or empty when encoding fails.
+    void SetPassword(const CString& password);
+    const CString& GetPassword() const { return m_password; }
+    const CString& GetWrittenPassword() const { return m_writtenPassword; }
+    void SetGroups(const CString& groups) { SetString(m_groups, groups); }
+    const CString& GetGroups() const { return m_groups; }
+    void SetIpPool(CFWCfgNetObject* pool) { m_ipPool.SetTarget(pool); }
+    CFWCfgNetObject* GetIpPool() const { return m_ipPool.GetTarget(); }
+    void SetRouteNet(CFWCfgNetObject* network) { m_routeNet.SetTarget(network); }
+    CFWCfgNetObject* GetRouteNet() const { return m_routeNet.GetTarget(); }
+    void SetRouteMetric(uint32_t metric) { SetDword(m_routeMetric, metric); }
+    uint32_t GetRouteMetric() const { return m_routeMetric; }
+
+    // The base comparison; name and groups in any case, the password byte for byte, the
+    // same pool, route network and metric. The written password is not compared.
+    bool IsEqualUser(const CFWCfgUser* other) const;
+
+private:
+    CString m_name;
+    CString m_password;
+    CString m_writtenPassword;
+    CString m_groups;
+    CFWCfgNetObjectRef m_ipPool;
+    CFWCfgNetObjectRef m_routeNet;
+    uint32_t m_routeMetric = 0;
+};
+
+class CFWCfgUserDBListSect;
+
+// One database; its sub-section name is the database name.
+class CFWCfgUserDBSect : public CFWCfgSect {
+public:
+    CFWCfgUserDBSect(CFWCfg* document, CFWCfgUserDBListSect* owner, CFWCfgSect* parentSection);
+
+    // A database whose NAME line was under REM: its users stay read, and both writers keep it
+    // switched off.
+    bool IsDisabled() const override { return m_disabled != 0; }
+    void SetDisabled(int disabled) { SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
+    CFWCfgSect* GetParentObject() const override;
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override { return new CFWCfgUser(this); }
+    int Link() override { return 0; }
+    // The same name (any case), the same state and users equal in order.
+    bool IsEqualDb(CFWCfgUserDBSect* other);
+
+private:
+    CFWCfgUserDBListSect* m_owner;
+    uint32_t m_disabled = 0;
+};
+
+class CFWCfgUserDBListSect : public CFWCfgSectGroup {
+public:
+    CFWCfgUserDBListSect(CFWCfg* document, CFWCfgSect* parentSection);
+
+    bool HasUsedObjects(bool withParents, CFWCfg* document) override;
+    bool HasContent() override { return HasUsedObjects(true, GetDocument()); }
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+    bool Parse() override;
+    bool IsSubSectUnique(CFWCfgSect* subSect) override;
+    int Link() override { return 0; }
+};
+
+// A reference to a database (the USERDB_<name> sub-section).
+class CFWCfgUserDBRef : public CFWCfgTypedRef<CFWCfgUserDBSect> {
+public:
+    using CFWCfgTypedRef::CFWCfgTypedRef;
+};
