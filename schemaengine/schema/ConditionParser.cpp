@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "schemaengine/nodes/Node.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
@@ -13,6 +14,7 @@
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/IndexableHashtable.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassProperty.h"
 #include "schemaengine/schema/NodeClassPropertyInteger.h"
@@ -98,6 +100,13 @@ struct Operand {
 struct Span {
     int start = 0;
     int end = 0;
+};
+
+// Where a compiled variable was found last: the class and the property's position in the
+// class's table, which is also its position among an object's properties.
+struct VariableSlot {
+    const NodeClass* nodeClass = nullptr;
+    int index = -1;
 };
 
 // The tokens of a condition text, one at a time. A lexical error ends the tokens with
@@ -326,10 +335,14 @@ protected:
         return nullptr;
     }
 
-    Operand Variable(const String* name, Span at) {
+    // `slot` (compiled conditions only) keeps where the name was found, so that the next run on
+    // an object of the same class needs no look-up by name; the answers are those without it.
+    Operand Variable(const String* name, Span at, VariableSlot* slot = nullptr) {
         Operand operand;
+        int index = -1;
         if (m_class != nullptr) {
-            operand.definition = m_class->FindProperty(name);
+            index = PropertyIndex(name, slot);
+            operand.definition = index >= 0 ? m_class->GetProperty(index) : nullptr;
             if (operand.definition == nullptr) {
                 Fail(ErrorCustom(String::Format("Variable \"{0}\" not found", name)), at);
                 return operand;
@@ -341,7 +354,7 @@ protected:
         }
         if (!m_check && m_node != nullptr) {
             NodeClassProperty* definition = nullptr;
-            if (!m_node->GetConditionVariable(name, &operand.value, &definition)) {
+            if (!NodeVariable(name, slot != nullptr ? index : -1, &operand.value, &definition)) {
                 Fail(ErrorCustom(String::Format("Variable {0} not found", name)), at);
                 return operand;
             }
@@ -354,6 +367,44 @@ protected:
             Fail("null value", at);
         }
         return operand;
+    }
+
+    // The position of the class's property of that name (FindProperty's entry), -1 for none. A
+    // slot of this class answers when the key at its position is the name (keys are unique
+    // without regard to case, so that entry is the one a look-up finds).
+    int PropertyIndex(const String* name, VariableSlot* slot) {
+        const IndexableHashtable* table = m_class->get_PropertyTable();
+        if (table == nullptr || name == nullptr) {
+            return -1;
+        }
+        if (slot != nullptr && slot->nodeClass == m_class && slot->index >= 0) {
+            const String* key = String::Cast(table->GetKeyByIndex(slot->index));
+            if (key != nullptr && String::Compare(key, name, true) == 0) {
+                return slot->index;
+            }
+        }
+        const int index = table->IndexOfKey(name);
+        if (slot != nullptr) {
+            slot->nodeClass = m_class;
+            slot->index = index;
+        }
+        return index;
+    }
+
+    // The object's variable: a document object of the condition's class reads the property at
+    // the position found, as its own look-up by name would; anything else answers by name.
+    bool NodeVariable(const String* name, int index, RefPtr<Object>* value, NodeClassProperty** definition) {
+        Object* self = m_node->Self();
+        if (index >= 0 && self != nullptr && typeid(*self) == typeid(Node)) {
+            const Node* node = static_cast<const Node*>(self);
+            if (node->get_NodeClass() == m_class && index < node->get_PropertyCount()) {
+                const NodeProperty* property = node->GetNodePropertyAt(index);
+                *definition = property->get_Definition();
+                *value = property->GetValue();
+                return true;
+            }
+        }
+        return m_node->GetConditionVariable(name, value, definition);
     }
 
     // ---- Comparison ----
@@ -777,6 +828,7 @@ public:
         Span right;             // Term: the right operand
         RefPtr<Object> value;   // Literal
         RefPtr<String> name;    // Call, Variable
+        mutable VariableSlot slot;  // Variable: where it was found last
     };
 
     // Null when the text does not read without an error.
@@ -1098,7 +1150,7 @@ private:
                 operand.value = step.value;
                 break;
             case Kind::Variable:
-                return Variable(step.name, step.at);
+                return Variable(step.name, step.at, &step.slot);
             case Kind::List:
                 operand.value = Values(step).Get();
                 break;
