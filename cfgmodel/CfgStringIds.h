@@ -191,6 +191,21 @@ enum : unsigned {
     IDS_CFG_LAST_ROW_COMMENT = 29249,
     IDS_CFG_REMOTE_IDS_IGNORED = 30191,
     IDS_CFG_REMOTE_ID_NO_IDENTITY = 30192,
+    // IPsec tunnels.
+    IDS_CFG_IPSEC_TUNNEL = 29109,        // "IPSec Tunnel"
+    IDS_CFG_TUNNEL_OWN_IP = 29110,
+    IDS_CFG_TUNNEL_NO_AUTH = 29111,
+    IDS_CFG_TUNNEL_NO_IKE_LIST = 29112,
+    IDS_CFG_TUNNEL_NO_IPSEC_LIST = 29113,
+    IDS_CFG_LOCAL_IP = 29148,            // "local ip"
+    IDS_CFG_GATEWAY_SINGLE_HOST = 29157,
+    IDS_CFG_LOCAL_NETWORK = 29185,       // "local network"
+    IDS_CFG_REMOTE_NETWORK = 29186,      // "remote network"
+    IDS_CFG_PLAINTEXT_MTU = 29239,       // "Plaintext MTU"
+    IDS_CFG_COLON = 29240,               // ":"
+    IDS_CFG_XAUTH_PARAMETERS = 29342,    // "xauth parameters"
+    IDS_CFG_NOT_WITH_IKEV2 = 29343,
+    IDS_CFG_AGGRESSIVE_MODE = 29344,     // "Aggressive mode"
     // OSPF
     IDS_CFG_OSPF_NO_ROUTER_ID = 29260,
     IDS_CFG_OSPF_ROUTER_PROCESS = 29261, // "Router Process"

@@ -1,7 +1,6 @@
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 #include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/LoadStringFormat.h"
@@ -9,6 +8,7 @@
 #include "cfgmodel/vpn/CFWCfgIDLists.h"
 #include "cfgmodel/vpn/CFWCfgLDAPServer.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
+#include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -21,8 +21,6 @@ std::string LowerKey(const CString& text)
         c = fl::AsciiLower(c);
     return key;
 }
-
-uint32_t TunnelRecords() { return Cfg_GetTunnelCount(); }
 
 // Appends the object unless one of that name (any case) is there already.
 template <class T>
@@ -103,8 +101,7 @@ CFWCfgIPsecSect::CFWCfgIPsecSect(CFWCfg* document, CFWCfgSect* parentGroup) : CF
     AddSubSect(new CFWCfgIDListsSect(document, this, inherited("IDLISTS")));
     AddSubSect(new CFWCfgIKEPropListsSect(document, this, inherited("IKE_PROPLISTS")));
     AddSubSect(new CFWCfgIPsecPropListsSect(document, this, inherited("IPSEC_PROPLISTS")));
-    AddSubSect(new CFWCfgIPsecPendingSect(document, this, nullptr, "VPNIFACES", kNamedSubSect | kInitValue,
-                                          TunnelRecords));
+    AddSubSect(new CFWCfgVPNIfacesSect(document, this));
 }
 
 // The sub-sections go first (the section base), while the objects their entries name live.
@@ -305,30 +302,13 @@ bool CFWCfgIPsecSect::HasUsedObjects(bool withParents, CFWCfg* document)
     return document && GetParentGroup() && GetParentGroup()->HasUsedObjects(withParents, document);
 }
 
-uint32_t CFWCfgIPsecSect::UnconvertedRecords() const
-{
-    uint32_t count = 0;
-    for (int i = 0; i < GetSubSectCount(); ++i) {
-        if (auto* pending = dynamic_cast<CFWCfgIPsecPendingSect*>(GetSubSect(i)))
-            count += pending->GetUnconvertedRecords();
-    }
-    return count;
-}
-
 void CFWCfgIPsecSect::ReportUnconverted() const
 {
-    const uint32_t count = UnconvertedRecords();
-    if (count + m_merged == 0)
+    if (m_merged == 0)
         return;
-    CString text;
-    if (m_merged != 0)
-        text = LoadStringFormat(IDS_CFG_IPSEC_NOT_WRITTEN, "IPSEC", static_cast<unsigned long>(count + m_merged),
-                                static_cast<unsigned long>(count), static_cast<unsigned long>(m_merged));
-    else if (count == 1)
-        text = LoadStringFormat(IDS_CFG_STANDIN_ONE_ENTRY, "IPSEC");
-    else
-        text = LoadStringFormat(IDS_CFG_STANDIN_ENTRIES, "IPSEC", static_cast<unsigned long>(count));
-    AddCfgMessageOnce(CFGMSG_WARNING, text);
+    AddCfgMessageOnce(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_IPSEC_NOT_WRITTEN, "IPSEC",
+                                                       static_cast<unsigned long>(m_merged), 0ul,
+                                                       static_cast<unsigned long>(m_merged)));
 }
 
 bool CFWCfgIPsecSect::Write(CString& out, CFWCfgDocList& documents, int flags)
@@ -425,20 +405,3 @@ bool CFWCfgIPsecSubSect::IsUniqueInParent(CFWCfgItem* entry)
 {
     return GetParentSection() ? GetParentSection()->IsItemUnique(entry) : true;
 }
-
-CFWCfgIPsecPendingSect::CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,
-                                               const char* name, uint32_t flags, uint32_t (*records)())
-    : CFWCfgIPsecSubSect(document, owner, parentSection, name, ""), m_recordCount(records)
-{
-    SetFlags(flags);
-}
-
-bool CFWCfgIPsecPendingSect::Parse()
-{
-    if (!GetDocument())
-        return false;
-    m_records = m_recordCount ? m_recordCount() : 0;
-    return true;
-}
-
-CFWCfgItem* CFWCfgIPsecPendingSect::CreateItem() { return new CFWCfgStubItem(this); }

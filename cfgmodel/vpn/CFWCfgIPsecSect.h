@@ -120,8 +120,6 @@ public:
 private:
     bool HasVpn() const;
     bool ParentTakesPart();
-    // Records of the sub-sections that do not convert them yet.
-    uint32_t UnconvertedRecords() const;
     void ReportUnconverted() const;
 
     std::vector<std::unique_ptr<CFWCfgCipherAlg>> m_ciphers;
@@ -165,22 +163,4 @@ protected:
 private:
     CFWCfgIPsecSect* m_owner;
     const char* m_footer;
-};
-
-// VPNIFACES until its classes come: a sub-section that reads nothing and writes nothing. It
-// counts the parser's tunnels it leaves unconverted; the group says so in one WARNING under
-// "IPSEC".
-class CFWCfgIPsecPendingSect : public CFWCfgIPsecSubSect {
-public:
-    CFWCfgIPsecPendingSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection, const char* name,
-                           uint32_t flags, uint32_t (*records)());
-
-    bool Parse() override;
-    CFWCfgItem* CreateItem() override;
-
-    uint32_t GetUnconvertedRecords() const { return m_records; }
-
-private:
-    uint32_t (*m_recordCount)();
-    uint32_t m_records = 0;
 };

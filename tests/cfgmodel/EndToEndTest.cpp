@@ -373,7 +373,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("IPSEC HWM DEVICEMONITOR "
+    EXPECT_EQ("HWM DEVICEMONITOR "
               "DYNROUTINGPOLICY "
               "ACCESS RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
               sections);

@@ -4,6 +4,7 @@
 // with reviewed goldens in tests/cfgmodel/golden/ (FL_UPDATE_GOLDENS=1 writes them anew).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -22,6 +23,7 @@ namespace {
 
 constexpr uint32_t kVpn = 0x1;
 constexpr uint32_t kIkev2 = 0x1000;
+constexpr uint32_t kXauth = 0x40;
 
 struct Written {
     std::string text;
@@ -129,6 +131,47 @@ std::vector<std::string> Records(const std::string& text, uint32_t capabilities)
         Cfg_GetRemoteId(&origin, r.get(), i);
         line(origin, "remote " + std::to_string(r->idType) + ":" + r->idValue + " hex=" + std::to_string(r->hexKey) +
                          " key#" + hash(r->key));
+    }
+    for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
+        CfgOrigin origin{};
+        auto r = std::make_unique<CfgTunnelRec>();
+        if (!Cfg_GetTunnel(&origin, r.get(), i)) {
+            out.push_back("tunnel " + std::to_string(i) + " not handed out");
+            continue;
+        }
+        const CfgTunnelAuthRec& a = r->auth;
+        // The AUTH name is made anew at each write: a per-connection copy "k_<n>" names key k.
+        std::string key = a.entryName;
+        if (a.connAuth) {
+            while (!key.empty() && std::isdigit(static_cast<unsigned char>(key.back())))
+                key.pop_back();
+            while (!key.empty() && key.back() == '_')
+                key.pop_back();
+        }
+        std::string roots;
+        for (uint32_t k = 0; k < a.rootCertCount; ++k)
+            roots += std::string(" ") + a.rootCerts[k];
+        auto text = [](const char* t) { return std::string(t ? t : "(null)"); };
+        line(origin, std::string("tunnel ") + r->name + " ike=" + r->ikeProposalList + " esp=" + r->ipsecProposalList +
+                         " dns=" + std::to_string(r->gatewayByDns) + ":" + r->gatewayDns + " gw=" + text(r->gateway) +
+                         " xauth=" + std::to_string(r->xauth) + std::to_string(r->xauthClient) + " user=" + r->xauthUser +
+                         " password#" + hash(r->xauthPassword) + " ip=" + r->localIp + "/" + r->slaveLocalIp + "/" +
+                         r->sharedLocalIp + " nets=" + text(r->localNet) + ">" + text(r->remoteNet) +
+                         " mtu=" + std::to_string(r->mtu) + " pbr=" + text(r->routingTable) +
+                         " mode=" + std::to_string(r->encapsulation) + " cfgmode=" + std::to_string(r->configMode) +
+                         " open=" + std::to_string(r->forceOpen) + " dpd=" + std::to_string(r->deadPeerDetection) +
+                         " eap=" + std::to_string(r->eap) + " scip=" + std::to_string(r->scip) +
+                         " max=" + std::to_string(r->maxIpsecPerIke) + "/" + std::to_string(r->maxIpsecLimitViolations) +
+                         " aggr=" + std::to_string(r->aggressiveMode) + " sa=" + std::to_string(r->saGranularity) +
+                         " natt=" + std::to_string(r->natTraversal) + " pfs=" + std::to_string(r->pfs) + "/" +
+                         std::to_string(r->pfsGroup) + " ike-group=" + std::to_string(r->ikeGroup) +
+                         " pad=" + std::to_string(r->dontVerifyPad) + " dhcp=" + std::to_string(r->dhcpOverIpsec) +
+                         " route=" + std::to_string(r->addRoute) + " keepalive=" + std::to_string(r->keepalive) + ":" +
+                         r->keepaliveSource + ">" + r->keepaliveDest + " auth=" + std::to_string(a.kind) + ":" + key +
+                         " host=" + a.hostCert + " roots=" + roots + " idlist=" + a.idList +
+                         " local-id=" + std::to_string(a.localIdType) + ":" + a.localIdValue +
+                         " enforce=" + std::to_string(a.localIdEnforce));
+        Cfg_FreeTunnel(&r->auth);
     }
     Cfg_Cleanup();
     return out;
@@ -270,21 +313,41 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
         std::string name;
         uint32_t capabilities;
         const char* merged;  // a record the same as an earlier one (any case), written once
-    } fixtures[] = {{"ipsec", kVpn, nullptr},
-                    {"ipsec-hostile", kVpn, nullptr},
-                    {"ipsec-keys", kVpn, "ldap Dir.Example.com "},
-                    {"ipsec-remote", kVpn | kIkev2, nullptr}};
-    for (const auto& [name, capabilities, merged] : fixtures) {
+        // Whole gateways: their goldens stand in golden/e2e/ (which the validation's document
+        // test loads), with the outputs of a cluster's master and slave.
+        bool wholeGateway;
+    } fixtures[] = {{"ipsec", kVpn, nullptr, false},
+                    {"ipsec-hostile", kVpn, nullptr, false},
+                    {"ipsec-keys", kVpn, "ldap Dir.Example.com ", false},
+                    {"ipsec-remote", kVpn | kIkev2, nullptr, false},
+                    {"ipsec-tunnels", kVpn | kXauth, nullptr, true},
+                    {"ipsec-tunnels-ikev2", kVpn | kIkev2, nullptr, true}};
+    for (const auto& [name, capabilities, merged, wholeGateway] : fixtures) {
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
         ASSERT_FALSE(input.empty());
         Written written = LoadAndWrite(input, capabilities);
         ASSERT_TRUE(written.loaded) << written.parserOutput;
-        for (const auto& [file, out] : {std::pair{name + ".cfg", written.text}, std::pair{name + ".xml", written.xml}}) {
+        std::vector<std::pair<std::string, std::string>> outputs = {{name + ".cfg", written.text},
+                                                                     {name + ".xml", written.xml}};
+        if (wholeGateway) {
+            for (const auto& [suffix, flags] : {std::pair{"-master.xml", 0x5102}, std::pair{"-slave.xml", 0x6102}}) {
+                CFWCfg member("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities | 0x2, 8700000, nullptr, "",
+                              nullptr);
+                member.CreateDefaultSections();
+                ASSERT_EQ(1, member.Load(input.c_str())) << member.GetParserOutput();
+                CString out;
+                member.Write(out, flags, 4, "2024-05-06 07:08", nullptr);
+                outputs.push_back({name + suffix, out.Str()});
+                xmls.push_back(out.Str());
+            }
+        }
+        const std::string goldens = folder + (wholeGateway ? "golden/e2e/" : "golden/");
+        for (const auto& [file, out] : outputs) {
             if (update)
-                fltest::WriteFile(folder + "golden/" + file, out);
+                fltest::WriteFile(goldens + file, out);
             else
-                EXPECT_EQ(fltest::ReadFile(folder + "golden/" + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
+                EXPECT_EQ(fltest::ReadFile(goldens + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
         }
         // IKE lists write no proposal for the null cipher (9.x keeps it as NULLEnabled).
         std::vector<std::string> expected = Summaries(input);
@@ -304,6 +367,93 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
     if (!fltest::HaveTool("xmllint"))
         GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
+}
+
+// Tunnels are interfaces: a group and a route naming them load and convert, the document
+// stays editable, and the model's 8.x text is read again to the same bytes.
+TEST(IPsecParser, TunnelsAreInterfacesAndTheirTextIsAFixedPoint)
+{
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/";
+    for (const auto& [name, capabilities] : {std::pair{"ipsec-tunnels", kVpn | kXauth},
+                                             std::pair{"ipsec-tunnels-ikev2", kVpn | kIkev2}}) {
+        SCOPED_TRACE(name);
+        const std::string input = fltest::ReadFile(folder + name + ".cfg");
+        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+        EXPECT_FALSE(doc.IsTextModeOnly()) << doc.GetParserOutput();
+        CFWCfgSect* tunnels = doc.FindSection("VPNIFACES");
+        ASSERT_NE(nullptr, tunnels);
+        ASSERT_LT(0, tunnels->GetItemCount());
+        EXPECT_EQ(tunnels->GetItem(0), doc.FindInterface(tunnels->GetItem(0)->GetName()));
+        Written first = LoadAndWrite(input, capabilities);
+        Written second = LoadAndWrite(first.text, capabilities);
+        ASSERT_TRUE(second.loaded) << second.parserOutput;
+        EXPECT_EQ(first.text, second.text);
+    }
+    Written groups = LoadAndWrite(fltest::ReadFile(folder + "ipsec-tunnels.cfg"), kVpn | kXauth);
+    EXPECT_NE(std::string::npos, groups.text.find("  vpns  branch,second\r\n"));
+    EXPECT_NE(std::string::npos, groups.xml.find("<InterfaceGroup Name=\"vpns\" Members=\"branch,second\" "));
+    EXPECT_NE(std::string::npos, groups.xml.find("<Route Network=\"172.30.0.0/16\" Interface=\"branch\" "));
+}
+
+// On an IKEv2 gateway a certificate tunnel's identity comes from its host certificate (made
+// here by openssl): a LOCAL_ID equal to the first alternative name is dropped at load and
+// written from the certificate again; an IPv6 first name (colons inside) is never taken.
+TEST(IPsecParser, CertificateTunnelsTakeTheirIdentityFromTheCertificate)
+{
+    if (!fltest::HaveTool("openssl"))
+        GTEST_SKIP() << "openssl is not installed: no certificate to read";
+    fltest::TempDir dir;
+    const std::string certs = dir.path() + "/Certificates/";
+    ASSERT_EQ(0, fltest::RunCommand({"mkdir", "-p", certs}).exitCode);
+    fltest::WriteFile(dir.path() + "/req.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\n");
+    for (const auto& [name, san] : {std::pair{"mail", "email:gw@example.com,DNS:gw.example.com"},
+                                    std::pair{"six", "IP:2001:db8::1,DNS:six.example.com"}}) {
+        const fltest::CommandResult r = fltest::RunCommand(
+            {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+             certs + name + ".key", "-out", certs + name + ".cer", "-days", "30", "-subj", std::string("/CN=") + name,
+             "-addext", std::string("subjectAltName=") + san, "-config", dir.path() + "/req.cnf"});
+        ASSERT_EQ(0, r.exitCode) << r.err;
+    }
+    const std::string input =
+        "NETOBJECTS\r\n  lannet 10.0.0.0/24\r\nEND\r\n"
+        "CERTIFICATES\r\n  CERT mail { CERTFILE mail.cer PRIVKEYFILE mail.key }\r\n"
+        "  CERT six { CERTFILE six.cer PRIVKEYFILE six.key }\r\nEND\r\n" +
+        Ipsec("  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+              "  ALGORITHM hm HMAC TYPE \"hmac-sha1-96\"\r\n  LIFE l HARD 3600 0\r\n"
+              "  PROPOSAL i IKE CIPHER aes HASH sha LIFE l\r\n  PROPOSAL e ESP CIPHER aes HMAC hm LIFE l\r\n"
+              "  PROPOSALLIST ikel i\r\n  PROPOSALLIST espl e\r\n  ID same EMAIL \"GW@example.com\"\r\n"
+              "  AUTH same-id CERT { HOSTCERT mail ROOTCERT six LOCAL_ID same CONN_AUTH }\r\n"
+              "  AUTH no-id CERT { HOSTCERT mail ROOTCERT six }\r\n"
+              "  AUTH v6 CERT { HOSTCERT six ROOTCERT mail }\r\n"
+              "  CONN a LOCAL_NET lannet REMOTE_NET 172.16.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH same-id\r\n"
+              "  CONN b LOCAL_NET lannet REMOTE_NET 172.17.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH no-id\r\n"
+              "  CONN c LOCAL_NET lannet REMOTE_NET 172.18.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH v6\r\n");
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | kIkev2, 8700000, nullptr, dir.path().c_str(),
+               nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+    CString text;
+    doc.Write(text, 0, 4, "2024-05-06 07:08", nullptr);
+    CString xml;
+    doc.Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
+    const std::string t = text.Str();
+    for (const char* tunnel : {"a", "b"}) {
+        SCOPED_TRACE(tunnel);
+        EXPECT_NE(std::string::npos,
+                  t.find(std::string("  ID loc_id_") + tunnel + " EMAIL \"gw@example.com\"  CONN_ID\r\n"))
+            << t;
+        EXPECT_NE(std::string::npos, t.find(std::string("LOCAL_ID loc_id_") + tunnel + " CONN_AUTH  }")) << t;
+    }
+    EXPECT_EQ(std::string::npos, t.find("loc_id_c")) << t;
+    EXPECT_EQ(std::string::npos, xml.Str().find("LocalIDType")) << xml.Str();
+    // The text reads again with the same identities.
+    const std::vector<std::string> records = Records(t, kVpn | kIkev2);
+    size_t withId = 0;
+    for (const std::string& record : records)
+        withId += record.find("local-id=2:gw@example.com") != std::string::npos;
+    EXPECT_EQ(2u, withId);
 }
 
 TEST(IPsecParser, ConfigModePoolWritesItsLineWithoutRem)

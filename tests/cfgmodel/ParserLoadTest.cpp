@@ -507,8 +507,9 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
         "IFACES\r\n"
         "  lan BUILTIN { DRIVER \"e1000\" } 10.0.0.1 10.0.0.255\r\n"
         "END\r\n"
+        // A wildcard member is kept as text: the group's line is marked.
         "IFACEGROUPS\r\n"
-        "  inside lan, vpn-branch\r\n"
+        "  inside l?n, vpn-branch\r\n"
         "END\r\n";
     CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
     doc.CreateDefaultSections();

@@ -332,10 +332,11 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
 {
     const struct {
         uint32_t capabilities;
-        const char* lines;
+        std::string lines;
         std::vector<std::pair<std::string, std::string>> secrets;  // secret, its 8.x and XML places
         const char* section = "IPSEC";
         const char* message = "";  // a message the write files
+        size_t textCopies = 1;  // of the first secret: a tunnel's own AUTH line repeats its key
     } cases[] = {
         {kIkev1,
          "AUTH a PSK { ASCII \"Pk7 ascii-1\" }\r\nAUTH b PSK { HEX \"0x7e1f9c3b5a\" }\r\n"
@@ -364,6 +365,17 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
          {{"As7 acc!x ", "SHAREDSECRET \"As7 acc!x \" |SharedSecret=\"As7 acc!x \""}}, "ACCOUNTINGSERVERS"},
         {kIkev1, "NAME db\r\nUSERNAME \"u\" PASSWORD \"Uz7 pw!x\" GROUPS \"g\"\r\n",
          {{"Uz7 pw!x", "PASSWORD \"Uz7 pw!x\" |Password=\"Uz7 pw!x\""}}, "USERDB"},
+        // A tunnel with a local identity writes its own AUTH line with the key (masked in the
+        // XML's comment); the XAUTH client's password stands in its CONN line and element.
+        {kIkev1,
+         std::string(kIpsecBase) + "AUTH k PSK { ASCII \"Tk5 tun-key\" LOCAL_ID me }\r\n"
+             "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel IPSECPROPLIST ipl AUTH k\r\n" +
+             kConn + " XAUTHCLIENT { USERNAME \"joe\" PASSWORD \"Xp4 xauth!\" }\r\n",
+         {{"Tk5 tun-key", "ASCII \"Tk5 tun-key\" LOCAL_ID|PSKAscii=\"Tk5 tun-key\""},
+          {"Xp4 xauth!", "PASSWORD \"Xp4 xauth!\"  }|XAuthPassword=\"Xp4 xauth!\""}},
+         "IPSEC",
+         "",
+         2},
     };
     auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -393,7 +405,7 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
             const std::string inText = places.substr(0, places.find('|'));
             const std::string inXml = places.substr(places.find('|') + 1);
             EXPECT_EQ(1u, count(cfg.Str(), inText));
-            EXPECT_EQ(1u, count(cfg.Str(), secret));
+            EXPECT_EQ(i == 0 ? c.textCopies : 1u, count(cfg.Str(), secret));
             EXPECT_EQ(1u, count(xml.Str(), inXml));
             EXPECT_EQ(1u, count(xml.Str(), secret));
             EXPECT_EQ(Leak(reports, secret), "");

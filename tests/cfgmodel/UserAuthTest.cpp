@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -523,6 +524,52 @@ TEST(UserAuth, RuleNamesSeveritiesBannersAndServerLists)
     EXPECT_EQ("r2,r1", rule->GetAuthServersText().Str());
     EXPECT_EQ(1, rule->SetAuthServers(""));
     EXPECT_EQ(0, rule->GetAuthServerCount());
+
+    // A Disallow rule keeps its accounting servers but writes them in neither form.
+    rule->SetAuthSource(CFGAUTH_SOURCE_DISALLOW);
+    EXPECT_EQ(1, rule->SetAccountingServers("a1"));
+    EXPECT_EQ(1, rule->GetAccountingServerCount());
+    EXPECT_EQ(std::string::npos, rule->GetCfgText().Str().find("RADIUS {")) << rule->GetCfgText().Str();
+    Messages();
+    xml = Write(*doc, kXml);
+    EXPECT_EQ(std::string::npos, xml.find("AccountingServers=")) << xml;
+    rule->SetAuthSource(CFGAUTH_SOURCE_LOCAL);
+    EXPECT_NE(std::string::npos, rule->GetCfgText().Str().find(" RADIUS { ")) << rule->GetCfgText().Str();
+}
+
+// A DSA host certificate (read from the datasource's Certificates folder at load) fails the
+// rule's check; the certificate is made by openssl.
+TEST(UserAuth, ADsaHostCertificateFailsTheRuleCheck)
+{
+    if (!fltest::HaveTool("openssl"))
+        GTEST_SKIP() << "openssl is not installed";
+    fltest::TempDir root;
+    const std::string d = root.path() + "/Certificates/";
+    std::filesystem::create_directories(d);
+    fltest::WriteFile(root.path() + "/req.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"openssl", "dsaparam", "-out", d + "dsa.params", "1024"},
+        {"openssl", "req", "-x509", "-newkey", "dsa:" + d + "dsa.params", "-nodes", "-keyout", d + "dsa.key", "-out",
+         d + "dsa.cer", "-days", "30", "-subj", "/CN=dsa.example.com", "-config", root.path() + "/req.cnf"},
+    };
+    for (const auto& command : commands) {
+        const fltest::CommandResult made = fltest::RunCommand(command);
+        if (made.exitCode != 0)
+            GTEST_SKIP() << "openssl cannot make a DSA certificate here: " << made.err;
+    }
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, root.path().c_str(),
+                                        nullptr);
+    doc->CreateDefaultSections();
+    const std::string text = kBase + Section("CERTIFICATES", "CERT dsa { CERTFILE dsa.cer PRIVKEYFILE dsa.key }\r\n") +
+                             Section("USERDB", "NAME Staff\r\nUSERNAME \"u\" PASSWORD \"p\"\r\n") +
+                             Section("USERAUTHRULES",
+                                     "lan lan-net HTTPS { CERT { HOSTCERT dsa } } LOCAL { DBNAME Staff } IDLETIMEOUT 60\r\n");
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
+    CFWCfgUserAuthRule* rule = Rule(*doc, 0);
+    ASSERT_NE(nullptr, rule);
+    EXPECT_FALSE(rule->Validate());
+    EXPECT_EQ("DSA certificates are not supported in user authentication rules (Certificate 'dsa')",
+              rule->GetErrorText().Str());
 }
 
 TEST(UserAuth, RuleChecksInOrder)

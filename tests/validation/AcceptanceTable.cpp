@@ -63,6 +63,12 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture ipsec-remote on IKEv2", "cfgmodel/fixtures/ipsec-remote.cfg", {Role::alone, Role::master},
         true, 0x1000);
 
+    // IPsec tunnels with the whole group: key, certificate and XAUTH tunnels (IKEv1, with
+    // XAUTH), and EAP, SCIP and routing-table tunnels (IKEv2); interfaces and routes name them.
+    add("model fixture ipsec-tunnels", "cfgmodel/fixtures/ipsec-tunnels.cfg", all, false, 0x40 /* XAUTH */);
+    add("model fixture ipsec-tunnels on IKEv2", "cfgmodel/fixtures/ipsec-tunnels-ikev2.cfg",
+        {Role::alone, Role::master, Role::slave}, true, 0x1000);
+
     // Seeded faults. A cluster member refuses PPPoE tunnels, and the interfaces over them.
     for (Role role : {Role::master, Role::slave}) {
         for (bool defaults : {false, true}) {

@@ -1096,6 +1096,19 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
         ++loaded;
     }
     EXPECT_GE(loaded, 12);
+    // The user-authentication goldens of tests/cfgmodel/golden/ load as well. Their HTTP and
+    // HTTPS login rules are refused while the web interface keeps ports 80 and 443 (an HTML
+    // folder no banner set answers is named with it); nothing else.
+    for (const std::string name : {"userauth.xml", "userauth-hostile.xml"}) {
+        const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name);
+        ASSERT_FALSE(text.empty()) << name;
+        for (const std::string& problem : LoadProblems(name, text)) {
+            if (problem.find("DisabledBecauseOfErrors(UserAuthRule ") == std::string::npos ||
+                problem.find("PortCollision()") == std::string::npos) {
+                ADD_FAILURE() << problem;
+            }
+        }
+    }
 }
 
 // Every condition of both schemas answers alike compiled and through the text interpreter, the
