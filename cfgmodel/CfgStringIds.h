@@ -160,6 +160,8 @@ enum : unsigned {
     IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum
     IDS_CFG_VALUE_LEFT_OUT = 30107,      // a key or identifier the 9.x integer cannot hold
+    IDS_CFG_DATE_MOVED = 30165,          // a schedule date outside the 9.x range, written at its bound
+    IDS_CFG_DATE_REFUSED = 30166,        // a start date after the 9.x range, written as it is
     // IPsec proposal lists and the config-mode pool.
     IDS_CFG_PROPOSAL_LIST = 29395,
     IDS_CFG_PROPLIST_NO_LIFE = 29330,

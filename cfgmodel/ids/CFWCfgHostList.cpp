@@ -224,7 +224,7 @@ CString CFWCfgHostEntryBase::AddAutoSchedule()
     CString name = MakeUniqueAutoName(base, document ? document->FindSection("SCHEDULES") : nullptr);
     CString element = "<ScheduleProfile ";
     AppendXmlAttr(element, "Name", name);
-    element += m_timeSpec.WriteXML();
+    element += m_timeSpec.WriteXML(this);
     element += AutoComment();
     AppendXmlEntryState(element, this);
     element += "/>\r\n";

@@ -338,7 +338,7 @@ CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
     name = MakeUniqueAutoName(base, document ? document->FindSection("SCHEDULES") : nullptr);
     CString xml = "<ScheduleProfile ";
     AppendXmlAttr(xml, "Name", name);
-    xml += m_timeSpec.WriteXML();
+    xml += m_timeSpec.WriteXML(this);
     AppendXmlAttr(xml, "Comments", GetAutoCreatedComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";

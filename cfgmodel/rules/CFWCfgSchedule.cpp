@@ -1,6 +1,7 @@
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 
 #include <cstring>
+#include <ctime>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgFieldChecks.h"
@@ -203,7 +204,60 @@ CString CFWCfgTimeSpec::WriteText() const
     return text;
 }
 
-CString CFWCfgTimeSpec::WriteXML() const
+namespace {
+
+// The dates the 9.x configuration holds: 2000-01-01 to 2030-01-01 (UTC), its texts read in
+// local time, as the validation reads them.
+constexpr time_t kFirstXmlDate = 946684800;
+constexpr time_t kLastXmlDate = 1893456000;
+
+CString LocalDateText(time_t seconds)
+{
+    struct tm local = {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return CString(text);
+}
+
+// The date attribute; one outside the range is written at the bound it passed (with a
+// WARNING), except a start after the range, which no bound keeps: moved back it would make
+// the schedule active earlier than written, so it stays and 9.x disables the schedule.
+void AppendXmlDate(CString& xml, const char* name, const CFWCfgDateTime& value, bool start, const CFWCfgItem* entry)
+{
+    const CString text = CFWCfgTimeSpec::DateTimeText(value, true);
+    struct tm local = {};
+    local.tm_year = value.year - 1900;
+    local.tm_mon = value.month - 1;
+    local.tm_mday = value.day;
+    local.tm_hour = value.hour;
+    local.tm_min = value.minute;
+    local.tm_sec = value.second;
+    local.tm_isdst = -1;
+    const time_t seconds = mktime(&local);
+    if (seconds >= kFirstXmlDate && seconds <= kLastXmlDate) {
+        AppendXmlAttr(xml, name, text);
+        return;
+    }
+    const CString label = GetCfgItemName(entry);
+    const CString first = LocalDateText(kFirstXmlDate), last = LocalDateText(kLastXmlDate);
+    if (start && seconds > kLastXmlDate) {
+        AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_DATE_REFUSED, static_cast<const char*>(label), name,
+                                                       static_cast<const char*>(text), static_cast<const char*>(last)));
+        AppendXmlAttr(xml, name, text);
+        return;
+    }
+    const CString& bound = seconds < kFirstXmlDate ? first : last;
+    AddCfgMessage(CFGMSG_WARNING,
+                  LoadStringFormat(IDS_CFG_DATE_MOVED, static_cast<const char*>(label), name,
+                                   static_cast<const char*>(text), static_cast<const char*>(first),
+                                   static_cast<const char*>(last), static_cast<const char*>(bound)));
+    AppendXmlAttr(xml, name, bound);
+}
+
+}  // namespace
+
+CString CFWCfgTimeSpec::WriteXML(const CFWCfgItem* entry) const
 {
     CString xml;
     for (int i = 0; i < 7; ++i) {
@@ -212,9 +266,9 @@ CString CFWCfgTimeSpec::WriteXML() const
             AppendXmlAttr(xml, kDayAttributes[i], ranges);
     }
     if (m_start.IsSet())
-        AppendXmlAttr(xml, "StartDate", DateTimeText(m_start, true));
+        AppendXmlDate(xml, "StartDate", m_start, true, entry);
     if (m_stop.IsSet())
-        AppendXmlAttr(xml, "EndDate", DateTimeText(m_stop, true));
+        AppendXmlDate(xml, "EndDate", m_stop, false, entry);
     return xml;
 }
 
@@ -284,7 +338,7 @@ CString CFWCfgSchedule::GetXml(int)
     CString xml = "<ScheduleProfile ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    xml += m_timeSpec.WriteXML();
+    xml += m_timeSpec.WriteXML(this);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

@@ -56,9 +56,11 @@ public:
     const CFWCfgDateTime& GetStop() const { return m_stop; }
     bool operator==(const CFWCfgTimeSpec& other) const;
 
-    // The 8.x TIMESPEC clause and the 9.x day and date attributes.
+    // The 8.x TIMESPEC clause and the 9.x day and date attributes. A date the 9.x
+    // configuration cannot hold files a WARNING naming `entry` (the schedule, or the rule or
+    // host that owns the time specification).
     CString WriteText() const;
-    CString WriteXML() const;
+    CString WriteXML(const CFWCfgItem* entry) const;
 
     static CString RangeText(const CFWCfgDayRecord& day);
     // 8.x: "2004-09-05", "2003-01-01T12"; XML: "2004-09-05 00:00:00". Empty when not set.

@@ -4,6 +4,8 @@
 
 #include "IfaceFixture.h"
 #include "RuleFixture.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
@@ -443,6 +445,28 @@ TEST_F(PbrRules, RulesWriteTheirLineAndTheirRoutingRule)
                                           "Name=\"AutoRuleService_0\" "))
         << xml;
     EXPECT_NE(std::string::npos, xml.find("<ScheduleProfile Name=\"AutoRuleSchedule_2\" ")) << xml;
+}
+
+// The shared hostile texts as rule names and as the table names the rules give (names no
+// table answers, so the XML's WARNING names them inside a comment): the XML stays well formed.
+TEST_F(PbrRules, HostileNamesKeepTheXmlWellFormed)
+{
+    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
+        GTEST_SKIP() << "xmllint or python3 is not installed";
+    const std::vector<std::string>& texts = fltest::HostileTexts();
+    MakeWithRules();
+    std::vector<CfgRuleRec> records;
+    for (const std::string& text : texts)
+        records.push_back(Rule(text.c_str(), "All", text.c_str(), "dsl"));
+    LoadRules(records);
+    ASSERT_EQ(static_cast<int>(texts.size()), m_rules->GetItemCount());
+    const std::string xml = Write(CFGWRITE_XML, {"PBRRULES"});
+    EXPECT_EQ("", fltest::XmlProblems(xml));
+    size_t warnings = 0;
+    for (size_t at = xml.find("is not known; the rule routes through main."); at != std::string::npos;
+         at = xml.find("is not known; the rule routes through main.", at + 1))
+        ++warnings;
+    EXPECT_EQ(texts.size(), warnings) << xml;
 }
 
 // A table name no table answers leaves the reference empty (the rule routes through main in

@@ -172,6 +172,67 @@ TEST_F(AcceptanceTest, AMonitorUrlPasswordStaysInRequestUrl) {
     }
 }
 
+// Schedule dates the 9.x configuration cannot hold (2000-01-01 to 2030-01-01): the
+// converter names the entry, writes a date past the range at its bound so the schedule and
+// the rules naming it stay enabled, and keeps a start after the range as written (moved
+// back, the schedule would be active earlier), which 9.x then disables. Before, every such
+// date was written as it was without a word, and the validation disabled the schedule.
+TEST_F(AcceptanceTest, ScheduleDatesOutsideTheGatewaysRangeAreNamed) {
+    const std::string fixture = Data("cfgmodel/fixtures/lan-services.cfg");
+    const std::string named = "START 2004-06-01 STOP 2004-08-31T23:59:59";
+    const std::string own = "SCHEDULE { TIMESPEC { SAT 10-14 } }";
+    const struct {
+        const char* label;
+        std::string from, to;
+        std::vector<std::string> written;   // in the XML
+        std::vector<std::string> warnings;
+        const char* reported;   // null: an empty validation report
+    } rows[] = {
+        {"named schedule, both dates outside", named, "START 1999-06-01 STOP 2031-08-31T23:59:59",
+         {"StartDate=\"2000-01-01 00:00:00\" EndDate=\"2030-01-01 00:00:00\""},
+         {"WARNING: summer: StartDate 1999-06-01 00:00:00 is outside the dates 9.x can hold (2000-01-01 00:00:00 to "
+          "2030-01-01 00:00:00); written as 2000-01-01 00:00:00.",
+          "WARNING: summer: EndDate 2031-08-31 23:59:59 is outside the dates 9.x can hold (2000-01-01 00:00:00 to "
+          "2030-01-01 00:00:00); written as 2030-01-01 00:00:00."},
+         nullptr},
+        {"named schedule starting after the range", named, "START 2035-01-01",
+         {"StartDate=\"2035-01-01 00:00:00\""},
+         {"WARNING: summer: StartDate 2035-01-01 00:00:00 is after the last date 9.x can hold (2030-01-01 00:00:00); "
+          "written as it is, so 9.x disables the schedule and what uses it."},
+         "ScheduleProfile summer was disabled"},
+        {"a rule's own schedule", own, "SCHEDULE { TIMESPEC { SAT 10-14 STOP 2040-01-01 } }",
+         {"Sat=\"10-14\" EndDate=\"2030-01-01 00:00:00\""},
+         {"EndDate 2040-01-01 00:00:00 is outside the dates 9.x can hold"}, nullptr},
+        {"the last dates inside", named, "START 2000-01-01 STOP 2030-01-01",
+         {"StartDate=\"2000-01-01 00:00:00\" EndDate=\"2030-01-01 00:00:00\""}, {}, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const size_t at = fixture.find(row.from);
+        ASSERT_NE(at, std::string::npos);
+        const std::string text = fixture.substr(0, at) + row.to + fixture.substr(at + row.from.size());
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x11;
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        for (const std::string& written : row.written) {
+            EXPECT_NE(outcome.xml.find(written), std::string::npos) << written;
+        }
+        for (const std::string& warning : row.warnings) {
+            EXPECT_NE(outcome.xml.find(warning), std::string::npos) << warning;
+        }
+        if (row.warnings.empty()) {
+            EXPECT_EQ(outcome.xml.find("dates 9.x can hold"), std::string::npos);
+        }
+        if (row.reported) {
+            EXPECT_NE(outcome.report.find(row.reported), std::string::npos) << outcome.report;
+        } else {
+            EXPECT_EQ(outcome.report, "");
+        }
+    }
+}
+
 // A login rule's HTML folder names the HTTPAuthBanners set of that name in the set's own
 // spelling ("My Dir" as "My_Dir"): the schema resolves references by exact name, and the
 // rule's lower-case folder ("my_dir") resolves nowhere, so the validation disables the rule.

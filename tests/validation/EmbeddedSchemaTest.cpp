@@ -972,6 +972,46 @@ TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
     EXPECT_EQ(actions, (std::vector<std::string>{"Allow", "NAT", "SAT", "SLB_SAT", "Drop"}));
 }
 
+// The routes writer writes the main routing table as an element of its own, although the
+// static data holds a "main" too: the load merges the two into one table, which keeps the
+// converted routes in their order.
+TEST_F(FragmentDocumentTest, TheConvertedMainRoutingTableMergesWithTheStaticOne) {
+    const std::vector<std::string> probe = InlineObjectProblems();
+    if (!probe.empty()) {
+        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
+    }
+    std::string xml = Fragment("gw-rules.xml");
+    xml = xml.substr(0, xml.find("  <ServiceTCPUDP")) +
+          "  <RoutingTable Name=\"main\" Comments=\"The main routing table of the system.\">\n"
+          "    <Route Network=\"10.0.0.0/24\" Interface=\"lan\" />\n"
+          "    <Route Network=\"0.0.0.0/0\" Metric=\"10\" Interface=\"wan\" Gateway=\"192.0.2.1\" />\n"
+          "    <Route Network=\"203.0.113.0/24\" Interface=\"wan\" Gateway=\"192.0.2.1\" RouteMonitor=\"True\" "
+          "EnableHostMonitoring=\"True\">\n"
+          "      <MonitoredHost ReachabilityRequired=\"False\" Method=\"HTTP\" RequestURL=\"http://203.0.113.11/up\" "
+          "ExpectedResponse=\"ok\" />\n"
+          "    </Route>\n"
+          "  </RoutingTable>\n"
+          "</configData>\n";
+    std::vector<std::string> problems;
+    RefPtr<NodeSet> document = LoadDocument("main-routes.xml", xml, problems);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    RefPtr<ArrayList> top = document->get_Root()->GetCurrentChildren();
+    int tables = 0;
+    for (int i = 0; i < top->get_Count(); ++i) {
+        tables += Text(static_cast<Node*>(top->get_Item(i))->get_NodeClass()->get_Name()) == "RoutingTable" ? 1 : 0;
+    }
+    EXPECT_EQ(tables, 1);
+    RefPtr<Node> main = document->FindNode("main.RoutingTable");
+    ASSERT_NE(main, nullptr);
+    RefPtr<ArrayList> routes = main->GetCurrentChildren();
+    std::vector<std::string> networks;
+    for (int i = 0; i < routes->get_Count(); ++i) {
+        NodeProperty* network = static_cast<Node*>(routes->get_Item(i))->GetNodeProperty(S("Network"));
+        networks.push_back(Text(network->get_Definition()->ValueToString(network->GetValue())));
+    }
+    EXPECT_EQ(networks, (std::vector<std::string>{"10.0.0.0/24", "0.0.0.0/0", "203.0.113.0/24"}));
+}
+
 // The writers of rules, services, remote management, log receivers and hardware sensors keep
 // to what the gateway schema holds: one management-protocol entry (the class is singular: a
 // second one is refused and left out), no hardware sensors and no log receiver groups (no class),
