@@ -9,6 +9,8 @@
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "cfgmodel/rules/CFWCfgAccess.h"
+#include "cfgmodel/rules/CFWCfgIGMPRule.h"
 #include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
@@ -39,6 +41,7 @@
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
+#include "cfgmodel/rules/CFWCfgPipeRule.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
@@ -68,7 +71,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules };
 
 struct DefaultSection {
     const char* name;
@@ -111,15 +114,15 @@ constexpr DefaultSection kDefaultSections[] = {
     {"ACCOUNTINGSERVERS", false, SectKind::AccountingServers},
     {"USERAUTHSERVERS", false, SectKind::UserAuthServers},
     {"USERAUTHRULES", false, SectKind::UserAuthRules},
-    {"ACCESS", false, SectKind::Stub},
+    {"ACCESS", false, SectKind::Access},
     {"RULES", false, SectKind::Rules},
     {"RULE_TABLES", false, SectKind::Stub},
     {"PBRRULES", false, SectKind::PbrRules},
-    {"PIPERULES", false, SectKind::Stub},
+    {"PIPERULES", false, SectKind::PipeRules},
     {"IDRULES", false, SectKind::IdRules},
     {"THRESHRULES", false, SectKind::ThreshRules},
     {"IGMPSETTINGS", false, SectKind::IgmpSettings},
-    {"IGMPRULES", false, SectKind::Stub},
+    {"IGMPRULES", false, SectKind::IgmpRules},
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
     {"DHCPSERVER", false, SectKind::DhcpServer},
@@ -496,6 +499,15 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::ThreshRules:
             section = new CFWCfgThreshRulesSect(this);
+            break;
+        case SectKind::PipeRules:
+            section = new CFWCfgPipeRulesSect(this);
+            break;
+        case SectKind::Access:
+            section = new CFWCfgAccessSect(this);
+            break;
+        case SectKind::IgmpRules:
+            section = new CFWCfgIGMPRulesSect(this);
             break;
         }
         AddSection(section);

@@ -62,6 +62,18 @@ CString XmlNameOf(const CFWCfgItem* entry, const char* element)
     return MakeUniqueAutoName(base, section);
 }
 
+CString RuleXmlName(const CFWCfgItem* rule, const char* element)
+{
+    CString name = rule->GetName();
+    if (name.IsEmpty())
+        name.Format("%s_%ld", element, NextAutoObjectNumber());
+    CFWCfgSect* section = rule->GetSection();
+    const CString base = name;
+    while (section && section->IsNameUsed(name, true, rule))
+        name.Format("%s_%ld", static_cast<const char*>(base), NextAutoObjectNumber());
+    return name;
+}
+
 CString AddAutoNetObject(const char* text, CFWCfg* document, bool keepLiterals)
 {
     CString value = WithoutBlanks(text);

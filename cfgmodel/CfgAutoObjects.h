@@ -31,6 +31,10 @@ CString AddAutoNetwork(CFWCfgItem* iface, CFWCfgNetObject* address, CFWCfgNetObj
 // go unnamed: its own name, else "<element>_<position from 1>" (or that with "_0", "_1" ...
 // when an entry of the section or its parents already bears it). The model keeps no name.
 CString XmlNameOf(const CFWCfgItem* entry, const char* element);
+// The Name attribute value of a rule of a rule set: its own name, else "<element>_<n>" with
+// the next auto-object number; while another entry of the section or its parents bears the
+// name (the name index), "<name>_<n>" with a fresh number, as often as needed.
+CString RuleXmlName(const CFWCfgItem* rule, const char* element);
 
 // A generated name no entry of the section or its parent sections bears: "<base>", else the
 // first free of "<base>_0", "<base>_1" ... (one index lookup each; counting goes on past

@@ -70,6 +70,22 @@ enum : unsigned {
     IDS_CFG_IGMP_LAST_MEMBER = 29369,
     IDS_CFG_IGMP_UNSOLICITED = 29400,
     IDS_CFG_IGMP_REACT_GLOBAL_ONLY = 30180,  // a per-interface REACTTOOWNQUERIES 9.x cannot hold
+    IDS_CFG_RULE_PART_LOST = 30181,      // a name of a rule's row the model does not hold
+    IDS_CFG_PIPERULE_NOT_PIPE = 30182,   // a PIPERULES row of another action
+    IDS_CFG_ACCESS_RULE = 29373,         // "access rule"
+    IDS_CFG_ACCESS_NO_IFACE = 29374,
+    IDS_CFG_ACCESS_DROP = 29375,         // the access actions' descriptions
+    IDS_CFG_ACCESS_ACCEPT = 29376,
+    IDS_CFG_ACCESS_EXPECT = 29377,
+    IDS_CFG_IGMP_SNOOP = 29350,          // the IGMP rule actions' descriptions
+    IDS_CFG_IGMP_PROXY = 29351,
+    IDS_CFG_IGMP_DROP = 29352,
+    IDS_CFG_IGMP_GROUP_NET = 29356,      // "Multicast Group Net"
+    IDS_CFG_IGMP_SOURCE_NET = 29357,     // "Multicast Source Net"
+    IDS_CFG_IGMP_GROUP_SAT = 29358,      // "Multicast Group SAT IP"
+    IDS_CFG_IGMP_SOURCE_SAT = 29359,     // "Multicast Source SAT IP"
+    IDS_CFG_IGMP_NO_OUTPUT_IFACE = 29372,
+    IDS_CFG_IGMP_REPORT_GROUP = 29403,
     // Interfaces, VLANs and interface groups.
     IDS_CFG_VLAN_ID_TEXT = 29001,        // "ID: %d"
     IDS_CFG_VLAN_NAME_IN_USE = 29019,

@@ -82,20 +82,6 @@ void AppendLogBlacklistXml(CString& xml, const CFWCfgDetectionAction& action, co
     }
 }
 
-// The element's name: the rule's own, else "<element>_<n>"; a name another entry of the
-// section bears gets "_<n>" with the next numbers until it is free.
-CString XmlRuleName(const CFWCfgItem& rule, const char* element)
-{
-    CString name = rule.GetName();
-    if (name.IsEmpty())
-        name.Format("%s_%ld", element, NextAutoObjectNumber());
-    CFWCfgSect* section = rule.GetSection();
-    const CString base = name;
-    while (section && section->IsNameUsed(name, false, &rule))
-        name.Format("%s_%ld", static_cast<const char*>(base), NextAutoObjectNumber());
-    return name;
-}
-
 // "<element> Name=... [InsertionEvasion=...] SourceInterface=... ... >\r\n", after the
 // auto-created service and schedule.
 CString RuleElementStart(CFWCfgServiceRule& rule, const char* element, const char* insertionEvasion)
@@ -104,7 +90,7 @@ CString RuleElementStart(CFWCfgServiceRule& rule, const char* element, const cha
     rule.AddAutoCreatedObjects(service, schedule);
     CFWCfg* document = rule.GetDocument();
     CString xml = CString("<") + element + " ";
-    AppendXmlAttr(xml, "Name", XmlRuleName(rule, element));
+    AppendXmlAttr(xml, "Name", RuleXmlName(&rule, element));
     if (insertionEvasion)
         AppendXmlAttr(xml, "InsertionEvasion", insertionEvasion);
     if (CFWCfgItem* source = rule.GetSourceInterface())

@@ -11,6 +11,7 @@
 #include "cfgmodel/CfgRowLoader.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
+#include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
@@ -67,6 +68,60 @@ CString PipeNames(const CFWCfgPipeRefList& chain, const char* separator, bool tr
 }
 
 }  // namespace
+
+// ---- names a row gave that the model does not hold ----
+
+void CfgLostParts::NoteUnknown(const char* kind, const CString& name)
+{
+    CString trimmed = name;
+    trimmed.Trim();
+    if (!trimmed.IsEmpty() && !CFWCfgRef::IsNoneName(trimmed))
+        m_lost.push_back(CString(kind) + " " + trimmed + " is not known and is left out");
+}
+
+void CfgLostParts::Report(const CString& label) const
+{
+    for (const CString& what : m_lost)
+        AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_RULE_PART_LOST, static_cast<const char*>(label),
+                                                       static_cast<const char*>(what)));
+}
+
+// ---- logging of rule-like rows ----
+
+int32_t LoadRuleLog(CFWCfgLogReceiverRef& receiver, const CfgLogOptionsRec& log, int32_t line, CfgLostParts& lost)
+{
+    CString name = FieldText(log.receiver);
+    name.Trim();
+    if (!receiver.SetTargetByName(name, line))
+        lost.NoteUnknown("log receiver", name);
+    if (!name.IsEmpty()) {
+        CString severity = FieldText(log.severity);
+        severity.Trim();
+        return severity.IsEmpty() ? 100 : Cfg_LogLevelId(severity);
+    }
+    const CFWCfgObject* owner = receiver.GetOwner();
+    const CFWCfg* document = owner ? owner->GetDocument() : nullptr;
+    return document && document->GetFirmwareVersion() < 8700000 ? 5 : 100;
+}
+
+CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity)
+{
+    const CFWCfgObject* target = receiver.CFWCfgRef::GetTarget();
+    if (!target)
+        return CString();
+    const char* level = Cfg_LogLevelName(severity);
+    return CString("XLOG { Dest ") + target->GetNameSz() + " " + (level ? level : "") + " } ";
+}
+
+void AppendRuleLogXml(CString& xml, const CFWCfgLogReceiverRef& receiver, int32_t severity)
+{
+    if (!receiver.CFWCfgRef::GetTarget()) {
+        AppendXmlAttr(xml, "LogEnabled", "False");
+        return;
+    }
+    AppendXmlAttr(xml, "LogEnabled", "True");
+    AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(severity));
+}
 
 // ---- the traffic filter ----
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgRef.h"
@@ -15,6 +16,31 @@
 #include "platform/CString.h"
 
 struct CfgRuleRec;
+struct CfgLogOptionsRec;
+
+// What a row named and the model does not hold (an interface, a network, a pipe ...), kept
+// from the load: every XML write names each in a WARNING "<rule>: <what>.". The loaders have
+// marked the row's line.
+class CfgLostParts {
+public:
+    // "<kind> <name> is not known and is left out"; nothing for an empty or "none" name.
+    void NoteUnknown(const char* kind, const CString& name);
+    void Note(const CString& what) { m_lost.push_back(what); }
+    void Report(const CString& label) const;
+    const std::vector<CString>& Get() const { return m_lost; }
+
+private:
+    std::vector<CString> m_lost;
+};
+
+// The XLOG part of a rule-like row read at `line`: the receiver by name (a name no receiver
+// answers is noted lost and marks the line); the answer is the severity: the row's when it
+// names a receiver, else 5 before firmware 8.70 and 100 (default) from it on.
+int32_t LoadRuleLog(CFWCfgLogReceiverRef& receiver, const CfgLogOptionsRec& log, int32_t line, CfgLostParts& lost);
+// 8.x "XLOG { Dest <receiver> <severity> } " with a receiver, else empty.
+CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity);
+// 9.x LogEnabled="True" LogSeverity=<name> with a receiver, else LogEnabled="False".
+void AppendRuleLogXml(CString& xml, const CFWCfgLogReceiverRef& receiver, int32_t severity);
 
 // Inline service kinds of a rule (the 8.x service keyword when the rule names no service).
 enum : uint16_t {

@@ -375,7 +375,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("HWM DEVICEMONITOR "
               "DYNROUTINGPOLICY "
-              "ACCESS RULE_TABLES PIPERULES IGMPRULES REMOTES LINKMON ",
+              "RULE_TABLES REMOTES LINKMON ",
               sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {

@@ -1,0 +1,205 @@
+#include "cfgmodel/rules/CFWCfgAccess.h"
+
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
+#include "cfgparser/CfgAccessors.h"
+
+namespace {
+
+struct AccessAction {
+    int32_t value;
+    const char* keyword;
+    UINT description;
+};
+
+const AccessAction kActions[] = {
+    {CFGACCESS_DROP, "Drop", IDS_CFG_ACCESS_DROP},
+    {CFGACCESS_ACCEPT, "Accept", IDS_CFG_ACCESS_ACCEPT},
+    {CFGACCESS_EXPECT, "Expect", IDS_CFG_ACCESS_EXPECT},
+};
+
+const AccessAction* FindAction(int32_t value)
+{
+    for (const AccessAction& row : kActions) {
+        if (row.value == value)
+            return &row;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CFWCfgAccessRule::CFWCfgAccessRule(CFWCfgSect* section) : CFWCfgItem(section)
+{
+    m_interface.SetOwner(this);
+    m_network.SetOwner(this);
+    m_logReceiver.SetOwner(this);
+}
+
+CFWCfgAccessRule::~CFWCfgAccessRule() = default;
+
+void CFWCfgAccessRule::SetActionByName(const char* keyword)
+{
+    CString word(keyword ? keyword : "");
+    word.Trim();
+    int32_t value = CFGACCESS_DROP;
+    for (const AccessAction& row : kActions) {
+        if (word.CompareNoCase(row.keyword) == 0)
+            value = row.value;
+    }
+    SetAction(value);
+}
+
+const char* CFWCfgAccessRule::GetActionKeyword() const
+{
+    const AccessAction* action = FindAction(m_action);
+    return action ? action->keyword : "???";
+}
+
+CString CFWCfgAccessRule::GetActionDescription() const
+{
+    const AccessAction* action = FindAction(m_action);
+    return action ? LoadStringFormat(action->description) : CString("???");
+}
+
+CString CFWCfgAccessRule::GetDescription(int flags) const
+{
+    if (flags == 0)
+        return GetActionKeyword();
+    if (flags == 1)
+        return GetActionDescription();
+    return CString();
+}
+
+CString CFWCfgAccessRule::GetLogReceiverName() const
+{
+    const CFWCfgObject* target = m_logReceiver.CFWCfgRef::GetTarget();
+    return target ? CString(target->GetNameSz()) : CString();
+}
+
+void CFWCfgAccessRule::SetLogSeverityName(const char* name)
+{
+    CString text(name ? name : "");
+    text.Trim();
+    SetLogSeverity(text.IsEmpty() ? 100 : Cfg_LogLevelId(text));
+}
+
+CString CFWCfgAccessRule::GetLogSeverityText() const
+{
+    const char* name = Cfg_LogLevelName(m_logSeverity);
+    return name ? CString(name) : CString();
+}
+
+void CFWCfgAccessRule::LoadFromRecord(const CfgAccessRec& record, int32_t line)
+{
+    SetName(FieldText(record.name));
+    if (!m_interface.SetTargetByName(record.iface, line))
+        m_lost.NoteUnknown("interface", record.iface ? record.iface : "");
+    CString action = FieldText(record.action);
+    action.Trim();
+    SetActionByName(action);
+    if (action.CompareNoCase(GetActionKeyword()) != 0) {
+        // An action the parser did not know: the row becomes Drop, which may not be what it meant.
+        m_lost.Note("action " + action + " is not known; written as Drop");
+        if (GetDocument() && line > 0)
+            GetDocument()->AddUnconvertedLine(static_cast<uint32_t>(line));
+    }
+    if (!m_network.SetTargetByName(record.network, line))
+        m_lost.NoteUnknown("network", record.network ? record.network : "");
+    SetLogSeverity(LoadRuleLog(m_logReceiver, record.logOptions, line, m_lost));
+}
+
+bool CFWCfgAccessRule::Validate()
+{
+    SetErrorText(CString());
+    CString error;
+    CString name = m_name;
+    if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_ACCESS_RULE), 32, error,
+                            CFGNAME_EMPTY_OK | CFGNAME_RESERVED_OK)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (m_interface.IsEmpty()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_ACCESS_NO_IFACE));
+        return false;
+    }
+    if (!ValidateObjectRef(m_network.GetTarget(), IDS_CFG_NETWORK, IDS_CFG_ACCESS_RULE, error, 0)) {
+        SetErrorText(error);
+        return false;
+    }
+    return true;
+}
+
+CString CFWCfgAccessRule::GetCfgText() const
+{
+    CString line;
+    if (!m_name.IsEmpty())
+        line = "NAME " + m_name;
+    const CString xlog = RuleLogText(m_logReceiver, m_logSeverity);
+    const CFWCfgItem* iface = GetInterface();
+    const CFWCfgNetObject* network = GetNetwork();
+    line.AppendFormat(" %s  %s  %s  %s\r\n", GetActionKeyword(),
+                      static_cast<const char*>(xlog.IsEmpty() ? xlog : " " + xlog),
+                      iface ? iface->GetNameSz() : "",
+                      static_cast<const char*>(network ? network->GetDisplayText() : CString()));
+    return line;
+}
+
+CString CFWCfgAccessRule::GetXml(int)
+{
+    const CString name = RuleXmlName(this, "Access");
+    m_lost.Report(name);
+    CString xml = "<Access ";
+    AppendXmlAttr(xml, "Name", name);
+    AppendXmlAttr(xml, "Action", GetActionKeyword());
+    AppendRuleLogXml(xml, m_logReceiver, m_logSeverity);
+    if (const CFWCfgItem* iface = GetInterface())
+        AppendXmlAttr(xml, "Interface", iface->GetNameSz());
+    if (const CFWCfgNetObject* network = GetNetwork())
+        AppendXmlNetObjectAttr(xml, "Network", network, false, GetDocument(), true);
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    return xml + "/>\r\n";
+}
+
+// ---- the section ----
+
+CFWCfgAccessSect::CFWCfgAccessSect(CFWCfg* document) : CFWCfgRuleListSectBase(document, nullptr)
+{
+    SetName("ACCESS");
+    SetDescription(Cfg_GetSectionDescription("ACCESS"));
+}
+
+CFWCfgItem* CFWCfgAccessSect::CreateItem() { return new CFWCfgAccessRule(this); }
+
+bool CFWCfgAccessSect::Parse()
+{
+    if (!GetDocument())
+        return false;
+    CString comment;
+    int commentIndex = 0;
+    CFWCfgItem* last = nullptr;
+    ReserveItems(Cfg_GetAccessCount());
+    for (uint32_t i = 0; i < Cfg_GetAccessCount(); ++i) {
+        CfgOrigin origin{};
+        CfgAccessRec record{};
+        if (!Cfg_GetAccess(&origin, &record, i))
+            return false;
+        auto* rule = static_cast<CFWCfgAccessRule*>(CreateItem());
+        if (!rule)
+            return false;
+        rule->SetDisabled(origin.disabled);
+        rule->LoadFromRecord(record, origin.line);
+        KeepLoadedRule(rule, origin.line, comment, commentIndex);
+        last = rule;
+    }
+    AttachTrailingComments(last, commentIndex);
+    return true;
+}
