@@ -38,6 +38,9 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/interfaces/CFWCfgTunnelIfaces.h"
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/monitors/CFWCfgMonitors.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "cfgmodel/routing/CFWCfgDynRouting.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/rules/CFWCfgPBRRules.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
@@ -72,7 +75,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules, RuleTables };
+enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules, LinkMon, Hwm, DevMonitor, DynRouting, RuleTables };
 
 struct DefaultSection {
     const char* name;
@@ -99,8 +102,8 @@ constexpr DefaultSection kDefaultSections[] = {
     {"IPSEC", true, SectKind::IPsec},
     {"PPTPL2TPSERVERIFACES", false, SectKind::PPTPL2TPServer},
     {"VLAN", false, SectKind::Vlan},
-    {"HWM", false, SectKind::Stub},
-    {"DEVICEMONITOR", false, SectKind::Stub},
+    {"HWM", false, SectKind::Hwm},
+    {"DEVICEMONITOR", false, SectKind::DevMonitor},
     {"IFACEGROUPS", false, SectKind::IfaceGroups},
     {"NATPOOL", false, SectKind::NATPool},
     {"ARP", false, SectKind::Arp},
@@ -110,7 +113,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"BLACKLIST", false, SectKind::Blacklist},
     {"WHITELIST", false, SectKind::Whitelist},
     {"IDSGROUPS", false, SectKind::IdsGroups},
-    {"DYNROUTINGPOLICY", false, SectKind::Stub},
+    {"DYNROUTINGPOLICY", false, SectKind::DynRouting},
     {"OSPF", false, SectKind::Ospf},
     {"ACCOUNTINGSERVERS", false, SectKind::AccountingServers},
     {"USERAUTHSERVERS", false, SectKind::UserAuthServers},
@@ -127,7 +130,7 @@ constexpr DefaultSection kDefaultSections[] = {
     {"REMOTES", false, SectKind::Remotes},
     {"DHCPRELAY", false, SectKind::DhcpRelay},
     {"DHCPSERVER", false, SectKind::DhcpServer},
-    {"LINKMON", false, SectKind::Stub},
+    {"LINKMON", false, SectKind::LinkMon},
     {"AUTOCREATED_XMLOBJECTS", false, SectKind::AutoObjects},
 };
 
@@ -404,7 +407,7 @@ int CFWCfg::CreateDefaultSections()
             section = new CFWCfgPipesSect(this);
             break;
         case SectKind::Remotes:
-            section = new CFWCfgRemotesStubSect(this, parent);
+            section = new CFWCfgRemotesSect(this);
             break;
         case SectKind::UserAuthRules:
             section = new CFWCfgUserAuthRulesSect(this);
@@ -500,6 +503,18 @@ int CFWCfg::CreateDefaultSections()
             break;
         case SectKind::ThreshRules:
             section = new CFWCfgThreshRulesSect(this);
+            break;
+        case SectKind::LinkMon:
+            section = new CFWCfgLinkMonSect(this);
+            break;
+        case SectKind::Hwm:
+            section = new CFWCfgHWMSect(this);
+            break;
+        case SectKind::DevMonitor:
+            section = new CFWCfgDeviceMonitorSect(this);
+            break;
+        case SectKind::DynRouting:
+            section = new CFWCfgDynRoutingPolicySect(this);
             break;
         case SectKind::PipeRules:
             section = new CFWCfgPipeRulesSect(this);

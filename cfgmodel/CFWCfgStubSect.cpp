@@ -65,32 +65,3 @@ bool CFWCfgStubSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
     return WriteFrame(this, m_unconverted, out, documents, flags);
 }
-
-CFWCfgRemotesStubSect::CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection)
-    : CFWCfgStubSect(document, "REMOTES", parentSection)
-{
-}
-
-bool CFWCfgRemotesStubSect::Parse()
-{
-    if (!CFWCfgStubSect::Parse())
-        return false;
-    static const char* const kModes[] = {"Configure", "Console", "UptimePoll", "SNMP"};
-    const uint32_t count = Cfg_GetRemoteCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin;
-        CfgRemoteRec record;
-        if (!Cfg_GetRemote(&origin, &record, i))
-            return false;
-        if (origin.disabled)
-            continue;
-        auto* remote = new CFWCfgRemoteStubItem(this);
-        for (int mode = 0; mode < 4; ++mode) {
-            if (CString(record.kind) == kModes[mode])
-                remote->m_mode = mode;
-        }
-        remote->m_interfaceText = record.iface;
-        remote->m_networkText = record.network;
-    }
-    return true;
-}

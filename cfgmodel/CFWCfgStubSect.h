@@ -49,22 +49,3 @@ public:
 private:
     CfgUnconvertedRecords m_unconverted;
 };
-
-// REMOTES until its class comes: each enabled row of the parse becomes an entry holding the
-// raw values the settings pages read; the section still writes only its frame.
-class CFWCfgRemoteStubItem : public CFWCfgStubItem {
-public:
-    explicit CFWCfgRemoteStubItem(CFWCfgSect* section) : CFWCfgStubItem(section) {}
-
-    // 0 management with configuration rights ("Configure"), 1 console, 2 uptime poll, 3 SNMP,
-    // -1 any other kind.
-    int m_mode = -1;
-    CString m_interfaceText;   // the interface expression as written
-    CString m_networkText;     // the network expression as written
-};
-
-class CFWCfgRemotesStubSect : public CFWCfgStubSect {
-public:
-    CFWCfgRemotesStubSect(CFWCfg* document, CFWCfgSect* parentSection);
-    bool Parse() override;
-};

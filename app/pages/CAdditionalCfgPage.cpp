@@ -13,6 +13,7 @@
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
 #include "link/crypto/CryptoUtil.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/ui/CommonDialogs.h"
@@ -37,14 +38,10 @@ const char* const kInterfaceSections[] = {"IFACES",         "LOOPBACKIFACES",   
                                           "PPPOEIFACES",    "PPTPL2TPIFACES",       "PPTPL2TPSERVERIFACES",
                                           "VLAN",           "VPNIFACES",            "IFACEGROUPS"};
 
-// The first remote-management entry with configuration rights, or null.
-CFWCfgRemoteStubItem* ConfigureRemote(CFWCfg* document) {
-    CFWCfgSect* remotes = document->FindSection("REMOTES");
-    for (int i = 0; remotes && i < remotes->GetItemCount(); ++i) {
-        auto* remote = dynamic_cast<CFWCfgRemoteStubItem*>(remotes->GetItem(i));
-        if (remote && remote->m_mode == 0) return remote;
-    }
-    return nullptr;
+// The first enabled remote-management entry with configuration rights, or null.
+CFWCfgRemoteMgmt* ConfigureRemote(CFWCfg* document) {
+    auto* remotes = dynamic_cast<CFWCfgRemotesSect*>(document->FindSection("REMOTES"));
+    return remotes ? remotes->FindConfigureEntry() : nullptr;
 }
 
 using ValueOf = std::function<CFWCfgSettingValue*(CFWCfgSettingsSect&)>;
@@ -118,13 +115,10 @@ void CAdditionalCfgPage::TakeDocument() {
     }
     if (m_document) {
         CString network, iface;
-        if (CFWCfgRemoteStubItem* remote = ConfigureRemote(m_document)) {
+        if (CFWCfgRemoteMgmt* remote = ConfigureRemote(m_document)) {
             m_web = m_ssh = 1;
-            CString text = remote->m_networkText;
-            text.Trim();
-            if (CFWCfgItem* object = text.IsEmpty() ? nullptr : m_document->FindNetObject(text, nullptr))
-                network = NetworkText(object);
-            iface = remote->m_interfaceText;
+            if (CFWCfgItem* object = remote->GetNetwork()) network = NetworkText(object);
+            iface = remote->GetIfaceText();
             iface.Trim();
             // The 8.x word for every interface is the 9.x interface "any".
             if (iface.CompareNoCase("all") == 0) iface = "any";

@@ -558,8 +558,15 @@ bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         AppendXmlAttr(out, "Name", name);
         if (!m_routerId.IsEmpty())
             AppendOspfRouterIdXml(out, "RouterID", m_routerId, name);
-        if (!m_haMaster.IsEmpty() || !m_haSlave.IsEmpty())
-            AppendXmlAttr(out, "PrivRouterID", AddAutoHAAddress(m_haMaster, m_haSlave, document, flags));
+        // 9.x has HA addresses only on a gateway with High Availability: a PrivRouterID naming one
+        // elsewhere disables the whole process there.
+        if (!m_haMaster.IsEmpty() || !m_haSlave.IsEmpty()) {
+            if (document->HasCapability("HA"))
+                AppendXmlAttr(out, "PrivRouterID", AddAutoHAAddress(m_haMaster, m_haSlave, document, flags));
+            else
+                AddCfgMessage(CFGMSG_IGNORED, name + ": The HA router IDs have no 9.x form on a gateway without "
+                                                     "High Availability; PrivRouterID is left out.");
+        }
         AppendXmlAttr(out, "RFC1583", m_rfc1583 ? "True" : "False");
         AppendCappedAttr(out, "SPFHoldTime", m_spfHoldTime, name);
         AppendCappedAttr(out, "SPFDelayTime", m_spfDelay, name);

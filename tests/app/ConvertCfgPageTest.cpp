@@ -94,8 +94,8 @@ protected:
     ScriptedValidator validator_;
 };
 
-// The small configuration without its REMOTES rows: every row of it converts, so the
-// conversion row ends done (REMOTES has no converter yet and is counted with a warning).
+// The small configuration without its REMOTES rows: every row of it converts without a
+// message, so the conversion row ends done.
 std::string ConvertedConfig() {
     std::string text = apptest::kSmallConfig;
     const size_t remotes = text.find("REMOTES\r\n");
@@ -185,7 +185,10 @@ TEST_F(ConvertCfgPageTest, EachRoleConvertsWithItsFlagsThenValidatesAndSaves) {
 TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMasked) {
     const std::string password = "Pw-7xq!secret";
     std::string key;
-    Run("gw1", apptest::kSmallConfig, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+    // A second management entry, which 9.x cannot hold: the conversion names it in a WARNING.
+    std::string config = apptest::kSmallConfig;
+    config.insert(config.rfind("END\r\n"), "  CONSOLE lan lan_net\r\n");
+    Run("gw1", config.c_str(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         dynamic_cast<CAdditionalCfgBPage*>(sheet.GetPage(5))->m_password = password.c_str();
         CString error;
         const HttpsCertificate* certificate = sheet.GetHttpsCertificate(error);
@@ -200,9 +203,9 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
         // The writer's own messages belong to the conversion row, the flushed one to validation.
         EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
-        // REMOTES has no converter yet: its row is counted, not dropped without a word, and the
-        // conversion row shows the warning.
-        EXPECT_NE(RowLog(page, 0).find("WARNING: REMOTES: 1 entry is not converted by this version.\r\n"),
+        // The left-out management entry is named, and the conversion row shows the warning.
+        EXPECT_NE(RowLog(page, 0).find("WARNING: remote entry Console lan lan_net: only one management entry is "
+                                       "written (the first with the strongest mode); this one is left out.\r\n"),
                   std::string::npos) << RowLog(page, 0);
         EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_WARNING);
         const std::string validation = RowLog(page, 1);

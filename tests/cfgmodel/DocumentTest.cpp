@@ -220,24 +220,25 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
 {
     auto doc = Make();
     doc->CreateDefaultSections();
+    // Every default section has its class now; a stand-in takes RULE_TABLES' place, at the end.
+    CFWCfgSect* real = doc->FindSection("RULE_TABLES");
+    doc->DetachSection(real);
+    delete real;
+    doc->AddSection(new CFWCfgStubSect(doc.get(), "RULE_TABLES", nullptr));
     ParserHasTableIsp();
-    for (int32_t line = 5; line < 8; ++line)
-        cfgfake::Next().linkMons.push_back({CfgOrigin{line == 6, line}, CfgLinkMonRec{}});
-    CfgRemoteRec remote = {};
-    std::snprintf(remote.kind, sizeof remote.kind, "Configure");
-    remote.iface = cfgfake::Text("lan");
-    remote.network = cfgfake::Text("lan_net");
-    cfgfake::Next().remotes = {{CfgOrigin{1, 9}, remote}};  // disabled: not kept, still not converted
+    CfgRuleTableRec table = {};
+    for (int32_t line = 5; line < 7; ++line) {
+        std::snprintf(table.name, sizeof table.name, "t%d", line);
+        cfgfake::Next().ruleTables.push_back({CfgOrigin{line == 6, line}, table});  // one disabled
+    }
     ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
 
-    const std::string rules = "LINKMON: 3 entries are not converted by this version.";
-    const std::string remotes = "REMOTES: 1 entry is not converted by this version.";
+    const std::string tables = "RULE_TABLES: 2 entries are not converted by this version.";
     for (int pass = 0; pass < 2; ++pass) {
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
         const std::string x = xml.Str();
-        for (const auto& [section, text] : {std::pair<std::string, std::string>{"LINKMON", rules},
-                                            {"REMOTES", remotes}}) {
+        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULE_TABLES", tables}}) {
             SCOPED_TRACE(section);
             const size_t header = x.find("<!-- " + section + " -->\r\n");
             ASSERT_NE(std::string::npos, header);
@@ -253,13 +254,12 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
     for (int pass = 0; pass < 2; ++pass) {
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nLINKMON\r\n"));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nREMOTES\r\n"));
+        EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULE_TABLES\r\n"));
     }
     std::vector<std::string> pending;
     for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
         pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{remotes, rules}), pending);
+    EXPECT_EQ((std::vector<std::string>{tables}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)

@@ -35,6 +35,7 @@ std::string Fixture(const char* name)
 struct FixtureFile {
     const char* name;
     bool clusterOnly;  // its VLAN lines carry cluster addresses, which the parser takes only with HA
+    const char* folder = "";  // the datasource folder, under tests/cfgmodel/fixtures/; empty: none
 };
 
 constexpr FixtureFile kFixtures[] = {
@@ -43,7 +44,15 @@ constexpr FixtureFile kFixtures[] = {
     {"ppp.cfg", false},
     {"cluster.cfg", true},
     {"intrusion.cfg", false},
+    {"ospf.cfg", false},
+    // Its certificate and key files are embedded in the XML.
+    {"certificates.cfg", false, "certificates"},
 };
+
+std::string FolderOf(const FixtureFile& fixture)
+{
+    return *fixture.folder ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.folder : std::string();
+}
 
 struct Gateway {
     uint32_t capabilities;  // 0x1 VPN, 0x2 HA, 0x10 user authentication
@@ -65,10 +74,11 @@ constexpr const char* kDate = "2024-05-06 07:08";
 constexpr const char* kRemoteKey = "5eb63bbbe01eeed093cb22bb8f5acdc3";
 
 // Loads the text into a new document of the gateway; empty on failure (with the reason).
-std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text, std::string& failure)
+std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text, std::string& failure,
+                                const std::string& folder = std::string())
 {
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, gateway.capabilities, gateway.firmware,
-                                        nullptr, "", nullptr);
+                                        nullptr, folder.c_str(), nullptr);
     doc->CreateDefaultSections();
     doc->SetRemoteKey(kRemoteKey);
     if (doc->Load(text.c_str()) != 1) {
@@ -162,13 +172,13 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
                                             << " firmware " << gateway.firmware);
             std::string failure;
-            auto doc = LoadFor(gateway, text, failure);
+            auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
             ASSERT_TRUE(doc) << failure;
             CString first;
             int recheck = -1;
             ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
             EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-            auto again = LoadFor(gateway, first.Str(), failure);
+            auto again = LoadFor(gateway, first.Str(), failure, FolderOf(fixture));
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
@@ -223,7 +233,7 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure);
+            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure, FolderOf(fixture));
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
@@ -297,17 +307,18 @@ TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
     struct Case {
         const char* fixture;
         Gateway gateway;
+        std::string folder;
     };
     std::vector<Case> cases;
     for (const FixtureFile& fixture : kFixtures)
-        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}});
-    cases.push_back({kWholeGateway, kWholeGatewayKind});
+        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, FolderOf(fixture)});
+    cases.push_back({kWholeGateway, kWholeGatewayKind, ""});
     for (const Case& c : cases) {
         for (int flags : {0x102, 0}) {
             SCOPED_TRACE(testing::Message() << c.fixture << " flags " << flags);
             const std::string text = Fixture(c.fixture);
             std::string failure;
-            auto doc = LoadFor(c.gateway, text, failure);
+            auto doc = LoadFor(c.gateway, text, failure, c.folder);
             ASSERT_TRUE(doc) << failure;
             std::string messages;
             {
@@ -362,10 +373,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     std::string sections;
     for (const std::string& line : lost)
         sections += line.substr(0, line.find(':')) + " ";
-    EXPECT_EQ("HWM DEVICEMONITOR "
-              "DYNROUTINGPOLICY "
-              "REMOTES LINKMON ",
-              sections);
+    EXPECT_EQ("", sections);
     for (const std::string& line : lost) {
         if (line.rfind("RULES:", 0) == 0) {
             EXPECT_EQ("RULES: 8 records in the input, 0 in the model's 8.x text, and no WARNING \"RULES: 8 ...\"", line);

@@ -116,7 +116,7 @@ TEST(OspfParser, TheTreeReadsBackTheSame)
           "  AREA edge ID 0.0.0.8 STUB { yes SUMMARIZE yes METRIC 1  } \r\n"})
         EXPECT_NE(std::string::npos, first.find(piece)) << piece << "\n" << OspfPart(first);
     for (const char* piece :
-         {"<OSPFProcess Name=\"p1\" RouterID=\"10.1.1.1\" PrivRouterID=\"", "AuthMD5ID=\"7\" AuthMD5Key=\"Md5-k3y\" >", "<OSPFArea Name=\"quiet\" AreaID=\"0.0.0.3\" Stub=\"True\" "
+         {"<OSPFProcess Name=\"p1\" RouterID=\"10.1.1.1\" RFC1583=\"True\" ", "p1: The HA router IDs have no 9.x form", "AuthMD5ID=\"7\" AuthMD5Key=\"Md5-k3y\" >", "<OSPFArea Name=\"quiet\" AreaID=\"0.0.0.3\" Stub=\"True\" "
           "StubSummarize=\"False\" StubMetric=\"20\" Comments=\"a stub that does not summarise\" >",
           "FilterExternal=\"ext_net\" FilterInterArea=\"", "quiet: NSSA not supported", "RefBandwidthValue=\"1500\" ",
           "<OSPFInterface Interface=\"lan\" Type=\"Auto\" MetricType=\"Bandwidth\" BandwidthValue=\"10\" "

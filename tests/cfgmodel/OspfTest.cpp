@@ -39,16 +39,17 @@ CfgOspfAreaRec Area(const char* name, const char* id = "0.0.0.0")
 
 class Ospf : public SectionsFixture {
 protected:
-    void MakeOspf()
+    void MakeOspf(uint32_t capabilities = 0)
     {
-        Make();
+        Make(capabilities);
         m_ospf = new CFWCfgOSPFSect(m_doc.get(), nullptr);
         m_doc->AddSection(m_ospf);
     }
     // One process with one area "a1", both loaded.
-    CFWCfgOSPFASSect* LoadOne(const CfgOspfProcessRec& process, const CfgOspfAreaRec& area = Area("a1"))
+    CFWCfgOSPFASSect* LoadOne(const CfgOspfProcessRec& process, const CfgOspfAreaRec& area = Area("a1"),
+                              uint32_t capabilities = 0)
     {
-        MakeOspf();
+        MakeOspf(capabilities);
         cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 2}, process});
         cfgfake::Next().ospfAreas[process.name].push_back({CfgOrigin{0, 3}, area});
         EXPECT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
@@ -77,6 +78,7 @@ TEST_F(Ospf, ProcessSettingsInBothForms)
         void (*edit)(CfgOspfProcessRec&);
         const char* lines;  // what stands between NAME and the area lines
         std::vector<const char*> xml;
+        uint32_t capabilities = 0x2;  // High Availability
     } cases[] = {
         {"defaults", [](CfgOspfProcessRec&) {}, "  AUTH TYPE null\r\n\r\n",
          {"RFC1583=\"False\" SPFHoldTime=\"10\" SPFDelayTime=\"5\" LSAGroupPacing=\"10\" RoutesHoldtime=\"45\" "
@@ -127,12 +129,21 @@ TEST_F(Ospf, ProcessSettingsInBothForms)
          {"AuthType=\"MD5Digest\" AuthMD5ID=\"7\" AuthMD5Key=\"k\" >"}},
         {"only an HA slave ID", [](CfgOspfProcessRec& r) { Put(r.routerIdHaSlave, "10.1.1.3"); },
          "  ROUTERID_HASLAVE 10.1.1.3\r\n  AUTH TYPE null\r\n\r\n", {"Name=\"p1\" PrivRouterID=\""}},
+        {"HA IDs on a gateway without High Availability",
+         [](CfgOspfProcessRec& r) {
+             Put(r.routerIdHaMaster, "10.1.1.2");
+             Put(r.routerIdHaSlave, "10.1.1.3");
+         },
+         "  ROUTERID_HAMASTER 10.1.1.2\r\n  ROUTERID_HASLAVE 10.1.1.3\r\n  AUTH TYPE null\r\n\r\n",
+         {"Name=\"p1\" RFC1583=", "IGNORED: p1: The HA router IDs have no 9.x form on a gateway without High "
+          "Availability; PrivRouterID is left out."},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CfgOspfProcessRec record = Process("p1");
         c.edit(record);
-        ASSERT_TRUE(LoadOne(record));
+        ASSERT_TRUE(LoadOne(record, Area("a1"), c.capabilities));
         EXPECT_EQ(std::string("\r\nOSPFROUTER\r\n  NAME p1\r\n") + c.lines + "  AREA a1 ID 0.0.0.0 \r\n\r\nEND\r\n\r\n",
                   Text());
         const std::string xml = Xml();
@@ -428,6 +439,39 @@ TEST_F(Ospf, MemberChecks)
     EXPECT_FALSE(vlink->Validate());
     EXPECT_EQ(CString("VLinks cannot be used in a stub area"), vlink->GetErrorText());
     EXPECT_TRUE(area->GetSubSect(3)->Validate());
+    // A comment row before another row passes; as the last row it fails.
+    CFWCfgSect* vlinks = area->GetSubSect(3);
+    CFWCfgItem* comment = vlinks->CreateItem();
+    comment->SetComment("a note");
+    comment->SetCommentFlag(1);
+    EXPECT_FALSE(vlinks->Validate());
+    EXPECT_EQ(CString("Last row cannot be a commentrow"), vlinks->GetErrorText());
+    ASSERT_TRUE(vlinks->MoveItemBefore(comment, vlink));
+    EXPECT_TRUE(vlinks->Validate());
+}
+
+// A neighbour whose interface name finds no OSPF interface of its area keeps its line (marked)
+// and writes no Interface path; the 8.x row names no interface.
+TEST_F(Ospf, ANeighbourWithoutItsInterfaceWritesNoPath)
+{
+    MakeOspf();
+    NewEth("lan", "10.0.0.1", "10.0.0.255");
+    cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 2}, Process("p1")});
+    cfgfake::Next().ospfAreas["p1"].push_back({CfgOrigin{0, 3}, Area("a1")});
+    cfgfake::Next().ospfIfaces["p1/a1"].push_back({CfgOrigin{0, 4}, OspfIface("lan", "10.0.0.0/24")});
+    CfgOspfNeighborRec neighbor{};
+    Put(neighbor.iface, "wan");
+    Put(neighbor.ip, "10.0.0.9");
+    neighbor.metric = 7;
+    cfgfake::Next().ospfNeighbors["p1/a1"].push_back({CfgOrigin{0, 5}, neighbor});
+    ASSERT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
+    EXPECT_EQ((std::vector<uint32_t>{5}), m_doc->GetErrorLines());
+    EXPECT_NE(std::string::npos, Text().find("  NEIGHBOR  IP 10.0.0.9 METRIC 7 \r\n"));
+    const std::string xml = Xml();
+    EXPECT_NE(std::string::npos, xml.find("<OSPFNeighbor IPAddress=\"10.0.0.9\" Metric=\"7\" />")) << xml;
+    CFWCfgItem* loaded = m_ospf->GetProcess(0)->GetArea(0)->GetSubSect(1)->GetItem(0);
+    EXPECT_FALSE(loaded->Validate());
+    EXPECT_EQ(CString("No valid interface is specified for this neighbor."), loaded->GetErrorText());
 }
 
 // Hostile texts as the names of a process, an area and a virtual link, as a router ID that

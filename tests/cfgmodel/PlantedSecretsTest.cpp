@@ -376,6 +376,14 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
          "IPSEC",
          "",
          2},
+        // Remote-management communities; the second management entry is named in a WARNING.
+        {kIkev1,
+         "SNMP lan 192.168.0.0/24 RCOMM \"Cm4 Zt!x\"\r\nCONSOLE lan 192.168.0.0/24\r\nPING wan 10.0.0.0/24\r\n"
+         "SNMP wan 10.0.0.0/24 RCOMM \"Dn8\\\"Yq\"\r\n",
+         {{"Cm4 Zt!x", "RCOMM \"Cm4 Zt!x\" |SNMPGetCommunity=\"Cm4 Zt!x\""},
+          {"Dn8\\\"Yq", "RCOMM \"Dn8\\\"Yq\" |"}},
+         "REMOTES",
+         "remote entry Uptimepoll wan 10.0.0.0/24: only one management entry is written"},
     };
     auto count = [](const std::string& text, const std::string& part) {
         size_t n = 0;
@@ -406,11 +414,45 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
             const std::string inXml = places.substr(places.find('|') + 1);
             EXPECT_EQ(1u, count(cfg.Str(), inText));
             EXPECT_EQ(i == 0 ? c.textCopies : 1u, count(cfg.Str(), secret));
-            EXPECT_EQ(1u, count(xml.Str(), inXml));
-            EXPECT_EQ(1u, count(xml.Str(), secret));
+            // An XML place left empty: the secret is written escaped (checked by its own case).
+            if (!inXml.empty()) {
+                EXPECT_EQ(1u, count(xml.Str(), inXml));
+                EXPECT_EQ(1u, count(xml.Str(), secret));
+            }
             EXPECT_EQ(Leak(reports, secret), "");
         }
     }
+}
+
+// The remote-management key of the gateway's entry is written once, in its PSK element, which
+// the one management-protocol element names; never in the 8.x text or a report.
+TEST(PlantedSecrets, TheRemoteManagementKeyStandsOnlyInItsPSK)
+{
+    const std::string key = "9f3c1a7e5b2d8046c1e9a3f75b2d8e60";
+    cfgmodeltest::MessageLog messages;
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    doc->DocSetKeysText(key.c_str());
+    const std::string text = std::string(kIfaces) + "END\r\nREMOTES\r\nCONFIG lan 192.168.0.0/24\r\n"
+                             "CONSOLE wan 10.0.0.0/24\r\nEND\r\n";
+    ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+    CString xml;
+    CString cfg;
+    int recheck = 0;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+    ASSERT_EQ(1, doc->Write(cfg, 0, 4, kDate, &recheck));
+    const std::string reports = doc->DocMessageText().Str() + doc->GetParserOutput().Str() +
+                                cfgmodeltest::EntryErrorTexts(*doc) + cfgmodeltest::XmlComments(xml.Str()) +
+                                messages.all;
+    EXPECT_EQ(Leak(reports, key), "") << reports;
+    EXPECT_EQ(std::string::npos, cfg.Str().find(key));
+    const std::string x = xml.Str();
+    const size_t psk = x.find("<PSK Name=\"RemoteTolvexKey\" Type=\"HEX\" PSKHex=\"" + key + "\"");
+    EXPECT_NE(std::string::npos, psk) << x;
+    EXPECT_EQ(x.find(key), x.rfind(key));
+    EXPECT_NE(std::string::npos, x.find("<RemoteMgmtTolvex Name=\"RemoteMgmtTolvex\" Mode=\"Configure\" "
+                                        "Key=\"RemoteTolvexKey\" Interface=\"lan\""))
+        << x;
 }
 
 }  // namespace

@@ -105,10 +105,11 @@ struct NextParse {
     // Sections the model has no class for yet (it only counts their records).
     Rows<CfgAlgRec> algs;
     Rows<CfgAccessRec> access;
+    Rows<CfgIgmpSettingRec> igmpSettings;
+    // The monitor sections; a link monitor's texts must outlive the load.
     Rows<CfgHwmSensorRec> hwmSensors;
     Rows<CfgDevMonitorRec> devMonitors;
     Rows<CfgLinkMonRec> linkMons;
-    Rows<CfgIgmpSettingRec> igmpSettings;
 };
 
 // The records of the next parse.

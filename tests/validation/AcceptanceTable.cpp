@@ -1,5 +1,6 @@
 // The acceptance table: the configurations every converter runs through, with their expected
 // validation reports.
+#include "tests/support/TestSupport.h"
 #include "tests/validation/ConvertAndValidate.h"
 
 namespace fltest {
@@ -50,7 +51,11 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture ppp", "cfgmodel/fixtures/ppp.cfg", {Role::alone});
     add("model fixture cluster", "cfgmodel/fixtures/cluster.cfg", {Role::master, Role::slave});
     add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
+    add("model fixture ospf", "cfgmodel/fixtures/ospf.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
+    // Dynamic routing policies, remote management of every mode, monitors, sensors and alerts.
+    add("model fixture monitors", "cfgmodel/fixtures/monitors.cfg", all);
+    add("model fixture monitors on 8.90", "cfgmodel/fixtures/monitors.cfg", {Role::alone}, false, 0, 8900000);
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
@@ -85,6 +90,21 @@ std::vector<AcceptanceRow> Build() {
         rows.push_back({"model fixture ipsec-hostile without IKEv2", "cfgmodel/fixtures/ipsec-hostile.cfg",
                         Gateway(Role::alone, defaults, true), "ipsec-hostile-no-ikev2.report", false, true, false,
                         true});
+    }
+    // Certificates and a key embedded from the gateway's datasource folder.
+    const std::string certificates = SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.folder = certificates;
+            rows.push_back({"model fixture certificates with their folder", "cfgmodel/fixtures/certificates.cfg", gateway});
+        }
+    }
+    // The converter input names the certificates of that folder too.
+    for (AcceptanceRow& row : rows) {
+        if (std::string(row.file) == "validation/data/converter-input.cfg") {
+            row.gateway.folder = certificates;
+        }
     }
     // User authentication: both server lists, two user databases and rules of every agent and
     // source (EAP needs IKEv2; web login, XAUTH, RADIUS and HTTPS login are capabilities). The

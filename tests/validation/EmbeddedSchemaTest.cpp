@@ -51,6 +51,8 @@ std::string SchemaPath(const std::string& file) {
     return fltest::SourceDir() + "/resources/nodeengine/schemas/" + file;
 }
 std::string GrammarPath() { return fltest::SourceDir() + "/tests/schemaengine/data/config-schema.rng"; }
+// The datasource folder data/converter-input.cfg is converted with: its certificates' files.
+std::string ConverterInputFolder() { return fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates"; }
 std::string InventoryPath() {
     return fltest::SourceDir() + "/tests/validation/data/converted-xml-inventory.tsv";
 }
@@ -715,13 +717,14 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
         uint32_t capabilities;
     } inputs[] = {{"SETTINGS\r\nEND\r\n", 0xFFFFFFFFu},
                   {fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg"), 0xFFFFEFFFu}};
+    const std::string folder = ConverterInputFolder();
     int documents = 0;
     for (const auto& input : inputs) {
         for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
             for (int role : {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER,
                              CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE}) {
-                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, input.capabilities, firmware, nullptr, "",
-                           nullptr);
+                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, input.capabilities, firmware, nullptr,
+                           folder.c_str(), nullptr);
                 ASSERT_EQ(doc.CreateDefaultSections(), 1);
                 ASSERT_EQ(doc.Load(input.text.c_str(), input.text.size()), 1) << doc.GetParserOutput().Str();
                 CString out;
@@ -1038,6 +1041,16 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
          tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
          {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
         {"one management-protocol entry", tolvex, {}},
+        // The host does not hold the key to the MinLength(512) of its Key: a 128-bit and a
+        // 1-byte key pass without a word (the converter writes the key as the entry holds it).
+        {"a management entry naming a 128-bit key",
+         R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff"/>
+<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
+         {}},
+        {"a management entry naming a 1-byte key",
+         R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="ab"/>
+<RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Console" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
+         {}},
         {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
          {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
         {"a log receiver group", R"x(<LogReceiverGroup Name="grp" Members="a, b"></LogReceiverGroup>)x",
@@ -1089,7 +1102,8 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
     for (const std::string& input : inputs) {
         for (uint32_t firmware : {8400000u, 8600000u, 8700000u, 8800000u, 8810000u}) {
             for (int role : roles) {
-                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, firmware, nullptr, "", nullptr);
+                CFWCfg doc("gw-1", "192.0.2.1", 7, "2024-05-06 07:08", 0, 0xFFFFEFFFu, firmware, nullptr,
+                           ConverterInputFolder().c_str(), nullptr);
                 ASSERT_EQ(doc.CreateDefaultSections(), 1);
                 ASSERT_EQ(doc.Load(input.c_str(), input.size()), 1) << doc.GetParserOutput().Str();
                 CString out;

@@ -1,0 +1,221 @@
+// Link monitors, remote management and dynamic routing policies from the fake's rows: what
+// the real parser never hands out (hosts the model cannot hold, stale policy handles).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "IfaceFixture.h"
+#include "IoFixture.h"
+#include "ReportTexts.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/monitors/CFWCfgMonitors.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "cfgmodel/routing/CFWCfgDynRouting.h"
+#include "tests/support/CfgParserFake.h"
+#include "tests/support/HostileTexts.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kXml = 0x102;
+
+class MonitorRecords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cfgfake::Reset();
+        FlushCfgMessages();
+    }
+    void TearDown() override
+    {
+        cfgfake::Reset();
+        FlushCfgMessages();
+    }
+    std::unique_ptr<CFWCfg> Load(uint32_t firmware = 8700000)
+    {
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        EXPECT_EQ(1, doc->Load("x")) << doc->GetParserOutput().Str();
+        return doc;
+    }
+    static std::string SectionText(CFWCfg& doc, const char* section, int flags)
+    {
+        return WriteSections(doc, flags | CFGWRITE_NO_DESCRIPTIONS, {section});
+    }
+};
+
+// Hosts the model cannot hold keep their text for the 8.x line (before, the monitor left
+// both outputs), the line is marked and the XML names the monitor in an ERROR.
+TEST_F(MonitorRecords, LinkMonitorHostsThatFindNothingAreKeptAndNamed)
+{
+    CfgLinkMonRec row{};
+    row.hosts = cfgfake::Text("unknown-host");
+    row.lossBeforeDown = 7;
+    row.initGracePeriod = 45;
+    row.pingInterval = 250;
+    row.action = 1;
+    row.routingTable = cfgfake::Text("isp2");
+    cfgfake::Next().linkMons.push_back({CfgOrigin{0, 12}, row});
+    auto doc = Load();
+    auto* monitor = static_cast<CFWCfgLinkMonitor*>(doc->FindSection("LINKMON")->GetItem(0));
+    EXPECT_EQ(nullptr, monitor->GetAddresses());
+    EXPECT_NE(std::string::npos, SectionText(*doc, "LINKMON", 0).find("  GROUP  unknown-host  PBRTABLE isp2 \r\n"));
+    EXPECT_EQ(std::vector<uint32_t>{12}, doc->GetErrorLines());
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "LINKMON", kXml);
+    EXPECT_NE(std::string::npos, xml.find("<LinkMonitor Action=\"Reconfigure\" MaxLoss=\"7\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("RoutingTable=\"isp2\"")) << xml;
+    EXPECT_EQ("ERROR: link monitor unknown-host: the hosts \"unknown-host\" name nothing the converter can hold; the "
+              "monitor is written without addresses.\n",
+              log.all);
+    EXPECT_FALSE(monitor->Validate());
+    EXPECT_EQ("No valid network is specified for this link monitor.", std::string(monitor->GetErrorText().Str()));
+}
+
+CfgRemoteRec Remote(const char* kind, const char* iface, const char* network, const char* receiver)
+{
+    CfgRemoteRec row{};
+    std::snprintf(row.kind, sizeof row.kind, "%s", kind);
+    row.iface = cfgfake::Text(iface);
+    row.network = cfgfake::Text(network);
+    std::snprintf(row.logOptions.receiver, sizeof row.logOptions.receiver, "%s", receiver);
+    std::snprintf(row.logOptions.severity, sizeof row.logOptions.severity, "notice");
+    row.log = 1;
+    return row;
+}
+
+// An interface or network that finds nothing: the row keeps its texts in 8.x, its line is
+// marked and the XML leaves it out naming it (written without them, it would open access
+// wider than the row did). Entries without a receiver file the log note once.
+TEST_F(MonitorRecords, RemoteEntriesThatFindNothingAreKeptAndNamed)
+{
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 5}, Remote("Configure", "nosuchif", "10.0.0.0/24", "none")});
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 6}, Remote("SNMP", "nosuchif", "10.0.0.0/24", "none")});
+    auto doc = Load();
+    const std::string text = SectionText(*doc, "REMOTES", 0);
+    EXPECT_NE(std::string::npos, text.find("  Configure  XLOG { Dest none notice }   nosuchif  10.0.0.0/24  \r\n")) << text;
+    EXPECT_EQ((std::vector<uint32_t>{5, 6}), doc->GetErrorLines());
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "REMOTES", kXml);
+    EXPECT_EQ(std::string::npos, xml.find("<RemoteMgmt")) << xml;
+    EXPECT_EQ("ERROR: remote entry Configure nosuchif 10.0.0.0/24: the interface \"nosuchif\" names nothing the "
+              "converter can hold; the entry is left out.\n"
+              "ERROR: remote entry SNMP nosuchif 10.0.0.0/24: the interface \"nosuchif\" names nothing the converter "
+              "can hold; the entry is left out.\n"
+              "IGNORED: Log parameters not configurable in 9.xx (can't be turned off)\n",
+              log.all);
+}
+
+CfgDynRoutingPolicyRec Policy(uintptr_t handle, const char* name, const char* source, int32_t fromTable)
+{
+    CfgDynRoutingPolicyRec row{};
+    row.handle = handle;
+    std::snprintf(row.name, sizeof row.name, "%s", name);
+    row.source = cfgfake::Text(source);
+    row.fromTable = fromTable;
+    return row;
+}
+
+// Generated names of unnamed filters; the handle keys the actions with all its bits.
+TEST_F(MonitorRecords, FilterNamesAndPointerSizedHandles)
+{
+    const uintptr_t wide = sizeof(uintptr_t) > 4 ? static_cast<uintptr_t>(0x100000001ull) : 0x10001u;
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(wide, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 4}, Policy(1, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 6}, Policy(7, "f_3", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 8}, Policy(8, "", "main", 1)});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 10}, Policy(9, "from-nowhere", "nosuch", 0)});
+    CfgDrpExportOspfRec exportRow{};
+    std::snprintf(exportRow.process, sizeof exportRow.process, "ospf9");
+    exportRow.setRouteType = 3;
+    cfgfake::Next().drpExportOspfs[wide].push_back({CfgOrigin{0, 3}, exportRow});
+    auto doc = Load();
+    auto* policies = dynamic_cast<CFWCfgDynRoutingPolicySect*>(doc->FindSection("DYNROUTINGPOLICY"));
+    ASSERT_EQ(5, policies->GetFilterCount());
+    EXPECT_EQ("f_0", std::string(policies->GetFilter(0)->GetSubSectName().Str()));
+    EXPECT_EQ("f_1", std::string(policies->GetFilter(1)->GetSubSectName().Str()));
+    EXPECT_EQ("f_3_0", std::string(policies->GetFilter(3)->GetSubSectName().Str()));
+    CFWCfgSect* exports = policies->GetFilter(0)->GetOSPFActions();
+    ASSERT_EQ(1, exports->GetItemCount());
+    EXPECT_EQ(0, policies->GetFilter(1)->GetOSPFActions()->GetItemCount());
+    // SETROUTETYPE 3 is written in neither form; a process nothing answers keeps the action's
+    // line, marks it and leaves the action out of the XML, named.
+    EXPECT_EQ("ACTION EXPORT_OSPF ospf9 \r\n", std::string(exports->GetItem(0)->GetCfgText().Str()));
+    // So does a filter whose OSPF process nothing answers, with its actions.
+    EXPECT_EQ((std::vector<uint32_t>{3, 10}), doc->GetErrorLines());
+    EXPECT_NE(std::string::npos, SectionText(*doc, "DYNROUTINGPOLICY", 0).find("  FILTER FROMSYS nosuch NAME from-nowhere \r\n"));
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "DYNROUTINGPOLICY", kXml);
+    EXPECT_EQ(std::string::npos, xml.find("DynamicRoutingRuleExportOSPF")) << xml;
+    EXPECT_EQ(std::string::npos, xml.find("Name=\"from-nowhere\"")) << xml;
+    EXPECT_EQ("ERROR: DYNROUTINGPOLICY FILTER f_0 EXPORT_OSPF: the OSPF process \"ospf9\" names nothing the "
+              "converter can hold; the entry is left out.\n"
+              "ERROR: DYNROUTINGPOLICY FILTER from-nowhere: the OSPF process \"nosuch\" names nothing the "
+              "converter can hold; the entry is left out.\n",
+              log.all);
+}
+
+// A null handle cannot key actions: the load fails, as the action sections answer 0.
+TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
+{
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(0, "f", "main", 1)});
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    EXPECT_EQ(0, doc->Load("x"));
+}
+
+// The shared hostile texts as filter names and comments, alert and sensor names, link-monitor
+// hosts that find nothing (named in an ERROR) and SNMP communities: the XML stays well-formed
+// with the attributes of plain texts.
+TEST_F(MonitorRecords, HostileTextsKeepTheXmlWellFormed)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    auto write = [&](bool hostile) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+        const std::vector<std::string>& texts = fltest::HostileTexts();
+        std::string text = "DYNROUTINGPOLICY\r\n";
+        int32_t line = 1;
+        for (size_t k = 0; k < texts.size(); ++k) {
+            text += fltest::HostileCommentLines() + "  x\r\n";
+            line += static_cast<int32_t>(texts.size()) + 1;
+            const std::string name = hostile ? texts[k] : fltest::PlainText(k);
+            cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, line}, Policy(k + 1, name.c_str(), "main", 1)});
+            CfgDevMonitorRec alert{};
+            std::snprintf(alert.name, sizeof alert.name, "%s", name.c_str());
+            alert.highThreshold = 5;
+            cfgfake::Next().devMonitors.push_back({CfgOrigin{0, 1000 + line}, alert});
+            CfgLinkMonRec monitor{};
+            monitor.hosts = cfgfake::Text(name);
+            monitor.lossBeforeDown = 7;
+            monitor.action = 1;
+            cfgfake::Next().linkMons.push_back({CfgOrigin{0, 2000 + line}, monitor});
+            CfgRemoteRec remote = Remote("SNMP", "lan", "10.0.0.0/24", "All");
+            std::snprintf(remote.community, sizeof remote.community, "%s", name.c_str());
+            cfgfake::Next().remotes.push_back({CfgOrigin{0, 3000 + line}, remote});
+        }
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        EXPECT_EQ(1, doc->Load((text + "END\r\n").c_str())) << doc->GetParserOutput().Str();
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+        FlushCfgMessages();
+        return std::string(out.Str());
+    };
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    const std::string shape = fltest::XmlShape(written);
+    EXPECT_NE(std::string::npos, shape.find("\nDynamicRoutingRule Name From RoutingTable\n")) << shape;
+    EXPECT_NE(std::string::npos, shape.find("\nRealTimeMonitorAlert Monitor HighThreshold ")) << shape;
+    EXPECT_NE(std::string::npos, shape.find("\nRemoteMgmtSNMP Name SNMPGetCommunity ")) << shape;
+    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// REMOTES loaded from 8.x text through the real parser: each entry's 8.x line by firmware (read
+// back by the parser to the same records), the one management-protocol element 9.x holds, the
+// SNMP elements and the checks.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "IoFixture.h"
+#include "ReportTexts.h"
+#include "SectionRoundTrip.h"
+#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kXml = 0x102;
+
+const char kObjects[] = "NETOBJECTS\r\n"
+                        "  lan-net 10.0.0.0/24\r\n"
+                        "END\r\n"
+                        "IFACES\r\n"
+                        "  lan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1 PORT 1 } 10.0.0.1 10.0.0.255\r\n"
+                        "END\r\n";
+
+std::unique_ptr<CFWCfg> LoadRemotes(const std::string& rows, uint32_t firmware)
+{
+    return roundtrip::LoadAt(std::string(kObjects) + "REMOTES\r\n" + rows + "END\r\n", firmware);
+}
+
+std::string Rows(CFWCfg& doc, int flags) { return roundtrip::SectionText(doc, "REMOTES", flags); }
+
+void ExpectRoundTrip(CFWCfg& doc) { roundtrip::ExpectRoundTrip(doc, "REMOTES"); }
+
+TEST(Remotes, LinesByFirmwareAndLogging)
+{
+    const struct {
+        const char* row;
+        uint32_t firmware;
+        const char* line;
+    } cases[] = {
+        // Before 8.65 no log part at all.
+        {"CONSOLE XLOG { Dest All notice } lan lan-net", 8600000, "  Console    lan  lan-net  \r\n"},
+        // "All" at the default severity is the default: nothing written; another severity is.
+        {"CONFIG lan lan-net", 8700000, "  Configure    lan  lan-net  \r\n"},
+        {"CONFIG XLOG { Dest All notice } lan lan-net", 8700000,
+         "  Configure  XLOG { Dest All notice }   lan  lan-net  \r\n"},
+        // An unknown kind is an uptime poll.
+        {"DUMMY lan lan-net", 8700000, "  Uptimepoll    lan  lan-net  \r\n"},
+        // The community keeps its quote and backslash escaped.
+        {"SNMP lan lan-net RCOMM \"pub\\\"li\\\\c\"", 8700000, "  SNMP    lan  lan-net  RCOMM \"pub\\\"li\\\\c\" \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        auto doc = LoadRemotes(std::string("  ") + c.row + "\r\n", c.firmware);
+        EXPECT_NE(std::string::npos, Rows(*doc, 0).find(c.line)) << Rows(*doc, 0);
+        ExpectRoundTrip(*doc);
+    }
+}
+
+// 9.x holds one management-protocol entry: the first enabled one of the strongest mode.
+TEST(Remotes, OneManagementEntryIsWrittenAndTheOthersAreNamed)
+{
+    auto doc = LoadRemotes("  CONSOLE lan lan-net\r\n"
+                           "  SNMP lan lan-net RCOMM \"c0mm\"\r\n"
+                           "  CONFIG lan 10.0.1.0/24\r\n"
+                           "  REM CONFIG lan lan-net\r\n",
+                           8700000);
+    cfgmodeltest::MessageLog log;
+    const std::string xml = Rows(*doc, kXml);
+    EXPECT_NE(std::string::npos, xml.find("<RemoteMgmtSNMP Name=\"RemoteMgmtSNMP_2\" SNMPGetCommunity=\"c0mm\" "
+                                          "Interface=\"lan\" Network=\"lan-net\" />"))
+        << xml;
+    EXPECT_NE(std::string::npos, xml.find("<RemoteMgmtTolvex Name=\"RemoteMgmtTolvex\" Mode=\"Configure\" "
+                                          "Interface=\"lan\" Network=\"10.0.1.0/24\" />"))
+        << xml;
+    EXPECT_EQ(1u, [&] {
+        size_t n = 0;
+        for (size_t at = xml.find("<RemoteMgmtTolvex"); at != std::string::npos; at = xml.find("<RemoteMgmtTolvex", at + 1))
+            ++n;
+        return n;
+    }());
+    EXPECT_EQ("WARNING: remote entry Console lan lan-net: only one management entry is written (the first with the "
+              "strongest mode); this one is left out.\n"
+              "WARNING: remote entry Configure lan lan-net: only one management entry is written (the first with the "
+              "strongest mode); this one is left out.\n",
+              log.all);
+    // Without a stronger entry the console entry is the one.
+    auto console = LoadRemotes("  PING lan lan-net\r\n  CONSOLE lan lan-net\r\n", 8700000);
+    cfgmodeltest::MessageLog consoleLog;
+    EXPECT_NE(std::string::npos, Rows(*console, kXml).find("<RemoteMgmtTolvex Name=\"RemoteMgmtTolvex\" Mode=\"Console\""));
+    EXPECT_EQ("WARNING: remote entry Uptimepoll lan lan-net: only one management entry is written (the first with the "
+              "strongest mode); this one is left out.\n",
+              consoleLog.all);
+    // The wizard's page finds the enabled Configure entry.
+    auto* remotes = dynamic_cast<CFWCfgRemotesSect*>(doc->FindSection("REMOTES"));
+    ASSERT_NE(nullptr, remotes->FindConfigureEntry());
+    EXPECT_EQ("10.0.1.0/24", std::string(remotes->FindConfigureEntry()->GetNetworkText().Str()));
+}
+
+TEST(Remotes, Checks)
+{
+    auto doc = LoadRemotes("  SNMP lan lan-net RCOMM \"c0mm\"\r\n  CONSOLE lan lan-net\r\n", 8700000);
+    CFWCfgSect* section = doc->FindSection("REMOTES");
+    auto* snmp = static_cast<CFWCfgRemoteMgmt*>(section->GetItem(0));
+    auto* console = static_cast<CFWCfgRemoteMgmt*>(section->GetItem(1));
+    EXPECT_TRUE(snmp->Validate()) << snmp->GetErrorText();
+    EXPECT_TRUE(console->Validate()) << console->GetErrorText();
+    snmp->SetCommunity("");
+    EXPECT_FALSE(snmp->Validate());
+    EXPECT_EQ("The community has to be specified.", std::string(snmp->GetErrorText().Str()));
+    snmp->SetIface(nullptr);
+    EXPECT_FALSE(snmp->Validate());
+    EXPECT_EQ("There is no valid interface specified for this Remotes item.", std::string(snmp->GetErrorText().Str()));
+}
+
+}  // namespace
