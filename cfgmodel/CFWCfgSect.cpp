@@ -1281,6 +1281,14 @@ bool CFWCfgSect::WriteSubSects(CString& out, CFWCfgDocList& documents, int flags
     return true;
 }
 
+bool CFWCfgSect::ParseSubSects()
+{
+    bool parsed = true;
+    for (int i = 0; i < GetSubSectCount(); ++i)
+        parsed = GetSubSect(i)->Parse() && parsed;
+    return parsed;
+}
+
 bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
     if (!m_document)

@@ -88,6 +88,9 @@ public:
     virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
     // The write of a group that has no text of its own: each sub-section's Write in order.
     bool WriteSubSects(CString& out, CFWCfgDocList& documents, int flags);
+    // The parse of a group: each sub-section's Parse, all of them even after a failure;
+    // false when any failed.
+    bool ParseSubSects();
 
     void Init(CFWCfg* document, CFWCfgSect* parentSection);
     // Changes whenever a section or sub-section is named, made, deleted, placed in or taken

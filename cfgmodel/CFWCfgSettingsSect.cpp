@@ -300,12 +300,7 @@ bool CFWCfgSettingsSect::Parse()
             return false;
         AddSubSect(new CFWCfgSettingsGroup(GetDocument(), this, shortNames[i], longNames[i] ? longNames[i] : ""));
     }
-    bool ok = true;
-    for (int i = 0; i < GetSubSectCount(); ++i) {
-        if (!GetSubSect(i)->Parse())
-            ok = false;
-    }
-    return ok;
+    return ParseSubSects();
 }
 
 bool CFWCfgSettingsSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -351,9 +351,7 @@ bool CFWCfgUserDBListSect::Parse()
     }
     // Every database holds its users before any is compared: one compared while still
     // empty would keep a name clash with a copy that then goes.
-    bool parsed = true;
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        parsed = GetSubSect(i)->Parse() && parsed;
+    const bool parsed = ParseSubSects();
     for (int i = 0; i < GetSubSectCount();) {
         CFWCfgSect* db = GetSubSect(i);
         if (!IsSubSectUnique(db) && RemoveSubSect(db))

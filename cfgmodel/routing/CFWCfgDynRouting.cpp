@@ -281,10 +281,7 @@ bool CFWCfgDRPolicySect::Validate()
 
 bool CFWCfgDRPolicySect::Parse()
 {
-    bool parsed = true;
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        parsed = GetSubSect(i)->Parse() && parsed;
-    return parsed;
+    return ParseSubSects();
 }
 
 bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -690,10 +690,7 @@ CFWCfgItem* CFWCfgOSPFAreaSect::FindInterface(const char* name) const
 
 bool CFWCfgOSPFAreaSect::Parse()
 {
-    bool parsed = true;
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        parsed = GetSubSect(i)->Parse() && parsed;
-    return parsed;
+    return ParseSubSects();
 }
 
 bool CFWCfgOSPFAreaSect::Write(CString& out, CFWCfgDocList& documents, int flags)

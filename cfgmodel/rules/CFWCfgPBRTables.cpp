@@ -172,12 +172,7 @@ bool CFWCfgPBRTablesSect::Parse()
         table->SetRemoveIfaceRoutes(record.noIfaceRoutes ? 1u : 0u);
         commentIndex = AttachSubSectComments(table, origin.line, comment, commentIndex);
     }
-    bool ok = true;
-    for (int i = 0; i < GetSubSectCount(); ++i) {
-        if (!GetSubSect(i)->Parse())
-            ok = false;
-    }
-    return ok;
+    return ParseSubSects();
 }
 
 bool CFWCfgPBRTablesSect::HasContent()

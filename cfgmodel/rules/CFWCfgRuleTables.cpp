@@ -97,12 +97,7 @@ bool CFWCfgRuleTablesSect::Parse()
         table->RenameSubSect(name);
         commentIndex = AttachSubSectComments(table, origin.line, comment, commentIndex);
     }
-    bool ok = true;
-    for (int i = 0; i < GetSubSectCount(); ++i) {
-        if (!GetSubSect(i)->Parse())
-            ok = false;
-    }
-    return ok;
+    return ParseSubSects();
 }
 
 bool CFWCfgRuleTablesSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -298,9 +298,7 @@ bool CFWCfgIDListsSect::Parse()
     }
     // Every list holds its identities before any is compared: a list checked against one
     // still empty kept a name clash with a list that then went as its copy.
-    bool parsed = true;
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        parsed = GetSubSect(i)->Parse() && parsed;
+    const bool parsed = ParseSubSects();
     for (int i = 0; i < GetSubSectCount();) {
         CFWCfgSect* list = GetSubSect(i);
         if (!IsSubSectUnique(list)) {

@@ -273,10 +273,7 @@ void CFWCfgIPsecSect::CollectLifes(std::vector<CFWCfgIPsecLife*>& out)
 
 bool CFWCfgIPsecSect::Parse()
 {
-    bool parsed = true;
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        parsed = GetSubSect(i)->Parse() && parsed;
-    return parsed;
+    return ParseSubSects();
 }
 
 int CFWCfgIPsecSect::Link()
