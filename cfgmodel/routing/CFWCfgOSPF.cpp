@@ -567,6 +567,10 @@ bool CFWCfgOSPFASSect::Write(CString& out, CFWCfgDocList& documents, int flags)
                 AddCfgMessage(CFGMSG_IGNORED, name + ": The HA router IDs have no 9.x form on a gateway without "
                                                      "High Availability; PrivRouterID is left out.");
         }
+        // The converter writes no log setting of a process: the XLOG would go without a word.
+        if (!m_logReceiver.IsEmpty())
+            AddCfgMessage(CFGMSG_IGNORED, name + ": XLOG { Dest " + GetLogReceiverName() +
+                                              " } is not converted; the process keeps the 9.x default log setting.");
         AppendXmlAttr(out, "RFC1583", m_rfc1583 ? "True" : "False");
         AppendCappedAttr(out, "SPFHoldTime", m_spfHoldTime, name);
         AppendCappedAttr(out, "SPFDelayTime", m_spfDelay, name);

@@ -210,8 +210,13 @@ TEST(OspfParser, XlogNamesAReceiverOfTheLogHosts)
                                  "OSPFROUTER\r\n  NAME p1\r\n  " +
                                  c.xlog + "\r\n  AREA bb ID 0.0.0.0\r\n  IFACE lan AREA bb\r\nEND\r\n";
         std::string receiver;
-        const std::string first = LoadAndWrite(text, nullptr, c.firmware, &receiver);
+        CString xml;
+        const std::string first = LoadAndWrite(text, &xml, c.firmware, &receiver);
         EXPECT_EQ(c.receiver, receiver);
+        // 9.x gets no log setting of a process from the converter: a receiver is named, never dropped.
+        const std::string ignored = "IGNORED: p1: XLOG { Dest " + std::string(c.receiver) +
+                                    " } is not converted; the process keeps the 9.x default log setting.";
+        EXPECT_EQ(*c.receiver != 0, xml.Str().find(ignored) != std::string::npos) << xml.Str();
         const size_t xlog = first.find("  XLOG");
         EXPECT_EQ(c.written, xlog == std::string::npos ? "" : first.substr(xlog, first.find('\n', xlog) + 1 - xlog))
             << OspfPart(first);
