@@ -232,10 +232,36 @@ CString CFWCfgHWMSensor::GetCfgText() const
     return line;
 }
 
+namespace {
+
+// A limit the tokenizer cannot read as a decimal number (an empty limit is "not set").
+bool IsBadLimit(const CString& text)
+{
+    CString trimmed = text;
+    trimmed.Trim();
+    int32_t mantissa = 0;
+    int32_t exponent = 0;
+    return !trimmed.IsEmpty() && !Cfg_ParseDecimal(&mantissa, &exponent, trimmed);
+}
+
+}  // namespace
+
+bool CFWCfgHWMSensor::HasBadLimit() const { return IsBadLimit(m_min) || IsBadLimit(m_max); }
+
 CString CFWCfgHWMSensor::GetXml(int)
 {
-    if (!IsComment())
-        AddCfgMessage(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_HWM_IGNORED));
+    if (IsComment())
+        return CString();
+    AddCfgMessage(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_HWM_IGNORED));
+    // The sensor stays in the 8.x text as read; a limit that is no number is named, not kept silently.
+    if (HasBadLimit()) {
+        CString label;
+        label.Format("HWM: sensor %s %ld", GetTypeText(), static_cast<long>(m_sensor));
+        if (!m_name.IsEmpty())
+            label += " \"" + m_name + "\"";
+        AddCfgMessage(CFGMSG_WARNING, label + ": a MIN or MAX limit is not a number (MIN \"" + m_min + "\", MAX \"" +
+                                          m_max + "\"); the sensor is kept in the 8.x text only.");
+    }
     return CString();
 }
 
@@ -264,6 +290,8 @@ bool CFWCfgHWMSect::Parse()
         sensor->SetEnabled(record.flags);
         sensor->SetMinLimit(FieldText(record.min));
         sensor->SetMaxLimit(FieldText(record.max));
+        if (sensor->HasBadLimit())
+            GetDocument()->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         return sensor;
     });
 }

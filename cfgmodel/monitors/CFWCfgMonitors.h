@@ -80,6 +80,8 @@ public:
     void SetType(uint16_t type) { SetShort(m_type, type); }
     void SetEnabled(uint32_t enabled) { SetDword(m_enabled, enabled); }
     bool IsEnabled() const { return (m_enabled & 1) != 0; }
+    // True when MIN or MAX is set but does not read as a decimal number.
+    bool HasBadLimit() const;
     const CString& GetMinLimit() const { return m_min; }
     void SetMinLimit(const CString& text) { SetString(m_min, text); }
     const CString& GetMaxLimit() const { return m_max; }

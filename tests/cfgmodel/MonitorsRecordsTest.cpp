@@ -76,6 +76,32 @@ TEST_F(MonitorRecords, LinkMonitorHostsThatFindNothingAreKeptAndNamed)
     EXPECT_EQ("No valid network is specified for this link monitor.", std::string(monitor->GetErrorText().Str()));
 }
 
+// A limit that is no number (the real parser refuses it; the fake hands it out): the sensor
+// keeps its text in 8.x, its line is marked and the XML write names it beside the IGNORED note.
+TEST_F(MonitorRecords, SensorLimitsThatAreNoNumberAreKeptAndNamed)
+{
+    CfgHwmSensorRec bad{};
+    std::snprintf(bad.name, sizeof bad.name, "cpu");
+    bad.number = 2;
+    bad.type = 1;
+    std::snprintf(bad.min, sizeof bad.min, "1,50");
+    std::snprintf(bad.max, sizeof bad.max, "80");
+    CfgHwmSensorRec good = bad;
+    good.number = 3;
+    std::snprintf(good.min, sizeof good.min, "1.50");
+    cfgfake::Next().hwmSensors.push_back({CfgOrigin{0, 20}, bad});
+    cfgfake::Next().hwmSensors.push_back({CfgOrigin{0, 21}, good});
+    auto doc = Load();
+    EXPECT_EQ(std::vector<uint32_t>{20}, doc->GetErrorLines());
+    EXPECT_NE(std::string::npos, SectionText(*doc, "HWM", 0).find("SENSOR { Temp 2 NAME \"cpu\" MIN 1,50 MAX 80 "));
+    cfgmodeltest::MessageLog log;
+    SectionText(*doc, "HWM", kXml);
+    EXPECT_NE(std::string::npos, log.all.find("WARNING: HWM: sensor Temp 2 \"cpu\": a MIN or MAX limit is not a number "
+                                              "(MIN \"1,50\", MAX \"80\"); the sensor is kept in the 8.x text only.\n"))
+        << log.all;
+    EXPECT_EQ(std::string::npos, log.all.find("sensor Temp 3")) << log.all;
+}
+
 CfgRemoteRec Remote(const char* kind, const char* iface, const char* network, const char* receiver)
 {
     CfgRemoteRec row{};
