@@ -273,3 +273,13 @@ void CFWCfgItem::ClearComment()
     m_mergedComment.Empty();
     m_commentGroup = 0;
 }
+
+bool CFWCfgItem::IsUniqueInSection()
+{
+    try {
+        return !m_section || m_section->ValidateItem(this);
+    } catch (CFWCfgItemException* e) {
+        delete e;
+        return false;
+    }
+}

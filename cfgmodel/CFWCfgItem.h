@@ -50,6 +50,9 @@ public:
     virtual void OnCommentFlag(int flag);
 
     CFWCfgSect* GetSection() const { return m_section; }
+    // The section's uniqueness check of this entry (true without a section); a check that
+    // throws counts as a clash.
+    bool IsUniqueInSection();
     // The merged comment of the XML pass.
     CString GetComment() const { return m_mergedComment; }
     // The comment attached from the 8.x text (a comment entry's own line).

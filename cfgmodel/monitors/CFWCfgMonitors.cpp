@@ -306,15 +306,7 @@ bool CFWCfgMonitorAlert::Validate()
         SetErrorText(error);
         return false;
     }
-    CFWCfgSect* section = GetSection();
-    bool unique = true;
-    try {
-        unique = !section || section->ValidateItem(this);
-    } catch (CFWCfgItemException* e) {
-        delete e;
-        unique = false;
-    }
-    if (!unique) {
+    if (!IsUniqueInSection()) {
         SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
         return false;
     }

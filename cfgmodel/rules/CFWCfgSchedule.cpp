@@ -312,15 +312,7 @@ bool CFWCfgSchedule::Validate()
         SetErrorText(error);
         return false;
     }
-    CFWCfgSect* section = GetSection();
-    bool unique = true;
-    try {
-        unique = !section || section->ValidateItem(this);
-    } catch (CFWCfgItemException* e) {
-        delete e;
-        unique = false;
-    }
-    if (!unique) {
+    if (!IsUniqueInSection()) {
         SetErrorText(LoadStringFormat(IDS_CFG_NAME_USED_BY_OTHER, static_cast<const char*>(m_name)));
         return false;
     }
