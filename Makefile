@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 CMAKE_GEN := -G Ninja
 
-.PHONY: all run test build configure bench fuzz check-asan check-tsan bootstrap clean
+.PHONY: all run test try build configure bench fuzz check-asan check-tsan bootstrap clean
 
 all: build
 
@@ -23,6 +23,11 @@ run: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The wizard against three simulated gateways in a namespace of its own (scripts/try-wizard);
+# MODE=restore starts them as upgraded gateways with their backup packages.
+try: configure
+	@scripts/try-wizard $(BUILD) $(or $(MODE),upgrade)
 
 bench: bootstrap
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFL_TESTS=OFF -DFL_BENCH=ON >/dev/null
