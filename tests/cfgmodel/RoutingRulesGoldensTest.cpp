@@ -65,4 +65,31 @@ TEST(IPRulesGoldens, TheParserGivesTheGoldensOfReceiversAndRules)
     ExpectGoldens(text, 8660000, "ip-rules", iprulesgolden::WriteRules);
 }
 
+// Comment lines inside a table of its own become comment groups in XML as in the main table:
+// the lines before a route its comment and a group, the line after the last route a group,
+// each merged once (merged twice, a group read "a&#13;&#10;a").
+TEST(RoutingGoldens, CommentsOfATableOfItsOwnAreMergedOnce)
+{
+    auto doc = LoadText(routinggolden::kHead +
+                            "ROUTES\r\n  lan lannet\r\n  # m1\r\n  # m2\r\n  wan 0.0.0.0/0 192.0.2.9\r\n  # m3\r\nEND\r\n"
+                            "ROUTES\r\n  PBRTABLE t1 ORDERING FIRST\r\n  # a\r\n  # b\r\n  wan 0.0.0.0/0 192.0.2.250\r\n"
+                            "  # c\r\nEND\r\n",
+                        8700000);
+    CString out;
+    ASSERT_EQ(1, doc->Write(out, kXml, 3, "2024-05-06 07:08", nullptr));
+    const std::string xml = out.Str();
+    for (const char* piece : {"Gateway=\"192.0.2.9\" Comments=\"m2\" CommentGroup=\"1\" >",
+                              "Gateway=\"192.0.2.250\" Comments=\"b\" CommentGroup=\"3\" >",
+                              "<CommentGroup Description=\"m1\"  />\r\n  <CommentGroup Description=\"m3\" Color=\"B3B3B3\" />\r\n"
+                              "  <CommentGroup Description=\"a\"  />\r\n  <CommentGroup Description=\"c\" Color=\"B3B3B3\" />\r\n"})
+        EXPECT_NE(std::string::npos, xml.find(piece)) << piece << "\n" << xml;
+    EXPECT_EQ(std::string::npos, xml.find("&#13;&#10;")) << xml;
+    // The 8.x text keeps each comment line once.
+    CString text;
+    ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+    EXPECT_NE(std::string::npos, std::string(text.Str()).find("  # a\r\n  # b\r\n  wan  0.0.0.0/0  192.0.2.250\r\n  # c\r\nEND"))
+        << text.Str();
+    FlushCfgMessages();
+}
+
 }  // namespace
