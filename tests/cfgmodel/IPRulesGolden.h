@@ -6,17 +6,14 @@
 
 #include <string>
 
+#include "tests/cfgmodel/RoutingGolden.h"
 #include "tests/cfgmodel/RulesSectionsGolden.h"
 
 namespace iprulesgolden {
 
 // Lines 1 to 24.
 inline const std::string kHead =
-    "IFACES\r\n"
-    "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
-    "  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\n"
-    "  dmz BUILTIN { } 10.1.0.1 10.1.0.255\r\n"
-    "END\r\n"
+    routinggolden::kInterfaces +
     "NETOBJECTS\r\n"
     "  lannet 10.0.0.0/24\r\n"
     "  web 10.1.0.5\r\n"

@@ -10,13 +10,17 @@
 
 namespace routinggolden {
 
-// Lines 1 to 15.
-inline const std::string kHead =
+// The interfaces both heads start with, lines 1 to 5.
+inline const std::string kInterfaces =
     "IFACES\r\n"
     "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
     "  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\n"
     "  dmz BUILTIN { } 10.1.0.1 10.1.0.255\r\n"
-    "END\r\n"
+    "END\r\n";
+
+// Lines 1 to 15.
+inline const std::string kHead =
+    kInterfaces +
     "NETOBJECTS\r\n"
     "  lannet 10.0.0.0/24\r\n"
     "  isp-gw 192.0.2.254\r\n"

@@ -22,19 +22,8 @@ namespace {
 
 using ifacetest::Put;
 
-class RoutingRulesRecords : public ::testing::Test {
+class RoutingRulesRecords : public ifacetest::SectionsFixture {
 protected:
-    void SetUp() override
-    {
-        cfgfake::Reset();
-        FlushCfgMessages();
-    }
-    void TearDown() override
-    {
-        cfgfake::Reset();
-        FlushCfgMessages();
-    }
-
     cfgfake::NextParse& Next() { return cfgfake::Next(); }
 
     // The rows' texts are literals: they outlive every load of a test.
