@@ -637,9 +637,13 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 
 CFWCfgItem* CFWCfg::FindInterface(const char* name)
 {
-    // By index: a lookup that changed the sections would renew the list under the walk.
+    if (!name || !*name)
+        return nullptr;
+    // One hash of the name serves every interface section. By index: a lookup that changed
+    // the sections would renew the list under the walk.
+    const uint32_t hash = CFWCfgSect::NameHash(name);
     for (size_t i = 0; i < GetLookupSections().interfaces.size(); ++i) {
-        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemInherited(name, false))
+        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemHashed(name, hash))
             return found;
     }
     return nullptr;

@@ -795,7 +795,16 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         }
         return nullptr;
     }
-    uint32_t key = FindKey(HashNameKey(name), name);
+    return FindIndexedHashed(name, HashNameKey(name), except, skipAutoCreated);
+}
+
+CFWCfgItem* CFWCfgSect::FindIndexedHashed(const char* name, uint32_t hash, const CFWCfgItem* except,
+                                          bool skipAutoCreated)
+{
+    RefreshIndex();
+    if (!name || !*name)
+        return FindIndexed(name, except, skipAutoCreated);
+    uint32_t key = FindKey(hash, name);
     if (key == kFreeSlot || !m_keys[key].first)
         return nullptr;
     if (!m_chainsOrdered)
@@ -1016,9 +1025,11 @@ CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
 {
     if (!name)
         return nullptr;
+    // The settings have a hundred groups: the name is hashed once for all of them.
+    const uint32_t hash = HashNameKey(name);
     for (const CFWCfgSect* section = this; section; section = alsoParents ? section->m_parent : nullptr) {
         for (CFWCfgSect* subSect : section->m_subSects) {
-            if (CFWCfgItem* found = subSect->FindItem(name))
+            if (CFWCfgItem* found = subSect->FindItemHashed(name, hash))
                 return found;
         }
     }

@@ -81,6 +81,15 @@ public:
     // Raises the duplicate-name error (code 2) on a clash; true otherwise.
     virtual bool CheckUniqueName(CFWCfgItem* entry);
     virtual CFWCfgItem* FindItem(const char* name);
+    // True for a section whose FindItem is the name index's lookup, which a search over many
+    // sub-sections then runs with one hash of the name.
+    virtual bool FindsByIndex() const { return false; }
+    // FindItem with the name's index hash given, for a caller that asks several sections.
+    static uint32_t NameHash(const char* name) { return HashNameKey(name); }
+    CFWCfgItem* FindItemHashed(const char* name, uint32_t hash)
+    {
+        return FindsByIndex() ? FindIndexedHashed(name, hash, nullptr, false) : FindItem(name);
+    }
     // Step 2 of every writer: the section's document joins the list (at the front) when
     // missing. Answers the document being written.
     CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
@@ -224,6 +233,8 @@ private:
     size_t SlotOfLive(size_t index) const;
     void MarkHole(size_t slot);
     CFWCfgItem* FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated);
+    CFWCfgItem* FindIndexedHashed(const char* name, uint32_t hash, const CFWCfgItem* except,
+                                  bool skipAutoCreated);
     void OnNameStored(CFWCfgItem* entry, const CString& oldName);
 
     uint32_t m_flags = kInitValue;
