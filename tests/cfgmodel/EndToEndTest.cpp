@@ -47,6 +47,12 @@ constexpr FixtureFile kFixtures[] = {
     {"ospf.cfg", false},
     // Its certificate and key files are embedded in the XML.
     {"certificates.cfg", false, "certificates"},
+    // Services, schedules, pipes and every kind of rule, a rule table, monitored routes,
+    // log receivers and remote management; its cards carry cluster addresses.
+    {"office.cfg", false},
+    // The same with quotes, markup, comment dashes, control characters and bytes above 127 in
+    // its comments, rule names, exception comments and community strings.
+    {"office-hostile.cfg", false},
 };
 
 std::string FolderOf(const FixtureFile& fixture)

@@ -56,6 +56,9 @@ std::vector<AcceptanceRow> Build() {
     // Dynamic routing policies, remote management of every mode, monitors, sensors and alerts.
     add("model fixture monitors", "cfgmodel/fixtures/monitors.cfg", all);
     add("model fixture monitors on 8.90", "cfgmodel/fixtures/monitors.cfg", {Role::alone}, false, 0, 8900000);
+    // Services, schedules, pipes, access rules, every kind of IP rule and a rule table, monitored
+    // routes, log receivers and remote management, on a card set with cluster addresses.
+    add("model fixture office", "cfgmodel/fixtures/office.cfg", all);
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
@@ -118,6 +121,13 @@ std::vector<AcceptanceRow> Build() {
                             hostile ? "cfgmodel/fixtures/userauth-hostile.cfg" : "cfgmodel/fixtures/userauth.cfg",
                             gateway, hostile ? "userauth-hostile.report" : "userauth.report", false, true, false,
                             true});
+        }
+    }
+    // The office with hostile texts: its rule names are no identifiers, so those rules are disabled.
+    for (Role role : {Role::alone, Role::master}) {
+        for (bool defaults : {false, true}) {
+            rows.push_back({"model fixture office-hostile", "cfgmodel/fixtures/office-hostile.cfg",
+                            Gateway(role, defaults), "office-hostile.report", false, true, false, true});
         }
     }
     // The gateway's name becomes the document's, and must be an identifier.

@@ -1124,7 +1124,9 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
 
 // The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
 // stand-alone, with default advanced settings, as cluster master and slave) load as documents.
-// The one refusal allowed is the PPPoE tunnel of a cluster member, which 9.x does not support.
+// The refusals allowed: the PPPoE tunnel of a cluster member, which 9.x does not support; the
+// management key of a cluster member (the goldens' test key is shorter than 9.x wants); and the
+// names of the hostile fixtures that are no identifiers.
 TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
@@ -1132,20 +1134,34 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     }
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
     int loaded = 0;
+    std::set<std::string> names;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
         const std::string name = file.path().filename().string();
         if (file.path().extension() != ".xml") {
             continue;
         }
         const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
+        const bool hostile = name.find("-hostile") != std::string::npos;
         for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
-            if (!(member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos)) {
+            const bool allowed =
+                (member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos) ||
+                // The goldens carry a 128-bit test key; a cluster master's management wants 512.
+                (member && problem.find("DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key)") !=
+                               std::string::npos) ||
+                // The hostile fixtures' rule names are no identifiers on purpose.
+                (hostile && problem.find("InvalidIdentifier(") != std::string::npos);
+            if (!allowed) {
                 ADD_FAILURE() << problem;
             }
         }
         ++loaded;
+        names.insert(name);
     }
     EXPECT_GE(loaded, 12);
+    // The whole-configuration fixtures of subsystems 9 and 10 are among them.
+    for (const char* name : {"office.xml", "office-master.xml", "office-slave.xml", "office-hostile.xml"}) {
+        EXPECT_EQ(1u, names.count(name)) << name;
+    }
     // The user-authentication goldens of tests/cfgmodel/golden/ load as well. Their HTTP and
     // HTTPS login rules are refused while the web interface keeps ports 80 and 443 (an HTML
     // folder no banner set answers is named with it); nothing else.
