@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "IoFixture.h"
+#include "ReportTexts.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgMessages.h"
@@ -249,17 +250,16 @@ TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
         EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
     }
 
-    // 8.x: nothing of the sections is written, and the warnings wait for the next XML write,
-    // once each however many 8.x writes come before it.
+    // 8.x: nothing of the sections is written; each write hands its warning to the sink and
+    // leaves nothing pending for the next XML write.
     for (int pass = 0; pass < 2; ++pass) {
+        cfgmodeltest::MessageLog sink;
         CString text;
         ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
         EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULE_TABLES\r\n"));
+        EXPECT_EQ("WARNING: " + tables + "\n", sink.all);
+        EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
     }
-    std::vector<std::string> pending;
-    for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
-        pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{tables}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)

@@ -53,6 +53,9 @@ constexpr FixtureFile kFixtures[] = {
     // The same with quotes, markup, comment dashes, control characters and bytes above 127 in
     // its comments, rule names, exception comments and community strings.
     {"office-hostile.cfg", false},
+    // Policy-based routing tables and rules, two OSPF processes, dynamic routing policies,
+    // IGMP rules and settings, link monitors.
+    {"routing.cfg", false},
 };
 
 std::string FolderOf(const FixtureFile& fixture)

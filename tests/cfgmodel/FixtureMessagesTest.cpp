@@ -39,6 +39,7 @@ struct Fixture {
 constexpr Fixture kFixtures[] = {
     {"office.cfg", 0x11, 8700000, 0x102},
     {"office-hostile.cfg", 0x11, 8700000, 0x102},
+    {"routing.cfg", 0x11, 8700000, 0x102},
 };
 
 std::unique_ptr<CFWCfg> Load(const Fixture& fixture, const std::string& text, std::string& failure)

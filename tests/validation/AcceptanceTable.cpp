@@ -59,6 +59,9 @@ std::vector<AcceptanceRow> Build() {
     // Services, schedules, pipes, access rules, every kind of IP rule and a rule table, monitored
     // routes, log receivers and remote management, on a card set with cluster addresses.
     add("model fixture office", "cfgmodel/fixtures/office.cfg", all);
+    // Policy-based routing, two OSPF processes with keys, dynamic routing policies, IGMP rules and
+    // settings, link monitors.
+    add("model fixture routing", "cfgmodel/fixtures/routing.cfg", all);
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);

@@ -744,14 +744,15 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 }
 
 // Every converted text of the acceptance table, with the values it writes: each attribute finds
-// its property and passes its check; the one value refused is the seeded gateway name that is
-// not an identifier.
+// its property and passes its check; the values refused are the seeded gateway name that is
+// not an identifier and the hostile fixtures' names that are none.
 TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
     fltest::TempDir dir;
     std::vector<std::string> files;
     std::vector<std::string> labels;
     std::vector<std::vector<std::string>> expected;
+    std::vector<bool> hostile;  // names that are no identifiers on purpose
     std::set<std::string> seen;
     for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
         std::string failure;
@@ -763,6 +764,7 @@ TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
             labels.push_back(std::string(row.label) + " (" + row.file + ", write flags " +
                              std::to_string(row.gateway.writeFlags) + ")");
             fltest::WriteFile(files.back(), xml);
+            hostile.push_back(std::string(row.file).find("-hostile.cfg") != std::string::npos);
             const std::string& name = row.gateway.gatewayName;
             expected.push_back({});
             if (name.find(' ') != std::string::npos) {
@@ -793,7 +795,13 @@ for path in sys.argv[1:]:
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(CoverageProblems(ReadInventory(byFile[files[i]])), expected[i]) << labels[i];
+        std::vector<std::string> problems = CoverageProblems(ReadInventory(byFile[files[i]]));
+        if (hostile[i]) {
+            std::erase_if(problems, [](const std::string& problem) {
+                return problem.find("fails the check: InvalidIdentifier(") != std::string::npos;
+            });
+        }
+        EXPECT_EQ(problems, expected[i]) << labels[i];
     }
 }
 
@@ -1159,7 +1167,8 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     }
     EXPECT_GE(loaded, 12);
     // The whole-configuration fixtures of subsystems 9 and 10 are among them.
-    for (const char* name : {"office.xml", "office-master.xml", "office-slave.xml", "office-hostile.xml"}) {
+    for (const char* name : {"office.xml", "office-master.xml", "office-slave.xml", "office-hostile.xml",
+                             "routing.xml", "routing-master.xml", "routing-slave.xml"}) {
         EXPECT_EQ(1u, names.count(name)) << name;
     }
     // The user-authentication goldens of tests/cfgmodel/golden/ load as well. Their HTTP and
