@@ -5,6 +5,7 @@
 // sheet page by page. Reboot and retry waits pass on the injected clock; the test waits on the
 // pages and on the simulators' journals (the real-time guard only stops a broken test).
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -69,6 +70,7 @@ enum : int {
     kFirmwarePage = 8,
     kUploadPage = 9,
     kVerifyPage = 10,
+    kRestorePage = 3,   // restore road
 };
 
 constexpr time_t kNoon = 1797249600;   // 2026-12-14 12:00:00 UTC
@@ -568,30 +570,84 @@ void ExpectPrivateTree(const std::string& folder) {
     }
 }
 
-void UpgradeStandAlone() {
-    World world;
-    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
-    Files served = ServedFiles();
-    gw1.ServeFiles(served);
-    ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00"));
-    UpgradeSeen seen;
-    RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "gw1", &seen); });
-    gw1.Stop();
-    if (::testing::Test::HasFatalFailure()) return;
+// Entries of a package as the independent reader lists them: name → SHA-1 (hex) and size.
+std::vector<std::pair<std::string, std::string>> PackageEntries(const std::string& package) {
+    const fltest::CommandResult r =
+        fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "read", package});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("checksum ok"), std::string::npos) << r.out;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::smatch match;
+    static const std::regex entry(R"(entry 0 (\S+) (\d+) ([0-9a-f]{40}))");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry); it != std::sregex_iterator(); ++it)
+        entries.emplace_back((*it)[1].str(), (*it)[3].str() + " " + (*it)[2].str());
+    return entries;
+}
 
+std::string Sha1Size(const std::string& bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
+    return fltest::ToHex(md, n) + " " + std::to_string(bytes.size());
+}
+
+// Files in the order the program lists a folder: ASCII case folded.
+void ListingOrder(std::vector<std::pair<std::string, std::string>>& files) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const int folded = CString(a.first.c_str()).CompareNoCase(b.first.c_str());
+        return folded != 0 ? folded < 0 : a.first < b.first;
+    });
+}
+
+// The journal's index of the first line that starts with the word; npos when none.
+size_t FirstLine(const std::vector<std::string>& journal, const std::string& word, size_t from = 0) {
+    for (size_t i = from; i < journal.size(); ++i)
+        if (journal[i].rfind(word + " ", 0) == 0) return i;
+    return std::string::npos;
+}
+size_t LastLine(const std::vector<std::string>& journal, const std::string& word) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].rfind(word + " ", 0) == 0) last = i;
+    return last;
+}
+
+// The secrets of a run that no day's log or journal may show.
+void ExpectNoSecrets(const World& world, const std::vector<const GatewayProcess*>& gateways,
+                     const std::vector<std::string>& more) {
+    std::vector<std::string> secrets = {kPassword, kUserPassword};
+    for (const Keys* keys : {&World::kGw1, &World::kMaster, &World::kSlave})
+        for (const std::string* key : {&keys->fwE, &keys->fwH, &keys->pingE, &keys->pingH}) secrets.push_back(*key);
+    secrets.insert(secrets.end(), more.begin(), more.end());
+    const std::string day = world.DayLog();
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(day.find(secret), std::string::npos) << "the day's log shows " << secret;
+        for (const GatewayProcess* gw : gateways)
+            EXPECT_EQ(fltest::ReadFile(gw->JournalPath()).find(secret), std::string::npos)
+                << gw->Name() << "'s journal shows " << secret;
+    }
+}
+
+// What the upgrade road of one gateway leaves: the package the independent reader accepts
+// holding what the gateway served, the uploads, core.cfg, the entry file and the opener.
+void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& served, const UpgradeSeen& seen,
+                  const char* role) {
+    const std::string folder = world.BackupFolder(gw.Name());
     EXPECT_EQ(seen.accessBox,
               "HTTP Authentication (User Authentication rule 0: 'webauth') will collide with WebUI port 80\r\n"
               "Please select another port for HTTP");
-    const std::string folder = world.BackupFolder("gw1");
-    // The backup package: read by the independent reader, holding what the gateway served.
-    const fltest::CommandResult read = fltest::RunCommand(
-        {fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "read", folder + "/gw1.pkg"});
-    ASSERT_EQ(read.exitCode, 0) << read.err;
-    EXPECT_NE(read.out.find("checksum ok"), std::string::npos) << read.out;
+    const std::string package = folder + "/" + gw.Name() + ".pkg";
+    std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
+    for (const auto& [name, bytes] : served) {
+        const std::string stored = name == "FIREWALL_CFG" ? "fwcore.cfg" : name;
+        const auto found = std::find_if(packaged.begin(), packaged.end(), [&](const auto& e) { return e.first == stored; });
+        ASSERT_NE(found, packaged.end()) << stored << " is not in the backup package";
+        EXPECT_EQ(found->second, Sha1Size(bytes)) << stored;
+    }
 
     // The uploads: core.cfg as the backup folder holds it, then the package's files (and the
-    // device file) in listing order, the reboot after the last.
-    const Files uploaded = gw1.Uploaded();
+    // device file) in listing order, the reboot after the last; nothing before the package.
+    const Files uploaded = gw.Uploaded();
     ASSERT_FALSE(uploaded.empty());
     EXPECT_EQ(uploaded[0].first, "core.cfg");
     const std::string core = fltest::ReadFile(folder + "/core.cfg");
@@ -599,17 +655,12 @@ void UpgradeStandAlone() {
     Files expected = kPackageFiles;
     if (std::filesystem::exists(folder + "/device.cfg"))
         expected.emplace_back("device.cfg", fltest::ReadFile(folder + "/device.cfg"));
-    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
-        return CString(a.first.c_str()).CompareNoCase(b.first.c_str()) < 0;
-    });
-    EXPECT_EQ(Files(uploaded.begin() + 1, uploaded.end()), expected) << "uploaded " << ::testing::PrintToString(Names(uploaded));
-    const std::vector<std::string> journal = gw1.Journal();
-    size_t lastUpload = 0, restart = 0;
-    for (size_t i = 0; i < journal.size(); ++i) {
-        if (journal[i].rfind("upload ", 0) == 0) lastUpload = i;
-        if (journal[i].rfind("restart ", 0) == 0 && restart == 0) restart = i;
-    }
-    EXPECT_GT(restart, lastUpload) << "the reboot follows the last upload";
+    ListingOrder(expected);
+    EXPECT_EQ(Files(uploaded.begin() + 1, uploaded.end()), expected)
+        << "uploaded " << ::testing::PrintToString(Names(uploaded));
+    const std::vector<std::string> journal = gw.Journal();
+    EXPECT_NE(FirstLine(journal, "restart"), std::string::npos);
+    EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
 
     // core.cfg: well-formed, each page's fragment once, the authentication rule, the console.
     EXPECT_EQ(fltest::XmlProblems(core), "");
@@ -633,28 +684,113 @@ void UpgradeStandAlone() {
     EXPECT_NE(text.out.find("Public-Key: (2048 bit)"), std::string::npos);
 
     // The entry file says the new version; the web interface opened at the new port.
-    EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "9.00.00");
-    EXPECT_EQ(world.Opened(), "https://" + std::string(fltest::kNamespaceTestAddress) + ":4443" + std::string(1, '\0'));
+    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "9.00.00");
+    EXPECT_EQ(world.Opened(), "https://" + gw.Address() + ":4443" + std::string(1, '\0'));
 
-    // Nothing lost, nothing told.
-    ExpectPrivateTree(world.ds_.path() + "/backup");
     const std::string day = world.DayLog();
-    EXPECT_NE(day.find("=============== APPLICATION CLOSED"), std::string::npos);
+    EXPECT_NE(day.find(std::string("Entry Type: \"") + role + "\"."), std::string::npos) << role;
     // An empty validation report: nothing between its two lines.
-    const size_t validating = day.find("START validating configuration");
-    const size_t validated = day.find("END validating configuration");
+    const size_t validating = day.rfind("START validating configuration");
+    const size_t validated = day.rfind("END validating configuration");
     ASSERT_LT(validating, validated);
     EXPECT_EQ(apptest::CountOf(day.substr(validating, validated - validating), "\r\r\n"), 1u)
         << day.substr(validating, validated - validating);
-    std::string journalText = fltest::ReadFile(gw1.JournalPath());
     ASSERT_GT(seen.privateKey.size(), 1000u);
-    for (const std::string& secret :
-         {std::string(kPassword), std::string(kUserPassword), seen.privateKey.substr(0, 40),
-          seen.privateKey.substr(seen.privateKey.size() / 2, 40), World::kGw1.fwE, World::kGw1.fwH, World::kGw1.pingE,
-          World::kGw1.pingH}) {
-        EXPECT_EQ(day.find(secret), std::string::npos) << secret;
-        EXPECT_EQ(journalText.find(secret), std::string::npos) << secret;
+}
+
+// The restore road of a datasource entry whose backup package the gateway page finds.
+void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const std::string& package) {
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
+    Pump();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+    CGatewayEntry* entry = DatasourceEntry(entryName);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(PingedUp(entry));
+    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(choice, nullptr);
+    sheet.NotifyEntryChanged(entry);
+    Pump();
+    ClickRow(*choice, entryName);
+    EXPECT_EQ(choice->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+    auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0 || restore->GetPhase() == 4; },
+                             "the restore ends", world.clock_));
+    ASSERT_EQ(restore->GetErrorCount(), 0) << RowLogs(*restore, restore->GetTasks());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZFINISH));
+    sheet.OnButton(ID_WIZFINISH);
+    Pump();
+}
+
+// Every file of the backup package went back byte for byte in listing order, the reboot after
+// the last, and the entry file says the old version again.
+void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package) {
+    std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
+    ListingOrder(packaged);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& [name, bytes] : gw.Uploaded()) sent.emplace_back(name, Sha1Size(bytes));
+    EXPECT_EQ(sent, packaged);
+    const std::vector<std::string> journal = gw.Journal();
+    EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
+    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "8.90.00");
+}
+
+// The stand-alone gateway upgraded from the datasource, then restored from the package that
+// upgrade made: the gateway comes back as 9.00.00, and after the restore as 8.90.00.
+void UpgradeThenRestore() {
+    World world;
+    const Files served = ServedFiles();
+    UpgradeSeen seen;
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(served);
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00"));
+        RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "gw1", &seen); });
+        if (::testing::Test::HasFatalFailure()) return;
+        CheckUpgrade(world, gw1, served, seen, "Stand-alone");
+        ExpectNoSecrets(world, {&gw1}, {seen.privateKey.substr(0, 40), seen.privateKey.substr(seen.privateKey.size() / 2, 40)});
     }
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string package = world.BackupFolder("gw1") + "/gw1.pkg";
+    const std::string packageBytes = fltest::ReadFile(package);
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw1.Start(World::kGw1, "9.00.00", "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveRestore(sheet, world, "gw1", package); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw1, package);
+    EXPECT_EQ(fltest::ReadFile(package), packageBytes) << "the restore leaves the package as it was";
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+    const std::string day = world.DayLog();
+    EXPECT_EQ(apptest::CountOf(day, "=============== APPLICATION CLOSED"), 2u);
+    ExpectNoSecrets(world, {&gw1}, {seen.privateKey.substr(0, 40)});
+}
+
+// The master and then the slave of a cluster, each against its own simulator; the other
+// member's simulator receives no upload meanwhile.
+void UpgradeClusterMembers() {
+    World world;
+    const Files served = ServedFiles();
+    GatewayProcess m1("m1", fltest::kNamespaceMasterAddress), s1("s1", fltest::kNamespaceSlaveAddress);
+    m1.ServeFiles(served);
+    s1.ServeFiles(served);
+    ASSERT_TRUE(m1.Start(World::kMaster, "8.90.00", "9.00.00"));
+    ASSERT_TRUE(s1.Start(World::kSlave, "8.90.00", "9.00.00"));
+    UpgradeSeen master, slave;
+    RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "m1", &master); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckUpgrade(world, m1, served, master, "HA Master");
+    EXPECT_TRUE(s1.Lines("upload").empty()) << "the slave got an upload during the master's run";
+    const size_t masterUploads = m1.Lines("upload").size();
+    unlink(world.bin_.file("opened").c_str());
+    RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "s1", &slave); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckUpgrade(world, s1, served, slave, "HA Slave");
+    EXPECT_EQ(m1.Lines("upload").size(), masterUploads) << "the master got an upload during the slave's run";
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+    ExpectNoSecrets(world, {&m1, &s1}, {master.privateKey.substr(0, 40), slave.privateKey.substr(0, 40)});
 }
 
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
@@ -667,6 +803,7 @@ void InNamespace(void (*body)()) {
     EXPECT_EQ(run, fltest::NamespaceRun::passed) << why;
 }
 
-TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasource) { InNamespace(UpgradeStandAlone); }
+TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasourceAndRestoresIt) { InNamespace(UpgradeThenRestore); }
+TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(UpgradeClusterMembers); }
 
 }  // namespace
