@@ -3,7 +3,7 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 CMAKE_GEN := -G Ninja
 
-.PHONY: all run test build configure bench fuzz check-asan check-tsan bootstrap clean
+.PHONY: all run test try screenshots build configure bench fuzz check-asan check-tsan bootstrap clean
 
 all: build
 
@@ -23,6 +23,17 @@ run: configure
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The wizard against three simulated gateways in a namespace of its own (scripts/try-wizard);
+# MODE=restore starts them as upgraded gateways with their backup packages.
+try: configure
+	@scripts/try-wizard $(BUILD) $(or $(MODE),upgrade)
+
+# Every page of both roads and the manual page as PNG files in docs/screenshots/.
+screenshots: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target app_screenshots
+	@rm -f docs/screenshots/*.png
+	@scripts/screenshots $(BUILD)/tests/app/app_screenshots docs/screenshots
 
 bench: bootstrap
 	@cmake -S . -B build-bench $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DFL_TESTS=OFF -DFL_BENCH=ON >/dev/null

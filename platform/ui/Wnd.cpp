@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QStyleFactory>
 #include <QVariant>
 
@@ -362,6 +363,14 @@ void CWnd::UpdateWindow() {
 void CWnd::RedrawWindow() { UpdateWindow(); }
 
 void CWnd::GetClientRect(LPRECT rect) const {
+    // A list or edit not shown yet has not laid out its viewport (Qt does that on the resize
+    // event it sends at the first show): lay it out now, so a page's OnInitDialog measures the
+    // control at its size, as it does on a page shown before.
+    if (QWidget* own = Widget(); own && qobject_cast<QAbstractScrollArea*>(own) &&
+                                 own->testAttribute(Qt::WA_PendingResizeEvent)) {
+        QResizeEvent resize(own->size(), QSize());
+        QCoreApplication::sendEvent(own, &resize);
+    }
     QWidget* w = Widget() ? PaintTarget(Widget()) : nullptr;
     *rect = w ? RECT{0, 0, w->width(), w->height()} : RECT{0, 0, 0, 0};
 }

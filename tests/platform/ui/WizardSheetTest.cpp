@@ -164,6 +164,33 @@ TEST_F(WizardSheetTest, RemovedAndReaddedPageIsInitialisedAgain) {
     EXPECT_TRUE(Shows(&second));
 }
 
+// A page measures its controls in OnInitDialog (the task lists size their columns so), also a
+// page created hidden on Next: a list's client width is laid out before its first show.
+TEST_F(WizardSheetTest, APageMeasuresItsListAtItsSizeBeforeItIsShown) {
+    struct MeasuringPage : RecordingPage {
+        using RecordingPage::RecordingPage;
+        CRect atInit;
+        BOOL OnInitDialog() override {
+            GetDlgItem(1006)->GetClientRect(&atInit);
+            return RecordingPage::OnInitDialog();
+        }
+    };
+    CPropertySheet sheet("Measure");
+    RecordingPage first(uitest::kPlainPage);
+    MeasuringPage second(uitest::kFormPage);
+    sheet.AddPage(&first);
+    sheet.AddPage(&second);
+    ASSERT_TRUE(sheet.Create());
+    sheet.OnButton(ID_WIZNEXT);
+    Pump();
+    ASSERT_TRUE(Shows(&second));
+    CRect shown;
+    second.GetDlgItem(1006)->GetClientRect(&shown);
+    EXPECT_GT(shown.Width(), 200);
+    // The width is what the columns are sized by (the header row takes its height on the show).
+    EXPECT_EQ(second.atInit.Width(), shown.Width());
+}
+
 TEST_F(WizardSheetTest, RemovingTheActivePageShowsAnother) {
     CPropertySheet sheet("Remove active");
     RecordingPage first(uitest::kPlainPage), second(uitest::kPlainPage);
