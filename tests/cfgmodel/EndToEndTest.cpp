@@ -303,6 +303,45 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
     }
 }
 
+// Firmware 8.66, the last before receivers carry severity filters and message exceptions: the
+// receivers of the fixtures that have them are written without either, in both outputs, and
+// the 8.x text is still a fixed point. Goldens as reviewed, as above.
+TEST_F(EndToEnd, ReceiversBeforeTheirFiltersMatchTheReviewedGoldens)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    const Gateway gateway = {0x11, 8660000};
+    for (const char* fixture : {"gateway.cfg"}) {
+        std::string base(fixture);
+        base.erase(base.rfind('.'));
+        std::string failure;
+        auto doc = LoadFor(gateway, Fixture(fixture), failure);
+        ASSERT_TRUE(doc) << failure;
+        for (int flags : {0, 0x102}) {
+            const std::string file = base + (flags ? "-8.66.xml" : "-8.66.cfg");
+            SCOPED_TRACE(file);
+            CString out;
+            int recheck = -1;
+            ASSERT_EQ(1, doc->Write(out, flags, 4, kDate, flags ? nullptr : &recheck));
+            if (!flags) {
+                EXPECT_EQ(1, recheck) << doc->GetParserOutput();
+                auto again = LoadFor(gateway, out.Str(), failure);
+                ASSERT_TRUE(again) << failure;
+                CString second;
+                ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
+                EXPECT_EQ("", FirstDifference(out.Str(), second.Str()));
+            } else {
+                ExpectSoundXml(out.Str());
+            }
+            if (update)
+                fltest::WriteFile(folder + file, out.Str());
+            else
+                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
+                    << "FL_UPDATE_GOLDENS=1 writes it anew";
+        }
+    }
+}
+
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
 // users, OSPF and log receivers among them: most of them have no converter class yet.
 constexpr const char* kWholeGateway = "whole-gateway.cfg";
