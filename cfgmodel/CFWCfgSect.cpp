@@ -1124,15 +1124,16 @@ int CFWCfgSect::AttachComments(CFWCfgItem* entry, int32_t line, CString& text, i
     return rowIndex;
 }
 
-int CFWCfgSect::AttachTrailingComments(CFWCfgItem* lastEntry, int index)
+int CFWCfgSect::AttachTrailingComments(CFWCfgItem* lastEntry, int index, size_t limit)
 {
     if (!lastEntry || index == 0)
         return 0;
-    return AddCommentItems(lastEntry, index, false) ? 1 : 0;
+    return AddCommentItems(lastEntry, index, false, limit) ? 1 : 0;
 }
 
-bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
+bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, size_t limit)
 {
+    limit = std::min(limit, kMaxCommentItems);
     if (rowIndex <= 0 || !m_document)
         return false;
     if (!WantsComments())
@@ -1147,11 +1148,11 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
     if (before) {
         if (!entries[rowIndex - 1].text)
             return false;  // the row has no comment: nothing before it either
-        for (int i = rowIndex - 2; i >= 0 && entries[i].text && lines.size() < kMaxCommentItems; --i)
+        for (int i = rowIndex - 2; i >= 0 && entries[i].text && lines.size() < limit; --i)
             lines.push_back(entries[i].text);
     } else {
         for (uint32_t i = static_cast<uint32_t>(rowIndex) + 1;
-             i < index->count && entries[i].text && lines.size() < kMaxCommentItems; ++i)
+             i < index->count && entries[i].text && lines.size() < limit; ++i)
             lines.push_back(entries[i].text);
     }
     if (lines.empty())

@@ -164,8 +164,9 @@ public:
     // Comment lines of the parsed 8.x text (see the definitions for the answers).
     int GetCommentLines(int32_t line, CString& text, int startIndex);
     int AttachComments(CFWCfgItem* entry, int32_t line, CString& text, int startIndex);
-    int AttachTrailingComments(CFWCfgItem* lastEntry, int index);
-    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before);
+    // `limit` caps the comment lines taken (a block whose next row claims the last of them).
+    int AttachTrailingComments(CFWCfgItem* lastEntry, int index, size_t limit = SIZE_MAX);
+    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, size_t limit = SIZE_MAX);
     int AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex);
     // Writes the comment line of an entry (8.x) or hands its comment group to the
     // auto-created objects (XML); true for a comment entry, which writes nothing else.

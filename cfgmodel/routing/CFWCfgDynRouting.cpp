@@ -63,8 +63,9 @@ CString IfaceNames(const CFWCfgIfaceRefList& list)
 
 void AppendEntryEnd(std::string& xml, const CFWCfgItem* entry)
 {
-    if (!entry->GetComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", entry->GetComment());
+    // The row's own comment (GetComment is the merged text of comment entries, escaped).
+    if (!entry->GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", entry->GetOwnComment());
     AppendXmlEntryState(xml, entry);
     xml += "/>\r\n";
 }
