@@ -295,7 +295,7 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
 }
 
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
-// users, OSPF and log receivers among them: most of them have no converter class yet.
+// users, OSPF and log receivers among them.
 constexpr const char* kWholeGateway = "whole-gateway.cfg";
 constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authentication, XAUTH
 
@@ -338,8 +338,9 @@ TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
     }
 }
 
-// The check sees a loss: without the stand-ins' warnings the sections they hold fail, each
-// with its count; and the whole gateway gives every counted section records to lose.
+// The whole gateway gives every counted section records to lose, and every section keeps
+// them with no message at all. The check sees a loss: a section taken out of the document
+// after the load is named with its count, and a WARNING giving the difference answers it.
 TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
 {
     const std::string text = Fixture(kWholeGateway);
@@ -360,7 +361,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     const std::map<std::string, uint32_t> expected = {
         {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 3}, {"PBR_TABLES", 2}, {"SERVICES", 7},
         {"SCHEDULES", 2},  {"LOGHOSTS", 3},    {"OSPF", 7},   {"USERDBLIST", 3}, {"IFACES", 3},
-        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1},
+        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1}, {"LINKMON", 1},
     };
     for (const auto& [section, count] : counts) {
         auto it = expected.find(section);
@@ -368,17 +369,21 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
             EXPECT_EQ(it->second, count) << section;
         }
     }
-    // No messages: every stand-in that received records fails, nothing else.
-    const std::vector<std::string> lost = fltest::LostRecordSections(text, *doc, "");
     std::string sections;
-    for (const std::string& line : lost)
+    for (const std::string& line : fltest::LostRecordSections(text, *doc, ""))
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("", sections);
-    for (const std::string& line : lost) {
-        if (line.rfind("RULES:", 0) == 0) {
-            EXPECT_EQ("RULES: 8 records in the input, 0 in the model's 8.x text, and no WARNING \"RULES: 8 ...\"", line);
-        }
-    }
+
+    CFWCfgSect* monitors = doc->FindSection("LINKMON");
+    ASSERT_NE(nullptr, monitors);
+    doc->DetachSection(monitors);
+    delete monitors;
+    EXPECT_EQ((std::vector<std::string>{
+                  "LINKMON: 1 records in the input, 0 in the model's 8.x text, and no WARNING \"LINKMON: 1 ...\""}),
+              fltest::LostRecordSections(text, *doc, ""));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 1 entries left out.\n"));
+    EXPECT_EQ(1u, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 2 entries left out.\n").size())
+        << "a warning of another count does not answer the loss";
 }
 
 }  // namespace
