@@ -32,7 +32,7 @@ struct FixtureGateway {
 constexpr uint32_t kBase = 0x100011;  // VPN, user authentication, X86
 constexpr FixtureGateway kGateways[] = {
     {"vpn-hub.cfg", kBase | 0x20 | 0x40 | 0x80 | 0x100},
-    {"vpn-hub-hostile.cfg", kBase | 0x20 | 0x80 | 0x100 | 0x1000},
+    {"vpn-hub-hostile.cfg", kBase | 0x20 | 0x40 | 0x80 | 0x100 | 0x1000},
 };
 
 uint32_t CapabilitiesOf(const std::string& fixture) {
