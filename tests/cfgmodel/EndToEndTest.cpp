@@ -7,6 +7,7 @@
 // run this test with FL_UPDATE_GOLDENS=1 to write them anew, then review the diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -36,6 +37,9 @@ struct FixtureFile {
     const char* name;
     bool clusterOnly;  // its VLAN lines carry cluster addresses, which the parser takes only with HA
     const char* folder = "";  // the datasource folder, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t moreCapabilities = 0;  // added to every gateway it runs on (user authentication, XAUTH, ALGs...)
+    const char* idsGroupFile = "";  // the IDS signature groups, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t firmwareFrom = 0;  // the oldest firmware whose parser takes its sections (older: not run)
 };
 
 constexpr FixtureFile kFixtures[] = {
@@ -47,11 +51,26 @@ constexpr FixtureFile kFixtures[] = {
     {"ospf.cfg", false},
     // Its certificate and key files are embedded in the XML.
     {"certificates.cfg", false, "certificates"},
+    // A VPN hub: every IPSEC line kind of IKEv1 with XAUTH, RADIUS servers, user databases and
+    // rules of every agent (web login, HTTPS login, XAUTH and RADIUS capabilities).
+    // From 8.60 on: user databases, config mode and dead-peer detection are younger.
+    {.name = "vpn-hub.cfg", .clusterOnly = false, .folder = "certificates", .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100,
+     .firmwareFrom = 8600000},
+    // Its IKEv2 twin (remote-ID keys, EAP) with quotes, '<', '&', "--", control characters and
+    // bytes above 127 in every text the grammar lets them into.
+    {.name = "vpn-hub-hostile.cfg", .clusterOnly = false, .folder = "certificates",
+     .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100 | 0x1000, .firmwareFrom = 8600000},
 };
 
 std::string FolderOf(const FixtureFile& fixture)
 {
     return *fixture.folder ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.folder : std::string();
+}
+
+std::string IdsGroupFileOf(const FixtureFile& fixture)
+{
+    return *fixture.idsGroupFile ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.idsGroupFile
+                                 : std::string();
 }
 
 struct Gateway {
@@ -85,6 +104,18 @@ std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text,
         failure = doc->GetParserOutput().Str();
         return nullptr;
     }
+    return doc;
+}
+
+// The text into a document of the gateway with the fixture's own capabilities, folder and
+// IDS group file.
+std::unique_ptr<CFWCfg> LoadFor(const FixtureFile& fixture, Gateway gateway, const std::string& text,
+                                std::string& failure)
+{
+    gateway.capabilities |= fixture.moreCapabilities;
+    auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+    if (doc && *fixture.idsGroupFile)
+        doc->SetIdsGroupFile(IdsGroupFileOf(fixture).c_str());
     return doc;
 }
 
@@ -167,18 +198,18 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
         ASSERT_FALSE(text.empty()) << fixture.name;
         for (const Gateway& gateway : Gateways()) {
             bool ha = gateway.capabilities & 0x2;
-            if (fixture.clusterOnly && !ha)
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
                 continue;
             SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
                                             << " firmware " << gateway.firmware);
             std::string failure;
-            auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             CString first;
             int recheck = -1;
             ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
             EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-            auto again = LoadFor(gateway, first.Str(), failure, FolderOf(fixture));
+            auto again = LoadFor(fixture, gateway, first.Str(), failure);
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
@@ -228,12 +259,12 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
         std::string base(fixture.name);
         base.erase(base.rfind('.'));
         for (const Output& output : outputs) {
-            if (fixture.clusterOnly && !(output.capabilities & 0x2))
+            if ((fixture.clusterOnly && !(output.capabilities & 0x2)) || output.firmware < fixture.firmwareFrom)
                 continue;
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, {output.capabilities, output.firmware}, Fixture(fixture.name), failure);
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
@@ -294,6 +325,75 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
     }
 }
 
+// Each conversion message whole, as the sheet's sink receives it.
+class MessageList : public ICfgMessageSink {
+public:
+    MessageList() { SetCfgMessageSink(this); }
+    ~MessageList() override { SetCfgMessageSink(nullptr); }
+    void OnConvertMessage(const char* text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+// The XML's comments that carry a conversion message, each from "<!-- " to " -->".
+std::vector<std::string> MessageComments(const std::string& xml)
+{
+    std::vector<std::string> comments;
+    for (size_t at = xml.find("<!-- "); at != std::string::npos; at = xml.find("<!-- ", at + 5)) {
+        const size_t end = xml.find(" -->", at);
+        if (end == std::string::npos)
+            break;
+        const std::string comment = xml.substr(at, end + 4 - at);
+        for (const char* kind : {"<!-- ERROR: ", "<!-- WARNING: ", "<!-- INFO: ", "<!-- TODO: ", "<!-- IGNORED: "}) {
+            if (comment.rfind(kind, 0) == 0)
+                comments.push_back(comment);
+        }
+    }
+    return comments;
+}
+
+// A fixture with a "<name>.messages" file beside it (its reviewed list of conversion messages,
+// written with FL_UPDATE_GOLDENS=1): the XML of a gateway with VPN on 8.70 gives exactly the
+// messages of the file to the sheet's sink, and exactly the comments of the file, one for each.
+TEST_F(EndToEnd, FixturesGiveTheirReviewedMessages)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string separator = "----- the XML's comments -----\n";
+    int checked = 0;
+    for (const FixtureFile& fixture : kFixtures) {
+        std::string base(fixture.name);
+        base.erase(base.rfind('.'));
+        const std::string file = fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + base + ".messages";
+        const std::string expected = fltest::ReadFile(file);
+        if (expected.empty())
+            continue;
+        SCOPED_TRACE(file);
+        std::string failure;
+        auto doc = LoadFor(fixture, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, Fixture(fixture.name), failure);
+        ASSERT_TRUE(doc) << failure;
+        std::string text;
+        std::vector<std::string> comments;
+        {
+            MessageList sink;
+            CString xml;
+            ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+            comments = MessageComments(xml.Str());
+            EXPECT_EQ(sink.texts.size(), comments.size());
+            for (const std::string& message : sink.texts)
+                text += message + "\n";
+        }
+        text += separator;
+        for (const std::string& comment : comments)
+            text += comment + "\n";
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        if (update)
+            fltest::WriteFile(file, text);
+        else
+            EXPECT_EQ("", FirstDifference(expected, text)) << "FL_UPDATE_GOLDENS=1 writes it anew";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
 // users, OSPF and log receivers among them: most of them have no converter class yet.
 constexpr const char* kWholeGateway = "whole-gateway.cfg";
@@ -305,20 +405,19 @@ constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authenticat
 TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
 {
     struct Case {
-        const char* fixture;
+        FixtureFile fixture;
         Gateway gateway;
-        std::string folder;
     };
     std::vector<Case> cases;
     for (const FixtureFile& fixture : kFixtures)
-        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, FolderOf(fixture)});
-    cases.push_back({kWholeGateway, kWholeGatewayKind, ""});
+        cases.push_back({fixture, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}});
+    cases.push_back({{kWholeGateway, false}, kWholeGatewayKind});
     for (const Case& c : cases) {
         for (int flags : {0x102, 0}) {
-            SCOPED_TRACE(testing::Message() << c.fixture << " flags " << flags);
-            const std::string text = Fixture(c.fixture);
+            SCOPED_TRACE(testing::Message() << c.fixture.name << " flags " << flags);
+            const std::string text = Fixture(c.fixture.name);
             std::string failure;
-            auto doc = LoadFor(c.gateway, text, failure, c.folder);
+            auto doc = LoadFor(c.fixture, c.gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             std::string messages;
             {
