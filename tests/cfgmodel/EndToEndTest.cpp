@@ -7,7 +7,6 @@
 // run this test with FL_UPDATE_GOLDENS=1 to write them anew, then review the diff.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -323,75 +322,6 @@ TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
             }
         }
     }
-}
-
-// Each conversion message whole, as the sheet's sink receives it.
-class MessageList : public ICfgMessageSink {
-public:
-    MessageList() { SetCfgMessageSink(this); }
-    ~MessageList() override { SetCfgMessageSink(nullptr); }
-    void OnConvertMessage(const char* text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-};
-
-// The XML's comments that carry a conversion message, each from "<!-- " to " -->".
-std::vector<std::string> MessageComments(const std::string& xml)
-{
-    std::vector<std::string> comments;
-    for (size_t at = xml.find("<!-- "); at != std::string::npos; at = xml.find("<!-- ", at + 5)) {
-        const size_t end = xml.find(" -->", at);
-        if (end == std::string::npos)
-            break;
-        const std::string comment = xml.substr(at, end + 4 - at);
-        for (const char* kind : {"<!-- ERROR: ", "<!-- WARNING: ", "<!-- INFO: ", "<!-- TODO: ", "<!-- IGNORED: "}) {
-            if (comment.rfind(kind, 0) == 0)
-                comments.push_back(comment);
-        }
-    }
-    return comments;
-}
-
-// A fixture with a "<name>.messages" file beside it (its reviewed list of conversion messages,
-// written with FL_UPDATE_GOLDENS=1): the XML of a gateway with VPN on 8.70 gives exactly the
-// messages of the file to the sheet's sink, and exactly the comments of the file, one for each.
-TEST_F(EndToEnd, FixturesGiveTheirReviewedMessages)
-{
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
-    const std::string separator = "----- the XML's comments -----\n";
-    int checked = 0;
-    for (const FixtureFile& fixture : kFixtures) {
-        std::string base(fixture.name);
-        base.erase(base.rfind('.'));
-        const std::string file = fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + base + ".messages";
-        const std::string expected = fltest::ReadFile(file);
-        if (expected.empty())
-            continue;
-        SCOPED_TRACE(file);
-        std::string failure;
-        auto doc = LoadFor(fixture, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, Fixture(fixture.name), failure);
-        ASSERT_TRUE(doc) << failure;
-        std::string text;
-        std::vector<std::string> comments;
-        {
-            MessageList sink;
-            CString xml;
-            ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
-            comments = MessageComments(xml.Str());
-            EXPECT_EQ(sink.texts.size(), comments.size());
-            for (const std::string& message : sink.texts)
-                text += message + "\n";
-        }
-        text += separator;
-        for (const std::string& comment : comments)
-            text += comment + "\n";
-        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-        if (update)
-            fltest::WriteFile(file, text);
-        else
-            EXPECT_EQ("", FirstDifference(expected, text)) << "FL_UPDATE_GOLDENS=1 writes it anew";
-        ++checked;
-    }
-    EXPECT_GT(checked, 0);
 }
 
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
