@@ -59,6 +59,12 @@ constexpr FixtureFile kFixtures[] = {
     // bytes above 127 in every text the grammar lets them into.
     {.name = "vpn-hub-hostile.cfg", .clusterOnly = false, .folder = "certificates",
      .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100 | 0x1000, .firmwareFrom = 8600000},
+    // ALGs of every type (FTP, HTTP, H.323, SMTP, TFTP, SIP, POP3), IDP and threshold rules,
+    // black and white lists, hardware sensors (from 8.65 on) and device monitor alerts, with an
+    // IDS group file.
+    {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
+                                                                       0x10000 | 0x20000 | 0x80000,
+     .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
 };
 
 std::string FolderOf(const FixtureFile& fixture)

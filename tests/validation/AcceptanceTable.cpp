@@ -137,6 +137,16 @@ std::vector<AcceptanceRow> Build() {
             }
         }
     }
+    // ALGs of every type, IDP and threshold rules, black and white lists, hardware sensors and
+    // device monitor alerts, with the IDS signature group file beside the fixture.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.capabilities |= 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x80000;
+            gateway.idsGroupFile = SourceDir() + "/tests/cfgmodel/fixtures/security-ids-groups.txt";
+            rows.push_back({"model fixture security", "cfgmodel/fixtures/security.cfg", gateway});
+        }
+    }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};
