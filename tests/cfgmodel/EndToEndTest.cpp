@@ -37,6 +37,9 @@ struct FixtureFile {
     const char* name;
     bool clusterOnly;  // its VLAN lines carry cluster addresses, which the parser takes only with HA
     const char* folder = "";  // the datasource folder, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t moreCapabilities = 0;  // added to every gateway it runs on (user authentication, XAUTH, ALGs...)
+    const char* idsGroupFile = "";  // the IDS signature groups, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t firmwareFrom = 0;  // the oldest firmware whose parser takes its sections (older: not run)
 };
 
 constexpr FixtureFile kFixtures[] = {
@@ -57,11 +60,32 @@ constexpr FixtureFile kFixtures[] = {
     // Policy-based routing tables and rules, two OSPF processes, dynamic routing policies,
     // IGMP rules and settings, link monitors.
     {"routing.cfg", false},
+    // A VPN hub: every IPSEC line kind of IKEv1 with XAUTH, RADIUS servers, user databases and
+    // rules of every agent (web login, HTTPS login, XAUTH and RADIUS capabilities).
+    // From 8.60 on: user databases, config mode and dead-peer detection are younger.
+    {.name = "vpn-hub.cfg", .clusterOnly = false, .folder = "certificates", .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100,
+     .firmwareFrom = 8600000},
+    // Its IKEv2 twin (remote-ID keys, EAP) with quotes, '<', '&', "--", control characters and
+    // bytes above 127 in every text the grammar lets them into.
+    {.name = "vpn-hub-hostile.cfg", .clusterOnly = false, .folder = "certificates",
+     .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100 | 0x1000, .firmwareFrom = 8600000},
+    // ALGs of every type (FTP, HTTP, H.323, SMTP, TFTP, SIP, POP3), IDP and threshold rules,
+    // black and white lists, hardware sensors (from 8.65 on) and device monitor alerts, with an
+    // IDS group file.
+    {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
+                                                                       0x10000 | 0x20000 | 0x80000,
+     .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
 };
 
 std::string FolderOf(const FixtureFile& fixture)
 {
     return *fixture.folder ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.folder : std::string();
+}
+
+std::string IdsGroupFileOf(const FixtureFile& fixture)
+{
+    return *fixture.idsGroupFile ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.idsGroupFile
+                                 : std::string();
 }
 
 struct Gateway {
@@ -95,6 +119,18 @@ std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text,
         failure = doc->GetParserOutput().Str();
         return nullptr;
     }
+    return doc;
+}
+
+// The text into a document of the gateway with the fixture's own capabilities, folder and
+// IDS group file.
+std::unique_ptr<CFWCfg> LoadFor(const FixtureFile& fixture, Gateway gateway, const std::string& text,
+                                std::string& failure)
+{
+    gateway.capabilities |= fixture.moreCapabilities;
+    auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+    if (doc && *fixture.idsGroupFile)
+        doc->SetIdsGroupFile(IdsGroupFileOf(fixture).c_str());
     return doc;
 }
 
@@ -193,18 +229,18 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
         ASSERT_FALSE(text.empty()) << fixture.name;
         for (const Gateway& gateway : Gateways()) {
             bool ha = gateway.capabilities & 0x2;
-            if (fixture.clusterOnly && !ha)
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
                 continue;
             SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
                                             << " firmware " << gateway.firmware);
             std::string failure;
-            auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             CString first;
             int recheck = -1;
             ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
             EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-            auto again = LoadFor(gateway, first.Str(), failure, FolderOf(fixture));
+            auto again = LoadFor(fixture, gateway, first.Str(), failure);
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
@@ -256,12 +292,12 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
         std::string base(fixture.name);
         base.erase(base.rfind('.'));
         for (const Output& output : outputs) {
-            if (fixture.clusterOnly && !(output.capabilities & 0x2))
+            if ((fixture.clusterOnly && !(output.capabilities & 0x2)) || output.firmware < fixture.firmwareFrom)
                 continue;
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, {output.capabilities, output.firmware}, Fixture(fixture.name), failure);
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
@@ -418,20 +454,19 @@ constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authenticat
 TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
 {
     struct Case {
-        const char* fixture;
+        FixtureFile fixture;
         Gateway gateway;
-        std::string folder;
     };
     std::vector<Case> cases;
     for (const FixtureFile& fixture : kFixtures)
-        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, FolderOf(fixture)});
-    cases.push_back({kWholeGateway, kWholeGatewayKind, ""});
+        cases.push_back({fixture, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}});
+    cases.push_back({{kWholeGateway, false}, kWholeGatewayKind});
     for (const Case& c : cases) {
         for (int flags : {0x102, 0}) {
-            SCOPED_TRACE(testing::Message() << c.fixture << " flags " << flags);
-            const std::string text = Fixture(c.fixture);
+            SCOPED_TRACE(testing::Message() << c.fixture.name << " flags " << flags);
+            const std::string text = Fixture(c.fixture.name);
             std::string failure;
-            auto doc = LoadFor(c.gateway, text, failure, c.folder);
+            auto doc = LoadFor(c.fixture, c.gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             std::string messages;
             {

@@ -133,6 +133,33 @@ std::vector<AcceptanceRow> Build() {
                             Gateway(role, defaults), "office-hostile.report", false, true, false, true});
         }
     }
+    // The VPN hub (IKEv1 with XAUTH) and its hostile IKEv2 twin, with the certificates of their
+    // folder: tunnels of every kind, RADIUS servers, user databases and rules of every agent. The
+    // web interface keeps ports 80 and 443, so the validation refuses the HTTP and HTTPS rules.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.capabilities |= 0x1e0;
+            gateway.folder = certificates;
+            rows.push_back({"model fixture vpn-hub", "cfgmodel/fixtures/vpn-hub.cfg", gateway, "vpn-hub.report", false,
+                            true, false, true});
+            if (role == Role::alone) {
+                gateway.capabilities |= 0x1000;
+                rows.push_back({"model fixture vpn-hub-hostile", "cfgmodel/fixtures/vpn-hub-hostile.cfg", gateway,
+                                "vpn-hub-hostile.report", false, true, false, true});
+            }
+        }
+    }
+    // ALGs of every type, IDP and threshold rules, black and white lists, hardware sensors and
+    // device monitor alerts, with the IDS signature group file beside the fixture.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.capabilities |= 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x80000;
+            gateway.idsGroupFile = SourceDir() + "/tests/cfgmodel/fixtures/security-ids-groups.txt";
+            rows.push_back({"model fixture security", "cfgmodel/fixtures/security.cfg", gateway});
+        }
+    }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};

@@ -1150,7 +1150,16 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
         }
         const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
         const bool hostile = name.find("-hostile") != std::string::npos;
+        // The VPN hub's HTTP and HTTPS login rules (three in the hub, two in its hostile twin)
+        // are refused while the web interface keeps ports 80 and 443; nothing else of it.
+        const bool hub = name.rfind("vpn-hub", 0) == 0;
+        int loginRules = 0;
         for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
+            if (hub && problem.find("DisabledBecauseOfErrors(UserAuthRule ") != std::string::npos &&
+                problem.find("PortCollision()") != std::string::npos) {
+                ++loginRules;
+                continue;
+            }
             const bool allowed =
                 (member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos) ||
                 // The goldens carry a 128-bit test key; a cluster master's management wants 512.
@@ -1161,6 +1170,9 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
             if (!allowed) {
                 ADD_FAILURE() << problem;
             }
+        }
+        if (hub) {
+            EXPECT_EQ(loginRules, name.rfind("vpn-hub-hostile", 0) == 0 ? 2 : 3) << name;
         }
         ++loaded;
         names.insert(name);
