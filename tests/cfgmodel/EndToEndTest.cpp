@@ -432,7 +432,7 @@ TEST_F(EndToEnd, ReceiversBeforeTheirFiltersMatchTheReviewedGoldens)
                 ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
                 EXPECT_EQ("", FirstDifference(out.Str(), second.Str()));
             } else {
-                ExpectSoundXml(out.Str());
+                ExpectSoundXml(out.Str(), file);
             }
             if (update)
                 fltest::WriteFile(folder + file, out.Str());
