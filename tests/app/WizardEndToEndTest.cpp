@@ -1,0 +1,809 @@
+// The wizard as an administrator uses it, against the gateway simulator running as a separate
+// program: inside a network namespace the test makes, one `gwsim` per gateway listens on port
+// 999 of its own address, the program starts as it does for a user (day's log, schema engine,
+// parser, networking, datasources, the real ping socket; no port hook) and the test drives its
+// sheet page by page. Reboot and retry waits pass on the injected clock; the test waits on the
+// pages and on the simulators' journals (the real-time guard only stops a broken test).
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/CWizardApp.h"
+#include "app/WizSheet.h"
+#include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CAdditionalCfgPage.h"
+#include "app/pages/CChooseGWPage.h"
+#include "app/pages/CConvertCfgPage.h"
+#include "app/pages/CCreateBackupPage.h"
+#include "app/pages/CUploadRunPage.h"
+#include "app/pages/CVerifyUpgradePage.h"
+#include "app/pages/WelcomePage.h"
+#include "foundation/Timer.h"
+#include "link/XferStream.h"
+#include "mgmtdb/CDataSource.h"
+#include "mgmtdb/CDataSourceList.h"
+#include "mgmtdb/CGatewayEntry.h"
+#include "mgmtdb/GatewayPing.h"
+#include "platform/Clock.h"
+#include "platform/Registry.h"
+#include "platform/Settings.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/WinApp.h"
+#include "tests/app/ConfigFixture.h"
+#include "tests/app/PrivateRegistry.h"
+#include "tests/app/TestPackages.h"
+#include "tests/app/WizardRun.h"
+#include "tests/support/NetNamespace.h"
+#include "tests/support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+using fltest::TempDir;
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+enum : int {
+    kFirstPage = 0,
+    kWelcomePage = 1,
+    kGatewayPage = 2,
+    kBackupPage = 3,
+    kAccessPage = 4,
+    kAccountPage = 5,
+    kAdvancedPage = 6,
+    kConvertPage = 7,
+    kFirmwarePage = 8,
+    kUploadPage = 9,
+    kVerifyPage = 10,
+    kRestorePage = 3,   // restore road
+};
+
+constexpr time_t kNoon = 1797249600;   // 2026-12-14 12:00:00 UTC
+const char kDay[] = "2026-12-14.log";
+const char kPassword[] = "Pl4nted<&Adm1n\"pw";
+const char kUserPassword[] = "al1ce-L0cal-pw";
+
+// Bounds the real time a run may take; only a broken run meets it.
+constexpr auto kGuard = std::chrono::seconds(60);
+
+// The fixture's 8.x configuration: interfaces with a VLAN, network objects and groups, rules
+// with NAT and SAT, routes, a DHCP server, remote management (the configure mode), an HTTP
+// authentication rule against a local user database, and a certificate with its key read
+// from the datasource's Certificates folder.
+const char kConfig[] =
+    "SETTINGS\r\n"
+    "  DNS_DNSServerIP1 \"10.0.0.53\"\r\n"
+    "END\r\n"
+    "NETOBJECTS\r\n"
+    "  lannet  10.0.0.0/24\r\n"
+    "  fileserver  10.0.0.10\r\n"
+    "  printer  10.0.0.11\r\n"
+    "  dmz-web  10.1.0.10\r\n"
+    "  voip-net  10.0.30.0/24\r\n"
+    "  servers  fileserver, printer, dmz-web\r\n"
+    "  inside-nets  lannet, voip-net\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 0 PORT 0 } 10.0.0.1 10.0.0.255\r\n"
+    "  dmz BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 4 BUS 0 PORT 0 } 10.1.0.1 10.1.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e100\" TYPE \"PCI\" SLOT 5 BUS 0 PORT 0 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "VLAN\r\n"
+    "  voice  lan  20  10.0.30.1  10.0.30.255\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  inside lan, dmz\r\n"
+    "END\r\n"
+    "ROUTES\r\n"
+    "  wan 0.0.0.0/0 198.51.100.1\r\n"
+    "  lan 10.50.0.0/16 10.0.0.254 METRIC 20\r\n"
+    "END\r\n"
+    "DHCPSERVER\r\n"
+    "  NAME lan-dhcp lan 10.0.0.100-10.0.0.199 255.255.255.0 OPTIONS { LEASETIME 86400 GW 10.0.0.1 DNS1 10.0.0.53 "
+    "DOMAIN office.example }\r\n"
+    "END\r\n"
+    "CERTIFICATES\r\n"
+    "  CERT gw-cert { CERTFILE gw.cer PRIVKEYFILE gw-test-only.key }\r\n"
+    "END\r\n"
+    "USERDB\r\n"
+    "  NAME Staff\r\n"
+    "  USERNAME \"alice\" PASSWORD \"al1ce-L0cal-pw\" GROUPS \"staff\"\r\n"
+    "END\r\n"
+    "USERAUTHRULES\r\n"
+    "  NAME webauth lan lannet HTTP { } LOCAL { DBNAME Staff } IDLETIMEOUT 1800\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME web-in SAT wan 0.0.0.0/0 any 198.51.100.2 TCP ALL SETDEST dmz-web 80\r\n"
+    "  NAME web-ok ALLOW wan 0.0.0.0/0 any 198.51.100.2 TCP ALL\r\n"
+    "  NAME out NAT lan inside-nets wan 0.0.0.0/0 ALL\r\n"
+    "END\r\n"
+    "REMOTES\r\n"
+    "  CONFIG lan lannet\r\n"
+    "END\r\n";
+
+std::string EveryByte() {
+    std::string every;
+    for (int i = 0; i < 256; ++i) every.push_back(char(i));
+    return every;
+}
+
+// What a gateway serves besides its configuration: binaries with every byte value, CR LF
+// texts, and the loader settings naming the console.
+Files ServedFiles() {
+    const std::string every = EveryByte();
+    return {
+        {"fwcore.cfx", every + every + every},
+        {"bootmenu.cfx", "boot menu\r\nentry 1\r\n"},
+        {"cli.cfx", "cli\r\n\r\nend\r\n"},
+        {"editor.cfx", std::string(3000, '\xE9') + every},
+        {"fwloader.cfx", every + std::string(512, '\x55')},
+        {"fwldr.cfg", "FirewallType=WH-100\r\nSerialConsoleComPort=COM2\r\nSerialConsoleBaudRate=38400\r\n"},
+        {"pcisupp.dat", every},
+        {"FIREWALL_CFG", kConfig},
+    };
+}
+
+// The files of the test's upgrade package, in the order a listing of them gives.
+const Files kPackageFiles = {
+    {"fwcore.cfx", EveryByte() + std::string(70000, 'n') + EveryByte()},
+    {"WebUI.rc", "resources\r\nof the web interface\r\n"},
+    {"zz-last.bin", EveryByte()},
+};
+
+std::string Key(char seed) {
+    std::string key;
+    for (int i = 0; i < 16; ++i) key.push_back(char(seed * 17 + i * 29 + 3));
+    return fltest::ToHex(key);
+}
+
+// The four keys of a gateway (hex): management encryption and MAC, ping encryption and MAC.
+struct Keys {
+    std::string fwE, fwH, pingE, pingH;
+};
+Keys KeysOf(char seed) { return {Key(seed), Key(char(seed + 1)), Key(char(seed + 2)), Key(char(seed + 3))}; }
+
+// One gateway simulator program: its folders (served files, uploads) and journal.
+class GatewayProcess {
+public:
+    GatewayProcess(std::string name, std::string address) : name_(std::move(name)), address_(std::move(address)) {
+        std::filesystem::create_directories(Serve());
+        std::filesystem::create_directories(Uploads());
+    }
+    ~GatewayProcess() { Stop(); }
+
+    std::string Serve() const { return dir_.path() + "/serve"; }
+    std::string Uploads() const { return dir_.path() + "/uploads"; }
+    std::string JournalPath() const { return dir_.path() + "/journal"; }
+    const std::string& Address() const { return address_; }
+    const std::string& Name() const { return name_; }
+
+    void ServeFiles(const Files& files) {
+        for (const auto& [name, bytes] : files) fltest::WriteFile(Serve() + "/" + name, bytes);
+    }
+
+    // Starts the program with the gateway's keys, version and modules, and `extra` options;
+    // false when it did not say it listens.
+    bool Start(const Keys& keys, const std::string& version, const std::string& afterVersion,
+               const std::vector<std::string>& extra = {}) {
+        const std::string program =
+            std::string(getenv("FL_BINARY_DIR") ? getenv("FL_BINARY_DIR") : ".") + "/tests/gwsim/gwsim";
+        std::vector<std::string> args = {"gwsim",        "--address",     address_,     "--port",      "999",
+                                         "--mode",       "gateway",       "--commands", "--keys",      keys.fwE,
+                                         keys.fwH,       "--ping",        keys.pingE,   keys.pingH,    "--core-version",
+                                         version,        "--modules",     "VPN;USERAUTH;X86",          "--serve",
+                                         Serve(),        "--upload-dir",  Uploads(),    "--journal",   JournalPath(),
+                                         "--after-restart-version",       afterVersion};
+        args.insert(args.end(), extra.begin(), extra.end());
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        if (rc != 0) {
+            pid_ = -1;
+            close(out[0]);
+            return false;
+        }
+        // It says "port 999" once it listens.
+        char line[64] = {};
+        const ssize_t n = read(out[0], line, sizeof line - 1);
+        close(out[0]);
+        return n > 0 && std::string(line).find("port 999") != std::string::npos;
+    }
+    // Ends the program (its input ends) and waits for it; nothing when it already ended.
+    void Stop() {
+        if (stdin_ >= 0) close(stdin_);
+        stdin_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+
+    std::vector<std::string> Journal() const {
+        std::vector<std::string> lines;
+        const std::string text = fltest::ReadFile(JournalPath());
+        for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+            lines.push_back(text.substr(at, end - at));
+        return lines;
+    }
+    // Journal lines that start with the word.
+    std::vector<std::string> Lines(const std::string& word) const {
+        std::vector<std::string> found;
+        for (const std::string& line : Journal())
+            if (line.rfind(word + " ", 0) == 0) found.push_back(line);
+        return found;
+    }
+    bool Commanded(const std::string& command) const {
+        for (const std::string& line : Lines("command"))
+            if (line.size() >= command.size() && line.compare(line.size() - command.size(), command.size(), command) == 0)
+                return true;
+        return false;
+    }
+    // The uploads in arrival order, as (name, bytes).
+    Files Uploaded() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Uploads())) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        Files files;
+        for (const std::string& name : names)
+            files.emplace_back(name.substr(name.find('-') + 1), fltest::ReadFile(Uploads() + "/" + name));
+        return files;
+    }
+
+private:
+    std::string name_, address_;
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+};
+
+std::vector<std::string> Names(const Files& files) {
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(f.first);
+    return names;
+}
+
+// The world of one run: the registry store's settings, the day's log folder, a datasource
+// with a stand-alone gateway gw1 on the default keys and a cluster ha with a master m1 and
+// a slave s1 on keys of their own, a package folder with a signed 9.15.00 package, and a
+// stand-in xdg-open first on PATH that records its arguments.
+class World {
+public:
+    World() {
+        fl::EnsureUiApplication();
+        previous_ = fl::SetTimeSource(&clock_);
+        clock_.SetWallClock(kNoon);
+        fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                           "AppData", data_.path().c_str());
+        fl::SetSettingString(fl::kSettingPackageDir, packages_.path().c_str());
+        fl::SetSettingString(fl::kSettingDefaultFwEKey, kGw1.fwE.c_str());
+        fl::SetSettingString(fl::kSettingDefaultFwHKey, kGw1.fwH.c_str());
+        fl::SetSettingString(fl::kSettingDefaultPingEKey, kGw1.pingE.c_str());
+        fl::SetSettingString(fl::kSettingDefaultPingHKey, kGw1.pingH.c_str());
+        apptest::UseTestSigner();
+        apptest::ForgetDatasources();
+        const std::string common = "FWCONFIGVERSION 7\r\nLASTMODIFIED 2026-11-30 10:15\r\nFWCOREVERSION 8.90.00\r\n";
+        Entry("GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n", kGw1);
+        Entry("gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS " + std::string(fltest::kNamespaceTestAddress) +
+                         "\r\n" + common, kGw1);
+        Entry("ha", "ENTRYTYPE CLUSTER\r\nPARENT GLOBAL\r\n", kMaster);
+        Entry("m1", "ENTRYTYPE CLUSTER_MEMBER\r\nPARENT ha\r\nMEMBER_TYPE HA_MS_MASTER\r\nIPADDRESS " +
+                        std::string(fltest::kNamespaceMasterAddress) + "\r\n" + common, kMaster);
+        Entry("s1", "ENTRYTYPE CLUSTER_MEMBER\r\nPARENT ha\r\nMEMBER_TYPE HA_MS_SLAVE\r\nIPADDRESS " +
+                        std::string(fltest::kNamespaceSlaveAddress) + "\r\n" + common, kSlave);
+        apptest::RegisterDatasource(1, "E2E", ds_);
+        // The configuration's certificate and key, as the management product keeps them.
+        std::filesystem::create_directories(ds_.path() + "/Certificates");
+        for (const char* name : {"gw.cer", "gw-test-only.key"})
+            std::filesystem::copy_file(fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/" + name,
+                                       ds_.path() + "/Certificates/" + name);
+        apptest::BuildPackage(apptest::UpgradeSpec(2, "9.15.00", kPackageFiles), packages_.file("wh-9.15.00.upg"),
+                              work_.path());
+        fltest::WriteFile(bin_.file("xdg-open"),
+                          "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$FL_XDG_RECORD.part\" && "
+                          "mv \"$FL_XDG_RECORD.part\" \"$FL_XDG_RECORD\"\n");
+        chmod(bin_.file("xdg-open").c_str(), 0700);
+        setenv("PATH", (bin_.path() + ":" + (getenv("PATH") ? getenv("PATH") : "")).c_str(), 1);
+        setenv("FL_XDG_RECORD", bin_.file("opened").c_str(), 1);
+        fl::SetShellOpener(nullptr);
+    }
+    ~World() {
+        apptest::ForgetDatasources();
+        fl::SetTimeSource(previous_);
+    }
+
+    void Entry(const std::string& name, const std::string& fields, const Keys& keys) {
+        fltest::WriteFile(ds_.file(name + ".ovk"), fields + "DBCONFIGVERSION 1\r\nFWEKEY " + keys.fwE + "\r\nFWHKEY " +
+                                                       keys.fwH + "\r\nPINGEKEY " + keys.pingE + "\r\nPINGHKEY " +
+                                                       keys.pingH + "\r\n");
+        fltest::WriteFile(ds_.file(name + ".00001.ovc"), " \r\n");
+    }
+    // The entry file as the independent reader sees it: key → value.
+    std::map<std::string, std::string> EntryFile(const std::string& name) const {
+        const fltest::CommandResult r =
+            fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py", "entry", ds_.file(name + ".ovk")});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        std::map<std::string, std::string> values;
+        for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string line = r.out.substr(at, end - at);
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos) values[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+        return values;
+    }
+    std::string BackupFolder(const std::string& name) const { return ds_.path() + "/backup/" + name; }
+    std::string DayLog() const { return fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/" + kDay); }
+    std::string Opened() const { return fltest::ReadFile(bin_.file("opened")); }
+    std::string Package() const { return packages_.file("wh-9.15.00.upg"); }
+
+    static inline const Keys kGw1 = KeysOf(1), kMaster = KeysOf(11), kSlave = KeysOf(21);
+
+    fl::ManualTimeSource clock_;
+    fl::ITimeSource* previous_ = nullptr;
+    TempDir data_, ds_, packages_, work_, bin_;
+    fl::ScriptedDialogs dialogs_;
+    fl::ScopedDialogAnswers answers_{&dialogs_};
+};
+
+// Pumps the program's loop (its timers included) until the condition holds; a failure naming
+// `what` when the guard ends a broken run. `tick` runs on every round (moving the injected
+// clock where the run waits on it).
+bool Until(const std::function<bool()>& done, const std::string& what, const std::function<void()>& tick = nullptr) {
+    const auto limit = std::chrono::steady_clock::now() + kGuard;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ADD_FAILURE() << "never: " << what;
+            return false;
+        }
+        fl::PumpMessages();
+        if (tick) tick();
+        Timer_Pump();
+        usleep(200);
+    }
+    return true;
+}
+
+void Pump() { apptest::Pump(); }
+
+int Press(WizSheet& sheet, int button) {
+    sheet.OnButton(button);
+    Pump();
+    return sheet.GetActiveIndex();
+}
+bool Enabled(WizSheet& sheet, int button) { return sheet.GetButton(button)->IsWindowEnabled() != FALSE; }
+
+CGatewayEntry* FindEntry(CGatewayEntry* under, const char* name) {
+    for (CGatewayEntry* m = under ? under->GetFirstMember() : nullptr; m; m = under->GetNextMember(m)) {
+        if (m->GetName() == name) return m;
+        if (CGatewayEntry* found = FindEntry(m, name)) return found;
+    }
+    return nullptr;
+}
+CGatewayEntry* DatasourceEntry(const char* name) {
+    CDataSource* ds = GetDataSourceList().Find("E2E");
+    return ds ? FindEntry(ds->m_root, name) : nullptr;
+}
+
+// Clicks the entry's row of the gateway list as a user does.
+void ClickRow(CChooseGWPage& page, const char* name) {
+    CListCtrlEx& list = page.GetGatewayList();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name) row = i;
+    ASSERT_GE(row, 0) << name;
+    list.EnsureVisible(row, FALSE);
+    Pump();
+    CRect rect;
+    list.GetItemRect(row, &rect, LVIR_BOUNDS);
+    fl::ClickAt(&list, POINT{rect.left + 20, (rect.top + rect.bottom) / 2});
+    Pump();
+}
+
+// The pings run on the program's timer; the test calls the tick itself so that the entry's
+// answer is read as soon as it arrives.
+bool PingedUp(CGatewayEntry* entry) {
+    return Until([&] { return entry->IsUp(); }, "the entry answers the ping", [] { Ping_Tick(reinterpret_cast<void*>(1)); });
+}
+
+// The transfer page's run to its end, the injected clock moving a second per round while the
+// session waits for the gateway to take the reboot.
+bool RunTransfers(CGatewayEntry* entry, const std::function<bool()>& ended, const std::string& what,
+                  fl::ManualTimeSource& clock) {
+    constexpr int kWaitingForTheReboot = 11;
+    return Until(ended, what, [&] {
+        auto* stream =
+            dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, entry)));
+        if (stream && stream->GetSession().GetPhase() == kWaitingForTheReboot) clock.Advance(1000);
+    });
+}
+
+std::string RowLogs(CWizPage& page, const CTaskList& tasks) {
+    std::string all;
+    for (int row = 0; row < tasks.GetSize(); ++row) all += tasks.GetAt(row)->GetLog().GetString() + std::string("\n");
+    (void)page;
+    return all;
+}
+
+// What the upgrade road leaves for the checks after the program ended.
+struct UpgradeSeen {
+    std::string privateKey;
+    std::string accessBox;
+    int errors = 0;
+};
+
+// Drives the upgrade road of the chosen datasource entry from the first page to Finish.
+void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen) {
+    ASSERT_EQ(sheet.GetActiveIndex(), kFirstPage);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+    CGatewayEntry* entry = DatasourceEntry(entryName);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(PingedUp(entry));
+    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(choice, nullptr);
+    sheet.NotifyEntryChanged(entry);
+    Pump();
+    ClickRow(*choice, entryName);
+    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+
+    auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
+    ASSERT_NE(backup, nullptr);
+    const int rows = backup->GetTaskList().GetItemCount();
+    ASSERT_TRUE(Until([&] {
+        return backup->GetErrorCount() > 0 || backup->GetTaskList().GetItemImage(rows - 1) == TASK_IMAGE_DONE;
+    }, "the backup ends"));
+    ASSERT_EQ(backup->GetErrorCount(), 0) << RowLogs(*backup, backup->GetTasks());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccessPage);
+
+    // Web and SSH access, HTTPS on 4443; the authentication rule holds port 80 until the
+    // HTTP port moves.
+    CWnd* access = sheet.GetPage(kAccessPage);
+    for (int box : {int(IDC_ALLOW_WEBUI), int(IDC_ALLOW_SSH)}) {
+        auto* button = dynamic_cast<CButton*>(access->GetDlgItem(box));
+        ASSERT_NE(button, nullptr);
+        if (button->GetCheck() != BST_CHECKED) button->Click();
+        Pump();
+    }
+    access->GetDlgItem(IDC_HTTPS_PORT)->SetWindowText("4443");
+    const size_t boxes = world.dialogs_.boxes.size();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccessPage);
+    ASSERT_EQ(world.dialogs_.boxes.size(), boxes + 1);
+    seen->accessBox = world.dialogs_.boxes.back().text.GetString();
+    access->GetDlgItem(IDC_HTTP_PORT)->SetWindowText("8080");
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccountPage);
+
+    CWnd* account = sheet.GetPage(kAccountPage);
+    account->GetDlgItem(IDC_ADMIN_USER)->SetWindowText("admin");
+    account->GetDlgItem(IDC_ADMIN_PASSWORD)->SetWindowText(kPassword);
+    account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText(kPassword);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
+
+    auto* convert = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
+    ASSERT_NE(convert, nullptr);
+    ASSERT_TRUE(Until([&] { return Enabled(sheet, ID_WIZNEXT); }, "the conversion ends",
+                      [&] { world.clock_.Advance(kConvertTimerMs); }));
+    for (int row = 0; row < convert->GetTaskList().GetItemCount(); ++row)
+        EXPECT_EQ(convert->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE)
+            << row << ": " << convert->GetTasks().GetAt(row)->GetLog().GetString();
+    CString error;
+    const HttpsCertificate* certificate = sheet.GetHttpsCertificate(error);
+    ASSERT_NE(certificate, nullptr) << error.GetString();
+    seen->privateKey = certificate->GetPrivateKey().GetString();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kFirmwarePage);
+
+    EXPECT_EQ(sheet.GetPage(kFirmwarePage)->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), world.Package().c_str())
+        << "the package of the folder is preselected\n" << world.DayLog().substr(world.DayLog().size() > 3000 ? world.DayLog().size() - 3000 : 0);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kUploadPage);
+
+    auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+    ASSERT_NE(upload, nullptr);
+    ASSERT_TRUE(RunTransfers(entry, [&] { return upload->GetErrorCount() > 0 || upload->GetPhase() == 4; },
+                             "the upload ends", world.clock_));
+    ASSERT_EQ(upload->GetErrorCount(), 0) << RowLogs(*upload, upload->GetTasks());
+    EXPECT_EQ(upload->GetWarningCount(), 0) << RowLogs(*upload, upload->GetTasks());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kVerifyPage);
+
+    auto* launch = dynamic_cast<CButton*>(sheet.GetPage(kVerifyPage)->GetDlgItem(IDC_LAUNCH_WEB_UI));
+    ASSERT_NE(launch, nullptr);
+    EXPECT_EQ(launch->GetCheck(), BST_CHECKED);
+    sheet.OnButton(ID_WIZFINISH);
+    Pump();
+    // The stand-in opener runs detached; it leaves its record once it ran.
+    EXPECT_TRUE(Until([&] { return !world.Opened().empty(); }, "xdg-open runs"));
+}
+
+// Runs the program with the real start-up; `drive` acts while the sheet is up.
+void RunProgram(const std::function<void(WizSheet&)>& drive) {
+    static std::function<void(WizSheet&)> driver;
+    driver = drive;
+    CWizardApp app;
+    AppServices services = DefaultAppServices();
+    services.runSheet = [](WizSheet& sheet) -> INT_PTR {
+        if (sheet.Create()) {
+            Pump();
+            driver(sheet);
+        }
+        return IDCANCEL;
+    };
+    app.SetServices(services);
+    app.InitInstance();
+    app.ExitInstance();
+    driver = nullptr;
+}
+
+// Checks that hold for every backup folder of a run: files 0600, folders 0700.
+void ExpectPrivateTree(const std::string& folder) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, S_ISDIR(st.st_mode) ? 0700u : 0600u) << e.path();
+    }
+}
+
+// Entries of a package as the independent reader lists them: name → SHA-1 (hex) and size.
+std::vector<std::pair<std::string, std::string>> PackageEntries(const std::string& package) {
+    const fltest::CommandResult r =
+        fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/link/fpkg.py", "read", package});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("checksum ok"), std::string::npos) << r.out;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::smatch match;
+    static const std::regex entry(R"(entry 0 (\S+) (\d+) ([0-9a-f]{40}))");
+    for (auto it = std::sregex_iterator(r.out.begin(), r.out.end(), entry); it != std::sregex_iterator(); ++it)
+        entries.emplace_back((*it)[1].str(), (*it)[3].str() + " " + (*it)[2].str());
+    return entries;
+}
+
+std::string Sha1Size(const std::string& bytes) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &n, EVP_sha1(), nullptr);
+    return fltest::ToHex(md, n) + " " + std::to_string(bytes.size());
+}
+
+// Files in the order the program lists a folder: ASCII case folded.
+void ListingOrder(std::vector<std::pair<std::string, std::string>>& files) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        const int folded = CString(a.first.c_str()).CompareNoCase(b.first.c_str());
+        return folded != 0 ? folded < 0 : a.first < b.first;
+    });
+}
+
+// The journal's index of the first line that starts with the word; npos when none.
+size_t FirstLine(const std::vector<std::string>& journal, const std::string& word, size_t from = 0) {
+    for (size_t i = from; i < journal.size(); ++i)
+        if (journal[i].rfind(word + " ", 0) == 0) return i;
+    return std::string::npos;
+}
+size_t LastLine(const std::vector<std::string>& journal, const std::string& word) {
+    size_t last = std::string::npos;
+    for (size_t i = 0; i < journal.size(); ++i)
+        if (journal[i].rfind(word + " ", 0) == 0) last = i;
+    return last;
+}
+
+// The secrets of a run that no day's log or journal may show.
+void ExpectNoSecrets(const World& world, const std::vector<const GatewayProcess*>& gateways,
+                     const std::vector<std::string>& more) {
+    std::vector<std::string> secrets = {kPassword, kUserPassword};
+    for (const Keys* keys : {&World::kGw1, &World::kMaster, &World::kSlave})
+        for (const std::string* key : {&keys->fwE, &keys->fwH, &keys->pingE, &keys->pingH}) secrets.push_back(*key);
+    secrets.insert(secrets.end(), more.begin(), more.end());
+    const std::string day = world.DayLog();
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(day.find(secret), std::string::npos) << "the day's log shows " << secret;
+        for (const GatewayProcess* gw : gateways)
+            EXPECT_EQ(fltest::ReadFile(gw->JournalPath()).find(secret), std::string::npos)
+                << gw->Name() << "'s journal shows " << secret;
+    }
+}
+
+// What the upgrade road of one gateway leaves: the package the independent reader accepts
+// holding what the gateway served, the uploads, core.cfg, the entry file and the opener.
+void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& served, const UpgradeSeen& seen,
+                  const char* role) {
+    const std::string folder = world.BackupFolder(gw.Name());
+    EXPECT_EQ(seen.accessBox,
+              "HTTP Authentication (User Authentication rule 0: 'webauth') will collide with WebUI port 80\r\n"
+              "Please select another port for HTTP");
+    const std::string package = folder + "/" + gw.Name() + ".pkg";
+    std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
+    for (const auto& [name, bytes] : served) {
+        const std::string stored = name == "FIREWALL_CFG" ? "fwcore.cfg" : name;
+        const auto found = std::find_if(packaged.begin(), packaged.end(), [&](const auto& e) { return e.first == stored; });
+        ASSERT_NE(found, packaged.end()) << stored << " is not in the backup package";
+        EXPECT_EQ(found->second, Sha1Size(bytes)) << stored;
+    }
+
+    // The uploads: core.cfg as the backup folder holds it, then the package's files (and the
+    // device file) in listing order, the reboot after the last; nothing before the package.
+    const Files uploaded = gw.Uploaded();
+    ASSERT_FALSE(uploaded.empty());
+    EXPECT_EQ(uploaded[0].first, "core.cfg");
+    const std::string core = fltest::ReadFile(folder + "/core.cfg");
+    EXPECT_EQ(uploaded[0].second, core);
+    Files expected = kPackageFiles;
+    if (std::filesystem::exists(folder + "/device.cfg"))
+        expected.emplace_back("device.cfg", fltest::ReadFile(folder + "/device.cfg"));
+    ListingOrder(expected);
+    EXPECT_EQ(Files(uploaded.begin() + 1, uploaded.end()), expected)
+        << "uploaded " << ::testing::PrintToString(Names(uploaded));
+    const std::vector<std::string> journal = gw.Journal();
+    EXPECT_NE(FirstLine(journal, "restart"), std::string::npos);
+    EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
+
+    // core.cfg: well-formed, each page's fragment once, the authentication rule, the console.
+    EXPECT_EQ(fltest::XmlProblems(core), "");
+    for (const char* once :
+         {"<Certificate Name=\"HTTPS\" Type=\"Local\"", "<LocalUserDatabase Name=\"AdminUsers\"", "<User Name=\"admin\"",
+          "<RemoteMgmtHTTP Name=\"AllowWebUI\"", "<RemoteMgmtSSH Name=\"AllowSSH\"", "<LogReceiverMemory ",
+          "<COMPortDevice Port=\"COM2\" BitsPerSecond=\"38400\"", " HTTPSCertificate=\"HTTPS\"",
+          " WWWSrv_HTTPPort=\"8080\"", " WWWSrv_HTTPSPort=\"4443\"", "<UserAuthRule Name=\"webauth\""})
+        EXPECT_EQ(apptest::CountOf(core, once), 1u) << once;
+    // The web interface's certificate: a fresh 2048-bit pair openssl accepts.
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(core, match, std::regex("<Certificate Name=\"HTTPS\"[^>]* CertificateData=\"([^\"]*)\"")));
+    TempDir check;
+    fltest::WriteFile(check.file("c.b64"), match[1].str());
+    ASSERT_EQ(fltest::RunCommand({"openssl", "base64", "-d", "-A", "-in", check.file("c.b64"), "-out", check.file("c.der")}).exitCode, 0);
+    ASSERT_EQ(fltest::RunCommand({"openssl", "x509", "-inform", "DER", "-in", check.file("c.der"), "-out", check.file("c.pem")}).exitCode, 0);
+    const fltest::CommandResult verify =
+        fltest::RunCommand({"openssl", "verify", "-CAfile", check.file("c.pem"), check.file("c.pem")});
+    EXPECT_NE(verify.out.find("OK"), std::string::npos) << verify.out << verify.err;
+    const fltest::CommandResult text = fltest::RunCommand({"openssl", "x509", "-in", check.file("c.pem"), "-noout", "-text"});
+    EXPECT_NE(text.out.find("Public-Key: (2048 bit)"), std::string::npos);
+
+    // The entry file says the new version; the web interface opened at the new port.
+    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "9.00.00");
+    EXPECT_EQ(world.Opened(), "https://" + gw.Address() + ":4443" + std::string(1, '\0'));
+
+    const std::string day = world.DayLog();
+    EXPECT_NE(day.find(std::string("Entry Type: \"") + role + "\"."), std::string::npos) << role;
+    // An empty validation report: nothing between its two lines.
+    const size_t validating = day.rfind("START validating configuration");
+    const size_t validated = day.rfind("END validating configuration");
+    ASSERT_LT(validating, validated);
+    EXPECT_EQ(apptest::CountOf(day.substr(validating, validated - validating), "\r\r\n"), 1u)
+        << day.substr(validating, validated - validating);
+    ASSERT_GT(seen.privateKey.size(), 1000u);
+}
+
+// The restore road of a datasource entry whose backup package the gateway page finds.
+void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const std::string& package) {
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
+    Pump();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+    CGatewayEntry* entry = DatasourceEntry(entryName);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(PingedUp(entry));
+    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(choice, nullptr);
+    sheet.NotifyEntryChanged(entry);
+    Pump();
+    ClickRow(*choice, entryName);
+    EXPECT_EQ(choice->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+    auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+    ASSERT_NE(restore, nullptr);
+    ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0 || restore->GetPhase() == 4; },
+                             "the restore ends", world.clock_));
+    ASSERT_EQ(restore->GetErrorCount(), 0) << RowLogs(*restore, restore->GetTasks());
+    ASSERT_TRUE(Enabled(sheet, ID_WIZFINISH));
+    sheet.OnButton(ID_WIZFINISH);
+    Pump();
+}
+
+// Every file of the backup package went back byte for byte in listing order, the reboot after
+// the last, and the entry file says the old version again.
+void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package) {
+    std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
+    ListingOrder(packaged);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& [name, bytes] : gw.Uploaded()) sent.emplace_back(name, Sha1Size(bytes));
+    EXPECT_EQ(sent, packaged);
+    const std::vector<std::string> journal = gw.Journal();
+    EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
+    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "8.90.00");
+}
+
+// The stand-alone gateway upgraded from the datasource, then restored from the package that
+// upgrade made: the gateway comes back as 9.00.00, and after the restore as 8.90.00.
+void UpgradeThenRestore() {
+    World world;
+    const Files served = ServedFiles();
+    UpgradeSeen seen;
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(served);
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00"));
+        RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "gw1", &seen); });
+        if (::testing::Test::HasFatalFailure()) return;
+        CheckUpgrade(world, gw1, served, seen, "Stand-alone");
+        ExpectNoSecrets(world, {&gw1}, {seen.privateKey.substr(0, 40), seen.privateKey.substr(seen.privateKey.size() / 2, 40)});
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string package = world.BackupFolder("gw1") + "/gw1.pkg";
+    const std::string packageBytes = fltest::ReadFile(package);
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw1.Start(World::kGw1, "9.00.00", "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveRestore(sheet, world, "gw1", package); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw1, package);
+    EXPECT_EQ(fltest::ReadFile(package), packageBytes) << "the restore leaves the package as it was";
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+    const std::string day = world.DayLog();
+    EXPECT_EQ(apptest::CountOf(day, "=============== APPLICATION CLOSED"), 2u);
+    ExpectNoSecrets(world, {&gw1}, {seen.privateKey.substr(0, 40)});
+}
+
+// The master and then the slave of a cluster, each against its own simulator; the other
+// member's simulator receives no upload meanwhile.
+void UpgradeClusterMembers() {
+    World world;
+    const Files served = ServedFiles();
+    GatewayProcess m1("m1", fltest::kNamespaceMasterAddress), s1("s1", fltest::kNamespaceSlaveAddress);
+    m1.ServeFiles(served);
+    s1.ServeFiles(served);
+    ASSERT_TRUE(m1.Start(World::kMaster, "8.90.00", "9.00.00"));
+    ASSERT_TRUE(s1.Start(World::kSlave, "8.90.00", "9.00.00"));
+    UpgradeSeen master, slave;
+    RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "m1", &master); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckUpgrade(world, m1, served, master, "HA Master");
+    EXPECT_TRUE(s1.Lines("upload").empty()) << "the slave got an upload during the master's run";
+    const size_t masterUploads = m1.Lines("upload").size();
+    unlink(world.bin_.file("opened").c_str());
+    RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, "s1", &slave); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckUpgrade(world, s1, served, slave, "HA Slave");
+    EXPECT_EQ(m1.Lines("upload").size(), masterUploads) << "the master got an upload during the slave's run";
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+    ExpectNoSecrets(world, {&m1, &s1}, {master.privateKey.substr(0, 40), slave.privateKey.substr(0, 40)});
+}
+
+// Runs the body inside a network namespace of its own; skipped where that is not permitted.
+void InNamespace(void (*body)()) {
+    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
+    std::string why;
+    const fltest::NamespaceRun run =
+        fltest::RunInNetworkNamespace([body] { body(); return !::testing::Test::HasFailure(); }, &why);
+    if (run == fltest::NamespaceRun::notPermitted) GTEST_SKIP() << "skipped: " << why;
+    EXPECT_EQ(run, fltest::NamespaceRun::passed) << why;
+}
+
+TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasourceAndRestoresIt) { InNamespace(UpgradeThenRestore); }
+TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(UpgradeClusterMembers); }
+
+}  // namespace
