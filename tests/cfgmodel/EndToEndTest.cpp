@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportTexts.h"
@@ -194,15 +195,18 @@ protected:
 
     // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text; the texts are
     // checked together when the test ends (one run of xmllint for them all), each failure
-    // named by where the text came from.
-    void ExpectSoundXml(const std::string& xml, const std::string& origin)
+    // named by where the text came from (by default the test's own name and the text's number).
+    void ExpectSoundXml(const std::string& xml, std::string origin = std::string())
     {
+        if (origin.empty())
+            origin = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ", text " +
+                     std::to_string(m_texts.size() + 1);
         if (!fltest::HaveTool("xmllint"))
             return;
         if (!m_linted.insert(std::hash<std::string>{}(xml)).second)
             return;
         m_texts.push_back(xml);
-        m_origins.push_back(origin);
+        m_origins.push_back(std::move(origin));
     }
     void CheckCollectedXml()
     {
