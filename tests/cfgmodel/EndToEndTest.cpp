@@ -24,6 +24,7 @@
 #include "schemaengine/runtime/XmlDoc.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
+#include "validation/NodeEngineHost.h"
 
 namespace {
 
@@ -84,12 +85,12 @@ struct Gateway {
 };
 
 // With and without VPN and HA, on both sides of the firmware versions the converter
-// tells apart (8.50 and 8.70).
+// tells apart (8.50 and 8.70), and on the 8.80 and 8.90 firmware the last 8.x gateways run.
 std::vector<Gateway> Gateways()
 {
     std::vector<Gateway> gateways;
     for (uint32_t capabilities : {0x10u, 0x11u, 0x12u, 0x13u})
-        for (uint32_t firmware : {8499999u, 8500000u, 8699999u, 8700000u})
+        for (uint32_t firmware : {8499999u, 8500000u, 8699999u, 8700000u, 8800000u, 8900000u})
             gateways.push_back({capabilities, firmware});
     return gateways;
 }
@@ -179,19 +180,35 @@ protected:
     {
         Runtime::ReleaseMemory();
         Engine_SetMessageSink(nullptr);
+        CheckCollectedXml();
     }
 
-    // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text.
-    void ExpectSoundXml(const std::string& xml)
+    // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text; the texts are
+    // checked together when the test ends (one run of xmllint for them all), each failure
+    // named by where the text came from.
+    void ExpectSoundXml(const std::string& xml, const std::string& origin)
     {
         if (!fltest::HaveTool("xmllint"))
             return;
         if (!m_linted.insert(std::hash<std::string>{}(xml)).second)
             return;
-        EXPECT_EQ("", fltest::XmlProblems(xml));
+        m_texts.push_back(xml);
+        m_origins.push_back(origin);
+    }
+    void CheckCollectedXml()
+    {
+        if (m_texts.empty())
+            return;
+        const std::vector<std::string> problems = fltest::XmlProblems(m_texts);
+        for (size_t i = 0; i < problems.size(); ++i)
+            EXPECT_EQ("", problems[i]) << m_origins[i];
+        m_texts.clear();
+        m_origins.clear();
     }
 
     std::set<size_t> m_linted;
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_origins;
 };
 
 TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
@@ -234,7 +251,9 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
                 EXPECT_EQ(xml.Str(), twice.Str());
                 std::string report;
                 EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
-                ExpectSoundXml(xml.Str());
+                ExpectSoundXml(xml.Str(), std::string(fixture.name) + " capabilities " +
+                                              std::to_string(gateway.capabilities) + " firmware " +
+                                              std::to_string(gateway.firmware) + " flags " + std::to_string(flags));
             }
         }
     }
@@ -282,56 +301,102 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
     }
 }
 
-// The PPP passwords and the remote-management key go into the configuration outputs and
-// into no conversion message, parser output, entry error or console line.
-TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
+// The engine of the validation host, for the secrets' scan of its reports.
+class EndToEndValidated : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
+    void TearDown() override { EXPECT_EQ(0, ExitNodeEngine()); }
+};
+
+// Every fixture on every gateway: the planted secrets (passwords, keys, communities, the private
+// key file) and the remote-management key go into the configuration outputs, each in its own
+// places, and into no XML comment, conversion message, parser output, entry error, validation
+// report or console line. python3 scans every output.
+TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
 {
-    const char* const secrets[] = {"Pppoe-Secret-1", "Pptp-Secret-2", "L2tp-Secret-3", "Old-Secret-4", kRemoteKey};
-    const std::string text = Fixture("ppp.cfg");
-    for (const Gateway& gateway : Gateways()) {
-        SCOPED_TRACE(testing::Message() << "capabilities " << gateway.capabilities << " firmware " << gateway.firmware);
-        cfgmodeltest::MessageLog messages;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        std::string failure;
-        auto doc = LoadFor(gateway, text, failure);
-        std::string reports;
-        CString xml;
-        CString cfg;
-        int recheck = 0;
-        if (doc) {
-            reports += doc->GetParserOutput().Str();
-            doc->Write(xml, gateway.capabilities & 0x2 ? 0x5102 : 0x102, 4, kDate, nullptr);
-            reports += doc->GetParserOutput().Str();
-            doc->Write(cfg, 0, 4, kDate, &recheck);
-            reports += doc->GetParserOutput().Str();
-            reports += cfgmodeltest::EntryErrorTexts(*doc);
-        }
-        reports += testing::internal::GetCapturedStdout();
-        reports += testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(doc) << failure;
-        EXPECT_EQ(1, recheck);
-        // The XML's comments are the flushed conversion messages.
-        const std::string x = xml.Str();
-        reports += messages.all + cfgmodeltest::XmlComments(x);
-        for (const char* secret : secrets) {
-            SCOPED_TRACE(secret);
-            EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
-            // The key goes into the XML only where a PSK section takes it (with VPN); the
-            // 8.x text never holds it.
-            const bool key = secret == kRemoteKey;
-            if (!key || gateway.capabilities & 0x1) {
-                EXPECT_NE(std::string::npos, x.find(secret));
+    if (!fltest::HaveTool(fltest::Python()))
+        GTEST_SKIP() << "python3 missing: the outputs are not scanned";
+    fltest::TempDir dir;
+    std::string manifest;
+    std::set<size_t> kept;
+    // Each distinct output once, with where it came from.
+    auto keep = [&](const std::string& fixture, const std::string& kind, const std::string& text,
+                    const std::string& label) {
+        if (!kept.insert(std::hash<std::string>{}(fixture + "\t" + kind + "\t" + text)).second)
+            return;
+        const std::string path = dir.file("out" + std::to_string(kept.size()));
+        fltest::WriteFile(path, text);
+        manifest += fixture + "\t" + kind + "\t" + path + "\t" + label + "\n";
+    };
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        for (const Gateway& gateway : Gateways()) {
+            const bool ha = gateway.capabilities & 0x2;
+            if (fixture.clusterOnly && !ha)
+                continue;
+            const std::string label = std::string(fixture.name) + " capabilities " +
+                                      std::to_string(gateway.capabilities) + " firmware " +
+                                      std::to_string(gateway.firmware);
+            SCOPED_TRACE(label);
+            std::string reports;
+            std::string failure;
+            CString cfg;
+            {
+                cfgmodeltest::MessageLog messages;
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+                if (doc) {
+                    reports += doc->GetParserOutput().Str();
+                    std::vector<int> roles = {0x102, 0x106};
+                    if (ha) {
+                        roles.push_back(0x5102);
+                        roles.push_back(0x6102);
+                    }
+                    for (int flags : roles) {
+                        CString xml;
+                        doc->Write(xml, flags, 4, kDate, nullptr);
+                        reports += doc->GetParserOutput().Str();
+                        keep(fixture.name, "xml", xml.Str(), label + " flags " + std::to_string(flags));
+                        // The validation as the conversion page runs it, on the newest gateway.
+                        if (gateway.firmware == 8700000 && flags == (ha ? 0x5102 : 0x102) &&
+                            gateway.capabilities & 0x1) {
+                            ValidateConvertedConfig(xml.Str().c_str(), ha, doc->HasCapability("IKEV2") != 0);
+                            reports += GetValidationLog();
+                        }
+                    }
+                    int recheck = 0;
+                    doc->Write(cfg, 0, 4, kDate, &recheck);
+                    EXPECT_EQ(1, recheck);
+                    reports += doc->GetParserOutput().Str();
+                    reports += cfgmodeltest::EntryErrorTexts(*doc);
+                }
+                reports += testing::internal::GetCapturedStdout();
+                reports += testing::internal::GetCapturedStderr();
+                FlushCfgMessages();
+                reports += messages.all;
             }
-            if (!key) {
-                EXPECT_NE(std::string::npos, cfg.Str().find(secret));
-            }
+            ASSERT_TRUE(failure.empty()) << failure;
+            keep(fixture.name, "config", cfg.Str(), label);
+            keep(fixture.name, "report", reports, label);
         }
     }
+    const std::string secrets = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/planted-secrets.tsv") +
+                                "*\t" + kRemoteKey + "\tPSKHex\n";
+    ASSERT_NE(std::string::npos, secrets.find("\tcfg,")) << "no planted secrets read";
+    fltest::WriteFile(dir.file("secrets.tsv"), secrets);
+    fltest::WriteFile(dir.file("manifest.tsv"), manifest);
+    // A report may hold no secret; the 8.x text and the XML only in the secret's own places.
+    const fltest::CommandResult scan =
+        fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/support/planted_secrets.py",
+                            dir.file("secrets.tsv"), dir.file("manifest.tsv"),
+                            fltest::SourceDir() + "/tests/cfgmodel/fixtures"});
+    ASSERT_EQ(0, scan.exitCode) << scan.err;
+    EXPECT_EQ("", scan.out.substr(0, scan.out.find_last_not_of('\n') + 1));
 }
 
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
-// users, OSPF and log receivers among them: most of them have no converter class yet.
+// users, OSPF and log receivers among them.
 constexpr const char* kWholeGateway = "whole-gateway.cfg";
 constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authentication, XAUTH
 
@@ -373,8 +438,9 @@ TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
     }
 }
 
-// The check sees a loss: without the stand-ins' warnings the sections they hold fail, each
-// with its count; and the whole gateway gives every counted section records to lose.
+// The whole gateway gives every counted section records to lose, and every section keeps
+// them with no message at all. The check sees a loss: a section taken out of the document
+// after the load is named with its count, and a WARNING giving the difference answers it.
 TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
 {
     const std::string text = Fixture(kWholeGateway);
@@ -395,7 +461,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     const std::map<std::string, uint32_t> expected = {
         {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 3}, {"PBR_TABLES", 2}, {"SERVICES", 7},
         {"SCHEDULES", 2},  {"LOGHOSTS", 3},    {"OSPF", 7},   {"USERDBLIST", 3}, {"IFACES", 3},
-        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1},
+        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1}, {"LINKMON", 1},
     };
     for (const auto& [section, count] : counts) {
         auto it = expected.find(section);
@@ -403,17 +469,21 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
             EXPECT_EQ(it->second, count) << section;
         }
     }
-    // No messages: every stand-in that received records fails, nothing else.
-    const std::vector<std::string> lost = fltest::LostRecordSections(text, *doc, "");
     std::string sections;
-    for (const std::string& line : lost)
+    for (const std::string& line : fltest::LostRecordSections(text, *doc, ""))
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("", sections);
-    for (const std::string& line : lost) {
-        if (line.rfind("RULES:", 0) == 0) {
-            EXPECT_EQ("RULES: 8 records in the input, 0 in the model's 8.x text, and no WARNING \"RULES: 8 ...\"", line);
-        }
-    }
+
+    CFWCfgSect* monitors = doc->FindSection("LINKMON");
+    ASSERT_NE(nullptr, monitors);
+    doc->DetachSection(monitors);
+    delete monitors;
+    EXPECT_EQ((std::vector<std::string>{
+                  "LINKMON: 1 records in the input, 0 in the model's 8.x text, and no WARNING \"LINKMON: 1 ...\""}),
+              fltest::LostRecordSections(text, *doc, ""));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 1 entries left out.\n"));
+    EXPECT_EQ(1u, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 2 entries left out.\n").size())
+        << "a warning of another count does not answer the loss";
 }
 
 }  // namespace
