@@ -332,7 +332,7 @@ TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
         const std::string text = Fixture(fixture.name);
         for (const Gateway& gateway : Gateways()) {
             const bool ha = gateway.capabilities & 0x2;
-            if (fixture.clusterOnly && !ha)
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
                 continue;
             const std::string label = std::string(fixture.name) + " capabilities " +
                                       std::to_string(gateway.capabilities) + " firmware " +
@@ -345,7 +345,7 @@ TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
                 cfgmodeltest::MessageLog messages;
                 testing::internal::CaptureStdout();
                 testing::internal::CaptureStderr();
-                auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+                auto doc = LoadFor(fixture, gateway, text, failure);
                 if (doc) {
                     reports += doc->GetParserOutput().Str();
                     std::vector<int> roles = {0x102, 0x106};
