@@ -208,6 +208,8 @@ protected:
         m_texts.push_back(xml);
         m_origins.push_back(std::move(origin));
     }
+    // Tests that name no origin (their own SCOPED_TRACE says where the text came from).
+    void ExpectSoundXml(const std::string& xml) { ExpectSoundXml(xml, "(see the trace)"); }
     void CheckCollectedXml()
     {
         if (m_texts.empty())
@@ -345,7 +347,7 @@ TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
         const std::string text = Fixture(fixture.name);
         for (const Gateway& gateway : Gateways()) {
             const bool ha = gateway.capabilities & 0x2;
-            if (fixture.clusterOnly && !ha)
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
                 continue;
             const std::string label = std::string(fixture.name) + " capabilities " +
                                       std::to_string(gateway.capabilities) + " firmware " +
@@ -358,7 +360,7 @@ TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
                 cfgmodeltest::MessageLog messages;
                 testing::internal::CaptureStdout();
                 testing::internal::CaptureStderr();
-                auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+                auto doc = LoadFor(fixture, gateway, text, failure);
                 if (doc) {
                     reports += doc->GetParserOutput().Str();
                     std::vector<int> roles = {0x102, 0x106};
