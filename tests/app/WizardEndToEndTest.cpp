@@ -160,7 +160,7 @@ Files ServedFiles() {
 
 // The files of the test's upgrade package, in the order a listing of them gives.
 const Files kPackageFiles = {
-    {"fwcore.cfx", EveryByte() + std::string(70000, 'n') + EveryByte()},
+    {"fwcore.cfx", EveryByte() + std::string(300000, 'n') + EveryByte()},
     {"WebUI.rc", "resources\r\nof the web interface\r\n"},
     {"zz-last.bin", EveryByte()},
 };
@@ -457,8 +457,9 @@ struct UpgradeSeen {
     int errors = 0;
 };
 
-// Drives the upgrade road of the chosen datasource entry from the first page to Finish.
-void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen) {
+// Drives the upgrade road of the chosen datasource entry from the first page to Finish, or
+// only until the page `stopAt` is entered.
+void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen, int stopAt = -1) {
     ASSERT_EQ(sheet.GetActiveIndex(), kFirstPage);
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
@@ -472,6 +473,7 @@ void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeS
     ClickRow(*choice, entryName);
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+    if (stopAt == kBackupPage) return;
 
     auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
     ASSERT_NE(backup, nullptr);
@@ -523,6 +525,7 @@ void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeS
     EXPECT_EQ(sheet.GetPage(kFirmwarePage)->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), world.Package().c_str())
         << "the package of the folder is preselected\n" << world.DayLog().substr(world.DayLog().size() > 3000 ? world.DayLog().size() - 3000 : 0);
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kUploadPage);
+    if (stopAt == kUploadPage) return;
 
     auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
     ASSERT_NE(upload, nullptr);
@@ -793,6 +796,148 @@ void UpgradeClusterMembers() {
     ExpectNoSecrets(world, {&m1, &s1}, {master.privateKey.substr(0, 40), slave.privateKey.substr(0, 40)});
 }
 
+// The files of an earlier backup of gw1, as a package the independent writer made.
+const Files kEarlierBackup = {{"fwcore.cfg", "SETTINGS\r\nEND\r\n"}, {"fwcore.cfx", EveryByte() + EveryByte()},
+                              {"fwldr.cfg", "FirewallType=WH-100\r\n"}};
+
+// Makes gw1's backup folder hold an earlier complete package; answers its path.
+std::string EarlierPackage(const World& world) {
+    const std::string folder = world.BackupFolder("gw1");
+    std::filesystem::create_directories(folder);
+    chmod((world.ds_.path() + "/backup").c_str(), 0700);
+    chmod(folder.c_str(), 0700);
+    const std::string package = folder + "/gw1.pkg";
+    apptest::BuildPackage(apptest::BackupSpec(kEarlierBackup), package, world.work_.path());
+    chmod(package.c_str(), 0600);
+    return package;
+}
+
+bool JournalHas(const GatewayProcess& gw, const std::string& word) { return !gw.Lines(word).empty(); }
+
+// The day's log ends with the closing banner: the program ended cleanly.
+bool EndsClosed(const std::string& day) {
+    const std::string banner = "\r\n=============== APPLICATION CLOSED ================\r\n\r\n";
+    return day.size() >= banner.size() && day.compare(day.size() - banner.size(), banner.size(), banner) == 0;
+}
+
+// The backup page meets a gateway that goes wrong: the row shows the error, no package is
+// written (an earlier complete one stays byte-identical), nothing is uploaded, and Cancel
+// ends the program cleanly.
+void BackupFaults() {
+    World world;
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        Keys keys;            // the simulator's management and ping keys
+        const char* journal;  // the journal's word for the fault
+        int row;              // the backup row that fails
+        const char* error;    // in that row's log
+    } runs[] = {
+        {"the gateway vanishes during the backup", {"--vanish-after-bytes", "500:download"}, World::kGw1, "vanish", 0,
+         "ERROR: "},
+        {"management keys that do not match",
+         {},
+         {World::kMaster.fwE, World::kMaster.fwH, World::kGw1.pingE, World::kGw1.pingH},
+         "fail",
+         0,
+         "ERROR: "},
+        {"a required download refused", {"--refuse-download", "fwloader.cfx"}, World::kGw1, "refuse", 4,
+         "Access denied"},
+    };
+    const std::string package = EarlierPackage(world);
+    const std::string earlier = fltest::ReadFile(package);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(run.keys, "8.90.00", "9.00.00", run.options));
+        std::string rowLog;
+        int image = -1;
+        bool cancelUsable = false;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            DriveUpgrade(sheet, world, "gw1", &seen, kBackupPage);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
+            ASSERT_NE(backup, nullptr);
+            // The link's retries run on the injected clock once the gateway has done its part.
+            ASSERT_TRUE(Until([&] { return backup->GetErrorCount() > 0; }, "the backup fails",
+                              [&] { if (JournalHas(gw1, run.journal)) world.clock_.Advance(1000); }));
+            rowLog = backup->GetTasks().GetAt(backup->GetCurrentRow())->GetLog().GetString();
+            image = backup->GetTaskList().GetItemImage(run.row);
+            EXPECT_EQ(backup->GetCurrentRow(), run.row) << rowLog;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            cancelUsable = Enabled(sheet, IDCANCEL);
+            sheet.OnButton(IDCANCEL);
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_EQ(image, TASK_IMAGE_ERROR);
+        EXPECT_NE(rowLog.find(run.error), std::string::npos) << rowLog;
+        EXPECT_TRUE(cancelUsable);
+        EXPECT_TRUE(JournalHas(gw1, run.journal));
+        EXPECT_TRUE(gw1.Lines("upload").empty());
+        EXPECT_EQ(fltest::ReadFile(package), earlier) << "the earlier package is kept as it was";
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
+// Cancel while the gateway holds a transfer: during the backup (the gateway hears "-Stop")
+// and during the upload. The program ends with the day's closing banner, nothing is uploaded
+// before the backup package exists, and a cancelled upload reboots nothing.
+void CancelMidway() {
+    World world;
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int page;
+    } runs[] = {
+        {"Cancel during the backup", {"--stall-after-bytes", "500:download"}, kBackupPage},
+        {"Cancel during the upload", {"--stall-after-bytes", "150000:upload"}, kUploadPage},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::remove_all(world.BackupFolder("gw1"));
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", run.options));
+        bool packageBeforeUpload = true;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            DriveUpgrade(sheet, world, "gw1", &seen, run.page);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(Until([&] { return JournalHas(gw1, "stall"); }, "the gateway holds the transfer"));
+            // What the gateway took before it stalled came after the package was complete.
+            if (JournalHas(gw1, "upload")) packageBeforeUpload = std::filesystem::exists(world.BackupFolder("gw1") + "/gw1.pkg");
+            ASSERT_TRUE(Enabled(sheet, IDCANCEL));
+            sheet.OnButton(IDCANCEL);
+            // A stalled download still reads the gateway's commands; a stalled upload is no
+            // longer read by the simulator, so the "-Stop" behind its data cannot arrive.
+            if (run.page == kBackupPage) {
+                ASSERT_TRUE(Until([&] { return gw1.Commanded("-Stop"); }, "the gateway hears -Stop"));
+            }
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_TRUE(packageBeforeUpload);
+        EXPECT_TRUE(gw1.Lines("restart").empty()) << "nothing reboots after a Cancel";
+        if (run.page == kBackupPage) {
+            EXPECT_TRUE(gw1.Lines("upload").empty());
+            EXPECT_FALSE(std::filesystem::exists(world.BackupFolder("gw1") + "/gw1.pkg"));
+        } else {
+            EXPECT_EQ(Names(gw1.Uploaded()), (std::vector<std::string>{"core.cfg", "device.cfg"}))
+                << "what came before the package's large file arrived whole";
+            EXPECT_EQ(PackageEntries(world.BackupFolder("gw1") + "/gw1.pkg").size(), ServedFiles().size());
+        }
+        EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
 void InNamespace(void (*body)()) {
     if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
@@ -805,5 +950,7 @@ void InNamespace(void (*body)()) {
 
 TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasourceAndRestoresIt) { InNamespace(UpgradeThenRestore); }
 TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(UpgradeClusterMembers); }
+TEST(WizardEndToEnd, ABackupThatGoesWrongWritesNoPackageAndUploadsNothing) { InNamespace(BackupFaults); }
+TEST(WizardEndToEnd, CancelMidwayStopsTheGatewaysTransferAndRebootsNothing) { InNamespace(CancelMidway); }
 
 }  // namespace
