@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CAdditionalCfgPage.h"
+#include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
@@ -318,11 +320,7 @@ public:
         Entry("s1", "ENTRYTYPE CLUSTER_MEMBER\r\nPARENT ha\r\nMEMBER_TYPE HA_MS_SLAVE\r\nIPADDRESS " +
                         std::string(fltest::kNamespaceSlaveAddress) + "\r\n" + common, kSlave);
         apptest::RegisterDatasource(1, "E2E", ds_);
-        // The configuration's certificate and key, as the management product keeps them.
-        std::filesystem::create_directories(ds_.path() + "/Certificates");
-        for (const char* name : {"gw.cer", "gw-test-only.key"})
-            std::filesystem::copy_file(fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/" + name,
-                                       ds_.path() + "/Certificates/" + name);
+        PutCertificates(ds_.path());
         apptest::BuildPackage(apptest::UpgradeSpec(2, "9.15.00", kPackageFiles), packages_.file("wh-9.15.00.upg"),
                               work_.path());
         fltest::WriteFile(bin_.file("xdg-open"),
@@ -338,6 +336,15 @@ public:
         fl::SetTimeSource(previous_);
     }
 
+    // The configuration's certificate and key in the folder's Certificates, as the management
+    // product keeps them beside its entries.
+    static void PutCertificates(const std::string& folder) {
+        std::filesystem::create_directories(folder + "/Certificates");
+        for (const char* name : {"gw.cer", "gw-test-only.key"})
+            std::filesystem::copy_file(fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/" + name,
+                                       folder + "/Certificates/" + name);
+    }
+
     void Entry(const std::string& name, const std::string& fields, const Keys& keys) {
         fltest::WriteFile(ds_.file(name + ".ovk"), fields + "DBCONFIGVERSION 1\r\nFWEKEY " + keys.fwE + "\r\nFWHKEY " +
                                                        keys.fwH + "\r\nPINGEKEY " + keys.pingE + "\r\nPINGHKEY " +
@@ -345,9 +352,10 @@ public:
         fltest::WriteFile(ds_.file(name + ".00001.ovc"), " \r\n");
     }
     // The entry file as the independent reader sees it: key → value.
-    std::map<std::string, std::string> EntryFile(const std::string& name) const {
-        const fltest::CommandResult r =
-            fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py", "entry", ds_.file(name + ".ovk")});
+    // `root` names a hand-entered gateway's folder instead of the datasource's.
+    std::map<std::string, std::string> EntryFile(const std::string& name, const std::string& root = "") const {
+        const fltest::CommandResult r = fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py",
+                                                            "entry", (root.empty() ? ds_.path() : root) + "/" + name + ".ovk"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::map<std::string, std::string> values;
         for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -357,7 +365,9 @@ public:
         }
         return values;
     }
-    std::string BackupFolder(const std::string& name) const { return ds_.path() + "/backup/" + name; }
+    std::string BackupFolder(const std::string& name, const std::string& root = "") const {
+        return (root.empty() ? ds_.path() : root) + "/backup/" + name;
+    }
     std::string DayLog() const { return fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/" + kDay); }
     std::string Opened() const { return fltest::ReadFile(bin_.file("opened")); }
     std::string Package() const { return packages_.file("wh-9.15.00.upg"); }
@@ -457,30 +467,69 @@ struct UpgradeSeen {
     int errors = 0;
 };
 
-// Drives the upgrade road of the chosen datasource entry from the first page to Finish, or
-// only until the page `stopAt` is entered.
-void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen, int stopAt = -1) {
+// A gateway entered by hand on the manual page: its name, address, role and backup root.
+struct Manual {
+    std::string name;
+    std::string address;
+    int role;
+    std::string root;
+};
+
+// Fills the manual page as a user does and presses Next.
+void FillManual(WizSheet& sheet, const Manual& manual) {
+    auto* page = dynamic_cast<CChooseGWManually*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(page, nullptr);
+    if (page->GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled())
+        page->GetDlgItem(IDC_MANUAL_NAME)->SetWindowText(manual.name.c_str());
+    in_addr address{};
+    ASSERT_EQ(inet_pton(AF_INET, manual.address.c_str(), &address), 1);
+    page->GetAddressControl().SetAddress(ntohl(address.s_addr));
+    if (manual.role >= 0) fl::ChooseComboItem(&page->GetRoleCombo(), manual.role);
+    page->GetDlgItem(IDC_PACKAGE_PATH)->SetWindowText(manual.root.c_str());
+    Pump();
+    sheet.PressButton(PSBTN_NEXT);
+    Pump();
+}
+
+// Drives the upgrade road from the first page to Finish (or only until the page `stopAt` is
+// entered): the datasource entry chosen on the gateway page, or the gateway entered by hand.
+void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen, int stopAt = -1,
+                  const Manual* manual = nullptr) {
     ASSERT_EQ(sheet.GetActiveIndex(), kFirstPage);
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
-    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-    CGatewayEntry* entry = DatasourceEntry(entryName);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(PingedUp(entry));
-    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
-    ASSERT_NE(choice, nullptr);
-    sheet.NotifyEntryChanged(entry);
-    Pump();
-    ClickRow(*choice, entryName);
-    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
-    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+    CGatewayEntry* entry = nullptr;
+    if (manual) {
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_NO_DATASOURCE))->Click();
+        Pump();
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        FillManual(sheet, *manual);
+        ASSERT_EQ(sheet.GetActiveIndex(), kBackupPage);
+        entry = sheet.GetCurrentEntry();
+        ASSERT_NE(entry, nullptr);
+    } else {
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        entry = DatasourceEntry(entryName);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(PingedUp(entry));
+        auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+        ASSERT_NE(choice, nullptr);
+        sheet.NotifyEntryChanged(entry);
+        Pump();
+        ClickRow(*choice, entryName);
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+    }
     if (stopAt == kBackupPage) return;
 
     auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
     ASSERT_NE(backup, nullptr);
     const int rows = backup->GetTaskList().GetItemCount();
+    // The ping keeps running meanwhile: a gateway entered by hand was pinged as it was made,
+    // and its answer (with its modules) is read on the ping's tick.
     ASSERT_TRUE(Until([&] {
-        return backup->GetErrorCount() > 0 || backup->GetTaskList().GetItemImage(rows - 1) == TASK_IMAGE_DONE;
-    }, "the backup ends"));
+        return (backup->GetErrorCount() > 0 || backup->GetTaskList().GetItemImage(rows - 1) == TASK_IMAGE_DONE) &&
+               (backup->GetErrorCount() > 0 || entry->IsUp());
+    }, "the backup ends", [] { Ping_Tick(reinterpret_cast<void*>(1)); }));
     ASSERT_EQ(backup->GetErrorCount(), 0) << RowLogs(*backup, backup->GetTasks());
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccessPage);
@@ -634,8 +683,8 @@ void ExpectNoSecrets(const World& world, const std::vector<const GatewayProcess*
 // What the upgrade road of one gateway leaves: the package the independent reader accepts
 // holding what the gateway served, the uploads, core.cfg, the entry file and the opener.
 void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& served, const UpgradeSeen& seen,
-                  const char* role) {
-    const std::string folder = world.BackupFolder(gw.Name());
+                  const char* role, const std::string& root = "") {
+    const std::string folder = world.BackupFolder(gw.Name(), root);
     EXPECT_EQ(seen.accessBox,
               "HTTP Authentication (User Authentication rule 0: 'webauth') will collide with WebUI port 80\r\n"
               "Please select another port for HTTP");
@@ -687,7 +736,7 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
     EXPECT_NE(text.out.find("Public-Key: (2048 bit)"), std::string::npos);
 
     // The entry file says the new version; the web interface opened at the new port.
-    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "9.00.00");
+    EXPECT_EQ(world.EntryFile(gw.Name(), root)["FWCOREVERSION"], "9.00.00");
     EXPECT_EQ(world.Opened(), "https://" + gw.Address() + ":4443" + std::string(1, '\0'));
 
     const std::string day = world.DayLog();
@@ -700,6 +749,8 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
         << day.substr(validating, validated - validating);
     ASSERT_GT(seen.privateKey.size(), 1000u);
 }
+
+void RunRestorePage(WizSheet& sheet, World& world, CGatewayEntry* entry);
 
 // The restore road of a datasource entry whose backup package the gateway page finds.
 void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const std::string& package) {
@@ -718,6 +769,11 @@ void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const st
     EXPECT_EQ(choice->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+    RunRestorePage(sheet, world, entry);
+}
+
+// The restore page's run to its end, and Finish.
+void RunRestorePage(WizSheet& sheet, World& world, CGatewayEntry* entry) {
     auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
     ASSERT_NE(restore, nullptr);
     ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0 || restore->GetPhase() == 4; },
@@ -730,7 +786,8 @@ void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const st
 
 // Every file of the backup package went back byte for byte in listing order, the reboot after
 // the last, and the entry file says the old version again.
-void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package) {
+void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package,
+                  const std::string& root = "") {
     std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
     ListingOrder(packaged);
     std::vector<std::pair<std::string, std::string>> sent;
@@ -738,7 +795,7 @@ void CheckRestore(const World& world, const GatewayProcess& gw, const std::strin
     EXPECT_EQ(sent, packaged);
     const std::vector<std::string> journal = gw.Journal();
     EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
-    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "8.90.00");
+    EXPECT_EQ(world.EntryFile(gw.Name(), root)["FWCOREVERSION"], "8.90.00");
 }
 
 // The stand-alone gateway upgraded from the datasource, then restored from the package that
@@ -938,6 +995,66 @@ void CancelMidway() {
     ExpectPrivateTree(world.ds_.path() + "/backup");
 }
 
+// The restore road through the manual page: the package chosen with Browse names the gateway.
+void DriveManualRestore(WizSheet& sheet, World& world, const std::string& address, const std::string& package) {
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    for (int box : {int(IDC_RESTORE), int(IDC_NO_DATASOURCE)})
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(box))->Click();
+    Pump();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+    world.dialogs_.paths.push_back(package.c_str());
+    dynamic_cast<CButton*>(sheet.GetPage(kGatewayPage)->GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+    Pump();
+    FillManual(sheet, {"", address, -1, package});
+    ASSERT_EQ(sheet.GetActiveIndex(), kRestorePage);
+    ASSERT_NE(sheet.GetCurrentEntry(), nullptr);
+    RunRestorePage(sheet, world, sheet.GetCurrentEntry());
+}
+
+// Gateways entered by hand on the default keys: a stand-alone gateway and a cluster's master,
+// upgraded with the same checks; then the stand-alone gateway restored through the manual page
+// from its package copied under a fresh root.
+void HandEntered() {
+    World world;
+    const Files served = ServedFiles();
+    TempDir roots;
+    const struct {
+        const char* what;
+        Manual manual;
+        const char* role;
+    } runs[] = {
+        {"a stand-alone gateway", {"edge1", fltest::kNamespaceTestAddress, MANUAL_ROLE_GATEWAY, roots.path() + "/one/"},
+         "Stand-alone"},
+        {"a cluster's master", {"edge2", fltest::kNamespaceMasterAddress, MANUAL_ROLE_MASTER, roots.path() + "/two/"},
+         "HA Master"},
+    };
+    std::vector<std::string> keys;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::create_directories(run.manual.root);
+        World::PutCertificates(run.manual.root);
+        GatewayProcess gw(run.manual.name, run.manual.address);
+        gw.ServeFiles(served);
+        ASSERT_TRUE(gw.Start(World::kGw1, "8.90.00", "9.00.00"));
+        unlink(world.bin_.file("opened").c_str());
+        UpgradeSeen seen;
+        RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, run.manual.name.c_str(), &seen, -1, &run.manual); });
+        if (::testing::Test::HasFatalFailure()) return;
+        CheckUpgrade(world, gw, served, seen, run.role, run.manual.root);
+        ExpectPrivateTree(run.manual.root + "backup");
+        ExpectNoSecrets(world, {&gw}, {seen.privateKey.substr(0, 40)});
+    }
+    TempDir fresh;
+    const std::string package = fresh.path() + "/backup/edge1/edge1.pkg";
+    std::filesystem::create_directories(fresh.path() + "/backup/edge1");
+    std::filesystem::copy_file(runs[0].manual.root + "backup/edge1/edge1.pkg", package);
+    GatewayProcess gw("edge1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw.Start(World::kGw1, "9.00.00", "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveManualRestore(sheet, world, fltest::kNamespaceTestAddress, package); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw, package, fresh.path());
+}
+
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
 void InNamespace(void (*body)()) {
     if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
@@ -950,6 +1067,7 @@ void InNamespace(void (*body)()) {
 
 TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasourceAndRestoresIt) { InNamespace(UpgradeThenRestore); }
 TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(UpgradeClusterMembers); }
+TEST(WizardEndToEnd, UpgradesGatewaysEnteredByHandAndRestoresOne) { InNamespace(HandEntered); }
 TEST(WizardEndToEnd, ABackupThatGoesWrongWritesNoPackageAndUploadsNothing) { InNamespace(BackupFaults); }
 TEST(WizardEndToEnd, CancelMidwayStopsTheGatewaysTransferAndRebootsNothing) { InNamespace(CancelMidway); }
 
