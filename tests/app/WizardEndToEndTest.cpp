@@ -50,6 +50,7 @@
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/TestPackages.h"
 #include "tests/app/WizardRun.h"
+#include "tests/link/TestSigner.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TestSupport.h"
 
@@ -394,7 +395,7 @@ bool Until(const std::function<bool()>& done, const std::string& what, const std
         fl::PumpMessages();
         if (tick) tick();
         Timer_Pump();
-        usleep(200);
+        usleep(1000);
     }
     return true;
 }
@@ -443,13 +444,16 @@ bool PingedUp(CGatewayEntry* entry) {
 
 // The transfer page's run to its end, the injected clock moving a second per round while the
 // session waits for the gateway to take the reboot.
+// `alwaysMove` moves the clock on every round (a gateway that is gone: only the session's
+// time-outs can end the run).
 bool RunTransfers(CGatewayEntry* entry, const std::function<bool()>& ended, const std::string& what,
-                  fl::ManualTimeSource& clock) {
+                  fl::ManualTimeSource& clock, const std::function<bool()>& alwaysMove = nullptr) {
     constexpr int kWaitingForTheReboot = 11;
     return Until(ended, what, [&] {
         auto* stream =
             dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, entry)));
-        if (stream && stream->GetSession().GetPhase() == kWaitingForTheReboot) clock.Advance(1000);
+        if ((stream && stream->GetSession().GetPhase() == kWaitingForTheReboot) || (alwaysMove && alwaysMove()))
+            clock.Advance(1000);
     });
 }
 
@@ -941,9 +945,13 @@ void BackupFaults() {
     ExpectPrivateTree(world.ds_.path() + "/backup");
 }
 
+void RestoreByHand(World& world, const std::string& name, const std::string& address, const std::string& package,
+                   const std::string& version);
+
 // Cancel while the gateway holds a transfer: during the backup (the gateway hears "-Stop")
 // and during the upload. The program ends with the day's closing banner, nothing is uploaded
-// before the backup package exists, and a cancelled upload reboots nothing.
+// before the backup package exists, and a cancelled upload reboots nothing (the restore road
+// then restores the gateway).
 void CancelMidway() {
     World world;
     const struct {
@@ -987,6 +995,8 @@ void CancelMidway() {
             EXPECT_EQ(Names(gw1.Uploaded()), (std::vector<std::string>{"core.cfg", "device.cfg"}))
                 << "what came before the package's large file arrived whole";
             EXPECT_EQ(PackageEntries(world.BackupFolder("gw1") + "/gw1.pkg").size(), ServedFiles().size());
+            // The restore road restores the gateway the cancelled upload left.
+            RestoreByHand(world, "gw1", fltest::kNamespaceTestAddress, world.BackupFolder("gw1") + "/gw1.pkg", "8.90.00");
         }
         EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
         EXPECT_TRUE(EndsClosed(world.DayLog()));
@@ -1055,9 +1065,154 @@ void HandEntered() {
     CheckRestore(world, gw, package, fresh.path());
 }
 
+// Restores the gateway through the manual page from the entry's package copied under a fresh
+// root, against a simulator started again; checks the restore.
+void RestoreByHand(World& world, const std::string& name, const std::string& address, const std::string& package,
+                   const std::string& version) {
+    TempDir fresh;
+    const std::string copy = fresh.path() + "/backup/" + name + "/" + name + ".pkg";
+    std::filesystem::create_directories(fresh.path() + "/backup/" + name);
+    std::filesystem::copy_file(package, copy);
+    GatewayProcess gw(name, address);
+    ASSERT_TRUE(gw.Start(World::kGw1, version, "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveManualRestore(sheet, world, address, copy); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw, copy, fresh.path());
+}
+
+// The upload meets a gateway that vanishes during a file: the row shows the error, Cancel is
+// usable, nothing reboots and the entry file is unchanged; the gateway started again is
+// restored through the manual page from the package of that run.
+void UploadFaults() {
+    World world;
+    // The gateway vanishes during the upload's large file.
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--vanish-after-bytes", "150000:upload"}));
+        std::string rowLog;
+        bool cancelUsable = false;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            DriveUpgrade(sheet, world, "gw1", &seen, kUploadPage);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+            ASSERT_NE(upload, nullptr);
+            ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(), [&] { return upload->GetErrorCount() > 0; },
+                                     "the upload fails", world.clock_, [&] { return JournalHas(gw1, "vanish"); }));
+            rowLog = RowLogs(*upload, upload->GetTasks());
+            EXPECT_EQ(upload->GetTaskList().GetItemImage(upload->GetCurrentRow()), TASK_IMAGE_ERROR) << rowLog;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            cancelUsable = Enabled(sheet, IDCANCEL);
+            sheet.OnButton(IDCANCEL);
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_TRUE(cancelUsable) << rowLog;
+        EXPECT_TRUE(JournalHas(gw1, "vanish"));
+        EXPECT_TRUE(gw1.Lines("restart").empty());
+        EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+    RestoreByHand(world, "gw1", fltest::kNamespaceTestAddress, world.BackupFolder("gw1") + "/gw1.pkg", "8.90.00");
+
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
+// Keys and refusals: ping keys that do not match (the entry stays down and Next is refused
+// while another gateway answers), and a restore whose upload the gateway refuses half-way
+// (the row shows the refusal and Cancel is usable again).
+void WrongPingKeysAndARefusedRestore() {
+    World world;
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress), m1("m1", fltest::kNamespaceMasterAddress);
+        ASSERT_TRUE(gw1.Start({World::kGw1.fwE, World::kGw1.fwH, World::kSlave.pingE, World::kSlave.pingH}, "8.90.00",
+                              "9.00.00"));
+        ASSERT_TRUE(m1.Start(World::kMaster, "8.90.00", "9.00.00"));
+        RunProgram([&](WizSheet& sheet) {
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+            CGatewayEntry* gw = DatasourceEntry("gw1");
+            CGatewayEntry* master = DatasourceEntry("m1");
+            ASSERT_TRUE(gw && master);
+            // Both were pinged at start-up; the one on matching keys answers. A few more
+            // rounds of the ping on the clock give the other every chance.
+            ASSERT_TRUE(PingedUp(master));
+            for (int second = 0; second < 30; ++second) {
+                world.clock_.Advance(1000);
+                Ping_Tick(reinterpret_cast<void*>(1));
+                fl::PumpMessages();
+            }
+            ASSERT_TRUE(Until([&] { return master->IsUp(); }, "the master stays up",
+                              [] { Ping_Tick(reinterpret_cast<void*>(1)); }));
+            EXPECT_FALSE(gw->IsUp());
+            auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+            ASSERT_NE(choice, nullptr);
+            sheet.NotifyEntryChanged(gw);
+            Pump();
+            ClickRow(*choice, "gw1");
+            CListCtrlEx& list = choice->GetGatewayList();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (list.GetItemText(i, 0) == "gw1") {
+                    EXPECT_EQ(list.GetItemText(i, 1), "Down");
+                }
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            EXPECT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        });
+        EXPECT_TRUE(gw1.Lines("connect").empty()) << "nothing was sent to the gateway that does not answer";
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // A restore of gw1 (now 9.00.00) whose upload the gateway refuses half-way.
+    world.Entry("gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS " + std::string(fltest::kNamespaceTestAddress) +
+                           "\r\nFWCONFIGVERSION 8\r\nLASTMODIFIED 2026-12-14 12:00\r\nFWCOREVERSION 9.00.00\r\n",
+                World::kGw1);
+    const std::string package = EarlierPackage(world);
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw1.Start(World::kGw1, "9.00.00", "8.90.00", {"--refuse-upload-after", "300"}));
+    std::string rowLog;
+    bool cancelUsable = false;
+    RunProgram([&](WizSheet& sheet) {
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
+        Pump();
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        CGatewayEntry* entry = DatasourceEntry("gw1");
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(PingedUp(entry));
+        auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+        ASSERT_NE(choice, nullptr);
+        sheet.NotifyEntryChanged(entry);
+        Pump();
+        ClickRow(*choice, "gw1");
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+        auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+        ASSERT_NE(restore, nullptr);
+        ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0; }, "the restore fails", world.clock_));
+        rowLog = RowLogs(*restore, restore->GetTasks());
+        EXPECT_EQ(restore->GetTaskList().GetItemImage(restore->GetCurrentRow()), TASK_IMAGE_ERROR) << rowLog;
+        cancelUsable = Enabled(sheet, IDCANCEL);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH));
+        sheet.OnButton(IDCANCEL);
+        Pump();
+    });
+    gw1.Stop();
+    EXPECT_NE(rowLog.find("Disk full"), std::string::npos) << rowLog;
+    EXPECT_TRUE(cancelUsable) << "Cancel is usable again";
+    EXPECT_TRUE(JournalHas(gw1, "refuse"));
+    EXPECT_TRUE(gw1.Lines("restart").empty());
+    EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "9.00.00");
+    EXPECT_TRUE(EndsClosed(world.DayLog()));
+    ExpectNoSecrets(world, {&gw1}, {});
+}
+
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
 void InNamespace(void (*body)()) {
     if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
+    // The package signer's key is made once, before the fork, for every run of the program.
+    fltest::TestSigner::Get();
     std::string why;
     const fltest::NamespaceRun run =
         fltest::RunInNetworkNamespace([body] { body(); return !::testing::Test::HasFailure(); }, &why);
@@ -1070,5 +1225,9 @@ TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(U
 TEST(WizardEndToEnd, UpgradesGatewaysEnteredByHandAndRestoresOne) { InNamespace(HandEntered); }
 TEST(WizardEndToEnd, ABackupThatGoesWrongWritesNoPackageAndUploadsNothing) { InNamespace(BackupFaults); }
 TEST(WizardEndToEnd, CancelMidwayStopsTheGatewaysTransferAndRebootsNothing) { InNamespace(CancelMidway); }
+TEST(WizardEndToEnd, AGatewayThatVanishesDuringTheUploadIsRestoredAfterwards) { InNamespace(UploadFaults); }
+TEST(WizardEndToEnd, WrongPingKeysKeepTheEntryDownAndARefusedRestoreLeavesCancel) {
+    InNamespace(WrongPingKeysAndARefusedRestore);
+}
 
 }  // namespace
