@@ -471,6 +471,19 @@ struct UpgradeSeen {
     int errors = 0;
 };
 
+// On the gateway page: waits for the datasource entry's ping answer and clicks its row.
+void ChooseEntry(WizSheet& sheet, const char* name, CGatewayEntry** chosen) {
+    CGatewayEntry* entry = DatasourceEntry(name);
+    ASSERT_NE(entry, nullptr) << name;
+    ASSERT_TRUE(PingedUp(entry));
+    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(choice, nullptr);
+    sheet.NotifyEntryChanged(entry);
+    Pump();
+    ClickRow(*choice, name);
+    *chosen = entry;
+}
+
 // A gateway entered by hand on the manual page: its name, address, role and backup root.
 struct Manual {
     std::string name;
@@ -512,14 +525,8 @@ void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeS
         ASSERT_NE(entry, nullptr);
     } else {
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-        entry = DatasourceEntry(entryName);
-        ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(PingedUp(entry));
-        auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
-        ASSERT_NE(choice, nullptr);
-        sheet.NotifyEntryChanged(entry);
-        Pump();
-        ClickRow(*choice, entryName);
+        ChooseEntry(sheet, entryName, &entry);
+        if (::testing::Test::HasFatalFailure()) return;
         ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
     }
@@ -762,15 +769,10 @@ void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const st
     dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
     Pump();
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-    CGatewayEntry* entry = DatasourceEntry(entryName);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(PingedUp(entry));
-    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
-    ASSERT_NE(choice, nullptr);
-    sheet.NotifyEntryChanged(entry);
-    Pump();
-    ClickRow(*choice, entryName);
-    EXPECT_EQ(choice->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
+    CGatewayEntry* entry = nullptr;
+    ChooseEntry(sheet, entryName, &entry);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(sheet.GetPage(kGatewayPage)->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
     RunRestorePage(sheet, world, entry);
@@ -1179,14 +1181,9 @@ void WrongPingKeysAndARefusedRestore() {
         dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
         Pump();
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-        CGatewayEntry* entry = DatasourceEntry("gw1");
-        ASSERT_NE(entry, nullptr);
-        ASSERT_TRUE(PingedUp(entry));
-        auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
-        ASSERT_NE(choice, nullptr);
-        sheet.NotifyEntryChanged(entry);
-        Pump();
-        ClickRow(*choice, "gw1");
+        CGatewayEntry* entry = nullptr;
+        ChooseEntry(sheet, "gw1", &entry);
+        if (::testing::Test::HasFatalFailure()) return;
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
         auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
         ASSERT_NE(restore, nullptr);
