@@ -1084,7 +1084,8 @@ void RestoreByHand(World& world, const std::string& name, const std::string& add
 
 // The upload meets a gateway that vanishes during a file: the row shows the error, Cancel is
 // usable, nothing reboots and the entry file is unchanged; the gateway started again is
-// restored through the manual page from the package of that run.
+// restored through the manual page from the package of that run. Then a gateway that never
+// comes back from its reboot.
 void UploadFaults() {
     World world;
     // The gateway vanishes during the upload's large file.
@@ -1119,7 +1120,43 @@ void UploadFaults() {
     }
     if (::testing::Test::HasFatalFailure()) return;
     RestoreByHand(world, "gw1", fltest::kNamespaceTestAddress, world.BackupFolder("gw1") + "/gw1.pkg", "8.90.00");
+    if (::testing::Test::HasFatalFailure()) return;
 
+    // The gateway takes the reboot and never answers again: every later connection meets
+    // silence, which the session waits out on the clock (its reconnect watch, over the link's
+    // repeated retry cycles), and the reboot row ends in its error with Cancel usable.
+    std::filesystem::remove_all(world.BackupFolder("gw1"));
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    gw1.ServeFiles(ServedFiles());
+    ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--down-attempts", "-1"}));
+    std::string last;
+    long errors = 0;
+    bool next = true, cancel = false;
+    RunProgram([&](WizSheet& sheet) {
+        UpgradeSeen seen;
+        DriveUpgrade(sheet, world, "gw1", &seen, kUploadPage);
+        if (::testing::Test::HasFatalFailure()) return;
+        auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+        ASSERT_NE(upload, nullptr);
+        ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(),
+                                 [&] { return upload->GetErrorCount() > 0 || upload->GetPhase() == 4; },
+                                 "the reboot wait ends", world.clock_, [&] { return JournalHas(gw1, "restart"); }));
+        last = upload->GetTasks().GetAt(upload->GetCurrentRow())->GetLog().GetString();
+        errors = upload->GetErrorCount();
+        next = Enabled(sheet, ID_WIZNEXT);
+        cancel = Enabled(sheet, IDCANCEL);
+        sheet.OnButton(IDCANCEL);
+        Pump();
+    });
+    // The session waited out its whole reconnect watch: its own words, not the link's.
+    const size_t said = last.find("ERROR: FerryLift was unable to contact the");
+    EXPECT_NE(said, std::string::npos) << last;
+    EXPECT_NE(last.find("Wardhollow 'gw1' (10.99.0.1) after ", said), std::string::npos) << last;
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(next);
+    EXPECT_TRUE(cancel);
+    EXPECT_GE(gw1.Lines("down").size(), 5u) << "the program kept trying to reach the gateway";
+    EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00") << "nothing recorded for a gateway that is not back";
     ExpectPrivateTree(world.ds_.path() + "/backup");
 }
 
@@ -1222,9 +1259,10 @@ TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(U
 TEST(WizardEndToEnd, UpgradesGatewaysEnteredByHandAndRestoresOne) { InNamespace(HandEntered); }
 TEST(WizardEndToEnd, ABackupThatGoesWrongWritesNoPackageAndUploadsNothing) { InNamespace(BackupFaults); }
 TEST(WizardEndToEnd, CancelMidwayStopsTheGatewaysTransferAndRebootsNothing) { InNamespace(CancelMidway); }
-TEST(WizardEndToEnd, AGatewayThatVanishesDuringTheUploadIsRestoredAfterwards) { InNamespace(UploadFaults); }
+TEST(WizardEndToEnd, AGatewayLostDuringTheUploadOrItsRebootLosesNothing) { InNamespace(UploadFaults); }
 TEST(WizardEndToEnd, WrongPingKeysKeepTheEntryDownAndARefusedRestoreLeavesCancel) {
     InNamespace(WrongPingKeysAndARefusedRestore);
 }
+
 
 }  // namespace
