@@ -895,6 +895,7 @@ void BackupFaults() {
         const char* journal;  // the journal's word for the fault
         int row;              // the backup row that fails
         const char* error;    // in that row's log
+        bool byHand = false;  // the gateway entered by hand (on the default keys) instead
     } runs[] = {
         {"the gateway vanishes during the backup", {"--vanish-after-bytes", "500:download"}, World::kGw1, "vanish", 0,
          "ERROR: "},
@@ -906,7 +907,15 @@ void BackupFaults() {
          "ERROR: "},
         {"a required download refused", {"--refuse-download", "fwloader.cfx"}, World::kGw1, "refuse", 4,
          "Access denied"},
+        {"a hand-entered gateway not on the default keys",
+         {},
+         {World::kMaster.fwE, World::kMaster.fwH, World::kGw1.pingE, World::kGw1.pingH},
+         "fail",
+         0,
+         "ERROR: ",
+         true},
     };
+    TempDir handRoot;
     const std::string package = EarlierPackage(world);
     const std::string earlier = fltest::ReadFile(package);
     for (const auto& run : runs) {
@@ -919,7 +928,8 @@ void BackupFaults() {
         bool cancelUsable = false;
         RunProgram([&](WizSheet& sheet) {
             UpgradeSeen seen;
-            DriveUpgrade(sheet, world, "gw1", &seen, kBackupPage);
+            const Manual manual{"gw1", fltest::kNamespaceTestAddress, MANUAL_ROLE_GATEWAY, handRoot.path() + "/"};
+            DriveUpgrade(sheet, world, "gw1", &seen, kBackupPage, run.byHand ? &manual : nullptr);
             if (::testing::Test::HasFatalFailure()) return;
             auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
             ASSERT_NE(backup, nullptr);
@@ -941,6 +951,7 @@ void BackupFaults() {
         EXPECT_TRUE(JournalHas(gw1, run.journal));
         EXPECT_TRUE(gw1.Lines("upload").empty());
         EXPECT_EQ(fltest::ReadFile(package), earlier) << "the earlier package is kept as it was";
+        EXPECT_FALSE(std::filesystem::exists(handRoot.path() + "/backup/gw1/gw1.pkg"));
         EXPECT_TRUE(EndsClosed(world.DayLog()));
         ExpectNoSecrets(world, {&gw1}, {});
     }
