@@ -1,13 +1,15 @@
-// A whole generated configuration of the interface and address sections through the real
-// parser and the model: the parse alone, the model's part of the load (the load minus a parse
-// of the same text), the XML write, and the validation of the written XML as the conversion
-// page runs it. Counters: "model_over_parse" is (model load + XML write) over the parse (goal:
-// at most 3), "ratio" the whole load and write for 2N lines over N (goal: at most 2.3, no
-// quadratic step). The converted text is also parsed by libxml2 (`xmlReadMemory`) in the same
-// iteration: "x_parse" is the validation over that parse (goal: at most 15), "x_parse_growth"
-// that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and "x_parse_growth_cpu" are the
-// same in the thread's processor time; "parse_x_xml" and "conversion_x_xml" give the 8.x parse
-// and the whole conversion (load and write) against the same libxml2 parse.
+// A whole generated gateway (the address, interface, routing, service, IPsec, log receiver and
+// IP rule sections) through the real parser and the model: the parse alone, the model's part
+// of the load (the load minus a parse of the same text), the XML write, and the validation of
+// the written XML as the conversion page runs it. Counters: "model_over_parse" is (model load
+// + XML write) over the parse (goal: at most 3), "ratio" the whole load and write for 2N lines
+// over N (goal: at most 2.3, no quadratic step). The converted text is also parsed by libxml2
+// (`xmlReadMemory`) in the same iteration: "x_parse" is the validation over that parse (goal: at
+// most 15), "x_parse_growth" that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and
+// "x_parse_growth_cpu" are the same in the thread's processor time; "parse_x_xml" and
+// "conversion_x_xml" give the 8.x parse and the whole conversion (load and write) against the
+// same libxml2 parse. Before anything is timed, both sizes must parse and load without a
+// message and convert every row (the run fails otherwise), so no figure comes from skipped work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 
 #include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
 #include "cfgparser/CfgParser.h"
 #include "validation/NodeEngineHost.h"
 
@@ -61,11 +64,13 @@ void Row(std::string& text, size_t i, const std::string& row, bool disabled)
 void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row, Remmed(i)); }
 
 // Services of every kind (a group of earlier services on every tenth row), schedules and pipes
-// for a gateway of `lines` lines: 1/25, 1/250 and 1/250 of them.
+// for a gateway of `lines` lines: 1/10, 1/250 and 1/250 of them.
+size_t ServiceCount(size_t lines) { return lines / 10; }
+
 void AppendServicesSchedulesPipes(std::string& text, size_t lines)
 {
     text += "SERVICES\r\n";
-    for (size_t i = 0; i < lines / 25; ++i) {
+    for (size_t i = 0; i < ServiceCount(lines); ++i) {
         const std::string n = std::to_string(i);
         const std::string port = std::to_string(i % 65535 + 1);
         std::string row = "svc" + n;
@@ -110,13 +115,72 @@ void AppendServicesSchedulesPipes(std::string& text, size_t lines)
     text += "END\r\n";
 }
 
-// About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
+std::string TunnelName(size_t t) { return "tun" + std::to_string(t); }
+std::string TunnelNet(size_t t) { return Address(t * 256, 33) + "/24"; }
+
+// The first tunnel from `t` on that is not disabled.
+size_t LiveTunnel(size_t t, size_t tunnels)
+{
+    while (Remmed(t))
+        t = (t + 1) % tunnels;
+    return t;
+}
+
+// The IPSEC section: algorithms, lifetimes, proposals, one IKE and one IPsec proposal list per
+// ten tunnels, and per tunnel its pre-shared key and the tunnel itself (local network a network
+// object, remote network and gateway literals) in the forms of a large VPN hub: keepalives,
+// aggressive mode, dead peer detection, PFS and NAT traversal. A disabled key disables its tunnel.
+void AppendTunnels(std::string& text, size_t tunnels)
+{
+    text += "IPSEC\r\n"
+            "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+            "  ALGORITHM tdes CIPHER TYPE \"3des-cbc\"\r\n"
+            "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+            "  ALGORITHM md5 HASH TYPE \"md5\"\r\n"
+            "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+            "  LIFE ike-life HARD 28800 0\r\n"
+            "  LIFE esp-life SOFT 3000 0 HARD 3600 50000\r\n"
+            "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+            "  PROPOSAL ike-3des IKE CIPHER tdes HASH md5 LIFE ike-life\r\n"
+            "  PROPOSAL esp-a ESP CIPHER aes HMAC hsha LIFE esp-life TUNNEL\r\n"
+            "  PROPOSAL esp-t ESP CIPHER tdes HMAC hsha LIFE esp-life TUNNEL\r\n";
+    const size_t lists = tunnels / 10 + 1;
+    for (size_t l = 0; l < lists; ++l) {
+        const std::string n = std::to_string(l);
+        text += "  PROPOSALLIST ike" + n + (l % 2 ? " ike-3des ike-aes" : " ike-aes ike-3des") + "\r\n";
+        text += "  PROPOSALLIST esp" + n + (l % 2 ? " esp-t" : " esp-a esp-t") + "\r\n";
+    }
+    for (size_t t = 0; t < tunnels; ++t)
+        Row(text, t, "AUTH key" + std::to_string(t) + " PSK { ASCII \"site-key " + std::to_string(t) + "\" }");
+    for (size_t t = 0; t < tunnels; ++t) {
+        const std::string list = std::to_string(t % lists);
+        std::string row = "CONN " + TunnelName(t) + " LOCAL_NET obj" + std::to_string(t * 10 + 3) + " REMOTE_NET " +
+                          TunnelNet(t) + " REMOTE_GW " + Address(t, 26) + " IKEPROPLIST ike" + list +
+                          " IPSECPROPLIST esp" + list + " AUTH key" + std::to_string(t);
+        switch (t % 4) {
+        case 0: row += " KEEPALIVE PFS PFSGROUP 5 IKEGROUP 5 NATT { FORCE }"; break;
+        case 1: row += " AGGRESSIVE_MODE DEAD_PEER_DETECTION"; break;
+        case 2:
+            // From the local network (object case 3 above) to the remote one.
+            row += " KEEPALIVE { 172.16." + std::to_string((t * 10 + 3) % 250) + ".1 " + Address(t * 256 + 1, 33) +
+                   " } MTU 1400";
+            break;
+        default: row += " NATT { DISABLE } SA_PER_HOST"; break;
+        }
+        Row(text, t, row);
+    }
+    text += "END\r\n";
+}
+
+// A large gateway in proportions of `lines` (the text has about 1.8 times as many lines, with
+// the comments): settings, 2/5 network objects of
 // every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
 // other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
 // and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
 // ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
-// servers and server pools with static hosts, IP and NAT pools, services of every kind, schedules
-// and pipes, log receivers and IP rules, comments and a plain-text block.
+// servers and server pools with static hosts, IP and NAT pools, 1/10 services of every kind,
+// schedules and pipes, 1/100 IPsec tunnels with their keys, 1/50 log receivers and 2/5 IP rules,
+// comments and a plain-text block.
 std::string Text(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -128,9 +192,12 @@ std::string Text(size_t lines)
     const size_t servers = lines / 20;
     const size_t serverPools = lines / 500;
     const size_t pools = lines / 40;
-    const size_t routes = lines / 50;
     const size_t tables = lines / 5000 + 1;
     const size_t tableRoutes = 20;
+    const size_t routes = lines / 25 - tables * tableRoutes;  // with the tables' routes 1/25
+    const size_t receivers = lines / 50;
+    const size_t rules = lines * 2 / 5;
+    const size_t tunnels = lines / 100;
     auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
     std::string text;
     text.reserve(lines * 64);
@@ -287,22 +354,30 @@ std::string Text(size_t lines)
                          " TYPE STATEFUL PROXYARP " + card(i));
     text += "END\r\n";
     AppendServicesSchedulesPipes(text, lines);
-    // Log receivers (1/500) and the main rule set (1/20): the rules name cards, host objects,
-    // one-port TCP services and NAT pools of the rows above that are never disabled.
+    AppendTunnels(text, tunnels);
+    // Log receivers (1/50) and the main rule set (2/5): the rules name cards, tunnels, host
+    // objects, one-port TCP services and NAT pools of the rows above that are never disabled.
     text += "LOGHOSTS\r\n";
-    for (size_t i = 0; i < lines / 500; ++i)
+    for (size_t i = 0; i < receivers; ++i)
         Row(text, i, "NAME log" + std::to_string(i) +
-                         (i % 2 ? " FWLOG " + Address(i, 13) + " { PORT 999 }"
-                                : " SYSLOG " + Address(i, 13) + " { FACILITY local" + std::to_string(i % 8) + " PORT 514 }"));
+                         (i % 2 ? " FWLOG " + Address(i, 25) + " { PORT 999 }"
+                                : " SYSLOG " + Address(i, 25) + " { FACILITY local" + std::to_string(i % 8) + " PORT 514 }"));
     text += "END\r\nRULES\r\n";
-    for (size_t i = 0; i < lines / 20; ++i) {
+    const size_t services = ServiceCount(lines);
+    for (size_t i = 0; i < rules; ++i) {
         const std::string object = "obj" + std::to_string(i % (objects / 10) * 10);
+        const std::string service = "svc" + std::to_string(i % (services / 10) * 10);
         std::string row = "NAME rule" + std::to_string(i) + " ";
-        switch (i % 5) {
-        case 0: row += "ALLOW LOG " + card(i) + " " + object + " any 0.0.0.0/0 svc" + std::to_string(i % (lines / 250) * 10); break;
+        switch (i % 6) {
+        case 0: row += "ALLOW LOG " + card(i) + " " + object + " any 0.0.0.0/0 " + service; break;
         case 1: row += "NAT " + card(i) + " " + object + " any 0.0.0.0/0 ALL SETSRC NATPOOL nat" + std::to_string(i % (pools / 10) * 10); break;
         case 2: row += "SAT any 0.0.0.0/0 any " + Address(i, 198) + " TCP ALL SETDEST " + object + " 8080"; break;
         case 3: row += "FWDFAST " + card(i) + " " + object + " any 172.16.0.0/12 ICMP ALL"; break;
+        case 4: {
+            const size_t t = LiveTunnel(i % tunnels, tunnels);
+            row += "ALLOW LOG " + TunnelName(t) + " " + TunnelNet(t) + " " + card(i) + " " + object + " " + service;
+            break;
+        }
         default: row += "DROP LOG any 0.0.0.0/0 any " + Address(i, 198) + " ALL"; break;
         }
         Row(text, i, row);
@@ -312,6 +387,53 @@ std::string Text(size_t lines)
     for (size_t i = 0; i < lines / 100; ++i)
         text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
     return text + "END\r\n";
+}
+
+// Collects the ERROR and WARNING messages the XML write hands to the wizard, but for the one the
+// generator causes on purpose: its dynamic ARP entries have no 9.x mode and are written
+// without one. (The INFO and IGNORED lines about settings and unwritten properties come with
+// every conversion.)
+class MessageCollector : public ICfgMessageSink {
+public:
+    void OnConvertMessage(const char* text) override
+    {
+        const std::string message = text;
+        const bool serious = message.rfind("ERROR: ", 0) == 0 || message.rfind("WARNING: ", 0) == 0;
+        const std::string dynamicArp = "Dynamic ARP entries have no 9.x mode; written without Mode.";
+        const bool intended = message.rfind("ERROR: ARP entry ", 0) == 0 && message.size() > dynamicArp.size() &&
+                              message.compare(message.size() - dynamicArp.size(), dynamicArp.size(), dynamicArp) == 0;
+        if (serious && !intended)
+            messages += message + "\n";
+    }
+    std::string messages;
+};
+
+// What is wrong with a generated text for the figures: the parser's output (errors and
+// warnings), lines the model could not convert, and unintended ERROR and WARNING messages of
+// the XML write. Empty when the text parses and loads without a word and converts every row, as
+// every figure assumes.
+std::string ConversionProblems(const std::string& text)
+{
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    doc->SetParserSwitches();
+    if (doc->Load(text.c_str(), text.size()) != 1)
+        return "the text did not load: " + std::string(doc->GetParserOutput().Str());
+    std::string problems = doc->GetParserOutput().Str();
+    for (uint32_t line : doc->GetErrorLines())
+        problems += "unconverted line " + std::to_string(line) + "\n";
+    for (uint32_t line : doc->GetWarningLines())
+        problems += "warning at line " + std::to_string(line) + "\n";
+    MessageCollector collector;
+    ICfgMessageSink* previous = GetCfgMessageSink();
+    SetCfgMessageSink(&collector);
+    CString out;
+    const int written = doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    SetCfgMessageSink(previous);
+    if (written != 1)
+        problems += "the XML write failed\n";
+    return problems + collector.messages;
 }
 
 // The blocks freed by the work before (the parse, an earlier document) are merged by malloc on
@@ -411,6 +533,11 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     static const bool started = InitNodeEngine();
     if (!started) {
         state.SkipWithError("the validation engine did not start");
+        return;
+    }
+    const std::string problems = ConversionProblems(small) + ConversionProblems(large);
+    if (!problems.empty()) {
+        state.SkipWithError(("the generated gateway does not convert cleanly:\n" + problems.substr(0, 4000)).c_str());
         return;
     }
     Libxml2Peer peer("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
