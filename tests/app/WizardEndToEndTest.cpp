@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CAdditionalCfgPage.h"
+#include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "app/pages/CCreateBackupPage.h"
@@ -48,6 +50,7 @@
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/TestPackages.h"
 #include "tests/app/WizardRun.h"
+#include "tests/link/TestSigner.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TestSupport.h"
 
@@ -160,7 +163,7 @@ Files ServedFiles() {
 
 // The files of the test's upgrade package, in the order a listing of them gives.
 const Files kPackageFiles = {
-    {"fwcore.cfx", EveryByte() + std::string(70000, 'n') + EveryByte()},
+    {"fwcore.cfx", EveryByte() + std::string(300000, 'n') + EveryByte()},
     {"WebUI.rc", "resources\r\nof the web interface\r\n"},
     {"zz-last.bin", EveryByte()},
 };
@@ -318,11 +321,7 @@ public:
         Entry("s1", "ENTRYTYPE CLUSTER_MEMBER\r\nPARENT ha\r\nMEMBER_TYPE HA_MS_SLAVE\r\nIPADDRESS " +
                         std::string(fltest::kNamespaceSlaveAddress) + "\r\n" + common, kSlave);
         apptest::RegisterDatasource(1, "E2E", ds_);
-        // The configuration's certificate and key, as the management product keeps them.
-        std::filesystem::create_directories(ds_.path() + "/Certificates");
-        for (const char* name : {"gw.cer", "gw-test-only.key"})
-            std::filesystem::copy_file(fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/" + name,
-                                       ds_.path() + "/Certificates/" + name);
+        PutCertificates(ds_.path());
         apptest::BuildPackage(apptest::UpgradeSpec(2, "9.15.00", kPackageFiles), packages_.file("wh-9.15.00.upg"),
                               work_.path());
         fltest::WriteFile(bin_.file("xdg-open"),
@@ -338,6 +337,15 @@ public:
         fl::SetTimeSource(previous_);
     }
 
+    // The configuration's certificate and key in the folder's Certificates, as the management
+    // product keeps them beside its entries.
+    static void PutCertificates(const std::string& folder) {
+        std::filesystem::create_directories(folder + "/Certificates");
+        for (const char* name : {"gw.cer", "gw-test-only.key"})
+            std::filesystem::copy_file(fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/" + name,
+                                       folder + "/Certificates/" + name);
+    }
+
     void Entry(const std::string& name, const std::string& fields, const Keys& keys) {
         fltest::WriteFile(ds_.file(name + ".ovk"), fields + "DBCONFIGVERSION 1\r\nFWEKEY " + keys.fwE + "\r\nFWHKEY " +
                                                        keys.fwH + "\r\nPINGEKEY " + keys.pingE + "\r\nPINGHKEY " +
@@ -345,9 +353,10 @@ public:
         fltest::WriteFile(ds_.file(name + ".00001.ovc"), " \r\n");
     }
     // The entry file as the independent reader sees it: key → value.
-    std::map<std::string, std::string> EntryFile(const std::string& name) const {
-        const fltest::CommandResult r =
-            fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py", "entry", ds_.file(name + ".ovk")});
+    // `root` names a hand-entered gateway's folder instead of the datasource's.
+    std::map<std::string, std::string> EntryFile(const std::string& name, const std::string& root = "") const {
+        const fltest::CommandResult r = fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/mgmtdb/ovkdb.py",
+                                                            "entry", (root.empty() ? ds_.path() : root) + "/" + name + ".ovk"});
         EXPECT_EQ(r.exitCode, 0) << r.err;
         std::map<std::string, std::string> values;
         for (size_t at = 0, end; (end = r.out.find('\n', at)) != std::string::npos; at = end + 1) {
@@ -357,7 +366,9 @@ public:
         }
         return values;
     }
-    std::string BackupFolder(const std::string& name) const { return ds_.path() + "/backup/" + name; }
+    std::string BackupFolder(const std::string& name, const std::string& root = "") const {
+        return (root.empty() ? ds_.path() : root) + "/backup/" + name;
+    }
     std::string DayLog() const { return fltest::ReadFile(data_.path() + "/Norvellen/FerryLift/" + kDay); }
     std::string Opened() const { return fltest::ReadFile(bin_.file("opened")); }
     std::string Package() const { return packages_.file("wh-9.15.00.upg"); }
@@ -384,7 +395,7 @@ bool Until(const std::function<bool()>& done, const std::string& what, const std
         fl::PumpMessages();
         if (tick) tick();
         Timer_Pump();
-        usleep(200);
+        usleep(1000);
     }
     return true;
 }
@@ -433,13 +444,16 @@ bool PingedUp(CGatewayEntry* entry) {
 
 // The transfer page's run to its end, the injected clock moving a second per round while the
 // session waits for the gateway to take the reboot.
+// `alwaysMove` moves the clock on every round (a gateway that is gone: only the session's
+// time-outs can end the run).
 bool RunTransfers(CGatewayEntry* entry, const std::function<bool()>& ended, const std::string& what,
-                  fl::ManualTimeSource& clock) {
+                  fl::ManualTimeSource& clock, const std::function<bool()>& alwaysMove = nullptr) {
     constexpr int kWaitingForTheReboot = 11;
     return Until(ended, what, [&] {
         auto* stream =
             dynamic_cast<CXferDataStream*>(CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, entry)));
-        if (stream && stream->GetSession().GetPhase() == kWaitingForTheReboot) clock.Advance(1000);
+        if ((stream && stream->GetSession().GetPhase() == kWaitingForTheReboot) || (alwaysMove && alwaysMove()))
+            clock.Advance(1000);
     });
 }
 
@@ -457,28 +471,76 @@ struct UpgradeSeen {
     int errors = 0;
 };
 
-// Drives the upgrade road of the chosen datasource entry from the first page to Finish.
-void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen) {
-    ASSERT_EQ(sheet.GetActiveIndex(), kFirstPage);
-    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
-    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-    CGatewayEntry* entry = DatasourceEntry(entryName);
-    ASSERT_NE(entry, nullptr);
+// On the gateway page: waits for the datasource entry's ping answer and clicks its row.
+void ChooseEntry(WizSheet& sheet, const char* name, CGatewayEntry** chosen) {
+    CGatewayEntry* entry = DatasourceEntry(name);
+    ASSERT_NE(entry, nullptr) << name;
     ASSERT_TRUE(PingedUp(entry));
     auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
     ASSERT_NE(choice, nullptr);
     sheet.NotifyEntryChanged(entry);
     Pump();
-    ClickRow(*choice, entryName);
-    ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
-    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+    ClickRow(*choice, name);
+    *chosen = entry;
+}
+
+// A gateway entered by hand on the manual page: its name, address, role and backup root.
+struct Manual {
+    std::string name;
+    std::string address;
+    int role;
+    std::string root;
+};
+
+// Fills the manual page as a user does and presses Next.
+void FillManual(WizSheet& sheet, const Manual& manual) {
+    auto* page = dynamic_cast<CChooseGWManually*>(sheet.GetPage(kGatewayPage));
+    ASSERT_NE(page, nullptr);
+    if (page->GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled())
+        page->GetDlgItem(IDC_MANUAL_NAME)->SetWindowText(manual.name.c_str());
+    in_addr address{};
+    ASSERT_EQ(inet_pton(AF_INET, manual.address.c_str(), &address), 1);
+    page->GetAddressControl().SetAddress(ntohl(address.s_addr));
+    if (manual.role >= 0) fl::ChooseComboItem(&page->GetRoleCombo(), manual.role);
+    page->GetDlgItem(IDC_PACKAGE_PATH)->SetWindowText(manual.root.c_str());
+    Pump();
+    sheet.PressButton(PSBTN_NEXT);
+    Pump();
+}
+
+// Drives the upgrade road from the first page to Finish (or only until the page `stopAt` is
+// entered): the datasource entry chosen on the gateway page, or the gateway entered by hand.
+void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeSeen* seen, int stopAt = -1,
+                  const Manual* manual = nullptr) {
+    ASSERT_EQ(sheet.GetActiveIndex(), kFirstPage);
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    CGatewayEntry* entry = nullptr;
+    if (manual) {
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_NO_DATASOURCE))->Click();
+        Pump();
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        FillManual(sheet, *manual);
+        ASSERT_EQ(sheet.GetActiveIndex(), kBackupPage);
+        entry = sheet.GetCurrentEntry();
+        ASSERT_NE(entry, nullptr);
+    } else {
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        ChooseEntry(sheet, entryName, &entry);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << "the entry is up and 8.x";
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kBackupPage);
+    }
+    if (stopAt == kBackupPage) return;
 
     auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
     ASSERT_NE(backup, nullptr);
     const int rows = backup->GetTaskList().GetItemCount();
+    // The ping keeps running meanwhile: a gateway entered by hand was pinged as it was made,
+    // and its answer (with its modules) is read on the ping's tick.
     ASSERT_TRUE(Until([&] {
-        return backup->GetErrorCount() > 0 || backup->GetTaskList().GetItemImage(rows - 1) == TASK_IMAGE_DONE;
-    }, "the backup ends"));
+        return (backup->GetErrorCount() > 0 || backup->GetTaskList().GetItemImage(rows - 1) == TASK_IMAGE_DONE) &&
+               (backup->GetErrorCount() > 0 || entry->IsUp());
+    }, "the backup ends", [] { Ping_Tick(reinterpret_cast<void*>(1)); }));
     ASSERT_EQ(backup->GetErrorCount(), 0) << RowLogs(*backup, backup->GetTasks());
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAccessPage);
@@ -523,6 +585,7 @@ void DriveUpgrade(WizSheet& sheet, World& world, const char* entryName, UpgradeS
     EXPECT_EQ(sheet.GetPage(kFirmwarePage)->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), world.Package().c_str())
         << "the package of the folder is preselected\n" << world.DayLog().substr(world.DayLog().size() > 3000 ? world.DayLog().size() - 3000 : 0);
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kUploadPage);
+    if (stopAt == kUploadPage) return;
 
     auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
     ASSERT_NE(upload, nullptr);
@@ -631,8 +694,8 @@ void ExpectNoSecrets(const World& world, const std::vector<const GatewayProcess*
 // What the upgrade road of one gateway leaves: the package the independent reader accepts
 // holding what the gateway served, the uploads, core.cfg, the entry file and the opener.
 void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& served, const UpgradeSeen& seen,
-                  const char* role) {
-    const std::string folder = world.BackupFolder(gw.Name());
+                  const char* role, const std::string& root = "") {
+    const std::string folder = world.BackupFolder(gw.Name(), root);
     EXPECT_EQ(seen.accessBox,
               "HTTP Authentication (User Authentication rule 0: 'webauth') will collide with WebUI port 80\r\n"
               "Please select another port for HTTP");
@@ -684,7 +747,7 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
     EXPECT_NE(text.out.find("Public-Key: (2048 bit)"), std::string::npos);
 
     // The entry file says the new version; the web interface opened at the new port.
-    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "9.00.00");
+    EXPECT_EQ(world.EntryFile(gw.Name(), root)["FWCOREVERSION"], "9.00.00");
     EXPECT_EQ(world.Opened(), "https://" + gw.Address() + ":4443" + std::string(1, '\0'));
 
     const std::string day = world.DayLog();
@@ -698,23 +761,25 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
     ASSERT_GT(seen.privateKey.size(), 1000u);
 }
 
+void RunRestorePage(WizSheet& sheet, World& world, CGatewayEntry* entry);
+
 // The restore road of a datasource entry whose backup package the gateway page finds.
 void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const std::string& package) {
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
     dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
     Pump();
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
-    CGatewayEntry* entry = DatasourceEntry(entryName);
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(PingedUp(entry));
-    auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
-    ASSERT_NE(choice, nullptr);
-    sheet.NotifyEntryChanged(entry);
-    Pump();
-    ClickRow(*choice, entryName);
-    EXPECT_EQ(choice->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
+    CGatewayEntry* entry = nullptr;
+    ChooseEntry(sheet, entryName, &entry);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(sheet.GetPage(kGatewayPage)->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(), package.c_str());
     ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
     ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+    RunRestorePage(sheet, world, entry);
+}
+
+// The restore page's run to its end, and Finish.
+void RunRestorePage(WizSheet& sheet, World& world, CGatewayEntry* entry) {
     auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
     ASSERT_NE(restore, nullptr);
     ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0 || restore->GetPhase() == 4; },
@@ -727,7 +792,8 @@ void DriveRestore(WizSheet& sheet, World& world, const char* entryName, const st
 
 // Every file of the backup package went back byte for byte in listing order, the reboot after
 // the last, and the entry file says the old version again.
-void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package) {
+void CheckRestore(const World& world, const GatewayProcess& gw, const std::string& package,
+                  const std::string& root = "") {
     std::vector<std::pair<std::string, std::string>> packaged = PackageEntries(package);
     ListingOrder(packaged);
     std::vector<std::pair<std::string, std::string>> sent;
@@ -735,7 +801,7 @@ void CheckRestore(const World& world, const GatewayProcess& gw, const std::strin
     EXPECT_EQ(sent, packaged);
     const std::vector<std::string> journal = gw.Journal();
     EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
-    EXPECT_EQ(world.EntryFile(gw.Name())["FWCOREVERSION"], "8.90.00");
+    EXPECT_EQ(world.EntryFile(gw.Name(), root)["FWCOREVERSION"], "8.90.00");
 }
 
 // The stand-alone gateway upgraded from the datasource, then restored from the package that
@@ -793,9 +859,405 @@ void UpgradeClusterMembers() {
     ExpectNoSecrets(world, {&m1, &s1}, {master.privateKey.substr(0, 40), slave.privateKey.substr(0, 40)});
 }
 
+// The files of an earlier backup of gw1, as a package the independent writer made.
+const Files kEarlierBackup = {{"fwcore.cfg", "SETTINGS\r\nEND\r\n"}, {"fwcore.cfx", EveryByte() + EveryByte()},
+                              {"fwldr.cfg", "FirewallType=WH-100\r\n"}};
+
+// Makes gw1's backup folder hold an earlier complete package; answers its path.
+std::string EarlierPackage(const World& world) {
+    const std::string folder = world.BackupFolder("gw1");
+    std::filesystem::create_directories(folder);
+    chmod((world.ds_.path() + "/backup").c_str(), 0700);
+    chmod(folder.c_str(), 0700);
+    const std::string package = folder + "/gw1.pkg";
+    apptest::BuildPackage(apptest::BackupSpec(kEarlierBackup), package, world.work_.path());
+    chmod(package.c_str(), 0600);
+    return package;
+}
+
+bool JournalHas(const GatewayProcess& gw, const std::string& word) { return !gw.Lines(word).empty(); }
+
+// The day's log ends with the closing banner: the program ended cleanly.
+bool EndsClosed(const std::string& day) {
+    const std::string banner = "\r\n=============== APPLICATION CLOSED ================\r\n\r\n";
+    return day.size() >= banner.size() && day.compare(day.size() - banner.size(), banner.size(), banner) == 0;
+}
+
+// The backup page meets a gateway that goes wrong: the row shows the error, no package is
+// written (an earlier complete one stays byte-identical), nothing is uploaded, and Cancel
+// ends the program cleanly.
+void BackupFaults() {
+    World world;
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        Keys keys;            // the simulator's management and ping keys
+        const char* journal;  // the journal's word for the fault
+        int row;              // the backup row that fails
+        const char* error;    // in that row's log
+        bool byHand = false;  // the gateway entered by hand (on the default keys) instead
+    } runs[] = {
+        {"the gateway vanishes during the backup", {"--vanish-after-bytes", "500:download"}, World::kGw1, "vanish", 0,
+         "ERROR: "},
+        {"management keys that do not match",
+         {},
+         {World::kMaster.fwE, World::kMaster.fwH, World::kGw1.pingE, World::kGw1.pingH},
+         "fail",
+         0,
+         "ERROR: "},
+        {"a required download refused", {"--refuse-download", "fwloader.cfx"}, World::kGw1, "refuse", 4,
+         "Access denied"},
+        {"a hand-entered gateway not on the default keys",
+         {},
+         {World::kMaster.fwE, World::kMaster.fwH, World::kGw1.pingE, World::kGw1.pingH},
+         "fail",
+         0,
+         "ERROR: ",
+         true},
+    };
+    TempDir handRoot;
+    const std::string package = EarlierPackage(world);
+    const std::string earlier = fltest::ReadFile(package);
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(run.keys, "8.90.00", "9.00.00", run.options));
+        std::string rowLog;
+        int image = -1;
+        bool cancelUsable = false;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            const Manual manual{"gw1", fltest::kNamespaceTestAddress, MANUAL_ROLE_GATEWAY, handRoot.path() + "/"};
+            DriveUpgrade(sheet, world, "gw1", &seen, kBackupPage, run.byHand ? &manual : nullptr);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto* backup = dynamic_cast<CCreateBackupPage*>(sheet.GetPage(kBackupPage));
+            ASSERT_NE(backup, nullptr);
+            // The link's retries run on the injected clock once the gateway has done its part.
+            ASSERT_TRUE(Until([&] { return backup->GetErrorCount() > 0; }, "the backup fails",
+                              [&] { if (JournalHas(gw1, run.journal)) world.clock_.Advance(1000); }));
+            rowLog = backup->GetTasks().GetAt(backup->GetCurrentRow())->GetLog().GetString();
+            image = backup->GetTaskList().GetItemImage(run.row);
+            EXPECT_EQ(backup->GetCurrentRow(), run.row) << rowLog;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            cancelUsable = Enabled(sheet, IDCANCEL);
+            sheet.OnButton(IDCANCEL);
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_EQ(image, TASK_IMAGE_ERROR);
+        EXPECT_NE(rowLog.find(run.error), std::string::npos) << rowLog;
+        EXPECT_TRUE(cancelUsable);
+        EXPECT_TRUE(JournalHas(gw1, run.journal));
+        EXPECT_TRUE(gw1.Lines("upload").empty());
+        EXPECT_EQ(fltest::ReadFile(package), earlier) << "the earlier package is kept as it was";
+        EXPECT_FALSE(std::filesystem::exists(handRoot.path() + "/backup/gw1/gw1.pkg"));
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
+void RestoreByHand(World& world, const std::string& name, const std::string& address, const std::string& package,
+                   const std::string& version);
+
+// Cancel while the gateway holds a transfer: during the backup (the gateway hears "-Stop")
+// and during the upload. The program ends with the day's closing banner, nothing is uploaded
+// before the backup package exists, and a cancelled upload reboots nothing (the restore road
+// then restores the gateway).
+void CancelMidway() {
+    World world;
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        int page;
+    } runs[] = {
+        {"Cancel during the backup", {"--stall-after-bytes", "500:download"}, kBackupPage},
+        {"Cancel during the upload", {"--stall-after-bytes", "150000:upload"}, kUploadPage},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::remove_all(world.BackupFolder("gw1"));
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", run.options));
+        bool packageBeforeUpload = true;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            DriveUpgrade(sheet, world, "gw1", &seen, run.page);
+            if (::testing::Test::HasFatalFailure()) return;
+            ASSERT_TRUE(Until([&] { return JournalHas(gw1, "stall"); }, "the gateway holds the transfer"));
+            // What the gateway took before it stalled came after the package was complete.
+            if (JournalHas(gw1, "upload")) packageBeforeUpload = std::filesystem::exists(world.BackupFolder("gw1") + "/gw1.pkg");
+            ASSERT_TRUE(Enabled(sheet, IDCANCEL));
+            sheet.OnButton(IDCANCEL);
+            // A stalled download still reads the gateway's commands; a stalled upload is no
+            // longer read by the simulator, so the "-Stop" behind its data cannot arrive.
+            if (run.page == kBackupPage) {
+                ASSERT_TRUE(Until([&] { return gw1.Commanded("-Stop"); }, "the gateway hears -Stop"));
+            }
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_TRUE(packageBeforeUpload);
+        EXPECT_TRUE(gw1.Lines("restart").empty()) << "nothing reboots after a Cancel";
+        if (run.page == kBackupPage) {
+            EXPECT_TRUE(gw1.Lines("upload").empty());
+            EXPECT_FALSE(std::filesystem::exists(world.BackupFolder("gw1") + "/gw1.pkg"));
+        } else {
+            EXPECT_EQ(Names(gw1.Uploaded()), (std::vector<std::string>{"core.cfg", "device.cfg"}))
+                << "what came before the package's large file arrived whole";
+            EXPECT_EQ(PackageEntries(world.BackupFolder("gw1") + "/gw1.pkg").size(), ServedFiles().size());
+            // The restore road restores the gateway the cancelled upload left.
+            RestoreByHand(world, "gw1", fltest::kNamespaceTestAddress, world.BackupFolder("gw1") + "/gw1.pkg", "8.90.00");
+        }
+        EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
+// The restore road through the manual page: the package chosen with Browse names the gateway.
+void DriveManualRestore(WizSheet& sheet, World& world, const std::string& address, const std::string& package) {
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+    for (int box : {int(IDC_RESTORE), int(IDC_NO_DATASOURCE)})
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(box))->Click();
+    Pump();
+    ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+    world.dialogs_.paths.push_back(package.c_str());
+    dynamic_cast<CButton*>(sheet.GetPage(kGatewayPage)->GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+    Pump();
+    FillManual(sheet, {"", address, -1, package});
+    ASSERT_EQ(sheet.GetActiveIndex(), kRestorePage);
+    ASSERT_NE(sheet.GetCurrentEntry(), nullptr);
+    RunRestorePage(sheet, world, sheet.GetCurrentEntry());
+}
+
+// Gateways entered by hand on the default keys: a stand-alone gateway and a cluster's master,
+// upgraded with the same checks; then the stand-alone gateway restored through the manual page
+// from its package copied under a fresh root.
+void HandEntered() {
+    World world;
+    const Files served = ServedFiles();
+    TempDir roots;
+    const struct {
+        const char* what;
+        Manual manual;
+        const char* role;
+    } runs[] = {
+        {"a stand-alone gateway", {"edge1", fltest::kNamespaceTestAddress, MANUAL_ROLE_GATEWAY, roots.path() + "/one/"},
+         "Stand-alone"},
+        {"a cluster's master", {"edge2", fltest::kNamespaceMasterAddress, MANUAL_ROLE_MASTER, roots.path() + "/two/"},
+         "HA Master"},
+    };
+    std::vector<std::string> keys;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        std::filesystem::create_directories(run.manual.root);
+        World::PutCertificates(run.manual.root);
+        GatewayProcess gw(run.manual.name, run.manual.address);
+        gw.ServeFiles(served);
+        ASSERT_TRUE(gw.Start(World::kGw1, "8.90.00", "9.00.00"));
+        unlink(world.bin_.file("opened").c_str());
+        UpgradeSeen seen;
+        RunProgram([&](WizSheet& sheet) { DriveUpgrade(sheet, world, run.manual.name.c_str(), &seen, -1, &run.manual); });
+        if (::testing::Test::HasFatalFailure()) return;
+        CheckUpgrade(world, gw, served, seen, run.role, run.manual.root);
+        ExpectPrivateTree(run.manual.root + "backup");
+        ExpectNoSecrets(world, {&gw}, {seen.privateKey.substr(0, 40)});
+    }
+    TempDir fresh;
+    const std::string package = fresh.path() + "/backup/edge1/edge1.pkg";
+    std::filesystem::create_directories(fresh.path() + "/backup/edge1");
+    std::filesystem::copy_file(runs[0].manual.root + "backup/edge1/edge1.pkg", package);
+    GatewayProcess gw("edge1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw.Start(World::kGw1, "9.00.00", "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveManualRestore(sheet, world, fltest::kNamespaceTestAddress, package); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw, package, fresh.path());
+}
+
+// Restores the gateway through the manual page from the entry's package copied under a fresh
+// root, against a simulator started again; checks the restore.
+void RestoreByHand(World& world, const std::string& name, const std::string& address, const std::string& package,
+                   const std::string& version) {
+    TempDir fresh;
+    const std::string copy = fresh.path() + "/backup/" + name + "/" + name + ".pkg";
+    std::filesystem::create_directories(fresh.path() + "/backup/" + name);
+    std::filesystem::copy_file(package, copy);
+    GatewayProcess gw(name, address);
+    ASSERT_TRUE(gw.Start(World::kGw1, version, "8.90.00"));
+    RunProgram([&](WizSheet& sheet) { DriveManualRestore(sheet, world, address, copy); });
+    if (::testing::Test::HasFatalFailure()) return;
+    CheckRestore(world, gw, copy, fresh.path());
+}
+
+// The upload meets a gateway that vanishes during a file: the row shows the error, Cancel is
+// usable, nothing reboots and the entry file is unchanged; the gateway started again is
+// restored through the manual page from the package of that run. Then a gateway that never
+// comes back from its reboot.
+void UploadFaults() {
+    World world;
+    // The gateway vanishes during the upload's large file.
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+        gw1.ServeFiles(ServedFiles());
+        ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--vanish-after-bytes", "150000:upload"}));
+        std::string rowLog;
+        bool cancelUsable = false;
+        RunProgram([&](WizSheet& sheet) {
+            UpgradeSeen seen;
+            DriveUpgrade(sheet, world, "gw1", &seen, kUploadPage);
+            if (::testing::Test::HasFatalFailure()) return;
+            auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+            ASSERT_NE(upload, nullptr);
+            ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(), [&] { return upload->GetErrorCount() > 0; },
+                                     "the upload fails", world.clock_, [&] { return JournalHas(gw1, "vanish"); }));
+            rowLog = RowLogs(*upload, upload->GetTasks());
+            EXPECT_EQ(upload->GetTaskList().GetItemImage(upload->GetCurrentRow()), TASK_IMAGE_ERROR) << rowLog;
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            cancelUsable = Enabled(sheet, IDCANCEL);
+            sheet.OnButton(IDCANCEL);
+            Pump();
+        });
+        gw1.Stop();
+        EXPECT_TRUE(cancelUsable) << rowLog;
+        EXPECT_TRUE(JournalHas(gw1, "vanish"));
+        EXPECT_TRUE(gw1.Lines("restart").empty());
+        EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
+        EXPECT_TRUE(EndsClosed(world.DayLog()));
+        ExpectNoSecrets(world, {&gw1}, {});
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+    RestoreByHand(world, "gw1", fltest::kNamespaceTestAddress, world.BackupFolder("gw1") + "/gw1.pkg", "8.90.00");
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // The gateway takes the reboot and never answers again: every later connection meets
+    // silence, which the session waits out on the clock (its reconnect watch, over the link's
+    // repeated retry cycles), and the reboot row ends in its error with Cancel usable.
+    std::filesystem::remove_all(world.BackupFolder("gw1"));
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    gw1.ServeFiles(ServedFiles());
+    ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--down-attempts", "-1"}));
+    std::string last;
+    long errors = 0;
+    bool next = true, cancel = false;
+    RunProgram([&](WizSheet& sheet) {
+        UpgradeSeen seen;
+        DriveUpgrade(sheet, world, "gw1", &seen, kUploadPage);
+        if (::testing::Test::HasFatalFailure()) return;
+        auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+        ASSERT_NE(upload, nullptr);
+        ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(),
+                                 [&] { return upload->GetErrorCount() > 0 || upload->GetPhase() == 4; },
+                                 "the reboot wait ends", world.clock_, [&] { return JournalHas(gw1, "restart"); }));
+        last = upload->GetTasks().GetAt(upload->GetCurrentRow())->GetLog().GetString();
+        errors = upload->GetErrorCount();
+        next = Enabled(sheet, ID_WIZNEXT);
+        cancel = Enabled(sheet, IDCANCEL);
+        sheet.OnButton(IDCANCEL);
+        Pump();
+    });
+    // The session waited out its whole reconnect watch: its own words, not the link's.
+    const size_t said = last.find("ERROR: FerryLift was unable to contact the");
+    EXPECT_NE(said, std::string::npos) << last;
+    EXPECT_NE(last.find("Wardhollow 'gw1' (10.99.0.1) after ", said), std::string::npos) << last;
+    EXPECT_EQ(errors, 1);
+    EXPECT_FALSE(next);
+    EXPECT_TRUE(cancel);
+    EXPECT_GE(gw1.Lines("down").size(), 5u) << "the program kept trying to reach the gateway";
+    EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00") << "nothing recorded for a gateway that is not back";
+    ExpectPrivateTree(world.ds_.path() + "/backup");
+}
+
+// Keys and refusals: ping keys that do not match (the entry stays down and Next is refused
+// while another gateway answers), and a restore whose upload the gateway refuses half-way
+// (the row shows the refusal and Cancel is usable again).
+void WrongPingKeysAndARefusedRestore() {
+    World world;
+    {
+        GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress), m1("m1", fltest::kNamespaceMasterAddress);
+        ASSERT_TRUE(gw1.Start({World::kGw1.fwE, World::kGw1.fwH, World::kSlave.pingE, World::kSlave.pingH}, "8.90.00",
+                              "9.00.00"));
+        ASSERT_TRUE(m1.Start(World::kMaster, "8.90.00", "9.00.00"));
+        RunProgram([&](WizSheet& sheet) {
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+            ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+            CGatewayEntry* gw = DatasourceEntry("gw1");
+            CGatewayEntry* master = DatasourceEntry("m1");
+            ASSERT_TRUE(gw && master);
+            // Both were pinged at start-up; the one on matching keys answers. A few more
+            // rounds of the ping on the clock give the other every chance.
+            ASSERT_TRUE(PingedUp(master));
+            for (int second = 0; second < 30; ++second) {
+                world.clock_.Advance(1000);
+                Ping_Tick(reinterpret_cast<void*>(1));
+                fl::PumpMessages();
+            }
+            ASSERT_TRUE(Until([&] { return master->IsUp(); }, "the master stays up",
+                              [] { Ping_Tick(reinterpret_cast<void*>(1)); }));
+            EXPECT_FALSE(gw->IsUp());
+            auto* choice = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kGatewayPage));
+            ASSERT_NE(choice, nullptr);
+            sheet.NotifyEntryChanged(gw);
+            Pump();
+            ClickRow(*choice, "gw1");
+            CListCtrlEx& list = choice->GetGatewayList();
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (list.GetItemText(i, 0) == "gw1") {
+                    EXPECT_EQ(list.GetItemText(i, 1), "Down");
+                }
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            EXPECT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        });
+        EXPECT_TRUE(gw1.Lines("connect").empty()) << "nothing was sent to the gateway that does not answer";
+    }
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // A restore of gw1 (now 9.00.00) whose upload the gateway refuses half-way.
+    world.Entry("gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS " + std::string(fltest::kNamespaceTestAddress) +
+                           "\r\nFWCONFIGVERSION 8\r\nLASTMODIFIED 2026-12-14 12:00\r\nFWCOREVERSION 9.00.00\r\n",
+                World::kGw1);
+    const std::string package = EarlierPackage(world);
+    GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
+    ASSERT_TRUE(gw1.Start(World::kGw1, "9.00.00", "8.90.00", {"--refuse-upload-after", "300"}));
+    std::string rowLog;
+    bool cancelUsable = false;
+    RunProgram([&](WizSheet& sheet) {
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kWelcomePage);
+        dynamic_cast<CButton*>(sheet.GetPage(kWelcomePage)->GetDlgItem(IDC_RESTORE))->Click();
+        Pump();
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kGatewayPage);
+        CGatewayEntry* entry = nullptr;
+        ChooseEntry(sheet, "gw1", &entry);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_EQ(Press(sheet, ID_WIZNEXT), kRestorePage);
+        auto* restore = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+        ASSERT_NE(restore, nullptr);
+        ASSERT_TRUE(RunTransfers(entry, [&] { return restore->GetErrorCount() > 0; }, "the restore fails", world.clock_));
+        rowLog = RowLogs(*restore, restore->GetTasks());
+        EXPECT_EQ(restore->GetTaskList().GetItemImage(restore->GetCurrentRow()), TASK_IMAGE_ERROR) << rowLog;
+        cancelUsable = Enabled(sheet, IDCANCEL);
+        EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH));
+        sheet.OnButton(IDCANCEL);
+        Pump();
+    });
+    gw1.Stop();
+    EXPECT_NE(rowLog.find("Disk full"), std::string::npos) << rowLog;
+    EXPECT_TRUE(cancelUsable) << "Cancel is usable again";
+    EXPECT_TRUE(JournalHas(gw1, "refuse"));
+    EXPECT_TRUE(gw1.Lines("restart").empty());
+    EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "9.00.00");
+    EXPECT_TRUE(EndsClosed(world.DayLog()));
+    ExpectNoSecrets(world, {&gw1}, {});
+}
+
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
 void InNamespace(void (*body)()) {
     if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
+    // The package signer's key is made once, before the fork, for every run of the program.
+    fltest::TestSigner::Get();
     std::string why;
     const fltest::NamespaceRun run =
         fltest::RunInNetworkNamespace([body] { body(); return !::testing::Test::HasFailure(); }, &why);
@@ -805,5 +1267,13 @@ void InNamespace(void (*body)()) {
 
 TEST(WizardEndToEnd, UpgradesAStandAloneGatewayFromTheDatasourceAndRestoresIt) { InNamespace(UpgradeThenRestore); }
 TEST(WizardEndToEnd, UpgradesTheMasterAndThenTheSlaveOfACluster) { InNamespace(UpgradeClusterMembers); }
+TEST(WizardEndToEnd, UpgradesGatewaysEnteredByHandAndRestoresOne) { InNamespace(HandEntered); }
+TEST(WizardEndToEnd, ABackupThatGoesWrongWritesNoPackageAndUploadsNothing) { InNamespace(BackupFaults); }
+TEST(WizardEndToEnd, CancelMidwayStopsTheGatewaysTransferAndRebootsNothing) { InNamespace(CancelMidway); }
+TEST(WizardEndToEnd, AGatewayLostDuringTheUploadOrItsRebootLosesNothing) { InNamespace(UploadFaults); }
+TEST(WizardEndToEnd, WrongPingKeysKeepTheEntryDownAndARefusedRestoreLeavesCancel) {
+    InNamespace(WrongPingKeysAndARefusedRestore);
+}
+
 
 }  // namespace
