@@ -421,11 +421,9 @@ TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
     };
     const std::string plain = write(false);
     const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    std::string problem;
-    const std::string shape = fltest::XmlShape(written, &problem);
-    EXPECT_EQ("", problem);
-    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    std::string problems;
+    const std::string shape = fltest::HostileXmlShape(plain, written, problems);
+    EXPECT_EQ("", problems) << written;
     for (const char* element : {"\nAccess ", "\nPipeRule ", "\nIGMPRule ", "\nIPRuleSet ", "\nIPRule "})
         EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
     // Each table's Goto found the next table: no ERROR of a missing rule set.

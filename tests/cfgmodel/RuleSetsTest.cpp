@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
@@ -266,6 +267,55 @@ TEST(RuleSets, HostileCommentsKeepTheXmlWellFormedAndComeBackInTheText)
         ++kept;
     EXPECT_EQ(6u, kept) << again.Str();
     Messages();
+}
+
+// Names with the characters hostile to XML and to the 8.x text, as access, pipe and IGMP rule
+// names and as a rule table's name with a Goto naming it: the names the parser's grammar takes
+// are written so that the 8.x text reads back to the same rows and the XML stays well-formed
+// (xmllint and python3); the parser refuses the others before the model sees them (the fake's
+// tests take those through the writers).
+TEST(RuleSets, HostileNamesTheGrammarTakesComeBackAndKeepTheXmlWellFormed)
+{
+    std::vector<std::string> names = fltest::HostileTexts();
+    for (const char* name : {"a\"b", "a<b>", "a&b", "a--b", "a#b", "a'b", "caf\xC3\xA9", "\xE9t\xE9", "a\x01" "b", "a\x7F"})
+        names.push_back(name);
+    std::vector<std::string> taken;
+    std::vector<std::string> xmls;
+    for (const std::string& name : names) {
+        const std::string text = rulesets::kHead + "ACCESS\r\n  NAME " + name + " ACCEPT lan lannet\r\nEND\r\n" +
+                                 "PIPERULES\r\n  NAME " + name + " PIPE { fwdchain { a } } lan lannet any 0.0.0.0/0 http\r\nEND\r\n" +
+                                 "IGMPRULES\r\n  NAME " + name +
+                                 " REPORT SNOOP lan 0.0.0.0/0 0.0.0.0/0 224.0.0.0/4 0.0.0.0/0\r\nEND\r\n" +
+                                 "RULES\r\n  GOTO { TABLE " + name + " } lan lannet any 0.0.0.0/0 http\r\n  RULESET " + name +
+                                 "\r\n  RETURN any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nEND\r\n";
+        FlushCfgMessages();
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        if (doc->Load(text.c_str()) != 1)
+            continue;  // the grammar refuses the name
+        SCOPED_TRACE(name);
+        taken.push_back(name);
+        const std::initializer_list<const char*> sections = {"ACCESS", "PIPERULES", "IGMPRULES", "RULES", "RULE_TABLES"};
+        const std::string cfg = WriteSections(*doc, 0, sections);
+        const std::string xml = WriteSections(*doc, kXml, sections);
+        EXPECT_EQ(std::string::npos, xml.find("does not exist")) << xml;
+        xmls.push_back("<r>" + xml + "</r>");
+        CString whole;
+        int recheck = 0;
+        ASSERT_EQ(1, doc->Write(whole, 0, 3, "2024-05-06 07:08", &recheck));
+        EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+        auto again = LoadText(whole.Str());
+        EXPECT_EQ(cfg, WriteSections(*again, 0, sections));
+        Messages();
+    }
+    std::string list;
+    for (const std::string& name : taken)
+        list += "[" + name + "] ";
+    RecordProperty("names_taken", list);
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
 }
 
 }  // namespace

@@ -282,11 +282,9 @@ TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
     };
     const std::string plain = write(false);
     const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    std::string problem;
-    const std::string shape = fltest::XmlShape(written, &problem);
-    EXPECT_EQ("", problem);
-    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    std::string problems;
+    const std::string shape = fltest::HostileXmlShape(plain, written, problems);
+    EXPECT_EQ("", problems) << written;
     for (const char* element : {"\nServiceTCPUDP ", "\nServiceGroup ", "\nScheduleProfile ", "\nPipe "})
         EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
     // The messages naming the pipes and the member that names nothing reached the XML, each

@@ -394,4 +394,16 @@ std::string XmlShape(const std::string& xml, std::string* problem)
     return {};
 }
 
+std::string HostileXmlShape(const std::string& plain, const std::string& written, std::string& problems)
+{
+    problems = XmlProblems(written);
+    std::string problem;
+    const std::string shape = XmlShape(written, &problem);
+    if (!problem.empty())
+        problems += (problems.empty() ? "" : "\n") + problem;
+    else if (shape != XmlShape(plain))
+        problems += (problems.empty() ? "" : "\n") + std::string("the shape differs from the plain text's:\n") + shape;
+    return shape;
+}
+
 }  // namespace fltest

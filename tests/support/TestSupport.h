@@ -69,4 +69,9 @@ std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls);
 // Empty, with the reason in `problem`, when the text cannot be read.
 std::string XmlShape(const std::string& xml, std::string* problem = nullptr);
 
+// The shape of a text written from hostile names and comments (`written`), checked against the
+// same text written from plain ones: `problems` gets what xmllint or python3 found, or the
+// difference of shapes (empty when none).
+std::string HostileXmlShape(const std::string& plain, const std::string& written, std::string& problems);
+
 }  // namespace fltest

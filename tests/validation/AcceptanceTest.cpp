@@ -261,4 +261,22 @@ TEST_F(AcceptanceTest, ALoginRuleNamesItsBannerSetInTheSetsSpelling) {
     }
 }
 
+// The converter input's Goto rules name their tables in another letter case ("WEB-IN",
+// "Mail-In"): converted, each names the table in its own spelling, and no ERROR says a rule set
+// is missing (the schema takes a Goto to nowhere without a word, so the report cannot tell).
+TEST_F(AcceptanceTest, TheConverterInputsGotoRulesNameTheirTablesInTheirOwnSpelling) {
+    const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg");
+    fltest::ConvertCase gateway;
+    gateway.folder = fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates";
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    for (const char* piece : {"<IPRule Name=\"to-web-in\" Action=\"Goto\" RuleSet=\"web-in\" ",
+                              "<IPRule Name=\"web-in-mail\" Action=\"Goto\" RuleSet=\"mail-in\" ",
+                              "<IPRuleSet Name=\"web-in\" Comments=\"the second web server, in tables of its own\" >",
+                              "<IPRuleSet Name=\"mail-in\" Comments=\"\" >"})
+        EXPECT_NE(outcome.xml.find(piece), std::string::npos) << piece;
+    EXPECT_EQ(outcome.xml.find("does not exist"), std::string::npos);
+}
+
 }  // namespace
