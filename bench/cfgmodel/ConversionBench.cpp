@@ -1,13 +1,15 @@
-// A whole generated configuration of the interface and address sections through the real
-// parser and the model: the parse alone, the model's part of the load (the load minus a parse
-// of the same text), the XML write, and the validation of the written XML as the conversion
-// page runs it. Counters: "model_over_parse" is (model load + XML write) over the parse (goal:
-// at most 3), "ratio" the whole load and write for 2N lines over N (goal: at most 2.3, no
-// quadratic step). The converted text is also parsed by libxml2 (`xmlReadMemory`) in the same
-// iteration: "x_parse" is the validation over that parse (goal: at most 15), "x_parse_growth"
-// that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and "x_parse_growth_cpu" are the
-// same in the thread's processor time; "parse_x_xml" and "conversion_x_xml" give the 8.x parse
-// and the whole conversion (load and write) against the same libxml2 parse.
+// A whole generated gateway (the address, interface, routing, service, IPsec, log receiver and
+// IP rule sections) through the real parser and the model: the parse alone, the model's part
+// of the load (the load minus a parse of the same text), the XML write, and the validation of
+// the written XML as the conversion page runs it. Counters: "model_over_parse" is (model load
+// + XML write) over the parse (goal: at most 3), "ratio" the whole load and write for 2N lines
+// over N (goal: at most 2.3, no quadratic step). The converted text is also parsed by libxml2
+// (`xmlReadMemory`) in the same iteration: "x_parse" is the validation over that parse (goal: at
+// most 15), "x_parse_growth" that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and
+// "x_parse_growth_cpu" are the same in the thread's processor time; "parse_x_xml" and
+// "conversion_x_xml" give the 8.x parse and the whole conversion (load and write) against the
+// same libxml2 parse. Before anything is timed, both sizes must parse and load without a
+// message and convert every row (the run fails otherwise), so no figure comes from skipped work.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,300 +20,60 @@
 #include <memory>
 #include <string>
 
+#include "bench/cfgmodel/GeneratedGateway.h"
 #include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
 #include "cfgparser/CfgParser.h"
 #include "validation/NodeEngineHost.h"
 
 namespace {
 
-std::string Address(size_t i, int first = 10)
+// Collects the ERROR and WARNING messages the XML write hands to the wizard, but for the one the
+// generator causes on purpose: its dynamic ARP entries have no 9.x mode and are written
+// without one. (The INFO and IGNORED lines about settings and unwritten properties come with
+// every conversion.)
+class MessageCollector : public ICfgMessageSink {
+public:
+    void OnConvertMessage(const char* text) override
+    {
+        const std::string message = text;
+        const bool serious = message.rfind("ERROR: ", 0) == 0 || message.rfind("WARNING: ", 0) == 0;
+        const std::string dynamicArp = "Dynamic ARP entries have no 9.x mode; written without Mode.";
+        const bool intended = message.rfind("ERROR: ARP entry ", 0) == 0 && message.size() > dynamicArp.size() &&
+                              message.compare(message.size() - dynamicArp.size(), dynamicArp.size(), dynamicArp) == 0;
+        if (serious && !intended)
+            messages += message + "\n";
+    }
+    std::string messages;
+};
+
+// What is wrong with a generated text for the figures: the parser's output (errors and
+// warnings), lines the model could not convert, and unintended ERROR and WARNING messages of
+// the XML write. Empty when the text parses and loads without a word and converts every row, as
+// every figure assumes.
+std::string ConversionProblems(const std::string& text)
 {
-    return std::to_string(first) + "." + std::to_string((i >> 16) & 255) + "." + std::to_string((i >> 8) & 255) +
-           "." + std::to_string(i & 255);
-}
-
-std::string Mac(size_t i, int first = 0)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string mac = "00-" + std::to_string(10 + first);
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        mac += '-';
-        mac += digits[(i >> (shift + 4)) & 15];
-        mac += digits[(i >> shift) & 15];
-    }
-    return mac;
-}
-
-// Every fiftieth row of a section is disabled with REM.
-bool Remmed(size_t i) { return i % 50 == 49; }
-
-// One row of a section: a comment line before every third row; disabled rows start with REM.
-// A row that names a disabled row of another section is disabled with it, so that the
-// converted configuration validates without a report.
-void Row(std::string& text, size_t i, const std::string& row, bool disabled)
-{
-    if (i % 3 == 0)
-        text += "  # block " + std::to_string(i) + "\r\n";
-    text += disabled ? "REM " : "  ";
-    text += row;
-    text += "\r\n";
-}
-
-void Row(std::string& text, size_t i, const std::string& row) { Row(text, i, row, Remmed(i)); }
-
-// Services of every kind (a group of earlier services on every tenth row), schedules and pipes
-// for a gateway of `lines` lines: 1/25, 1/250 and 1/250 of them.
-void AppendServicesSchedulesPipes(std::string& text, size_t lines)
-{
-    text += "SERVICES\r\n";
-    for (size_t i = 0; i < lines / 25; ++i) {
-        const std::string n = std::to_string(i);
-        const std::string port = std::to_string(i % 65535 + 1);
-        std::string row = "svc" + n;
-        switch (i % 10) {
-        case 0: row += " TCP DEST " + port; break;
-        case 1: row += " TCPUDP SRC 53,1024-65535 DEST 53," + port; break;
-        case 2: row += " UDP DEST " + port + " SYNRELAY {}"; break;
-        case 3: row += " TIMEOUT { INITIAL 30 ESTABLISH 3600 } TCP DEST " + port + " ICMPRET {}"; break;
-        case 4: row += " ICMP TYPECODE dest_unreach 0-3 TYPE echo"; break;
-        case 5: row += " ICMP"; break;
-        case 6: row += " IPPROTO PROTO " + std::to_string(i % 250); break;
-        case 7: row += " ALL"; break;
-        case 8: row += " TCP SRC 1024-65535 DEST " + port + "," + std::to_string((i + 7) % 65535 + 1); break;
-        default: row += " GROUP SERVICES { svc" + std::to_string(i - 9) + " svc" + std::to_string(i - 4) + " svc" +
-                        std::to_string(i - 1) + " }"; break;
-        }
-        Row(text, i, row);
-    }
-    text += "END\r\nSCHEDULES\r\n";
-    for (size_t i = 0; i < lines / 250; ++i)
-        Row(text, i, "sch" + std::to_string(i) +
-                         (i % 2 ? " TIMESPEC { MON 08-17 TUE 08-17 FRI 08:30-12, 13-16:45 }"
-                                : " TIMESPEC { SAT 00-24 SUN 00-24 START 2004-06-01 STOP 2004-08-31T23:59:59 }"));
-    text += "END\r\nPIPES\r\n";
-    for (size_t i = 0; i < lines / 250; ++i) {
-        const std::string kbps = std::to_string(64 * (i % 100 + 1));
-        switch (i % 3) {
-        case 0:
-            Row(text, i, "NAME pipe" + std::to_string(i) + " LIMITS { total kbps " + kbps +
-                             " pps 500 } LIMITS { prec 3 kbps 200 pps 50 } PREC { min 1 def 3 max 5 }");
-            break;
-        case 1:
-            Row(text, i, "NAME pipe" + std::to_string(i) + " USERLIMITS { total kbps " + kbps +
-                             " } GROUPING { per srcip } DYNAMIC {}");
-            break;
-        default:
-            Row(text, i, "NAME pipe" + std::to_string(i) + " USERLIMITS { total kbps " + kbps +
-                             " } GROUPING { per destnet netsize 24 }");
-            break;
-        }
-    }
-    text += "END\r\n";
-}
-
-// About `lines` lines in the proportions of a large gateway: settings, 2/5 network objects of
-// every form (hosts, networks, ranges, name ranges, groups with exclusions, twenty names of
-// other objects, USERAUTH), 1/25 interfaces and VLANs (cards, GRE, loopback pairs, PPPoE, PPTP
-// and L2TP clients, L2TP servers), groups, ARP entries of every type, main routes (metric, proxy
-// ARP, monitored hosts, local IP) and policy-based routing tables with routes, DHCP relays,
-// servers and server pools with static hosts, IP and NAT pools, services of every kind, schedules
-// and pipes, log receivers and IP rules, comments and a plain-text block.
-std::string Text(size_t lines)
-{
-    const size_t objects = lines * 2 / 5;
-    const size_t ifaces = lines / 25 * 3 / 4 / 8 * 8;  // whole rounds of the eight kinds
-    const size_t vlans = lines / 25 - ifaces;
-    const size_t groups = lines / 50;
-    const size_t arps = lines / 10;
-    const size_t relays = lines / 20;
-    const size_t servers = lines / 20;
-    const size_t serverPools = lines / 500;
-    const size_t pools = lines / 40;
-    const size_t routes = lines / 50;
-    const size_t tables = lines / 5000 + 1;
-    const size_t tableRoutes = 20;
-    auto card = [&](size_t k) { return "if" + std::to_string((k % (ifaces / 8)) * 8); };
-    std::string text;
-    text.reserve(lines * 64);
-    text += "SETTINGS\r\n  MaxConnections  8192\r\n"
-            "  LogChecksumErrors  NO\r\n  SomethingNew  with \"odd\" text\r\n"
-            "END\r\nNETOBJECTS\r\n";
-    for (size_t i = 0; i < objects; ++i) {
-        const std::string n = std::to_string(i);
-        std::string row = "obj" + n + "  ";
-        switch (i % 10) {
-        case 0: case 1: case 2: row += Address(i); break;
-        case 3: row += "172.16." + std::to_string(i % 250) + ".0/24"; break;
-        case 4: row += "172.17." + std::to_string(i % 250) + ".0/255.255.255.0"; break;
-        case 5: row += Address(i) + " - " + Address(i + 1); break;
-        case 6: row += "obj" + std::to_string(i - 6) + " - obj" + std::to_string(i - 4); break;
-        case 7: row += "obj" + std::to_string(i - 7) + ", obj" + std::to_string(i - 4) + ", -" + Address(i - 6); break;
-        case 8: row += "obj" + std::to_string(i - 8) + ", obj" + std::to_string(i - 7) + " USERAUTH { staff, admins }"; break;
-        default: {
-            // Names another object; not a USERAUTH one, which a 9.x group may not hold.
-            const size_t named = i / 10 - 9;
-            row += i >= 100 && i < 300 ? "obj" + std::to_string(named % 10 == 8 ? named + 1 : named) : Address(i);
-            break;
-        }
-        }
-        Row(text, i, row);
-    }
-    text += "END\r\nIFACES\r\n";
-    for (size_t i = 0; i < ifaces; ++i) {
-        const std::string name = "if" + std::to_string(i);
-        const std::string address = Address(i * 4, 11);
-        const std::string broadcast = Address(i * 4 + 3, 11);
-        const std::string ip = "ppp" + std::to_string(i) + "_ip";
-        std::string row = name;
-        switch (i % 8) {
-        case 0:
-            row += " BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT " + std::to_string(i % 32) + " BUS 1 PORT " +
-                   std::to_string(i % 4) + " } " + address + " " + broadcast;
-            break;
-        case 1:
-            row += " MTU 1400 GRE { REMOTEIP " + Address(i, 12) + " LOCALIP " + Address(i - 1, 11) + " SESSIONKEY " +
-                   std::to_string(i) + " } " + address + " " + broadcast;
-            break;
-        case 2: row += " LOOPBACK if" + std::to_string(i + 1) + " " + address + " " + broadcast; break;
-        case 3: row += " LOOPBACK if" + std::to_string(i - 1) + " " + address + " " + broadcast; break;
-        case 4:
-            row += " MTU 1492 PPPOE { PHYSIFACE if" + std::to_string(i - 4) + " SERVICENAME \"isp\" USERNAME \"u" +
-                   std::to_string(i) + "\" PASSWORD \"p" + std::to_string(i) + "\" IPNAME " + ip +
-                   " AUTHTYPE chap DEMANDDIAL { ACTIVITYSENSING both IDLETIMEOUT 300 } } " + ip + " 0.0.0.0";
-            break;
-        case 5:
-            row += " PPTP { USERNAME \"u" + std::to_string(i) + "\" PASSWORD \"p\" IPNAME " + ip +
-                   " AUTHTYPE mschapv2 MPPE { ALGORITHMS rc4-56, rc4-128 } REMOTEGW " + Address(i, 13) + " } " + ip +
-                   " 0.0.0.0";
-            break;
-        case 6:
-            row += " L2TP { IPNAME " + ip + " AUTHTYPE noauth SRCIP " + Address(i - 6, 11) + " REMOTEGW " + Address(i, 13) +
-                   " } " + ip + " 0.0.0.0";
-            break;
-        default:
-            row += " L2TPSERVER { LOCALIP " + Address(i, 14) + " SRCIF if" + std::to_string(i - 7) +
-                   " PPP { USEUSERAUTH no IPPOOL { POOL " + Address(i * 256, 15) + " - " + Address(i * 256 + 99, 15) +
-                   " DNS1 10.0.0.53 } } } " + Address(i, 14) + " 255.255.255.255";
-            break;
-        }
-        const bool loopback = i % 8 == 2 || i % 8 == 3;
-        Row(text, i, row, Remmed(i) || (loopback && Remmed(i % 8 == 2 ? i + 1 : i - 1)));
-    }
-    text += "END\r\nVLAN\r\n";
-    for (size_t i = 0; i < vlans; ++i)
-        Row(text, i,
-            "vlan" + std::to_string(i) + " " + card(i) + " " + std::to_string(1 + i / (ifaces / 8)) + " " +
-                Address(i * 4, 16) + " " + Address(i * 4 + 3, 16));
-    text += "END\r\nIFACEGROUPS\r\n";
-    for (size_t i = 0; i < groups; ++i)
-        Row(text, i,
-            "grp" + std::to_string(i) + " " + card(i) + ", vlan" + std::to_string(i % vlans) +
-                (i % 2 && i < ifaces / 8 ? " EQUIVALENT yes" : ""),
-            Remmed(i) || Remmed(i % vlans));
-    text += "END\r\nARP\r\n";
-    for (size_t i = 0; i < arps; ++i) {
-        switch (i % 4) {
-        case 0: Row(text, i, "STATIC " + card(i) + " " + Address(i, 17) + " " + Mac(i)); break;
-        case 1: {
-            // A list of interfaces is published as the group that holds exactly those members.
-            size_t g = i / 4 % groups;
-            while (Remmed(g) || Remmed(g % vlans))
-                g = (g + 1) % groups;
-            Row(text, i, "PUBLISH " + card(g) + ", vlan" + std::to_string(g % vlans) + " " + Address(i, 17));
-            break;
-        }
-        case 2:
-            Row(text, i, "XPUBLISH vlan" + std::to_string(i % vlans) + " obj" + std::to_string(i * 10 % objects) + " " + Mac(i, 1),
-                Remmed(i) || Remmed(i % vlans));
-            break;
-        default: Row(text, i, "Dynamic " + card(i) + " " + Address(i, 17) + " " + Mac(i, 2)); break;
-        }
-    }
-    text += "END\r\nROUTES\r\n";
-    for (size_t i = 0; i < routes; ++i) {
-        std::string row = card(i) + " " + Address(i * 256, 23) + "/24 " + Address(i, 24);
-        switch (i % 4) {
-        case 1: row += " METRIC " + std::to_string(1 + i % 100) + " PROXYARP " + card(i + 1); break;
-        case 2:
-            // Monitored hosts lie in the route's network (the parser refuses others).
-            row += " MONITOR { IFACE ARP GRACEPERIOD 30 HOST { IP " + Address(i * 256 + 9, 23) +
-                   " PROTO ICMP } HOST { IP " + Address(i * 256 + 10, 23) + " PORT 80 PROTO TCP } }";
-            break;
-        case 3: row += " LOCALIP { " + Address(i, 27) + " }"; break;
-        }
-        Row(text, i, row);
-    }
-    for (size_t t = 0; t < tables; ++t) {
-        text += "END\r\nROUTES\r\n  PBRTABLE pbr" + std::to_string(t) + (t % 2 ? " ORDERING FIRST" : " NOIFACEROUTES") + "\r\n";
-        for (size_t i = 0; i < tableRoutes; ++i)
-            Row(text, i, card(t + i) + " " + Address(i * 256, 28 + t % 4) + "/24 " + Address(t * tableRoutes + i, 24));
-    }
-    text += "END\r\nDHCPRELAY\r\n";
-    for (size_t i = 0; i < relays; ++i) {
-        const std::string name = "NAME relay" + std::to_string(i);
-        if (i % 10 == 0)
-            Row(text, i, name + " IGNORE " + card(i) + " *");
-        else
-            Row(text, i, name + " RELAY " + card(i) + " * " + Address(i, 18) + ", " + Address(i + 1, 18) + " " +
-                             Address(i * 256, 19) + "/24 ADDROUTE { LOCALIP " + Address(i, 20) + " PROXYARP " + card(i) +
-                             " } OPTIONS { MAXPERIFACE 10 AGENTIP SEND }");
-    }
-    text += "END\r\n";
-    for (size_t p = 0; p < serverPools; ++p) {
-        text += "DHCPSERVERPOOL\r\n  NAME spool" + std::to_string(p) + "\r\n  IPRANGE { " + Address(p * 256 + 10, 21) +
-                "-" + Address(p * 256 + 200, 21) + " NETMASK 255.255.255.0 }\r\n";
-        for (size_t h = 0; h < 10; ++h)
-            text += "  STATIC { " + Address(p * 256 + 20 + h, 21) + " MAC " + Mac(p * 16 + h, 3) + " }\r\n";
-        text += "END\r\n";
-    }
-    text += "DHCPSERVER\r\n";
-    for (size_t i = 0; i < servers; ++i) {
-        const std::string name = "NAME dhcp" + std::to_string(i) + " " + card(i) + " ";
-        if (i % 5 == 0 && i / 5 < serverPools)
-            Row(text, i, name + Address(i / 5 * 256 + 10, 21) + "-" + Address(i / 5 * 256 + 200, 21) +
-                             " 255.255.255.0 POOL spool" + std::to_string(i / 5) + " OPTIONS { LEASETIME 3600 }");
-        else
-            Row(text, i, name + Address(i * 256 + 100, 22) + " - " + Address(i * 256 + 199, 22) +
-                             " 255.255.255.0 LOG OPTIONS { GW " + Address(i * 256 + 1, 22) +
-                             " LEASETIME 86400 DNS1 10.0.0.53 DOMAIN site" + std::to_string(i) +
-                             ".example CUSTOM { CODE 66 TYPE STRING PARAM \"tftp\" } CUSTOM { CODE 42 TYPE IP4LIST "
-                             "PARAM 10.0.1.10, 10.0.1.11 } CUSTOM { CODE 12 TYPE BINARY PARAM \"0AFF\" } }");
-    }
-    text += "END\r\nIPPOOL\r\n";
-    for (size_t i = 0; i < pools; ++i)
-        Row(text, i, "NAME pool" + std::to_string(i) + " DHCP { IFACE " + card(i) + " PREFETCH 5 MAXFREE 5 }");
-    text += "END\r\nNATPOOL\r\n";
-    for (size_t i = 0; i < pools; ++i)
-        Row(text, i, "NAME nat" + std::to_string(i) + " IPRANGE " + Address(i * 8, 192) + "-" + Address(i * 8 + 7, 192) +
-                         " TYPE STATEFUL PROXYARP " + card(i));
-    text += "END\r\n";
-    AppendServicesSchedulesPipes(text, lines);
-    // Log receivers (1/500) and the main rule set (1/20): the rules name cards, host objects,
-    // one-port TCP services and NAT pools of the rows above that are never disabled.
-    text += "LOGHOSTS\r\n";
-    for (size_t i = 0; i < lines / 500; ++i)
-        Row(text, i, "NAME log" + std::to_string(i) +
-                         (i % 2 ? " FWLOG " + Address(i, 13) + " { PORT 999 }"
-                                : " SYSLOG " + Address(i, 13) + " { FACILITY local" + std::to_string(i % 8) + " PORT 514 }"));
-    text += "END\r\nRULES\r\n";
-    for (size_t i = 0; i < lines / 20; ++i) {
-        const std::string object = "obj" + std::to_string(i % (objects / 10) * 10);
-        std::string row = "NAME rule" + std::to_string(i) + " ";
-        switch (i % 5) {
-        case 0: row += "ALLOW LOG " + card(i) + " " + object + " any 0.0.0.0/0 svc" + std::to_string(i % (lines / 250) * 10); break;
-        case 1: row += "NAT " + card(i) + " " + object + " any 0.0.0.0/0 ALL SETSRC NATPOOL nat" + std::to_string(i % (pools / 10) * 10); break;
-        case 2: row += "SAT any 0.0.0.0/0 any " + Address(i, 198) + " TCP ALL SETDEST " + object + " 8080"; break;
-        case 3: row += "FWDFAST " + card(i) + " " + object + " any 172.16.0.0/12 ICMP ALL"; break;
-        default: row += "DROP LOG any 0.0.0.0/0 any " + Address(i, 198) + " ALL"; break;
-        }
-        Row(text, i, row);
-    }
-    text += "END\r\n";
-    text += "notes PLAINTEXT AFTER IFACES\r\n";
-    for (size_t i = 0; i < lines / 100; ++i)
-        text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
-    return text + "END\r\n";
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    doc->SetParserSwitches();
+    if (doc->Load(text.c_str(), text.size()) != 1)
+        return "the text did not load: " + std::string(doc->GetParserOutput().Str());
+    std::string problems = doc->GetParserOutput().Str();
+    for (uint32_t line : doc->GetErrorLines())
+        problems += "unconverted line " + std::to_string(line) + "\n";
+    for (uint32_t line : doc->GetWarningLines())
+        problems += "warning at line " + std::to_string(line) + "\n";
+    MessageCollector collector;
+    ICfgMessageSink* previous = GetCfgMessageSink();
+    SetCfgMessageSink(&collector);
+    CString out;
+    const int written = doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    SetCfgMessageSink(previous);
+    if (written != 1)
+        problems += "the XML write failed\n";
+    return problems + collector.messages;
 }
 
 // The blocks freed by the work before (the parse, an earlier document) are merged by malloc on
@@ -406,11 +168,16 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
 void BM_ConvertGeneratedGateway(benchmark::State& state)
 {
     const size_t lines = static_cast<size_t>(state.range(0));
-    const std::string small = Text(lines);
-    const std::string large = Text(2 * lines);
+    const std::string small = GeneratedGatewayText(lines);
+    const std::string large = GeneratedGatewayText(2 * lines);
     static const bool started = InitNodeEngine();
     if (!started) {
         state.SkipWithError("the validation engine did not start");
+        return;
+    }
+    const std::string problems = ConversionProblems(small) + ConversionProblems(large);
+    if (!problems.empty()) {
+        state.SkipWithError(("the generated gateway does not convert cleanly:\n" + problems.substr(0, 4000)).c_str());
         return;
     }
     Libxml2Peer peer("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
