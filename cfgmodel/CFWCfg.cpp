@@ -7,7 +7,6 @@
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgAccess.h"
 #include "cfgmodel/rules/CFWCfgIGMPRule.h"
@@ -75,7 +74,7 @@ constexpr CapabilityBit kCapabilities[] = {
 };
 
 // How each default section is made.
-enum class SectKind { Stub, LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules, LinkMon, Hwm, DevMonitor, DynRouting, RuleTables };
+enum class SectKind { LogHosts, Rules, Algs, Certificates, Services, Schedules, Pipes, Settings, NetObjects, Ifaces, Vlan, IfaceGroups, Arp, DhcpRelay, DhcpServer, Loopback, Gre, PPPoE, PPTPL2TP, PPTPL2TPServer, IPPool, NATPool, IPsec, PbrTables, PbrRules, Routes, AutoObjects, Remotes, UserAuthRules, Ospf, Blacklist, Whitelist, IdsGroups, IdRules, ThreshRules, IgmpSettings, UserDbList, AccountingServers, UserAuthServers, PipeRules, Access, IgmpRules, LinkMon, Hwm, DevMonitor, DynRouting, RuleTables };
 
 struct DefaultSection {
     const char* name;
@@ -382,9 +381,6 @@ int CFWCfg::CreateDefaultSections()
         CFWCfgSect* parent = row.inherits && m_parent ? m_parent->FindSection(row.name) : nullptr;
         CFWCfgSect* section = nullptr;
         switch (row.kind) {
-        case SectKind::Stub:
-            section = new CFWCfgStubSect(this, row.name, parent);
-            break;
         case SectKind::Rules:
             section = new CFWCfgRulesSect(this);
             break;
@@ -637,9 +633,13 @@ CFWCfgItem* CFWCfg::FindEthernetIface(const char* name) { return FindIn(this, "I
 
 CFWCfgItem* CFWCfg::FindInterface(const char* name)
 {
-    // By index: a lookup that changed the sections would renew the list under the walk.
+    if (!name || !*name)
+        return nullptr;
+    // One hash of the name serves every interface section. By index: a lookup that changed
+    // the sections would renew the list under the walk.
+    const uint32_t hash = CFWCfgSect::NameHash(name);
     for (size_t i = 0; i < GetLookupSections().interfaces.size(); ++i) {
-        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemInherited(name, false))
+        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemHashed(name, hash))
             return found;
     }
     return nullptr;

@@ -114,6 +114,8 @@ public:
     // entries are not marked on the way (their other reactions to a change still run).
     // Entries that take no change (auto-created objects) keep the mark they were made with.
     bool IsLoading() const { return m_loading != 0; }
+    // While the destructor deletes the sections with every entry in them.
+    bool IsDestroying() const { return m_destroying; }
     void SetHasErrors(int hasErrors) { m_hasErrors = hasErrors != 0; }
     bool HasErrors() const { return m_hasErrors != 0; }
 

@@ -102,6 +102,12 @@ void CFWCfgItem::SetModified(int value)
         return;
     }
     CFWCfg* document = m_section ? m_section->GetDocument() : nullptr;
+    // An entry going away with its document takes no mark and passes none on: every entry of
+    // the document is deleted with it, and a referrer in another document is marked when its
+    // holder lets the entry go. (Passed on, each target deleted before its referrers marked
+    // them all again: a receiver group's referrers once per receiver, quadratic.)
+    if (document && document->IsDestroying())
+        return;
     if (!document || !document->IsLoading())
         m_modified = static_cast<uint32_t>(value);
     PropagationScope scope;

@@ -5,6 +5,8 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "platform/CString.h"
 
+#include <string_view>
+
 static void MarkOwnerModified(CFWCfgObject* owner)
 {
     if (owner)
@@ -152,8 +154,9 @@ bool CFWCfgRef::IsNoneName(const char* name)
         return true;
     while (*name == ' ' || *name == '\t')
         ++name;
-    CString text(name);
-    return text.IsEmpty() || text.CompareNoCase("none") == 0 || text.CompareNoCase("(none)") == 0;
+    // Asked for every name a loaded row holds: compared where it stands, without a copy.
+    const std::string_view text(name);
+    return text.empty() || fl::CompareNoCase(text, "none") == 0 || fl::CompareNoCase(text, "(none)") == 0;
 }
 
 // ---- CFWCfgRefList ----

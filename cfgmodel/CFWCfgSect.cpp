@@ -795,7 +795,16 @@ CFWCfgItem* CFWCfgSect::FindIndexed(const char* name, const CFWCfgItem* except, 
         }
         return nullptr;
     }
-    uint32_t key = FindKey(HashNameKey(name), name);
+    return FindIndexedHashed(name, HashNameKey(name), except, skipAutoCreated);
+}
+
+CFWCfgItem* CFWCfgSect::FindIndexedHashed(const char* name, uint32_t hash, const CFWCfgItem* except,
+                                          bool skipAutoCreated)
+{
+    RefreshIndex();
+    if (!name || !*name)
+        return FindIndexed(name, except, skipAutoCreated);
+    uint32_t key = FindKey(hash, name);
     if (key == kFreeSlot || !m_keys[key].first)
         return nullptr;
     if (!m_chainsOrdered)
@@ -1016,9 +1025,11 @@ CFWCfgItem* CFWCfgSect::FindInSubSects(const char* name, bool alsoParents) const
 {
     if (!name)
         return nullptr;
+    // The settings have a hundred groups: the name is hashed once for all of them.
+    const uint32_t hash = HashNameKey(name);
     for (const CFWCfgSect* section = this; section; section = alsoParents ? section->m_parent : nullptr) {
         for (CFWCfgSect* subSect : section->m_subSects) {
-            if (CFWCfgItem* found = subSect->FindItem(name))
+            if (CFWCfgItem* found = subSect->FindItemHashed(name, hash))
                 return found;
         }
     }
@@ -1124,15 +1135,16 @@ int CFWCfgSect::AttachComments(CFWCfgItem* entry, int32_t line, CString& text, i
     return rowIndex;
 }
 
-int CFWCfgSect::AttachTrailingComments(CFWCfgItem* lastEntry, int index)
+int CFWCfgSect::AttachTrailingComments(CFWCfgItem* lastEntry, int index, size_t limit)
 {
     if (!lastEntry || index == 0)
         return 0;
-    return AddCommentItems(lastEntry, index, false) ? 1 : 0;
+    return AddCommentItems(lastEntry, index, false, limit) ? 1 : 0;
 }
 
-bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
+bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, size_t limit)
 {
+    limit = std::min(limit, kMaxCommentItems);
     if (rowIndex <= 0 || !m_document)
         return false;
     if (!WantsComments())
@@ -1147,11 +1159,11 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before)
     if (before) {
         if (!entries[rowIndex - 1].text)
             return false;  // the row has no comment: nothing before it either
-        for (int i = rowIndex - 2; i >= 0 && entries[i].text && lines.size() < kMaxCommentItems; --i)
+        for (int i = rowIndex - 2; i >= 0 && entries[i].text && lines.size() < limit; --i)
             lines.push_back(entries[i].text);
     } else {
         for (uint32_t i = static_cast<uint32_t>(rowIndex) + 1;
-             i < index->count && entries[i].text && lines.size() < kMaxCommentItems; ++i)
+             i < index->count && entries[i].text && lines.size() < limit; ++i)
             lines.push_back(entries[i].text);
     }
     if (lines.empty())

@@ -81,6 +81,15 @@ public:
     // Raises the duplicate-name error (code 2) on a clash; true otherwise.
     virtual bool CheckUniqueName(CFWCfgItem* entry);
     virtual CFWCfgItem* FindItem(const char* name);
+    // True for a section whose FindItem is the name index's lookup, which a search over many
+    // sub-sections then runs with one hash of the name.
+    virtual bool FindsByIndex() const { return false; }
+    // FindItem with the name's index hash given, for a caller that asks several sections.
+    static uint32_t NameHash(const char* name) { return HashNameKey(name); }
+    CFWCfgItem* FindItemHashed(const char* name, uint32_t hash)
+    {
+        return FindsByIndex() ? FindIndexedHashed(name, hash, nullptr, false) : FindItem(name);
+    }
     // Step 2 of every writer: the section's document joins the list (at the front) when
     // missing. Answers the document being written.
     CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
@@ -164,8 +173,9 @@ public:
     // Comment lines of the parsed 8.x text (see the definitions for the answers).
     int GetCommentLines(int32_t line, CString& text, int startIndex);
     int AttachComments(CFWCfgItem* entry, int32_t line, CString& text, int startIndex);
-    int AttachTrailingComments(CFWCfgItem* lastEntry, int index);
-    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before);
+    // `limit` caps the comment lines taken (a block whose next row claims the last of them).
+    int AttachTrailingComments(CFWCfgItem* lastEntry, int index, size_t limit = SIZE_MAX);
+    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, size_t limit = SIZE_MAX);
     int AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex);
     // Writes the comment line of an entry (8.x) or hands its comment group to the
     // auto-created objects (XML); true for a comment entry, which writes nothing else.
@@ -223,6 +233,8 @@ private:
     size_t SlotOfLive(size_t index) const;
     void MarkHole(size_t slot);
     CFWCfgItem* FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated);
+    CFWCfgItem* FindIndexedHashed(const char* name, uint32_t hash, const CFWCfgItem* except,
+                                  bool skipAutoCreated);
     void OnNameStored(CFWCfgItem* entry, const CString& oldName);
 
     uint32_t m_flags = kInitValue;

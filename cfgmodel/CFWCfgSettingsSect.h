@@ -68,6 +68,7 @@ public:
     bool Parse() override;
     CFWCfgItem* CreateItem() override;
     bool WantsComments() override;
+    bool FindsByIndex() const override { return true; }
 
     const CString& GetLongName() const { return m_longName; }
     CFWCfgSettingsSect* GetSettings() const { return m_settings; }

@@ -6,6 +6,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgparser/CfgParser.h"
@@ -80,7 +81,11 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
         RebuildHeaderText(true);
         if (flags & CFGWRITE_XML)
             return WriteXml(out, flags);
+        // The 8.x text holds no messages: what this write files goes to the sink now, and
+        // what a load left pending stays for the XML.
+        const CfgMessageMark mark = MarkCfgMessages();
         WriteText(out, flags);
+        HandOverCfgMessagesSince(mark);
     } catch (const std::bad_alloc&) {
         out.Empty();
         m_noText = 1;

@@ -1,5 +1,6 @@
 #include "cfgmodel/CfgMessages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <unordered_set>
@@ -122,28 +123,56 @@ void SetCfgMessageSink(ICfgMessageSink* sink)
 
 ICfgMessageSink* GetCfgMessageSink() { return g_sink; }
 
-CString FlushCfgMessages()
+namespace {
+
+// The texts of each list from its index in `from` on (all of them without `from`), handed to
+// the sink and dropped; their XML comments appended to `xml` when it is given.
+void TakeMessages(const INT_PTR* from, CString* xml)
 {
-    CString result;
     for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
         CfgMessageKind kind = static_cast<CfgMessageKind>(k);
         MessageList& list = Lists()[kind];
+        const INT_PTR first = from ? std::clamp<INT_PTR>(from[k], 0, list.texts.GetSize()) : 0;
         CStringArray messages;
-        messages.Copy(list.texts);
-        list.texts.RemoveAll();
+        for (INT_PTR i = first; i < list.texts.GetSize(); ++i)
+            messages.Add(list.texts[i]);
+        list.texts.RemoveAt(first, list.texts.GetSize() - first);
         list.filed.clear();
         list.filedCount = 0;
         for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
             const CString& message = messages[i];
             if (g_sink)
                 g_sink->OnConvertMessage(SheetText(kind, message));
+            if (!xml)
+                continue;
             // The sheet gets the text as filed; the comment only what a comment may hold.
-            result += kKindTexts[kind].xmlPrefix;
-            result += XmlCommentText(message);
-            result += " -->\r\n";
+            *xml += kKindTexts[kind].xmlPrefix;
+            *xml += XmlCommentText(message);
+            *xml += " -->\r\n";
         }
     }
+}
+
+}  // namespace
+
+CString FlushCfgMessages()
+{
+    CString result;
+    TakeMessages(nullptr, &result);
     return result;
+}
+
+CfgMessageMark MarkCfgMessages()
+{
+    CfgMessageMark mark;
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+        mark.counts[k] = Lists()[k].texts.GetSize();
+    return mark;
+}
+
+void HandOverCfgMessagesSince(const CfgMessageMark& mark)
+{
+    TakeMessages(mark.counts, nullptr);
 }
 
 CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(g_writingItem)

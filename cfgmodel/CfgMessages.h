@@ -44,6 +44,15 @@ ICfgMessageSink* GetCfgMessageSink();
 // TODO, IGNORED; each is handed to the sink as well. Empties the lists.
 CString FlushCfgMessages();
 
+// The lengths of the lists at one moment. The messages filed after it are handed to the sink
+// and dropped by HandOverCfgMessagesSince; those filed before stay pending. An 8.x write hands
+// over its own messages this way, so that they never reach the footer of a later XML write.
+struct CfgMessageMark {
+    INT_PTR counts[CFGMSG_KIND_COUNT] = {};
+};
+CfgMessageMark MarkCfgMessages();
+void HandOverCfgMessagesSince(const CfgMessageMark& mark);
+
 // The entry being written: text escaped while it is in scope names it in warnings.
 class CfgWritingItemScope {
 public:

@@ -172,8 +172,6 @@ enum : unsigned {
     IDS_CFG_PBR_UNKNOWN_TABLE = 30174,   // a PBR rule's check: a table the model does not hold
     IDS_CFG_PBR_TABLE_LEFT_OUT = 30175,  // ... and the XML's WARNING
     IDS_CFG_PBR_NOT_ROUTE = 30176,       // PBR rules of another action than ROUTE
-    IDS_CFG_STANDIN_ENTRIES = 30104,     // a stand-in section's records, not converted
-    IDS_CFG_STANDIN_ONE_ENTRY = 30105,   // ... one record
     IDS_CFG_VALUE_CAPPED = 30106,        // a counter or limit above the 9.x maximum
     IDS_CFG_VALUE_LEFT_OUT = 30107,      // a key or identifier the 9.x integer cannot hold
     IDS_CFG_DATE_MOVED = 30165,          // a schedule date outside the 9.x range, written at its bound

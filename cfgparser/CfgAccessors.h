@@ -256,6 +256,9 @@ struct CfgProposalListRec {
     uint32_t lifeKilobytes;
     int32_t mode;       // 0 not given, 1 transport, 2 tunnel, 3 the entries differ
     int32_t firstLine;  // smallest line of the list and its entries
+    // IPsec lists: the AH and IPComp proposals among its entries and their chains' members.
+    // They add no algorithm of their own protection to the summary (a 9.x list offers ESP only).
+    uint32_t ahOrIpcompProposals;
 };
 
 // IKE lists (the first entry is an IKE proposal) and IPsec lists (all others), in store order.

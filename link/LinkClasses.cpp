@@ -100,6 +100,7 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
     m_pause = 0;
     m_attempts = 0;
     m_reconnecting = false;
+    m_lossQueued = false;
     KillRetryTimers();
     m_link = Chan_OpenLink(&m_address, m_port, OnLinkEvent, this, &m_keys);
     if (!m_link) return false;
@@ -110,6 +111,7 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
 }
 
 void CLink::Close() {
+    m_lossQueued = false;
     if (!m_link) {
         KillRetryTimers();
         return;
@@ -143,10 +145,14 @@ void CLink::SetRetry(bool enable, int32_t maxAttempts, uint32_t timeLimitSeconds
 }
 
 int CLink::RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds) {
-    if (!IsOpen() && !m_reconnecting) return 0;
+    // A loss the channel layer reported that this link has not taken yet is a retry about to
+    // begin (a gateway that answers its reboot command and drops the link at once): the
+    // settings apply to it. That link is closed already; only our pointer to it is left.
+    const bool lossQueued = m_lossQueued;
+    if (!IsOpen() && !m_reconnecting && !lossQueued) return 0;
     SetRetry(true, maxAttempts, timeLimitSeconds, pauseSeconds);
     m_retryActive = true;
-    if (m_link) Chan_CloseLink(m_link);
+    if (m_link && !lossQueued) Chan_CloseLink(m_link);
     return 1;
 }
 
@@ -187,6 +193,7 @@ int CLink::OnLinkEvent(ChanLink* link, void* ownerData) {
     }
     CLinkResult* r = self->MakeResult(link);
     if (!r) return 0;
+    if (r->event == CHAN_EVENT_CLOSED) self->m_lossQueued = true;
     Link_QueueResult(r);
     self->Post();
     return 0;
@@ -206,6 +213,7 @@ void CLink::HandleResult(CLinkResult* r) {
         return;
     }
     if (r->event != CHAN_EVENT_CLOSED) return;
+    m_lossQueued = false;
     if (ShouldRetry() && m_address && m_port) {
         ++m_attempts;
         OnRetrying();

@@ -5,6 +5,7 @@
 // Link_DrainEvents hands the results to their objects outside any library callback.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "link/Channel.h"
@@ -101,6 +102,8 @@ private:
     bool m_retryEnabled = false;
     bool m_retryActive = false;
     bool m_reconnecting = false;
+    // A lost link's close is queued for HandleResult (set where the channel layer reports it).
+    std::atomic<bool> m_lossQueued{false};
     int32_t m_attempts = 0;
     int32_t m_maxAttempts = 3;
     uint32_t m_timeLimit = 20;

@@ -3,7 +3,8 @@
 // of the load (the load minus a parse of the same text), the XML write, and the validation of
 // the written XML as the conversion page runs it. Counters: "model_over_parse" is (model load
 // + XML write) over the parse (goal: at most 3), "ratio" the whole load and write for 2N lines
-// over N (goal: at most 2.3, no quadratic step). The converted text is also parsed by libxml2
+// over N (goal: at most 2.3, no quadratic step); "model_over_parse_cpu" and "ratio_cpu" are the
+// same in the thread's processor time. The converted text is also parsed by libxml2
 // (`xmlReadMemory`) in the same iteration: "x_parse" is the validation over that parse (goal: at
 // most 15), "x_parse_growth" that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and
 // "x_parse_growth_cpu" are the same in the thread's processor time; "parse_x_xml" and
@@ -89,6 +90,9 @@ struct Times {
     double parse = 0;
     double load = 0;
     double write = 0;
+    double parseCpu = 0;  // the same three in this thread's processor time
+    double loadCpu = 0;
+    double writeCpu = 0;
     double validate = 0;
     double xmlParse = 0;   // libxml2's parse of the converted text
     double validateCpu = 0;  // the same two in this thread's processor time
@@ -123,14 +127,18 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     doc->SetParserSwitches();
     SettleHeap();
     auto start = Clock::now();
+    double cpu = ThreadSeconds();
     int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
+    times.parseCpu = ThreadSeconds() - cpu;
     times.parse = std::chrono::duration<double>(Clock::now() - start).count();
     if (parsed != 1)
         times.failure = Cfg_TakeOutput();
     Cfg_Cleanup();
     SettleHeap();
     start = Clock::now();
+    cpu = ThreadSeconds();
     int loaded = parsed == 1 ? doc->Load(text.c_str(), text.size()) : 0;
+    times.loadCpu = ThreadSeconds() - cpu;
     times.load = std::chrono::duration<double>(Clock::now() - start).count();
     if (loaded != 1) {
         times.failure += doc->GetParserOutput().Str();
@@ -139,14 +147,16 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     CString out;
     SettleHeap();
     start = Clock::now();
+    cpu = ThreadSeconds();
     doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    times.writeCpu = ThreadSeconds() - cpu;
     times.write = std::chrono::duration<double>(Clock::now() - start).count();
     doc.reset();
     const std::string xml = out.Str();
     out.Empty();
     SettleHeap();
     start = Clock::now();
-    double cpu = ThreadSeconds();
+    cpu = ThreadSeconds();
     const bool valid = ValidateConvertedConfig(xml.c_str(), false, false);
     times.validateCpu = ThreadSeconds() - cpu;
     times.validate = std::chrono::duration<double>(Clock::now() - start).count();
@@ -197,6 +207,9 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
             sum->parse += one->parse;
             sum->load += one->load;
             sum->write += one->write;
+            sum->parseCpu += one->parseCpu;
+            sum->loadCpu += one->loadCpu;
+            sum->writeCpu += one->writeCpu;
             sum->validate += one->validate;
             sum->xmlParse += one->xmlParse;
             sum->validateCpu += one->validateCpu;
@@ -213,6 +226,11 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     state.counters["model_over_parse"] = a.parse > 0 ? (modelLoad + a.write / n) / (a.parse / n) : 0;
     const double smallTotal = a.load + a.write;
     state.counters["ratio"] = smallTotal > 0 ? (b.load + b.write) / smallTotal : 0;
+    // The same two in the thread's processor time (the waits for a core left out).
+    state.counters["model_over_parse_cpu"] =
+        a.parseCpu > 0 ? (a.loadCpu - a.parseCpu + a.writeCpu) / a.parseCpu : 0;
+    const double smallCpu = a.loadCpu + a.writeCpu;
+    state.counters["ratio_cpu"] = smallCpu > 0 ? (b.loadCpu + b.writeCpu) / smallCpu : 0;
     state.counters["validate_ms"] = a.validate * 1000 / n;
     state.counters["xml_parse_ms"] = a.xmlParse * 1000 / n;
     state.counters["report_bytes"] = static_cast<double>(a.reportBytes);

@@ -1,9 +1,10 @@
 // SERVICES and SCHEDULES at scale: N services of every kind (a group on every tenth line)
 // and N / 5 schedules loaded through the parser and written as XML; IP rules with their log
-// receivers (below). "ratio" is the time for 2N over the time for N (about 2 when linear; the
+// receivers, and the rule sets beside them (below). "ratio" is the time for 2N over the time for N (about 2 when linear; the
 // goal is at most 2.3).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -178,5 +179,78 @@ void BM_IPRulesDestruction(benchmark::State& state)
     MeasureGrowth(state, rules, destroy);
 }
 BENCHMARK(BM_IPRulesDestruction)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
+
+// The rule sets beside the IP rules at scale: N access rules, N pipe rules and N IGMP rules on
+// N / 20 interfaces with one IGMP setting each, and N rules in N / 100 rule tables, each table
+// reached by a Goto from the main set and jumping on to the next. Half the rows are unnamed, so
+// the generated names (Access_, PipeRule_, IGMPRule_) go through the sections' name indexes.
+std::string RuleSetsText(size_t rows)
+{
+    const size_t ifaces = rows / 20 + 1;
+    const size_t tables = rows / 100 + 1;
+    auto iface = [](size_t k) { return "if" + std::to_string(k); };
+    auto net = [](size_t i) { return "10." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + ".0/24"; };
+    auto name = [](const char* prefix, size_t i) { return i % 2 ? std::string() : "NAME " + (prefix + std::to_string(i)) + " "; };
+    std::string text = "IFACES\r\n";
+    for (size_t k = 0; k < ifaces; ++k) {
+        const std::string prefix = "172." + std::to_string(16 + k / 256 % 16) + "." + std::to_string(k % 256) + ".";
+        text += "  " + iface(k) + " BUILTIN { } " + prefix + "1 " + prefix + "255\r\n";
+    }
+    text += "END\r\nPIPES\r\n  NAME p0 LIMITS { total kbps 1000 }\r\n  NAME p1 LIMITS { total kbps 2000 }\r\nEND\r\n";
+    text += "ACCESS\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        text += "  " + name("acc", i) + (i % 3 ? "ACCEPT " : "EXPECT ") + iface(i % ifaces) + " " + net(i) + "\r\n";
+    text += "END\r\nPIPERULES\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        text += "  " + name("pr", i) + "PIPE { fwdchain { p0 p1 } retchain { p1 } } " + iface(i % ifaces) + " " + net(i) +
+                " any 0.0.0.0/0 TCP 80 80\r\n";
+    text += "END\r\nIGMPSETTINGS\r\n";
+    for (size_t k = 0; k < ifaces; ++k)
+        text += "  " + iface(k) + " OPTIONS { ROBUSTNESSVARIABLE 3 QUERYINTERVAL 200000 }\r\n";
+    text += "END\r\nIGMPRULES\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        text += "  " + name("ig", i) + "REPORT SNOOP " + iface(i % ifaces) + " " + net(i) +
+                " core 0.0.0.0/0 239.0.0.0/8 0.0.0.0/0\r\n";
+    text += "END\r\nRULES\r\n";
+    for (size_t t = 0; t < tables; ++t)
+        text += "  NAME to" + std::to_string(t) + " GOTO { TABLE T" + std::to_string(t) + " } any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n";
+    for (size_t t = 0; t < tables; ++t) {
+        text += "  RULESET t" + std::to_string(t) + "\r\n";
+        for (size_t i = t * 100; i < std::min(rows, (t + 1) * 100); ++i)
+            text += "  NAME r" + std::to_string(i) + " ALLOW " + iface(i % ifaces) + " " + net(i) + " any 0.0.0.0/0 ALL\r\n";
+        text += "  GOTO { TABLE t" + std::to_string((t + 1) % tables) + " } any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n";
+    }
+    return text + "END\r\n";
+}
+
+// Made, loaded, written as XML and destroyed: all of it grows with N.
+void RuleSetsLoadWrite(size_t rows)
+{
+    const std::string text = RuleSetsText(rows);
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    if (doc->Load(text.c_str(), text.size()) != 1)
+        return;
+    CString out;
+    doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
+    benchmark::DoNotOptimize(out.GetLength());
+}
+
+void BM_RuleSetsLoadWrite(benchmark::State& state)
+{
+    const size_t rows = static_cast<size_t>(state.range(0));
+    {
+        const std::string text = RuleSetsText(100);
+        CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        if (doc.Load(text.c_str(), text.size()) != 1) {
+            state.SkipWithError(("the generated rule sets did not load: " + std::string(doc.GetParserOutput().Str())).c_str());
+            return;
+        }
+    }
+    MeasureGrowth(state, rows, RuleSetsLoadWrite);
+}
+BENCHMARK(BM_RuleSetsLoadWrite)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -77,6 +77,7 @@ protected:
 class CFWCfgIfaceSectBase : public CFWCfgSect {
 public:
     explicit CFWCfgIfaceSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
+    bool FindsByIndex() const override { return true; }
 
 protected:
     // The interface sections share the parser's one list. The comment lines after this

@@ -54,6 +54,7 @@ public:
     bool Parse() override;
     CFWCfgItem* CreateItem() override;
     void SetModified(int value) override;
+    bool FindsByIndex() const override { return true; }
     // The first group whose members are the list's interfaces in the list's order.
     CFWCfgIfaceGroup* FindGroup(const char* list);
     // A group or the list of groups changed: the member index is built again when next used.

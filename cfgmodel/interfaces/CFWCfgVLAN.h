@@ -43,6 +43,7 @@ public:
     CFWCfgItem* CreateItem() override;
     // Blanks around the name are not part of it.
     CFWCfgItem* FindItem(const char* name) override;
+    bool FindsByIndex() const override { return false; }
     // The first entry of the name (any case) is the one that keeps it; a later one clashes.
     bool CheckUniqueName(CFWCfgItem* entry) override;
 };

@@ -627,29 +627,42 @@ bool CFWCfgLogHostsSect::CanWriteItem(CFWCfgItem* entry, CFWCfg* writtenDocument
 
 bool CFWCfgLogHostsSect::Write(CString& out, CFWCfgDocList& documents, int flags)
 {
-    if ((flags & CFGWRITE_XML) && GetDocument() && GetDocument() == JoinWrittenDocuments(documents)) {
-        // What the XML cannot hold is said before the footer flushes the messages.
+    if (GetDocument() && GetDocument() == JoinWrittenDocuments(documents)) {
+        // What the output cannot hold is said before the footer flushes the messages: the
+        // XML holds no group, the 8.x text of 8.67 firmware none either.
+        const bool xml = flags & CFGWRITE_XML;
+        const bool before867 = FirmwareOf(GetDocument()) < kLogRulesVersion;
         uint32_t groups = 0;
         for (int i = 0; i < GetItemCount(); ++i) {
             auto* receiver = dynamic_cast<CFWCfgLogReceiver*>(GetItem(i));
-            if (!receiver || receiver->IsAutoCreated() || !receiver->IsGroup() || receiver->IsComment())
+            if (!receiver || receiver->IsAutoCreated() || receiver->IsComment())
+                continue;
+            // Message exceptions are written from 8.67 on only.
+            if (before867 && receiver->GetExceptionCount() > 0) {
+                CString reason;
+                reason.Format("%d message exceptions are left out: they are written for firmware 8.67 and later only.",
+                              receiver->GetExceptionCount());
+                AddCfgItemMessage(CFGMSG_WARNING, receiver, reason);
+            }
+            if (!receiver->IsGroup())
                 continue;
             ++groups;
+            if (!xml)
+                continue;
             for (const CString& name : receiver->GetLostMembers()) {
                 CString reason;
                 reason.Format("member \"%s\" names no log receiver; it is left out.", static_cast<const char*>(name));
                 AddCfgItemMessage(CFGMSG_WARNING, receiver, reason);
             }
         }
-        if (groups) {
+        if (groups && xml)
             AddCfgMessage(CFGMSG_IGNORED, "Log receiver groups do not exist in 9.x");
-            if (FirmwareOf(GetDocument()) >= kLogRulesVersion) {
-                CString reason;
-                reason.Format("LOGHOSTS: %lu receiver groups are not written back to the 8.x text: from 8.67 on "
-                              "the firmware reads every group as empty.",
-                              static_cast<unsigned long>(groups));
-                AddCfgMessage(CFGMSG_WARNING, reason);
-            }
+        if (groups && !before867) {
+            CString reason;
+            reason.Format("LOGHOSTS: %lu receiver groups are not written back to the 8.x text: from 8.67 on "
+                          "the firmware reads every group as empty.",
+                          static_cast<unsigned long>(groups));
+            AddCfgMessage(CFGMSG_WARNING, reason);
         }
     }
     return CFWCfgSect::Write(out, documents, flags);

@@ -29,8 +29,9 @@ bool HasOwnContent(CFWCfgSect& section) { return section.GetDocument() && sectio
 
 void AppendCommentAndState(std::string& xml, const CFWCfgItem* entry)
 {
-    if (!entry->GetComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", entry->GetComment());
+    // The row's own comment (GetComment is the merged text of comment entries, escaped).
+    if (!entry->GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", entry->GetOwnComment());
     AppendXmlEntryState(xml, entry);
     xml += "/>\r\n";
 }

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The shortest remote-management key 9.x takes, in bits (the key is held as hex text).
+constexpr unsigned long kMinRemoteKeyBits = 512;
+
 // The modes by id; the first three are the management protocol's, strongest first.
 constexpr const char* kModeNames[] = {"Configure", "Console", "Uptimepoll", "SNMP"};
 
@@ -174,13 +177,21 @@ CString CFWCfgRemoteMgmt::GetXml(int)
         AppendXmlAttr(xml, "Name", "RemoteMgmtTolvex");
         AppendXmlAttr(xml, "Mode", ModeName(m_mode));
         CFWCfg* document = GetDocument();
-        if (document && !document->GetRemoteKeyName().IsEmpty())
+        if (document && !document->GetRemoteKeyName().IsEmpty()) {
             AppendXmlAttr(xml, "Key", document->GetRemoteKeyName());
+            // 9.x wants the key at least 512 bits long, which its validation does not check: a
+            // shorter key is named by its length only, and kept (the gateway speaks with it).
+            const unsigned long bits = static_cast<unsigned long>(document->GetRemoteKey().GetLength()) * 4;
+            if (bits < kMinRemoteKeyBits)
+                AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_REMOTE_SHORT_KEY,
+                                                               static_cast<const char*>(GetMessageLabel()), bits,
+                                                               kMinRemoteKeyBits));
+        }
     }
     AppendXmlAttr(xml, "Interface", GetIface()->GetName());
     AppendXmlAttr(xml, "Network", AddAutoNetObject(GetNetwork()->GetDisplayText(), GetDocument(), true));
-    if (!GetComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", GetComment());
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
     return CString(std::move(xml));

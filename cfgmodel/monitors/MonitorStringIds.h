@@ -17,6 +17,7 @@ enum : unsigned {
     IDS_CFG_REMOTE_NOT_WRITTEN = 30152,  // a second management-protocol entry
     IDS_CFG_LINKMON_UNRESOLVED = 30153,  // hosts the model cannot hold
     IDS_CFG_ENTRY_UNRESOLVED = 30154,    // a name the model cannot hold: the entry is left out
+    IDS_CFG_REMOTE_SHORT_KEY = 30156,    // a remote-management key below 9.x's minimum length
     // Dynamic routing policies.
     IDS_CFG_DRP_NO_SOURCE = 29254,
     IDS_CFG_DRA_ROUTING = 29257,         // "Routing Actions"

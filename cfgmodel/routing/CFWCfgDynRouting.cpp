@@ -1,5 +1,6 @@
 #include "cfgmodel/routing/CFWCfgDynRouting.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cfgmodel/CFWCfg.h"
@@ -62,8 +63,9 @@ CString IfaceNames(const CFWCfgIfaceRefList& list)
 
 void AppendEntryEnd(std::string& xml, const CFWCfgItem* entry)
 {
-    if (!entry->GetComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", entry->GetComment());
+    // The row's own comment (GetComment is the merged text of comment entries, escaped).
+    if (!entry->GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", entry->GetOwnComment());
     AppendXmlEntryState(xml, entry);
     xml += "/>\r\n";
 }
@@ -116,6 +118,7 @@ bool CFWCfgDynRoutingPolicySect::Parse()
         auto* filter = new CFWCfgDRPolicySect(document, name, this);
         AddSubSect(filter);
         filter->SetLine(origin.line);
+        filter->SetFilterDisabled(origin.disabled != 0);
         filter->SetParserKey(record.handle);
         filter->SetSourceName(record.source ? record.source : "");
         filter->SetFromTable(static_cast<uint32_t>(record.fromTable));
@@ -311,7 +314,7 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
             AppendXmlAttr(out, "OSPFProcess", FindOspfProcess(document, m_sourceName)->GetSubSectName());
         }
     } else {
-        out += "  FILTER ";
+        out += m_disabled ? "  REM FILTER " : "  FILTER ";
         out += (m_fromTable ? "FROMTABLE " : "FROMSYS ") + m_sourceName + " ";
         out += "NAME " + name + " ";
     }
@@ -353,6 +356,8 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
             out += "XLOG { Dest " + GetLogReceiverName() + " " + GetLogSeverityText() + " }  \r\n";
         }
     }
+    if (xml && m_disabled)
+        AppendXmlAttr(out, "disabled", "1");
     if (xml)
         out += ">";
     out += "\r\n";
@@ -395,6 +400,32 @@ CFWCfgDRPolicySect* CFWCfgDRActionBase::GetFilter() const
 
 namespace {
 
+// The line of a policy's last action row, of either kind (0 without actions).
+int32_t LastActionLine(uintptr_t key)
+{
+    int32_t last = 0;
+    for (uint32_t i = 0; i < Cfg_GetDrpExportOspfCount(key); ++i) {
+        CfgOrigin origin{};
+        CfgDrpExportOspfRec record{};
+        if (Cfg_GetDrpExportOspf(&origin, &record, key, i))
+            last = std::max(last, origin.line);
+    }
+    for (uint32_t i = 0; i < Cfg_GetDrpAddRouteCount(key); ++i) {
+        CfgOrigin origin{};
+        CfgDrpAddRouteRec record{};
+        if (Cfg_GetDrpAddRoute(&origin, &record, key, i))
+            last = std::max(last, origin.line);
+    }
+    return last;
+}
+
+// Whether the filter is the last of its group.
+bool IsLastFilter(const CFWCfgDRPolicySect& filter)
+{
+    const auto* group = dynamic_cast<const CFWCfgDynRoutingPolicySect*>(filter.GetParentObject());
+    return group && group->GetFilterCount() > 0 && group->GetFilter(group->GetFilterCount() - 1) == &filter;
+}
+
 // The rows of one policy's action pair, through the filter's parser key; null key: nothing.
 template <class Rec, class Load>
 bool LoadActions(CFWCfgDRActionSectBase& section, uint32_t (*count)(uintptr_t),
@@ -424,7 +455,11 @@ bool LoadActions(CFWCfgDRActionSectBase& section, uint32_t (*count)(uintptr_t),
         action->SetPresent(1);
         last = action;
     }
-    section.AttachTrailingComments(last, commentIndex);
+    // The comment lines after a filter's last action row stand before the next FILTER row,
+    // which takes them, or before END: only the last action row of the last filter takes
+    // them, so that they are kept once.
+    if (last && IsLastFilter(*filter) && static_cast<CFWCfgDRActionBase*>(last)->m_line == LastActionLine(key))
+        section.AttachTrailingComments(last, commentIndex);
     section.SetModified(0);
     return true;
 }

@@ -75,6 +75,9 @@ public:
     // The line of the FILTER row (0 when not loaded), marked when its source names nothing.
     void SetLine(int32_t line) { m_line = line; }
     int32_t GetLine() const { return m_line; }
+    // A FILTER row under REM: written back under REM, and disabled in XML.
+    void SetFilterDisabled(bool disabled) { SetDword(m_disabled, disabled ? 1u : 0u); }
+    bool IsFilterDisabled() const { return m_disabled != 0; }
     // Whether the source names a routing table ("main" included) or an OSPF process.
     bool SourceResolves() const;
 
@@ -98,6 +101,7 @@ private:
     CFWCfgLogReceiverRef m_logReceiver;
     int32_t m_logSeverity = -1;
     int32_t m_line = 0;
+    uint32_t m_disabled = 0;
     CFWCfgDynRoutingPolicySect* m_group;
 };
 

@@ -1,6 +1,7 @@
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "cfgmodel/CFWCfg.h"
@@ -12,6 +13,7 @@
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
 
 namespace {
 
@@ -630,6 +632,33 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
 
 // ---- sections ----
 
+namespace {
+
+// How many of the comment lines after a rule set's last row (at `rowIndex` of the line index)
+// the set keeps: all, unless a table's RULESET line follows them, whose nearest comment line is
+// that table's own comment (RULE_TABLES reads it); taken by both, it came back twice.
+size_t TrailingCommentsOfRuleSet(int rowIndex)
+{
+    const CfgLineIndex* index = Cfg_GetLineIndex();
+    if (!index || !index->entries || rowIndex <= 0 || static_cast<uint32_t>(rowIndex) >= index->count)
+        return SIZE_MAX;
+    uint32_t next = static_cast<uint32_t>(rowIndex) + 1;
+    while (next < index->count && index->entries[next].text)
+        ++next;
+    const size_t comments = next - static_cast<uint32_t>(rowIndex) - 1;
+    if (comments == 0 || next >= index->count)
+        return SIZE_MAX;
+    for (uint32_t i = 0; i < Cfg_GetRuleTableCount(); ++i) {
+        CfgOrigin origin{};
+        CfgRuleTableRec table{};
+        if (Cfg_GetRuleTable(&origin, &table, i) && origin.line == index->entries[next].line)
+            return comments - 1;
+    }
+    return SIZE_MAX;
+}
+
+}  // namespace
+
 bool CFWCfgIPRuleSetSectBase::Parse()
 {
     CFWCfg* document = GetDocument();
@@ -660,7 +689,7 @@ bool CFWCfgIPRuleSetSectBase::Parse()
         KeepLoadedRule(rule, origin.line, comment, commentIndex);
         last = rule;
     }
-    AttachTrailingComments(last, commentIndex);
+    AttachTrailingComments(last, commentIndex, TrailingCommentsOfRuleSet(commentIndex));
     return true;
 }
 

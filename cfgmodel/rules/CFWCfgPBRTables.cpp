@@ -189,20 +189,6 @@ bool CFWCfgPBRTablesSect::Write(CString& out, CFWCfgDocList& documents, int flag
     return WriteSubSects(out, documents, flags);
 }
 
-void CFWCfgPBRTablesSect::BeginWrite(int flags)
-{
-    CFWCfgSect::BeginWrite(flags);
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        GetSubSect(i)->BeginWrite(flags);
-}
-
-void CFWCfgPBRTablesSect::EndWrite(int flags)
-{
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        GetSubSect(i)->EndWrite(flags);
-    CFWCfgSect::EndWrite(flags);
-}
-
 CFWCfgPBRTableSect* CFWCfgPBRTablesSect::FindTable(const char* shortName) const
 {
     if (!shortName || !*shortName)

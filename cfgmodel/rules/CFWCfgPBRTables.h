@@ -63,9 +63,8 @@ public:
     // The tables other than main, in order; 8.x only when there is one.
     bool HasContent() override;
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
-    // The XML bracket of the tables' routes.
-    void BeginWrite(int flags) override;
-    void EndWrite(int flags) override;
+    // The XML bracket of the tables' routes is the section's own: it walks the sub-sections
+    // once (walked again, their comment entries merged twice).
 
     // The table of that short name (any case); null for a null or empty name.
     CFWCfgPBRTableSect* FindTable(const char* shortName) const;

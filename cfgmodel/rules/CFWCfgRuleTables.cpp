@@ -105,20 +105,6 @@ bool CFWCfgRuleTablesSect::Write(CString& out, CFWCfgDocList& documents, int fla
     return WriteSubSects(out, documents, flags);
 }
 
-void CFWCfgRuleTablesSect::BeginWrite(int flags)
-{
-    CFWCfgSect::BeginWrite(flags);
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        GetSubSect(i)->BeginWrite(flags);
-}
-
-void CFWCfgRuleTablesSect::EndWrite(int flags)
-{
-    for (int i = 0; i < GetSubSectCount(); ++i)
-        GetSubSect(i)->EndWrite(flags);
-    CFWCfgSect::EndWrite(flags);
-}
-
 CString FindRuleSetName(CFWCfg* document, const CString& target)
 {
     const CString name = Trimmed(target);

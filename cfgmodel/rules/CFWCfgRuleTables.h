@@ -32,9 +32,9 @@ public:
     CFWCfgItem* CreateItem() override { return nullptr; }
     // Only with tables.
     bool HasContent() override { return GetSubSectCount() > 0; }
+    // The XML pass (names made unique, comments merged) reaches the tables through the
+    // section base, which walks the sub-sections: no BeginWrite of its own.
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
-    void BeginWrite(int flags) override;
-    void EndWrite(int flags) override;
 };
 
 // The name a Goto target is written under: the table's own spelling ("main" for the main

@@ -165,8 +165,13 @@ bool CFWCfgPropListSectBase::Parse()
                 list->RemoveIntegrity(kIntegrityOrder[k]);
         }
         list->SetLife(record.lifeKilobytes, record.lifeSeconds);
-        if (!m_ike)
+        if (!m_ike) {
             list->SetMode(static_cast<uint32_t>(record.mode));
+            // The model holds the list without its AH and IPComp proposals: its line is not whole.
+            list->SetAhOrIpcompProposals(record.ahOrIpcompProposals);
+            if (record.ahOrIpcompProposals != 0)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
+        }
         // The comments before the list's first proposal belong to the list.
         int32_t line = origin.line;
         if (record.firstLine != 0 && record.firstLine < line)
@@ -378,6 +383,17 @@ void CFWCfgPropListBase::ReportXcbcOnly() const
     AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_XCBC_NEEDS_IKEV2));
 }
 
+void CFWCfgPropListBase::ReportAhOrIpcomp() const
+{
+    if (IsIke() || m_ahOrIpcompProposals == 0)
+        return;
+    CString reason;
+    reason.Format("its %lu AH or IPComp proposal(s) have no 9.x form: the list offers the algorithms of its ESP "
+                  "proposals only",
+                  static_cast<unsigned long>(m_ahOrIpcompProposals));
+    AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+}
+
 CString CFWCfgPropListBase::GetXml(int)
 {
     CString xml = IsIke() ? "<IKEAlgorithms " : "<IPsecAlgorithms ";
@@ -413,6 +429,7 @@ CString CFWCfgPropListBase::GetXml(int)
     if (FindIntegrity(kXcbc))
         AppendXmlAttr(xml, "XCBCEnabled", "True");
     ReportXcbcOnly();
+    ReportAhOrIpcomp();
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);

@@ -85,6 +85,11 @@ public:
     uint32_t GetMode() const { return m_mode; }
     void SetMode(uint32_t mode) { SetDword(m_mode, mode); }
 
+    // IPsec lists: the AH and IPComp proposals the 8.x list held. Neither 9.x lists nor the
+    // model's own 8.x text can offer them, so the XML write names the list in a WARNING.
+    uint32_t GetAhOrIpcompProposals() const { return m_ahOrIpcompProposals; }
+    void SetAhOrIpcompProposals(uint32_t count) { m_ahOrIpcompProposals = count; }
+
     bool IsEqualList(const CFWCfgPropListBase& other) const;
     bool IsIke() const;
     // Minimum, default and maximum of a variable-size cipher against the table; 0 with the
@@ -95,12 +100,14 @@ private:
     CFWCfgPropListSectBase* ListSection() const { return static_cast<CFWCfgPropListSectBase*>(GetSection()); }
     // The message label for the XCBC check and the comments.
     void ReportXcbcOnly() const;
+    void ReportAhOrIpcomp() const;
 
     CString m_name;
     std::vector<CFWCfgCipherAlg*> m_ciphers;
     std::vector<CFWCfgIPsecAlg*> m_integrity;
     CFWCfgIPsecLife* m_life = nullptr;
     uint32_t m_mode = 0;
+    uint32_t m_ahOrIpcompProposals = 0;
 };
 
 class CFWCfgIPsecPropList : public CFWCfgPropListBase {

@@ -101,6 +101,8 @@ void AddProposal(CfgProposalListRec* r, const CfgProposal* p, bool ike) {
         }
         return;
     }
+    if (!ike && (p->type == CfgProposal_Ah || p->type == CfgProposal_IpComp))
+        ++r->ahOrIpcompProposals;
     AddCipher(r, p->cipher);
     AddHash(r, ike ? p->hash : p->hmac, ike);
 }

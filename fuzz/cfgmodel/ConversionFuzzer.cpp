@@ -75,12 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
     // The gateway follows from the text, so mutations reach the loaders' paths with and
-    // without VPN and HA and on both sides of the firmware versions the converter tells apart.
+    // without VPN and HA, with and without the authentication agents and IKEv2, on both sides
+    // of the firmware versions the converter tells apart and on the last 8.x versions.
     static const uint32_t kCapabilities[] = {0x10, 0x11, 0x12, 0x13};
-    static const uint32_t kFirmware[] = {8499999, 8500000, 8699999, 8700000};
+    static const uint32_t kFirmware[] = {8499999, 8500000, 8699999, 8700000, 8800000, 8900000};
     size_t pick = std::hash<std::string>{}(text);
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kCapabilities[pick & 3], kFirmware[(pick >> 2) & 3],
-               nullptr, "", nullptr);
+    uint32_t capabilities = kCapabilities[pick & 3];
+    if ((pick >> 7) & 1)
+        capabilities |= 0x20 | 0x40 | 0x80 | 0x100;  // web and HTTPS login, XAUTH, RADIUS
+    if ((pick >> 8) & 1)
+        capabilities |= 0x1000;  // IKEv2
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities,
+               kFirmware[((pick >> 2) & 3) + ((pick >> 9) & 1 ? 2 : 0)], nullptr, "", nullptr);
     doc.CreateDefaultSections();
     if (doc.Load(text.c_str(), text.size()) != 1)
         return 0;
@@ -89,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int flags = 0x102;
     if ((pick >> 4) & 1)
         flags = 0x106;
-    else if ((kCapabilities[pick & 3] & 0x2) && (pick >> 5) & 1)
+    else if ((capabilities & 0x2) && (pick >> 5) & 1)
         flags = (pick >> 6) & 1 ? 0x6102 : 0x5102;
     if (doc.Write(xml, flags, 4, "2024-05-06 07:08", nullptr) == 1) {
         if (!IsUtf8(xml.Str()) || !WellFormed(xml.Str()))

@@ -13,8 +13,8 @@
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
+#include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
@@ -286,9 +286,9 @@ TEST_F(AdditionalCfgPageTest, ATakenCertificateNameGivesTheFirstFreeNumberedOne)
         SCOPED_TRACE(r.label);
         CFWCfg parent("GLOBAL", "", 1, "", 1, 0x11, 8700000, nullptr, "", nullptr);
         parent.CreateDefaultSections();
-        for (const std::string& name : r.inherited) (new CFWCfgStubItem(parent.FindSection("CERTIFICATES")))->SetName(name.c_str());
+        for (const std::string& name : r.inherited) (new CFWCfgCertificate(parent.FindSection("CERTIFICATES")))->SetName(name.c_str());
         auto doc = apptest::LoadConfig(apptest::kSmallConfig, "gw1", "127.0.0.8", &parent);
-        for (const std::string& name : r.local) (new CFWCfgStubItem(doc->FindSection("CERTIFICATES")))->SetName(name.c_str());
+        for (const std::string& name : r.local) (new CFWCfgCertificate(doc->FindSection("CERTIFICATES")))->SetName(name.c_str());
         Run(std::move(doc), [&](WizSheet& sheet, CAdditionalCfgPage&, CFWCfg*) {
             ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;
             EXPECT_EQ(Setting(sheet.GetHttpsCertificateSetting()), std::string("HTTPSCertificate=") + r.name);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "IoFixture.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
-#include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRecordCounts.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,52 +215,27 @@ TEST_F(Document, RoutingTablesAreFoundByTheirShortNames)
     EXPECT_NE(std::string::npos, out.Str().find("ROUTES\r\n  PBRTABLE isp ORDERING Default \r\n\r\nEND\r\n")) << out.Str();
 }
 
-// A stand-in that received records says how many it did not convert, in its own XML footer
-// and in every 8.x write; one with no records says nothing.
-TEST_F(Document, StandInsSayHowManyEntriesTheyDidNotConvert)
+// Every default section is a converter of its own: none is the bare base class or the
+// plain-text section that keeps a user's lines, and every section the parser counts records
+// for has one (so the load hands every record to a class that writes it back).
+TEST_F(Document, EveryDefaultSectionHasARealClass)
 {
-    auto doc = Make();
-    doc->CreateDefaultSections();
-    // Every default section has its class now; a stand-in takes RULE_TABLES' place, at the end.
-    CFWCfgSect* real = doc->FindSection("RULE_TABLES");
-    doc->DetachSection(real);
-    delete real;
-    doc->AddSection(new CFWCfgStubSect(doc.get(), "RULE_TABLES", nullptr));
-    ParserHasTableIsp();
-    CfgRuleTableRec table = {};
-    for (int32_t line = 5; line < 7; ++line) {
-        std::snprintf(table.name, sizeof table.name, "t%d", line);
-        cfgfake::Next().ruleTables.push_back({CfgOrigin{line == 6, line}, table});  // one disabled
-    }
-    ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
-
-    const std::string tables = "RULE_TABLES: 2 entries are not converted by this version.";
-    for (int pass = 0; pass < 2; ++pass) {
-        CString xml;
-        ASSERT_EQ(1, doc->Write(xml, 0x100, 1, "2024-05-06 07:08", nullptr));
-        const std::string x = xml.Str();
-        for (const auto& [section, text] : {std::pair<std::string, std::string>{"RULE_TABLES", tables}}) {
-            SCOPED_TRACE(section);
-            const size_t header = x.find("<!-- " + section + " -->\r\n");
-            ASSERT_NE(std::string::npos, header);
-            EXPECT_EQ(header + section.size() + 11, x.find("\r\n<!-- WARNING: " + text + " -->\r\n"));
-            EXPECT_EQ(x.find("<!-- WARNING: " + text), x.rfind("<!-- WARNING: " + text));
+    for (uint32_t capabilities : {0u, kVpn, kVpn | kHa}) {
+        SCOPED_TRACE(capabilities);
+        auto doc = Make(capabilities);
+        ASSERT_EQ(1, doc->CreateDefaultSections());
+        for (int i = 0; i < doc->GetSectionCount(); ++i) {
+            CFWCfgSect* section = doc->GetSection(i);
+            SCOPED_TRACE(section->GetSectionName().Str());
+            EXPECT_NE(typeid(CFWCfgSect), typeid(*section));
+            EXPECT_EQ(nullptr, dynamic_cast<CFWCfgPlainTextSect*>(section));
         }
-        EXPECT_EQ(std::string::npos, x.find("SERVICES: ")) << "no records, no word";
-        EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
+        for (const CfgSectionRecordCounter* row = CfgRecordCounters(); row->section; ++row) {
+            if (!(capabilities & kVpn) && std::string(row->section) == "IPSEC")
+                continue;
+            EXPECT_NE(nullptr, doc->FindSection(row->section)) << row->section;
+        }
     }
-
-    // 8.x: nothing of the sections is written, and the warnings wait for the next XML write,
-    // once each however many 8.x writes come before it.
-    for (int pass = 0; pass < 2; ++pass) {
-        CString text;
-        ASSERT_EQ(1, doc->Write(text, 0, 1, "2024-05-06 07:08", nullptr));
-        EXPECT_EQ(std::string::npos, text.Str().find("\r\nRULE_TABLES\r\n"));
-    }
-    std::vector<std::string> pending;
-    for (INT_PTR i = 0; i < GetCfgMessages(CFGMSG_WARNING).GetSize(); ++i)
-        pending.push_back(GetCfgMessages(CFGMSG_WARNING)[i].Str());
-    EXPECT_EQ((std::vector<std::string>{tables}), pending);
 }
 
 TEST_F(Document, LoadWithoutTextAndWithAnEmptyOne)

@@ -93,6 +93,12 @@ TEST(DynRouting, FiltersAndActionsInBothForms)
          "  <DynamicRoutingRule Name=\"f3\" From=\"RoutingTable\" RoutingTable=\"isp2\" >\r\n"
          "  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" />\r\n"
          "  </DynamicRoutingRule>\r\n"},
+        // A FILTER row under REM stays disabled, with the actions that follow it.
+        {"REM FILTER FROMTABLE isp2 NAME f4\r\n  ACTION EXPORT_OSPF ospf1\r\n", 8700000,
+         "  REM FILTER FROMTABLE isp2 NAME f4 \r\n  ACTION EXPORT_OSPF ospf1 \r\n\r\n",
+         "  <DynamicRoutingRule Name=\"f4\" From=\"RoutingTable\" RoutingTable=\"isp2\" disabled=\"1\" >\r\n"
+         "  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" />\r\n"
+         "  </DynamicRoutingRule>\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -111,6 +117,28 @@ TEST(DynRouting, FiltersAndActionsInBothForms)
         }
         ExpectRoundTrip(*doc);
     }
+}
+
+// A comment line belongs to the row after it, or to the section's end: written once, and the
+// written text reads back to the same text.
+TEST(DynRouting, CommentsBetweenFiltersAndBeforeEndAreKeptOnce)
+{
+    auto doc = LoadPolicy("  FILTER FROMTABLE main NAME a\r\n"
+                          "  ACTION ADDROUTE isp2\r\n"
+                          "  # between the actions\r\n"
+                          "  ACTION EXPORT_OSPF ospf1\r\n"
+                          "  # before b\r\n"
+                          "  FILTER FROMTABLE main NAME b\r\n"
+                          "  ACTION ADDROUTE isp2\r\n"
+                          "  ACTION EXPORT_OSPF ospf1\r\n"
+                          "  # at the end\r\n");
+    const std::string text = Rows(*doc, 0);
+    for (const char* comment : {"# between the actions", "# before b", "# at the end"}) {
+        const size_t at = text.find(comment);
+        EXPECT_NE(std::string::npos, at) << comment << "\n" << text;
+        EXPECT_EQ(std::string::npos, text.find(comment, at + 1)) << comment << "\n" << text;
+    }
+    ExpectRoundTrip(*doc);
 }
 
 TEST(DynRouting, SeverityByFirmware)

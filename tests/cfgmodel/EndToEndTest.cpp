@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ReportTexts.h"
@@ -24,6 +25,7 @@
 #include "schemaengine/runtime/XmlDoc.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
+#include "validation/NodeEngineHost.h"
 
 namespace {
 
@@ -36,6 +38,9 @@ struct FixtureFile {
     const char* name;
     bool clusterOnly;  // its VLAN lines carry cluster addresses, which the parser takes only with HA
     const char* folder = "";  // the datasource folder, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t moreCapabilities = 0;  // added to every gateway it runs on (user authentication, XAUTH, ALGs...)
+    const char* idsGroupFile = "";  // the IDS signature groups, under tests/cfgmodel/fixtures/; empty: none
+    uint32_t firmwareFrom = 0;  // the oldest firmware whose parser takes its sections (older: not run)
 };
 
 constexpr FixtureFile kFixtures[] = {
@@ -47,11 +52,41 @@ constexpr FixtureFile kFixtures[] = {
     {"ospf.cfg", false},
     // Its certificate and key files are embedded in the XML.
     {"certificates.cfg", false, "certificates"},
+    // Services, schedules, pipes and every kind of rule, a rule table, monitored routes,
+    // log receivers and remote management; its cards carry cluster addresses.
+    {"office.cfg", false},
+    // The same with quotes, markup, comment dashes, control characters and bytes above 127 in
+    // its comments, rule names, exception comments and community strings.
+    {"office-hostile.cfg", false},
+    // Policy-based routing tables and rules, two OSPF processes, dynamic routing policies,
+    // IGMP rules and settings, link monitors.
+    {"routing.cfg", false},
+    // A VPN hub: every IPSEC line kind of IKEv1 with XAUTH, RADIUS servers, user databases and
+    // rules of every agent (web login, HTTPS login, XAUTH and RADIUS capabilities).
+    // From 8.60 on: user databases, config mode and dead-peer detection are younger.
+    {.name = "vpn-hub.cfg", .clusterOnly = false, .folder = "certificates", .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100,
+     .firmwareFrom = 8600000},
+    // Its IKEv2 twin (remote-ID keys, EAP) with quotes, '<', '&', "--", control characters and
+    // bytes above 127 in every text the grammar lets them into.
+    {.name = "vpn-hub-hostile.cfg", .clusterOnly = false, .folder = "certificates",
+     .moreCapabilities = 0x20 | 0x40 | 0x80 | 0x100 | 0x1000, .firmwareFrom = 8600000},
+    // ALGs of every type (FTP, HTTP, H.323, SMTP, TFTP, SIP, POP3), IDP and threshold rules,
+    // black and white lists, hardware sensors (from 8.65 on) and device monitor alerts, with an
+    // IDS group file.
+    {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
+                                                                       0x10000 | 0x20000 | 0x80000,
+     .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
 };
 
 std::string FolderOf(const FixtureFile& fixture)
 {
     return *fixture.folder ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.folder : std::string();
+}
+
+std::string IdsGroupFileOf(const FixtureFile& fixture)
+{
+    return *fixture.idsGroupFile ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.idsGroupFile
+                                 : std::string();
 }
 
 struct Gateway {
@@ -60,12 +95,12 @@ struct Gateway {
 };
 
 // With and without VPN and HA, on both sides of the firmware versions the converter
-// tells apart (8.50 and 8.70).
+// tells apart (8.50 and 8.70), and on the 8.80 and 8.90 firmware the last 8.x gateways run.
 std::vector<Gateway> Gateways()
 {
     std::vector<Gateway> gateways;
     for (uint32_t capabilities : {0x10u, 0x11u, 0x12u, 0x13u})
-        for (uint32_t firmware : {8499999u, 8500000u, 8699999u, 8700000u})
+        for (uint32_t firmware : {8499999u, 8500000u, 8699999u, 8700000u, 8800000u, 8900000u})
             gateways.push_back({capabilities, firmware});
     return gateways;
 }
@@ -85,6 +120,18 @@ std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text,
         failure = doc->GetParserOutput().Str();
         return nullptr;
     }
+    return doc;
+}
+
+// The text into a document of the gateway with the fixture's own capabilities, folder and
+// IDS group file.
+std::unique_ptr<CFWCfg> LoadFor(const FixtureFile& fixture, Gateway gateway, const std::string& text,
+                                std::string& failure)
+{
+    gateway.capabilities |= fixture.moreCapabilities;
+    auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+    if (doc && *fixture.idsGroupFile)
+        doc->SetIdsGroupFile(IdsGroupFileOf(fixture).c_str());
     return doc;
 }
 
@@ -143,19 +190,40 @@ protected:
     {
         Runtime::ReleaseMemory();
         Engine_SetMessageSink(nullptr);
+        CheckCollectedXml();
     }
 
-    // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text.
-    void ExpectSoundXml(const std::string& xml)
+    // xmllint (with the &num; DTD) and strict UTF-8, once per distinct text; the texts are
+    // checked together when the test ends (one run of xmllint for them all), each failure
+    // named by where the text came from (by default the test's own name and the text's number).
+    void ExpectSoundXml(const std::string& xml, std::string origin = std::string())
     {
+        if (origin.empty())
+            origin = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ", text " +
+                     std::to_string(m_texts.size() + 1);
         if (!fltest::HaveTool("xmllint"))
             return;
         if (!m_linted.insert(std::hash<std::string>{}(xml)).second)
             return;
-        EXPECT_EQ("", fltest::XmlProblems(xml));
+        m_texts.push_back(xml);
+        m_origins.push_back(std::move(origin));
+    }
+    // Tests that name no origin (their own SCOPED_TRACE says where the text came from).
+    void ExpectSoundXml(const std::string& xml) { ExpectSoundXml(xml, "(see the trace)"); }
+    void CheckCollectedXml()
+    {
+        if (m_texts.empty())
+            return;
+        const std::vector<std::string> problems = fltest::XmlProblems(m_texts);
+        for (size_t i = 0; i < problems.size(); ++i)
+            EXPECT_EQ("", problems[i]) << m_origins[i];
+        m_texts.clear();
+        m_origins.clear();
     }
 
     std::set<size_t> m_linted;
+    std::vector<std::string> m_texts;
+    std::vector<std::string> m_origins;
 };
 
 TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
@@ -167,18 +235,18 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
         ASSERT_FALSE(text.empty()) << fixture.name;
         for (const Gateway& gateway : Gateways()) {
             bool ha = gateway.capabilities & 0x2;
-            if (fixture.clusterOnly && !ha)
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
                 continue;
             SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
                                             << " firmware " << gateway.firmware);
             std::string failure;
-            auto doc = LoadFor(gateway, text, failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             CString first;
             int recheck = -1;
             ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
             EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-            auto again = LoadFor(gateway, first.Str(), failure, FolderOf(fixture));
+            auto again = LoadFor(fixture, gateway, first.Str(), failure);
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
@@ -198,7 +266,9 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
                 EXPECT_EQ(xml.Str(), twice.Str());
                 std::string report;
                 EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
-                ExpectSoundXml(xml.Str());
+                ExpectSoundXml(xml.Str(), std::string(fixture.name) + " capabilities " +
+                                              std::to_string(gateway.capabilities) + " firmware " +
+                                              std::to_string(gateway.firmware) + " flags " + std::to_string(flags));
             }
         }
     }
@@ -228,12 +298,12 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
         std::string base(fixture.name);
         base.erase(base.rfind('.'));
         for (const Output& output : outputs) {
-            if (fixture.clusterOnly && !(output.capabilities & 0x2))
+            if ((fixture.clusterOnly && !(output.capabilities & 0x2)) || output.firmware < fixture.firmwareFrom)
                 continue;
             const std::string file = base + output.suffix;
             SCOPED_TRACE(file);
             std::string failure;
-            auto doc = LoadFor({output.capabilities, output.firmware}, Fixture(fixture.name), failure, FolderOf(fixture));
+            auto doc = LoadFor(fixture, {output.capabilities, output.firmware}, Fixture(fixture.name), failure);
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
@@ -246,56 +316,141 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
     }
 }
 
-// The PPP passwords and the remote-management key go into the configuration outputs and
-// into no conversion message, parser output, entry error or console line.
-TEST_F(EndToEnd, SecretsReachTheConfigurationOnly)
+// The engine of the validation host, for the secrets' scan of its reports.
+class EndToEndValidated : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
+    void TearDown() override { EXPECT_EQ(0, ExitNodeEngine()); }
+};
+
+// Every fixture on every gateway: the planted secrets (passwords, keys, communities, the private
+// key file) and the remote-management key go into the configuration outputs, each in its own
+// places, and into no XML comment, conversion message, parser output, entry error, validation
+// report or console line. python3 scans every output.
+TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
 {
-    const char* const secrets[] = {"Pppoe-Secret-1", "Pptp-Secret-2", "L2tp-Secret-3", "Old-Secret-4", kRemoteKey};
-    const std::string text = Fixture("ppp.cfg");
-    for (const Gateway& gateway : Gateways()) {
-        SCOPED_TRACE(testing::Message() << "capabilities " << gateway.capabilities << " firmware " << gateway.firmware);
-        cfgmodeltest::MessageLog messages;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        std::string failure;
-        auto doc = LoadFor(gateway, text, failure);
-        std::string reports;
-        CString xml;
-        CString cfg;
-        int recheck = 0;
-        if (doc) {
-            reports += doc->GetParserOutput().Str();
-            doc->Write(xml, gateway.capabilities & 0x2 ? 0x5102 : 0x102, 4, kDate, nullptr);
-            reports += doc->GetParserOutput().Str();
-            doc->Write(cfg, 0, 4, kDate, &recheck);
-            reports += doc->GetParserOutput().Str();
-            reports += cfgmodeltest::EntryErrorTexts(*doc);
+    if (!fltest::HaveTool(fltest::Python()))
+        GTEST_SKIP() << "python3 missing: the outputs are not scanned";
+    fltest::TempDir dir;
+    std::string manifest;
+    std::set<size_t> kept;
+    // Each distinct output once, with where it came from.
+    auto keep = [&](const std::string& fixture, const std::string& kind, const std::string& text,
+                    const std::string& label) {
+        if (!kept.insert(std::hash<std::string>{}(fixture + "\t" + kind + "\t" + text)).second)
+            return;
+        const std::string path = dir.file("out" + std::to_string(kept.size()));
+        fltest::WriteFile(path, text);
+        manifest += fixture + "\t" + kind + "\t" + path + "\t" + label + "\n";
+    };
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        for (const Gateway& gateway : Gateways()) {
+            const bool ha = gateway.capabilities & 0x2;
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
+                continue;
+            const std::string label = std::string(fixture.name) + " capabilities " +
+                                      std::to_string(gateway.capabilities) + " firmware " +
+                                      std::to_string(gateway.firmware);
+            SCOPED_TRACE(label);
+            std::string reports;
+            std::string failure;
+            CString cfg;
+            {
+                cfgmodeltest::MessageLog messages;
+                testing::internal::CaptureStdout();
+                testing::internal::CaptureStderr();
+                auto doc = LoadFor(fixture, gateway, text, failure);
+                if (doc) {
+                    reports += doc->GetParserOutput().Str();
+                    std::vector<int> roles = {0x102, 0x106};
+                    if (ha) {
+                        roles.push_back(0x5102);
+                        roles.push_back(0x6102);
+                    }
+                    for (int flags : roles) {
+                        CString xml;
+                        doc->Write(xml, flags, 4, kDate, nullptr);
+                        reports += doc->GetParserOutput().Str();
+                        keep(fixture.name, "xml", xml.Str(), label + " flags " + std::to_string(flags));
+                        // The validation as the conversion page runs it, on the newest gateway.
+                        if (gateway.firmware == 8700000 && flags == (ha ? 0x5102 : 0x102) &&
+                            gateway.capabilities & 0x1) {
+                            ValidateConvertedConfig(xml.Str().c_str(), ha, doc->HasCapability("IKEV2") != 0);
+                            reports += GetValidationLog();
+                        }
+                    }
+                    int recheck = 0;
+                    doc->Write(cfg, 0, 4, kDate, &recheck);
+                    EXPECT_EQ(1, recheck);
+                    reports += doc->GetParserOutput().Str();
+                    reports += cfgmodeltest::EntryErrorTexts(*doc);
+                }
+                reports += testing::internal::GetCapturedStdout();
+                reports += testing::internal::GetCapturedStderr();
+                FlushCfgMessages();
+                reports += messages.all;
+            }
+            ASSERT_TRUE(failure.empty()) << failure;
+            keep(fixture.name, "config", cfg.Str(), label);
+            keep(fixture.name, "report", reports, label);
         }
-        reports += testing::internal::GetCapturedStdout();
-        reports += testing::internal::GetCapturedStderr();
+    }
+    const std::string secrets = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/planted-secrets.tsv") +
+                                "*\t" + kRemoteKey + "\tPSKHex\n";
+    ASSERT_NE(std::string::npos, secrets.find("\tcfg,")) << "no planted secrets read";
+    fltest::WriteFile(dir.file("secrets.tsv"), secrets);
+    fltest::WriteFile(dir.file("manifest.tsv"), manifest);
+    // A report may hold no secret; the 8.x text and the XML only in the secret's own places.
+    const fltest::CommandResult scan =
+        fltest::RunCommand({fltest::Python(), fltest::SourceDir() + "/tests/support/planted_secrets.py",
+                            dir.file("secrets.tsv"), dir.file("manifest.tsv"),
+                            fltest::SourceDir() + "/tests/cfgmodel/fixtures"});
+    ASSERT_EQ(0, scan.exitCode) << scan.err;
+    EXPECT_EQ("", scan.out.substr(0, scan.out.find_last_not_of('\n') + 1));
+}
+
+// Firmware 8.66, the last before receivers carry severity filters and message exceptions: the
+// receivers of the fixtures that have them are written without either, in both outputs, and
+// the 8.x text is still a fixed point. Goldens as reviewed, as above.
+TEST_F(EndToEnd, ReceiversBeforeTheirFiltersMatchTheReviewedGoldens)
+{
+    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
+    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    const Gateway gateway = {0x11, 8660000};
+    for (const char* fixture : {"gateway.cfg"}) {
+        std::string base(fixture);
+        base.erase(base.rfind('.'));
+        std::string failure;
+        auto doc = LoadFor(gateway, Fixture(fixture), failure);
         ASSERT_TRUE(doc) << failure;
-        EXPECT_EQ(1, recheck);
-        // The XML's comments are the flushed conversion messages.
-        const std::string x = xml.Str();
-        reports += messages.all + cfgmodeltest::XmlComments(x);
-        for (const char* secret : secrets) {
-            SCOPED_TRACE(secret);
-            EXPECT_EQ(std::string::npos, reports.find(secret)) << reports;
-            // The key goes into the XML only where a PSK section takes it (with VPN); the
-            // 8.x text never holds it.
-            const bool key = secret == kRemoteKey;
-            if (!key || gateway.capabilities & 0x1) {
-                EXPECT_NE(std::string::npos, x.find(secret));
+        for (int flags : {0, 0x102}) {
+            const std::string file = base + (flags ? "-8.66.xml" : "-8.66.cfg");
+            SCOPED_TRACE(file);
+            CString out;
+            int recheck = -1;
+            ASSERT_EQ(1, doc->Write(out, flags, 4, kDate, flags ? nullptr : &recheck));
+            if (!flags) {
+                EXPECT_EQ(1, recheck) << doc->GetParserOutput();
+                auto again = LoadFor(gateway, out.Str(), failure);
+                ASSERT_TRUE(again) << failure;
+                CString second;
+                ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
+                EXPECT_EQ("", FirstDifference(out.Str(), second.Str()));
+            } else {
+                ExpectSoundXml(out.Str(), file);
             }
-            if (!key) {
-                EXPECT_NE(std::string::npos, cfg.Str().find(secret));
-            }
+            if (update)
+                fltest::WriteFile(folder + file, out.Str());
+            else
+                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
+                    << "FL_UPDATE_GOLDENS=1 writes it anew";
         }
     }
 }
 
 // A head-office gateway with every section the parser reads, rules, routes, services, IPsec,
-// users, OSPF and log receivers among them: most of them have no converter class yet.
+// users, OSPF and log receivers among them.
 constexpr const char* kWholeGateway = "whole-gateway.cfg";
 constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authentication, XAUTH
 
@@ -305,20 +460,19 @@ constexpr Gateway kWholeGatewayKind = {0x51, 8700000};  // VPN, user authenticat
 TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
 {
     struct Case {
-        const char* fixture;
+        FixtureFile fixture;
         Gateway gateway;
-        std::string folder;
     };
     std::vector<Case> cases;
     for (const FixtureFile& fixture : kFixtures)
-        cases.push_back({fixture.name, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}, FolderOf(fixture)});
-    cases.push_back({kWholeGateway, kWholeGatewayKind, ""});
+        cases.push_back({fixture, {fixture.clusterOnly ? 0x13u : 0x11u, 8700000}});
+    cases.push_back({{kWholeGateway, false}, kWholeGatewayKind});
     for (const Case& c : cases) {
         for (int flags : {0x102, 0}) {
-            SCOPED_TRACE(testing::Message() << c.fixture << " flags " << flags);
-            const std::string text = Fixture(c.fixture);
+            SCOPED_TRACE(testing::Message() << c.fixture.name << " flags " << flags);
+            const std::string text = Fixture(c.fixture.name);
             std::string failure;
-            auto doc = LoadFor(c.gateway, text, failure, c.folder);
+            auto doc = LoadFor(c.fixture, c.gateway, text, failure);
             ASSERT_TRUE(doc) << failure;
             std::string messages;
             {
@@ -338,8 +492,9 @@ TEST_F(EndToEnd, EveryParsedRecordReachesTheModelOrAWarningCountsIt)
     }
 }
 
-// The check sees a loss: without the stand-ins' warnings the sections they hold fail, each
-// with its count; and the whole gateway gives every counted section records to lose.
+// The whole gateway gives every counted section records to lose, and every section keeps
+// them with no message at all. The check sees a loss: a section taken out of the document
+// after the load is named with its count, and a WARNING giving the difference answers it.
 TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
 {
     const std::string text = Fixture(kWholeGateway);
@@ -360,7 +515,7 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     const std::map<std::string, uint32_t> expected = {
         {"RULES", 8},      {"RULE_TABLES", 3}, {"ROUTES", 3}, {"PBR_TABLES", 2}, {"SERVICES", 7},
         {"SCHEDULES", 2},  {"LOGHOSTS", 3},    {"OSPF", 7},   {"USERDBLIST", 3}, {"IFACES", 3},
-        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1},
+        {"NETOBJECTS", 10}, {"IPSEC", 6},      {"PPTPL2TPIFACES", 1}, {"LINKMON", 1},
     };
     for (const auto& [section, count] : counts) {
         auto it = expected.find(section);
@@ -368,17 +523,21 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
             EXPECT_EQ(it->second, count) << section;
         }
     }
-    // No messages: every stand-in that received records fails, nothing else.
-    const std::vector<std::string> lost = fltest::LostRecordSections(text, *doc, "");
     std::string sections;
-    for (const std::string& line : lost)
+    for (const std::string& line : fltest::LostRecordSections(text, *doc, ""))
         sections += line.substr(0, line.find(':')) + " ";
     EXPECT_EQ("", sections);
-    for (const std::string& line : lost) {
-        if (line.rfind("RULES:", 0) == 0) {
-            EXPECT_EQ("RULES: 8 records in the input, 0 in the model's 8.x text, and no WARNING \"RULES: 8 ...\"", line);
-        }
-    }
+
+    CFWCfgSect* monitors = doc->FindSection("LINKMON");
+    ASSERT_NE(nullptr, monitors);
+    doc->DetachSection(monitors);
+    delete monitors;
+    EXPECT_EQ((std::vector<std::string>{
+                  "LINKMON: 1 records in the input, 0 in the model's 8.x text, and no WARNING \"LINKMON: 1 ...\""}),
+              fltest::LostRecordSections(text, *doc, ""));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 1 entries left out.\n"));
+    EXPECT_EQ(1u, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 2 entries left out.\n").size())
+        << "a warning of another count does not answer the loss";
 }
 
 }  // namespace

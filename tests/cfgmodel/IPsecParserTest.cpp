@@ -264,6 +264,44 @@ TEST(IPsecParser, ListsBecomeAlgorithmElementsAndXcbcIsKept)
     }
 }
 
+// AH and IPComp proposals (alone or as chain members) have no place in a 9.x algorithm list,
+// nor in the model's own 8.x lines of the list: the list keeps its ESP proposals' algorithms,
+// its line is marked unconverted and the XML write names it in a WARNING. A list of ESP
+// proposals alone says nothing.
+TEST(IPsecParser, AhAndIpcompProposalsAreNamedNotDroppedSilently)
+{
+    const std::string input = Ipsec("  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n"
+                                    "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+                                    "  ALGORITHM lz IPCOMP TYPE \"deflate\"\r\n"
+                                    "  LIFE l HARD 3600 0\r\n"
+                                    "  PROPOSAL p-ah AH HMAC hsha LIFE l TUNNEL\r\n"
+                                    "  PROPOSAL p-esp ESP CIPHER aes HMAC hsha LIFE l TUNNEL\r\n"
+                                    "  PROPOSAL p-comp IPCOMP IPCOMP lz LIFE l\r\n"
+                                    "  PROPOSALCHAIN ah-esp LIFE l p-ah p-esp\r\n"
+                                    "  PROPOSALCHAIN esp-comp LIFE l p-esp p-comp\r\n"
+                                    "  PROPOSALLIST guarded ah-esp esp-comp\r\n"
+                                    "  PROPOSALLIST plain p-esp\r\n");
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput().Str();
+    EXPECT_EQ(std::vector<uint32_t>{11}, doc.GetErrorLines());
+    CString xml;
+    ASSERT_EQ(1, doc.Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr));
+    const std::string x = xml.Str();
+    EXPECT_NE(std::string::npos, x.find("<!-- WARNING: guarded: its 2 AH or IPComp proposal(s) have no 9.x form: the "
+                                        "list offers the algorithms of its ESP proposals only -->"))
+        << x;
+    EXPECT_EQ(std::string::npos, x.find("WARNING: plain")) << x;
+    EXPECT_NE(std::string::npos, x.find("<IPsecAlgorithms Name=\"guarded\" NULLEnabled=\"False\" DESEnabled=\"False\" "
+                                        "DES3Enabled=\"False\" AESEnabled=\"True\" "))
+        << x;
+    // The model's 8.x text reads back to itself.
+    Written first = LoadAndWrite(input, kVpn);
+    Written second = LoadAndWrite(first.text, kVpn);
+    ASSERT_TRUE(second.loaded) << second.parserOutput << first.text;
+    EXPECT_EQ(first.text, second.text);
+}
+
 // How often the part stands in the text.
 size_t CountOf(const std::string& text, const std::string& part)
 {

@@ -11,7 +11,6 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CFWCfgStubSect.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"

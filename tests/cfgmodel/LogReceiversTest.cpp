@@ -12,6 +12,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "ReportTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -156,13 +157,22 @@ TEST(LogReceivers, EachKindWritesItsLineAndElement)
     }
 }
 
+// From 8.67 the 8.x text holds no group either: the write says so to the sink at once, and
+// the XML written next says it in its own footer only.
 TEST(LogReceivers, GroupsStayInTheOldTextAndNeverReachTheXml)
 {
     const char* rows = "NAME a SYSLOG 10.0.0.1 { }\r\nNAME g GROUP { a }\r\n";
+    const std::string dropped = "WARNING: LOGHOSTS: 1 receiver groups are not written back to the 8.x text";
     for (uint32_t firmware : {8660000u, 8700000u}) {
         auto doc = LoadLogText(LogHostsText(rows), firmware);
+        Messages();
         CString text, xml;
-        ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+        {
+            cfgmodeltest::MessageLog sink;
+            ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+            EXPECT_EQ(firmware >= 8670000, sink.all.find(dropped) != std::string::npos) << firmware << sink.all;
+            EXPECT_EQ("", Messages()) << "an 8.x write leaves nothing pending";
+        }
         EXPECT_EQ(firmware < 8670000, text.Find("NAME g Group") >= 0) << firmware;
         EXPECT_EQ(-1, text.Find("NAME All")) << firmware;
         ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
@@ -172,7 +182,33 @@ TEST(LogReceivers, GroupsStayInTheOldTextAndNeverReachTheXml)
         const size_t at = written.find(ignored);
         EXPECT_NE(std::string::npos, at) << firmware;
         EXPECT_EQ(std::string::npos, written.find(ignored, at + 1)) << firmware;
+        const size_t warned = written.find(dropped.substr(9));
+        EXPECT_EQ(firmware >= 8670000, warned != std::string::npos) << firmware;
+        if (warned != std::string::npos) {
+            EXPECT_EQ(std::string::npos, written.find(dropped.substr(9), warned + 1)) << firmware;
+            EXPECT_LT(written.find("<!-- LOGHOSTS -->"), warned);
+        }
         Messages();
+    }
+}
+
+// Before 8.67 a receiver's message exceptions are in neither output: both writes say so.
+TEST(LogReceivers, ExceptionsLeftOutBefore867AreNamed)
+{
+    const char* rows = "NAME s1 SYSLOG 10.0.0.1 { }\r\nINCLUDE 300017 notice\r\nEXCLUDE 4 *\r\n";
+    const std::string warning =
+        "WARNING: s1: 2 message exceptions are left out: they are written for firmware 8.67 and later only.";
+    for (uint32_t firmware : {8660000u, 8700000u}) {
+        auto doc = LoadLogText(LogHostsText(rows), firmware);
+        Messages();
+        cfgmodeltest::MessageLog sink;
+        CString text, xml;
+        ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(firmware < 8670000 ? warning + "\n" : "", sink.all) << firmware;
+        EXPECT_EQ(firmware >= 8670000, text.Find("INCLUDE 00300017") >= 0) << firmware;
+        ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(firmware < 8670000, xml.Find(("<!-- " + warning + " -->").c_str()) >= 0) << firmware;
+        EXPECT_EQ(firmware >= 8670000, xml.Find("LogReceiverMessageException") >= 0) << firmware;
     }
 }
 

@@ -121,10 +121,16 @@ TEST_F(MonitorRecords, RemoteEntriesThatFindNothingAreKeptAndNamed)
 {
     cfgfake::Next().remotes.push_back({CfgOrigin{0, 5}, Remote("Configure", "nosuchif", "10.0.0.0/24", "none")});
     cfgfake::Next().remotes.push_back({CfgOrigin{0, 6}, Remote("SNMP", "nosuchif", "10.0.0.0/24", "none")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 7}, Remote("Console", "lan", "admins", "All")});
     auto doc = Load();
     const std::string text = SectionText(*doc, "REMOTES", 0);
     EXPECT_NE(std::string::npos, text.find("  Configure  XLOG { Dest none notice }   nosuchif  10.0.0.0/24  \r\n")) << text;
-    EXPECT_EQ((std::vector<uint32_t>{5, 6}), doc->GetErrorLines());
+    EXPECT_NE(std::string::npos, text.find("  Console  XLOG { Dest All notice }   lan  admins  \r\n")) << text;
+    EXPECT_EQ((std::vector<uint32_t>{5, 6, 7}), doc->GetErrorLines());
+    auto* console = static_cast<CFWCfgRemoteMgmt*>(doc->FindSection("REMOTES")->GetItem(2));
+    EXPECT_FALSE(console->Validate());
+    EXPECT_EQ("No valid network is specified for this remote entry.", std::string(console->GetErrorText().Str()));
     cfgmodeltest::MessageLog log;
     const std::string xml = SectionText(*doc, "REMOTES", kXml);
     EXPECT_EQ(std::string::npos, xml.find("<RemoteMgmt")) << xml;
@@ -132,6 +138,8 @@ TEST_F(MonitorRecords, RemoteEntriesThatFindNothingAreKeptAndNamed)
               "converter can hold; the entry is left out.\n"
               "ERROR: remote entry SNMP nosuchif 10.0.0.0/24: the interface \"nosuchif\" names nothing the converter "
               "can hold; the entry is left out.\n"
+              "ERROR: remote entry Console lan admins: the network \"admins\" names nothing the converter can hold; "
+              "the entry is left out.\n"
               "IGNORED: Log parameters not configurable in 9.xx (can't be turned off)\n",
               log.all);
 }
@@ -183,6 +191,34 @@ TEST_F(MonitorRecords, FilterNamesAndPointerSizedHandles)
               "ERROR: DYNROUTINGPOLICY FILTER from-nowhere: the OSPF process \"nosuch\" names nothing the "
               "converter can hold; the entry is left out.\n",
               log.all);
+}
+
+// SETROUTETYPE other than 1 or 2 (the parser refuses 3; the fake hands it out) is written in
+// neither form, while the action itself is: 9.x knows only Type1 and Type2.
+TEST_F(MonitorRecords, ARouteTypeOtherThanOneOrTwoIsWrittenInNeitherForm)
+{
+    CfgOspfProcessRec process{};
+    std::snprintf(process.name, sizeof process.name, "ospf1");
+    std::snprintf(process.routerId, sizeof process.routerId, "10.0.0.1");
+    cfgfake::Next().ospfProcesses.push_back({CfgOrigin{0, 20}, process});
+    cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(1, "f1", "main", 1)});
+    for (uint32_t type : {3u, 2u}) {
+        CfgDrpExportOspfRec exportRow{};
+        std::snprintf(exportRow.process, sizeof exportRow.process, "ospf1");
+        exportRow.setRouteType = type;
+        cfgfake::Next().drpExportOspfs[1].push_back({CfgOrigin{0, type == 3 ? 3 : 4}, exportRow});
+    }
+    auto doc = Load();
+    const std::string text = SectionText(*doc, "DYNROUTINGPOLICY", 0);
+    EXPECT_NE(std::string::npos, text.find("  ACTION EXPORT_OSPF ospf1 \r\n  ACTION EXPORT_OSPF ospf1 SETROUTETYPE 2 \r\n"))
+        << text;
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "DYNROUTINGPOLICY", kXml);
+    EXPECT_NE(std::string::npos, xml.find("  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" />\r\n"
+                                          "  <DynamicRoutingRuleExportOSPF ExportToProcess=\"ospf1\" SetRouteType=\"Type2\" />"))
+        << xml;
+    EXPECT_EQ("", log.all);
+    EXPECT_TRUE(doc->GetErrorLines().empty());
 }
 
 // A null handle cannot key actions: the load fails, as the action sections answer 0.

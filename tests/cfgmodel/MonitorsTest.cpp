@@ -12,6 +12,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgMonitors.h"
+#include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -188,35 +189,103 @@ TEST(DeviceMonitors, LinesElementsAndSignedLimits)
     EXPECT_EQ("The name \"cpu\" is already in use by another item.", std::string(second->GetErrorText().Str()));
 }
 
+// The comment line before a row is its element's Comments. Before, the writers took the merged
+// text of comment entries (empty for a row), so no row comment of these sections reached 9.x.
+TEST(MonitorsFixture, ARowsCommentIsItsElementsComments)
+{
+    const std::string text = std::string(kObjects) +
+                             "IFACES\r\n  lan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1 PORT 1 } 10.0.0.1 "
+                             "10.0.0.255\r\nEND\r\n"
+                             "REMOTES\r\n  # the \"admins\" <net>\r\n  CONSOLE lan 10.0.0.0/24\r\n"
+                             "  # read-only\r\n  SNMP lan 10.0.0.0/24 RCOMM \"pub\"\r\nEND\r\n"
+                             "LINKMON\r\n  # the ISP's gateway\r\n  GROUP gw-isp LOSSBEFOREDOWN 5\r\nEND\r\n"
+                             "DEVICEMONITOR\r\n  # busy & hot\r\n  NAME cpu HIGH_THRESHOLD 90\r\nEND\r\n"
+                             "DYNROUTINGPOLICY\r\n  FILTER FROMTABLE main NAME f1\r\n  # into main\r\n"
+                             "  ACTION ADDROUTE main\r\nEND\r\n";
+    auto doc = LoadAt(text, 8700000);
+    cfgmodeltest::MessageLog log;
+    CString out;
+    ASSERT_EQ(1, doc->Write(out, kXml, 3, "2024-05-06 07:08", nullptr));
+    const std::string xml = out.Str();
+    for (const char* element : {"<RemoteMgmtTolvex Name=\"RemoteMgmtTolvex\" Mode=\"Console\" Interface=\"lan\" "
+                                "Network=\"10.0.0.0/24\" Comments=\"the &quot;admins&quot; &lt;net&gt;\" />",
+                                "SNMPGetCommunity=\"pub\" Interface=\"lan\" Network=\"10.0.0.0/24\" Comments=\"read-only\" />",
+                                "RoutingTable=\"main\" Comments=\"the ISP&apos;s gateway\" />",
+                                "<RealTimeMonitorAlert Monitor=\"cpu\" SampleTime=\"120\" HighThreshold=\"90\" "
+                                "BackoffInterval=\"60\" Continuous=\"False\" Comments=\"busy &amp; hot\" />",
+                                "<DynamicRoutingRuleAddRoute Destination=\"main\" Comments=\"into main\" />"})
+        EXPECT_NE(std::string::npos, xml.find(element)) << element << "\n" << xml;
+}
+
+// The fixture's document on a firmware version (with the remote-management key), written in
+// 8.x (the parser's re-parse check passing) or XML, and the messages of that write.
+std::string WriteFixture(const std::string& input, uint32_t firmware, int flags, std::string* messages = nullptr)
+{
+    FlushCfgMessages();
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, firmware, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
+    EXPECT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
+    CString out;
+    int recheck = 0;
+    cfgmodeltest::MessageLog log;
+    EXPECT_EQ(1, doc->Write(out, flags, 4, "2024-05-06 07:08", flags ? nullptr : &recheck));
+    if (!flags) {
+        EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+        EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(input, *doc, "")) << input;
+    }
+    if (messages)
+        *messages = log.all;
+    return out.Str();
+}
+
+std::string Golden(const std::string& file, const std::string& written)
+{
+    const std::string path = fltest::SourceDir() + "/tests/cfgmodel/golden/" + file;
+    if (std::getenv("FL_UPDATE_GOLDENS"))
+        fltest::WriteFile(path, written);
+    return fltest::ReadFile(path);
+}
+
 // The monitor, remote-management and routing-policy fixture as reviewed: the 8.x text and the
 // XML (with the remote-management key) on 8.60 and 8.90 firmware. FL_UPDATE_GOLDENS=1 writes
 // them anew (review the diff).
 TEST(MonitorsFixture, OutputsMatchTheReviewedGoldens)
 {
-    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/";
     const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/monitors.cfg");
     for (uint32_t firmware : {8600000u, 8900000u}) {
         for (int flags : {0, 0x102}) {
             const std::string file = std::string("monitors-") + (firmware == 8600000 ? "8.60" : "8.90") +
                                      (flags ? ".xml" : ".cfg");
             SCOPED_TRACE(file);
-            FlushCfgMessages();
-            auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, firmware, nullptr,
-                                                "", nullptr);
-            doc->CreateDefaultSections();
-            doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
-            ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-            CString out;
-            int recheck = 0;
-            ASSERT_EQ(1, doc->Write(out, flags, 4, "2024-05-06 07:08", flags ? nullptr : &recheck));
-            if (!flags) {
-                EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
-            }
-            if (std::getenv("FL_UPDATE_GOLDENS"))
-                fltest::WriteFile(folder + file, out.Str());
-            EXPECT_EQ(fltest::ReadFile(folder + file), out.Str()) << "FL_UPDATE_GOLDENS=1 writes it anew";
+            const std::string written = WriteFixture(text, firmware, flags);
+            EXPECT_EQ(Golden(file, written), written) << "FL_UPDATE_GOLDENS=1 writes it anew";
         }
     }
+}
+
+// Comments, communities and sensor names with quotes, '<', '&', "--", '#', a tab, control bytes
+// and bytes above 127 (monitors-hostile.cfg): goldens of both forms; the 8.x text reads back
+// to itself, the XML is well-formed (xmllint and python3), and the communities stand only in
+// RCOMM and SNMPGetCommunity, never in a message.
+TEST(MonitorsFixture, HostileTextsMatchTheirGoldensAndKeepTheXmlWellFormed)
+{
+    const std::string input = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/fixtures/monitors-hostile.cfg");
+    ASSERT_FALSE(input.empty());
+    std::string messages;
+    const std::string cfg = WriteFixture(input, 8900000, 0);
+    const std::string xml = WriteFixture(input, 8900000, kXml, &messages);
+    EXPECT_EQ(Golden("monitors-hostile.cfg", cfg), cfg) << "FL_UPDATE_GOLDENS=1 writes it anew";
+    EXPECT_EQ(Golden("monitors-hostile.xml", xml), xml) << "FL_UPDATE_GOLDENS=1 writes it anew";
+    EXPECT_EQ(cfg, WriteFixture(cfg, 8900000, 0));
+    for (const char* community : {"r\\\"<&>'#-- caf\xC3\xA9", "a--b <c> & \\\\ \xE9"})
+        EXPECT_NE(std::string::npos, cfg.find(std::string("RCOMM \"") + community + "\"")) << community;
+    for (const char* part : {"r\"<&>", "r&quot;", "a--b", "a- -b"})
+        EXPECT_EQ(std::string::npos, messages.find(part)) << messages;
+    EXPECT_NE(std::string::npos, xml.find("SNMPGetCommunity=\"r&quot;&lt;&amp;&gt;")) << xml;
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    EXPECT_EQ("", fltest::XmlProblems(xml));
 }
 
 }  // namespace

@@ -401,6 +401,34 @@ TEST(DocumentTeardown, ManyEntriesReferringToOneTarget)
     }
 }
 
+TEST(DocumentTeardown, MarksOnlyWhatOutlivesTheDocument)
+{
+    // A gateway's entries refer to an entry of the global document and to each other. The
+    // global document's teardown marks the gateway's referrer (its holder lets the target
+    // go); the gateway's own teardown marks nothing on the way and leaves nothing behind.
+    auto* global = new CFWCfg;
+    auto* gateway = new CFWCfg;
+    auto* shared = new TestSect(global, "A");
+    auto* own = new TestSect(gateway, "A");
+    TestItem* target = shared->Add("t");
+    TestItem* local = own->Add("l");
+    TestItem* referrer = own->Add("r");
+    referrer->m_ref.SetTarget(target);
+    referrer->m_second.SetTarget(local);
+    for (int i = 0; i < 100; ++i)
+        own->Add("")->m_ref.SetTarget(referrer);
+    referrer->SetModified(0);
+    local->SetModified(0);
+    ASSERT_FALSE(referrer->IsModified());
+    delete global;
+    EXPECT_EQ(nullptr, referrer->m_ref.GetTarget());
+    EXPECT_EQ(local, referrer->m_second.GetTarget());
+    EXPECT_TRUE(referrer->IsModified());
+    EXPECT_FALSE(local->IsModified());
+    EXPECT_EQ(100, referrer->GetReferrerCount());
+    delete gateway;
+}
+
 // A section of name-only entries, as certificates and pre-shared keys use.
 class StringSect : public TestSect {
 public:

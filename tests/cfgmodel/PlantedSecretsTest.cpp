@@ -4,6 +4,7 @@
 // report (the document's message text), a conversion message, an entry's error text or a
 // write's re-parse report, while the rest of the excerpt stays readable.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "ReportTexts.h"
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgMessages.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -453,6 +456,59 @@ TEST(PlantedSecrets, TheRemoteManagementKeyStandsOnlyInItsPSK)
     EXPECT_NE(std::string::npos, x.find("<RemoteMgmtTolvex Name=\"RemoteMgmtTolvex\" Mode=\"Configure\" "
                                         "Key=\"RemoteTolvexKey\" Interface=\"lan\""))
         << x;
+}
+
+// The private key file of a certificate is read only for its PrivateKey attribute: its base64
+// stands there once, its own text nowhere, and neither in the 8.x text (which names the file)
+// nor in a report, beside a certificate whose key file is missing and one whose certificate
+// file is missing (their ERRORs name the files).
+TEST(PlantedSecrets, APrivateKeyFileStandsOnlyInPrivateKey)
+{
+    fltest::TempDir folder;
+    ASSERT_EQ(0, mkdir(folder.file("Certificates").c_str(), 0700));
+    const std::string certificates = fltest::SourceDir() + "/tests/cfgmodel/fixtures/certificates/Certificates/";
+    fltest::WriteFile(folder.file("Certificates/gw.cer"), fltest::ReadFile(certificates + "gw.cer"));
+    const std::string keyLine = "Qz7Kv9wJxPlantedKeyMaterial0123456789abcdef";
+    const std::string key = "-----BEGIN PRIVATE KEY-----\n" + keyLine + "\n-----END PRIVATE KEY-----\n";
+    fltest::WriteFile(folder.file("Certificates/planted.key"), key);
+    const std::string text = std::string(kIfaces) + "END\r\nCERTIFICATES\r\n"
+                             "CERT own { CERTFILE gw.cer PRIVKEYFILE planted.key }\r\n"
+                             "CERT nokey { CERTFILE gw.cer PRIVKEYFILE missing.key }\r\n"
+                             "CERT nocert { CERTFILE missing.cer PRIVKEYFILE planted.key }\r\nEND\r\n";
+    cfgmodeltest::MessageLog messages;
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr,
+                                        folder.path().c_str(), nullptr);
+    doc->CreateDefaultSections();
+    ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+    CString xml, cfg;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+    ASSERT_EQ(1, doc->Write(cfg, 0, 4, kDate, nullptr));
+    FlushCfgMessages();
+    const std::string reports = doc->DocMessageText().Str() + doc->GetParserOutput().Str() +
+                                cfgmodeltest::EntryErrorTexts(*doc) + cfgmodeltest::XmlComments(xml.Str()) +
+                                messages.all;
+    EXPECT_NE(std::string::npos, reports.find("missing.key")) << reports;
+    EXPECT_NE(std::string::npos, reports.find("missing.cer")) << reports;
+    const fltest::CommandResult encoded = fltest::RunPython(
+        "import base64, sys; print(base64.b64encode(sys.stdin.buffer.read()).decode())", {}, key);
+    ASSERT_EQ(0, encoded.exitCode) << encoded.err;
+    const std::string base64 = encoded.out.substr(0, encoded.out.find('\n'));
+    const std::string x = xml.Str();
+    const std::string attribute = "PrivateKey=\"" + base64 + "\"";
+    // The certificate without its certificate file keeps its key.
+    EXPECT_EQ(2u, [&] {
+        size_t n = 0;
+        for (size_t at = x.find(base64); at != std::string::npos; at = x.find(base64, at + 1)) {
+            EXPECT_EQ(at, x.rfind(attribute, at) + 12) << "outside PrivateKey";
+            ++n;
+        }
+        return n;
+    }());
+    for (const std::string& output : {reports, cfg.Str(), x}) {
+        EXPECT_EQ(std::string::npos, output.find(keyLine.substr(0, 12))) << output;
+    }
+    EXPECT_EQ(std::string::npos, reports.find(base64.substr(0, 24))) << reports;
+    EXPECT_EQ(std::string::npos, cfg.Str().find(base64.substr(0, 24)));
 }
 
 }  // namespace

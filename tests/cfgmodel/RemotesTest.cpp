@@ -100,6 +100,36 @@ TEST(Remotes, OneManagementEntryIsWrittenAndTheOthersAreNamed)
     EXPECT_EQ("10.0.1.0/24", std::string(remotes->FindConfigureEntry()->GetNetworkText().Str()));
 }
 
+// 9.x asks for a remote-management key of 512 bits or more, which its validation does not
+// check: a shorter key is kept and named by its length in a WARNING, never shown.
+TEST(Remotes, AKeyBelow512BitsIsNamedByItsLength)
+{
+    const std::string shortKey = "5eb63bbbe01eeed093cb22bb8f5acdc3";
+    for (const std::string& key : {shortKey, std::string(127, 'c'), std::string(128, 'c')}) {
+        SCOPED_TRACE(key.size());
+        FlushCfgMessages();
+        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
+                                            nullptr);
+        doc->CreateDefaultSections();
+        doc->SetRemoteKey(key.c_str());
+        ASSERT_EQ(1, doc->Load((std::string(kObjects) + "REMOTES\r\n  CONFIG lan lan-net\r\n"
+                                                        "  SNMP lan lan-net RCOMM \"c0mm\"\r\nEND\r\n").c_str()));
+        CString xml;
+        ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
+        EXPECT_NE(std::string::npos, xml.Str().find("Mode=\"Configure\" Key=\"RemoteTolvexKey\" ")) << xml.Str();
+        const size_t bits = key.size() * 4;
+        const std::string warning = "<!-- WARNING: remote entry Configure lan lan-net: the remote-management key has " +
+                                    std::to_string(bits) + " bits; 9.x asks for at least 512. It is written as it is. -->";
+        EXPECT_EQ(bits < 512, xml.Str().find(warning) != std::string::npos) << xml.Str();
+        EXPECT_EQ(std::string::npos, xml.Str().find("key has 512")) << xml.Str();
+        // The key stands in its PSK element only.
+        const size_t psk = xml.Str().find("PSKHex=\"" + key + "\"");
+        ASSERT_NE(std::string::npos, psk);
+        EXPECT_EQ(std::string::npos, xml.Str().find(key, psk + 8 + key.size()));
+    }
+    FlushCfgMessages();
+}
+
 TEST(Remotes, Checks)
 {
     auto doc = LoadRemotes("  SNMP lan lan-net RCOMM \"c0mm\"\r\n  CONSOLE lan lan-net\r\n", 8700000);

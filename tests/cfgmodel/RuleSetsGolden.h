@@ -1,7 +1,8 @@
-// The ACCESS, PIPERULES, IGMPSETTINGS and IGMPRULES goldens (golden/rule-sets.cfg and .xml):
-// the objects they name (kHead), their 8.x text (kText), which the fake's rows copy and the
-// real parser reads, and the writer of the sections. Both loads must write the same goldens;
-// FL_UPDATE_GOLDENS=1 writes them anew (review the diff).
+// The ACCESS, PIPERULES, IGMPSETTINGS and IGMPRULES goldens (golden/rule-sets.cfg and .xml)
+// and the rule-table goldens (golden/rule-tables.cfg and .xml): the objects they name (kHead),
+// their 8.x texts (kText, kTablesText), which the fake's rows copy and the real parser reads,
+// and the writers of the sections. Both loads must write the same goldens; FL_UPDATE_GOLDENS=1
+// writes them anew (review the diff).
 #pragma once
 
 #include <string>
@@ -19,7 +20,7 @@ inline const std::string kHead =
     "IFACEGROUPS\r\n  inside lan, dmz\r\nEND\r\n"
     "SCHEDULES\r\n  office TIMESPEC { MON 08-17 }\r\nEND\r\n";
 
-// Lines from 18 on.
+// Lines from 23 on.
 inline const std::string kText =
     "ACCESS\r\n"
     "  # the office\r\n"
@@ -44,6 +45,30 @@ inline const std::string kText =
     "REM REPORT DROP lan 0.0.0.0/0 core 0.0.0.0/0 0.0.0.0/0 0.0.0.0/0 FILTER\r\n"
     "  # after the last IGMP rule\r\n"
     "END\r\n";
+
+// The main rule set and two tables with Goto rules between them, from main (the target in
+// another letter case) and back; lines from 23 on.
+inline const std::string kTablesText =
+    "RULES\r\n"
+    "  # into the tables\r\n"
+    "  NAME toweb GOTO { TABLE WEB } lan lannet any 0.0.0.0/0 http\r\n"
+    "  NAME tomail GOTO { TABLE mail } any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+    "  DROP any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+    "  # the web \"servers\"\r\n"
+    "  RULESET web\r\n"
+    "  NAME web1 ALLOW lan lannet dmz 10.1.0.0/24 http\r\n"
+    "  NAME onward GOTO { TABLE Mail } lan lannet any 0.0.0.0/0 ALL\r\n"
+    "REM DROP any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+    "  RULESET mail\r\n"
+    "  NAME back GOTO { TABLE web } any 0.0.0.0/0 any 0.0.0.0/0 http\r\n"
+    "  RETURN any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+    "  # after the last rule\r\n"
+    "END\r\n";
+
+inline std::string WriteTables(CFWCfg& doc, int flags)
+{
+    return WriteSections(doc, flags, {"RULES", "RULE_TABLES", "AUTOCREATED_XMLOBJECTS"});
+}
 
 // The sections as the document writes them, in 8.x text with full descriptions (flags 0) or as
 // XML with the wizard's flags, followed by the auto-created objects they made.

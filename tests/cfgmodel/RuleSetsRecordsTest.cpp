@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "IfaceFixture.h"
 #include "RuleFixture.h"
@@ -18,7 +20,9 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgText.h"
+#include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -39,6 +43,14 @@ protected:
     // rows stand on lines 2 on of the text.
     std::unique_ptr<CFWCfg> Load(const char* section, int rows)
     {
+        std::string text = std::string(section) + "\r\n";
+        for (int i = 0; i < rows; ++i)
+            text += "x\r\n";
+        return LoadText(text + "END\r\n");
+    }
+    // The same objects and the rows given to the fake, with the text the rows' lines refer to.
+    std::unique_ptr<CFWCfg> LoadText(const std::string& text)
+    {
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("wan", "BUILTIN", "192.0.2.1", "192.0.2.255")});
         cfgfake::Next().ifaceGroups.push_back({CfgOrigin{0, 0}, ifacetest::Group("inside", "lan, wan")});
@@ -52,13 +64,10 @@ protected:
             pipe.dynamicBalancing = -1;
             cfgfake::Next().pipes.push_back({CfgOrigin{0, 0}, pipe});
         }
-        std::string text = std::string(section) + "\r\n";
-        for (int i = 0; i < rows; ++i)
-            text += "x\r\n";
         auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "",
                                             nullptr);
         doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load((text + "END\r\n").c_str())) << doc->GetParserOutput().Str();
+        EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
         return doc;
     }
     static bool Marked(CFWCfg& doc, uint32_t line)
@@ -177,6 +186,32 @@ TEST_F(RuleSetsRecords, PipeRulesOfAnotherActionAreLeftOutWithAWarning)
     EXPECT_NE(std::string::npos,
               xml.Str().find("WARNING: PIPERULES: the rule at line 3 has the action Allow, not Pipe; it is left out."))
         << xml.Str();
+}
+
+// A table whose rules the parser does not hand out fails RULE_TABLES and the load, at its
+// line, but only after every table was parsed: the tables after it keep their rules.
+TEST_F(RuleSetsRecords, OneFailingTableFailsRuleTablesAfterAllTablesWereParsed)
+{
+    CfgRuleTableRec table{};
+    for (const char* name : {"web", "mail", "dns"}) {
+        std::snprintf(table.name, sizeof table.name, "%s", name);
+        const int32_t line = name[0] == 'w' ? 3 : name[0] == 'm' ? 5 : 7;
+        cfgfake::Next().ruleTables.push_back({CfgOrigin{0, line}, table});
+        cfgfake::Next().rules[name].push_back({CfgOrigin{0, line + 1}, ruletest::LanToWanRule(name, "Allow", "All")});
+    }
+    cfgfake::Next().failingRuleTables = {"MAIL"};
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("wan", "BUILTIN", "192.0.2.1", "192.0.2.255")});
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    EXPECT_EQ(0, doc->Load("RULES\r\nEND\r\nRULES\r\n  RULESET web\r\n  x\r\n  RULESET mail\r\n  x\r\n"
+                           "  RULESET dns\r\n  x\r\nEND\r\n"));
+    CFWCfgSect* tables = doc->FindSection("RULE_TABLES");
+    ASSERT_EQ(3, tables->GetSubSectCount());
+    EXPECT_EQ(1, tables->FindSubSect("web")->GetItemCount());
+    EXPECT_EQ(0, tables->FindSubSect("mail")->GetItemCount());
+    EXPECT_EQ(1, tables->FindSubSect("dns")->GetItemCount());
+    EXPECT_NE(std::string::npos, doc->GetParserOutput().Str().find("RULE_TABLES")) << doc->GetParserOutput().Str();
 }
 
 CfgAccessRec Access(const char* name, const char* action, const char* iface, const char* network)
@@ -317,6 +352,271 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
         EXPECT_EQ(c.error[0] == 0, entry->Validate());
         EXPECT_EQ(c.error, entry->GetErrorText().Str());
     }
+}
+
+// The shared hostile texts as the names of access, pipe and IGMP rules, of rule tables and the
+// Goto targets naming them, with the hostile comments before every row (the fake hands out any
+// bytes as a name; the real parser's name rules let none through). The XML stays well-formed
+// (xmllint and python3) with the shape of the same rows with plain names, every Goto resolves
+// to its table, and the messages naming these rows stay inside their comments.
+TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
+{
+    if (!fltest::HaveTool("xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    const std::vector<std::string>& hostile = fltest::HostileTexts();
+    const size_t count = hostile.size();
+    auto write = [&](bool useHostile) {
+        cfgfake::Reset();
+        FlushCfgMessages();
+        auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+        const std::string comments = fltest::HostileCommentLines();
+        std::string text;
+        int32_t line = 0;
+        auto header = [&](const char* lines) {
+            for (const char* at = lines; *at; ++at)
+                line += *at == '\n';
+            text += lines;
+        };
+        auto row = [&]() {
+            text += comments + "  x\r\n";
+            line += static_cast<int32_t>(count) + 1;
+            return line;
+        };
+        header("ACCESS\r\n");
+        for (size_t k = 0; k < count; ++k) {
+            cfgfake::Next().access.push_back({CfgOrigin{0, row()}, Access(name(k).c_str(), "Accept", "lan", "10.0.0.0/24")});
+        }
+        header("END\r\nPIPERULES\r\n");
+        for (size_t k = 0; k < count; ++k) {
+            CfgRuleRec rule = PipeRule(name(k).c_str());
+            Chain(rule.fwdChain, rule.fwdChainCount, {"a"}, 1);
+            cfgfake::Next().pipeRules.push_back({CfgOrigin{0, row()}, rule});
+        }
+        header("END\r\nIGMPRULES\r\n");
+        for (size_t k = 0; k < count; ++k) {
+            CfgRuleRec rule = Igmp("Snoop", 1, "wan");
+            std::snprintf(rule.name, sizeof rule.name, "%s", name(k).c_str());
+            rule.igmp.groups = "239.0.0.0/8";
+            rule.igmp.sources = "0.0.0.0/0";
+            cfgfake::Next().igmpRules.push_back({CfgOrigin{0, row()}, rule});
+        }
+        header("END\r\nRULES\r\n");
+        CfgRuleRec jump = ruletest::LanToWanRule("into", "Goto", "All");
+        std::snprintf(jump.gotoTable, sizeof jump.gotoTable, "%s", name(0).c_str());
+        cfgfake::Next().rules[""].push_back({CfgOrigin{0, row()}, jump});
+        for (size_t k = 0; k < count; ++k) {
+            CfgRuleTableRec table{};
+            std::snprintf(table.name, sizeof table.name, "%s", name(k).c_str());
+            cfgfake::Next().ruleTables.push_back({CfgOrigin{0, row()}, table});
+            CfgRuleRec rule = ruletest::LanToWanRule(name(k).c_str(), "Goto", "All");
+            std::snprintf(rule.gotoTable, sizeof rule.gotoTable, "%s", name((k + 1) % count).c_str());
+            cfgfake::Next().rules[name(k)].push_back({CfgOrigin{0, row()}, rule});
+        }
+        text += "END\r\n";
+        auto doc = LoadText(text);
+        EXPECT_TRUE(doc->GetErrorLines().empty());
+        CString out;
+        EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+        return std::string(out.Str());
+    };
+    const std::string plain = write(false);
+    const std::string written = write(true);
+    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
+    std::string problem;
+    const std::string shape = fltest::XmlShape(written, &problem);
+    EXPECT_EQ("", problem);
+    EXPECT_EQ(fltest::XmlShape(plain), shape);
+    for (const char* element : {"\nAccess ", "\nPipeRule ", "\nIGMPRule ", "\nIPRuleSet ", "\nIPRule "})
+        EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
+    // Each table's Goto found the next table: no ERROR of a missing rule set.
+    EXPECT_EQ(std::string::npos, written.find("does not exist")) << written;
+    EXPECT_NE(std::string::npos, written.find("RuleSet=\"q&quot;&lt;b&gt;&amp;&apos;c&apos;&num;d\"")) << written;
+}
+
+// The objects of the goldens' head (rulesets::kHead, lines 1 to 22) as the parser hands them out.
+void PushGoldenHead(std::vector<std::unique_ptr<CfgServiceDef>>& defs)
+{
+    for (const auto& [name, address, line] : {std::tuple{"lannet", "10.0.0.0/24", 2}, std::tuple{"host1", "10.0.0.5", 3}}) {
+        CfgNetObjectRec object{};
+        std::snprintf(object.name, sizeof object.name, "%s", name);
+        object.address = address;
+        cfgfake::Next().netObjects.push_back({CfgOrigin{0, line}, object});
+    }
+    defs.push_back(std::make_unique<CfgServiceDef>());
+    CfgServiceDef& http = *defs.back();
+    std::memset(&http, 0, sizeof http);
+    http.type = CfgService_Ports;
+    http.tcp = 1;
+    http.src = {0, 65535};
+    http.dest = {80, 80};
+    CfgServiceRec service{};
+    std::snprintf(service.name, sizeof service.name, "http");
+    service.definition = &http;
+    cfgfake::Next().services.push_back({CfgOrigin{0, 6}, service});
+    for (const auto& [name, kbps, line] : {std::tuple{"a", 1000u, 9}, std::tuple{"b", 2000u, 10}}) {
+        CfgPipeRec pipe{};
+        std::snprintf(pipe.name, sizeof pipe.name, "%s", name);
+        std::snprintf(pipe.grouping, sizeof pipe.grouping, "None");
+        for (CfgPipeLimitsRec* limits : {&pipe.limits, &pipe.userLimits})
+            for (int i = 0; i < 9; ++i) {
+                limits->bitRates[i] = kCfgPipeNoLimit;
+                limits->packetRates[i] = 0xFFFFFFFFu;
+            }
+        pipe.limits.bitRates[0] = kbps;
+        pipe.dynamicBalancing = -1;
+        cfgfake::Next().pipes.push_back({CfgOrigin{0, line}, pipe});
+    }
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 13}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 14}, ifacetest::Iface("wan", "BUILTIN", "192.0.2.1", "192.0.2.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 15}, ifacetest::Iface("dmz", "BUILTIN", "10.1.0.1", "10.1.0.255")});
+    cfgfake::Next().ifaceGroups.push_back({CfgOrigin{0, 18}, ifacetest::Group("inside", "lan, dmz")});
+    CfgScheduleRec office{};
+    std::snprintf(office.name, sizeof office.name, "office");
+    office.line = 21;
+    office.days[0] = {{{480, 1020}}, 1};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 21}, office});
+}
+
+// A rule row as the parser makes it: names, interfaces and networks, the service word, a log
+// severity name.
+CfgRuleRec Row(const char* name, const char* action, const char* srcIface, const char* srcNet, const char* dstIface,
+               const char* dstNet, const char* service)
+{
+    CfgRuleRec r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    std::snprintf(r.action, sizeof r.action, "%s", action);
+    r.srcIface = srcIface;
+    r.srcNet = srcNet;
+    r.dstIface = dstIface;
+    r.dstNet = dstNet;
+    std::snprintf(r.service, sizeof r.service, "%s", service);
+    r.translationSide = 1;
+    std::snprintf(r.logOptions.severity, sizeof r.logOptions.severity, "default");
+    return r;
+}
+
+// The rows the parser makes of the goldens' texts (checked by RuleSets.TheParserGivesTheGoldens
+// and RuleTables.TheParserGivesTheGoldens over the real parser), handed out by the fake: the
+// same goldens.
+TEST_F(RuleSetsRecords, SectionGoldens)
+{
+    std::vector<std::unique_ptr<CfgServiceDef>> defs;
+    PushGoldenHead(defs);
+    CfgAccessRec office = Access("office", "Accept", "lan", "lannet");
+    CfgAccessRec expect = Access("", "Expect", "inside", "10.0.0.0/8");
+    std::snprintf(expect.logOptions.severity, sizeof expect.logOptions.severity, "notice");
+    std::snprintf(expect.logOptions.receiver, sizeof expect.logOptions.receiver, "all");
+    CfgAccessRec drop = Access("", "Drop", "wan", "10.0.0.1, 10.0.0.2");
+    std::snprintf(drop.logOptions.severity, sizeof drop.logOptions.severity, "err");
+    std::snprintf(drop.logOptions.receiver, sizeof drop.logOptions.receiver, "all");
+    cfgfake::Next().access = {{CfgOrigin{0, 25}, office}, {CfgOrigin{0, 26}, expect}, {CfgOrigin{1, 27}, drop}};
+
+    CfgRuleRec web = Row("web", "Pipe", "lan", "lannet", "any", "0.0.0.0/0", "http");
+    Chain(web.fwdChain, web.fwdChainCount, {"a", "b"}, 2);
+    Chain(web.retChain, web.retChainCount, {"b", "a"}, 2);
+    CfgRuleRec fixed = Row("", "Pipe", "lan", "lannet", "wan", "0.0.0.0/0", "TCP");
+    fixed.srcPortHigh = 65535;
+    fixed.dstPortLow = fixed.dstPortHigh = 80;
+    Chain(fixed.fwdChain, fixed.fwdChainCount, {"b"}, 1);
+    fixed.precedenceMode = 1;
+    fixed.precedence = 5;
+    std::snprintf(fixed.scheduleName, sizeof fixed.scheduleName, "sched1_");
+    std::snprintf(fixed.schedule.name, sizeof fixed.schedule.name, "sched1_");
+    fixed.schedule.isInline = 1;
+    fixed.schedule.line = 33;
+    fixed.schedule.days[0] = {{{480, 1020}}, 1};
+    cfgfake::Next().schedules.push_back({CfgOrigin{0, 33}, fixed.schedule});
+    CfgRuleRec icmp = Row("", "Pipe", "dmz", "10.1.0.0/24", nullptr, "0.0.0.0/0", "ICMP");
+    icmp.icmpEchoRequest = 1;
+    Chain(icmp.retChain, icmp.retChainCount, {"a"}, 1);
+    icmp.precedenceMode = 2;
+    std::snprintf(icmp.scheduleName, sizeof icmp.scheduleName, "office");
+    icmp.schedule = cfgfake::Next().schedules.front().second;
+    cfgfake::Next().pipeRules = {{CfgOrigin{0, 31}, web}, {CfgOrigin{0, 33}, fixed}, {CfgOrigin{1, 34}, icmp}};
+
+    CfgIgmpSettingRec lan{};
+    lan.interfaces = "lan";
+    lan.lowestCompatibleVersion = 1;
+    lan.routerVersion = 3;
+    lan.maxRequestsPerSecond = 100;
+    lan.robustnessVariable = 3;
+    lan.queryInterval = 200000;
+    lan.queryResponseInterval = 10000;
+    lan.startupQueryInterval = 30000;
+    lan.startupQueryCount = 2;
+    lan.lastMemberQueryInterval = 5000;
+    lan.unsolicitedReportInterval = 1000;
+    cfgfake::Next().igmpSettings = {{CfgOrigin{0, 37}, lan}};
+
+    CfgRuleRec m1 = Row("m1", "Snoop", "lan", "10.0.0.0/24", "dmz", "10.1.0.0/24", "");
+    m1.translationSide = 0;
+    m1.igmp.type = 1;
+    m1.igmp.groups = "239.0.0.0/8";
+    m1.igmp.sources = "host1";
+    CfgRuleRec query = Row("", "Proxy", "lan", "0.0.0.0/0", nullptr, "224.0.0.1", "");
+    query.translationSide = 0;
+    std::snprintf(query.logOptions.severity, sizeof query.logOptions.severity, "err");
+    std::snprintf(query.logOptions.receiver, sizeof query.logOptions.receiver, "all");
+    query.igmp.type = 2;
+    query.igmp.groups = "239.1.0.0/16";
+    query.igmp.sources = "0.0.0.0/0";
+    query.igmp.relayIface = "wan";
+    query.igmp.filter = 1;
+    query.igmp.groupTranslation = 1;
+    std::snprintf(query.igmp.groupAddress, sizeof query.igmp.groupAddress, "239.2.2.2");
+    query.igmp.groupAllToOne = 1;
+    query.igmp.sourceTranslation = 1;
+    std::snprintf(query.igmp.sourceAddress, sizeof query.igmp.sourceAddress, "10.0.0.7");
+    CfgRuleRec dropped = Row("", "Drop", "lan", "0.0.0.0/0", "core", "0.0.0.0/0", "");
+    dropped.translationSide = 0;
+    dropped.igmp.type = 1;
+    dropped.igmp.groups = dropped.igmp.sources = "0.0.0.0/0";
+    dropped.igmp.filter = 1;
+    cfgfake::Next().igmpRules = {{CfgOrigin{0, 40}, m1}, {CfgOrigin{0, 41}, query}, {CfgOrigin{1, 42}, dropped}};
+
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    ASSERT_EQ(1, doc->Load((rulesets::kHead + rulesets::kText).c_str())) << doc->GetParserOutput().Str();
+    for (int flags : {0, 0x102}) {
+        const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
+        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesets::Write(*doc, flags))
+            << name;
+    }
+    EXPECT_EQ("", FlushCfgMessages().Str());
+    EXPECT_FALSE(doc->IsTextModeOnly());
+
+    // The main set and the two tables with Goto rules between them.
+    cfgfake::Reset();
+    PushGoldenHead(defs);
+    auto go = [](const char* name, const char* srcIface, const char* srcNet, const char* service, const char* table) {
+        CfgRuleRec rule = Row(name, "Goto", srcIface, srcNet, "any", "0.0.0.0/0", service);
+        std::snprintf(rule.gotoTable, sizeof rule.gotoTable, "%s", table);
+        return rule;
+    };
+    const CfgRuleRec dropAll = Row("", "Drop", "any", "0.0.0.0/0", "any", "0.0.0.0/0", "All");
+    cfgfake::Next().rules[""] = {{CfgOrigin{0, 25}, go("toweb", "lan", "lannet", "http", "WEB")},
+                                 {CfgOrigin{0, 26}, go("tomail", "any", "0.0.0.0/0", "All", "mail")},
+                                 {CfgOrigin{0, 27}, dropAll}};
+    CfgRuleTableRec table{};
+    std::snprintf(table.name, sizeof table.name, "web");
+    cfgfake::Next().ruleTables.push_back({CfgOrigin{0, 29}, table});
+    std::snprintf(table.name, sizeof table.name, "mail");
+    cfgfake::Next().ruleTables.push_back({CfgOrigin{0, 33}, table});
+    cfgfake::Next().rules["web"] = {{CfgOrigin{0, 30}, Row("web1", "Allow", "lan", "lannet", "dmz", "10.1.0.0/24", "http")},
+                                    {CfgOrigin{0, 31}, go("onward", "lan", "lannet", "All", "Mail")},
+                                    {CfgOrigin{1, 32}, dropAll}};
+    cfgfake::Next().rules["mail"] = {{CfgOrigin{0, 34}, go("back", "any", "0.0.0.0/0", "http", "web")},
+                                     {CfgOrigin{0, 35}, Row("", "Return", "any", "0.0.0.0/0", "any", "0.0.0.0/0", "All")}};
+    auto tables = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    tables->CreateDefaultSections();
+    ASSERT_EQ(1, tables->Load((rulesets::kHead + rulesets::kTablesText).c_str())) << tables->GetParserOutput().Str();
+    for (int flags : {0, 0x102}) {
+        const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";
+        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name),
+                  rulesets::WriteTables(*tables, flags))
+            << name;
+    }
+    EXPECT_EQ("", FlushCfgMessages().Str());
 }
 
 }  // namespace

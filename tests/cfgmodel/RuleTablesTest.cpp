@@ -77,6 +77,45 @@ TEST(RuleTables, TablesWriteTheirBlockAndTheirRuleSet)
     FlushCfgMessages();
 }
 
+// Each comment line comes back once in either form. Before, the comment line before a RULESET
+// line was both the table's comment and a trailing comment of the set before it (written twice
+// in 8.x and in XML), and the merged comment after a table's last rule was doubled in its
+// CommentGroup (the XML pass ran twice over the tables).
+TEST(RuleTables, EveryCommentLineComesBackOnce)
+{
+    const std::string text = std::string("RULES\r\n  DROP") + kAny + "ALL\r\n" +
+                             "  # the main set ends here\r\n  # the web table\r\n  RULESET web\r\n" +
+                             "  ALLOW" + kAny + "http\r\n  # after web\r\n  # about mail\r\n  RULESET mail\r\n" +
+                             "  RETURN" + kAny + "ALL\r\n  # after the last rule\r\n  # and one more\r\nEND\r\n";
+    auto doc = LoadRules(text);
+    auto count = [](const std::string& in, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string cfg = Write(*doc, 0);
+    const std::string xml = Write(*doc, kXml, {"RULES", "RULE_TABLES", "AUTOCREATED_XMLOBJECTS"});
+    for (const char* comment : {"the main set ends here", "the web table", "after web", "about mail",
+                                "after the last rule", "and one more"}) {
+        SCOPED_TRACE(comment);
+        EXPECT_EQ(1u, count(cfg, comment)) << cfg;
+        EXPECT_EQ(1u, count(xml, comment)) << xml;
+    }
+    // The line before RULESET is the table's comment.
+    EXPECT_NE(std::string::npos, cfg.find("RULES\r\n  #the web table\r\n  RULESET web \r\n")) << cfg;
+    EXPECT_NE(std::string::npos, xml.find("<IPRuleSet Name=\"mail\" Comments=\"about mail\" >")) << xml;
+    FlushCfgMessages();
+    // The 8.x text reads back to itself.
+    CString again;
+    ASSERT_EQ(1, doc->Write(again, 0, 3, "2024-05-06 07:08", nullptr));
+    auto reread = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    reread->CreateDefaultSections();
+    ASSERT_EQ(1, reread->Load(again.Str().c_str())) << reread->GetParserOutput().Str();
+    EXPECT_EQ(cfg, Write(*reread, 0));
+    FlushCfgMessages();
+}
+
 // A Goto to a name no table bears is written as given, with an ERROR naming the rule and the
 // target (the engine would take it without a word).
 TEST(RuleTables, AGotoToNoTableIsAnError)
@@ -115,6 +154,23 @@ TEST(RuleTables, RenamingATableFollowsEveryGoto)
     EXPECT_NE(std::string::npos, xml.find("<IPRuleSet Name=\"www\" ")) << xml;
     EXPECT_EQ(std::string::npos, xml.find("ERROR")) << xml;
     FlushCfgMessages();
+}
+
+// The goldens (golden/rule-tables.cfg and .xml) of the main set and two tables with Goto rules
+// between them; the fake's rows give the same (RuleSetsRecords.SectionGoldens).
+TEST(RuleTables, TheParserGivesTheGoldens)
+{
+    auto doc = LoadRules(rulesets::kTablesText);
+    for (int flags : {0, kXml}) {
+        const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";
+        const std::string written = rulesets::WriteTables(*doc, flags);
+        EXPECT_EQ(rulesets::Golden(name, written), written) << name;
+        if (flags) {
+            EXPECT_EQ("", fltest::XmlProblems("<r>" + written + "</r>"));
+        }
+    }
+    EXPECT_EQ("", FlushCfgMessages().Str());
+    EXPECT_FALSE(doc->IsTextModeOnly());
 }
 
 }  // namespace

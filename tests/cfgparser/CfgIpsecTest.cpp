@@ -551,9 +551,12 @@ TEST_F(CfgIpsecTest, ProposalListSummaries) {
     EXPECT_EQ(r.nullCipher, 0);
     EXPECT_EQ(r.lifeSeconds, 600u);
     EXPECT_EQ(r.lifeKilobytes, 0u);
+    // The AH member is counted: its protection has no place in the summary.
+    EXPECT_EQ(r.ahOrIpcompProposals, 1u);
     ASSERT_EQ(Cfg_GetIpsecProposalList(&origin, &r, 1), 1);
     EXPECT_EQ(r.nullCipher, 1);
     EXPECT_EQ(r.xcbc, 1);
+    EXPECT_EQ(r.ahOrIpcompProposals, 1u);
     EXPECT_EQ(Cfg_GetIpsecProposalList(&origin, &r, 2), 0);
 
     Cfg_Cleanup();

@@ -152,6 +152,30 @@ TEST_F(LinkClassesTest, RetryNowReconnectsAndReopensTheChannels) {
     ASSERT_TRUE(PumpUntil([&] { return log.Count("data again") == 1; }));
 }
 
+// A gateway that answers and drops the link at once (its reboot command): the session asks
+// for its reconnect cycle while the loss is still queued for the link. The cycle's settings
+// apply to that loss; before, the link kept its own three attempts and gave up early.
+TEST_F(LinkClassesTest, RetryNowAppliesToALossThatIsStillQueued) {
+    gwsim::Simulator sim(ChannelGateway());
+    ASSERT_TRUE(StartSim(sim));
+    Log log;
+    TestLink link(log);
+    TestChan chan(log);
+    ASSERT_TRUE(OpenBoth(link, chan, log, sim.Port()));
+    drain = false;
+    ASSERT_EQ(chan.SendText("DROP"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return !link.IsOpen(); }));
+    EXPECT_EQ(log.Count("link retrying"), 0u) << "the loss waits in the queue";
+    EXPECT_EQ(link.RetryNow(21, 8, 0), 1);
+    drain = true;
+    Link_DrainEvents();
+    ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1; }));
+    EXPECT_EQ(log.Count("link retrying"), 1u);
+    EXPECT_EQ(link.GetMaxAttempts(), 21);
+    EXPECT_EQ(link.GetTimeLimit(), 8u);
+    EXPECT_EQ(log.Count("link closed"), 0u);
+}
+
 TEST_F(LinkClassesTest, APauseDelaysEachAttempt) {
     gwsim::Simulator sim(ChannelGateway());
     ASSERT_TRUE(StartSim(sim));

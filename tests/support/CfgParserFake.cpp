@@ -538,6 +538,10 @@ uint32_t Cfg_GetRuleCount(const char* table)
 }
 int32_t Cfg_GetRule(CfgOrigin* o, CfgRuleRec* r, const char* table, uint32_t i)
 {
+    for (const std::string& failing : S().live.failingRuleTables) {
+        if (table && strcasecmp(failing.c_str(), table) == 0)
+            return 0;
+    }
     const auto* rows = RulesOf(table);
     return rows ? cfgfake::Get(*rows, o, r, i) : 0;
 }

@@ -53,6 +53,8 @@ struct NextParse {
     Rows<CfgRuleTableRec> ruleTables;
     // RULES rules by table name ("" the main table; "main" also names it), looked up in any case.
     std::map<std::string, Rows<CfgRuleRec>> rules;
+    // Tables (any case) whose rows Cfg_GetRule refuses to hand out, though they are counted.
+    std::vector<std::string> failingRuleTables;
     Rows<CfgRuleRec> pbrRules, pipeRules, idRules, threshRules, igmpRules;
     // Actions by the rule's index in its section.
     std::map<uint32_t, Rows<CfgRuleActionRec>> idRuleActions, threshRuleActions;

@@ -37,14 +37,18 @@ bool SetUpLoopback() {
     bool ok = ioctl(s, SIOCGIFFLAGS, &lo) == 0;
     lo.ifr_flags = short(lo.ifr_flags | IFF_UP | IFF_RUNNING);
     ok = ok && ioctl(s, SIOCSIFFLAGS, &lo) == 0;
-    ifreq alias{};
-    std::strncpy(alias.ifr_name, "lo:1", IFNAMSIZ - 1);
-    auto* a = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
-    a->sin_family = AF_INET;
-    inet_pton(AF_INET, kNamespaceTestAddress, &a->sin_addr);
-    ok = ok && ioctl(s, SIOCSIFADDR, &alias) == 0;
-    inet_pton(AF_INET, "255.255.255.255", &a->sin_addr);
-    ok = ok && ioctl(s, SIOCSIFNETMASK, &alias) == 0;
+    // One alias per address (lo:1, lo:2, ...), each a host of its own.
+    int number = 1;
+    for (const char* address : kNamespaceAddresses) {
+        ifreq alias{};
+        std::snprintf(alias.ifr_name, IFNAMSIZ, "lo:%d", number++);
+        auto* a = reinterpret_cast<sockaddr_in*>(&alias.ifr_addr);
+        a->sin_family = AF_INET;
+        inet_pton(AF_INET, address, &a->sin_addr);
+        ok = ok && ioctl(s, SIOCSIFADDR, &alias) == 0;
+        inet_pton(AF_INET, "255.255.255.255", &a->sin_addr);
+        ok = ok && ioctl(s, SIOCSIFNETMASK, &alias) == 0;
+    }
     close(s);
     return ok;
 }

@@ -1,5 +1,5 @@
 // Runs a test body in a child process inside a new user and network namespace, whose
-// loopback is up and also carries kNamespaceTestAddress. Traffic of the body stays inside
+// loopback is up and also carries kNamespaceAddresses. Traffic of the body stays inside
 // that namespace.
 #pragma once
 
@@ -8,8 +8,13 @@
 
 namespace fltest {
 
-// The one address tests use inside their own namespace (the wizard's end-to-end test too).
+// The addresses the namespace's loopback carries: the one most tests use, and two more for
+// the wizard's end-to-end test, which runs a gateway on each (a stand-alone gateway and the
+// master and slave of a cluster).
 constexpr const char* kNamespaceTestAddress = "10.99.0.1";
+constexpr const char* kNamespaceMasterAddress = "10.99.0.2";
+constexpr const char* kNamespaceSlaveAddress = "10.99.0.3";
+constexpr const char* kNamespaceAddresses[] = {kNamespaceTestAddress, kNamespaceMasterAddress, kNamespaceSlaveAddress};
 
 enum class NamespaceRun { passed, failed, notPermitted };
 

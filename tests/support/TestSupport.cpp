@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -183,6 +185,115 @@ bool HaveTool(const std::string& name) {
 
 namespace {
 
+// One python3 for the whole test program, reading the texts to check over a socket: starting
+// one per document cost most of the time of the suites that check many of them.
+class Utf8Peer {
+public:
+    ~Utf8Peer() { Stop(); }
+
+    // python3's complaint about the bytes as strict UTF-8, empty when they decode; false (the
+    // reason in `complaint`) when the peer cannot be reached.
+    bool Check(const std::string& bytes, std::string& complaint) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        complaint.clear();
+        if (fd_ < 0 && !Start(complaint)) return false;
+        const std::string request = std::to_string(bytes.size()) + "\n" + bytes;
+        if (!SendAll(request) || !ReceiveLine(complaint)) {
+            complaint = "python3 stopped answering";
+            Stop();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr const char* kServer =
+        "import sys\n"
+        "source = sys.stdin.buffer\n"
+        "for header in iter(source.readline, b''):\n"
+        "    data = source.read(int(header))\n"
+        "    try:\n"
+        "        data.decode('utf-8', 'strict')\n"
+        "        answer = ''\n"
+        "    except UnicodeDecodeError as e:\n"
+        "        answer = str(e).replace('\\n', ' ')\n"
+        "    sys.stdout.write(answer + '\\n')\n"
+        "    sys.stdout.flush()\n";
+
+    bool Start(std::string& why) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+            why = std::string("socketpair: ") + std::strerror(errno);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 0);
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+        const std::string python = Python();
+        std::vector<char*> argv = {const_cast<char*>(python.c_str()), const_cast<char*>("-c"),
+                                   const_cast<char*>(kServer), nullptr};
+        const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[1]);
+        if (rc != 0) {
+            close(ends[0]);
+            pid_ = -1;
+            why = std::string("python3: spawn failed: ") + std::strerror(rc);
+            return false;
+        }
+        fd_ = ends[0];
+        buffered_.clear();
+        return true;
+    }
+
+    void Stop() {
+        if (fd_ >= 0) close(fd_);  // its end of input: the loop ends
+        fd_ = -1;
+        if (pid_ > 0) {
+            int status = 0;
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        }
+        pid_ = -1;
+    }
+
+    bool SendAll(const std::string& bytes) {
+        for (size_t sent = 0; sent < bytes.size();) {
+            const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            sent += size_t(n);
+        }
+        return true;
+    }
+
+    bool ReceiveLine(std::string& line) {
+        for (;;) {
+            const size_t end = buffered_.find('\n');
+            if (end != std::string::npos) {
+                line = buffered_.substr(0, end);
+                buffered_.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+            const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            buffered_.append(chunk, size_t(n));
+        }
+    }
+
+    std::mutex mutex_;
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string buffered_;
+};
+
+Utf8Peer& SharedUtf8Peer() {
+    static Utf8Peer peer;
+    return peer;
+}
+
 // The document xmllint reads for a text we wrote: with the DTD that declares &num;, a fragment
 // wrapped in one root element. Empty with `problem` set when the text has no usable start.
 std::string LintableDocument(const std::string& xml, std::string& problem) {
@@ -225,44 +336,37 @@ std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls) {
     std::vector<std::string> problems(xmls.size());
     TempDir dir;
     std::vector<std::string> lint = {"xmllint", "--noout"};
-    std::vector<std::string> files;
+    std::vector<std::string> files, docs;
     std::vector<size_t> ofFile;
     for (size_t i = 0; i < xmls.size(); ++i) {
-        const std::string doc = LintableDocument(xmls[i], problems[i]);
+        std::string doc = LintableDocument(xmls[i], problems[i]);
         if (!problems[i].empty()) continue;
         files.push_back(dir.file("doc" + std::to_string(i) + ".xml"));
         ofFile.push_back(i);
         WriteFile(files.back(), doc);
+        docs.push_back(std::move(doc));
         lint.push_back(files.back());
     }
     if (files.empty()) return problems;
-    // One run of each peer for all texts; their complaints begin with the file's path.
+    // One run of xmllint for all texts (its complaints begin with the file's path), and the
+    // program's one python3 for the strict decoding of each.
     CommandResult linted = RunCommand(lint);
-    CommandResult utf8 = RunPython(
-        "import sys\n"
-        "for path in sys.argv[1:]:\n"
-        "    try:\n"
-        "        open(path, 'rb').read().decode('utf-8', 'strict')\n"
-        "    except UnicodeDecodeError as e:\n"
-        "        print(path + ': ' + str(e))\n",
-        files);
     for (size_t k = 0; k < files.size(); ++k) {
         std::string& problem = problems[ofFile[k]];
-        auto collect = [&](const std::string& output, const char* label) {
-            std::istringstream lines(output);
-            bool mine = false;
-            for (std::string line; std::getline(lines, line);) {
-                if (line.rfind(dir.path() + "/", 0) == 0) mine = line.rfind(files[k] + ":", 0) == 0;
-                if (mine) problem += label + line + "\n";
-            }
-        };
-        collect(linted.err, "xmllint: ");
-        collect(utf8.out, "not strict UTF-8: ");
+        std::istringstream lines(linted.err);
+        bool mine = false;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(dir.path() + "/", 0) == 0) mine = line.rfind(files[k] + ":", 0) == 0;
+            if (mine) problem += "xmllint: " + line + "\n";
+        }
+        std::string complaint;
+        if (!SharedUtf8Peer().Check(docs[k], complaint))
+            problem += "python3: " + complaint + "\n";
+        else if (!complaint.empty())
+            problem += "not strict UTF-8: " + files[k] + ": " + complaint + "\n";
     }
     if (linted.exitCode != 0 && linted.err.find(dir.path()) == std::string::npos)
         for (size_t i : ofFile) problems[i] += "xmllint: " + linted.err;
-    if (utf8.exitCode != 0)
-        for (size_t i : ofFile) problems[i] += "python3: " + utf8.err;
     return problems;
 }
 

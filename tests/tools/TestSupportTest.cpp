@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/TestSupport.h"
 
 // The helpers every other suite leans on: an outside peer gets our bytes
@@ -41,4 +44,26 @@ TEST(TestSupport, HaveToolFindsToolsByNameAndByPath) {
         {"/no/such/dir/python3", false},
     };
     for (const auto& c : cases) EXPECT_EQ(fltest::HaveTool(c.tool), c.found) << c.tool;
+}
+
+// The XML check of the converter's texts: xmllint's complaint and python3's strict decoding,
+// each on the text it belongs to, for texts checked one by one (one python3 serves them all)
+// and together.
+TEST(TestSupport, XmlProblemsNameTheTextThatIsWrong) {
+    if (!fltest::HaveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+    const std::string sound = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<a x=\"&num;\">\xc3\xa9</a>\n";
+    const std::string latin1 = "<a>caf\xe9</a>";
+    const std::string unclosed = "<a><b></a>";
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(fltest::XmlProblems(sound), "");
+        EXPECT_NE(fltest::XmlProblems(latin1).find("not strict UTF-8: "), std::string::npos);
+        EXPECT_NE(fltest::XmlProblems(unclosed).find("xmllint: "), std::string::npos);
+    }
+    const std::vector<std::string> problems = fltest::XmlProblems({latin1, sound, unclosed, sound});
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_NE(problems[0].find("can't decode byte 0xe9"), std::string::npos) << problems[0];
+    EXPECT_EQ(problems[1], "");
+    EXPECT_NE(problems[2].find("xmllint: "), std::string::npos);
+    EXPECT_EQ(problems[2].find("UTF-8"), std::string::npos) << problems[2];
+    EXPECT_EQ(problems[3], "");
 }

@@ -56,6 +56,12 @@ std::vector<AcceptanceRow> Build() {
     // Dynamic routing policies, remote management of every mode, monitors, sensors and alerts.
     add("model fixture monitors", "cfgmodel/fixtures/monitors.cfg", all);
     add("model fixture monitors on 8.90", "cfgmodel/fixtures/monitors.cfg", {Role::alone}, false, 0, 8900000);
+    // Services, schedules, pipes, access rules, every kind of IP rule and a rule table, monitored
+    // routes, log receivers and remote management, on a card set with cluster addresses.
+    add("model fixture office", "cfgmodel/fixtures/office.cfg", all);
+    // Policy-based routing, two OSPF processes with keys, dynamic routing policies, IGMP rules and
+    // settings, link monitors.
+    add("model fixture routing", "cfgmodel/fixtures/routing.cfg", all);
     // Algorithm lists and the config-mode pool. A list of XCBC-AES alone is disabled by a
     // gateway without IKEv2 (the conversion reports it too) and accepted by one with it.
     add("model fixture ipsec on IKEv2", "cfgmodel/fixtures/ipsec.cfg", all, false, 0x1000 /* IKEv2 */);
@@ -118,6 +124,40 @@ std::vector<AcceptanceRow> Build() {
                             hostile ? "cfgmodel/fixtures/userauth-hostile.cfg" : "cfgmodel/fixtures/userauth.cfg",
                             gateway, hostile ? "userauth-hostile.report" : "userauth.report", false, true, false,
                             true});
+        }
+    }
+    // The office with hostile texts: its rule names are no identifiers, so those rules are disabled.
+    for (Role role : {Role::alone, Role::master}) {
+        for (bool defaults : {false, true}) {
+            rows.push_back({"model fixture office-hostile", "cfgmodel/fixtures/office-hostile.cfg",
+                            Gateway(role, defaults), "office-hostile.report", false, true, false, true});
+        }
+    }
+    // The VPN hub (IKEv1 with XAUTH) and its hostile IKEv2 twin, with the certificates of their
+    // folder: tunnels of every kind, RADIUS servers, user databases and rules of every agent. The
+    // web interface keeps ports 80 and 443, so the validation refuses the HTTP and HTTPS rules.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.capabilities |= 0x1e0;
+            gateway.folder = certificates;
+            rows.push_back({"model fixture vpn-hub", "cfgmodel/fixtures/vpn-hub.cfg", gateway, "vpn-hub.report", false,
+                            true, false, true});
+            if (role == Role::alone) {
+                gateway.capabilities |= 0x1000;
+                rows.push_back({"model fixture vpn-hub-hostile", "cfgmodel/fixtures/vpn-hub-hostile.cfg", gateway,
+                                "vpn-hub-hostile.report", false, true, false, true});
+            }
+        }
+    }
+    // ALGs of every type, IDP and threshold rules, black and white lists, hardware sensors and
+    // device monitor alerts, with the IDS signature group file beside the fixture.
+    for (Role role : all) {
+        for (bool defaults : {false, true}) {
+            ConvertCase gateway = Gateway(role, defaults);
+            gateway.capabilities |= 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 | 0x10000 | 0x20000 | 0x80000;
+            gateway.idsGroupFile = SourceDir() + "/tests/cfgmodel/fixtures/security-ids-groups.txt";
+            rows.push_back({"model fixture security", "cfgmodel/fixtures/security.cfg", gateway});
         }
     }
     // The gateway's name becomes the document's, and must be an identifier.

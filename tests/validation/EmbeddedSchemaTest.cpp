@@ -744,14 +744,15 @@ emit(ET.fromstring(sys.stdin.read()), 'converter', ('disabled', 'readOnly', 'Sch
 }
 
 // Every converted text of the acceptance table, with the values it writes: each attribute finds
-// its property and passes its check; the one value refused is the seeded gateway name that is
-// not an identifier.
+// its property and passes its check; the values refused are the seeded gateway name that is
+// not an identifier and the hostile fixtures' names that are none.
 TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
     fltest::TempDir dir;
     std::vector<std::string> files;
     std::vector<std::string> labels;
     std::vector<std::vector<std::string>> expected;
+    std::vector<bool> hostile;  // names that are no identifiers on purpose
     std::set<std::string> seen;
     for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
         std::string failure;
@@ -763,6 +764,7 @@ TEST_F(EmbeddedSchemaTest, TheAcceptanceTablesOutputsFitTheGatewaySchema) {
             labels.push_back(std::string(row.label) + " (" + row.file + ", write flags " +
                              std::to_string(row.gateway.writeFlags) + ")");
             fltest::WriteFile(files.back(), xml);
+            hostile.push_back(std::string(row.file).find("-hostile.cfg") != std::string::npos);
             const std::string& name = row.gateway.gatewayName;
             expected.push_back({});
             if (name.find(' ') != std::string::npos) {
@@ -793,7 +795,13 @@ for path in sys.argv[1:]:
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(CoverageProblems(ReadInventory(byFile[files[i]])), expected[i]) << labels[i];
+        std::vector<std::string> problems = CoverageProblems(ReadInventory(byFile[files[i]]));
+        if (hostile[i]) {
+            std::erase_if(problems, [](const std::string& problem) {
+                return problem.find("fails the check: InvalidIdentifier(") != std::string::npos;
+            });
+        }
+        EXPECT_EQ(problems, expected[i]) << labels[i];
     }
 }
 
@@ -1124,7 +1132,9 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
 
 // The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
 // stand-alone, with default advanced settings, as cluster master and slave) load as documents.
-// The one refusal allowed is the PPPoE tunnel of a cluster member, which 9.x does not support.
+// The refusals allowed: the PPPoE tunnel of a cluster member, which 9.x does not support; the
+// management key of a cluster member (the goldens' test key is shorter than 9.x wants); and the
+// names of the hostile fixtures that are no identifiers.
 TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     const std::vector<std::string> probe = InlineObjectProblems();
     if (!probe.empty()) {
@@ -1132,20 +1142,47 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     }
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
     int loaded = 0;
+    std::set<std::string> names;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
         const std::string name = file.path().filename().string();
         if (file.path().extension() != ".xml") {
             continue;
         }
         const bool member = name.find("-master") != std::string::npos || name.find("-slave") != std::string::npos;
+        const bool hostile = name.find("-hostile") != std::string::npos;
+        // The VPN hub's HTTP and HTTPS login rules (three in the hub, two in its hostile twin)
+        // are refused while the web interface keeps ports 80 and 443; nothing else of it.
+        const bool hub = name.rfind("vpn-hub", 0) == 0;
+        int loginRules = 0;
         for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
-            if (!(member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos)) {
+            if (hub && problem.find("DisabledBecauseOfErrors(UserAuthRule ") != std::string::npos &&
+                problem.find("PortCollision()") != std::string::npos) {
+                ++loginRules;
+                continue;
+            }
+            const bool allowed =
+                (member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos) ||
+                // The goldens carry a 128-bit test key; a cluster master's management wants 512.
+                (member && problem.find("DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key)") !=
+                               std::string::npos) ||
+                // The hostile fixtures' rule names are no identifiers on purpose.
+                (hostile && problem.find("InvalidIdentifier(") != std::string::npos);
+            if (!allowed) {
                 ADD_FAILURE() << problem;
             }
         }
+        if (hub) {
+            EXPECT_EQ(loginRules, name.rfind("vpn-hub-hostile", 0) == 0 ? 2 : 3) << name;
+        }
         ++loaded;
+        names.insert(name);
     }
     EXPECT_GE(loaded, 12);
+    // The whole-configuration fixtures of subsystems 9 and 10 are among them.
+    for (const char* name : {"office.xml", "office-master.xml", "office-slave.xml", "office-hostile.xml",
+                             "routing.xml", "routing-master.xml", "routing-slave.xml"}) {
+        EXPECT_EQ(1u, names.count(name)) << name;
+    }
     // The user-authentication goldens of tests/cfgmodel/golden/ load as well. Their HTTP and
     // HTTPS login rules are refused while the web interface keeps ports 80 and 443 (an HTML
     // folder no banner set answers is named with it); nothing else.
