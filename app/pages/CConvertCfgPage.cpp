@@ -187,7 +187,10 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
         m_busy = 0;
         return;
     }
+    // The step's messages reach the log pane once, when the step is done.
+    HoldLogPane();
     const bool ok = RunStep(entry);
+    ReleaseLogPane();
     if (ok) CTransferPage::OnTimer(id);
     m_busy = 0;
 }

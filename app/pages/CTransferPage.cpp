@@ -111,12 +111,28 @@ void CTransferPage::AppendItemLog(CTaskItem* item, const char* text) {
     // The pane shows the selected row's log as it grows, whichever row that is.
     const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
     if (selected < 0 || ItemOfRow(selected) != item) return;
+    if (m_paneHeld) {
+        m_paneStale = true;
+        return;
+    }
+    ShowSelectedLog(selected, item);
+}
+
+void CTransferPage::ShowSelectedLog(int selected, CTaskItem* item) {
     m_logText = item->GetLog();
     SetDlgItemText(m_logId, m_logText);
     if (auto* edit = dynamic_cast<CEdit*>(GetDlgItem(m_logId))) {
         if (selected == m_currentRow) edit->SetFocus();
         edit->ScrollToEnd();
     }
+}
+
+void CTransferPage::ReleaseLogPane() {
+    m_paneHeld = false;
+    if (!m_paneStale) return;
+    m_paneStale = false;
+    const int selected = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (CTaskItem* item = selected < 0 ? nullptr : ItemOfRow(selected)) ShowSelectedLog(selected, item);
 }
 
 void CTransferPage::OnItemChanged(NMHDR* header, LRESULT* result) {

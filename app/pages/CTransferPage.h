@@ -69,6 +69,11 @@ public:
     // Adds the text to the item's log; the edit box follows when the item's row is both
     // selected and the current row. A null item does nothing.
     void AppendItemLog(CTaskItem* item, const char* text);
+    // While held, logs grow without the edit box following; the release shows the selected
+    // row's log once. A step that files thousands of lines at once so costs one refresh of
+    // the box, not one (of the whole text) per line.
+    void HoldLogPane() { m_paneHeld = true; }
+    void ReleaseLogPane();
 
     CTaskListCtrl& GetTaskList() { return m_list; }
     CTaskList& GetTasks() { return m_tasks; }
@@ -78,6 +83,14 @@ public:
     long GetWarningCount() const { return m_warnings; }
 
     CString m_logText;
+
+private:
+    // The box shows the selected row's log, scrolled to its end.
+    void ShowSelectedLog(int selected, CTaskItem* item);
+    bool m_paneHeld = false;
+    bool m_paneStale = false;
+
+public:
 
 protected:
     // The list's styles, the task images and the two columns.

@@ -253,6 +253,24 @@ TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {
     }
 }
 
+// A step's lines go into the row's log as they come, and reach the log pane once the step is
+// done: one refresh of the whole text a step, not one per line (a large gateway files
+// thousands of lines in the conversion step, and each refresh set the whole text again).
+TEST_F(ConvertCfgPageTest, TheLogPaneShowsAStepsLinesOnceTheStepIsDone) {
+    Run("gw1", ConvertedConfig(), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
+        const auto pane = [&] { return std::string(page.GetDlgItem(IDC_CONVERT_LOG)->GetWindowTextString()); };
+        std::string whileValidating;
+        validator_.loads = false;
+        validator_.during = [&] { whileValidating = pane(); };
+        for (int i = 0; i < 3; ++i) Tick();   // start, conversion, validation (which fails)
+        EXPECT_EQ(whileValidating.find("START validating configuration"), std::string::npos)
+            << "the pane followed a line while its step ran";
+        EXPECT_NE(RowLog(page, 1).find("START validating configuration"), std::string::npos);
+        EXPECT_EQ(pane(), RowLog(page, 1)) << "the failed row's lines once the step is done";
+        EXPECT_NE(pane().find("Validation of the converted configuration failed."), std::string::npos);
+    });
+}
+
 TEST_F(ConvertCfgPageTest, ValidationOutcomesGiveTheRowImageAndDecideWhetherTheRunGoesOn) {
     struct Row {
         const char* label;
