@@ -208,8 +208,6 @@ protected:
         m_texts.push_back(xml);
         m_origins.push_back(std::move(origin));
     }
-    // Tests that name no origin (their own SCOPED_TRACE says where the text came from).
-    void ExpectSoundXml(const std::string& xml) { ExpectSoundXml(xml, "(see the trace)"); }
     void CheckCollectedXml()
     {
         if (m_texts.empty())

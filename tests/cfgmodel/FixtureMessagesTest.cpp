@@ -33,21 +33,30 @@ struct Fixture {
     uint32_t capabilities;
     uint32_t firmware;
     int flags;
+    const char* folder = "";        // the datasource folder, under fixtures/; empty: none
+    const char* idsGroupFile = "";  // under fixtures/; empty: none
 };
 
-// A gateway with VPN on 8.70 firmware, standalone.
+// A gateway with VPN on 8.70 firmware, standalone; the hub and the security gateway with the
+// capabilities their sections need (user authentication agents, XAUTH or IKEv2, ALGs, sensors).
 constexpr Fixture kFixtures[] = {
     {"office.cfg", 0x11, 8700000, 0x102},
     {"office-hostile.cfg", 0x11, 8700000, 0x102},
     {"routing.cfg", 0x11, 8700000, 0x102},
+    {"vpn-hub.cfg", 0x11 | 0x1e0, 8700000, 0x102, "certificates"},
+    {"vpn-hub-hostile.cfg", 0x11 | 0x1e0 | 0x1000, 8700000, 0x102, "certificates"},
+    {"security.cfg", 0x11 | 0xbc20c, 8700000, 0x102, "", "security-ids-groups.txt"},
 };
 
 std::unique_ptr<CFWCfg> Load(const Fixture& fixture, const std::string& text, std::string& failure)
 {
+    const std::string folder = *fixture.folder ? FixturePath(fixture.folder) : std::string();
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, fixture.capabilities, fixture.firmware,
-                                        nullptr, "", nullptr);
+                                        nullptr, folder.c_str(), nullptr);
     doc->CreateDefaultSections();
     doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
+    if (*fixture.idsGroupFile)
+        doc->SetIdsGroupFile(FixturePath(fixture.idsGroupFile).c_str());
     if (doc->Load(text.c_str()) != 1) {
         failure = doc->GetParserOutput().Str();
         return nullptr;
