@@ -152,6 +152,41 @@ void AppendTunnels(std::string& text, size_t tunnels)
 
 // The sections in the order a gateway's text has them; a row that names another names one that
 // exists and is not disabled, unless it is disabled with it.
+// The end of the main rule set and the rule sets beside it (1/100 each): a Goto from the main
+// set into every rule table, each table going on to the next; access rules, pipe rules on two
+// pipes that are never disabled, and IGMP rules. Half the rows are unnamed, so the generated
+// names go through the sections' name indexes. Closes the RULES section it is handed.
+template <class Card>
+void AppendRuleTablesAccessPipeIgmp(std::string& text, size_t lines, Card card)
+{
+    const size_t rows = lines / 100;
+    const size_t tables = lines / 5000 + 1;
+    const size_t tableRules = rows / tables;
+    auto net = [](size_t i) { return Address(i * 256, 34) + "/24"; };
+    auto name = [](const char* prefix, size_t i) { return i % 2 ? std::string() : "NAME " + (prefix + std::to_string(i)) + " "; };
+    for (size_t t = 0; t < tables; ++t)
+        Row(text, t, "NAME to" + std::to_string(t) + " GOTO { TABLE set" + std::to_string(t) + " } " + card(t) + " " +
+                         net(t) + " any 0.0.0.0/0 ALL", false);
+    for (size_t t = 0; t < tables; ++t) {
+        text += "  RULESET set" + std::to_string(t) + "\r\n";
+        for (size_t i = t * tableRules; i < (t + 1) * tableRules; ++i)
+            Row(text, i, "NAME tr" + std::to_string(i) + " ALLOW " + card(i) + " " + net(i) + " any 0.0.0.0/0 ALL");
+        if (t + 1 < tables)
+            Row(text, t, "GOTO { TABLE set" + std::to_string(t + 1) + " } any 0.0.0.0/0 any 0.0.0.0/0 ALL", false);
+    }
+    text += "END\r\nACCESS\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        Row(text, i, name("acc", i) + (i % 3 ? "ACCEPT " : "EXPECT ") + card(i) + " " + net(i));
+    text += "END\r\nPIPERULES\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        Row(text, i, name("pr", i) + "PIPE { fwdchain { pipe0 pipe1 } retchain { pipe1 } } " + card(i) + " " + net(i) +
+                         " any 0.0.0.0/0 TCP 80 80");
+    text += "END\r\nIGMPRULES\r\n";
+    for (size_t i = 0; i < rows; ++i)
+        Row(text, i, name("ig", i) + "REPORT SNOOP " + card(i) + " " + net(i) + " core 0.0.0.0/0 239.0.0.0/8 0.0.0.0/0");
+    text += "END\r\n";
+}
+
 std::string GeneratedGatewayText(size_t lines)
 {
     const size_t objects = lines * 2 / 5;
@@ -353,7 +388,7 @@ std::string GeneratedGatewayText(size_t lines)
         }
         Row(text, i, row);
     }
-    text += "END\r\n";
+    AppendRuleTablesAccessPipeIgmp(text, lines, [&](size_t k) { return card(k); });
     text += "notes PLAINTEXT AFTER IFACES\r\n";
     for (size_t i = 0; i < lines / 100; ++i)
         text += "  kept as it stands & <untouched> " + std::to_string(i) + "\r\n";
