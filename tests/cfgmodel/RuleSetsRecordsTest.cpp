@@ -369,19 +369,10 @@ TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
         cfgfake::Reset();
         FlushCfgMessages();
         auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
-        const std::string comments = fltest::HostileCommentLines();
-        std::string text;
-        int32_t line = 0;
-        auto header = [&](const char* lines) {
-            for (const char* at = lines; *at; ++at)
-                line += *at == '\n';
-            text += lines;
-        };
-        auto row = [&]() {
-            text += comments + "  x\r\n";
-            line += static_cast<int32_t>(count) + 1;
-            return line;
-        };
+        fltest::HostileRecordText rows("  x");
+        std::string& text = rows.text;
+        auto header = [&](const char* lines) { rows.Header(lines); };
+        auto row = [&]() { return rows.Row(); };
         header("ACCESS\r\n");
         for (size_t k = 0; k < count; ++k) {
             cfgfake::Next().access.push_back({CfgOrigin{0, row()}, Access(name(k).c_str(), "Accept", "lan", "10.0.0.0/24")});

@@ -225,20 +225,10 @@ TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
         cfgfake::Reset();
         FlushCfgMessages();
         auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
-        const std::string comments = fltest::HostileCommentLines();
-        const int32_t commentCount = static_cast<int32_t>(hostile.size());
-        std::string text;
-        int32_t line = 0;
-        auto header = [&](const char* lines) {
-            for (const char* at = lines; *at; ++at)
-                line += *at == '\n';
-            text += lines;
-        };
-        auto row = [&]() {
-            text += comments + "x\r\n";
-            line += commentCount + 1;
-            return line;
-        };
+        fltest::HostileRecordText rows("x");
+        std::string& text = rows.text;
+        auto header = [&](const char* lines) { rows.Header(lines); };
+        auto row = [&]() { return rows.Row(); };
         std::string members;
         header("SERVICES\r\n");
         for (size_t k = 0; k < hostile.size(); ++k) {

@@ -28,4 +28,18 @@ std::string HostileCommentLines()
     return lines;
 }
 
+void HostileRecordText::Header(const char* lines)
+{
+    for (const char* at = lines; *at; ++at)
+        line += *at == '\n';
+    text += lines;
+}
+
+int32_t HostileRecordText::Row()
+{
+    text += comments + row + "\r\n";
+    line += static_cast<int32_t>(HostileTexts().size()) + 1;
+    return line;
+}
+
 }  // namespace fltest

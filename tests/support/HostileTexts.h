@@ -4,6 +4,7 @@
 // never let a text reach an XML comment unneutralised.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,19 @@ std::string PlainText(size_t index);
 // The hostile texts as 8.x comment lines, as the grammar allows them ("  # <text>\r\n" each): a
 // comment ends at its line break, so CR and LF inside become blanks.
 std::string HostileCommentLines();
+
+// The 8.x text a test hands to the parser fake beside its records: section lines as given and,
+// per record, the hostile comment lines and one row line, with the line number of that row for
+// the record's origin.
+struct HostileRecordText {
+    explicit HostileRecordText(std::string rowLine) : row(std::move(rowLine)) {}
+    void Header(const char* lines);
+    int32_t Row();
+
+    std::string text;
+    int32_t line = 0;
+    const std::string comments = HostileCommentLines();
+    const std::string row;
+};
 
 }  // namespace fltest
