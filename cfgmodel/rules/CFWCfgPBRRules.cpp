@@ -21,8 +21,6 @@ CString XmlTableName(const CFWCfgPBRTableSect* table) { return table ? table->Ge
 
 CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
-CString DisplayOf(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(false) : CString(); }
-
 }  // namespace
 
 CFWCfgPBRRule::CFWCfgPBRRule(CFWCfgSect* section) : CFWCfgServiceRule(section), m_forwardTable(this), m_returnTable(this)
@@ -64,14 +62,7 @@ CString CFWCfgPBRRule::GetCfgText() const
     if (IsOwnTable(GetReturnTable()))
         line += " RET " + GetReturnTable()->GetSubSectName();
     line += " } ";
-    CString schedule = GetScheduleText();
-    schedule.Trim();
-    if (!schedule.IsEmpty())
-        line += " " + schedule + " ";
-    const CString destination = GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("ANY");
-    line += " " + NameOf(GetSourceInterface()) + " " + DisplayOf(GetSourceNetwork()) + " " + destination + " " +
-            DisplayOf(GetDestinationNetwork()) + " ";
-    return line + GetServiceText() + " \r\n";
+    return line + GetScheduleFilterAndServiceText();
 }
 
 CString CFWCfgPBRRule::GetXml(int)

@@ -33,8 +33,6 @@ CString Trimmed(const char* text)
 
 CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
-CString DisplayOf(const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); }
-
 }  // namespace
 
 bool CFWCfgPipeRule::Validate()
@@ -51,14 +49,7 @@ CString CFWCfgPipeRule::GetCfgText() const
     if (!m_name.IsEmpty())
         line = "NAME " + m_name + " ";
     line += GetPipeText(true);
-    CString schedule = GetScheduleText();
-    schedule.Trim();
-    if (!schedule.IsEmpty())
-        line += " " + schedule + " ";
-    const CString destination = GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("ANY");
-    line += " " + NameOf(GetSourceInterface()) + " " + DisplayOf(GetSourceNetwork()) + " " + destination + " " +
-            DisplayOf(GetDestinationNetwork()) + " ";
-    return line + GetServiceText() + " \r\n";
+    return line + GetScheduleFilterAndServiceText();
 }
 
 CString CFWCfgPipeRule::GetXml(int)

@@ -268,6 +268,21 @@ CString CFWCfgServiceRule::GetScheduleText() const
     return "SCHEDULE { NAME " + m_schedule.GetTarget()->GetName() + " }";
 }
 
+CString CFWCfgServiceRule::GetScheduleFilterAndServiceText() const
+{
+    auto nameOf = [](const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); };
+    auto displayOf = [](const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); };
+    CString line;
+    CString schedule = GetScheduleText();
+    schedule.Trim();
+    if (!schedule.IsEmpty())
+        line += " " + schedule + " ";
+    const CString destination = GetDestinationInterface() ? nameOf(GetDestinationInterface()) : CString("ANY");
+    line += " " + nameOf(GetSourceInterface()) + " " + displayOf(GetSourceNetwork()) + " " + destination + " " +
+            displayOf(GetDestinationNetwork()) + " ";
+    return line + GetServiceText() + " \r\n";
+}
+
 CString CFWCfgServiceRule::GetServiceText() const
 {
     if (CFWCfgService* service = m_service.GetTarget())

@@ -156,6 +156,9 @@ public:
     // 8.x text: "SCHEDULE { ... }" (empty without a schedule) and the service part.
     CString GetScheduleText() const;
     CString GetServiceText() const;
+    // The end of a filter rule's 8.x line from the schedule on: schedule, source interface and
+    // network, destination interface ("ANY" without one) and network, service, line break.
+    CString GetScheduleFilterAndServiceText() const;
 
     // 9.x objects the rule needs but holds inline: the element to add to the auto-created
     // objects (or empty) and, through `name`, what the rule's element names. Services only
