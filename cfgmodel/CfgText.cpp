@@ -241,10 +241,25 @@ int32_t GetItemIdAt(const CfgIdTextTable* table, int position)
 
 int IsPlainToken(const char* text)
 {
-    std::string_view token = TrimWhite(text ? text : "");
-    if (token.empty() || !IsAsciiLetter(token.front()))
+    // One pass (asked for every name a load looks up): the text without its outer white must
+    // start with a letter and hold no '*', '?', ',' or blank; a blank is allowed only in the
+    // white at the end.
+    const char* p = text ? text : "";
+    while (IsWhite(*p))
+        ++p;
+    if (!IsAsciiLetter(*p))
         return 0;
-    return token.find_first_of("*?, ") == std::string_view::npos;
+    for (; *p; ++p) {
+        if (*p == '*' || *p == '?' || *p == ',')
+            return 0;
+        if (*p == ' ') {
+            const char* rest = p;
+            while (IsWhite(*rest))
+                ++rest;
+            return *rest == '\0' ? 1 : 0;
+        }
+    }
+    return 1;
 }
 
 int IsMultiPortDriver(const char* driver)

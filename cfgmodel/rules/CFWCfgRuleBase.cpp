@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
@@ -193,10 +194,10 @@ const char* CFWCfgServiceRule::GetServiceKeyword(uint16_t kind)
 
 void CFWCfgServiceRule::SetServiceType(const char* keyword)
 {
-    CString word(keyword ? keyword : "");
+    const std::string_view word(keyword ? keyword : "");
     uint16_t kind = CFGRULESVC_NONE;
     for (const ServiceKeyword& row : kServiceKeywords) {
-        if (word.CompareNoCase(row.keyword) == 0) {
+        if (fl::CompareNoCase(word, row.keyword) == 0) {
             kind = row.kind;
             break;
         }

@@ -105,7 +105,9 @@ TEST(TextHelpers, TokensDriversAndInterfaceSections)
     const struct {
         const char* text;
         int plain;
-    } tokens[] = {{" lan ", 1}, {"10.0.0.1", 0}, {"a,b", 0}, {"lan*", 0}, {"a?", 0}, {"a b", 0}, {"", 0}, {nullptr, 0}};
+    } tokens[] = {{" lan ", 1},   {"10.0.0.1", 0}, {"a,b", 0},      {"lan*", 0},    {"a?", 0},
+                  {"a b", 0},     {"", 0},         {nullptr, 0},    {"\r\n\tlan", 1}, {"lan \t\r\n", 1},
+                  {"a\tb", 1},    {"a \tb", 0},    {"lan *", 0},    {" \t ", 0},    {"9lan", 0}};
     for (const auto& t : tokens)
         EXPECT_EQ(t.plain, IsPlainToken(t.text)) << (t.text ? t.text : "(null)");
 
