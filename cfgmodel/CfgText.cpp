@@ -1,5 +1,6 @@
 #include "cfgmodel/CfgText.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "cfgmodel/CfgStringIds.h"
@@ -260,6 +261,20 @@ int IsPlainToken(const char* text)
         }
     }
     return 1;
+}
+
+const char* TrimmedText(const char* text, CString& room)
+{
+    const char* begin = text ? text : "";
+    while (fl::AsciiSpace(*begin))
+        ++begin;
+    const char* end = begin + std::strlen(begin);
+    if (end == begin || !fl::AsciiSpace(end[-1]))
+        return begin;
+    while (end > begin && fl::AsciiSpace(end[-1]))
+        --end;
+    room = CString(begin, static_cast<int>(end - begin));
+    return room;
 }
 
 int IsMultiPortDriver(const char* driver)

@@ -437,7 +437,7 @@ void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& sch
 
 void CFWCfgServiceRule::LoadServiceFromRecord(const CfgRuleRec& record, int32_t line)
 {
-    CString word = FieldText(record.service);
+    const FieldChars word(record.service);
     if (m_service.SetTargetByName(word))
         return;
     SetServiceType(word);
