@@ -457,6 +457,7 @@ TEST_F(NodeRelationsTest, ReleasingADocumentLeavesNothingBehind) {
     const uint32_t propertiesBefore = NodeProperty::StaticType().get_LiveInstances();
     RefPtr<Node> lan;
     RefPtr<Node> first;
+    std::vector<RefPtr<NodeProperty>> references;  // of the first rule; its class goes with the document
     {
         RefPtr<NodeSet> other = new NodeSet();
         ASSERT_NE(other->get_Schemas()->LoadSchema(S("Rel"), S("1")), nullptr);
@@ -481,6 +482,9 @@ TEST_F(NodeRelationsTest, ReleasingADocumentLeavesNothingBehind) {
             }
         }
         first = rules.front();
+        for (const char* property : {"Source", "After", "CommentGroup"}) {
+            references.push_back(first->GetNodeProperty(S(property)));
+        }
         ASSERT_EQ(lan->get_ReferrerCount(), 300);
         ASSERT_EQ(first->get_ReferrerCount(), 1);
     }
@@ -488,9 +492,10 @@ TEST_F(NodeRelationsTest, ReleasingADocumentLeavesNothingBehind) {
     EXPECT_EQ(lan->get_ReferrerCount(), 0);
     EXPECT_EQ(first->get_State(), kStateDetached);
     EXPECT_EQ(first->get_ReferrerCount(), 0);
-    for (const char* property : {"Source", "After", "CommentGroup"}) {
-        EXPECT_EQ(first->GetNodeProperty(S(property))->GetAllReferencedNodes()->get_Count(), 0) << property;
+    for (const RefPtr<NodeProperty>& property : references) {
+        EXPECT_EQ(property->GetAllReferencedNodes()->get_Count(), 0);
     }
+    references.clear();
     lan = nullptr;
     first = nullptr;
     EXPECT_EQ(Node::StaticType().get_LiveInstances(), nodesBefore);
