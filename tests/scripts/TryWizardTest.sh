@@ -56,7 +56,7 @@ for mode in upgrade restore; do
   [ -z "$bad" ] || fail "not private: $bad"
   day=$(find "$folder/data" -name '*.log' | head -n 1)
   [ -n "$day" ] || fail "no day's log"
-  secrets=$(cat "$folder"/keys/*.keys)
+  secrets=$(awk '{ print $2, $3 }' "$folder"/keys/*.keys)
   secrets+=" $(sed -n 's/^"PasswordEncodingKey"="\(.*\)"\r*$/\1/p' "$folder/registry/HKCU.reg")"
   for secret in $secrets; do
     [ ${#secret} -ge 16 ] || fail "a key file holds a short key"
