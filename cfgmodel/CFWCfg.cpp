@@ -263,17 +263,29 @@ CFWCfgSect* CFWCfg::GetSection(int index) const
 
 CFWCfgSect* CFWCfg::FindSection(const char* name) const
 {
-    // Names compare in any ASCII case: the answer is kept under the lower-case name.
-    std::string key = name ? name : "";
-    for (char& c : key)
-        c = fl::AsciiLower(c);
+    // Names compare in any ASCII case: the answer is kept under the lower-case name. Section
+    // names are short: they are lowered in place here (a longer one in a string).
+    const std::string_view given = name ? std::string_view(name) : std::string_view();
+    char room[64];
+    std::string longKey;
+    std::string_view key;
+    if (given.size() <= sizeof room) {
+        for (size_t i = 0; i < given.size(); ++i)
+            room[i] = fl::AsciiLower(given[i]);
+        key = std::string_view(room, given.size());
+    } else {
+        longKey.assign(given);
+        for (char& c : longKey)
+            c = fl::AsciiLower(c);
+        key = longKey;
+    }
     if (m_sectionLookupsGeneration != CFWCfgSect::NamingGeneration()) {
         m_sectionLookups.clear();
         m_sectionLookupsGeneration = CFWCfgSect::NamingGeneration();
     }
-    auto [it, added] = m_sectionLookups.try_emplace(std::move(key), nullptr);
-    if (!added)
-        return it->second;
+    if (auto known = m_sectionLookups.find(key); known != m_sectionLookups.end())
+        return known->second;
+    auto it = m_sectionLookups.emplace(std::string(key), nullptr).first;
     for (CFWCfgSect* section : m_sections) {
         if (CFWCfgSect* found = section->FindByName(name, false))
             return it->second = found;

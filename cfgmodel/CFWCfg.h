@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -170,7 +172,12 @@ protected:
     uint32_t m_firmwareVersion = 0;
     std::vector<CFWCfgSect*> m_sections;
     // What FindSection answered per lower-case name, while the naming generation is unchanged.
-    mutable std::unordered_map<std::string, CFWCfgSect*> m_sectionLookups;
+    // Found by a view of the lowered name: a lookup makes no string.
+    struct SectionKeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    mutable std::unordered_map<std::string, CFWCfgSect*, SectionKeyHash, std::equal_to<>> m_sectionLookups;
     mutable uint64_t m_sectionLookupsGeneration = ~uint64_t{0};
     // The sections that the object lookups of a load use for every row, found once per
     // naming generation: NETOBJECTS, and the interface sections in FindInterface's order.

@@ -36,6 +36,17 @@ bool StartsWithLetter(const char* text)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// A text with an ASCII letter, a comma or a wildcard: not a plain literal address.
+bool HasLetterOrListMark(const char* text)
+{
+    for (; *text; ++text) {
+        const char c = *text;
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == ',' || c == '*' || c == '?')
+            return true;
+    }
+    return false;
+}
+
 constexpr uint64_t kGolden = 0x9E3779B97F4A7C15ull;
 
 uint64_t RangeKey(uint32_t low, uint32_t high) { return uint64_t{low} << 32 | high; }
@@ -268,12 +279,22 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByName(const char* text, bool namesOn
         if (CFWCfgNetObject* hit = FindNamed(name))
             return hit;
         auto* parent = dynamic_cast<CFWCfgNetObjectsSect*>(GetParentSection());
-        return searchParent && parent ? parent->FindByName(name, namesOnly, true) : nullptr;
+        return searchParent && parent ? parent->FindPlainName(name) : nullptr;
     }
     if (namesOnly)
         return nullptr;
     // Objects named by a literal: the first of this section's entries of that name.
     return AsNetObject(CFWCfgSect::FindItem(name));
+}
+
+CFWCfgNetObject* CFWCfgNetObjectsSect::FindPlainName(const char* name)
+{
+    for (CFWCfgNetObjectsSect* section = this; section;
+         section = dynamic_cast<CFWCfgNetObjectsSect*>(section->GetParentSection())) {
+        if (CFWCfgNetObject* hit = section->FindNamed(name))
+            return hit;
+    }
+    return nullptr;
 }
 
 CFWCfgNetObject* CFWCfgNetObjectsSect::FindByRangeText(const char* text)
@@ -327,7 +348,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindByText(const char* text, CFWCfgNetObj
         return nullptr;
     // A text without letters, commas or wildcards is a plain literal: what a scratch object
     // would make of it is the range parsed whole.
-    if (!std::strpbrk(t, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz,*?")) {
+    if (!HasLetterOrListMark(t)) {
         IpRange range;
         const char* end = nullptr;
         if (!Ip_ParseRange(&range, t, &end, nullptr) || (end && *end))
@@ -368,7 +389,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
         return nullptr;
     bool plain = IsPlainToken(t) != 0;
     if (plain) {
-        if (CFWCfgNetObject* named = FindByName(t, true, true))
+        if (CFWCfgNetObject* named = FindPlainName(t))
             return named;
     }
     CFWCfgNetObject* parsedGroup = nullptr;
@@ -463,7 +484,7 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
     if (!*t)
         return nullptr;
     if (IsPlainToken(t)) {
-        CFWCfgNetObject* named = FindByName(t, true, true);
+        CFWCfgNetObject* named = FindPlainName(t);
         if (named && named->IsSingleAddress())
             return named;
         char identifier[32];
@@ -627,6 +648,10 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldNa
     if (*name && IsPlainToken(name) && !m_index.FindOrAddLowered(name, object))
         object->m_named = true;
     // The ALG entries that name the object by its old name follow, once the new name is filed.
+    // They only follow a name that starts with a letter: an object named for the first time
+    // (every object of a load) has nothing to tell them.
+    if (oldName.IsEmpty() || !Ascii_IsAlpha(static_cast<unsigned char>(oldName[0])))
+        return;
     CFWCfg* document = GetDocument();
     if (auto* algs = document ? dynamic_cast<CFWCfgALGsSect*>(document->FindSection("ALGS")) : nullptr)
         algs->RenameNetObject(object, oldName);

@@ -76,6 +76,9 @@ private:
     // The name index: the lower-cased plain names, each filed by the first object that took
     // it (literal names are not filed); a hit is confirmed by the object's name.
     CFWCfgNetObject* FindNamed(const char* name);
+    // FindByName for a name known trimmed and plain, with the parent sections: the lookups
+    // that checked the text themselves ask here without a second trim.
+    CFWCfgNetObject* FindPlainName(const char* name);
     void UnfileName(CFWCfgNetObject* object);
 
     CFWCfgNameIndex m_index;

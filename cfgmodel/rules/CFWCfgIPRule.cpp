@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -43,12 +46,6 @@ const ActionRow* FindAction(int32_t value)
             return &row;
     }
     return nullptr;
-}
-
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    return CString(field, static_cast<int>(strnlen(field, N)));
 }
 
 uint32_t FirmwareOf(const CFWCfg* document)
@@ -93,9 +90,9 @@ CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgIte
 
 void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 {
-    CString word(keyword ? keyword : "");
+    const std::string_view word(keyword ? keyword : "");
     for (const ActionRow& row : kActions) {
-        if (word.CompareNoCase(row.keyword) == 0) {
+        if (fl::CompareNoCase(word, row.keyword) == 0) {
             SetAction(row.value);
             return;
         }
@@ -196,18 +193,17 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
 
 int CFWCfgIPRuleBase::SetLogReceiverByName(const char* name)
 {
-    CString trimmed(name ? name : "");
-    trimmed.Trim();
-    return m_logReceiver.SetTargetByName(trimmed);
+    CString room;
+    return m_logReceiver.SetTargetByName(TrimmedText(name, room));
 }
 
 CString CFWCfgIPRuleBase::GetLogReceiverName() const { return NameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 void CFWCfgIPRuleBase::SetLogSeverityName(const char* name)
 {
-    CString trimmed(name ? name : "");
-    trimmed.Trim();
-    SetLogSeverity(trimmed.IsEmpty() ? 100 : Cfg_LogLevelId(trimmed));
+    CString room;
+    const char* trimmed = TrimmedText(name, room);
+    SetLogSeverity(*trimmed ? Cfg_LogLevelId(trimmed) : 100);
 }
 
 CString CFWCfgIPRuleBase::GetLogSeverityText() const
@@ -544,7 +540,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
         if (line > 0)
             document->AddUnconvertedLine(uint32_t(line));
     };
-    SetActionByName(FieldText(record.action));
+    SetActionByName(FieldChars(record.action));
     SetSecure(record.secure != 0);
     SetICMPReturn(record.icmpReturn != 0);
     // An empty destination interface is "any".
@@ -566,12 +562,13 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
     CString pool = FieldText(record.natPool);
     if (!pool.IsEmpty() && !m_natPool.SetTargetByName(pool))
         mark("NAT pool \"" + pool + "\" is not known; left out.");
-    CString receiver = FieldText(record.logOptions.receiver);
-    receiver.Trim();
-    if (!receiver.IsEmpty()) {
+    const FieldChars receiverField(record.logOptions.receiver);
+    CString receiverRoom;
+    const char* receiver = TrimmedText(receiverField, receiverRoom);
+    if (*receiver) {
         if (!SetLogReceiverByName(receiver))
-            mark("log receiver \"" + receiver + "\" is not known; the rule logs nothing.");
-        SetLogSeverityName(FieldText(record.logOptions.severity));
+            mark("log receiver \"" + CString(receiver) + "\" is not known; the rule logs nothing.");
+        SetLogSeverityName(FieldChars(record.logOptions.severity));
     } else {
         SetLogSeverity(FirmwareOf(document) < 8700000 ? 5 : 100);
     }

@@ -56,8 +56,12 @@ CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
       m_localIp(this), m_hosts(this, 1), m_switchedIfaces(this)
 {
     CFWCfg* document = GetDocument();
-    m_arpInterval = SettingNumber(document, "RFO_ARPPollInterval");
-    m_pingInterval = SettingNumber(document, "RFO_PingPollInterval");
+    // The defaults of a new route; a route read from a row takes both intervals from it.
+    auto* table = dynamic_cast<CFWCfgRoutingTableSectBase*>(section);
+    if (!table || !table->IsReadingRows()) {
+        m_arpInterval = SettingNumber(document, "RFO_ARPPollInterval");
+        m_pingInterval = SettingNumber(document, "RFO_PingPollInterval");
+    }
     m_anyAddress = document ? dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress("0.0.0.0")) : nullptr;
 }
 
@@ -433,7 +437,15 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
             return false;
         if (skipAdded && origin.line == 0)
             continue;
-        auto* route = static_cast<CFWCfgRouteBase*>(CreateItem());
+        CFWCfgRouteBase* route = nullptr;
+        {
+            struct Reading {
+                bool& flag;
+                explicit Reading(bool& f) : flag(f) { flag = true; }
+                ~Reading() { flag = false; }
+            } reading(m_readingRows);
+            route = static_cast<CFWCfgRouteBase*>(CreateItem());
+        }
         if (!route)
             return false;
         route->SetDisabled(origin.disabled);

@@ -142,10 +142,17 @@ class CFWCfgRoutingTableSectBase : public CFWCfgSect {
 public:
     using CFWCfgSect::CFWCfgSect;
 
+    // True while ParseRoutes makes its routes: each takes both monitoring intervals from its
+    // row, so a new route leaves the SETTINGS defaults unread.
+    bool IsReadingRows() const { return m_readingRows; }
+
 protected:
     // Reads the routes of the parser's table of that key ("" for main); routes the parser
     // added itself (line 0) are skipped when `skipAdded`.
     bool ParseRoutes(const char* table, bool skipAdded);
+
+private:
+    bool m_readingRows = false;
 };
 
 // ROUTES. In XML the routes are the RoutingTable "main"; the section is written even without

@@ -204,10 +204,10 @@ const char* CFWCfgServiceRule::GetServiceKeyword(uint16_t kind)
 
 void CFWCfgServiceRule::SetServiceType(const char* keyword)
 {
-    CString word(keyword ? keyword : "");
+    const std::string_view word(keyword ? keyword : "");
     uint16_t kind = CFGRULESVC_NONE;
     for (const ServiceKeyword& row : kServiceKeywords) {
-        if (word.CompareNoCase(row.keyword) == 0) {
+        if (fl::CompareNoCase(word, row.keyword) == 0) {
             kind = row.kind;
             break;
         }
@@ -462,7 +462,7 @@ void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& sch
 
 void CFWCfgServiceRule::LoadServiceFromRecord(const CfgRuleRec& record, int32_t line)
 {
-    CString word = FieldText(record.service);
+    const FieldChars word(record.service);
     if (m_service.SetTargetByName(word))
         return;
     SetServiceType(word);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgFieldChecks.h"
@@ -570,8 +571,19 @@ CFWCfgService* CFWCfgServicesSect::FindService(const char* name, bool searchPare
 {
     if (!name || !*name)
         return nullptr;
-    CString key(name);
-    key.Trim(' ');
+    // Blanks around the name are not part of it; a name without them is used as it stands
+    // (every rule of a load asks here).
+    std::string_view text(name);
+    const size_t begin = text.find_first_not_of(' ');
+    const size_t end = text.find_last_not_of(' ');
+    CString room;
+    const char* key = name;
+    if (begin == std::string_view::npos) {
+        key = "";
+    } else if (begin != 0 || end + 1 != text.size()) {
+        room = CString(text.substr(begin, end + 1 - begin));
+        key = room;
+    }
     for (CFWCfgSect* section = this; section; section = searchParent ? section->GetParentSection() : nullptr) {
         auto* services = dynamic_cast<CFWCfgServicesSect*>(section);
         CFWCfgItem* found = services ? services->CFWCfgSect::FindItem(key) : section->FindItem(key);

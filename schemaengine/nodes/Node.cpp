@@ -673,27 +673,20 @@ void Node::AddReferrer(NodeProperty* property) {
         return;
     }
     if (m_referrers == nullptr) {
-        m_referrers = new ArrayList(2);
-        m_referrerSet = new HashTable();
-        if (m_referrers == nullptr || m_referrerSet == nullptr) {
-            return;
-        }
+        m_referrers = std::make_unique<ReferrerList>();
     }
-    if (m_referrerSet->ContainsKey(property)) {
-        return;
-    }
-    m_referrerSet->Set(property, property);
     m_referrers->Add(property);
 }
 
 void Node::RemoveReferrer(NodeProperty* property) {
-    if (m_referrers == nullptr || property == nullptr || !m_referrerSet->ContainsKey(property)) {
+    if (m_referrers == nullptr || property == nullptr) {
         return;
     }
-    // Keep the property alive while it leaves both lists.
+    // Keep the property alive while it leaves the list.
     RefPtr<NodeProperty> keep = property;
-    m_referrerSet->Remove(property);
-    m_referrers->Remove(property);
+    if (!m_referrers->Remove(property)) {
+        return;
+    }
     if (m_referrers->get_Count() == 0 && HasFlag(kNodeInlineNamed) && m_document != nullptr) {
         // An inline object lives only as long as something refers to it.
         RefPtr<Node> self = this;
@@ -714,7 +707,7 @@ void Node::RemoveReferrer(NodeProperty* property) {
 }
 
 bool Node::HasReferrer(const NodeProperty* property) const {
-    return m_referrerSet != nullptr && m_referrerSet->ContainsKey(property);
+    return m_referrers != nullptr && m_referrers->Contains(property);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -983,9 +976,9 @@ void Node::RekeyDNReferrers(const String* oldName, const String* newName) {
     while (!pending.empty()) {
         Node* node = pending.back();
         pending.pop_back();
-        ArrayList* referrers = node->m_referrers.Get();
-        for (int i = 0; referrers != nullptr && i < referrers->get_Count(); ++i) {
-            auto* property = static_cast<NodeProperty*>(referrers->get_Item(i));
+        const ReferrerList* referrers = node->m_referrers.get();
+        for (int i = 0; referrers != nullptr && i < referrers->get_SlotCount(); ++i) {
+            NodeProperty* property = referrers->GetSlot(i);
             Node* owner = property != nullptr ? property->get_Owner() : nullptr;
             if (owner == nullptr || owner->m_nodeClass == nullptr ||
                 property->get_Definition() != owner->m_nodeClass->get_DNProperty() ||
@@ -1081,7 +1074,7 @@ void Node::Detach() {
     for (int before = -1; m_referrers != nullptr && m_referrers->get_Count() > 0 &&
                           m_referrers->get_Count() != before;) {
         before = m_referrers->get_Count();
-        RefPtr<NodeProperty> property = static_cast<NodeProperty*>(m_referrers->get_Item(0));
+        RefPtr<NodeProperty> property = m_referrers->First();
         property->ClearReferencesTo(this);
     }
     if (m_generatingNode != nullptr) {

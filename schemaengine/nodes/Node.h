@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/ReferrerList.h"
 #include "schemaengine/schema/ConditionParser.h"
 
 class ArrayList;
@@ -143,15 +145,31 @@ public:
     void ResolveReferences(bool resolve, bool checkStructure);
     void ValidateTree();
 
-    // --- Referrers: the properties whose values reference this node, each once ---
+    // --- Referrers: the properties whose values reference this node, each once, in the order
+    // they registered (ReferrerList: leaving costs no search) ---
     void AddReferrer(NodeProperty* property);
     void RemoveReferrer(NodeProperty* property);
-    ArrayList* get_Referrers() const noexcept { return m_referrers; }
+    // The referrers as a new list (GetReferrers unfiltered); null before the first registration.
+    RefPtr<ArrayList> get_Referrers() const { return GetReferrers(false); }
     bool HasReferrer(const NodeProperty* property) const;
+    int get_ReferrerCount() const noexcept { return m_referrers != nullptr ? m_referrers->get_Count() : 0; }
+    // Calls `visit` with each referrer in registration order until it answers true; answers
+    // whether one did.
+    template <class Visit>
+    bool FindReferrer(Visit visit) const {
+        for (int i = 0; m_referrers != nullptr && i < m_referrers->get_SlotCount(); ++i) {
+            NodeProperty* property = m_referrers->GetSlot(i);
+            if (property != nullptr && visit(property)) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // --- Relations ---
-    // The referrer properties, or (filtered) the distinct nodes whose enabled current values
-    // reference this node.
+    // The referrer properties (a new list, in registration order), or (filtered) the distinct
+    // nodes whose enabled current values reference this node; null unfiltered before the first
+    // registration.
     RefPtr<ArrayList> GetReferrers(bool filtered) const;
     // Appends the owners of the referrer properties (each once, `seen` holding the list's
     // members); answers how many were counted at this level.
@@ -242,8 +260,7 @@ protected:
 
 private:
     RefPtr<ArrayList> m_properties;
-    RefPtr<ArrayList> m_referrers;
-    RefPtr<HashTable> m_referrerSet;  // membership of m_referrers
+    std::unique_ptr<ReferrerList> m_referrers;  // made at the first registration
     mutable RefPtr<String> m_cachedName;
     Node* m_generatingNode = nullptr;  // not counted
     RefPtr<Object> m_generatorTag;

@@ -733,19 +733,17 @@ bool NodeCollection::GetBlock(const Object* group, Node* member, Index** index, 
 }
 
 bool NodeCollection::FindGroupMembers(const Node* group, Node** member, NodeCollection** collection) {
-    ArrayList* referrers = group != nullptr ? group->get_Referrers() : nullptr;
-    for (int i = 0; referrers != nullptr && i < referrers->get_Count(); ++i) {
-        Node* owner = static_cast<NodeProperty*>(referrers->get_Item(i))->get_Owner();
+    return group != nullptr && group->FindReferrer([&](NodeProperty* property) {
+        Node* owner = property->get_Owner();
         if (owner == nullptr || owner->get_Parent() == nullptr ||
             owner->get_Parent()->get_Children() == nullptr ||
             GroupOf(owner).Get() != static_cast<const Object*>(group)) {
-            continue;
+            return false;
         }
         *member = owner;
         *collection = owner->get_Parent()->get_Children();
         return true;
-    }
-    return false;
+    });
 }
 
 namespace {

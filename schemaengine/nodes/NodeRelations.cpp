@@ -34,13 +34,13 @@ bool CurrentlyReferences(const NodeProperty* property, const Node* node) {
 
 RefPtr<ArrayList> Node::GetReferrers(bool filtered) const {
     if (!filtered) {
-        return m_referrers;
+        return m_referrers != nullptr ? m_referrers->ToList() : nullptr;
     }
     RefPtr<ArrayList> owners = new ArrayList();
     RefPtr<HashTable> seen = new HashTable();
-    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_Count(); ++i) {
-        auto* property = static_cast<NodeProperty*>(m_referrers->get_Item(i));
-        Node* owner = property->get_Owner();
+    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_SlotCount(); ++i) {
+        NodeProperty* property = m_referrers->GetSlot(i);
+        Node* owner = property != nullptr ? property->get_Owner() : nullptr;
         if (owner == nullptr || owner->m_state == kStateDeleted ||
             !property->HasFlag(kPropertyEnabled) || !CurrentlyReferences(property, this) ||
             seen->ContainsKey(owner)) {
@@ -55,9 +55,9 @@ RefPtr<ArrayList> Node::GetReferrers(bool filtered) const {
 int Node::CollectRelated(ArrayList* list, HashTable* seen, bool currentOnly, bool excludeGenerated,
                          bool expandInline) const {
     int count = 0;
-    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_Count(); ++i) {
-        auto* property = static_cast<NodeProperty*>(m_referrers->get_Item(i));
-        Node* owner = property->get_Owner();
+    for (int i = 0; m_referrers != nullptr && i < m_referrers->get_SlotCount(); ++i) {
+        NodeProperty* property = m_referrers->GetSlot(i);
+        Node* owner = property != nullptr ? property->get_Owner() : nullptr;
         if (owner == nullptr) {
             continue;
         }

@@ -12,7 +12,7 @@ FOLDER (made 0700 by the caller) receives:
                           "demo-slave" on keys of their own; in restore mode each gateway's
                           backup package under backup/<name>/
   packages/               demo-9.15.00-x86.upg, signed with the publisher key
-  keys/                   the publisher's private key and each gateway's keys (0600)
+  keys/                   the publisher's private key and each gateway's key file for gwsim --key-file (0600)
   gateways/<name>/serve/  the files the gateway serves (FIREWALL_CFG is the 8.x text)
   gateways/<name>/uploads/ what reaches the gateway; gateways/<name>/journal its journal
 and prints one line per gateway for the caller: "NAME ADDRESS FOLDER MODULES". No key is printed.
@@ -174,8 +174,10 @@ def main():
         fields += list(keys.items()) + common
         run([sys.executable, ovkdb, "write-entry", os.path.join(datasource, name + ".ovk")], entry_lines(fields))
         write(os.path.join(datasource, name + ".00001.ovc"), revision)
+        # The simulator's key file (gwsim --key-file): keys never stand on a command line.
         write(os.path.join(keys_dir, name + ".keys"),
-              ("%s %s %s %s\n" % (keys["FWEKEY"], keys["FWHKEY"], keys["PINGEKEY"], keys["PINGHKEY"])).encode())
+              ("management %s %s\nping %s %s\n" % (keys["FWEKEY"], keys["FWHKEY"], keys["PINGEKEY"],
+                                                   keys["PINGHKEY"])).encode())
 
         home = folder(os.path.join(root, "gateways", name))
         serve = folder(os.path.join(home, "serve"))

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyFile.h"
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
@@ -205,12 +206,20 @@ public:
                const std::vector<std::string>& extra = {}) {
         const std::string program =
             std::string(getenv("FL_BINARY_DIR") ? getenv("FL_BINARY_DIR") : ".") + "/tests/gwsim/gwsim";
-        std::vector<std::string> args = {"gwsim",        "--address",     address_,     "--port",      "999",
-                                         "--mode",       "gateway",       "--commands", "--keys",      keys.fwE,
-                                         keys.fwH,       "--ping",        keys.pingE,   keys.pingH,    "--core-version",
-                                         version,        "--modules",     "VPN;USERAUTH;X86",          "--serve",
-                                         Serve(),        "--upload-dir",  Uploads(),    "--journal",   JournalPath(),
-                                         "--after-restart-version",       afterVersion};
+        // The keys go in a private file, never on the command line; a restart rewrites it.
+        const std::string keyFile = dir_.path() + "/keys";
+        unlink(keyFile.c_str());
+        std::string error;
+        if (!gwsim::WriteKeyFile(keyFile, gwsim::KeyFileText(keys.fwE, keys.fwH, keys.pingE, keys.pingH), &error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        std::vector<std::string> args = {"gwsim",          "--address",       address_,     "--port",
+                                         "999",            "--mode",          "gateway",    "--commands",
+                                         "--key-file",     keyFile,           "--core-version", version,
+                                         "--modules",      "VPN;USERAUTH;X86", "--serve",    Serve(),
+                                         "--upload-dir",   Uploads(),         "--journal",  JournalPath(),
+                                         "--after-restart-version",           afterVersion};
         args.insert(args.end(), extra.begin(), extra.end());
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;

@@ -2,6 +2,7 @@
 // PLAINTEXT blocks of the text become plain-text sections that write back their lines.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/rules/CFWCfgPBRTables.h"
+#include "cfgmodel/rules/CFWCfgRoutes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -558,6 +562,58 @@ TEST(ParserLoad, RoutesRoundTripThroughTheRealParser)
         "PROTO HTTP URL http://198.51.100.11/check RESPONSEDATA b2s=  }  } \r\n",
     });
     EXPECT_EQ(std::string::npos, out.find("HOST { IP 0.0.0.0")) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// A route read from a row takes both monitoring intervals from it (the load makes its routes
+// without reading SETTINGS); a route made afterwards, in the main table or a policy table,
+// starts from the SETTINGS values as the 8.x gateway does.
+TEST(ParserLoad, LoadedRoutesKeepTheirRowsIntervalsAndNewRoutesTakeTheSettings)
+{
+    const std::string text =
+        "SETTINGS\r\n"
+        "  RFO_ARPPollInterval  1001\r\n"
+        "  RFO_PingPollInterval  2002\r\n"
+        "END\r\n"
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  lan 10.0.0.0/24\r\n"
+        "  wan 198.51.100.0/24 192.0.2.253 MONITOR { IFACE ARP ARPINTERVAL 500 PING PINGINTERVAL 700 }\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  PBRTABLE via-dsl ORDERING ONLY\r\n"
+        "  wan 0.0.0.0/0 192.0.2.254 MONITOR { IFACE ARP ARPINTERVAL 300 }\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x3, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    auto* routes = dynamic_cast<CFWCfgRoutesSect*>(doc.FindSection("ROUTES"));
+    ASSERT_NE(nullptr, routes);
+    ASSERT_EQ(2, routes->GetItemCount());
+    auto* plain = static_cast<CFWCfgRouteBase*>(routes->GetItem(0));
+    auto* monitored = static_cast<CFWCfgRouteBase*>(routes->GetItem(1));
+    EXPECT_EQ(0u, plain->GetArpInterval());
+    EXPECT_EQ(0u, plain->GetPingInterval());
+    EXPECT_EQ(500u, monitored->GetArpInterval());
+    EXPECT_EQ(700u, monitored->GetPingInterval());
+    auto* tables = dynamic_cast<CFWCfgPBRTablesSect*>(doc.FindSection("PBR_TABLES"));
+    ASSERT_NE(nullptr, tables);
+    CFWCfgPBRTableSect* dsl = tables->FindTable("via-dsl");
+    ASSERT_NE(nullptr, dsl);
+    ASSERT_EQ(1, dsl->GetItemCount());
+    EXPECT_EQ(300u, static_cast<CFWCfgRouteBase*>(dsl->GetItem(0))->GetArpInterval());
+
+    for (CFWCfgSect* table : {static_cast<CFWCfgSect*>(routes), static_cast<CFWCfgSect*>(dsl)}) {
+        std::unique_ptr<CFWCfgRouteBase> made(static_cast<CFWCfgRouteBase*>(table->CreateItem()));
+        EXPECT_EQ(1001u, made->GetArpInterval()) << table->GetName().Str();
+        EXPECT_EQ(2002u, made->GetPingInterval()) << table->GetName().Str();
+    }
 }
 
 }  // namespace

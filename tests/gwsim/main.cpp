@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "GwSim.h"
+#include "KeyFile.h"
 
 namespace {
 
@@ -146,17 +147,11 @@ std::string JournalText(const gwsim::Event& e) {
     }
 }
 
-std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(char(std::strtoul(hex.substr(i, 2).c_str(), nullptr, 16)));
-    return out;
-}
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: gwsim [--address A]... [--port N] [--refuse | --silent]\n"
                  "             [--mode sink|echo|send:N|reset:N|gateway] [--no-finish] [--one-byte]\n"
-                 "             [--keys ENCHEX MACHEX] [--ping ENCHEX MACHEX] [--core-version V] [--modules M]\n"
+                 "             [--key-file FILE] [--core-version V] [--modules M]\n"
                  "             [--ping-v3] [--channels] [--commands] [--file NAME=PATH]... [--serve DIR]\n"
                  "             [--upload-dir DIR] [--journal FILE] [--after-restart-version V]\n"
                  "             [--after-restart-modules M] [--down-attempts N] [--down-reset]\n"
@@ -229,13 +224,23 @@ int main(int argc, char** argv) {
             } else {
                 return Usage();
             }
-        } else if (a == "--keys") {
-            cfg.encKey = FromHex(value());
-            cfg.macKey = FromHex(value());
-        } else if (a == "--ping") {
-            cfg.ping = true;
-            cfg.pingConfig.encKey = FromHex(value());
-            cfg.pingConfig.macKey = FromHex(value());
+        } else if (a == "--key-file") {
+            // Keys never stand on the command line, where every user can read them.
+            gwsim::KeyFile keys;
+            std::string error;
+            if (!gwsim::ReadKeyFile(value(), &keys, &error)) {
+                std::fprintf(stderr, "gwsim: %s\n", error.c_str());
+                return 1;
+            }
+            if (!keys.encKey.empty()) {
+                cfg.encKey = keys.encKey;
+                cfg.macKey = keys.macKey;
+            }
+            if (keys.ping) {
+                cfg.ping = true;
+                cfg.pingConfig.encKey = keys.pingEncKey;
+                cfg.pingConfig.macKey = keys.pingMacKey;
+            }
         } else if (a == "--core-version") {
             cfg.pingConfig.coreVersion = value();
         } else if (a == "--modules") {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <vector>
+#include "KeyFile.h"
 #include "link/MgmtSession.h"
 #include "link/XferStream.h"
 #include "TestEntries.h"
@@ -62,10 +63,18 @@ public:
         }
         if (in_ >= 0) close(in_);
     }
-    // False when it did not start or print its port.
-    bool Start(const std::string& enc, const std::string& mac, const std::vector<std::string>& options) {
-        std::vector<std::string> words = {GWSIM_PROGRAM, "--address", "127.0.0.1", "--mode", "gateway",
-                                          "--commands",  "--keys",    fltest::ToHex(enc),    fltest::ToHex(mac)};
+    // False when it did not start or print its port. Ping keys make it answer the ping too.
+    bool Start(const std::string& enc, const std::string& mac, const std::vector<std::string>& options,
+               const std::string& pingEnc = "", const std::string& pingMac = "") {
+        const std::string keyFile = keys_.file("keys");
+        std::string error;
+        if (!gwsim::WriteKeyFile(keyFile,
+                                 gwsim::KeyFileText(fltest::ToHex(enc), fltest::ToHex(mac), fltest::ToHex(pingEnc),
+                                                    fltest::ToHex(pingMac)),
+                                 &error))
+            return false;
+        std::vector<std::string> words = {GWSIM_PROGRAM, "--address",  "127.0.0.1", "--mode", "gateway",
+                                          "--commands",  "--key-file", keyFile};
         words.insert(words.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
@@ -108,6 +117,7 @@ public:
     }
 
 private:
+    fltest::TempDir keys_;
     pid_t pid_ = -1;
     int in_ = -1;
     uint16_t port_ = 0;
@@ -1009,10 +1019,10 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramServesStoresAndJournalsAnUpgrade) {
     GwsimProgram program;
     ASSERT_TRUE(program.Start(
         encKey, macKey,
-        {"--serve", dir.file("serve"), "--upload-dir", dir.file("uploads"), "--journal", journal, "--ping",
-         fltest::ToHex(encKey), fltest::ToHex(macKey), "--core-version", "8.90.00", "--modules", "X86",
-         "--after-restart-version", "9.00.00", "--after-restart-modules", "X86;VPN", "--down-attempts", "2",
-         "--down-reset", "--refuse-download", "notes.txt"}));
+        {"--serve", dir.file("serve"), "--upload-dir", dir.file("uploads"), "--journal", journal, "--core-version",
+         "8.90.00", "--modules", "X86", "--after-restart-version", "9.00.00", "--after-restart-modules", "X86;VPN",
+         "--down-attempts", "2", "--down-reset", "--refuse-download", "notes.txt"},
+        encKey, macKey));
     const std::string before = PingFields(program.Port(), encKey, macKey);
     EXPECT_NE(before.find("8.90.00"), std::string::npos);
     EXPECT_EQ(before.find("9.00.00"), std::string::npos);
@@ -1160,6 +1170,62 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramsFaultsShowInItsJournal) {
             ASSERT_TRUE(PumpUntil([&] { return program.Ended(&status); }));
         }
         EXPECT_FALSE(Journaled(journal, "upload .*")) << "nothing arrived whole";
+    }
+}
+
+// The program takes its keys from a file of its own only (as ssh takes a private key): one
+// that others could read or write, a missing one, a link, a folder and a malformed one are
+// refused before it listens, with a message naming the file and never the key.
+TEST(GwsimProgram, RefusesAKeyFileOthersCouldReadOrThatIsMissing) {
+    fltest::TempDir dir;
+    const std::string key = fltest::ToHex(std::string(16, '\x5a'));
+    const std::string text = gwsim::KeyFileText(key, key, key, key);
+    const struct {
+        const char* name;
+        mode_t mode;           // 0: not written by the row
+        const char* content;   // nullptr: the key file's text
+        const char* message;   // nullptr: accepted
+    } rows[] = {
+        {"private", 0600, nullptr, nullptr},
+        {"read-only", 0400, nullptr, nullptr},
+        {"world-readable", 0644, nullptr, "can be read or written by others (mode 0644); keys must be private"},
+        {"group-readable", 0640, nullptr, "can be read or written by others (mode 0640)"},
+        {"others may write", 0602, nullptr, "can be read or written by others (mode 0602)"},
+        {"missing", 0, nullptr, "cannot read the key file DIR/missing: No such file or directory"},
+        {"link", 0, nullptr, "cannot read the key file DIR/link: "},
+        {"folder", 0, nullptr, "the key file DIR/folder is not a regular file"},
+        {"bad line", 0600, "management K K\nping K\n", "line 2: expected \"management ENCHEX MACHEX\""},
+        {"twice", 0600, "ping K K\nping K K\n", "line 2: expected"},
+        {"not hex", 0600, "management K K0\n", "line 1: expected"},
+        {"empty", 0600, "# nothing\n\n", "holds no keys"},
+    };
+    ASSERT_EQ(symlink(dir.file("private").c_str(), dir.file("link").c_str()), 0);
+    ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.file(row.name);
+        if (row.mode != 0) {
+            std::string content = row.content ? row.content : text;
+            for (size_t at; (at = content.find('K')) != std::string::npos;) content.replace(at, 1, key);
+            std::string error;
+            ASSERT_TRUE(gwsim::WriteKeyFile(path, content, &error)) << error;
+            ASSERT_EQ(chmod(path.c_str(), row.mode), 0);
+        }
+        // Standard input ends at once, so an accepted file ends the program after "port".
+        const fltest::CommandResult run =
+            fltest::RunCommand({GWSIM_PROGRAM, "--address", "127.0.0.1", "--mode", "gateway", "--key-file", path});
+        if (row.message == nullptr) {
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.out.rfind("port ", 0), 0u) << run.out;
+            continue;
+        }
+        std::string message = row.message;
+        if (message.find("DIR") != std::string::npos) message.replace(message.find("DIR"), 3, dir.path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "") << "it must not listen";
+        EXPECT_EQ(run.err.rfind("gwsim: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find(key), std::string::npos) << "the key is in the message";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "GwCrypto.h"
+#include "KeyFile.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "tests/link/TestEntries.h"
@@ -24,8 +25,16 @@ namespace {
 
 using TempSeed = socktest::TempSeedEnvironment;
 
-// Starts the simulator program; its standard input stays open until the test ends it.
-pid_t StartSimulator(const std::string& encHex, const std::string& macHex, int* stdinFd) {
+// Starts the simulator program with the ping keys in a private file of the folder; its
+// standard input stays open until the test ends it.
+pid_t StartSimulator(const fltest::TempDir& dir, const std::string& encHex, const std::string& macHex,
+                     int* stdinFd) {
+    const std::string keyFile = dir.file("keys");
+    std::string error;
+    if (!gwsim::WriteKeyFile(keyFile, gwsim::KeyFileText("", "", encHex, macHex), &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return -1;
+    }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return -1;
     pid_t pid = fork();
@@ -35,8 +44,8 @@ pid_t StartSimulator(const std::string& encHex, const std::string& macHex, int* 
         close(in[1]);
         close(out[0]);
         std::string program = std::string(getenv("FL_BINARY_DIR") ? getenv("FL_BINARY_DIR") : ".") + "/tests/gwsim/gwsim";
-        execl(program.c_str(), "gwsim", "--address", fltest::kNamespaceTestAddress, "--port", "999", "--ping",
-              encHex.c_str(), macHex.c_str(), "--core-version", "9.10.00", "--modules", "VPN;IKEV2", nullptr);
+        execl(program.c_str(), "gwsim", "--address", fltest::kNamespaceTestAddress, "--port", "999", "--key-file",
+              keyFile.c_str(), "--core-version", "9.10.00", "--modules", "VPN;IKEV2", nullptr);
         _exit(127);
     }
     close(in[0]);
@@ -55,7 +64,7 @@ bool PingInsideTheNamespace() {
     std::string enc = gwsim::RandomBytes(16), mac = gwsim::RandomBytes(16);
     std::string encHex = fltest::ToHex(enc), macHex = fltest::ToHex(mac);
     int simInput = -1;
-    pid_t sim = StartSimulator(encHex, macHex, &simInput);
+    pid_t sim = StartSimulator(dir, encHex, macHex, &simInput);
     if (sim < 0) {
         std::fprintf(stderr, "the simulator did not start\n");
         return false;

@@ -1,6 +1,9 @@
 // Deleting, disabling and their refusals, generated nodes, comment groups, and disabling the
 // objects with errors together with everything that depends on them.
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
@@ -314,6 +317,189 @@ TEST_F(NodeRelationsTest, ACycleOfReadOnlyDependantsEnds) {
     b->SetFlag(kNodeReadOnly, false);
     a->GetNodeProperty(S("After"))->UnresolveReferences();
     b->GetNodeProperty(S("After"))->UnresolveReferences();
+}
+
+// The referrers of a node stay in the order they registered and each stays findable while others
+// leave from the front, the middle and the end (the dependants' report follows that order),
+// beyond the length at which the list keeps a table of places.
+TEST_F(NodeRelationsTest, ReferrersKeepTheirOrderWhileOthersLeave) {
+    const void* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
+    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    RefPtr<Node> lan = Add(root, "Iface", "lan");
+    std::vector<RefPtr<Node>> rules;
+    for (int i = 0; i < 40; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "r%02d", i);
+        rules.push_back(Add(root, "Rule", name));
+    }
+    std::vector<Node*> expected;  // the referring rules in registration order
+    auto refer = [&](Node* rule, bool on) {
+        Set(rule, "Source", on ? static_cast<Object*>(lan.Get()) : DBNull::Value);
+        ASSERT_TRUE(rule->AcceptChanges());
+        const auto at = std::find(expected.begin(), expected.end(), rule);
+        if (on && at == expected.end()) {
+            expected.push_back(rule);
+        } else if (!on && at != expected.end()) {
+            expected.erase(at);
+        }
+    };
+    auto check = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        RefPtr<ArrayList> referrers = lan->GetReferrers(false);
+        ASSERT_NE(referrers, nullptr);
+        ASSERT_EQ(referrers->get_Count(), static_cast<int>(expected.size()));
+        ASSERT_EQ(lan->get_ReferrerCount(), static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(static_cast<NodeProperty*>(referrers->get_Item(static_cast<int>(i)))->get_Owner(),
+                      expected[i])
+                << "place " << i;
+        }
+        for (const RefPtr<Node>& rule : rules) {
+            const bool holds = std::find(expected.begin(), expected.end(), rule.Get()) != expected.end();
+            ASSERT_EQ(lan->HasReferrer(rule->GetNodeProperty(S("Source"))), holds) << Text(rule->GetName(0));
+        }
+        RefPtr<ArrayList> related = lan->GetRelated(true, false, false);
+        ASSERT_EQ(related->get_Count(), static_cast<int>(expected.size()));
+        for (size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(related->get_Item(static_cast<int>(i)), expected[i]) << "related " << i;
+        }
+    };
+    for (const RefPtr<Node>& rule : rules) {
+        refer(rule, true);
+    }
+    check("all forty");
+    // From the middle, the front and the end; then back in (at the end of the order).
+    for (int i : {20, 21, 5, 0, 1, 39, 38, 30, 10, 11, 12, 13, 14, 15, 16}) {
+        refer(rules[static_cast<size_t>(i)], false);
+        check("r" + std::to_string(i) + " left");
+    }
+    refer(rules[12], true);
+    refer(rules[0], true);
+    check("two came back");
+    // A fixed sequence of changes in any order, down to a few referrers and up again.
+    uint32_t seed = 113;
+    for (int step = 0; step < 300; ++step) {
+        seed = seed * 1103515245u + 12345u;
+        Node* rule = rules[(seed >> 16) % rules.size()];
+        const bool on = ((seed >> 8) % 100) < (step < 150 ? 30u : 70u);
+        refer(rule, on);
+        check("step " + std::to_string(step));
+    }
+    while (expected.size() > 12) {
+        refer(expected[expected.size() / 2], false);
+    }
+    check("twelve left");
+
+    ASSERT_TRUE(lan->BeginEdit());
+    lan->GetNodeProperty(S("MTU"))->SetValueAt(0, new Int32(9999));
+    EXPECT_FALSE(lan->EndEdit());
+    RefPtr<ErrorCollection> messages = new ErrorCollection();
+    EXPECT_TRUE(lan->DisableOnErrors(messages));
+    ASSERT_EQ(messages->get_Count(), 1);
+    std::string report =
+        "Iface lan was disabled because it contains errors:\r\n"
+        "  In property MTU: Value \"9999\" is invalid, must be less than or equal to 9000.\r\n"
+        "  Disabling depending objects:\r\n";
+    for (Node* rule : expected) {
+        report += "    Rule " + Text(rule->GetName(0)) + " is disabled.\r\n";
+    }
+    EXPECT_EQ(Render(messages->get_Item(0)), report);
+}
+
+// A node taken out of a living document lets go of its referrers, and a referrer taken out
+// leaves its target's list; the other referrers stay, in their order.
+TEST_F(NodeRelationsTest, ANodeLeavingALiveDocumentClearsItsReferrers) {
+    RefPtr<Node> lan = Add(root, "Iface", "lan");
+    RefPtr<Node> wan = Add(root, "Iface", "wan");
+    std::vector<RefPtr<Node>> rules;
+    for (int i = 0; i < 30; ++i) {
+        rules.push_back(Add(root, "Rule", ("r" + std::to_string(i)).c_str()));
+        Set(rules.back(), "Source", i % 3 == 0 ? wan.Get() : lan.Get());
+        ASSERT_TRUE(rules.back()->AcceptChanges());
+    }
+    auto owners = [](const Node* target) {
+        std::vector<Node*> list;
+        RefPtr<ArrayList> referrers = target->GetReferrers(false);
+        for (int i = 0; referrers != nullptr && i < referrers->get_Count(); ++i) {
+            list.push_back(static_cast<NodeProperty*>(referrers->get_Item(i))->get_Owner());
+        }
+        return list;
+    };
+    std::vector<Node*> lanUsers = owners(lan);
+    std::vector<Node*> wanUsers = owners(wan);
+    ASSERT_EQ(lanUsers.size(), 20u);
+    ASSERT_EQ(wanUsers.size(), 10u);
+
+    root->RemoveChild(rules[13]);  // a user of lan from the middle
+    lanUsers.erase(std::find(lanUsers.begin(), lanUsers.end(), rules[13].Get()));
+    EXPECT_EQ(owners(lan), lanUsers);
+    EXPECT_EQ(rules[13]->GetNodeProperty(S("Source"))->GetAllReferencedNodes()->get_Count(), 0)
+        << "the rule that left holds no node";
+
+    root->RemoveChild(lan);
+    EXPECT_EQ(lan->get_ReferrerCount(), 0);
+    EXPECT_EQ(lan->get_State(), kStateDetached);
+    for (Node* rule : lanUsers) {
+        NodeProperty* source = rule->GetNodeProperty(S("Source"));
+        EXPECT_EQ(source->GetAllReferencedNodes()->get_Count(), 0) << Text(rule->GetName(0));
+        EXPECT_NE(source->GetValue().Get(), static_cast<Object*>(lan.Get()));
+    }
+    EXPECT_EQ(owners(wan), wanUsers) << "the other target keeps its referrers";
+}
+
+// Releasing a document whose objects reference each other many times over (one much-used
+// target, a chain and a ring of rules) leaves no node or property of it alive, also when the
+// caller still held some of its nodes; a held node comes out detached and without referrers.
+TEST_F(NodeRelationsTest, ReleasingADocumentLeavesNothingBehind) {
+    const uint32_t nodesBefore = Node::StaticType().get_LiveInstances();
+    const uint32_t propertiesBefore = NodeProperty::StaticType().get_LiveInstances();
+    RefPtr<Node> lan;
+    RefPtr<Node> first;
+    std::vector<RefPtr<NodeProperty>> references;  // of the first rule; its class goes with the document
+    {
+        RefPtr<NodeSet> other = new NodeSet();
+        ASSERT_NE(other->get_Schemas()->LoadSchema(S("Rel"), S("1")), nullptr);
+        RootNode* top = other->get_Root();
+        auto add = [&](const char* className, const std::string& name) {
+            RefPtr<Node> node = Node::CreateWithName(S(name.c_str()), other->get_Schemas()->FindNodeClass(
+                                                                          S(className), nullptr, false));
+            EXPECT_TRUE(top->AddChild(node, nullptr, true)) << name;
+            return node;
+        };
+        lan = add("Iface", "lan");
+        RefPtr<Node> group = add("CommentGroup", "notes");
+        std::vector<RefPtr<Node>> rules;
+        for (int i = 0; i < 300; ++i) {
+            rules.push_back(add("Rule", "r" + std::to_string(i)));
+        }
+        for (size_t i = 0; i < rules.size(); ++i) {
+            Set(rules[i], "Source", lan);
+            Set(rules[i], "After", rules[(i + 1) % rules.size()]);  // a ring
+            if (i % 2 == 0) {
+                Set(rules[i], "CommentGroup", group);
+            }
+        }
+        first = rules.front();
+        for (const char* property : {"Source", "After", "CommentGroup"}) {
+            references.push_back(first->GetNodeProperty(S(property)));
+        }
+        ASSERT_EQ(lan->get_ReferrerCount(), 300);
+        ASSERT_EQ(first->get_ReferrerCount(), 1);
+    }
+    EXPECT_EQ(lan->get_State(), kStateDetached);
+    EXPECT_EQ(lan->get_ReferrerCount(), 0);
+    EXPECT_EQ(first->get_State(), kStateDetached);
+    EXPECT_EQ(first->get_ReferrerCount(), 0);
+    for (const RefPtr<NodeProperty>& property : references) {
+        EXPECT_EQ(property->GetAllReferencedNodes()->get_Count(), 0);
+    }
+    references.clear();
+    lan = nullptr;
+    first = nullptr;
+    EXPECT_EQ(Node::StaticType().get_LiveInstances(), nodesBefore);
+    EXPECT_EQ(NodeProperty::StaticType().get_LiveInstances(), propertiesBefore);
 }
 
 }  // namespace
