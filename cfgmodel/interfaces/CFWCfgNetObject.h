@@ -15,7 +15,10 @@
 
 class CFWCfgNetObjectsSect;
 
-class CFWCfgNetObject : public CFWCfgItem, public CFWCfgAddressQueries {
+// Final: the load and the XML write reach tens of thousands of objects, far apart in memory,
+// through CFWCfgNetObject pointers; calls through them are direct (no fetch of the object's
+// first line just to find the function).
+class CFWCfgNetObject final : public CFWCfgItem, public CFWCfgAddressQueries {
 public:
     explicit CFWCfgNetObject(CFWCfgSect* section);
     explicit CFWCfgNetObject(CFWCfgNetObjectsSect* section);
