@@ -137,14 +137,14 @@ bool CFWCfgSect::IsDisabled() const { return false; }
 void CFWCfgSect::SetModified(int value)
 {
     m_modified = static_cast<uint32_t>(value);
-    if (value == 1) {
+    if (value == 1 && GetReferrerCount() > 0) {
+        // Only a section something refers to opens a propagation step: one nothing refers to
+        // has no one to pass the mark on to (and every value a load stores marks its section).
         PropagationScope scope;
         if (!BeginModifiedVisit())
             return;
-        if (GetReferrerCount() > 0) {
-            for (const Registration& reg : GetRegistrations())
-                reg.referrer->SetModified(1);
-        }
+        for (const Registration& reg : GetRegistrations())
+            reg.referrer->SetModified(1);
     } else if (value == 0) {
         for (CFWCfgSect* subSect : m_subSects)
             subSect->SetModified(0);
