@@ -41,9 +41,12 @@ std::string LowerName(const char* name)
 
 bool NamesEqual(const char* a, const char* b)
 {
-    // Every index hit is confirmed here: one pass, no lengths taken first.
+    // Every index hit is confirmed here: most are spelled alike (one library compare), the
+    // rest are compared in one pass, no lengths taken first.
     a = a ? a : "";
     b = b ? b : "";
+    if (std::strcmp(a, b) == 0)
+        return true;
     for (; *a && *b; ++a, ++b) {
         if (fl::AsciiLower(*a) != fl::AsciiLower(*b))
             return false;
