@@ -380,7 +380,7 @@ CString CFWCfgIPRuleBase::GetCfgText() const
 
 // ---- 9.x element ----
 
-void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
+void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_SLB_SAT)
         m_satMethod = CFGSAT_LOAD_BALANCE;
@@ -429,7 +429,7 @@ void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
         AppendXmlIntAttr(xml, m_satMethod == CFGSAT_LOAD_BALANCE ? "SLBNewPort" : "SATTranslateToPort", m_newPort);
 }
 
-void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
+void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         if (m_multiplexAllToOne)
@@ -455,8 +455,7 @@ void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
         if (m_action == CFGIPRULE_NAT) {
             if (!m_setDest) {
                 AppendXmlAttr(xml, "NATAction", "SpecifySenderAddress");
-                AppendXmlAttr(xml, "NATSenderAddress",
-                              AddAutoNetObject(NetText(GetTranslationAddress()), GetDocument(), true));
+                AppendXmlNetObjectAttr(xml, "NATSenderAddress", GetTranslationAddress(), false, GetDocument(), true);
                 if (HasPortService() && m_newPort)
                     AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
             }
@@ -470,20 +469,24 @@ void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
         AppendSatXml(xml);
 }
 
-CString CFWCfgIPRuleBase::GetXml(int)
+void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
     for (const CString& lost : m_lost)
         AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     CFWCfg* document = GetDocument();
-    CString xml = "<IPRule ";
+    XmlElementText element;
+    std::string& xml = element.Text();
+    xml += "<IPRule ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
+    const ActionRow* action = FindAction(m_action);
     AppendXmlAttr(xml, "Action",
-                  m_action == CFGIPRULE_SLB_SAT       ? CString("SLB_SAT")
-                  : m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("MultiplexSAT")
-                                                        : GetActionKeyword());
+                  m_action == CFGIPRULE_SLB_SAT       ? "SLB_SAT"
+                  : m_action == CFGIPRULE_MULTIPLEX_SAT ? "MultiplexSAT"
+                  : action                              ? action->keyword
+                                                        : "???");
     if (m_action == CFGIPRULE_GOTO) {
         // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
         // rule set bears without a word.
@@ -504,21 +507,25 @@ CString CFWCfgIPRuleBase::GetXml(int)
     }
     if (m_secure && IsAllowOrNat())
         AddCfgMessageOnce(CFGMSG_IGNORED, "keyword: Secure {}");
-    if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", GetSourceInterface()->GetName());
-    if (GetSourceNetwork())
-        AppendXmlAttr(xml, "SourceNetwork", AddAutoNetObject(NetText(GetSourceNetwork()), document, true));
-    AppendXmlAttr(xml, "DestinationInterface",
-                  GetDestinationInterface() ? GetDestinationInterface()->GetName() : CString("any"));
-    if (GetDestinationNetwork())
-        AppendXmlAttr(xml, "DestinationNetwork", AddAutoNetObject(NetText(GetDestinationNetwork()), document, true));
+    if (CFWCfgItem* iface = GetSourceInterface())
+        AppendXmlAttr(xml, "SourceInterface", iface->GetName());
+    // The shown text of the address, or an auto-created object for a list (as NetText and
+    // AddAutoNetObject with the literals kept give it).
+    if (CFWCfgNetObject* source = GetSourceNetwork())
+        AppendXmlNetObjectAttr(xml, "SourceNetwork", source, false, document, true);
+    if (CFWCfgItem* iface = GetDestinationInterface())
+        AppendXmlAttr(xml, "DestinationInterface", iface->GetName());
+    else
+        AppendXmlAttr(xml, "DestinationInterface", "any");
+    if (CFWCfgNetObject* destination = GetDestinationNetwork())
+        AppendXmlNetObjectAttr(xml, "DestinationNetwork", destination, false, document, true);
     AppendXmlAttr(xml, "Service", serviceName);
     AppendTranslationXml(xml);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    element.Flush(out);
 }
 
 // ---- loading ----
