@@ -156,7 +156,11 @@ bool CFWCfgRef::IsNoneName(const char* name)
         ++name;
     // Asked for every name a loaded row holds: compared where it stands, without a copy.
     const std::string_view text(name);
-    return text.empty() || fl::CompareNoCase(text, "none") == 0 || fl::CompareNoCase(text, "(none)") == 0;
+    if (text.empty())
+        return true;
+    if (text.size() != 4 && text.size() != 6)
+        return false;  // a real name: no comparison needed
+    return fl::CompareNoCase(text, "none") == 0 || fl::CompareNoCase(text, "(none)") == 0;
 }
 
 // ---- CFWCfgRefList ----

@@ -41,7 +41,14 @@ std::string LowerName(const char* name)
 
 bool NamesEqual(const char* a, const char* b)
 {
-    return fl::CompareNoCase(a ? a : "", b ? b : "") == 0;
+    // Every index hit is confirmed here: one pass, no lengths taken first.
+    a = a ? a : "";
+    b = b ? b : "";
+    for (; *a && *b; ++a, ++b) {
+        if (fl::AsciiLower(*a) != fl::AsciiLower(*b))
+            return false;
+    }
+    return *a == *b;
 }
 
 }  // namespace

@@ -19,6 +19,23 @@ CString FieldText(const char (&field)[N])
     return CString(field, static_cast<int>(strnlen(field, N)));
 }
 
+// The same field as a terminated text on the stack, for lookups and keyword tests that keep
+// nothing: no string is made per row.
+template <size_t N>
+class FieldChars {
+public:
+    explicit FieldChars(const char (&field)[N])
+    {
+        const size_t length = strnlen(field, N);
+        std::memcpy(m_text, field, length);
+        m_text[length] = '\0';
+    }
+    operator const char*() const { return m_text; }
+
+private:
+    char m_text[N + 1];
+};
+
 // `load` makes and fills the entry of a record and answers it, or null to end the load
 // with failure (as does a record the accessor cannot deliver).
 template <class Rec, class Load>

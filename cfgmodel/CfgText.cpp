@@ -1,5 +1,6 @@
 #include "cfgmodel/CfgText.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "cfgmodel/CfgStringIds.h"
@@ -241,10 +242,39 @@ int32_t GetItemIdAt(const CfgIdTextTable* table, int position)
 
 int IsPlainToken(const char* text)
 {
-    std::string_view token = TrimWhite(text ? text : "");
-    if (token.empty() || !IsAsciiLetter(token.front()))
+    // One pass (asked for every name a load looks up): the text without its outer white must
+    // start with a letter and hold no '*', '?', ',' or blank; a blank is allowed only in the
+    // white at the end.
+    const char* p = text ? text : "";
+    while (IsWhite(*p))
+        ++p;
+    if (!IsAsciiLetter(*p))
         return 0;
-    return token.find_first_of("*?, ") == std::string_view::npos;
+    for (; *p; ++p) {
+        if (*p == '*' || *p == '?' || *p == ',')
+            return 0;
+        if (*p == ' ') {
+            const char* rest = p;
+            while (IsWhite(*rest))
+                ++rest;
+            return *rest == '\0' ? 1 : 0;
+        }
+    }
+    return 1;
+}
+
+const char* TrimmedText(const char* text, CString& room)
+{
+    const char* begin = text ? text : "";
+    while (fl::AsciiSpace(*begin))
+        ++begin;
+    const char* end = begin + std::strlen(begin);
+    if (end == begin || !fl::AsciiSpace(end[-1]))
+        return begin;
+    while (end > begin && fl::AsciiSpace(end[-1]))
+        --end;
+    room = CString(begin, static_cast<int>(end - begin));
+    return room;
 }
 
 int IsMultiPortDriver(const char* driver)

@@ -71,6 +71,10 @@ int32_t GetItemIdAt(const CfgIdTextTable* table, int position);
 // A non-empty trimmed text that begins with a letter and holds no '*', '?', ',' or
 // blank: an object name rather than an address, wildcard or list.
 int IsPlainToken(const char* text);
+
+// The text without the ASCII white around it (as CString::Trim), terminated: the text itself
+// past its leading white when nothing trails, else a copy kept in `room`. Null reads as "".
+const char* TrimmedText(const char* text, CString& room);
 // Drivers that serve several ports get " PORT %u " in the 8.x line.
 int IsMultiPortDriver(const char* driver);
 // The largest unit among Gbps, Mbps and Kbps that divides the speed exactly (or any

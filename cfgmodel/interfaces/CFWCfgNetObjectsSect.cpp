@@ -648,6 +648,10 @@ void CFWCfgNetObjectsSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldNa
     if (*name && IsPlainToken(name) && !m_index.FindOrAddLowered(name, object))
         object->m_named = true;
     // The ALG entries that name the object by its old name follow, once the new name is filed.
+    // They only follow a name that starts with a letter: an object named for the first time
+    // (every object of a load) has nothing to tell them.
+    if (oldName.IsEmpty() || !Ascii_IsAlpha(static_cast<unsigned char>(oldName[0])))
+        return;
     CFWCfg* document = GetDocument();
     if (auto* algs = document ? dynamic_cast<CFWCfgALGsSect*>(document->FindSection("ALGS")) : nullptr)
         algs->RenameNetObject(object, oldName);

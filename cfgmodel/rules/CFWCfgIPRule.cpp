@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
@@ -43,12 +46,6 @@ const ActionRow* FindAction(int32_t value)
             return &row;
     }
     return nullptr;
-}
-
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    return CString(field, static_cast<int>(strnlen(field, N)));
 }
 
 uint32_t FirmwareOf(const CFWCfg* document)
@@ -93,9 +90,9 @@ CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgIte
 
 void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 {
-    CString word(keyword ? keyword : "");
+    const std::string_view word(keyword ? keyword : "");
     for (const ActionRow& row : kActions) {
-        if (word.CompareNoCase(row.keyword) == 0) {
+        if (fl::CompareNoCase(word, row.keyword) == 0) {
             SetAction(row.value);
             return;
         }
@@ -196,18 +193,17 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
 
 int CFWCfgIPRuleBase::SetLogReceiverByName(const char* name)
 {
-    CString trimmed(name ? name : "");
-    trimmed.Trim();
-    return m_logReceiver.SetTargetByName(trimmed);
+    CString room;
+    return m_logReceiver.SetTargetByName(TrimmedText(name, room));
 }
 
 CString CFWCfgIPRuleBase::GetLogReceiverName() const { return NameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 void CFWCfgIPRuleBase::SetLogSeverityName(const char* name)
 {
-    CString trimmed(name ? name : "");
-    trimmed.Trim();
-    SetLogSeverity(trimmed.IsEmpty() ? 100 : Cfg_LogLevelId(trimmed));
+    CString room;
+    const char* trimmed = TrimmedText(name, room);
+    SetLogSeverity(*trimmed ? Cfg_LogLevelId(trimmed) : 100);
 }
 
 CString CFWCfgIPRuleBase::GetLogSeverityText() const
@@ -384,7 +380,7 @@ CString CFWCfgIPRuleBase::GetCfgText() const
 
 // ---- 9.x element ----
 
-void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
+void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_SLB_SAT)
         m_satMethod = CFGSAT_LOAD_BALANCE;
@@ -433,7 +429,7 @@ void CFWCfgIPRuleBase::AppendSatXml(CString& xml)
         AppendXmlIntAttr(xml, m_satMethod == CFGSAT_LOAD_BALANCE ? "SLBNewPort" : "SATTranslateToPort", m_newPort);
 }
 
-void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
+void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         if (m_multiplexAllToOne)
@@ -459,8 +455,7 @@ void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
         if (m_action == CFGIPRULE_NAT) {
             if (!m_setDest) {
                 AppendXmlAttr(xml, "NATAction", "SpecifySenderAddress");
-                AppendXmlAttr(xml, "NATSenderAddress",
-                              AddAutoNetObject(NetText(GetTranslationAddress()), GetDocument(), true));
+                AppendXmlNetObjectAttr(xml, "NATSenderAddress", GetTranslationAddress(), false, GetDocument(), true);
                 if (HasPortService() && m_newPort)
                     AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
             }
@@ -474,20 +469,24 @@ void CFWCfgIPRuleBase::AppendTranslationXml(CString& xml)
         AppendSatXml(xml);
 }
 
-CString CFWCfgIPRuleBase::GetXml(int)
+void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
     for (const CString& lost : m_lost)
         AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     CFWCfg* document = GetDocument();
-    CString xml = "<IPRule ";
+    XmlElementText element;
+    std::string& xml = element.Text();
+    xml += "<IPRule ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
+    const ActionRow* action = FindAction(m_action);
     AppendXmlAttr(xml, "Action",
-                  m_action == CFGIPRULE_SLB_SAT       ? CString("SLB_SAT")
-                  : m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("MultiplexSAT")
-                                                        : GetActionKeyword());
+                  m_action == CFGIPRULE_SLB_SAT       ? "SLB_SAT"
+                  : m_action == CFGIPRULE_MULTIPLEX_SAT ? "MultiplexSAT"
+                  : action                              ? action->keyword
+                                                        : "???");
     if (m_action == CFGIPRULE_GOTO) {
         // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
         // rule set bears without a word.
@@ -508,21 +507,25 @@ CString CFWCfgIPRuleBase::GetXml(int)
     }
     if (m_secure && IsAllowOrNat())
         AddCfgMessageOnce(CFGMSG_IGNORED, "keyword: Secure {}");
-    if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", GetSourceInterface()->GetName());
-    if (GetSourceNetwork())
-        AppendXmlAttr(xml, "SourceNetwork", AddAutoNetObject(NetText(GetSourceNetwork()), document, true));
-    AppendXmlAttr(xml, "DestinationInterface",
-                  GetDestinationInterface() ? GetDestinationInterface()->GetName() : CString("any"));
-    if (GetDestinationNetwork())
-        AppendXmlAttr(xml, "DestinationNetwork", AddAutoNetObject(NetText(GetDestinationNetwork()), document, true));
+    if (CFWCfgItem* iface = GetSourceInterface())
+        AppendXmlAttr(xml, "SourceInterface", iface->GetName());
+    // The shown text of the address, or an auto-created object for a list (as NetText and
+    // AddAutoNetObject with the literals kept give it).
+    if (CFWCfgNetObject* source = GetSourceNetwork())
+        AppendXmlNetObjectAttr(xml, "SourceNetwork", source, false, document, true);
+    if (CFWCfgItem* iface = GetDestinationInterface())
+        AppendXmlAttr(xml, "DestinationInterface", iface->GetName());
+    else
+        AppendXmlAttr(xml, "DestinationInterface", "any");
+    if (CFWCfgNetObject* destination = GetDestinationNetwork())
+        AppendXmlNetObjectAttr(xml, "DestinationNetwork", destination, false, document, true);
     AppendXmlAttr(xml, "Service", serviceName);
     AppendTranslationXml(xml);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    element.Flush(out);
 }
 
 // ---- loading ----
@@ -537,7 +540,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
         if (line > 0)
             document->AddUnconvertedLine(uint32_t(line));
     };
-    SetActionByName(FieldText(record.action));
+    SetActionByName(FieldChars(record.action));
     SetSecure(record.secure != 0);
     SetICMPReturn(record.icmpReturn != 0);
     // An empty destination interface is "any".
@@ -559,12 +562,13 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
     CString pool = FieldText(record.natPool);
     if (!pool.IsEmpty() && !m_natPool.SetTargetByName(pool))
         mark("NAT pool \"" + pool + "\" is not known; left out.");
-    CString receiver = FieldText(record.logOptions.receiver);
-    receiver.Trim();
-    if (!receiver.IsEmpty()) {
+    const FieldChars receiverField(record.logOptions.receiver);
+    CString receiverRoom;
+    const char* receiver = TrimmedText(receiverField, receiverRoom);
+    if (*receiver) {
         if (!SetLogReceiverByName(receiver))
-            mark("log receiver \"" + receiver + "\" is not known; the rule logs nothing.");
-        SetLogSeverityName(FieldText(record.logOptions.severity));
+            mark("log receiver \"" + CString(receiver) + "\" is not known; the rule logs nothing.");
+        SetLogSeverityName(FieldChars(record.logOptions.severity));
     } else {
         SetLogSeverity(FirmwareOf(document) < 8700000 ? 5 : 100);
     }

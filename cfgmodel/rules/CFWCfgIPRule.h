@@ -48,7 +48,10 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    // Put together in the thread's element string and appended whole (rules come by the
+    // thousand: no string of its own per rule).
+    void AppendXml(CString& out, int flags) override;
     // Mode 0 the action keyword, 1 its description.
     CString GetDescription(int flags) const override;
     CString GetExtraServiceText() const override;
@@ -126,8 +129,8 @@ protected:
     bool HasPortService() const;
     CString GetTranslationText() const;
     CString GetSatText() const;
-    void AppendTranslationXml(CString& xml);
-    void AppendSatXml(CString& xml);
+    void AppendTranslationXml(std::string& xml);
+    void AppendSatXml(std::string& xml);
 
     int32_t m_action = CFGIPRULE_DROP;
     uint32_t m_secure = 0;

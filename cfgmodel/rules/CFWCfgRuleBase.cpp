@@ -1,7 +1,10 @@
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
@@ -32,14 +35,22 @@ const ServiceKeyword kServiceKeywords[] = {
 
 bool IsTcpUdpKind(uint16_t kind) { return kind >= CFGRULESVC_TCP && kind <= CFGRULESVC_PORTS; }
 
-void AppendPortsAttr(CString& xml, const char* attribute, uint16_t low, uint16_t high)
+// "low" or "low-high".
+void AppendPortsAttr(std::string& xml, const char* attribute, uint16_t low, uint16_t high)
 {
-    CString value;
-    if (low == high)
-        value.Format("%d", low);
-    else
-        value.Format("%d-%d", low, high);
-    AppendXmlAttr(xml, attribute, value);
+    char value[16];
+    char* end = std::to_chars(value, value + sizeof value, low).ptr;
+    if (low != high) {
+        *end++ = '-';
+        end = std::to_chars(end, value + sizeof value, high).ptr;
+    }
+    AppendXmlAttrText(xml, XmlAttrName(attribute), std::string_view(value, static_cast<size_t>(end - value)));
+}
+
+// The decimal digits of a number, for names and comments put together without a format.
+std::string_view Digits(char (&digits)[24], long value)
+{
+    return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
 const char* PrecedenceKeyword(int32_t mode, bool xml)
@@ -193,10 +204,10 @@ const char* CFWCfgServiceRule::GetServiceKeyword(uint16_t kind)
 
 void CFWCfgServiceRule::SetServiceType(const char* keyword)
 {
-    CString word(keyword ? keyword : "");
+    const std::string_view word(keyword ? keyword : "");
     uint16_t kind = CFGRULESVC_NONE;
     for (const ServiceKeyword& row : kServiceKeywords) {
-        if (word.CompareNoCase(row.keyword) == 0) {
+        if (fl::CompareNoCase(word, row.keyword) == 0) {
             kind = row.kind;
             break;
         }
@@ -329,17 +340,29 @@ std::array<CFWCfgServiceRule::IcmpTypeFlag, 7> CFWCfgServiceRule::GetIcmpTypeFla
 
 CString CFWCfgServiceRule::GetAutoCreatedComment() const
 {
+    std::string comment;
+    AppendAutoCreatedComment(comment);
+    return CString(std::move(comment));
+}
+
+void CFWCfgServiceRule::AppendAutoCreatedComment(std::string& comment) const
+{
+    // "Autocreated (rule name: %s, rule pos: %ld)", the name up to a NUL as %s takes it.
     CFWCfgSect* section = GetSection();
-    CString comment;
-    comment.Format("Autocreated (rule name: %s, rule pos: %ld)", static_cast<const char*>(m_name),
-                   static_cast<long>(section ? section->IndexOfItem(this) : -1));
-    return comment;
+    char digits[24];
+    comment += "Autocreated (rule name: ";
+    comment += static_cast<const char*>(m_name);
+    comment += ", rule pos: ";
+    comment += Digits(digits, section ? section->IndexOfItem(this) : -1);
+    comment += ')';
 }
 
 CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
 {
     name.Empty();
-    CString xml;
+    // Put together in the thread's element string: one string for the auto object's text.
+    XmlElementText element;
+    std::string& xml = element.Text();
     switch (m_serviceKind) {
     case CFGRULESVC_TCP:
     case CFGRULESVC_UDP:
@@ -387,14 +410,17 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
         // the 9.x check refuses the rule itself.
         return CString();
     }
-    CString base;
-    base.Format("AutoRuleService_%ld", NextAutoObjectNumber());
+    char digits[24];
+    std::string base = "AutoRuleService_";
+    base += Digits(digits, NextAutoObjectNumber());
     CFWCfg* document = GetDocument();
-    name = MakeUniqueAutoName(base, document ? document->FindSection("SERVICES") : nullptr);
+    name = MakeUniqueAutoName(CString(std::move(base)), document ? document->FindSection("SERVICES") : nullptr);
     AppendXmlAttr(xml, "Name", name);
-    AppendXmlAttr(xml, "Comments", GetAutoCreatedComment());
+    XmlElementText comment;
+    AppendAutoCreatedComment(comment.Text());
+    AppendXmlAttrText(xml, "Comments", comment.Text());
     xml += "/>\r\n";
-    return xml;
+    return CString(std::string_view(xml));
 }
 
 CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
@@ -436,7 +462,7 @@ void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& sch
 
 void CFWCfgServiceRule::LoadServiceFromRecord(const CfgRuleRec& record, int32_t line)
 {
-    CString word = FieldText(record.service);
+    const FieldChars word(record.service);
     if (m_service.SetTargetByName(word))
         return;
     SetServiceType(word);

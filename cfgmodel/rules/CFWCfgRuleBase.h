@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "cfgmodel/CFWCfgItem.h"
@@ -177,6 +178,7 @@ public:
 protected:
     // "Autocreated (rule name: <name>, rule pos: <position>)".
     CString GetAutoCreatedComment() const;
+    void AppendAutoCreatedComment(std::string& comment) const;
     // The inline ICMP types in their written order: set flag, 8.x word, 9.x attribute.
     struct IcmpTypeFlag {
         uint32_t set;

@@ -1,6 +1,7 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -47,18 +48,27 @@ constexpr uint32_t kAllPorts = 0xFFFF0000u;  // 0-65535
 
 uint32_t PortRange(uint16_t low, uint16_t high) { return uint32_t(low) | (uint32_t(high) << 16); }
 
+// "low" or "low-high" of every range, joined by commas.
+void AppendPortList(std::string& text, const CfgPortRanges& ranges)
+{
+    char digits[16];
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const unsigned low = ranges[i] & 0xFFFF, high = ranges[i] >> 16;
+        if (i)
+            text += ',';
+        text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, low).ptr - digits));
+        if (low != high) {
+            text += '-';
+            text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, high).ptr - digits));
+        }
+    }
+}
+
 CString PortListText(const CfgPortRanges& ranges)
 {
-    CString text;
-    for (uint32_t range : ranges) {
-        unsigned low = range & 0xFFFF, high = range >> 16;
-        if (low == high)
-            text.AppendFormat("%u,", low);
-        else
-            text.AppendFormat("%u-%u,", low, high);
-    }
-    text.TrimRight(',');
-    return text;
+    std::string text;
+    AppendPortList(text, ranges);
+    return CString(std::move(text));
 }
 
 bool WritesSourcePorts(const CfgPortRanges& ranges) { return !ranges.empty() && !(ranges.size() == 1 && ranges[0] == kAllPorts); }
@@ -432,23 +442,32 @@ CString CFWCfgService::GetDescription(int suppress) const
     return text;
 }
 
-CString CFWCfgService::GetXml(int)
+void CFWCfgService::AppendXml(CString& out, int)
 {
     if (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) {
         AddCfgItemMessage(CFGMSG_ERROR, this, "Service group is empty; it is left out.");
-        return CString();
+        return;
     }
-    std::string xml = "<Service";
+    XmlElementText element;  // put together on its own; the section's text takes it at once
+    std::string& xml = element.Text();
+    xml += "<Service";
     switch (m_kind) {
     case CFGSVC_TCP:
     case CFGSVC_UDP:
     case CFGSVC_TCPUDP:
         xml += "TCPUDP ";
         AppendXmlAttr(xml, "Type", m_kind == CFGSVC_TCP ? "TCP" : m_kind == CFGSVC_UDP ? "UDP" : "TCPUDP");
-        if (WritesSourcePorts(m_srcPorts))
-            AppendXmlAttr(xml, "SourcePorts", PortListText(m_srcPorts));
-        if (!m_destPorts.empty())
-            AppendXmlAttr(xml, "DestinationPorts", PortListText(m_destPorts));
+        // Port lists are digits, commas and dashes: nothing to escape.
+        if (WritesSourcePorts(m_srcPorts)) {
+            xml += "SourcePorts=\"";
+            AppendPortList(xml, m_srcPorts);
+            xml += "\" ";
+        }
+        if (!m_destPorts.empty()) {
+            xml += "DestinationPorts=\"";
+            AppendPortList(xml, m_destPorts);
+            xml += "\" ";
+        }
         break;
     case CFGSVC_ICMP: {
         xml += "ICMP ";
@@ -534,7 +553,7 @@ CString CFWCfgService::GetXml(int)
     }
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return CString(xml.c_str());
+    element.Flush(out);
 }
 
 // ---- the section ----

@@ -49,7 +49,8 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    CString GetXml(int flags) override { return XmlByAppending(flags); }
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int flags) const override;
 
     // 1 when the definition was taken, 0 for none or a kind the model does not know.

@@ -105,9 +105,32 @@ TEST(TextHelpers, TokensDriversAndInterfaceSections)
     const struct {
         const char* text;
         int plain;
-    } tokens[] = {{" lan ", 1}, {"10.0.0.1", 0}, {"a,b", 0}, {"lan*", 0}, {"a?", 0}, {"a b", 0}, {"", 0}, {nullptr, 0}};
+    } tokens[] = {{" lan ", 1},   {"10.0.0.1", 0}, {"a,b", 0},      {"lan*", 0},    {"a?", 0},
+                  {"a b", 0},     {"", 0},         {nullptr, 0},    {"\r\n\tlan", 1}, {"lan \t\r\n", 1},
+                  {"a\tb", 1},    {"a \tb", 0},    {"lan *", 0},    {" \t ", 0},    {"9lan", 0}};
     for (const auto& t : tokens)
         EXPECT_EQ(t.plain, IsPlainToken(t.text)) << (t.text ? t.text : "(null)");
+
+    // TrimmedText trims as CString::Trim and copies only when white trails.
+    const struct {
+        const char* text;
+        const char* trimmed;
+        int skipped;  // where the answer starts in the text; -1: a copy
+    } trims[] = {{"abc", "abc", 0},       {" \tabc", "abc", 2},  {"a b", "a b", 0},      {"abc \r\n", "abc", -1},
+                 {"\v\f x y\t", "x y", -1}, {"", "", 0},          {" \t\r\n\v\f", "", 6}, {nullptr, "", -2}};
+    for (const auto& t : trims) {
+        CString room;
+        const char* answer = TrimmedText(t.text, room);
+        EXPECT_STREQ(t.trimmed, answer) << (t.text ? t.text : "(null)");
+        CString trimmed(t.text);
+        trimmed.Trim();
+        EXPECT_STREQ(trimmed, answer);
+        if (t.skipped >= 0) {
+            EXPECT_EQ(t.text + t.skipped, answer);
+        } else if (t.skipped == -1) {
+            EXPECT_EQ(room.GetString(), answer);
+        }
+    }
 
     const struct {
         const char* driver;

@@ -10,10 +10,12 @@
 //   default-keys NAME same|differ          (the entry's four keys against the Default* settings)
 //   manual ADDRESS up|down VERSION          (the default ping keys at the stand-alone's address)
 //   package FILE VERSION PLATFORM verified|refused: ERROR
+//   open URL opened|refused|no answer       (the verify page's address, through the program's opener)
 // Exit status 0 when every entry and the manual ping came up and a package verified.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "app/CWizardApp.h"
@@ -108,6 +110,16 @@ INT_PTR PingEveryEntry(WizSheet& sheet) {
     std::printf("manual %s %s %s\n", manual.GetIPAddressText().GetString(), manual.IsUp() ? "up" : "down",
                 manual.GetCoreVersion().GetString());
     const bool packages = CheckPackages();
+    // What the verify page opens at the end of an upgrade, through the program's own opener
+    // (xdg-open on PATH, so the trial's stand-in).
+    const CString url = "https://" + (standAlone ? standAlone->GetIPAddressText() : CString()) + ":4443";
+    int opened = -1;
+    fl::ShellOpenThen(url, [&opened](bool ok) { opened = ok ? 1 : 0; });
+    for (int wait = 0; opened < 0 && wait < 1000; ++wait) {
+        fl::PumpMessages();
+        usleep(10000);
+    }
+    std::printf("open %s %s\n", url.GetString(), opened == 1 ? "opened" : opened == 0 ? "refused" : "no answer");
     g_run.status = AllUp() && packages ? 0 : 1;
     g_run.manual = nullptr;
     std::fflush(stdout);

@@ -12,9 +12,15 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL ($mode): $*"; failures=$((failures + 1)); }
 
+# The desktop's xdg-open, as the trial finds it: records what it was asked to open.
+mkdir "$work/desktop"
+printf '#!/bin/sh\necho "$1" >>"%s/opened"\n' "$work" >"$work/desktop/xdg-open"
+chmod 700 "$work/desktop/xdg-open"
+
 for mode in upgrade restore; do
   status=0
-  out=$(TMPDIR=$work FERRYLIFT_TRY_PROGRAM=$pinger bash "$root/scripts/try-wizard" --built "$build" "$mode" 2>&1) || status=$?
+  out=$(PATH="$work/desktop:$PATH" TMPDIR=$work FERRYLIFT_TRY_PROGRAM=$pinger \
+    bash "$root/scripts/try-wizard" --built "$build" "$mode" 2>&1) || status=$?
   if [ $status -eq 77 ]; then echo "skipped: $out"; exit 77; fi
   echo "$out"
   [ $status -eq 0 ] || fail "try-wizard ended with $status"
@@ -31,11 +37,19 @@ for mode in upgrade restore; do
     "default-keys demo-slave differ"
     "manual 10.99.0.1 up $version"
     "package demo-9.15.00-x86.upg 9.15.00 2 verified"
+    "open https://10.99.0.1:4443 refused"
   )
   for line in "${expected[@]}"; do
     grep -qxF -- "$line" <<<"$out" || fail "missing: $line"
   done
   grep -q "stopped" <<<"$out" || fail "the end of the trial is not reported"
+
+  # The wizard's xdg-open opens local files with the desktop's and never an address, which
+  # the desktop's browser could reach outside the trial's network.
+  grep -qF "try-wizard: not opening https://10.99.0.1:4443: " <<<"$out" || fail "the refused address is not explained"
+  "$folder/bin/xdg-open" "$folder/gateways.txt" || fail "the stand-in xdg-open does not open a local file"
+  [ "$(cat "$work/opened" 2>/dev/null)" = "$folder/gateways.txt" ] || fail "the desktop's xdg-open got: $(cat "$work/opened" 2>/dev/null)"
+  rm -f "$work/opened"
 
   for name in demo-gw demo-master demo-slave; do
     journal=$folder/gateways/$name/journal
