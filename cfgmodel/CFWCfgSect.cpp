@@ -41,9 +41,12 @@ std::string LowerName(const char* name)
 
 bool NamesEqual(const char* a, const char* b)
 {
-    // Every index hit is confirmed here: one pass, no lengths taken first.
+    // Every index hit is confirmed here: most are spelled alike (one library compare), the
+    // rest are compared in one pass, no lengths taken first.
     a = a ? a : "";
     b = b ? b : "";
+    if (std::strcmp(a, b) == 0)
+        return true;
     for (; *a && *b; ++a, ++b) {
         if (fl::AsciiLower(*a) != fl::AsciiLower(*b))
             return false;
@@ -137,14 +140,14 @@ bool CFWCfgSect::IsDisabled() const { return false; }
 void CFWCfgSect::SetModified(int value)
 {
     m_modified = static_cast<uint32_t>(value);
-    if (value == 1) {
+    if (value == 1 && GetReferrerCount() > 0) {
+        // Only a section something refers to opens a propagation step: one nothing refers to
+        // has no one to pass the mark on to (and every value a load stores marks its section).
         PropagationScope scope;
         if (!BeginModifiedVisit())
             return;
-        if (GetReferrerCount() > 0) {
-            for (const Registration& reg : GetRegistrations())
-                reg.referrer->SetModified(1);
-        }
+        for (const Registration& reg : GetRegistrations())
+            reg.referrer->SetModified(1);
     } else if (value == 0) {
         for (CFWCfgSect* subSect : m_subSects)
             subSect->SetModified(0);

@@ -263,6 +263,11 @@ bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
     }
     errors->Append(information->ToString());
     SetResult(errors->ToString());
+    // The document's nodes and properties go back to the C heap in one piece, so the next
+    // document of another kind (the model's) reuses that memory rather than fresh pages.
+    parser = nullptr;
+    document = nullptr;
+    TypeTable::TrimPools();
     return loaded;
 }
 

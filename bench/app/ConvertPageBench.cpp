@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -87,7 +88,8 @@ public:
         }
     }
     bool Ready() const { return sheet_ && entry_ && started_; }
-    // The folder goes at the end of the run; the scene itself lives until the process ends.
+    // The folder goes when the process ends (every repetition of the run saves core.cfg into
+    // it); the scene itself lives until then.
     void RemoveFolder() {
         std::error_code ignored;
         if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
@@ -162,6 +164,8 @@ private:
 void BM_ConvertPageLongestTick(benchmark::State& state) {
     // Made once and never destroyed: the sheet's windows must not outlive the window layer.
     static Scene& scene = *new Scene;
+    static const bool folderGoesAtExit = std::atexit([] { scene.RemoveFolder(); }) == 0;
+    (void)folderGoesAtExit;
     if (!scene.Ready()) {
         scene.RemoveFolder();
         state.SkipWithError("the sheet, its gateway or the validation engine did not start");
@@ -213,7 +217,6 @@ void BM_ConvertPageLongestTick(benchmark::State& state) {
     state.counters["host_ms"] = host * 1000 / n;
     state.counters["host2_ms"] = host2 * 1000 / n;
     state.counters["validate_over_host"] = host > 0 ? steps[2] / host : 0;
-    scene.RemoveFolder();
 }
 BENCHMARK(BM_ConvertPageLongestTick)->Arg(28000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

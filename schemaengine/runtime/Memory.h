@@ -1,8 +1,9 @@
 // Memory of the schema engine: fixed-size pools (one per pooled type) and a general allocator
 // that serves small requests from 15 size classes and sends larger ones to the C heap.
 //
-// Freed items go back to their pool's free list; chunks return to the heap only when the engine
-// stops (Mem_ReleaseAll, Pool_Release). A heap shortage prints kEngineOutOfMemoryText through
+// Freed items go back to their pool's free list; chunks return to the heap when the engine
+// stops (Mem_ReleaseAll, Pool_Release), and a type pool's chunks also when none of its items is
+// out any more (Type::TrimPool; the validation host trims every type pool after a document). A heap shortage prints kEngineOutOfMemoryText through
 // the engine's message sink and yields null.
 //
 // On 64-bit the links and headers are pointer-sized and items are 8-byte aligned: an item size

@@ -138,6 +138,12 @@ uint32_t TypeTable::ReleasePools() noexcept {
     return live;
 }
 
+void TypeTable::TrimPools() noexcept {
+    for (Type& type : TypeRegistry::g_records) {
+        type.TrimPool();
+    }
+}
+
 void Runtime::Initialize() { Mem_InitSizeClasses(); }
 
 uint32_t Runtime::ReleaseMemory() {

@@ -193,6 +193,10 @@ public:
     // Sums the live instances of every type, then releases every type pool. After this no
     // engine object may be used.
     static uint32_t ReleasePools() noexcept;
+    // Gives the chunks of every type pool that has no live instance back to the C heap
+    // (Type::TrimPool): after a large document has gone, its nodes' memory serves the rest of
+    // the program instead of waiting in the engine's free lists for the next document.
+    static void TrimPools() noexcept;
 };
 
 namespace TypeRegistry {

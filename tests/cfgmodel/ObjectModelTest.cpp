@@ -95,6 +95,34 @@ TEST_F(ObjectModelTest, ModifiedMarkReachesReferrersAndSurvivesReferenceCycles)
     EXPECT_FALSE(c->IsModified());
 }
 
+// A section passes its mark on only to what refers to it; one nothing refers to is marked with
+// the document and passes nothing on.
+TEST_F(ObjectModelTest, ASectionsMarkReachesWhatRefersToTheSection)
+{
+    TestItem* host = objects->Add("host");
+    TestItem* rule = rules->Add("");
+    ClearMarks();
+    host->SetModified(0);
+    rule->SetModified(0);
+    EXPECT_EQ(1, host->SetDword(host->dwordField, 3u));
+    EXPECT_TRUE(objects->IsModified());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_FALSE(rule->IsModified());
+    EXPECT_FALSE(rules->IsModified());
+
+    rule->m_ref.SetTarget(objects);  // the rule refers to the section itself
+    ClearMarks();
+    host->SetModified(0);
+    rule->SetModified(0);
+    const int before = rule->modifiedCalls;
+    EXPECT_EQ(1, host->SetDword(host->dwordField, 4u));
+    EXPECT_TRUE(objects->IsModified());
+    EXPECT_TRUE(rule->IsModified());
+    EXPECT_TRUE(rules->IsModified());
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(before + 1, rule->modifiedCalls);
+}
+
 TEST_F(ObjectModelTest, AutoCreatedEntriesAreNotMarked)
 {
     TestItem* item = objects->Add("auto");

@@ -315,6 +315,21 @@ TEST_F(ValidationTest, ASecondValidationReplacesTheReportAndEveryFlag) {
     EXPECT_FALSE(HasDisabledInterfaces() || HasDisabledObjects() || AllEthernetDisabled());
 }
 
+// The validated document's nodes and properties go back to the C heap with it (a large converted
+// configuration leaves tens of megabytes in the engine's free lists otherwise), and the next
+// validation takes what it needs again.
+TEST_F(ValidationTest, TheValidatedDocumentsMemoryGoesBackToTheHeap) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(ValidateConvertedConfig(Converted(kLanWithoutNetwork).c_str(), false, false));
+        EXPECT_TRUE(HasDisabledInterfaces() && HasDisabledObjects() && AllEthernetDisabled());
+        for (const Type* type : {&Node::StaticType(), &NodeProperty::StaticType()}) {
+            EXPECT_EQ(type->get_LiveInstances(), 0u) << type->get_FullName();
+            EXPECT_EQ(Pool_MemoryUse(&type->GetPool()), 0u) << type->get_FullName();
+        }
+    }
+}
+
 // Each gateway of an HA pair reads its own device from an Ethernet's two device values: the
 // slave (node ID 1) instance 1, a stand-alone gateway or the master instance 0; a write
 // without an instance goes to the same one.
