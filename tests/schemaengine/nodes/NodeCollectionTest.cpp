@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeCollection.h"
@@ -20,6 +19,7 @@
 #include "schemaengine/schema/IndexableHashtable.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "tests/schemaengine/nodes/ShippedMessages.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -219,10 +219,7 @@ TEST_F(NodeCollectionTest, SingularChildrenAndOccurrences) {
 }
 
 TEST_F(NodeCollectionTest, ErrorsReadAsTheTemplatesSay) {
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
-    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    ASSERT_TRUE(LoadShippedMessages());
     ASSERT_TRUE(Add(root, Named("MaxOne", "first")));
     std::string error;
     EXPECT_FALSE(Add(root, Named("MaxOne", "second"), &error));

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeCollection.h"
@@ -16,6 +15,7 @@
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "tests/schemaengine/nodes/ShippedMessages.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -265,10 +265,7 @@ TEST_F(NodeEditTest, TheEditCycle) {
 }
 
 TEST_F(NodeEditTest, ChecksAndErrors) {
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
-    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    ASSERT_TRUE(LoadShippedMessages());
 
     RefPtr<Node> lan = Attached(root, "Ethernet", "lan");
     ASSERT_TRUE(lan->BeginEdit());

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodePropertyValueCollection.h"
@@ -24,6 +23,7 @@
 #include "schemaengine/schema/NodeClass.h"
 #include "schemaengine/schema/NodeClassPropertyRef.h"
 #include "schemaengine/schema/SchemaHelper.h"
+#include "tests/schemaengine/nodes/ShippedMessages.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -657,10 +657,7 @@ TEST_F(NodePropertyTest, RandomEditSequencesFollowTheVersionModel) {
 }
 
 TEST_F(NodePropertyTest, ErrorsNameThePropertyThroughTheTemplates) {
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
-    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    ASSERT_TRUE(LoadShippedMessages());
     Node* lan = Make("lan");
     EXPECT_EQ(Render(ErrorInProperty(P(lan, "MTU"))), "In property MTU.\r\n");
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeBase.h"
 #include "schemaengine/nodes/NodeProperty.h"
@@ -16,6 +15,7 @@
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "tests/schemaengine/nodes/ShippedMessages.h"
 #include "tests/schemaengine/schema/SchemaFixture.h"
 
 using namespace enginetest;
@@ -255,10 +255,7 @@ TEST_F(NodeRelationsTest, RejectingChangesBringsBackDeletedAndGeneratedNodes) {
 }
 
 TEST_F(NodeRelationsTest, DisablingObjectsWithErrorsTakesTheirDependantsAlong) {
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
-    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    ASSERT_TRUE(LoadShippedMessages());
     RefPtr<Node> lan = Add(root, "Iface", "lan");
     RefPtr<Node> r1 = Add(root, "Rule", "r1");
     RefPtr<Node> r2 = Add(root, "Rule", "r2");
@@ -323,10 +320,7 @@ TEST_F(NodeRelationsTest, ACycleOfReadOnlyDependantsEnds) {
 // leave from the front, the middle and the end (the dependants' report follows that order),
 // beyond the length at which the list keeps a table of places.
 TEST_F(NodeRelationsTest, ReferrersKeepTheirOrderWhileOthersLeave) {
-    const void* data = nullptr;
-    size_t size = 0;
-    ASSERT_TRUE(FindBinaryResource("NODEENGINE_RES", "#147", &data, &size));
-    ASSERT_TRUE(NodeEngine::GetStringResourceProvider()->LoadMemory(data, size));
+    ASSERT_TRUE(LoadShippedMessages());
     RefPtr<Node> lan = Add(root, "Iface", "lan");
     std::vector<RefPtr<Node>> rules;
     for (int i = 0; i < 40; ++i) {
