@@ -1,7 +1,6 @@
 #include "cfgmodel/CfgMessages.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <unordered_set>
 
@@ -68,9 +67,8 @@ void AppendCfgItemName(std::string& out, const CFWCfgItem* entry)
     }
     CFWCfgSect* section = entry->GetSection();
     const long position = section ? section->IndexOfItem(entry) : -1;
-    char digits[24];
     out += "cfgitem (position: ";
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, position).ptr);
+    out += DecimalDigits(position).View();
     out += ')';
 }
 

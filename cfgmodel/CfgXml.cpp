@@ -140,10 +140,8 @@ void AppendEntryState(Text& out, const CFWCfgItem* entry)
     if (entry->IsDisabled())
         out += std::string_view(" disabled=\"1\" ");
     if (const long group = entry->GetCommentGroup()) {
-        char digits[24];
         out += std::string_view("CommentGroup=\"");
-        out += std::string_view(digits, static_cast<size_t>(
-                                            std::to_chars(digits, digits + sizeof digits, group).ptr - digits));
+        out += DecimalDigits(group).View();
         out += std::string_view("\" ");
     }
 }
@@ -239,12 +237,6 @@ size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::stri
     return static_cast<size_t>(p - piece);
 }
 
-std::string_view IntText(char (&digits)[16], int32_t value)
-{
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return std::string_view(digits, static_cast<size_t>(end - digits));
-}
-
 }  // namespace
 
 CString XmlAttr(const char* name, const CString& value)
@@ -285,16 +277,19 @@ void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view
     AppendAttr(out, name, value);
 }
 
+DecimalDigits::DecimalDigits(long long value)
+    : m_length(static_cast<size_t>(std::to_chars(m_digits, m_digits + sizeof m_digits, value).ptr - m_digits))
+{
+}
+
 void AppendXmlIntAttrText(CString& out, std::string_view name, int32_t value)
 {
-    char digits[16];
-    AppendXmlAttrText(out, name, IntText(digits, value));
+    AppendXmlAttrText(out, name, DecimalDigits(value).View());
 }
 
 void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value)
 {
-    char digits[16];
-    AppendXmlAttrText(out, name, IntText(digits, value));
+    AppendXmlAttrText(out, name, DecimalDigits(value).View());
 }
 
 namespace {

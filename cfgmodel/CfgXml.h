@@ -38,6 +38,17 @@ void AppendXmlAttrText(CString& out, std::string_view name, std::string_view val
 void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view value);
 void AppendXmlIntAttrText(CString& out, std::string_view name, int32_t value);
 void AppendXmlIntAttrText(std::string& out, std::string_view name, int32_t value);
+// The decimal digits of a number, without a format call, for text put together piece by piece.
+class DecimalDigits {
+public:
+    explicit DecimalDigits(long long value);
+    std::string_view View() const { return std::string_view(m_digits, m_length); }
+
+private:
+    char m_digits[24];
+    size_t m_length;
+};
+
 inline std::string_view XmlAttrName(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 inline void AppendXmlAttr(CString& out, const char* name, const CString& value)
 {

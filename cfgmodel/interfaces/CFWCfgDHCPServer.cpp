@@ -1,7 +1,6 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "cfgmodel/CFWCfg.h"
@@ -113,8 +112,7 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
                       type == CFGDHCPOPT_IP4))
         ++type;
     std::string text;
-    char number[16];
-    auto put = [&](uint32_t n) { text.append(number, std::to_chars(number, number + sizeof number, n).ptr); };
+    auto put = [&](uint32_t n) { text += DecimalDigits(n).View(); };
     for (uint32_t i = 0; i < count; ++i) {
         if (i > 0)
             text += ", ";

@@ -1,7 +1,6 @@
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -38,19 +37,12 @@ bool IsTcpUdpKind(uint16_t kind) { return kind >= CFGRULESVC_TCP && kind <= CFGR
 // "low" or "low-high".
 void AppendPortsAttr(std::string& xml, const char* attribute, uint16_t low, uint16_t high)
 {
-    char value[16];
-    char* end = std::to_chars(value, value + sizeof value, low).ptr;
+    std::string value(DecimalDigits(low).View());
     if (low != high) {
-        *end++ = '-';
-        end = std::to_chars(end, value + sizeof value, high).ptr;
+        value += '-';
+        value += DecimalDigits(high).View();
     }
-    AppendXmlAttrText(xml, XmlAttrName(attribute), std::string_view(value, static_cast<size_t>(end - value)));
-}
-
-// The decimal digits of a number, for names and comments put together without a format.
-std::string_view Digits(char (&digits)[24], long value)
-{
-    return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+    AppendXmlAttrText(xml, XmlAttrName(attribute), value);
 }
 
 const char* PrecedenceKeyword(int32_t mode, bool xml)
@@ -349,11 +341,10 @@ void CFWCfgServiceRule::AppendAutoCreatedComment(std::string& comment) const
 {
     // "Autocreated (rule name: %s, rule pos: %ld)", the name up to a NUL as %s takes it.
     CFWCfgSect* section = GetSection();
-    char digits[24];
     comment += "Autocreated (rule name: ";
     comment += static_cast<const char*>(m_name);
     comment += ", rule pos: ";
-    comment += Digits(digits, section ? section->IndexOfItem(this) : -1);
+    comment += DecimalDigits(section ? section->IndexOfItem(this) : -1).View();
     comment += ')';
 }
 
@@ -410,9 +401,8 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
         // the 9.x check refuses the rule itself.
         return CString();
     }
-    char digits[24];
     std::string base = "AutoRuleService_";
-    base += Digits(digits, NextAutoObjectNumber());
+    base += DecimalDigits(NextAutoObjectNumber()).View();
     CFWCfg* document = GetDocument();
     name = MakeUniqueAutoName(CString(std::move(base)), document ? document->FindSection("SERVICES") : nullptr);
     AppendXmlAttr(xml, "Name", name);

@@ -1,7 +1,6 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -51,15 +50,14 @@ uint32_t PortRange(uint16_t low, uint16_t high) { return uint32_t(low) | (uint32
 // "low" or "low-high" of every range, joined by commas.
 void AppendPortList(std::string& text, const CfgPortRanges& ranges)
 {
-    char digits[16];
     for (size_t i = 0; i < ranges.size(); ++i) {
         const unsigned low = ranges[i] & 0xFFFF, high = ranges[i] >> 16;
         if (i)
             text += ',';
-        text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, low).ptr - digits));
+        text += DecimalDigits(low).View();
         if (low != high) {
             text += '-';
-            text.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, high).ptr - digits));
+            text += DecimalDigits(high).View();
         }
     }
 }
