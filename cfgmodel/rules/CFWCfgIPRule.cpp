@@ -48,6 +48,13 @@ const ActionRow* FindAction(int32_t value)
     return nullptr;
 }
 
+// The 8.x keyword of an action; "???" for other values.
+const char* ActionKeyword(int32_t value)
+{
+    const ActionRow* row = FindAction(value);
+    return row ? row->keyword : "???";
+}
+
 uint32_t FirmwareOf(const CFWCfg* document)
 {
     uint32_t version = document ? document->GetFirmwareVersion() : 0;
@@ -106,11 +113,7 @@ void CFWCfgIPRuleBase::SetAction(int32_t action)
         SetDword(m_action, action);
 }
 
-CString CFWCfgIPRuleBase::GetActionKeyword() const
-{
-    const ActionRow* row = FindAction(m_action);
-    return row ? CString(row->keyword) : CString("???");
-}
+CString CFWCfgIPRuleBase::GetActionKeyword() const { return ActionKeyword(m_action); }
 
 CString CFWCfgIPRuleBase::GetActionDescription() const
 {
@@ -481,12 +484,10 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
     xml += "<IPRule ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    const ActionRow* action = FindAction(m_action);
     AppendXmlAttr(xml, "Action",
                   m_action == CFGIPRULE_SLB_SAT       ? "SLB_SAT"
                   : m_action == CFGIPRULE_MULTIPLEX_SAT ? "MultiplexSAT"
-                  : action                              ? action->keyword
-                                                        : "???");
+                                                        : ActionKeyword(m_action));
     if (m_action == CFGIPRULE_GOTO) {
         // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
         // rule set bears without a word.
