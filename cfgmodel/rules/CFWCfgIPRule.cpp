@@ -69,15 +69,20 @@ CString NameOf(const CFWCfgObject* object)
     return item ? item->GetName() : CString();
 }
 
-CString PortList(const uint32_t* ports, uint32_t count)
+CString PortList(const std::vector<uint32_t>& ports)
 {
     CString text;
-    for (uint32_t i = 0; i < count && i < 16; ++i)
+    for (size_t i = 0; i < ports.size(); ++i)
         text.AppendFormat(i ? ",%lu" : "%lu", static_cast<unsigned long>(ports[i]));
     return text;
 }
 
 }  // namespace
+
+// Rules come by the ten thousand: a rule of RULES stays within the sizes the C heap serves from
+// exact-size bins (chunks below 1,024 bytes, its 8-byte header included); larger blocks are
+// searched for in sorted bins, which made each rule's allocation several times dearer.
+static_assert(sizeof(CFWCfgIPRule) <= 1008, "an IP rule keeps its rarely used parts out of line");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
@@ -138,10 +143,9 @@ void CFWCfgIPRuleBase::SetTCPMonitorPorts(const uint32_t* ports, uint32_t count)
     uint32_t copy[16] = {};
     if (ports)
         std::copy(ports, ports + count, copy);
-    if (count == m_tcpMonitorPortCount && std::equal(copy, copy + 16, m_tcpMonitorPorts))
+    if (std::equal(copy, copy + count, m_tcpMonitorPorts.begin(), m_tcpMonitorPorts.end()))
         return;
-    std::copy(copy, copy + 16, m_tcpMonitorPorts);
-    m_tcpMonitorPortCount = count;
+    m_tcpMonitorPorts.assign(copy, copy + count);
     SetModified(1);
 }
 
@@ -282,7 +286,7 @@ CString CFWCfgIPRuleBase::GetSatText() const
             text.AppendFormat("MONITOR TCP { INTERVAL %lu MAXLOSS %u %s PORTS %s } ",
                               static_cast<unsigned long>(m_tcpMonitorInterval), unsigned(m_tcpMonitorMaxLoss),
                               m_tcpMonitorSharedIP ? "USESHAREDIP" : "",
-                              static_cast<const char*>(PortList(m_tcpMonitorPorts, m_tcpMonitorPortCount)));
+                              static_cast<const char*>(PortList(m_tcpMonitorPorts)));
         if (m_pingMonitor)
             text.AppendFormat("MONITOR PING { INTERVAL %lu MAXLOSS %u %s } ",
                               static_cast<unsigned long>(m_pingMonitorInterval), unsigned(m_pingMonitorMaxLoss),
@@ -399,7 +403,7 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
             AppendXmlAttr(xml, "SLBMonitorTCP", "True");
             AppendXmlLimitAttr(xml, "SLBTCPPollingInterval", m_tcpMonitorInterval, this);
             AppendXmlIntAttr(xml, "SLBTCPMaxPollFails", m_tcpMonitorMaxLoss);
-            AppendXmlAttr(xml, "SLBTCPPorts", PortList(m_tcpMonitorPorts, m_tcpMonitorPortCount));
+            AppendXmlAttr(xml, "SLBTCPPorts", PortList(m_tcpMonitorPorts));
         }
         if (m_pingMonitor) {
             AppendXmlAttr(xml, "SLBMonitorPing", "True");

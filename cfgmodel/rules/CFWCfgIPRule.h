@@ -147,8 +147,7 @@ protected:
     uint32_t m_tcpMonitorSharedIP = 0;
     uint32_t m_tcpMonitorInterval = 10000;
     uint16_t m_tcpMonitorMaxLoss = 5;
-    uint32_t m_tcpMonitorPorts[16] = {};
-    uint32_t m_tcpMonitorPortCount = 0;
+    std::vector<uint32_t> m_tcpMonitorPorts;  // at most 16; few rules have any
     uint32_t m_pingMonitor = 0;
     uint32_t m_pingMonitorSharedIP = 0;
     uint32_t m_pingMonitorInterval = 10000;

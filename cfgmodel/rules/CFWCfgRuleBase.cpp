@@ -207,10 +207,23 @@ void CFWCfgServiceRule::SetServiceType(const char* keyword)
     SetServiceKind(kind);
 }
 
+const CFWCfgTimeSpec& CFWCfgServiceRule::GetTimeSpec() const
+{
+    static const CFWCfgTimeSpec kUnset;
+    return m_timeSpec ? *m_timeSpec : kUnset;
+}
+
+CFWCfgTimeSpec& CFWCfgServiceRule::TimeSpecToChange()
+{
+    if (!m_timeSpec)
+        m_timeSpec = std::make_unique<CFWCfgTimeSpec>();
+    return *m_timeSpec;
+}
+
 void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
 {
     int changed = 0;
-    m_timeSpec.SetStart(value, &changed);
+    TimeSpecToChange().SetStart(value, &changed);
     if (changed)
         SetModified(1);
 }
@@ -218,7 +231,7 @@ void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
 void CFWCfgServiceRule::SetScheduleStop(const CFWCfgDateTime* value)
 {
     int changed = 0;
-    m_timeSpec.SetStop(value, &changed);
+    TimeSpecToChange().SetStop(value, &changed);
     if (changed)
         SetModified(1);
 }
@@ -226,14 +239,14 @@ void CFWCfgServiceRule::SetScheduleStop(const CFWCfgDateTime* value)
 void CFWCfgServiceRule::SetScheduleDay(const CFWCfgDayRecord* day, int index)
 {
     int changed = 0;
-    m_timeSpec.SetDay(day, index, &changed);
+    TimeSpecToChange().SetDay(day, index, &changed);
     if (changed)
         SetModified(1);
 }
 
 bool CFWCfgServiceRule::HasNoSchedule() const
 {
-    return m_useOwnTimeSpec ? m_timeSpec.IsUnset() : m_schedule.IsEmpty();
+    return m_useOwnTimeSpec ? GetTimeSpec().IsUnset() : m_schedule.IsEmpty();
 }
 
 bool CFWCfgServiceRule::Validate()
@@ -255,7 +268,7 @@ bool CFWCfgServiceRule::Validate()
             return false;
         }
     }
-    if (m_useOwnTimeSpec && m_timeSpec.IsEmpty()) {
+    if (m_useOwnTimeSpec && GetTimeSpec().IsEmpty()) {
         SetErrorText(LoadStringFormat(IDS_CFG_RULE_SCHEDULE_EMPTY));
         return false;
     }
@@ -267,7 +280,7 @@ CString CFWCfgServiceRule::GetScheduleText() const
     if (HasNoSchedule())
         return CString();
     if (m_useOwnTimeSpec)
-        return "SCHEDULE { " + m_timeSpec.WriteText() + " }";
+        return "SCHEDULE { " + GetTimeSpec().WriteText() + " }";
     return "SCHEDULE { NAME " + m_schedule.GetTarget()->GetName() + " }";
 }
 
@@ -416,7 +429,7 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
 CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
 {
     name.Empty();
-    if (!m_useOwnTimeSpec || m_timeSpec.IsUnset())
+    if (!m_useOwnTimeSpec || GetTimeSpec().IsUnset())
         return CString();
     CString base;
     base.Format("AutoRuleSchedule_%ld", NextAutoObjectNumber());
@@ -424,7 +437,7 @@ CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
     name = MakeUniqueAutoName(base, document ? document->FindSection("SCHEDULES") : nullptr);
     CString xml = "<ScheduleProfile ";
     AppendXmlAttr(xml, "Name", name);
-    xml += m_timeSpec.WriteXML(this);
+    xml += GetTimeSpec().WriteXML(this);
     AppendXmlAttr(xml, "Comments", GetAutoCreatedComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,9 @@ public:
     int SetScheduleByName(const char* name, int32_t line = 0) { return m_schedule.SetTargetByName(name, line); }
     void SetUseOwnTimeSpec(uint32_t on) { SetDword(m_useOwnTimeSpec, on != 0); }
     bool UsesOwnTimeSpec() const { return m_useOwnTimeSpec != 0; }
-    const CFWCfgTimeSpec& GetTimeSpec() const { return m_timeSpec; }
+    // The rule's own time specification; an unset one (every day, all day) until a setter
+    // stores a value.
+    const CFWCfgTimeSpec& GetTimeSpec() const;
     void SetScheduleStart(const CFWCfgDateTime* value);
     void SetScheduleStop(const CFWCfgDateTime* value);
     void SetScheduleDay(const CFWCfgDayRecord* day, int index);
@@ -189,7 +192,6 @@ protected:
 
     CFWCfgScheduleRef m_schedule;
     uint32_t m_useOwnTimeSpec = 0;
-    CFWCfgTimeSpec m_timeSpec;
     CFWCfgServiceRef m_service;
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
@@ -205,6 +207,13 @@ protected:
     uint32_t m_icmpParamProblem = 0;
     uint32_t m_icmpAllTypes = 1;
     uint16_t m_ipProto = 0;
+
+private:
+    CFWCfgTimeSpec& TimeSpecToChange();
+
+    // Made by the first setter: few rules have a time specification of their own, and held
+    // in every rule it took a rule of RULES past the C heap's sizes that are reused cheaply.
+    std::unique_ptr<CFWCfgTimeSpec> m_timeSpec;
 };
 
 // Adds the traffic-shaping pipe chains and the precedence.
