@@ -412,13 +412,10 @@ protected:
     // Brings the operand to the definition's value type; false with the error recorded.
     bool Convert(const NodeClassProperty* definition, RefPtr<Object>* value, Span at) {
         if (*value == nullptr || value->Get() == DBNull::Value ||
-            NodeClassPropertyRef::Cast(const_cast<NodeClassProperty*>(definition)) != nullptr) {
+            definition->IsReferenceDefinition() || definition->HoldsValueType(value->Get())) {
             return true;
         }
         RefPtr<String> wanted = definition->GetValueTypeName();
-        if (String::Compare(wanted, (*value)->GetType().get_FullName(), false) == 0) {
-            return true;
-        }
         if (const String* text = String::Cast(value->Get())) {
             RefPtr<Object> parsed;
             RefPtr<Error> error;
