@@ -332,7 +332,9 @@ void NodeSet::RemoveReferenceObject(Node* node) {
         return;
     }
     RefPtr<Node> keep = node;
-    if (m_referenceObjects != nullptr) {
+    // While the document goes, nothing can ask the table any more (no subscriber is told of
+    // the leaving): it goes whole with the document, and the key needs no reckoning.
+    if (m_referenceObjects != nullptr && !m_releasingUnseen) {
         RefPtr<String> key = InlineKey(node);
         if (m_referenceObjects->Get(key) == node) {
             m_referenceObjects->Remove(key);
@@ -360,6 +362,7 @@ NodeSet::~NodeSet() {
     // Validation off, then the top-level nodes leave: their references turn back into texts,
     // so nodes that reference each other let go. The last leaves first: a child taken from
     // the front would renumber every sibling behind it, which costs a square of the count.
+    m_releasingUnseen = m_changed == nullptr || m_changed->get_Count() == 0;
     m_checksEnabled = false;
     m_dependentChecksEnabled = false;
     m_structureChecksEnabled = false;

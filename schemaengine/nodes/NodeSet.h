@@ -241,4 +241,6 @@ private:
         RefPtr<String> key;
     };
     std::unordered_map<std::string, InlineAnswer> m_inlineAnswers;
+    // The document is being released and no subscriber sees it go.
+    bool m_releasingUnseen = false;
 };
