@@ -215,15 +215,15 @@ bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const
            IsGroup() == other->IsGroup();
 }
 
-void CFWCfgItem::MakeUniqueName()
+bool CFWCfgItem::MakeUniqueName()
 {
     // Most names have no dot and stay as they are: they are looked at in place.
     const char* current = GetNameSz();
     if (!current || !IsAsciiLetter(current[0]))
-        return;
+        return false;
     if (!std::strchr(current, '.')) {
         m_savedName.Empty();
-        return;
+        return false;
     }
     CString name = GetName();
     m_savedName = name;
@@ -232,6 +232,7 @@ void CFWCfgItem::MakeUniqueName()
     CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
     SetName(unique);
     OnStringStored();
+    return true;
 }
 
 void CFWCfgItem::ReapplyName()
@@ -246,10 +247,47 @@ void CFWCfgItem::ReapplyName()
     m_savedName.Empty();
 }
 
+bool CFWCfgItem::HasCurrentCommentState() const
+{
+    return !m_section || m_commentPass == m_section->m_commentPass;
+}
+
+void CFWCfgItem::TakeCurrentCommentState()
+{
+    if (HasCurrentCommentState())
+        return;
+    // Left from a pass that has ended: cleared now, as the end of that pass would have.
+    m_mergedComment.Empty();
+    m_commentGroup = 0;
+    m_commentPass = m_section->m_commentPass;
+}
+
+CString CFWCfgItem::GetComment() const
+{
+    return HasCurrentCommentState() ? m_mergedComment : CString();
+}
+
+long CFWCfgItem::GetCommentGroup() const
+{
+    return HasCurrentCommentState() ? m_commentGroup : 0;
+}
+
 void CFWCfgItem::MergeComment(CFWCfgItem* previous)
 {
+    if (previous)
+        previous->TakeCurrentCommentState();
+    MergeCommentInPass(previous, m_section ? m_section->m_commentPass : m_commentPass);
+}
+
+void CFWCfgItem::MergeCommentInPass(CFWCfgItem* previous, uint32_t pass)
+{
+    if (m_commentPass != pass) {
+        m_mergedComment.Empty();
+        m_commentGroup = 0;
+        m_commentPass = pass;
+    }
     bool previousIsComment = previous && previous->IsComment();
-    long previousGroup = previous ? previous->m_commentGroup : 0;
+    int32_t previousGroup = previous ? previous->m_commentGroup : 0;
     if (!IsComment()) {
         m_commentGroup = previousGroup;
         return;
@@ -261,12 +299,14 @@ void CFWCfgItem::MergeComment(CFWCfgItem* previous)
         m_commentGroup = previousGroup;
     } else {
         AppendCommentLine(XmlEscapeText(m_comment, this));
-        m_commentGroup = NextCommentGroupId();
+        // Group numbers count the comment blocks of one document.
+        m_commentGroup = static_cast<int32_t>(NextCommentGroupId());
     }
 }
 
 void CFWCfgItem::AppendCommentLine(const CString& text)
 {
+    TakeCurrentCommentState();
     if (text.IsEmpty())
         return;
     if (!m_mergedComment.IsEmpty())
@@ -278,6 +318,8 @@ void CFWCfgItem::ClearComment()
 {
     m_mergedComment.Empty();
     m_commentGroup = 0;
+    if (m_section)
+        m_commentPass = m_section->m_commentPass;
 }
 
 bool CFWCfgItem::IsUniqueInSection()

@@ -53,8 +53,8 @@ public:
     // The section's uniqueness check of this entry (true without a section); a check that
     // throws counts as a clash.
     bool IsUniqueInSection();
-    // The merged comment of the XML pass.
-    CString GetComment() const { return m_mergedComment; }
+    // The merged comment of the XML pass (empty outside the pass that merged it).
+    CString GetComment() const;
     // The comment attached from the 8.x text (a comment entry's own line).
     const CString& GetOwnComment() const { return m_comment; }
     int SetComment(const CString& text) { return SetString(m_comment, text); }
@@ -76,8 +76,8 @@ public:
 
     bool IsEqual(const CFWCfgItem* other) const;
 
-    // The XML pass: dot-free unique names, and back.
-    void MakeUniqueName();
+    // The XML pass: dot-free unique names (true when the entry took one), and back.
+    bool MakeUniqueName();
     void ReapplyName();
     const CString& GetSavedName() const { return m_savedName; }
 
@@ -85,7 +85,8 @@ public:
     void MergeComment(CFWCfgItem* previous);
     void AppendCommentLine(const CString& text);
     void ClearComment();
-    long GetCommentGroup() const { return m_commentGroup; }
+    // The comment group of the XML pass (0 outside the pass that merged it).
+    long GetCommentGroup() const;
 
     bool IsPresent() const { return m_present != 0; }
     void SetPresent(int present) { m_present = present != 0; }
@@ -104,6 +105,14 @@ protected:
 private:
     friend class CFWCfgSect;
 
+    // Whether the comment state belongs to the section's current pass; taking it clears
+    // what an ended pass left.
+    bool HasCurrentCommentState() const;
+    void TakeCurrentCommentState();
+    // MergeComment in the section's walk, which has begun the pass; the entry before is
+    // already merged in it.
+    void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
+
     CString m_comment;
     CString m_errorText;
     CFWCfgSect* m_section = nullptr;
@@ -120,8 +129,12 @@ private:
     uint32_t m_rawTextFlag = 0;
     CString m_rawText;
     CString m_savedName;
+    // The comment state of the XML pass, valid while m_commentPass is the section's pass
+    // number (CFWCfgSect::m_commentPass): a section's pass ends for all its entries at once,
+    // without a walk over them.
     CString m_mergedComment;
-    long m_commentGroup = 0;
+    int32_t m_commentGroup = 0;
+    uint32_t m_commentPass = 0;
     mutable CString m_nameSz;  // backs GetNameSz
 
     // Bookkeeping of the section's name index.

@@ -299,6 +299,10 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
         return;
     entry->m_section = this;
     entry->m_index.position = m_items.size();
+    // An entry that comes with a name changed for an XML pass is given back its name by the
+    // walk over all entries.
+    if (!entry->m_savedName.IsEmpty())
+        m_renamedListed = false;
     m_items.push_back(entry);
     if (!m_liveTree.empty())
         AppendToLiveTree();
@@ -326,6 +330,8 @@ void CFWCfgSect::RemoveItem(CFWCfgItem* entry)
     Unqueue(entry);
     IndexRemove(entry);
     ForgetNameHints();
+    // The list of renamed entries may name this one.
+    m_renamedListed = false;
     entry->m_section = nullptr;
     SetModified(1);
 }
@@ -1070,15 +1076,29 @@ int CFWCfgSect::DoDelete()
 
 // ---- the XML pass ----
 
+namespace {
+
+// Pass numbers are drawn from one counter for all sections, so that an entry moved to
+// another section never finds its old pass number there.
+std::atomic<uint32_t> g_commentPasses{0};
+
+uint32_t NextCommentPass() { return g_commentPasses.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+}  // namespace
+
 void CFWCfgSect::PrepareItemsForXml()
 {
     EnsurePositions();
     m_nameHints.clear();
+    m_renamedForXml.clear();
+    m_renamedListed = true;
+    m_commentPass = NextCommentPass();
     // Merging comments uses nothing of the names: each entry takes both steps at once.
     CFWCfgItem* previous = nullptr;
     for (CFWCfgItem* entry : m_items) {
-        entry->MakeUniqueName();
-        entry->MergeComment(previous);
+        if (entry->MakeUniqueName())
+            m_renamedForXml.push_back(entry);
+        entry->MergeCommentInPass(previous, m_commentPass);
         previous = entry;
     }
     for (CFWCfgSect* subSect : m_subSects)
@@ -1087,11 +1107,19 @@ void CFWCfgSect::PrepareItemsForXml()
 
 void CFWCfgSect::RestoreItemsAfterXml()
 {
-    EnsurePositions();
-    for (CFWCfgItem* entry : m_items) {
-        entry->ReapplyName();
-        entry->ClearComment();
+    if (m_renamedListed) {
+        for (CFWCfgItem* entry : m_renamedForXml)
+            entry->ReapplyName();
+    } else {
+        EnsurePositions();
+        for (CFWCfgItem* entry : m_items)
+            entry->ReapplyName();
     }
+    m_renamedForXml.clear();
+    m_renamedForXml.shrink_to_fit();
+    m_renamedListed = false;
+    // Every entry's merged comment and group end with the pass.
+    m_commentPass = NextCommentPass();
     for (CFWCfgSect* subSect : m_subSects)
         subSect->RestoreItemsAfterXml();
     m_nameHints.clear();

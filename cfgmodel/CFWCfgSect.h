@@ -183,8 +183,10 @@ public:
     // The 8.x writer puts "REM " before a disabled entry's text (unless its text says it).
     virtual bool WritesRemPrefix() const { return true; }
 
-    // The XML pass bracket: dot-free names and merged comments before, and back after.
-    // Each is one walk over the entries, which are many and cold after a load.
+    // The XML pass bracket: dot-free names and merged comments before, and back after. The
+    // walk before reaches every entry, which are many and cold after a load; the end gives
+    // back only the names the walk changed (every entry's when entries went or came with a
+    // changed name meanwhile) and ends the comment state of all entries at once.
     void PrepareItemsForXml();
     void RestoreItemsAfterXml();
 
@@ -297,4 +299,11 @@ private:
     std::unordered_map<std::string, long> m_nameHints;
     mutable bool m_positionsValid = true;
     uint64_t m_orderChanges = 0;
+    // The XML pass: the entries that took a dot-free name (valid while m_renamedListed holds:
+    // a removal, or an entry added with a changed name, clears it), and the pass number the
+    // entries' comment state belongs to (CFWCfgItem::m_commentPass), a new one at the start
+    // and at the end of each pass.
+    std::vector<CFWCfgItem*> m_renamedForXml;
+    bool m_renamedListed = false;
+    uint32_t m_commentPass = 0;
 };

@@ -276,6 +276,65 @@ TEST(XmlPass, CommentEntriesFormOneGroupPerBlock)
     EXPECT_TRUE(comments[2]->GetComment().IsEmpty());
 }
 
+// The end of a pass gives back only the names it changed and ends every entry's comment state
+// at once; an entry removed during the pass makes its section walk all entries instead. Either
+// way the document is as before the pass, and the next pass gives the same names and groups.
+TEST(XmlPass, NamesAndCommentsComeBackInEverySectionTheWriteRenamed)
+{
+    CFWCfg doc;
+    TestSect* objects = new TestSect(&doc, "NETOBJECTS");
+    TestSect* rules = new TestSect(&doc, "RULES");
+    TestItem* dottedObject = objects->Add("net.a");
+    TestItem* plainObject = objects->Add("neta");
+    TestItem* objectComment = objects->Add("");
+    objectComment->SetComment("objects");
+    objectComment->SetCommentFlag(1);
+    TestItem* afterComment = objects->Add("wan");
+    TestItem* ruleComment = rules->Add("");
+    ruleComment->SetComment("rules");
+    ruleComment->SetCommentFlag(1);
+    TestItem* dottedRule = rules->Add("allow.web");
+    TestItem* lastRule = rules->Add("drop.all");
+
+    for (bool removeDuringPass : {false, true}) {
+        SCOPED_TRACE(removeDuringPass ? "an entry removed during the pass" : "no change during the pass");
+        // Renamed by the pass and gone before its end: the walk over all entries gives the names back.
+        TestItem* goner = removeDuringPass ? rules->Add("tmp.rule") : nullptr;
+        ResetCommentGroupId();
+        objects->BeginWrite(0x100);
+        rules->BeginWrite(0x100);
+        EXPECT_STREQ("neta1", dottedObject->GetName());
+        EXPECT_STREQ("allowweb", dottedRule->GetName());
+        EXPECT_STREQ("dropall", lastRule->GetName());
+        EXPECT_EQ(1, objectComment->GetCommentGroup());
+        EXPECT_EQ(1, afterComment->GetCommentGroup());
+        EXPECT_EQ(2, ruleComment->GetCommentGroup());
+        EXPECT_EQ(2, lastRule->GetCommentGroup());
+        EXPECT_STREQ("rules", ruleComment->GetComment());
+        if (goner) {
+            EXPECT_STREQ("tmprule", goner->GetName());
+            goner->DoDelete();
+        }
+        objects->EndWrite(0x100);
+        rules->EndWrite(0x100);
+
+        EXPECT_STREQ("net.a", dottedObject->GetName());
+        EXPECT_STREQ("neta", plainObject->GetName());
+        EXPECT_STREQ("allow.web", dottedRule->GetName());
+        EXPECT_STREQ("drop.all", lastRule->GetName());
+        EXPECT_EQ(dottedRule, rules->FindItem("ALLOW.WEB"));
+        EXPECT_EQ(nullptr, rules->FindItem("allowweb"));
+        for (TestItem* entry : {dottedObject, dottedRule, lastRule})
+            EXPECT_TRUE(entry->GetSavedName().IsEmpty());
+        for (TestItem* entry : {objectComment, afterComment, ruleComment, lastRule}) {
+            EXPECT_EQ(0, entry->GetCommentGroup());
+            EXPECT_TRUE(entry->GetComment().IsEmpty());
+        }
+        EXPECT_STREQ("rules", ruleComment->GetOwnComment());
+    }
+    EXPECT_EQ(3, rules->GetItemCount());
+}
+
 TEST(XmlPass, FooterFlushesPendingMessages)
 {
     CFWCfg doc;
