@@ -102,15 +102,6 @@ RefPtr<Node> Node::CreateWithName(const String* name, NodeClass* nodeClass) {
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-int Node::get_PropertyCount() const noexcept {
-    return m_properties != nullptr ? m_properties->get_Count() : 0;
-}
-
-NodeProperty* Node::GetNodePropertyAt(int index) const {
-    return m_properties != nullptr ? static_cast<NodeProperty*>(m_properties->get_Item(index))
-                                   : nullptr;
-}
-
 NodeProperty* Node::GetNodeProperty(const String* name) const {
     if (name == nullptr || m_nodeClass == nullptr || m_nodeClass->get_PropertyTable() == nullptr) {
         return nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "schemaengine/nodes/NodeBase.h"
+#include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/ReferrerList.h"
 #include "schemaengine/schema/ConditionParser.h"
 
@@ -86,9 +87,14 @@ public:
     // --- Properties ---
     NodeProperty* GetNodeProperty(const String* name) const;
     bool TryGetNodeProperty(const String* name, NodeProperty** property) const;
-    NodeProperty* GetNodePropertyAt(int index) const;
+    NodeProperty* GetNodePropertyAt(int index) const {
+        return m_properties != nullptr ? static_cast<NodeProperty*>(m_properties->get_Item(index))
+                                       : nullptr;
+    }
     NodeProperty* GetDNNodeProperty() const;
-    int get_PropertyCount() const noexcept;
+    int get_PropertyCount() const noexcept {
+        return m_properties != nullptr ? m_properties->get_Count() : 0;
+    }
     // Version 4 of a node not in edit gives none; "Parent" gives the parent node.
     RefPtr<Object> GetPropertyValue(const String* name, uint32_t version) const;
     RefPtr<Object> GetPropertyValueAt(const String* name, uint32_t version, int32_t index) const;

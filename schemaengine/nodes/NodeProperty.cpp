@@ -176,6 +176,8 @@ NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     if (definition == nullptr) {
         return;
     }
+    m_instances = definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
+    m_isReference = definition->IsReferenceDefinition();
     if (Instances() == 1) {
         RefPtr<Object> value = definition->GetDefaultValue();
         m_accepted = value;
@@ -205,11 +207,6 @@ void NodeProperty::SetFlag(uint8_t flag, bool on) noexcept {
     m_flags = on ? static_cast<uint8_t>(m_flags | flag) : static_cast<uint8_t>(m_flags & ~flag);
 }
 
-uint32_t NodeProperty::Instances() const noexcept {
-    const uint32_t instances = m_definition != nullptr ? m_definition->get_Instances() : 1;
-    return instances <= 1 ? 1 : instances;
-}
-
 bool NodeProperty::MultiValued() const noexcept {
     return m_definition != nullptr && m_definition->IsMultiValued();
 }
@@ -237,10 +234,6 @@ RefPtr<Object> NodeProperty::CopyOf(const Object* value) const {
     }
     const ArrayList* list = ArrayList::Cast(const_cast<Object*>(value));
     return list != nullptr ? RefPtr<Object>(list->Clone().Get()) : nullptr;
-}
-
-bool NodeProperty::IsReference() const noexcept {
-    return m_definition != nullptr && m_definition->IsReferenceDefinition();
 }
 
 bool NodeProperty::IsDNProperty() const noexcept {

@@ -66,7 +66,7 @@ public:
     // --- Checks ---
     // True when the property has no error.
     bool Validate(bool force);
-    bool IsReference() const noexcept;
+    bool IsReference() const noexcept { return m_isReference; }
     bool IsDNProperty() const noexcept;
     bool IsEnabled() const;
 
@@ -101,7 +101,9 @@ private:
     // Registers with the nodes referenced now and unregisters from those of `before` that are
     // referenced no longer; nothing when `before` was not taken whole.
     void UpdateReferrers(const Targets& before);
-    uint32_t Instances() const noexcept;
+    // At least 1. Both this and the reference mark are the definition's, which a schema fixes
+    // before any node exists; kept here, since every value access asks them.
+    uint32_t Instances() const noexcept { return m_instances; }
     // The instances that are checked and resolved: only the one the class helper selects for
     // a reference that validates its current instance only, else all of them.
     void CheckedInstances(uint32_t* first, uint32_t* last) const;
@@ -130,4 +132,6 @@ private:
     RefPtr<Object> m_editCopy;
     RefPtr<Error> m_error;
     uint8_t m_flags = kPropertyModified;
+    bool m_isReference = false;
+    uint32_t m_instances = 1;
 };

@@ -152,10 +152,6 @@ int ArrayList::Insert(int index, Object* item) {
     return ++m_count;
 }
 
-Object* ArrayList::get_Item(int index) const noexcept {
-    return index >= 0 && index < m_count ? m_items[index] : nullptr;
-}
-
 void ArrayList::set_Item(int index, Object* item) {
     if (index < 0 || index >= m_count) {
         return;

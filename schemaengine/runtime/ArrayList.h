@@ -26,8 +26,11 @@ public:
     // already when count + 1 reaches the capacity. Returns the new count; a bad index or a
     // shortage changes nothing.
     int Insert(int index, Object* item);
-    // The item at `index` (no count taken); null outside 0 .. count - 1.
-    Object* get_Item(int index) const noexcept;
+    // The item at `index` (no count taken); null outside 0 .. count - 1. Inline: a document's
+    // every property read goes through it.
+    Object* get_Item(int index) const noexcept {
+        return index >= 0 && index < m_count ? m_items[index] : nullptr;
+    }
     // Replaces the item at `index` (0 .. count - 1); other indexes change nothing.
     void set_Item(int index, Object* item);
     // Removes the item at `index`, moving the rest down; returns the new count. A bad index
