@@ -1,6 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 
 #include <string>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -328,8 +329,11 @@ bool CFWCfgDHCPRelaySect::Parse()
         rule->SetAllowNullOffers(record.allowNullOffers);
         rule->SetAddRoute(record.addRoute);
         if (record.addRoute) {
-            rule->SetLocalIP(document->ResolveAddress(RecordText(record.localIp)));
-            rule->SetGatewayIP(document->ResolveAddress(RecordText(record.gateway)));
+            // An empty field names no host (as the lookup itself would answer): no copy, no lookup.
+            const std::string_view localIp = RecordView(record.localIp);
+            const std::string_view gateway = RecordView(record.gateway);
+            rule->SetLocalIP(localIp.empty() ? nullptr : document->ResolveAddress(CString(localIp)));
+            rule->SetGatewayIP(gateway.empty() ? nullptr : document->ResolveAddress(CString(gateway)));
             rule->SetRoutingTable(record.routingTable && *record.routingTable ? document->FindPbrTable(record.routingTable) : nullptr);
             if (record.proxyArp && *record.proxyArp)
                 rule->SetProxyARPIfaces(record.proxyArp);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
@@ -183,7 +184,12 @@ const CFWCfgDHCPCustomOption* CFWCfgDHCPServer::GetCustomOption(int index) const
 void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
 {
     size_t first = m_options.size();
-    // The parser's list is finite; the bound only guards a list that loops.
+    // The parser's list is finite; the bound only guards a list that loops. Room for the
+    // whole list first: a row's few options then cost no regrowth of the vector.
+    size_t count = 0;
+    for (const CfgDhcpCustomOption* option = options; option && count < 256; option = option->next)
+        ++count;
+    m_options.reserve(first + count);
     size_t seen = 0;
     for (const CfgDhcpCustomOption* option = options; option && seen < 256; option = option->next, ++seen) {
         if (option->type < 0 || option->type > CFGDHCPOPT_BINARY)
@@ -438,10 +444,14 @@ bool CFWCfgDHCPServerSect::Parse()
             // Also a pool without static hosts: the row carries the pool's range and netmask.
             setPool(record.network, RecordText(record.netmask));
         }
-        const CString servers[] = {RecordText(record.gateway), RecordText(record.dns1),  RecordText(record.dns2),
-                                   RecordText(record.nbns1),   RecordText(record.nbns2), RecordText(record.nextServer)};
+        // Most rows leave most of the six servers out: an empty field names no host (as the
+        // lookup itself would answer) and costs no copy or lookup.
+        const std::string_view servers[] = {RecordView(record.gateway), RecordView(record.dns1),
+                                            RecordView(record.dns2),    RecordView(record.nbns1),
+                                            RecordView(record.nbns2),   RecordView(record.nextServer)};
         for (int s = 0; s < CFWCfgDHCPServer::kServerCount; ++s)
-            server->SetServer(static_cast<CFWCfgDHCPServer::Server>(s), document->ResolveAddress(servers[s]));
+            server->SetServer(static_cast<CFWCfgDHCPServer::Server>(s),
+                              servers[s].empty() ? nullptr : document->ResolveAddress(CString(servers[s])));
         server->SetLeaseTime(record.leaseTime);
         server->SetDomain(RecordText(record.domain));
         server->SetTftpServer(RecordText(record.tftpServer));
