@@ -30,55 +30,144 @@ RefPtr<String> PropertyNameText(const Object* argument) {
 
 bool IsNull(const Object* value) { return value == DBNull::Value; }
 
-// The nodes collected so far: a look along a short list, a table once it grows (nodes compare
-// by identity either way).
-struct CollectedNodes {
-    ArrayList* out;
-    RefPtr<HashTable> seen;
+}  // namespace
 
-    bool Holds(Node* node) {
-        if (seen == nullptr && out->get_Count() > 8) {
-            seen = new HashTable();
-            for (int i = 0; i < out->get_Count(); ++i) {
-                seen->Set(out->get_Item(i), out->get_Item(i));
+// The nodes the versions of a reference hold, each once, in the order a walk of the accepted,
+// committed and edited versions meets them, counted so that none goes while a change is
+// made. Most values hold a node or two: the first eight stay in place (no allocation for a
+// change of a value), the rest go to an engine list with a table for the look-ups. A shortage
+// leaves the collection incomplete, and an incomplete one updates nothing, as a missing list
+// did.
+class NodeProperty::Targets {
+public:
+    Targets() noexcept = default;
+    Targets(const Targets&) = delete;
+    Targets& operator=(const Targets&) = delete;
+    ~Targets() {
+        for (int i = (m_count < kInPlace ? m_count : kInPlace) - 1; i >= 0; --i) {
+            m_inPlace[i]->Release();
+        }
+    }
+
+    // The nodes of the versions in the mask (1 accepted, 2 committed, 4 edited); none for a
+    // property that is not a reference.
+    void Collect(const NodeProperty& property, uint32_t mask) {
+        m_taken = true;
+        if (!property.IsReference()) {
+            return;
+        }
+        const Object* taken[3] = {};
+        int takenCount = 0;
+        auto take = [&](const Object* version) {
+            for (int i = 0; i < takenCount; ++i) {
+                if (taken[i] == version) {
+                    return;
+                }
             }
+            taken[takenCount++] = version;
+            if (property.Instances() == 1) {
+                AddFrom(version);
+                return;
+            }
+            const ArrayList* list = ArrayList::Cast(const_cast<Object*>(version));
+            for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+                AddFrom(list->get_Item(i));
+            }
+        };
+        if ((mask & 1) != 0) {
+            take(property.m_accepted);
         }
-        if (seen != nullptr) {
-            return seen->ContainsKey(node);
+        if ((mask & 2) != 0) {
+            take(property.m_committed);
         }
-        for (int i = 0; i < out->get_Count(); ++i) {
-            if (out->get_Item(i) == node) {
+        if ((mask & 4) != 0) {
+            take(property.m_editCopy);
+        }
+    }
+    // The nodes one value holds (a node, or the node items of a list).
+    void CollectValue(const Object* value) {
+        m_taken = true;
+        AddFrom(value);
+    }
+    bool Whole() const noexcept { return m_taken && !m_short; }
+    // The nodes as an engine list; none when they were not taken whole or on a shortage.
+    RefPtr<ArrayList> ToList() const {
+        if (!Whole()) {
+            return nullptr;
+        }
+        RefPtr<ArrayList> nodes = new ArrayList();
+        for (int i = 0; nodes != nullptr && i < m_count; ++i) {
+            nodes->Add(At(i));
+        }
+        return nodes;
+    }
+    int Count() const noexcept { return m_count; }
+    Node* At(int index) const {
+        return index < kInPlace ? m_inPlace[index]
+                                : static_cast<Node*>(m_more->get_Item(index - kInPlace));
+    }
+    bool Contains(const Node* node) const {
+        if (m_seen != nullptr) {
+            return m_seen->ContainsKey(node);
+        }
+        for (int i = 0; i < m_count && i < kInPlace; ++i) {
+            if (m_inPlace[i] == node) {
                 return true;
             }
         }
         return false;
     }
+
+private:
+    static constexpr int kInPlace = 8;
+
+    // Every node the value holds (a node, or the node items of a list) not collected yet.
+    void AddFrom(const Object* value) {
+        Object* object = const_cast<Object*>(value);
+        if (Node* node = Node::Cast(object)) {
+            if (!Contains(node)) {
+                Add(node);
+            }
+            return;
+        }
+        if (const auto* list = NodePropertyValueCollection::Cast(object)) {
+            for (int i = 0; i < list->get_Count(); ++i) {
+                AddFrom(list->get_Item(i));
+            }
+        }
+    }
     void Add(Node* node) {
-        out->Add(node);
-        if (seen != nullptr) {
-            seen->Set(node, node);
+        if (m_short) {
+            return;
         }
+        if (m_count < kInPlace) {
+            node->AddRef();
+            m_inPlace[m_count++] = node;
+            return;
+        }
+        if (m_more == nullptr) {
+            m_more = new ArrayList();
+            m_seen = new HashTable();
+            for (int i = 0; m_seen != nullptr && i < kInPlace; ++i) {
+                m_seen->Set(m_inPlace[i], m_inPlace[i]);
+            }
+            if (m_more == nullptr || m_seen == nullptr) {
+                m_short = true;
+                return;
+            }
+        }
+        m_more->Add(node);
+        m_seen->Set(node, node);
+        ++m_count;
     }
+
+    Node* m_inPlace[kInPlace];  // counted from Add until the collection goes (the first m_count)
+    RefPtr<ArrayList> m_more;
+    RefPtr<HashTable> m_seen;
+    int m_count = 0;
+    bool m_taken = false;
+    bool m_short = false;
 };
-
-// Appends every node the value holds (a node, or the node items of a list) unless it was
-// collected already.
-void CollectNodes(const Object* value, CollectedNodes* collected) {
-    Object* object = const_cast<Object*>(value);
-    if (Node* node = Node::Cast(object)) {
-        if (!collected->Holds(node)) {
-            collected->Add(node);
-        }
-        return;
-    }
-    if (const auto* list = NodePropertyValueCollection::Cast(object)) {
-        for (int i = 0; i < list->get_Count(); ++i) {
-            CollectNodes(list->get_Item(i), collected);
-        }
-    }
-}
-
-}  // namespace
 
 NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     : m_owner(owner), m_definition(definition) {
@@ -346,14 +435,14 @@ bool NodeProperty::SetValueAt(int32_t index, Object* value) {
         m_definition->CompareValues(newValue, old) == 0) {
         return true;
     }
-    RefPtr<ArrayList> before;
+    Targets before;
     if (IsReference()) {
         const Object* edit = m_editCopy.Get();
         const bool newIsOwn = newValue.Get() != edit && newValue.Get() != m_committed.Get() &&
                               newValue.Get() != m_accepted.Get() && !IsNull(newValue);
         const bool editIsOwn = edit != m_committed.Get() && edit != m_accepted.Get() && !IsNull(edit);
         if (newIsOwn || editIsOwn || Instances() > 1) {
-            before = GetAllReferencedNodes();
+            before.Collect(*this, 7);
         }
     }
     TouchUniqueIndex();
@@ -362,9 +451,7 @@ bool NodeProperty::SetValueAt(int32_t index, Object* value) {
     } else {
         editList->set_Item(index, newValue);
     }
-    if (before != nullptr) {
-        UpdateReferrers(before);
-    }
+    UpdateReferrers(before);
     SetFlag(kPropertyModified, true);
     return true;
 }
@@ -396,7 +483,7 @@ void NodeProperty::TouchUniqueIndex() const noexcept {
 
 void NodeProperty::OverwriteVersion(RefPtr<Object>* target, const Object* source) {
     TouchUniqueIndex();
-    RefPtr<ArrayList> before;
+    Targets before;
     if (IsReference()) {
         const Object* old = target->Get();
         bool own = !IsNull(old);
@@ -406,7 +493,7 @@ void NodeProperty::OverwriteVersion(RefPtr<Object>* target, const Object* source
             }
         }
         if (own) {
-            before = GetAllReferencedNodes();
+            before.Collect(*this, 7);
         }
     }
     *target = CopyOf(source);
@@ -478,11 +565,11 @@ bool NodeProperty::RejectChanges() {
         String::Compare(m_definition->get_Name(), "Name", true) == 0) {
         m_owner->OnNameChanged(2, 1);
     }
-    RefPtr<ArrayList> before;
+    Targets before;
     if (IsReference() &&
         ((m_committed.Get() != m_accepted.Get() && !IsNull(m_committed)) ||
          (m_accepted.Get() != m_editCopy.Get() && !IsNull(m_editCopy)))) {
-        before = GetAllReferencedNodes();
+        before.Collect(*this, 7);
     }
     TouchUniqueIndex();
     m_committed = CopyOf(m_accepted);
@@ -581,91 +668,28 @@ RefPtr<ArrayList> NodeProperty::GetReferencedNodes(uint32_t mask) const {
     if (!IsReference()) {
         return nullptr;
     }
-    RefPtr<ArrayList> nodes = new ArrayList();
-    if (nodes == nullptr) {
-        return nullptr;
-    }
-    CollectedNodes collected{nodes, nullptr};
-    std::vector<const Object*> taken;
-    auto take = [&](const Object* version) {
-        for (const Object* already : taken) {
-            if (already == version) {
-                return;
-            }
-        }
-        taken.push_back(version);
-        if (Instances() == 1) {
-            CollectNodes(version, &collected);
-            return;
-        }
-        const ArrayList* list = ArrayList::Cast(const_cast<Object*>(version));
-        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
-            CollectNodes(list->get_Item(i), &collected);
-        }
-    };
-    if ((mask & 1) != 0) {
-        take(m_accepted);
-    }
-    if ((mask & 2) != 0) {
-        take(m_committed);
-    }
-    if ((mask & 4) != 0) {
-        take(m_editCopy);
-    }
-    return nodes;
+    Targets targets;
+    targets.Collect(*this, mask);
+    return targets.ToList();
 }
 
-void NodeProperty::UpdateReferrers(ArrayList* before) {
-    if (!IsReference() || before == nullptr) {
+void NodeProperty::UpdateReferrers(const Targets& before) {
+    if (!IsReference() || !before.Whole()) {
         return;
     }
-    RefPtr<ArrayList> after = GetAllReferencedNodes();
-    if (after == nullptr) {
+    Targets after;
+    after.Collect(*this, 7);
+    if (!after.Whole()) {
         return;
     }
-    // Nodes compare by identity. Most values hold a node or two: a look along the other list
-    // costs less than two tables; long lists take the tables.
-    constexpr int kShortList = 8;
-    if (before->get_Count() <= kShortList && after->get_Count() <= kShortList) {
-        auto holds = [](const ArrayList* list, const Object* item) {
-            for (int i = 0; i < list->get_Count(); ++i) {
-                if (list->get_Item(i) == item) {
-                    return true;
-                }
-            }
-            return false;
-        };
-        for (int i = 0; i < after->get_Count(); ++i) {
-            if (!holds(before, after->get_Item(i))) {
-                static_cast<Node*>(after->get_Item(i))->AddReferrer(this);
-            }
-        }
-        for (int i = 0; i < before->get_Count(); ++i) {
-            if (!holds(after, before->get_Item(i))) {
-                static_cast<Node*>(before->get_Item(i))->RemoveReferrer(this);
-            }
-        }
-        return;
-    }
-    RefPtr<HashTable> beforeSet = new HashTable();
-    RefPtr<HashTable> afterSet = new HashTable();
-    if (beforeSet == nullptr || afterSet == nullptr) {
-        return;
-    }
-    for (int i = 0; i < before->get_Count(); ++i) {
-        beforeSet->Set(before->get_Item(i), before->get_Item(i));
-    }
-    for (int i = 0; i < after->get_Count(); ++i) {
-        afterSet->Set(after->get_Item(i), after->get_Item(i));
-    }
-    for (int i = 0; i < after->get_Count(); ++i) {
-        if (!beforeSet->ContainsKey(after->get_Item(i))) {
-            static_cast<Node*>(after->get_Item(i))->AddReferrer(this);
+    for (int i = 0; i < after.Count(); ++i) {
+        if (!before.Contains(after.At(i))) {
+            after.At(i)->AddReferrer(this);
         }
     }
-    for (int i = 0; i < before->get_Count(); ++i) {
-        if (!afterSet->ContainsKey(before->get_Item(i))) {
-            static_cast<Node*>(before->get_Item(i))->RemoveReferrer(this);
+    for (int i = 0; i < before.Count(); ++i) {
+        if (!after.Contains(before.At(i))) {
+            before.At(i)->RemoveReferrer(this);
         }
     }
 }
@@ -796,7 +820,8 @@ bool NodeProperty::ResolveReferences() {
     if (!IsReference()) {
         return true;
     }
-    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    Targets before;
+    before.Collect(*this, 7);
     const bool enabled = IsEnabled();
     RefPtr<Error> error;
     bool ok = true;
@@ -820,7 +845,8 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
     if (m_definition->CheckValue(*value, m_owner->get_Document(), this, &error)) {
         return;
     }
-    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    Targets before;
+    before.Collect(*this, 7);
     TouchUniqueIndex();
     // The error rule looks at the value that failed: a null left by a reference that did not
     // resolve keeps the resolver's error, which names the text, even when a default replaces it.
@@ -960,7 +986,8 @@ void NodeProperty::ClearReferencesTo(Node* node) {
     if (!IsReference() || node == nullptr) {
         return;
     }
-    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    Targets before;
+    before.Collect(*this, 7);
     ReplaceReferences(node, false);
     UpdateReferrers(before);
 }
@@ -969,7 +996,8 @@ void NodeProperty::UnresolveReferences() {
     if (!IsReference()) {
         return;
     }
-    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    Targets before;
+    before.Collect(*this, 7);
     ReplaceReferences(nullptr, false);
     UpdateReferrers(before);
 }
@@ -978,7 +1006,8 @@ void NodeProperty::UnresolveEditedReferences() {
     if (!IsReference()) {
         return;
     }
-    RefPtr<ArrayList> before = GetAllReferencedNodes();
+    Targets before;
+    before.Collect(*this, 7);
     ReplaceReferences(nullptr, true);
     UpdateReferrers(before);
 }
@@ -1042,12 +1071,12 @@ bool NodeProperty::FindCycle(Node* node, ArrayList* path) const {
                 (reference->get_ReferenceFlags() & kRefAllowCircularReference) != 0) {
                 continue;
             }
-            RefPtr<ArrayList> targets = new ArrayList();
+            Targets collected;
+            collected.CollectValue(property->GetValue());
+            RefPtr<ArrayList> targets = collected.ToList();
             if (targets == nullptr) {
                 continue;
             }
-            CollectedNodes collected{targets, nullptr};
-            CollectNodes(property->GetValue(), &collected);
             top.targets = targets;
             top.next = 0;
         }

@@ -75,9 +75,6 @@ public:
     // property that is not a reference.
     RefPtr<ArrayList> GetReferencedNodes(uint32_t mask) const;
     RefPtr<ArrayList> GetAllReferencedNodes() const { return GetReferencedNodes(7); }
-    // Registers with the nodes referenced now and unregisters from those of `before` that are
-    // referenced no longer.
-    void UpdateReferrers(ArrayList* before);
     bool ResolveReferences();
     void RecheckReferences();
     void ClearReferencesTo(Node* node);
@@ -99,6 +96,11 @@ protected:
     ~NodeProperty() override;
 
 private:
+    // The nodes the versions hold, collected in place (NodeProperty.cpp).
+    class Targets;
+    // Registers with the nodes referenced now and unregisters from those of `before` that are
+    // referenced no longer; nothing when `before` was not taken whole.
+    void UpdateReferrers(const Targets& before);
     uint32_t Instances() const noexcept;
     // The instances that are checked and resolved: only the one the class helper selects for
     // a reference that validates its current instance only, else all of them.

@@ -1,6 +1,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 
 #include <algorithm>
+#include <new>
 #include <typeinfo>
 
 #include "schemaengine/nodes/ChangeEvents.h"
@@ -181,6 +182,25 @@ RefPtr<String> InlineKey(const Node* node) {
     return String::New(key.c_str());
 }
 
+// The request an inline answer is kept under: both classes and the text as written.
+std::string InlineRequest(const NodeClass* referenced, const NodeClass* owner, const String* text) {
+    std::string request(reinterpret_cast<const char*>(&referenced), sizeof referenced);
+    request.append(reinterpret_cast<const char*>(&owner), sizeof owner);
+    request.append(text->get_Text(), static_cast<size_t>(text->get_Length()));
+    return request;
+}
+
+// Whether a node's attaching and detaching touch no other node: it refers to none.
+bool RefersToNothing(const Node* node) {
+    for (int i = 0; i < node->get_PropertyCount(); ++i) {
+        RefPtr<ArrayList> targets = node->GetNodePropertyAt(i)->GetAllReferencedNodes();
+        if (targets != nullptr && targets->get_Count() > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* owner,
@@ -188,11 +208,39 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
     if (text == nullptr) {
         return nullptr;
     }
+    // A literal that an earlier request of the same kind answered gets the same object: the
+    // trial object below would take the same values, pass the same checks and find it under
+    // the same key. With subscribers the trial's attach and detach are seen, so they stay.
+    const bool answersKept = m_changed == nullptr || m_changed->get_Count() == 0;
+    std::string request;
+    if (answersKept) {
+        request = InlineRequest(referenced, owner, text);
+        const auto kept = m_inlineAnswers.find(request);
+        if (kept != m_inlineAnswers.end() && kept->second.node->get_Document() == this &&
+            m_referenceObjects != nullptr &&
+            m_referenceObjects->Get(kept->second.key) == kept->second.node.Get()) {
+            return kept->second.node;
+        }
+    }
+    bool sideEffects = false;
     auto record = [&](RefPtr<Error> failure) {
+        sideEffects = true;
         if (m_lastError != nullptr && m_lastError != failure) {
             m_lastError->AddInnerError(failure);
         } else {
             m_lastError = failure;
+        }
+    };
+    // Kept only when the first trial object answered, set nothing else and touched no other
+    // node; a failure stays uncached, so its report is made again.
+    auto keep = [&](Node* node, String* key) {
+        if (!answersKept || sideEffects || !RefersToNothing(node)) {
+            return;
+        }
+        try {
+            m_inlineAnswers[request] = InlineAnswer{node, key};
+        } catch (const std::bad_alloc&) {
+            // Only an answer is lost: the next request makes its trial object again.
         }
     };
     std::vector<NodeClass*> candidates;
@@ -246,6 +294,7 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
                 failure->AddInnerError(
                     Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()).Get());
                 m_lastError = failure;
+                sideEffects = true;
                 set = false;
             }
         }
@@ -253,20 +302,26 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
             continue;
         }
         node->SetFlag(kNodeReading, false);
+        const int32_t madeBefore = m_referenceObjectCount;
         node->Attach(this);
         node->EndEdit();
         if (node->HasErrors(true, false, false)) {
             node->Detach();
+            sideEffects = true;
             continue;
         }
         node->AcceptChanges();
+        sideEffects = sideEffects || m_referenceObjectCount != madeBefore;
         RefPtr<String> key = InlineKey(node);
         if (Object* stored = m_referenceObjects->Get(key)) {
             node->Detach();
-            return RefPtr<Node>(static_cast<Node*>(stored));
+            RefPtr<Node> found(static_cast<Node*>(stored));
+            keep(found, key);
+            return found;
         }
         m_referenceObjects->Set(key, node);
         ++m_referenceObjectCount;
+        keep(node, key);
         return node;
     }
     return nullptr;
@@ -277,7 +332,9 @@ void NodeSet::RemoveReferenceObject(Node* node) {
         return;
     }
     RefPtr<Node> keep = node;
-    if (m_referenceObjects != nullptr) {
+    // While the document goes, nothing can ask the table any more (no subscriber is told of
+    // the leaving): it goes whole with the document, and the key needs no reckoning.
+    if (m_referenceObjects != nullptr && !m_releasingUnseen) {
         RefPtr<String> key = InlineKey(node);
         if (m_referenceObjects->Get(key) == node) {
             m_referenceObjects->Remove(key);
@@ -305,6 +362,7 @@ NodeSet::~NodeSet() {
     // Validation off, then the top-level nodes leave: their references turn back into texts,
     // so nodes that reference each other let go. The last leaves first: a child taken from
     // the front would renumber every sibling behind it, which costs a square of the count.
+    m_releasingUnseen = m_changed == nullptr || m_changed->get_Count() == 0;
     m_checksEnabled = false;
     m_dependentChecksEnabled = false;
     m_structureChecksEnabled = false;

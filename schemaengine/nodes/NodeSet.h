@@ -231,4 +231,16 @@ private:
     std::vector<Node*> m_attaching;
     std::unique_ptr<ChangeEvent> m_changed;
     int32_t m_uniqueIndexScope = 0;
+
+    // Inline objects by the request that found them (referenced class, owning class, text as
+    // written), with the key they are stored under: a repeated literal needs no trial object.
+    // Only requests whose answer had no side effect but the object itself are kept, and an
+    // entry counts only while the table still holds its object under its key.
+    struct InlineAnswer {
+        RefPtr<Node> node;
+        RefPtr<String> key;
+    };
+    std::unordered_map<std::string, InlineAnswer> m_inlineAnswers;
+    // The document is being released and no subscriber sees it go.
+    bool m_releasingUnseen = false;
 };

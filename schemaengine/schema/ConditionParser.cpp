@@ -107,6 +107,9 @@ struct Span {
 struct VariableSlot {
     const NodeClass* nodeClass = nullptr;
     int index = -1;
+    // The table's key at that position when it was compared with the name, held so that its
+    // address names that key alone.
+    RefPtr<Object> key;
 };
 
 // The tokens of a condition text, one at a time. A lexical error ends the tokens with
@@ -378,8 +381,14 @@ protected:
             return -1;
         }
         if (slot != nullptr && slot->nodeClass == m_class && slot->index >= 0) {
-            const String* key = String::Cast(table->GetKeyByIndex(slot->index));
+            // The same key object at that position was compared with the name before.
+            const Object* at = table->GetKeyByIndex(slot->index);
+            if (at != nullptr && at == slot->key.Get()) {
+                return slot->index;
+            }
+            const String* key = String::Cast(const_cast<Object*>(at));
             if (key != nullptr && String::Compare(key, name, true) == 0) {
+                slot->key = const_cast<Object*>(at);
                 return slot->index;
             }
         }
@@ -387,6 +396,7 @@ protected:
         if (slot != nullptr) {
             slot->nodeClass = m_class;
             slot->index = index;
+            slot->key = index >= 0 ? table->GetKeyByIndex(index) : nullptr;
         }
         return index;
     }
@@ -412,13 +422,10 @@ protected:
     // Brings the operand to the definition's value type; false with the error recorded.
     bool Convert(const NodeClassProperty* definition, RefPtr<Object>* value, Span at) {
         if (*value == nullptr || value->Get() == DBNull::Value ||
-            NodeClassPropertyRef::Cast(const_cast<NodeClassProperty*>(definition)) != nullptr) {
+            definition->IsReferenceDefinition() || definition->HoldsValueType(value->Get())) {
             return true;
         }
         RefPtr<String> wanted = definition->GetValueTypeName();
-        if (String::Compare(wanted, (*value)->GetType().get_FullName(), false) == 0) {
-            return true;
-        }
         if (const String* text = String::Cast(value->Get())) {
             RefPtr<Object> parsed;
             RefPtr<Error> error;

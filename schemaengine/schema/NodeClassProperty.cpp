@@ -187,6 +187,22 @@ bool NodeClassProperty::HasEnums() const noexcept {
     return m_enums != nullptr && m_enums->get_Count() > 0;
 }
 
+bool NodeClassProperty::HoldsValueType(const Object* value) const {
+    if (value == nullptr) {
+        return false;
+    }
+    const Type* type = &value->GetType();
+    if (type == m_valueType) {
+        return true;
+    }
+    RefPtr<String> wanted = GetValueTypeName();
+    if (String::Compare(wanted, type->get_FullName(), false) != 0) {
+        return false;
+    }
+    m_valueType = type;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading
 

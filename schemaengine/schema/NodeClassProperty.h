@@ -103,6 +103,10 @@ public:
     // "{0} not allowed as DN".
     virtual bool CanBeDN(RefPtr<Error>* error) const;
     virtual RefPtr<String> GetValueTypeName() const = 0;
+    // Whether the value's type is the one GetValueTypeName names. The type record that matched
+    // last is kept (the name never changes for a definition), so a condition comparing a
+    // property with a value of its own type asks for no name.
+    bool HoldsValueType(const Object* value) const;
     virtual RefPtr<String> GetTypeDisplayName() const = 0;
     // The value a property stores for `value` (CopyValue of it by default).
     virtual void PrepareValue(RefPtr<Object>* out, Object* value, NodeProperty* target) const;
@@ -233,4 +237,5 @@ private:
     RefPtr<NodeClassPropertyEnumCollection> m_enums;
     RefPtr<ConditionParser> m_enabledIf;
     RefPtr<ConditionParser> m_includeIf;
+    mutable const Type* m_valueType = nullptr;  // the type that matched GetValueTypeName last
 };

@@ -1,6 +1,7 @@
 #include "schemaengine/schema/NodeClassPropertyString.h"
 
 #include <string>
+#include <typeinfo>
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
@@ -98,11 +99,21 @@ RefPtr<String> NormaliseWhiteSpace(const String* text, bool trim) {
     return String::New(result.data(), 0, static_cast<int>(result.size()));
 }
 
+// The value as a string, or none. Values are strings nearly always (every comparison of a
+// string property asks twice): an object of exactly that class needs no search of the class
+// tree.
+const String* AsString(const Object* value) {
+    if (value != nullptr && typeid(*value) == typeid(String)) {
+        return static_cast<const String*>(value);
+    }
+    return dynamic_cast<const String*>(value);
+}
+
 RefPtr<String> TextOf(const Object* value) {
     if (value == nullptr) {
         return String::Empty;
     }
-    if (const String* text = dynamic_cast<const String*>(value)) {
+    if (const String* text = AsString(value)) {
         return const_cast<String*>(text);
     }
     return value->ToString();
@@ -125,8 +136,8 @@ const char* const* NodeClassPropertyString::GetReservedWordSet(const String* nam
 }
 
 int32_t NodeClassPropertyString::CompareValue(const Object* a, const Object* b) const {
-    const String* sa = dynamic_cast<const String*>(a);
-    const String* sb = dynamic_cast<const String*>(b);
+    const String* sa = AsString(a);
+    const String* sb = AsString(b);
     if (sa != nullptr && sb != nullptr) {
         return sa->CompareTo(sb);
     }
@@ -171,7 +182,7 @@ bool NodeClassPropertyString::IsReservedWord(const String* text) const {
 
 bool NodeClassPropertyString::CheckSingleValue(const Object* value, NodeSet*, NodeProperty*,
                                                RefPtr<Error>* error) const {
-    const String* text = dynamic_cast<const String*>(value);
+    const String* text = AsString(value);
     if (text == nullptr) {
         return Fail(error, [] { return ErrorPropertyBadDataType(); });
     }
@@ -344,7 +355,7 @@ RefPtr<String> NodeClassPropertyString::GetValueTypeName() const { return Lit("S
 RefPtr<String> NodeClassPropertyString::GetTypeDisplayName() const { return Lit("String"); }
 
 RefPtr<Object> NodeClassPropertyString::CopyValue(Object* value) const {
-    const String* text = dynamic_cast<const String*>(value);
+    const String* text = AsString(value);
     if (text == nullptr) {
         return nullptr;
     }

@@ -123,6 +123,17 @@ TEST_F(InlineObjectTest, LiteralValuesBecomeSharedInlineObjects) {
     EXPECT_EQ(InlineCount(), 1);
     EXPECT_EQ(keep->get_State(), kStateDetached);
     EXPECT_EQ(Target(r4, "Destination"), label) << "the other inline object stays";
+
+    // The same literal again makes a new object: the one that went is not handed out again.
+    ASSERT_EQ(Write(r2, "Destination", S("10.0.0.1")), "ok");
+    Node* again = Target(r2, "Destination");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, keep.Get());
+    EXPECT_EQ(again->get_Document(), document.Get());
+    EXPECT_STREQ(again->GetNodeProperty(S("Name"))->ToString()->get_Text(), "AddedByRef3");
+    ASSERT_EQ(Write(r3, "Destination", S("10.0.0.1")), "ok");
+    EXPECT_EQ(Target(r3, "Destination"), again);
+    EXPECT_EQ(InlineCount(), 2);
 }
 
 TEST_F(InlineObjectTest, TextsNoClassTakesAreRefused) {
