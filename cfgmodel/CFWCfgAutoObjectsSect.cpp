@@ -146,6 +146,8 @@ bool CFWCfgAutoObject::Validate() { return true; }
 
 CString CFWCfgAutoObject::GetXml(int) { return m_text; }
 
+void CFWCfgAutoObject::AppendXml(CString& out, int) { out += m_text; }
+
 CFWCfgAutoObjectsSect::CFWCfgAutoObjectsSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
 {
     SetName("AUTOCREATED_XMLOBJECTS");

@@ -15,6 +15,8 @@ public:
 
     bool Validate() override;
     CString GetXml(int flags) override;
+    // The element text as it stands, without a copy.
+    void AppendXml(CString& out, int flags) override;
 
     void SetXml(const CString& text) { m_text = text; }
     const CString& GetXmlText() const { return m_text; }

@@ -504,7 +504,9 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::FindOrCreateHost(const char* text)
     if (!object)
         return nullptr;
     char name[16];
-    object->SetName(CString(Ip_ToText(name, sizeof name, range.first)));
+    const char* shown = Ip_ToText(name, sizeof name, range.first);
+    // The objects of one address (one per referrer) share the text of their name.
+    object->SetName(existing && std::strcmp(existing->GetNameSz(), shown) == 0 ? existing->GetName() : CString(shown));
     object->SetRange(range.first, range.last);
     object->SetPresent(1);
     return object;

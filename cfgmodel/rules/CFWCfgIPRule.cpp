@@ -512,14 +512,15 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
     }
     if (m_secure && IsAllowOrNat())
         AddCfgMessageOnce(CFGMSG_IGNORED, "keyword: Secure {}");
+    // Interface names are read in place (no copy of the name per rule).
     if (CFWCfgItem* iface = GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", iface->GetName());
+        AppendXmlAttr(xml, "SourceInterface", iface->GetNameSz());
     // The shown text of the address, or an auto-created object for a list (as NetText and
     // AddAutoNetObject with the literals kept give it).
     if (CFWCfgNetObject* source = GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", source, false, document, true);
     if (CFWCfgItem* iface = GetDestinationInterface())
-        AppendXmlAttr(xml, "DestinationInterface", iface->GetName());
+        AppendXmlAttr(xml, "DestinationInterface", iface->GetNameSz());
     else
         AppendXmlAttr(xml, "DestinationInterface", "any");
     if (CFWCfgNetObject* destination = GetDestinationNetwork())
