@@ -329,11 +329,8 @@ bool CFWCfgDHCPRelaySect::Parse()
         rule->SetAllowNullOffers(record.allowNullOffers);
         rule->SetAddRoute(record.addRoute);
         if (record.addRoute) {
-            // An empty field names no host (as the lookup itself would answer): no copy, no lookup.
-            const std::string_view localIp = RecordView(record.localIp);
-            const std::string_view gateway = RecordView(record.gateway);
-            rule->SetLocalIP(localIp.empty() ? nullptr : document->ResolveAddress(CString(localIp)));
-            rule->SetGatewayIP(gateway.empty() ? nullptr : document->ResolveAddress(CString(gateway)));
+            rule->SetLocalIP(ResolveAddressField(document, RecordView(record.localIp)));
+            rule->SetGatewayIP(ResolveAddressField(document, RecordView(record.gateway)));
             rule->SetRoutingTable(record.routingTable && *record.routingTable ? document->FindPbrTable(record.routingTable) : nullptr);
             if (record.proxyArp && *record.proxyArp)
                 rule->SetProxyARPIfaces(record.proxyArp);

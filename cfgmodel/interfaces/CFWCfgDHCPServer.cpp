@@ -444,14 +444,12 @@ bool CFWCfgDHCPServerSect::Parse()
             // Also a pool without static hosts: the row carries the pool's range and netmask.
             setPool(record.network, RecordText(record.netmask));
         }
-        // Most rows leave most of the six servers out: an empty field names no host (as the
-        // lookup itself would answer) and costs no copy or lookup.
+        // Most rows leave most of the six servers out.
         const std::string_view servers[] = {RecordView(record.gateway), RecordView(record.dns1),
                                             RecordView(record.dns2),    RecordView(record.nbns1),
                                             RecordView(record.nbns2),   RecordView(record.nextServer)};
         for (int s = 0; s < CFWCfgDHCPServer::kServerCount; ++s)
-            server->SetServer(static_cast<CFWCfgDHCPServer::Server>(s),
-                              servers[s].empty() ? nullptr : document->ResolveAddress(CString(servers[s])));
+            server->SetServer(static_cast<CFWCfgDHCPServer::Server>(s), ResolveAddressField(document, servers[s]));
         server->SetLeaseTime(record.leaseTime);
         server->SetDomain(RecordText(record.domain));
         server->SetTftpServer(RecordText(record.tftpServer));

@@ -196,3 +196,8 @@ bool ValidateNameAndUniqueness(CFWCfgItem* entry, const CString& name, unsigned 
     }
     return true;
 }
+
+CFWCfgItem* ResolveAddressField(CFWCfg* document, std::string_view field)
+{
+    return field.empty() ? nullptr : document->ResolveAddress(CString(field));
+}

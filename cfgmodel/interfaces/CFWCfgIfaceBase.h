@@ -12,6 +12,8 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
+class CFWCfg;
+
 struct CfgOrigin;
 struct CfgIfaceRec;
 
@@ -140,3 +142,6 @@ CString RecordText(const char (&field)[N])
 {
     return CString(RecordView(field));
 }
+// The host an address field of a parser record names: none for an empty field (as the lookup
+// itself would answer), which costs no copy and no lookup.
+CFWCfgItem* ResolveAddressField(CFWCfg* document, std::string_view field);
