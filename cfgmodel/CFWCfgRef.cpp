@@ -217,7 +217,7 @@ void CFWCfgRefList::RemoveAt(int index)
     if (!target)
         return;
     Unlink(target);
-    m_targets.erase(m_targets.begin() + index);
+    m_targets.erase(static_cast<size_t>(index));
     MarkOwnerModified(m_owner);
 }
 
@@ -225,7 +225,7 @@ void CFWCfgRefList::RemoveAll()
 {
     if (m_targets.empty())
         return;
-    std::vector<CFWCfgObject*> targets;
+    TargetList targets;
     targets.swap(m_targets);
     for (CFWCfgObject* target : targets)
         Unlink(target);
@@ -250,7 +250,7 @@ int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarge
         }
         found = 1;
         Unlink(oldTarget);
-        m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+        m_targets.erase(i);
         MarkOwnerModified(m_owner);
         if (newTarget == m_owner)
             continue;
@@ -276,7 +276,7 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
             size_t i = (start + k) % count;
             if (m_targets[i] == target) {
                 Unlink(target);
-                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                m_targets.erase(i);
                 m_dropHint = i;
                 dropped = 1;
                 break;
@@ -286,7 +286,7 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
         for (size_t i = 0; i < m_targets.size();) {
             if (m_targets[i] == target) {
                 Unlink(target);
-                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                m_targets.erase(i);
                 dropped = 1;
             } else {
                 ++i;
