@@ -138,7 +138,7 @@ struct CfgRule {
     uint16_t precedence;
     CfgRoutingTable* fwdTable;
     CfgRoutingTable* retTable;
-    char* gotoTable;         // owned
+    char* gotoTable;         // in the rules' text arena
     CfgScheduleRec* schedule;
 
     // Address translation (SAT, NAT).
@@ -176,7 +176,7 @@ struct CfgRule {
 
 // A named rule set of RULES ("RULESET name"); the rules before the first one form the main set.
 struct CfgRuleSet {
-    char* name;              // owned; null for the main set
+    char* name;              // in the rules' text arena; null for the main set
     VChunk rules;            // CfgRule
     int32_t line;
     int32_t disabled;
