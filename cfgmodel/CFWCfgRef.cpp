@@ -3,6 +3,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgLookupMemo.h"
 #include "platform/CString.h"
 
 #include <string_view>
@@ -100,7 +101,7 @@ CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name,
 
 CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
 {
-    return document.FindInterfaceOrGroup(name);
+    return CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
 }
 
 CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const

@@ -523,8 +523,9 @@ bool ReadService(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
         return ReadServiceFlags(rule, cursor, ctx);
     }
     if (found == nullptr) {
-        rule->serviceDef = Cfg_FindServiceDef(word);
-        if (rule->serviceDef == nullptr) return Cfg_Error(ctx, 2476, word, "Unknown IP protocol name/group"), false;
+        rule->service = Cfg_FindService(word);
+        if (rule->service == nullptr) return Cfg_Error(ctx, 2476, word, "Unknown IP protocol name/group"), false;
+        rule->serviceDef = rule->service->definition;
         return true;
     }
     rule->serviceKind = found->kind;

@@ -15,6 +15,7 @@ struct CfgParseCtx;
 struct CfgPipe;
 struct CfgRoutingTable;
 struct CfgScheduleRec;
+struct CfgService;
 struct CfgServiceDef;
 
 enum : uint32_t {
@@ -130,6 +131,7 @@ struct CfgRule {
     uint8_t protocol;
     uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
     const CfgServiceDef* serviceDef;
+    const CfgService* service;  // the named service whose definition serviceDef is
     const CfgPipe* fwdPipes[kCfgMaxPipeChain];
     uint32_t fwdPipeCount;
     const CfgPipe* retPipes[kCfgMaxPipeChain];

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
@@ -33,8 +32,6 @@ VChunk s_defs;
 // given back with the stores, so freeing them walks no definition.
 CfgTextArena s_arrays;
 CfgNameIndex<CfgService, ServiceName> s_index;
-// Which service owns a definition, for the exports that name a rule's or an entry's service.
-std::unordered_map<const CfgServiceDef*, const CfgService*> s_owners;
 
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
@@ -375,7 +372,6 @@ int32_t ReadServiceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
     service->definition = def;
     service->defined = 1;
     s_index.Add(s_services, s_services.count - 1);
-    s_owners[def] = service;
 
     char* cursor = rest;
     char* type = Cfg_NextToken(&cursor);
@@ -414,19 +410,18 @@ void FreeStores() {
     VChunk_Free(&s_defs);
     CfgTextArena_Free(&s_arrays);
     s_index.Clear();
-    s_owners.clear();
 }
 
 }  // namespace
 
-const CfgServiceDef* Cfg_FindServiceDef(const char* name) {
+const CfgService* Cfg_FindService(const char* name) {
     const CfgService* service = s_index.Find(name);
-    return service && service->defined ? service->definition : nullptr;
+    return service && service->defined ? service : nullptr;
 }
 
-const CfgService* Cfg_ServiceByDef(const CfgServiceDef* def) {
-    auto owner = s_owners.find(def);
-    return owner == s_owners.end() ? nullptr : owner->second;
+const CfgServiceDef* Cfg_FindServiceDef(const char* name) {
+    const CfgService* service = Cfg_FindService(name);
+    return service ? service->definition : nullptr;
 }
 
 uint32_t Cfg_ServiceCount() { return s_services.count; }
