@@ -27,9 +27,12 @@ public:
 
 private:
     // Names up to this length are kept (byte for byte; a name in another letter case is
-    // another key with the same answer).
-    static constexpr uint32_t kMaxName = 46;
-    static constexpr uint32_t kSlots = 256;
+    // another key with the same answer). The table starts small and doubles at three
+    // quarters full, up to kMaxSlots: a rule set of 20,000 rows names a few thousand
+    // interfaces, most of them a few dozen times.
+    static constexpr uint32_t kMaxName = 33;
+    static constexpr uint32_t kFirstSlots = 256;
+    static constexpr uint32_t kMaxSlots = 16384;
     struct Slot {
         CFWCfgObject* answer = nullptr;
         uint32_t hash = 0;
@@ -39,9 +42,12 @@ private:
     };
 
     CFWCfgObject* Find(const char* name);
+    Slot& FreeSlotOf(uint32_t hash);
+    void Grow();
 
     CFWCfg& m_document;
     CfgIfaceLookupMemo* m_outer;
     std::unique_ptr<Slot[]> m_slots;
+    uint32_t m_slotCount = kFirstSlots;
     uint32_t m_used = 0;
 };

@@ -483,8 +483,8 @@ TEST_F(Interfaces, TheLoadsInterfaceMemoAnswersAsTheDocument)
 
     const std::string longName(60, 'l');
     std::vector<std::string> names = {"lan", "LAN", "dmz", "grp", "dmz,lan", "lan,dmz", "nowhere", "", longName};
-    for (int i = 0; i < 300; ++i)
-        names.push_back("if" + std::to_string(i));  // more than the memo keeps
+    for (int i = 0; i < 13000; ++i)
+        names.push_back("if" + std::to_string(i));  // the memo grows, then is full
     std::vector<CFWCfgObject*> expected;
     for (const std::string& name : names)
         expected.push_back(m_doc->FindInterfaceOrGroup(name.c_str()));
