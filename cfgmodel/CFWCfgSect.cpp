@@ -1404,7 +1404,7 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
             // Appended in place behind its indent; an entry without XML takes the indent back.
             CfgWritingItemScope writing(entry);
             const int start = out.GetLength();
-            out += "  ";
+            out += std::string_view("  ");
             entry->AppendXml(out, flags);
             if (out.GetLength() == start + 2)
                 out.Delete(start, 2);

@@ -127,9 +127,8 @@ char* Ip_RangeToText(char* buffer, size_t size, const IpRange* range, int style)
         return buffer;
     }
     char first[16];
-    char last[16];
+    char last[16];  // written only for the forms that show it
     Ip_ToText(first, sizeof first, range->first);
-    Ip_ToText(last, sizeof last, range->last);
     uint32_t f = Ip_ToHost(range->first);
     uint32_t l = Ip_ToHost(range->last);
     if (size >= 40 && size <= 0x3fffffff) {
@@ -163,7 +162,7 @@ char* Ip_RangeToText(char* buffer, size_t size, const IpRange* range, int style)
             number(l & 0xff);
         } else {
             put(" - ");
-            put(last);
+            put(Ip_ToText(last, sizeof last, range->last));
         }
         *out = '\0';
         return buffer;
@@ -184,7 +183,7 @@ char* Ip_RangeToText(char* buffer, size_t size, const IpRange* range, int style)
     } else if (style > 2 && (f >> 16) == (l >> 16)) {
         Str_Format(buffer, size, "%s-.%u.%u", first, (l >> 8) & 0xff, l & 0xff);
     } else {
-        Str_Format(buffer, size, "%s - %s", first, last);
+        Str_Format(buffer, size, "%s - %s", first, Ip_ToText(last, sizeof last, range->last));
     }
     return buffer;
 }

@@ -363,6 +363,26 @@ void CFWCfgServiceRule::AppendAutoCreatedComment(std::string& comment) const
 
 CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
 {
+    // The kinds that name a predefined service make no element (most rules of a large
+    // configuration): answered before the element's string is lent.
+    static const CString kAllIcmp("all_icmp");
+    static const CString kAllServices("all_services");
+    static const CString kAllTcpUdpIcmp("all_tcpudpicmp");
+    switch (m_serviceKind) {
+    case CFGRULESVC_ICMP:
+        if (!m_icmpAllTypes)
+            break;
+        name = kAllIcmp;
+        return CString();
+    case CFGRULESVC_ALL:
+        name = kAllServices;
+        return CString();
+    case CFGRULESVC_STANDARD:
+        name = kAllTcpUdpIcmp;
+        return CString();
+    default:
+        break;
+    }
     name.Empty();
     // Put together in the thread's element string: one string for the auto object's text.
     XmlElementText element;
@@ -378,10 +398,6 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
         AppendPortsAttr(xml, "DestinationPorts", m_destPortLow, m_destPortHigh);
         break;
     case CFGRULESVC_ICMP:
-        if (m_icmpAllTypes) {
-            name = "all_icmp";
-            return CString();
-        }
         // Left out, MessageTypes is "All" in 9.x and the listed types would not narrow it.
         xml = "<ServiceICMP ";
         AppendXmlAttr(xml, "MessageTypes", "Specific");
@@ -403,12 +419,6 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
         xml = "<ServiceIPProto ";
         AppendXmlAttr(xml, "IPProto", "50-51");
         break;
-    case CFGRULESVC_ALL:
-        name = "all_services";
-        return CString();
-    case CFGRULESVC_STANDARD:
-        name = "all_tcpudpicmp";
-        return CString();
     default:
         // No service at all (Validate refuses it): no element, and the rule names none, so
         // the 9.x check refuses the rule itself.
