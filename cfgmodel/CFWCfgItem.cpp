@@ -131,6 +131,8 @@ void CFWCfgItem::SetCommentFlag(int flag)
 {
     OnCommentFlag(flag);
     m_commentFlag = static_cast<uint32_t>(flag);
+    if (flag && m_section)
+        m_section->m_mayHoldComments = true;
 }
 
 void CFWCfgItem::SetRawText(const CString& text)

@@ -118,11 +118,10 @@ private:
     // already merged in it.
     void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
 
-    CString m_comment;
-    CString m_errorText;
+    // What the section's write reads of every entry comes first, in 40 bytes: after a large
+    // load the entries are cold, and each cache line it touches is a miss.
     CFWCfgSect* m_section = nullptr;
-    CfgPendingError m_pending;
-    uint32_t m_modified = 1;
+    CString m_comment;
     uint32_t m_commentFlag = 0;
     uint16_t m_autoCreated = 0;
     // Made by a load, which leaves its entries unmarked without a walk over them at its end:
@@ -130,16 +129,19 @@ private:
     // clears it, as the load's end would).
     uint16_t m_markHeld = 0;
     uint32_t m_disabled = 0;
+    // The comment group of the XML pass, valid while m_commentPass is the section's pass
+    // number (CFWCfgSect::m_commentPass): a section's pass ends for all its entries at once,
+    // without a walk over them. The merged comment text below follows the same rule.
+    int32_t m_commentGroup = 0;
+    uint32_t m_commentPass = 0;
+    uint32_t m_modified = 1;
+    CString m_errorText;
+    CfgPendingError m_pending;
     uint32_t m_present = 0;
     uint32_t m_rawTextFlag = 0;
     CString m_rawText;
     CString m_savedName;
-    // The comment state of the XML pass, valid while m_commentPass is the section's pass
-    // number (CFWCfgSect::m_commentPass): a section's pass ends for all its entries at once,
-    // without a walk over them.
     CString m_mergedComment;
-    int32_t m_commentGroup = 0;
-    uint32_t m_commentPass = 0;
     mutable CString m_nameSz;  // backs GetNameSz
 
     // Bookkeeping of the section's name index.

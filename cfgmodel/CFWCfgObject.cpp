@@ -93,7 +93,7 @@ void CFWCfgObject::BuildIndex() const
 void CFWCfgObject::FileNewRegistrations() const
 {
     CFWCfgRegIndex& index = *m_regIndex;
-    for (size_t i = std::max(index.filed, m_regHead); i < m_regs.size(); ++i) {
+    for (size_t i = std::max<size_t>(index.filed, m_regHead); i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
             continue;
@@ -255,9 +255,9 @@ bool CFWCfgObject::IsReferrer(const CFWCfgObject* object) const
     return FindRegistration(object) != kNoRegistration;
 }
 
-std::vector<CFWCfgObject::Registration> CFWCfgObject::GetRegistrations() const
+CFWCfgObject::RegistrationList CFWCfgObject::GetRegistrations() const
 {
-    std::vector<Registration> live;
+    RegistrationList live;
     live.reserve(m_regLive);
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
         if (m_regs[i].referrer)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "cfgmodel/CfgInlineList.h"
 #include "platform/CString.h"
 
 class CFWCfg;
@@ -92,8 +93,9 @@ protected:
     };
 
     // Snapshot of the live registrations, in registration order; callbacks may change
-    // the registrations while the caller walks it.
-    std::vector<Registration> GetRegistrations() const;
+    // the registrations while the caller walks it. The usual few are copied in place.
+    using RegistrationList = CfgInlineList<Registration, 4>;
+    RegistrationList GetRegistrations() const;
 
     // Before an object goes away: empties every holder slot that points at it (the
     // referrers stay), then deletes the referrers that registered without a holder.
@@ -133,10 +135,11 @@ private:
     void FileNewRegistrations() const;
 
     // Registrations in order. Removed ones leave a hole until the next compaction, so
-    // removing the referrers of a much-used object one by one stays linear.
-    mutable std::vector<Registration> m_regs;
-    size_t m_regLive = 0;
-    mutable size_t m_regHead = 0;
+    // removing the referrers of a much-used object one by one stays linear. Most objects
+    // have one referrer (a literal address, an auto-created service): it is kept in place.
+    mutable CfgInlineList<Registration, 1> m_regs;
+    uint32_t m_regLive = 0;
+    mutable uint32_t m_regHead = 0;
     // Referrer -> its first and last registration, the others chained through `next`;
     // built for objects with many referrers.
     mutable std::unique_ptr<CFWCfgRegIndex> m_regIndex;

@@ -3,6 +3,7 @@
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgLookupMemo.h"
 #include "platform/CString.h"
 
 #include <string_view>
@@ -100,7 +101,7 @@ CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name,
 
 CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
 {
-    return document.FindInterfaceOrGroup(name);
+    return CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
 }
 
 CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const
@@ -217,7 +218,7 @@ void CFWCfgRefList::RemoveAt(int index)
     if (!target)
         return;
     Unlink(target);
-    m_targets.erase(m_targets.begin() + index);
+    m_targets.erase(static_cast<size_t>(index));
     MarkOwnerModified(m_owner);
 }
 
@@ -225,7 +226,7 @@ void CFWCfgRefList::RemoveAll()
 {
     if (m_targets.empty())
         return;
-    std::vector<CFWCfgObject*> targets;
+    TargetList targets;
     targets.swap(m_targets);
     for (CFWCfgObject* target : targets)
         Unlink(target);
@@ -250,7 +251,7 @@ int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarge
         }
         found = 1;
         Unlink(oldTarget);
-        m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+        m_targets.erase(i);
         MarkOwnerModified(m_owner);
         if (newTarget == m_owner)
             continue;
@@ -276,7 +277,7 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
             size_t i = (start + k) % count;
             if (m_targets[i] == target) {
                 Unlink(target);
-                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                m_targets.erase(i);
                 m_dropHint = i;
                 dropped = 1;
                 break;
@@ -286,7 +287,7 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
         for (size_t i = 0; i < m_targets.size();) {
             if (m_targets[i] == target) {
                 Unlink(target);
-                m_targets.erase(m_targets.begin() + static_cast<std::ptrdiff_t>(i));
+                m_targets.erase(i);
                 dropped = 1;
             } else {
                 ++i;

@@ -86,8 +86,10 @@ private:
     void Unlink(CFWCfgObject* target);
     void Link(CFWCfgObject* target);
 
+    // Most lists hold one or two targets (a group "a, b", an interface list): kept in place.
+    using TargetList = CfgInlineList<CFWCfgObject*, 2>;
     CFWCfgObject* m_owner;
-    std::vector<CFWCfgObject*> m_targets;
+    TargetList m_targets;
     int m_allowDuplicates;
     size_t m_dropHint = 0;
 };

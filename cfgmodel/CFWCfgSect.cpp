@@ -75,6 +75,7 @@ CFWCfgSect::~CFWCfgSect()
     m_emptyKeys = 0;
     m_keys.clear();
     m_droppedUnits = 0;
+    m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
     m_liveTree.clear();
@@ -303,6 +304,8 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
     // walk over all entries.
     if (!entry->m_savedName.IsEmpty())
         m_renamedListed = false;
+    if (entry->IsComment())
+        m_mayHoldComments = true;
     m_items.push_back(entry);
     if (!m_liveTree.empty())
         AppendToLiveTree();
@@ -632,6 +635,7 @@ uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
     m_keys.resize(key + UnitsOfKey(length));
     m_keys[key].hash = hash;
     m_keys[key].length = static_cast<uint32_t>(length);
+    m_keys[key].dotted = TakesDotFreeName(name) ? 1 : 0;
     char* text = reinterpret_cast<char*>(&m_keys[key + 1]);
     for (size_t c = 0; c < length; ++c)
         text[c] = static_cast<char>(Ascii_ToLower(name[c]));
@@ -700,6 +704,8 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
     if (!state.IsFiled())
         return;
     NameKey& key = m_keys[state.key];
+    if (key.dotted)
+        --m_dottedEntries;
     if (state.nextSameName)
         state.nextSameName->m_index.prevSameName = state.prevSameName;
     else
@@ -765,6 +771,8 @@ void CFWCfgSect::RefreshIndex()
                 chain.first = entry;
         }
         state.key = key;
+        if (chain.dotted)
+            ++m_dottedEntries;
     }
     m_reindexQueue.clear();
 }
@@ -1086,20 +1094,44 @@ uint32_t NextCommentPass() { return g_commentPasses.fetch_add(1, std::memory_ord
 
 }  // namespace
 
+bool CFWCfgSect::TakesDotFreeName(const char* name)
+{
+    return name && ((*name >= 'A' && *name <= 'Z') || (*name >= 'a' && *name <= 'z')) && std::strchr(name, '.');
+}
+
+bool CFWCfgSect::NeedsXmlWalk() const
+{
+    if (m_mayHoldComments || m_dottedEntries)
+        return true;
+    // Entries waiting to be filed may have taken a dotted name since (or be filed under one,
+    // which the count holds).
+    for (const CFWCfgItem* entry : m_reindexQueue) {
+        if (TakesDotFreeName(entry->GetNameSz()))
+            return true;
+    }
+    return false;
+}
+
 void CFWCfgSect::PrepareItemsForXml()
 {
-    EnsurePositions();
     m_nameHints.clear();
     m_renamedForXml.clear();
     m_renamedListed = true;
     m_commentPass = NextCommentPass();
-    // Merging comments uses nothing of the names: each entry takes both steps at once.
-    CFWCfgItem* previous = nullptr;
-    for (CFWCfgItem* entry : m_items) {
-        if (entry->MakeUniqueName())
-            m_renamedForXml.push_back(entry);
-        entry->MergeCommentInPass(previous, m_commentPass);
-        previous = entry;
+    // Without dotted names and comment entries the walk would change nothing: every entry
+    // keeps its name, and comment state of an earlier pass answers empty and 0 as merged
+    // state of no comment would. After a large load the entries are cold, so the walk is
+    // skipped then.
+    if (NeedsXmlWalk()) {
+        EnsurePositions();
+        // Merging comments uses nothing of the names: each entry takes both steps at once.
+        CFWCfgItem* previous = nullptr;
+        for (CFWCfgItem* entry : m_items) {
+            if (entry->MakeUniqueName())
+                m_renamedForXml.push_back(entry);
+            entry->MergeCommentInPass(previous, m_commentPass);
+            previous = entry;
+        }
     }
     for (CFWCfgSect* subSect : m_subSects)
         subSect->PrepareItemsForXml();

@@ -267,9 +267,10 @@ private:
         CFWCfgItem* first = nullptr;
         CFWCfgItem* last = nullptr;
         uint32_t hash = 0;
-        uint32_t length : 31;
+        uint32_t length : 30;
         uint32_t dropped : 1;  // out of the table; its units wait for the keys to be packed
-        NameKey() : length(0), dropped(0) {}
+        uint32_t dotted : 1;   // a name the XML pass makes dot-free (TakesDotFreeName)
+        NameKey() : length(0), dropped(0), dotted(0) {}
     };
     // A slot of the table: a key's hash, and where the key starts in m_keys.
     struct NameSlot {
@@ -306,4 +307,12 @@ private:
     std::vector<CFWCfgItem*> m_renamedForXml;
     bool m_renamedListed = false;
     uint32_t m_commentPass = 0;
+    // What the walk before the XML pass has to do: the entries filed under a dotted key, and
+    // whether an entry was ever a comment here (never cleared). A section with neither, and
+    // no dotted name among the entries waiting to be filed, skips the walk.
+    size_t m_dottedEntries = 0;
+    bool m_mayHoldComments = false;
+    // Starts with an ASCII letter and holds a dot: the XML pass gives it a dot-free name.
+    static bool TakesDotFreeName(const char* name);
+    bool NeedsXmlWalk() const;
 };

@@ -13,6 +13,10 @@
 #include "cfgmodel/LoadStringFormat.h"
 #include "foundation/XmlText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 int XmlEscape(char* output, size_t size, const char* text, size_t length)
 {
     if (!output || !text)
@@ -71,6 +75,88 @@ size_t PlainPrefix(std::string_view text)
     while (plain < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[plain])])
         ++plain;
     return plain;
+}
+
+#if defined(__SSE2__)
+// Lanes that may not be plain: below 0x20 or above 0x7E (TAB among them, which is plain)
+// and the entity table's " # & ' < >, found in pairs by one bit ("#, &', <>).
+inline int MaybeNotPlain(__m128i bytes)
+{
+    const __m128i low = _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20));  // 0x80-0xFF are negative
+    const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F));
+    const __m128i quotes = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x23));
+    const __m128i amp = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x01)), _mm_set1_epi8(0x27));
+    const __m128i angle = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x02)), _mm_set1_epi8(0x3E));
+    return _mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(low, del), _mm_or_si128(quotes, _mm_or_si128(amp, angle))));
+}
+
+inline __m128i Load8(const char* at)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+}
+
+inline int Load4(const char* at)
+{
+    int32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+#endif
+
+// Copies a short text without a library call: words that overlap at the end, or for 1 to 3
+// bytes the first, middle and last byte.
+inline void CopyShort(char* to, const char* from, size_t size)
+{
+    if (size >= 8) {
+        for (size_t i = 0; i + 8 < size; i += 8)
+            std::memcpy(to + i, from + i, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+// Whether every byte of the text is plain. Texts of 8 bytes and more are looked at 16 bytes
+// at a time (the last block, or the two halves of a short text, overlapping); a block with a
+// byte that may not be plain sends the text through the table, which decides.
+bool AllPlain(std::string_view text)
+{
+    const char* at = text.data();
+    const size_t size = text.size();
+#if defined(__SSE2__)
+    if (size >= 16) {
+        for (size_t i = 0;; i += 16) {
+            const size_t from = i + 16 <= size ? i : size - 16;
+            if (MaybeNotPlain(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + from))))
+                return PlainPrefix(text) == size;
+            if (from + 16 == size)
+                return true;
+        }
+    }
+    int flagged;
+    if (size >= 8) {
+        flagged = MaybeNotPlain(_mm_unpacklo_epi64(Load8(at), Load8(at + size - 8)));
+    } else if (size >= 4) {
+        const __m128i halves = _mm_unpacklo_epi32(_mm_cvtsi32_si128(Load4(at)), _mm_cvtsi32_si128(Load4(at + size - 4)));
+        flagged = MaybeNotPlain(halves) & 0xFF;
+    } else if (size) {
+        // The first, middle and last byte are every byte of a text of 1 to 3.
+        const int three = static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[size / 2]) << 8 |
+                          static_cast<unsigned char>(at[size - 1]) << 16;
+        flagged = MaybeNotPlain(_mm_cvtsi32_si128(three)) & 0x7;
+    } else {
+        return true;
+    }
+    return !flagged || PlainPrefix(text) == size;
+#else
+    return PlainPrefix(text) == size;
+#endif
 }
 
 // Appends the escaped text; dropped control characters are reported once for the entry.
@@ -217,21 +303,15 @@ std::string& AttrScratch()
 constexpr size_t kPlainAttrRoom = 256;
 size_t PlainAttr(char (&piece)[kPlainAttrRoom], std::string_view name, std::string_view value)
 {
-    if (name.size() + value.size() + 4 > kPlainAttrRoom)
+    if (name.size() + value.size() + 4 > kPlainAttrRoom || !AllPlain(value))
         return 0;
     char* p = piece;
-    if (!name.empty()) {
-        std::memcpy(p, name.data(), name.size());
-        p += name.size();
-    }
+    CopyShort(p, name.data(), name.size());
+    p += name.size();
     *p++ = '=';
     *p++ = '"';
-    // Checked and copied in one pass (values are short).
-    for (char c : value) {
-        if (!kPlainBytes.plain[static_cast<unsigned char>(c)])
-            return 0;
-        *p++ = c;
-    }
+    CopyShort(p, value.data(), value.size());
+    p += value.size();
     *p++ = '"';
     *p++ = ' ';
     return static_cast<size_t>(p - piece);

@@ -9,7 +9,9 @@
 // most 15), "x_parse_growth" that multiple at 2N over N (goal: at most 1.15); "x_parse_cpu" and
 // "x_parse_growth_cpu" are the same in the thread's processor time; "parse_x_xml" and
 // "conversion_x_xml" give the 8.x parse and the whole conversion (load and write) against the
-// same libxml2 parse. Before anything is timed, both sizes must parse and load without a
+// same libxml2 parse. "parse_cleanup_ms" is the parser's release of its stores after the lone
+// parse (`Cfg_Cleanup`, not part of "parse_ms"); the load runs it too, so "model_load_ms" holds
+// it. Before anything is timed, both sizes must parse and load without a
 // message and convert every row (the run fails otherwise), so no figure comes from skipped work.
 #include <benchmark/benchmark.h>
 
@@ -88,6 +90,7 @@ void SettleHeap()
 
 struct Times {
     double parse = 0;
+    double cleanup = 0;
     double load = 0;
     double write = 0;
     double parseCpu = 0;  // the same three in this thread's processor time
@@ -133,7 +136,9 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     times.parse = std::chrono::duration<double>(Clock::now() - start).count();
     if (parsed != 1)
         times.failure = Cfg_TakeOutput();
+    start = Clock::now();
     Cfg_Cleanup();
+    times.cleanup = std::chrono::duration<double>(Clock::now() - start).count();
     SettleHeap();
     start = Clock::now();
     cpu = ThreadSeconds();
@@ -205,6 +210,7 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
         }
         for (auto [sum, one] : {std::pair{&a, &s}, std::pair{&b, &l}}) {
             sum->parse += one->parse;
+            sum->cleanup += one->cleanup;
             sum->load += one->load;
             sum->write += one->write;
             sum->parseCpu += one->parseCpu;
@@ -221,6 +227,7 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     const double modelLoad = (a.load - a.parse) / n;
     state.counters["lines"] = static_cast<double>(std::count(small.begin(), small.end(), '\n'));
     state.counters["parse_ms"] = a.parse * 1000 / n;
+    state.counters["parse_cleanup_ms"] = a.cleanup * 1000 / n;
     state.counters["model_load_ms"] = modelLoad * 1000;
     state.counters["xml_write_ms"] = a.write * 1000 / n;
     state.counters["model_over_parse"] = a.parse > 0 ? (modelLoad + a.write / n) / (a.parse / n) : 0;

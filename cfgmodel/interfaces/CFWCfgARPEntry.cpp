@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgLookupMemo.h"
 #include "cfgmodel/CfgAutoObjects.h"
 #include "cfgmodel/CfgFieldChecks.h"
 #include "cfgmodel/CfgMessages.h"
@@ -179,6 +180,9 @@ bool CFWCfgARPSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
+    // ARP rows make no interfaces and no interface groups: each interface name is looked up
+    // once.
+    CfgIfaceLookupMemo interfaces(*document);
     return LoadParserRows(*this, Cfg_GetArpCount, Cfg_GetArp, [&](const CfgOrigin& origin, const CfgArpRec& record) -> CFWCfgItem* {
         auto* entry = static_cast<CFWCfgARPEntry*>(CreateItem());
         if (!entry)
@@ -187,7 +191,7 @@ bool CFWCfgARPSect::Parse()
         entry->SetMAC(RecordText(record.mac));
         CString ifaceText = RecordText(record.iface);
         ifaceText.Trim();
-        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
+        CFWCfgObject* iface = CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, ifaceText);
         entry->SetIface(iface);
         entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
         entry->SetAddress(document->ResolveAddress(RecordText(record.address)));

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CfgInlineList.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
@@ -438,8 +439,9 @@ int CFWCfgNetObject::SetMembers(const char* list)
         object->SetPresent(1);
         return object;
     };
-    std::vector<CFWCfgNetObject*> work;
-    std::vector<CFWCfgNetObject*> workExcluded;
+    // A list names a few objects: they are gathered in place.
+    CfgInlineList<CFWCfgNetObject*, 8> work;
+    CfgInlineList<CFWCfgNetObject*, 4> workExcluded;
     bool selfReplaced = false;
     const std::string_view all = listView;
     size_t at = 0;

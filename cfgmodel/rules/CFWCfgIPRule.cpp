@@ -7,6 +7,7 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgLookupMemo.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgRowLoader.h"
 #include "cfgmodel/CfgText.h"
@@ -551,7 +552,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
     SetICMPReturn(record.icmpReturn != 0);
     // An empty destination interface is "any".
     if (!record.dstIface || CFWCfgRef::IsNoneName(record.dstIface))
-        SetDestinationInterface(document->FindInterfaceOrGroup("any"));
+        SetDestinationInterface(CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, "any"));
     SetNoNew(record.noNew != 0);
     SetSynRelay(record.synRelay != 0);
     SetSetDest(record.translationSide != 0);
@@ -621,7 +622,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
                 break;
             CString ifaceName(target.ifaces ? target.ifaces : "");
             ifaceName.Trim();
-            CFWCfgObject* iface = ifaceName.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(ifaceName);
+            CFWCfgObject* iface = ifaceName.IsEmpty() ? nullptr : CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, ifaceName);
             if (!ifaceName.IsEmpty() && !iface)
                 mark("multiplex interface \"" + ifaceName + "\" is not known; left out.");
             CString dotted = FieldText(target.address);
@@ -680,6 +681,9 @@ bool CFWCfgIPRuleSetSectBase::Parse()
     CString comment;
     CFWCfgItem* last = nullptr;
     ReserveItems(count);
+    // Rules make no interfaces and no interface groups: the rows' interface names are
+    // looked up once each.
+    CfgIfaceLookupMemo interfaces(*document);
     for (uint32_t i = 0; i < count; ++i) {
         CfgOrigin origin{};
         CfgRuleRec record{};

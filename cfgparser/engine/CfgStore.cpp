@@ -1,5 +1,8 @@
 #include "cfgparser/engine/CfgStore.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +78,28 @@ bool ShelveChunk(void* chunk, size_t bytes) {
     return true;
 }
 
+// Shelves a pool's whole chunk list (newest first, ending at `last`) in one step, so giving a
+// pool back does not visit its chunks. False when the cache cannot take them all.
+bool ShelveChunkList(void* first, void* last, size_t count, size_t bytes) {
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (count > kCacheCap / bytes || cache.held + count * bytes > kCacheCap) return false;
+    ChunkCache::Shelf* free = nullptr;
+    for (ChunkCache::Shelf& shelf : cache.shelves) {
+        if (shelf.bytes == bytes) {
+            free = &shelf;
+            break;
+        }
+        if (free == nullptr && shelf.head == nullptr) free = &shelf;
+    }
+    if (free == nullptr) return false;
+    free->bytes = bytes;
+    *static_cast<void**>(last) = free->head;
+    free->head = first;
+    cache.held += count * bytes;
+    return true;
+}
+
 }  // namespace
 
 void CfgPool_ReleaseCache() {
@@ -97,6 +122,22 @@ size_t CfgPool_CachedBytes() {
     return cache.held;
 }
 
+bool CfgPool_CacheHolds(const void* bytes, size_t length) {
+    if (length == 0) return false;
+    ChunkCache& cache = Cache();
+    std::lock_guard<std::mutex> guard(cache.lock);
+    for (const ChunkCache::Shelf& shelf : cache.shelves) {
+        if (shelf.bytes < sizeof(void*) + length) continue;
+        for (void* chunk = shelf.head; chunk; chunk = *static_cast<void**>(chunk)) {
+            const char* data = static_cast<const char*>(chunk) + sizeof(void*);
+            const char* end = data + (shelf.bytes - sizeof(void*));
+            const auto* wanted = static_cast<const char*>(bytes);
+            if (std::search(data, end, wanted, wanted + length) != end) return true;
+        }
+    }
+    return false;
+}
+
 void CfgPool_Init(CfgPool* pool, uint32_t itemSize, uint32_t itemsPerChunk, uint32_t flags) {
     std::memset(pool, 0, sizeof *pool);
     pool->itemSize = itemSize;
@@ -114,6 +155,7 @@ void* CfgPool_Alloc(CfgPool* pool) {
         if (chunk == nullptr) chunk = static_cast<char*>(std::malloc(bytes));
         if (chunk == nullptr) return nullptr;
         *reinterpret_cast<void**>(chunk) = pool->chunkList;
+        if (pool->chunkList == nullptr) pool->firstChunk = chunk;
         pool->chunkList = chunk;
         ++pool->chunks;
         char* first = chunk + sizeof(void*);
@@ -134,6 +176,7 @@ void* CfgPool_Alloc(CfgPool* pool) {
 void CfgPool_Destroy(CfgPool* pool) {
     void* chunk = pool->chunkList;
     const size_t bytes = chunk ? ChunkBytes(pool) : 0;
+    if (chunk && ShelveChunkList(chunk, pool->firstChunk, pool->chunks, bytes)) chunk = nullptr;
     while (chunk) {
         void* previous = *static_cast<void**>(chunk);
         if (!ShelveChunk(chunk, bytes)) std::free(chunk);
@@ -150,6 +193,7 @@ void CfgTextArena_Init(CfgTextArena* arena) {
     CfgPool_Init(&arena->blocks, kArenaBlock, 1, 0);
     arena->next = nullptr;
     arena->left = 0;
+    arena->large = nullptr;
 }
 
 char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length) {
@@ -168,8 +212,39 @@ char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length) {
     return copy;
 }
 
+void* CfgTextArena_Alloc(CfgTextArena* arena, size_t bytes) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    if (bytes == 0) bytes = 1;
+    if (bytes > kArenaBlock / 4) {
+        if (bytes > SIZE_MAX - kAlign) return nullptr;
+        auto* block = static_cast<char*>(std::calloc(1, kAlign + bytes));
+        if (block == nullptr) return nullptr;
+        *reinterpret_cast<void**>(block) = arena->large;
+        arena->large = block;
+        return block + kAlign;
+    }
+    size_t skip = arena->next ? (kAlign - reinterpret_cast<uintptr_t>(arena->next) % kAlign) % kAlign : 0;
+    if (bytes + skip > arena->left) {
+        auto* block = static_cast<char*>(CfgPool_Alloc(&arena->blocks));
+        if (block == nullptr) return nullptr;
+        arena->next = block;
+        arena->left = kArenaBlock;
+        skip = (kAlign - reinterpret_cast<uintptr_t>(block) % kAlign) % kAlign;
+    }
+    char* array = arena->next + skip;
+    std::memset(array, 0, bytes);
+    arena->next = array + bytes;
+    arena->left -= uint32_t(skip + bytes);
+    return array;
+}
+
 void CfgTextArena_Free(CfgTextArena* arena) {
     CfgPool_Destroy(&arena->blocks);
+    while (arena->large) {
+        void* next = *static_cast<void**>(arena->large);
+        std::free(arena->large);
+        arena->large = next;
+    }
     arena->next = nullptr;
     arena->left = 0;
 }

@@ -13,6 +13,7 @@ enum : uint32_t { CFGPOOL_ZERO = 1 };  // every item handed out is zeroed
 struct CfgPool {
     void* freeList;
     void* chunkList;
+    void* firstChunk;        // the oldest chunk, the list's end: the list is shelved whole
     uint32_t itemSize;
     uint32_t slotSize;       // item size rounded up to a multiple of 8, so slots hold pointers
     uint32_t itemsPerChunk;
@@ -32,21 +33,31 @@ void CfgPool_Destroy(CfgPool* pool);
 void CfgPool_ReleaseCache();
 // The bytes of chunks waiting for reuse.
 size_t CfgPool_CachedBytes();
+// Whether a chunk waiting for reuse holds the bytes: what a freed store held is still in memory
+// there, so a secret its store wipes must not be found.
+bool CfgPool_CacheHolds(const void* bytes, size_t length);
 
 // Texts of one parse, copied one behind the other into pool chunks and given back together (the
 // chunks then wait for the next parse like every pool's). Small texts malloc'd one by one were
 // most of what the C library's allocator still had to search for once parses keep their pages.
+// The owned arrays of a parse's records (address lists, interface bitmaps) come from the same
+// arenas: a store whose records own nothing else is freed without a walk over its records, where
+// each record's free() was a cache miss at the end of the model's load.
 struct CfgTextArena {
     CfgPool blocks;
     char* next;
     uint32_t left;
+    void* large;  // arrays above a quarter block, malloc'd one by one, linked through their first word
 };
 
 void CfgTextArena_Init(CfgTextArena* arena);
 // A terminated copy of `length` bytes (a line's part: at most a few KiB), or null when memory
 // ran out or the text is longer than a block.
 char* CfgTextArena_Copy(CfgTextArena* arena, const char* text, size_t length);
-// Gives every text back; all copies become invalid.
+// `bytes` zeroed bytes aligned for any record, or null when memory ran out. Nothing is given back
+// before the arena is freed (an array replaced during the parse stays until then).
+void* CfgTextArena_Alloc(CfgTextArena* arena, size_t bytes);
+// Gives every text and array back; all become invalid.
 void CfgTextArena_Free(CfgTextArena* arena);
 
 // An ordered store of zeroed records of one size; records keep their address until the store

@@ -23,7 +23,7 @@ enum : int32_t { kTcp = 1, kUdp = 2, kIcmp = 3, kOther = 4, kTcpUdp = 5, kAll = 
 struct CfgListEntry {
     uint32_t first;
     uint32_t last;
-    const CfgServiceDef* service;
+    const CfgService* service;
     int32_t protocol;
     uint32_t port;
     int32_t hasSchedule;
@@ -85,7 +85,7 @@ bool ReadAddress(CfgListEntry* entry, char** cursor, CfgParseCtx* ctx) {
         entry->protocol = kAll;
         return true;
     }
-    if (const CfgServiceDef* service = Cfg_FindServiceDef(word)) {
+    if (const CfgService* service = Cfg_FindService(word)) {
         entry->service = service;
         entry->protocol = kService;
         return true;
@@ -140,11 +140,7 @@ int32_t ExportListEntry(CfgOrigin* origin, CfgListEntryRec* record, const VChunk
     origin->disabled = entry->disabled;
     origin->line = entry->line;
     Str_CopyN(record->address, sizeof record->address, entry->addressText, 63);
-    if (entry->service) {
-        if (const CfgService* owner = Cfg_ServiceByDef(entry->service)) {
-            Str_CopyN(record->service, sizeof record->service, owner->name, 31);
-        }
-    }
+    if (entry->service) Str_CopyN(record->service, sizeof record->service, entry->service->name, 31);
     record->protocol = entry->protocol;
     record->port = entry->port;
     if (entry->schedule) {

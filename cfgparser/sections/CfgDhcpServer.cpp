@@ -62,6 +62,7 @@ VChunk s_pools;
 VChunk s_hosts;
 VChunk s_servers;
 VChunk s_options;
+CfgTextArena s_optionData;  // the options' values, given back with the options
 PoolEntry* s_currentPool;
 
 int32_t ReadAddress(char** cursor, uint32_t* address, char* text, int32_t site, CfgParseCtx* ctx) {
@@ -213,12 +214,12 @@ int32_t TypeOf(const char* word) {
     return -1;
 }
 
-// The option's data: owned bytes, replaced when PARAM comes again.
+// The option's data, in the options' arena; replaced (the old bytes left there) when PARAM comes
+// again.
 uint8_t* TakeData(CfgDhcpCustomOption* option, size_t length) {
-    std::free(const_cast<uint8_t*>(option->value));
     option->value = nullptr;
     option->length = 0;
-    auto* data = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    auto* data = static_cast<uint8_t*>(CfgTextArena_Alloc(&s_optionData, length));
     if (data) {
         option->value = data;
         option->length = uint32_t(length);
@@ -490,12 +491,8 @@ int32_t ReadServerLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
 }
 
 void FreeServers() {
-    for (uint32_t i = 0; i < s_options.count; ++i) {
-        auto* option = VChunk_At<CfgDhcpCustomOption>(s_options, i);
-        std::free(const_cast<uint8_t*>(option->value));
-        option->value = nullptr;
-    }
     VChunk_Free(&s_options);
+    CfgTextArena_Free(&s_optionData);
     VChunk_Free(&s_servers);
 }
 
@@ -530,6 +527,8 @@ int32_t CfgSect_DhcpServer(int32_t phase, char* rest, char* token, CfgParseCtx* 
     case CfgPhase_Begin:
         if (!VChunk_Init(&s_servers, sizeof(CfgDhcpServer), 0)) return Cfg_ErrorNoLine(ctx, 94, kOutOfMemory);
         if (!VChunk_Init(&s_options, sizeof(CfgDhcpCustomOption), 0)) return Cfg_ErrorNoLine(ctx, 97, kOutOfMemory);
+        CfgTextArena_Free(&s_optionData);
+        CfgTextArena_Init(&s_optionData);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:

@@ -24,6 +24,8 @@ const char* GroupName(const CfgIfaceGroup* group) { return group->name; }
 
 VChunk s_sets;       // sets of references and Cfg_AllocIfaceSet
 VChunk s_maskSets;   // the shared kind sets
+// The sets' texts and bitmaps, given back with the stores: freeing them walks no set.
+CfgTextArena s_setTexts;
 CfgIfaceSet* s_byMask[8];
 VChunk s_groups;
 CfgNameIndex<CfgIfaceGroup, GroupName> s_groupIndex;
@@ -165,11 +167,6 @@ bool ApplyItem(CfgIfaceSet** set, int32_t allowedMask, char** cursor, CfgParseCt
     return Cfg_Error(ctx, 1866, wordStart, "No such interface or interface group"), false;
 }
 
-void FreeSets(VChunk* store) {
-    for (uint32_t i = 0; i < store->count; ++i) Cfg_FreeIfaceSet(VChunk_At<CfgIfaceSet>(*store, i));
-    VChunk_Free(store);
-}
-
 int32_t ReadGroupLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     auto* group = static_cast<CfgIfaceGroup*>(VChunk_Alloc(&s_groups));
     if (group == nullptr) return Cfg_ErrorNoLine(ctx, 2128, kOutOfMemory);
@@ -232,8 +229,9 @@ CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {
     return s_byMask[mask];
 }
 
+char* Cfg_AllocIfaceSetText(size_t bytes) { return static_cast<char*>(CfgTextArena_Alloc(&s_setTexts, bytes)); }
+
 void Cfg_SetIfaceSetTypeMask(CfgIfaceSet* set, int32_t mask) {
-    std::free(set->bitmap);
     set->bitmap = nullptr;
     set->kind = CfgIfaceSet_Kinds;
     set->value = uint16_t(mask & kCfgIfaceKinds);
@@ -241,8 +239,7 @@ void Cfg_SetIfaceSetTypeMask(CfgIfaceSet* set, int32_t mask) {
 
 void Cfg_FreeIfaceSet(CfgIfaceSet* set) {
     if (set == nullptr) return;
-    std::free(set->bitmap);
-    std::free(set->text);
+    // The bitmap and the text stay in the arena until the sets are freed.
     set->bitmap = nullptr;
     set->text = nullptr;
     set->kind = CfgIfaceSet_None;
@@ -274,7 +271,7 @@ int32_t Cfg_IfaceSetToBitmap(CfgIfaceSet* set, CfgParseCtx* ctx) {
     if (set->kind == CfgIfaceSet_Bitmap) return 1;
     uint32_t words = WordsFor(Cfg_CountIfaces(-1));
     if (words > 0xFFFF) return Cfg_ErrorNoLine(ctx, 1181, kOutOfMemory);
-    auto* bitmap = static_cast<uint32_t*>(std::calloc(words ? words : 1, sizeof(uint32_t)));
+    auto* bitmap = static_cast<uint32_t*>(CfgTextArena_Alloc(&s_setTexts, sizeof(uint32_t) * (words ? words : 1)));
     if (bitmap == nullptr) return Cfg_ErrorNoLine(ctx, 1181, kOutOfMemory);
     CfgIfaceSet old = *set;
     set->bitmap = bitmap;
@@ -370,10 +367,8 @@ CfgIfaceSet* Cfg_ParseIfaceRef(CfgIfaceSet* set, int32_t allowedMask, char** cur
     *cursor = p;
     char* end = p;
     while (end > start && Ascii_IsBlank(end[-1])) --end;
-    set->text = static_cast<char*>(std::malloc(size_t(end - start) + 1));
+    set->text = CfgTextArena_Copy(&s_setTexts, start, size_t(end - start));
     if (set->text == nullptr) return Cfg_ErrorNoLine(ctx, 1904, kOutOfMemory), nullptr;
-    std::memcpy(set->text, start, size_t(end - start));
-    set->text[end - start] = '\0';
     return set;
 }
 
@@ -427,14 +422,17 @@ int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx*
         if (!VChunk_Init(&s_groups, sizeof(CfgIfaceGroup), 0)) return Cfg_ErrorNoLine(ctx, 2026, kOutOfMemory);
         if (!VChunk_Init(&s_sets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2028, kOutOfMemory);
         if (!VChunk_Init(&s_maskSets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2030, kOutOfMemory);
+        CfgTextArena_Free(&s_setTexts);
+        CfgTextArena_Init(&s_setTexts);
         if (Cfg_TypeMaskSet(kCfgIfaceKinds) == nullptr) return Cfg_ErrorNoLine(ctx, 2034, kOutOfMemory);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadGroupLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        FreeSets(&s_sets);
-        FreeSets(&s_maskSets);
+        VChunk_Free(&s_sets);
+        VChunk_Free(&s_maskSets);
+        CfgTextArena_Free(&s_setTexts);
         VChunk_Free(&s_groups);
         s_groupIndex.Clear();
         std::memset(s_byMask, 0, sizeof s_byMask);

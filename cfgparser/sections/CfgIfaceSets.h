@@ -2,6 +2,7 @@
 // the handlers use, and the IFACEGROUPS section whose groups are named sets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct CfgParseCtx;
@@ -43,7 +44,11 @@ CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ct
 CfgIfaceSet* Cfg_AllocIfaceSet();
 // The shared set of every interface of the kinds (mask & 7); null when none can be made.
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask);
+// Room for a set's text, zeroed, living as long as the sets (never freed on its own); null when
+// memory ran out.
+char* Cfg_AllocIfaceSetText(size_t bytes);
 void Cfg_SetIfaceSetTypeMask(CfgIfaceSet* set, int32_t mask);
+// Empties the set; its bitmap and text stay with the sets' memory until the sets are freed.
 void Cfg_FreeIfaceSet(CfgIfaceSet* set);
 // The kinds of the set's members (-1 for a single interface whose slot is empty).
 int32_t Cfg_IfaceSetTypes(const CfgIfaceSet* set);

@@ -30,7 +30,9 @@ constexpr uint64_t kMaxSummaryRanges = 1u << 24;
 
 VChunk s_objects;
 VChunk s_values;
-CfgTextArena s_texts;  // the values' texts as written
+// The values' texts as written and their arrays (ranges, sub-values, privilege offsets): given
+// back with the value store, so freeing the store walks no value.
+CfgTextArena s_texts;
 bool s_setUp = false;
 
 // The working lists of one expression: fixed buffers, one expression at a time. The range
@@ -76,6 +78,13 @@ char* CopyText(const char* begin, const char* end) {
     return CfgTextArena_Copy(&s_texts, begin, size_t(end - begin));
 }
 
+// A zeroed array of `count` items of a value, in the parse's arena; null when memory ran out.
+template <typename T>
+T* NewArray(size_t count) {
+    if (!s_setUp || count > SIZE_MAX / sizeof(T)) return nullptr;
+    return static_cast<T*>(CfgTextArena_Alloc(&s_texts, sizeof(T) * count));
+}
+
 // Fills a value with the given ranges: one range inline, several in an owned array.
 bool SetRanges(CfgNetValue* value, const IpRange* ranges, uint32_t count) {
     if (count == 1) {
@@ -88,7 +97,7 @@ bool SetRanges(CfgNetValue* value, const IpRange* ranges, uint32_t count) {
     value->a = count;
     value->b.ranges = nullptr;
     if (count == 0) return true;
-    value->b.ranges = static_cast<IpRange*>(std::malloc(sizeof(IpRange) * count));
+    value->b.ranges = NewArray<IpRange>(count);
     if (value->b.ranges == nullptr) {
         value->a = 0;
         return false;
@@ -155,7 +164,7 @@ CfgNetValue* LookupWildcard(const char* pattern) {
         if (holder == nullptr || !SetRanges(holder, ranges.data(), uint32_t(ranges.size()))) return nullptr;
         complexes.push_back(holder);
     }
-    auto* subs = static_cast<CfgNetValue**>(std::malloc(sizeof(CfgNetValue*) * complexes.size()));
+    auto* subs = NewArray<CfgNetValue*>(complexes.size());
     if (subs == nullptr) return nullptr;
     std::memcpy(subs, complexes.data(), sizeof(CfgNetValue*) * complexes.size());
     summary->mode = CfgNet_Composite;
@@ -337,19 +346,13 @@ int32_t BuildValue(CfgParseCtx* ctx, CfgNetValue* value) {
         return 1;
     }
     uint32_t n = s_work.subCount + (s_work.rangeCount ? 1 : 0);
-    auto* subs = static_cast<CfgNetValue**>(std::malloc(sizeof(CfgNetValue*) * n));
+    auto* subs = NewArray<CfgNetValue*>(n);
     if (subs == nullptr) return Cfg_ErrorNoLine(ctx, 716, kOutOfMemory);
     std::memcpy(subs, s_work.subValues, sizeof(CfgNetValue*) * s_work.subCount);
     if (s_work.rangeCount) {
         CfgNetValue* holder = NewValue();
-        if (holder == nullptr) {
-            std::free(subs);
-            return Cfg_ErrorNoLine(ctx, 735, kOutOfMemory);
-        }
-        if (!SetRanges(holder, s_work.ranges, s_work.rangeCount)) {
-            std::free(subs);
-            return Cfg_ErrorNoLine(ctx, 740, kOutOfMemory);
-        }
+        if (holder == nullptr) return Cfg_ErrorNoLine(ctx, 735, kOutOfMemory);
+        if (!SetRanges(holder, s_work.ranges, s_work.rangeCount)) return Cfg_ErrorNoLine(ctx, 740, kOutOfMemory);
         subs[n - 1] = holder;
     }
     value->mode = CfgNet_Composite;
@@ -358,11 +361,8 @@ int32_t BuildValue(CfgParseCtx* ctx, CfgNetValue* value) {
     return 1;
 }
 
-void FreeArrays(CfgNetValue* value) {
-    if (value->mode == CfgNet_List) std::free(value->b.ranges);
-    if (value->mode == CfgNet_Composite) std::free(value->b.subValues);
-    value->b.last = 0;
-}
+// The arrays stay in the arena until the value store is freed.
+void FreeArrays(CfgNetValue* value) { value->b.last = 0; }
 
 int32_t ReadObjectLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     if (!Cfg_CheckNewName(token, rest, ctx)) return 0;
@@ -487,7 +487,6 @@ int32_t Cfg_NormalizeNetValue(CfgNetValue* value) {
     if (value->mode == CfgNet_Range) return 1;
     if (value->mode != CfgNet_List || value->a != 1 || value->privileges) return 0;
     IpRange range = value->b.ranges[0];
-    std::free(value->b.ranges);
     value->mode = CfgNet_Range;
     value->a = range.first;
     value->b.last = range.last;
@@ -566,10 +565,9 @@ int32_t Cfg_ParsePrivilegeList(char* text, CfgParseCtx* ctx, CfgNetValue* value)
     uint32_t count = 1;
     for (const char* c = text; *c; ++c) count += *c == ',';
     if (count > 0xFFFF) return Cfg_Error(ctx, 966, text, "Missing element in comma separated privilege name list");
-    std::free(value->privileges);
     value->privilegeText = nullptr;  // the arena's
     value->privilegeCount = 0;
-    value->privileges = static_cast<uint16_t*>(std::calloc(count, sizeof(uint16_t)));
+    value->privileges = NewArray<uint16_t>(count);
     if (value->privileges == nullptr) return Cfg_ErrorNoLine(ctx, 952, kOutOfMemory);
     value->privilegeCount = uint16_t(count);
     char* p = text;
@@ -596,9 +594,7 @@ int32_t Cfg_ParsePrivilegeList(char* text, CfgParseCtx* ctx, CfgNetValue* value)
 
 void Cfg_FreeNetValue(CfgNetValue* value) {
     if (value == nullptr) return;
-    FreeArrays(value);
-    std::free(value->privileges);
-    // The texts belong to the parse's text arena.
+    // The texts and arrays belong to the parse's arena.
     std::memset(value, 0, sizeof *value);
 }
 
@@ -620,8 +616,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
     case CfgPhase_RemLine:
         return ReadObjectLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        for (uint32_t i = 0; i < s_values.count; ++i) Cfg_FreeNetValue(VChunk_At<CfgNetValue>(s_values, i));
-        VChunk_Free(&s_values);
+        VChunk_Free(&s_values);  // their arrays and texts go with the arena
         VChunk_Free(&s_objects);
         CfgTextArena_Free(&s_texts);
         s_index.Clear();

@@ -279,7 +279,7 @@ bool ReadProxyArp(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
     CfgIfaceSet* set = Cfg_AllocIfaceSet();
     if (set == nullptr) return Cfg_Error(ctx, 2493, at, kOutOfMemory), false;
     size_t capacity = std::strlen(block) + 1;
-    char* text = static_cast<char*>(std::malloc(capacity));
+    char* text = Cfg_AllocIfaceSetText(capacity);
     if (text == nullptr) return Cfg_Error(ctx, 2506, at, kOutOfMemory), false;
     text[0] = '\0';
     size_t used = 0;
@@ -292,21 +292,14 @@ bool ReadProxyArp(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
             Cfg_SetIfaceSetTypeMask(set, kCfgIfaceKinds);
         } else {
             CfgIfaceHeader* iface = Cfg_FindIface(name, -1);
-            if (iface == nullptr) {
-                std::free(text);
-                return Cfg_Error(ctx, 2526, name, "Unknown interface name"), false;
-            }
-            if (!Cfg_IfaceSetAddIface(set, iface, 1, ctx)) {
-                std::free(text);
-                return false;
-            }
+            if (iface == nullptr) return Cfg_Error(ctx, 2526, name, "Unknown interface name"), false;
+            if (!Cfg_IfaceSetAddIface(set, iface, 1, ctx)) return false;
         }
         size_t n = std::strlen(name);
         if (used) text[used++] = ',';
         std::memcpy(text + used, name, n + 1);
         used += n;
     }
-    std::free(set->text);
     set->text = text;
     entry->proxyArp = set;
     return true;

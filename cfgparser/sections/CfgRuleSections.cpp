@@ -5,6 +5,7 @@
 // chain that the following action lines (PROTECT, AUDIT, IGNORE) attach to, in line order.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
@@ -44,6 +45,11 @@ bool s_ready = false;
 unsigned long s_scheduleCounter = 1;
 CfgRule* s_chain = nullptr;         // the FILTER rule whose actions follow
 VChunk s_pendingPools;              // PendingPool
+// GOTO table names, given back with the stores; and the rules that were given multiplex targets.
+// So freeing the rules walks none of them: a walk over every rule was a cache miss a rule at the
+// end of the model's load.
+CfgTextArena s_ruleTexts;
+std::vector<CfgRule*> s_targetOwners;
 
 Section SectionOf(CfgParseCtx* ctx) {
     const char* name = Cfg_CurrentSectionName(ctx);
@@ -54,35 +60,16 @@ Section SectionOf(CfgParseCtx* ctx) {
     return kRules;
 }
 
-void FreeRules(VChunk* rules) {
-    for (uint32_t i = 0; i < rules->count; ++i) {
-        auto* rule = VChunk_At<CfgRule>(*rules, i);
-        std::free(rule->gotoTable);
-        rule->gotoTable = nullptr;
-    }
-    VChunk_Free(rules);
-}
-
-void FreeTargets(VChunk* rules) {
-    for (uint32_t i = 0; i < rules->count; ++i) {
-        auto* rule = VChunk_At<CfgRule>(*rules, i);
-        rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
-    }
-}
-
 void FreeAll() {
     if (!s_ready) return;
     Cfg_FreeRuleTargets();
     VChunk_Free(&s_pendingPools);
     s_chain = nullptr;
-    FreeRules(&s_main.rules);
-    for (uint32_t i = 0; i < s_sets.count; ++i) {
-        auto* set = VChunk_At<CfgRuleSet>(s_sets, i);
-        std::free(set->name);
-        FreeRules(&set->rules);
-    }
+    VChunk_Free(&s_main.rules);
+    for (uint32_t i = 0; i < s_sets.count; ++i) VChunk_Free(&VChunk_At<CfgRuleSet>(s_sets, i)->rules);
     VChunk_Free(&s_sets);
-    for (VChunk& store : s_stores) FreeRules(&store);
+    for (VChunk& store : s_stores) VChunk_Free(&store);
+    CfgTextArena_Free(&s_ruleTexts);
     Cfg_RuleActionsFree();
     s_current = nullptr;
     s_ready = false;
@@ -98,6 +85,7 @@ int32_t Begin(CfgParseCtx* ctx) {
     if (!VChunk_Init(&s_pendingPools, sizeof(PendingPool), 0)) return Cfg_ErrorNoLine(ctx, 3085, kOutOfMemory);
     s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
+    CfgTextArena_Init(&s_ruleTexts);
     Cfg_RuleActionsInit();
     s_current = &s_main;
     s_scheduleCounter = 1;
@@ -122,9 +110,8 @@ int32_t ReadRuleSet(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Se
     if (!Ascii_IsAlpha(name[0])) return Cfg_Error(ctx, 1713, name, "RULESET parameter should begin with a letter.");
     auto* set = static_cast<CfgRuleSet*>(VChunk_Alloc(&s_sets));
     if (set == nullptr) return Cfg_Error(ctx, 1717, name, kOutOfMemory);
-    set->name = static_cast<char*>(std::malloc(std::strlen(name) + 1));
+    set->name = CfgTextArena_Copy(&s_ruleTexts, name, std::strlen(name));
     if (set->name == nullptr) return Cfg_Error(ctx, 1720, name, kOutOfMemory);
-    std::strcpy(set->name, name);
     if (!VChunk_Init(&set->rules, sizeof(CfgRule), 0)) return Cfg_Error(ctx, 1722, name, kOutOfMemory);
     set->line = ctx->line;
     set->disabled = phase == CfgPhase_RemLine ? 1 : 0;
@@ -158,9 +145,8 @@ bool ReadGoto(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     if (!Str_EqualNoCase(word, "TABLE")) return Cfg_Error(ctx, 1913, word, "Unknown GOTO parameter"), false;
     char* name = Cfg_NextToken(&block);
     if (*name == '\0') return Cfg_Error(ctx, 1922, at, "Invalid table name (or none at all)."), false;
-    rule->gotoTable = static_cast<char*>(std::malloc(std::strlen(name) + 1));
+    rule->gotoTable = CfgTextArena_Copy(&s_ruleTexts, name, std::strlen(name));
     if (rule->gotoTable == nullptr) return Cfg_Error(ctx, 1737, name, kOutOfMemory), false;
-    std::strcpy(rule->gotoTable, name);
     return true;
 }
 
@@ -537,8 +523,9 @@ bool ReadService(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
         return ReadServiceFlags(rule, cursor, ctx);
     }
     if (found == nullptr) {
-        rule->serviceDef = Cfg_FindServiceDef(word);
-        if (rule->serviceDef == nullptr) return Cfg_Error(ctx, 2476, word, "Unknown IP protocol name/group"), false;
+        rule->service = Cfg_FindService(word);
+        if (rule->service == nullptr) return Cfg_Error(ctx, 2476, word, "Unknown IP protocol name/group"), false;
+        rule->serviceDef = rule->service->definition;
         return true;
     }
     rule->serviceKind = found->kind;
@@ -637,6 +624,7 @@ bool ReadTargetGroups(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
             (void)port;
             return Cfg_Error(ctx, 2893, at, "At least one of IFACE, IPADDR and PORT must be specified"), false;
         }
+        if (rule->multiplexTargets == nullptr) s_targetOwners.push_back(rule);
         rule->multiplexTargets = Cfg_AddMultiplexTarget(rule->multiplexTargets, ifaces, address);
         any = true;
     }
@@ -886,9 +874,8 @@ int32_t ReadRule(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Secti
 }  // namespace
 
 void Cfg_FreeRuleTargets() {
-    if (!s_ready) return;
-    FreeTargets(&s_main.rules);
-    for (uint32_t i = 0; i < s_sets.count; ++i) FreeTargets(&VChunk_At<CfgRuleSet>(s_sets, i)->rules);
+    for (CfgRule* rule : s_targetOwners) rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
+    s_targetOwners.clear();
 }
 
 const CfgRuleSet* Cfg_MainRuleSet() { return s_ready ? &s_main : nullptr; }

@@ -15,6 +15,7 @@ struct CfgParseCtx;
 struct CfgPipe;
 struct CfgRoutingTable;
 struct CfgScheduleRec;
+struct CfgService;
 struct CfgServiceDef;
 
 enum : uint32_t {
@@ -130,6 +131,7 @@ struct CfgRule {
     uint8_t protocol;
     uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
     const CfgServiceDef* serviceDef;
+    const CfgService* service;  // the named service whose definition serviceDef is
     const CfgPipe* fwdPipes[kCfgMaxPipeChain];
     uint32_t fwdPipeCount;
     const CfgPipe* retPipes[kCfgMaxPipeChain];
@@ -138,7 +140,7 @@ struct CfgRule {
     uint16_t precedence;
     CfgRoutingTable* fwdTable;
     CfgRoutingTable* retTable;
-    char* gotoTable;         // owned
+    char* gotoTable;         // in the rules' text arena
     CfgScheduleRec* schedule;
 
     // Address translation (SAT, NAT).
@@ -176,7 +178,7 @@ struct CfgRule {
 
 // A named rule set of RULES ("RULESET name"); the rules before the first one form the main set.
 struct CfgRuleSet {
-    char* name;              // owned; null for the main set
+    char* name;              // in the rules' text arena; null for the main set
     VChunk rules;            // CfgRule
     int32_t line;
     int32_t disabled;

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
@@ -29,9 +28,10 @@ const char* ServiceName(const CfgService* s) { return s->name; }
 
 VChunk s_services;
 VChunk s_defs;
+// The definitions' port pairs, ICMP lists, members and member texts beyond their inline room:
+// given back with the stores, so freeing them walks no definition.
+CfgTextArena s_arrays;
 CfgNameIndex<CfgService, ServiceName> s_index;
-// Which service owns a definition, for the exports that name a rule's or an entry's service.
-std::unordered_map<const CfgServiceDef*, const CfgService*> s_owners;
 
 char* SkipBlanks(char* p) {
     while (Ascii_IsBlank(*p)) ++p;
@@ -124,7 +124,7 @@ bool SetPairs(CfgServiceDef* def, const NumRange* src, int srcCount, const NumRa
     if (total <= int(kCfgServiceInlinePairs)) {
         def->pairs = def->inlinePairs;
     } else {
-        def->pairs = static_cast<CfgPortRange*>(std::malloc(sizeof(CfgPortRange) * size_t(total)));
+        def->pairs = static_cast<CfgPortRange*>(CfgTextArena_Alloc(&s_arrays, sizeof(CfgPortRange) * size_t(total)));
         if (def->pairs == nullptr) return Cfg_ErrorNoLine(ctx, 1135, kOutOfMemory), false;
     }
     for (int i = 0; i < srcCount; ++i) def->pairs[i] = {uint16_t(src[i].low), uint16_t(src[i].high)};
@@ -295,7 +295,7 @@ bool ParseIcmp(CfgServiceDef* def, char** cursor, char** alg, CfgParseCtx* ctx) 
     if (length < kCfgServiceInlineIcmp + 1) {
         def->icmp = def->inlineIcmp;
     } else {
-        def->icmp = static_cast<uint8_t*>(std::malloc(length));
+        def->icmp = static_cast<uint8_t*>(CfgTextArena_Alloc(&s_arrays, length));
         if (def->icmp == nullptr) return Cfg_ErrorNoLine(ctx, 1468, kOutOfMemory), false;
     }
     std::memcpy(def->icmp, expr, length);
@@ -324,8 +324,9 @@ bool ParseGroup(CfgServiceDef* def, char** cursor, CfgParseCtx* ctx) {
                 uint32_t grown = capacity ? capacity * 2 : 16;
                 if (grown > kCfgServiceGroupMax) grown = kCfgServiceGroupMax;
                 auto* members = static_cast<const CfgServiceDef**>(
-                    std::realloc(def->members, sizeof(CfgServiceDef*) * grown));
+                    CfgTextArena_Alloc(&s_arrays, sizeof(CfgServiceDef*) * grown));
                 if (members == nullptr) return Cfg_ErrorNoLine(ctx, 1674, kOutOfMemory), false;
+                if (def->memberCount) std::memcpy(members, def->members, sizeof(CfgServiceDef*) * def->memberCount);
                 def->members = members;
                 capacity = grown;
             }
@@ -335,9 +336,8 @@ bool ParseGroup(CfgServiceDef* def, char** cursor, CfgParseCtx* ctx) {
         }
     }
     if (def->memberCount == 0) return Cfg_Error(ctx, 1671, nullptr, "Service group is empty"), false;
-    def->memberText = static_cast<char*>(std::malloc(text.size() + 1));
+    def->memberText = CfgTextArena_Copy(&s_arrays, text.c_str(), text.size());
     if (def->memberText == nullptr) return Cfg_ErrorNoLine(ctx, 1590, kOutOfMemory), false;
-    std::memcpy(def->memberText, text.c_str(), text.size() + 1);
     return true;
 }
 
@@ -372,7 +372,6 @@ int32_t ReadServiceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
     service->definition = def;
     service->defined = 1;
     s_index.Add(s_services, s_services.count - 1);
-    s_owners[def] = service;
 
     char* cursor = rest;
     char* type = Cfg_NextToken(&cursor);
@@ -407,36 +406,22 @@ int32_t ReadServiceLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
 }
 
 void FreeStores() {
-    for (uint32_t i = 0; i < s_defs.count; ++i) Cfg_ResetServiceDef(VChunk_At<CfgServiceDef>(s_defs, i));
     VChunk_Free(&s_services);
     VChunk_Free(&s_defs);
+    CfgTextArena_Free(&s_arrays);
     s_index.Clear();
-    s_owners.clear();
 }
 
 }  // namespace
 
-void Cfg_ResetServiceDef(CfgServiceDef* def) {
-    if (def->type > CfgService_Group) {
-        Cfg_Printf("Unknown service type %u?!\r\n", unsigned(def->type));
-        std::memset(def, 0, sizeof *def);
-        return;
-    }
-    if (def->pairs && def->pairs != def->inlinePairs) std::free(def->pairs);
-    if (def->icmp && def->icmp != def->inlineIcmp) std::free(def->icmp);
-    std::free(def->members);
-    std::free(def->memberText);
-    std::memset(def, 0, sizeof *def);
+const CfgService* Cfg_FindService(const char* name) {
+    const CfgService* service = s_index.Find(name);
+    return service && service->defined ? service : nullptr;
 }
 
 const CfgServiceDef* Cfg_FindServiceDef(const char* name) {
-    const CfgService* service = s_index.Find(name);
-    return service && service->defined ? service->definition : nullptr;
-}
-
-const CfgService* Cfg_ServiceByDef(const CfgServiceDef* def) {
-    auto owner = s_owners.find(def);
-    return owner == s_owners.end() ? nullptr : owner->second;
+    const CfgService* service = Cfg_FindService(name);
+    return service ? service->definition : nullptr;
 }
 
 uint32_t Cfg_ServiceCount() { return s_services.count; }
@@ -453,6 +438,8 @@ int32_t CfgSect_Services(int32_t phase, char* rest, char* token, CfgParseCtx* ct
         s_index.Init();
         if (!VChunk_Init(&s_services, sizeof(CfgService), 0)) return Cfg_ErrorNoLine(ctx, 1793, kOutOfMemory);
         if (!VChunk_Init(&s_defs, sizeof(CfgServiceDef), 0)) return Cfg_ErrorNoLine(ctx, 1796, kOutOfMemory);
+        CfgTextArena_Free(&s_arrays);
+        CfgTextArena_Init(&s_arrays);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:

@@ -15,11 +15,9 @@ struct CfgService {
     CfgService* hashNext;
 };
 
+// The defined service of that name (any case), or null.
+const CfgService* Cfg_FindService(const char* name);
 // The definition of the defined service of that name (any case), or null.
 const CfgServiceDef* Cfg_FindServiceDef(const char* name);
-// The service that owns the definition, or null.
-const CfgService* Cfg_ServiceByDef(const CfgServiceDef* def);
-// Frees what the definition holds on the heap and clears it.
-void Cfg_ResetServiceDef(CfgServiceDef* def);
 uint32_t Cfg_ServiceCount();
 const CfgService* Cfg_ServiceAt(uint32_t index);

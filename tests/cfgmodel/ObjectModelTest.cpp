@@ -7,6 +7,7 @@
 
 #include "ModelFixture.h"
 #include "cfgmodel/CFWCfgStringItem.h"
+#include "cfgmodel/CfgInlineList.h"
 
 namespace {
 
@@ -538,3 +539,54 @@ TEST(StringItem, EqualOnlyWithTheSameNameInTheSameCaseAndTheSameBaseState)
 }
 
 }  // namespace
+
+// The in-place list behind registrations and holders: the same answers as std::vector
+// across the step from the elements in place to heap memory, in both directions of a move.
+TEST(InlineList, KeepsElementsInOrderAcrossGrowthMovesAndErasures)
+{
+    using List = CfgInlineList<uint64_t, 2>;
+    for (size_t count : {0u, 1u, 2u, 3u, 4u, 5u, 9u, 40u}) {
+        SCOPED_TRACE(count);
+        List list;
+        std::vector<uint64_t> expected;
+        for (size_t i = 0; i < count; ++i) {
+            list.push_back(i * 7 + 1);
+            expected.push_back(i * 7 + 1);
+        }
+        if (count > 0) {
+            list.push_back(list[0]);  // a value taken from the list itself, also when it grows
+            expected.push_back(expected[0]);
+        }
+        auto same = [](const List& l, const std::vector<uint64_t>& v) {
+            return std::vector<uint64_t>(l.begin(), l.end()) == v;
+        };
+        ASSERT_TRUE(same(list, expected));
+
+        List copy(list);
+        List moved(std::move(copy));
+        EXPECT_TRUE(copy.empty());
+        EXPECT_TRUE(same(moved, expected));
+
+        List small;
+        small.push_back(99);
+        small.swap(moved);
+        EXPECT_TRUE(same(small, expected));
+        EXPECT_TRUE(same(moved, {99}));
+
+        if (count > 1) {
+            small.erase(1);
+            expected.erase(expected.begin() + 1);
+            small.erase(small.size() - 1);
+            expected.pop_back();
+            EXPECT_TRUE(same(small, expected));
+        }
+        moved = small;
+        EXPECT_TRUE(same(moved, expected));
+        moved.resize(moved.size() / 2);
+        expected.resize(expected.size() / 2);
+        EXPECT_TRUE(same(moved, expected));
+        moved.clear();
+        moved.push_back(5);
+        EXPECT_TRUE(same(moved, {5}));
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -333,6 +334,83 @@ TEST(XmlPass, NamesAndCommentsComeBackInEverySectionTheWriteRenamed)
         EXPECT_STREQ("rules", ruleComment->GetOwnComment());
     }
     EXPECT_EQ(3, rules->GetItemCount());
+}
+
+// A section without dotted names and comment entries leaves its entries alone before the pass.
+// A dotted name or a comment entry that came in any way (added, renamed before or after a lookup
+// filed the name, flagged after it was added) still takes its part of the pass.
+TEST(XmlPass, EveryWayADottedNameOrACommentComesInIsSeen)
+{
+    struct Case {
+        const char* what;
+        std::function<TestItem*(TestSect*)> make;
+        const char* nameInPass;  // of the entry made
+        long groupInPass;        // of the entry made
+    };
+    const Case cases[] = {
+        {"added with a dotted name", [](TestSect* s) { return s->Add("a.b"); }, "ab", 0},
+        {"added with a dotted name and looked up",
+         [](TestSect* s) {
+             TestItem* e = s->Add("a.b");
+             EXPECT_EQ(e, s->FindItem("A.B"));
+             return e;
+         },
+         "ab", 0},
+        {"filed plain, then given a dotted name",
+         [](TestSect* s) {
+             TestItem* e = s->Add("x");
+             EXPECT_EQ(e, s->FindItem("x"));
+             e->SetNameTracked("a.b");
+             return e;
+         },
+         "ab", 0},
+        {"renamed to a dotted name and looked up",
+         [](TestSect* s) {
+             TestItem* e = s->Add("x");
+             EXPECT_EQ(e, s->FindItem("x"));
+             e->RenameTo("a.b");
+             EXPECT_EQ(e, s->FindItem("a.b"));
+             return e;
+         },
+         "ab", 0},
+        {"flagged as a comment after it was added",
+         [](TestSect* s) {
+             TestItem* e = s->Add("");
+             e->SetComment("note");
+             e->SetCommentFlag(1);
+             return e;
+         },
+         "", 1},
+        {"a dotted name taken away and another given",
+         [](TestSect* s) {
+             TestItem* gone = s->Add("c.d");
+             EXPECT_EQ(gone, s->FindItem("c.d"));
+             gone->DoDelete();
+             TestItem* e = s->Add("y");
+             EXPECT_EQ(e, s->FindItem("y"));
+             e->SetNameTracked("e.f");
+             return e;
+         },
+         "ef", 0},
+        {"nothing that needs the walk", [](TestSect* s) { return s->Add("plain_name"); }, "plain_name", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFWCfg doc;
+        TestSect* sect = new TestSect(&doc, "RULES");
+        TestItem* first = sect->Add("first");
+        EXPECT_EQ(first, sect->FindItem("first"));
+        TestItem* entry = c.make(sect);
+        const CString name = entry->GetName();
+        ResetCommentGroupId();
+        sect->BeginWrite(0x100);
+        EXPECT_STREQ(c.nameInPass, entry->GetName());
+        EXPECT_EQ(c.groupInPass, entry->GetCommentGroup());
+        EXPECT_STREQ("first", first->GetName());
+        sect->EndWrite(0x100);
+        EXPECT_STREQ(name, entry->GetName());
+        EXPECT_EQ(0, entry->GetCommentGroup());
+    }
 }
 
 TEST(XmlPass, FooterFlushesPendingMessages)

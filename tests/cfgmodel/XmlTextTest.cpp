@@ -71,6 +71,30 @@ TEST(XmlText, AttributesAppendedToAnEntry)
     }
 }
 
+// The short path of an attribute (a plain value copied whole) looks at values in blocks of
+// several bytes: every byte that needs the entity table or the UTF-8 step, at every place of
+// values of every length up to three blocks, comes out as the escape writes it.
+TEST(XmlText, EveryByteThatNeedsEscapingIsFoundAtEveryPlace)
+{
+    const char bytes[] = {'&', '<', '>', '\'', '"', '#', '\t', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF',
+                          ' ', '!', '$', '%', '=', '?', '~', '-'};
+    for (size_t length = 1; length <= 48; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (char byte : bytes) {
+                std::string value(length, 'v');
+                value[at] = byte;
+                std::string element;
+                AppendXmlAttr(element, "Attr", value.c_str());
+                CString out;
+                AppendXmlAttr(out, "Attr", CString(value));
+                const std::string escaped = XmlAttr("Attr", CString(value)).Str();
+                ASSERT_EQ(escaped, element) << "length " << length << " at " << at << " byte " << int(byte);
+                ASSERT_EQ(escaped, out.Str()) << "length " << length << " at " << at << " byte " << int(byte);
+            }
+        }
+    }
+}
+
 // The closing attributes of an entry, appended to the section's text or to an element put
 // together in a string of its own.
 TEST(XmlText, EntryStateOnBothKindsOfText)

@@ -136,7 +136,8 @@ TEST_F(CfgServicesTest, GroupsTimeoutsAndAlgClauses) {
     EXPECT_EQ(grp->members[0], http);
     EXPECT_EQ(grp->members[1], Cfg_FindServiceDef("ping"));
     EXPECT_STREQ(grp->memberText, "http, ping, http");
-    EXPECT_EQ(Cfg_ServiceByDef(grp), Cfg_ServiceAt(2));
+    EXPECT_EQ(Cfg_FindService("grp"), Cfg_ServiceAt(2));
+    EXPECT_EQ(Cfg_ServiceAt(2)->definition, grp);
 
     ASSERT_EQ(Cfg_GetServiceCount(), 3u);
     CfgOrigin origin;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,43 @@ TEST(CfgPool, ChunksOfADestroyedPoolServeTheNextPoolOfTheirSize) {
     EXPECT_GT(CfgPool_CachedBytes(), 0u);
     CfgPool_ReleaseCache();
     EXPECT_EQ(CfgPool_CachedBytes(), 0u);
+}
+
+TEST(CfgPool, AWholePoolIsShelvedAndItsChunksAllServeAgain) {
+    CfgPool_ReleaseCache();
+    CfgPool pool;
+    CfgPool_Init(&pool, 24, 4, 0);
+    std::vector<void*> items;
+    for (int i = 0; i < 10; ++i) items.push_back(CfgPool_Alloc(&pool));
+    ASSERT_EQ(pool.chunks, 3u);
+    CfgPool_Destroy(&pool);
+    EXPECT_EQ(CfgPool_CachedBytes(), 3 * (sizeof(void*) + 24 * 4));
+    // The next pool of that size takes the three chunks back before it asks the C library.
+    CfgPool again;
+    CfgPool_Init(&again, 24, 4, CFGPOOL_ZERO);
+    for (int i = 0; i < 12; ++i) ASSERT_NE(CfgPool_Alloc(&again), nullptr);
+    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
+    CfgPool_Destroy(&again);
+    CfgPool_ReleaseCache();
+}
+
+TEST(CfgTextArena, ArraysComeZeroedAlignedAndLargeOnesApart) {
+    CfgTextArena arena;
+    CfgTextArena_Init(&arena);
+    ASSERT_NE(CfgTextArena_Copy(&arena, "abc", 3), nullptr);  // leaves the next byte unaligned
+    // Small arrays share blocks; one above a quarter block is allocated on its own.
+    for (size_t bytes : {size_t(1), size_t(12), size_t(4096), size_t(4097), size_t(70000)}) {
+        auto* array = static_cast<unsigned char*>(CfgTextArena_Alloc(&arena, bytes));
+        ASSERT_NE(array, nullptr) << bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(array) % alignof(std::max_align_t), 0u) << bytes;
+        for (size_t i = 0; i < bytes; ++i) ASSERT_EQ(array[i], 0) << bytes;
+        std::memset(array, 0xCD, bytes);
+    }
+    EXPECT_NE(arena.large, nullptr);
+    EXPECT_EQ(arena.blocks.chunks, 1u);
+    CfgTextArena_Free(&arena);
+    EXPECT_EQ(arena.large, nullptr);
+    EXPECT_EQ(arena.blocks.chunks, 0u);
 }
 
 TEST(VChunk, PointerArrayStartsByCapacityAndDoublesKeepingRecords) {
