@@ -1,4 +1,5 @@
 #include "cfgmodel/CFWCfg.h"
+#include "platform/BlockArena.h"
 
 #include <string>
 
@@ -166,6 +167,8 @@ CFWCfg::~CFWCfg()
     for (CFWCfgSect* section : sections)
         delete section;
     WipeText(m_remoteKey);
+    if (m_arena)
+        m_arena->Close();
 }
 
 void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
@@ -598,6 +601,8 @@ const CFWCfg::LookupSections& CFWCfg::GetLookupSections() const
         return m_lookupSections;
     // The interface section names are the same for every document: listed once.
     static const CStringArray& ifaceNames = *[] {
+        // Kept for the process: not in the arena of the load that may be asking.
+        fl::BlockArena::Scope heap(nullptr);
         auto* names = new CStringArray;
         GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
                                      CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |

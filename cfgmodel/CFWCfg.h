@@ -14,6 +14,10 @@
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
+namespace fl {
+class BlockArena;
+}
+
 class CFWCfgItem;
 class CFWCfgNetObjectsSect;
 class CFWCfgObject;
@@ -211,4 +215,7 @@ private:
 
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
+    // The memory of the entries and names the last load made, in the order it made them;
+    // held until the document goes (each load takes a new one).
+    fl::BlockArena* m_arena = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
+#include "platform/BlockArena.h"
 
 static bool IsAsciiLetter(char c)
 {
@@ -26,6 +27,10 @@ CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
     }
     section->AddItem(this);
 }
+
+void* CFWCfgItem::operator new(size_t bytes) { return fl::BlockArena::Allocate(bytes); }
+
+void CFWCfgItem::operator delete(void* entry, size_t bytes) noexcept { fl::BlockArena::Free(entry, bytes); }
 
 CFWCfgItem::~CFWCfgItem()
 {

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <new>
 #include <ostream>
 
+#include "platform/BlockArena.h"
 #include "platform/Resources.h"
 
 namespace fl {
@@ -107,22 +109,18 @@ thread_local KeptBlocksCloser t_keptCloser;
 constexpr size_t kKeptCapacity = 32;
 
 // Under the address sanitizer every block goes back to the allocator, which then finds a
-// string used after it was freed.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-#else
-constexpr bool kKeepBlocks = true;
-#endif
+// string used after it was freed (as with arenas, which are off then).
+constexpr bool kKeepBlocks = fl::BlockArena::Enabled();
 
 }  // namespace
 
 CString::Block* CString::NewBlock() {
+    if (fl::BlockArena::Active()) {
+        // A document's load: its names lie in the order they are made, beside its entries.
+        Block* block = new (fl::BlockArena::Allocate(sizeof(Block))) Block;
+        block->inArena = true;
+        return block;
+    }
     if (t_kept.count > 0) {
         Block* block = static_cast<Block*>(t_kept.blocks[--t_kept.count]);
         block->refs.store(1, std::memory_order_relaxed);
@@ -132,6 +130,11 @@ CString::Block* CString::NewBlock() {
 }
 
 void CString::FreeBlock(Block* block) noexcept {
+    if (block->inArena) {
+        block->~Block();
+        fl::BlockArena::Free(block, sizeof(Block));
+        return;
+    }
     if (!kKeepBlocks || t_kept.closed || t_kept.count == KeptBlocks::kMax ||
         block->text.capacity() > kKeptCapacity) {
         delete block;

@@ -124,6 +124,7 @@ private:
     // Shared by copies; the count is atomic so copies may live on other threads.
     struct Block {
         std::atomic<int> refs{1};
+        bool inArena = false;  // from the thread's block arena (platform/BlockArena.h)
         std::string text;
     };
 
