@@ -240,6 +240,8 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     state.counters["ratio_cpu"] = smallCpu > 0 ? (b.loadCpu + b.writeCpu) / smallCpu : 0;
     state.counters["validate_ms"] = a.validate * 1000 / n;
     state.counters["xml_parse_ms"] = a.xmlParse * 1000 / n;
+    state.counters["validate_2n_ms"] = b.validate * 1000 / n;
+    state.counters["xml_parse_2n_ms"] = b.xmlParse * 1000 / n;
     state.counters["report_bytes"] = static_cast<double>(a.reportBytes);
     const double multiple = a.xmlParse > 0 ? a.validate / a.xmlParse : 0;
     const double multipleLarge = b.xmlParse > 0 ? b.validate / b.xmlParse : 0;

@@ -57,27 +57,6 @@ void* TakeChunk(size_t bytes) {
     return nullptr;
 }
 
-// False when the cache is full or has no shelf for the size: the caller frees the chunk.
-bool ShelveChunk(void* chunk, size_t bytes) {
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    if (cache.held + bytes > kCacheCap) return false;
-    ChunkCache::Shelf* free = nullptr;
-    for (ChunkCache::Shelf& shelf : cache.shelves) {
-        if (shelf.bytes == bytes) {
-            free = &shelf;
-            break;
-        }
-        if (free == nullptr && shelf.head == nullptr) free = &shelf;
-    }
-    if (free == nullptr) return false;
-    free->bytes = bytes;
-    *static_cast<void**>(chunk) = free->head;
-    free->head = chunk;
-    cache.held += bytes;
-    return true;
-}
-
 // Shelves a pool's whole chunk list (newest first, ending at `last`) in one step, so giving a
 // pool back does not visit its chunks. False when the cache cannot take them all.
 bool ShelveChunkList(void* first, void* last, size_t count, size_t bytes) {
@@ -99,6 +78,9 @@ bool ShelveChunkList(void* first, void* last, size_t count, size_t bytes) {
     cache.held += count * bytes;
     return true;
 }
+
+// False when the cache is full or has no shelf for the size: the caller frees the chunk.
+bool ShelveChunk(void* chunk, size_t bytes) { return ShelveChunkList(chunk, chunk, 1, bytes); }
 
 }  // namespace
 
