@@ -287,7 +287,12 @@ TEST_F(IPsecKeys, EqualIdListsLoadAsOneAndOthersOfTheNameKeepTheError)
     auto* id = static_cast<CFWCfgID*>(other->CreateItem());
     id->SetValue("192.0.2.11");
     EXPECT_TRUE(static_cast<CFWCfgIDListsSect*>(Sub("IDLISTS"))->IsSubSectUnique(other));
-    EXPECT_THROW(Sub("IDLISTS")->CheckUniqueSubSect(other), CFWCfgSubSectException*);
+    try {
+        Sub("IDLISTS")->CheckUniqueSubSect(other);
+        ADD_FAILURE() << "a second PARTNERS must clash";
+    } catch (CFWCfgSubSectException* e) {
+        delete e;  // thrown by pointer: the catcher frees it
+    }
 }
 
 TEST_F(IPsecKeys, RemoteIdsWithoutIkev2AreReportedOnce)
