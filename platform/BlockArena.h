@@ -20,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Sanitizers.h"
+
 namespace fl {
 
 class BlockArena {
@@ -59,14 +61,8 @@ public:
 private:
     struct Chunk;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FL_ADDRESS_SANITIZER)
     static constexpr bool kEnabled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    static constexpr bool kEnabled = false;
-#else
-    static constexpr bool kEnabled = true;
-#endif
 #else
     static constexpr bool kEnabled = true;
 #endif

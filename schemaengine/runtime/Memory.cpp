@@ -4,17 +4,10 @@
 #include <cstring>
 
 #include "foundation/Format.h"
+#include "platform/Sanitizers.h"
 #include "schemaengine/runtime/EngineMessages.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ENGINE_POOL_POISONING 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ENGINE_POOL_POISONING 1
-#endif
-#endif
-
-#ifdef ENGINE_POOL_POISONING
+#ifdef FL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 // Free pool items are poisoned so that the address sanitizer sees a use after release even
 // though the memory stays in the pool's chunk.

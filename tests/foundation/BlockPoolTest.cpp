@@ -8,6 +8,7 @@
 #include "foundation/Arena.h"
 #include "foundation/ErrorCode.h"
 #include "foundation/ScaledNumber.h"
+#include "platform/Sanitizers.h"
 
 namespace {
 
@@ -73,10 +74,8 @@ TEST(Arena, SizeThatCannotBeHadFailsWithCode12)
     Err_Set(0);
     EXPECT_EQ(nullptr, Arena_Create(SIZE_MAX / 2, 4));
     EXPECT_EQ(ERR_NOMEM, Err_Get());
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
     GTEST_SKIP() << "the sanitizers' allocators stop the program instead of failing";
-#endif
 #endif
     Arena* huge = Arena_Create(SIZE_MAX / 8, 2);  // fits the arithmetic, not the heap
     ASSERT_NE(nullptr, huge);

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 #include "platform/Heap.h"
 #include "platform/Process.h"
+#include "platform/Sanitizers.h"
 #include "platform/Sync.h"
 #include "platform/WinError.h"
 
@@ -183,16 +184,8 @@ TEST(CWorkerThread, IsAskedToStopAndJoined) {
 // What one document frees stays in the heap for the next: small blocks freed at the top are
 // not handed back to the system, and a block of 16 MiB comes from the heap, while one above
 // 32 MiB is mapped and given back at once.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZER_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SANITIZER_HEAP 1  // clang names its sanitizers through __has_feature
-#endif
-#endif
-
 TEST(Heap, FreedMemoryStaysForTheNextDocument) {
-#if defined(SANITIZER_HEAP)
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
     GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
 #else
     fl::KeepHeapForReuse();
