@@ -95,7 +95,10 @@ BOOL CUploadRunPage::OnQueryCancel() {
     const CTaskItem* item = ItemOfRow(m_currentRow);
     const CString question =
         LoadStringFormat(IDS_STOP_QUESTION, item ? Trimmed(item->GetCaption()).GetString() : "");
-    return AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) == IDYES;
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return FALSE;
+    // A run that ended while the box was open has nothing left to stop: the page stays and
+    // shows how it ended (a finished restore still wants its Finish).
+    return m_changingGateway;
 }
 
 void CUploadRunPage::OnCancel() {

@@ -523,7 +523,6 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
     enum How { kCancel, kEscape, kClose };
     const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
     const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
-    const std::string restorePath = restore;
     const struct {
         const char* what;
         int mode;
@@ -531,17 +530,27 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
         bool error;              // the run ended in an error first
         How how;
         bool noFirst;            // answer No once (then one more done event), then Yes
-        std::string stoppedAt;   // empty: no question
+        int doneWhileAsked;      // done events while the (last) question is open
+        std::string stoppedAt;   // the row the stop line names (empty: none)
         std::vector<std::string> reached;
         std::string package;     // named as the one that restores the gateway
+        std::string asked;       // the row the question names (empty: no question)
+        bool staysAfterYes = false;   // the run ended while asked: nothing left to stop
     } cases[] = {
-        {"Cancel at the third file, No then Yes", MODE_UPGRADE, 2, false, kCancel, true,
-         "WebUI Resource File (WebUI.rc)", {"core.cfg", "device.cfg", "fwcore.cfx"}, backup_ + "/gw1.pkg"},
-        {"Escape at the first file", MODE_UPGRADE, 0, false, kEscape, false, "Converted Configuration (core.cfg)", {}, ""},
-        {"the close box during a restore's reboot", MODE_RESTORE, 2, false, kClose, false,
-         "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restorePath},
-        {"Cancel after an upload error", MODE_UPGRADE, 1, true, kCancel, false, "", {}, ""},
-        {"Cancel after the upgrade is done", MODE_UPGRADE, 7, false, kCancel, false, "", {}, ""},
+        {"Cancel at the third file, No then Yes", MODE_UPGRADE, 2, false, kCancel, true, 0,
+         "WebUI Resource File (WebUI.rc)", {"core.cfg", "device.cfg", "fwcore.cfx"}, backup_ + "/gw1.pkg",
+         "WebUI Resource File"},
+        {"Escape at the first file", MODE_UPGRADE, 0, false, kEscape, false, 0, "Converted Configuration (core.cfg)", {},
+         "", "Converted Configuration"},
+        {"the close box during a restore's reboot", MODE_RESTORE, 2, false, kClose, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restore, "Rebooting Wardhollow"},
+        // The answer applies to where the run is when it comes.
+        {"a file done while the question is open", MODE_UPGRADE, 1, false, kCancel, false, 1,
+         "Tarnwick Executable (fwcore.cfx)", {"core.cfg", "device.cfg"}, backup_ + "/gw1.pkg", "Device Configuration"},
+        {"the restore done while the question is open", MODE_RESTORE, 2, false, kClose, false, 2, "", {}, "",
+         "Rebooting Wardhollow", true},
+        {"Cancel after an upload error", MODE_UPGRADE, 1, true, kCancel, false, 0, "", {}, "", ""},
+        {"Cancel after the upgrade is done", MODE_UPGRADE, 7, false, kCancel, false, 0, "", {}, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -563,7 +572,7 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
                 }
                 Pump();
             };
-            EXPECT_EQ(page.IsChangingGateway(), !c.stoppedAt.empty());
+            EXPECT_EQ(page.IsChangingGateway(), !c.asked.empty());
             if (c.noFirst) {
                 request();
                 ASSERT_EQ(dialogs_.boxes.size(), 1u);
@@ -574,10 +583,22 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
                 EXPECT_EQ(ops_.uploads.size(), uploads + 1);
             }
             const size_t before = dialogs_.boxes.size();
+            int whileAsked = c.doneWhileAsked;
+            dialogs_.whileOpen = [&] {
+                for (; whileAsked > 0; --whileAsked) Event(sheet, XFER_CODE_SUCCESS);
+            };
             request();
+            dialogs_.whileOpen = nullptr;
+            if (c.staysAfterYes) {
+                EXPECT_EQ(dialogs_.boxes.size(), before + 1) << "asked, nothing more";
+                EXPECT_TRUE(sheet.IsWindowVisible());
+                EXPECT_TRUE(Enabled(sheet, ID_WIZFINISH)) << "the restore waits for its Finish";
+                EXPECT_EQ(ops_.stopAll, 0);
+                return;
+            }
             EXPECT_FALSE(sheet.IsWindowVisible());
             const std::vector<fl::MessageBoxRequest> boxes(dialogs_.boxes.begin() + long(before), dialogs_.boxes.end());
-            if (c.stoppedAt.empty()) {
+            if (c.asked.empty()) {
                 EXPECT_TRUE(boxes.empty()) << "no question once the run is over";
                 return;
             }
@@ -585,7 +606,7 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
             EXPECT_EQ(sheet.GetWorkingPage(), WORKING_NONE) << "nothing more reaches the stopped page";
             ASSERT_GE(boxes.size(), 1u);
             const std::string question = boxes[0].text.GetString();
-            EXPECT_EQ(question, "The Wardhollow is being changed (" + c.stoppedAt.substr(0, c.stoppedAt.find(" (")) +
+            EXPECT_EQ(question, "The Wardhollow is being changed (" + c.asked +
                                     ").\r\nIf you stop now, it may be left with only some of the files and may not "
                                     "work.\r\n\r\nDo you want to stop?");
             EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
