@@ -237,6 +237,9 @@ BOOL CChooseGWPage::OnSetActive() {
     LoadString(mode == MODE_RESTORE ? IDS_GW_TITLE_RESTORE : IDS_GW_TITLE_UPGRADE, title);
     LoadString(IDS_GW_SUBTITLE, subtitle);
     ActivatePage(buttons, title, subtitle, EntryLogLine());
+    // A row still selected is judged again, as a click would: coming back to a gateway whose
+    // package is missing must not offer Next with an empty package.
+    if (SelectedEntry()) EvaluateSelection();
     return CWizPage::OnSetActive();
 }
 

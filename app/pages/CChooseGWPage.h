@@ -84,7 +84,6 @@ private:
     void ShowMissingPackage(bool show);
     CGatewayEntry* SelectedEntry() const;
 
-
     CListCtrlEx m_gatewayList;
     CTabCombo m_datasourceCombo;
     CImageList m_statusImages;

@@ -355,6 +355,15 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
         ClickRow(page, "gw9b");
         EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
         EXPECT_FALSE(NextEnabled(sheet));
+        // Left and entered again with that row selected: still no Next without a package.
+        sheet.PressButton(PSBTN_BACK);
+        Pump();
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        EXPECT_EQ(RowOf(page, "gw9b"), page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED));
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+        EXPECT_FALSE(NextEnabled(sheet));
+        EXPECT_TRUE(Visible(page, 1027));
         ClickRow(page, "gw9");
         sheet.PressButton(PSBTN_NEXT);
         Pump();
@@ -362,6 +371,7 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
         EXPECT_EQ(sheet.GetBackupPackagePath(), package.c_str());
     }));
     const std::vector<std::string> expected = {
+        "Entered Page 1 of 2",
         "Entered Page 1 of 2",
         "Selected datasource: Alpha (" + alpha_.path() + ")",
         "Restore selected, backup package: " + package + ", Entry: gw9",
