@@ -141,13 +141,7 @@ void CChooseGWManually::OnBrowse() {
         CString chosen;
         if (!BrowseBackupPackage(this, m_path, chosen)) return;
         m_path = chosen;
-        // The gateway's name is the package's file name up to its first '.'.
-        CString name = chosen.Mid(chosen.ReverseFind('/') + 1);
-        const int dot = name.Find('.');
-        if (dot >= 0) name = name.Left(dot);
-        name.TrimLeft("\\");
-        name.TrimRight(".\\/");
-        m_name = name;
+        m_name = GatewayNameOfPackage(chosen);
     } else {
         BrowseForFolder(m_path, this, "Select Path to backup package");
     }
@@ -166,6 +160,13 @@ LRESULT CChooseGWManually::OnWizardNext() {
     const int mode = SheetMode();
     const bool restore = mode == MODE_RESTORE;
 
+    if (restore) {
+        // The name field is not the user's to fill here: the name comes from the package,
+        // typed or browsed alike, and without a package there is none to ask for.
+        if (m_path.IsEmpty()) return Refuse(LoadText(IDS_NO_PACKAGE), MB_ICONSTOP);
+        m_name = GatewayNameOfPackage(m_path);
+        UpdateData(FALSE);
+    }
     // The name becomes file names and contents of the manual datasource in both roads.
     if (const int nameText = CheckManualGatewayName(m_name)) return Refuse(LoadText(nameText), MB_ICONEXCLAMATION);
 

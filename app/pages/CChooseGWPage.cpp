@@ -35,6 +35,11 @@ bool IsFile(const char* path) {
     return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const char* path) {
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 CString StatusText(const CGatewayEntry* entry) { return !entry->IsInactive() && entry->IsDown() ? "Down" : ""; }
 
 CString AddressText(const CGatewayEntry* entry) {
@@ -61,6 +66,12 @@ bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen) {
         folder = current.Left(slash);
         name = current.Mid(slash + 1);
     }
+    // A gateway without a backup yet has no folder of its own: the nearest one above it
+    // that exists (the datasource's backup folder, say) is where to look.
+    while (!folder.IsEmpty() && !IsFolder(folder)) {
+        const int up = folder.ReverseFind('/');
+        folder = up > 0 ? folder.Left(up) : up == 0 ? CString("/") : CString();
+    }
     // The dialog opens in the package's folder; the process's own folder stays as it is.
     CFileDialog dialog(TRUE, "pkg", name, OFN_HIDEREADONLY, kPackageFilter, owner);
     if (!folder.IsEmpty()) dialog.SetInitialFolder(folder);
@@ -75,6 +86,15 @@ bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen) {
     test.Close();
     chosen = path;
     return true;
+}
+
+CString GatewayNameOfPackage(const CString& path) {
+    CString name = path.Mid(path.ReverseFind('/') + 1);
+    const int dot = name.Find('.');
+    if (dot >= 0) name = name.Left(dot);
+    name.TrimLeft("\\");
+    name.TrimRight(".\\/");
+    return name;
 }
 
 CChooseGWPage::CChooseGWPage() : CWizPage(IDD_CHOOSE_GW_PAGE) {}
@@ -217,6 +237,9 @@ BOOL CChooseGWPage::OnSetActive() {
     LoadString(mode == MODE_RESTORE ? IDS_GW_TITLE_RESTORE : IDS_GW_TITLE_UPGRADE, title);
     LoadString(IDS_GW_SUBTITLE, subtitle);
     ActivatePage(buttons, title, subtitle, EntryLogLine());
+    // A row still selected is judged again, as a click would: coming back to a gateway whose
+    // package is missing must not offer Next with an empty package.
+    if (SelectedEntry()) EvaluateSelection();
     return CWizPage::OnSetActive();
 }
 
@@ -227,8 +250,7 @@ LRESULT CChooseGWPage::OnWizardBack() {
 
 LRESULT CChooseGWPage::OnWizardNext() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
-    const int row = m_gatewayList.GetNextItem(-1, LVNI_SELECTED);
-    auto* entry = row >= 0 ? reinterpret_cast<CGatewayEntry*>(m_gatewayList.GetItemData(row)) : nullptr;
+    CGatewayEntry* entry = SelectedEntry();
     if (sheet) sheet->SetChosenEntry(entry);
     CString line;
     if (CDataSource* ds = SelectedDatasource())
@@ -257,6 +279,7 @@ void CChooseGWPage::OnEntryChanged(CGatewayEntry* entry) {
 
 void CChooseGWPage::OnEntryReleased(CGatewayEntry* entry) {
     CWizPage::OnEntryReleased(entry);
+    if (entry == m_browsedEntry) m_browsedEntry = nullptr;
     for (int row = m_gatewayList.GetItemCount() - 1; row >= 0; --row)
         if (m_gatewayList.GetItemData(row) == reinterpret_cast<DWORD_PTR>(entry)) m_gatewayList.DeleteItem(row);
 }
@@ -281,11 +304,16 @@ void CChooseGWPage::OnGatewayItemChanged(NMHDR* header, LRESULT* result) {
     *result = 0;
 }
 
+CGatewayEntry* CChooseGWPage::SelectedEntry() const {
+    const int row = m_gatewayList.GetNextItem(-1, LVNI_SELECTED);
+    return row >= 0 ? reinterpret_cast<CGatewayEntry*>(m_gatewayList.GetItemData(row)) : nullptr;
+}
+
 void CChooseGWPage::EvaluateSelection() {
     CPropertySheet* sheet = GetSheet();
     if (!sheet) return;
-    const int row = m_gatewayList.GetNextItem(-1, LVNI_SELECTED);
-    auto* entry = row >= 0 ? reinterpret_cast<CGatewayEntry*>(m_gatewayList.GetItemData(row)) : nullptr;
+    CGatewayEntry* entry = SelectedEntry();
+    if (entry != m_browsedEntry) m_browsedEntry = nullptr;
     if (!entry) return sheet->SetWizardButtons(PSWIZB_BACK);
     CDataSource* ds = GetDataSourceList().Find(entry->GetDataSourceName());
     if (!ds) return sheet->SetWizardButtons(PSWIZB_BACK);
@@ -299,11 +327,15 @@ void CChooseGWPage::EvaluateSelection() {
         CString directory = ds->GetDirectory().GetText();
         if (!directory.IsEmpty() && directory[directory.GetLength() - 1] == '/')
             directory = directory.Left(directory.GetLength() - 1);
-        m_packagePath.Format("%s/backup/%s/%s.pkg", directory.GetString(), entry->GetName().GetString(),
-                             entry->GetName().GetString());
-        if (canGoOn && !IsFile(m_packagePath)) {
-            packageFound = false;
-            m_packagePath.Empty();
+        m_expectedPackagePath.Format("%s/backup/%s/%s.pkg", directory.GetString(), entry->GetName().GetString(),
+                                     entry->GetName().GetString());
+        // A package the user browsed for this gateway is the one to restore.
+        if (!m_browsedEntry) {
+            m_packagePath = m_expectedPackagePath;
+            if (canGoOn && !IsFile(m_packagePath)) {
+                packageFound = false;
+                m_packagePath.Empty();
+            }
         }
         UpdateData(FALSE);
     }
@@ -316,7 +348,11 @@ void CChooseGWPage::EvaluateSelection() {
 void CChooseGWPage::OnBrowse() {
     UpdateData(TRUE);
     CString chosen;
-    if (!BrowseBackupPackage(this, m_packagePath, chosen)) return;
+    if (!BrowseBackupPackage(this, m_packagePath.IsEmpty() ? m_expectedPackagePath : m_packagePath, chosen)) return;
     m_packagePath = chosen;
     UpdateData(FALSE);
+    // The page's own advice for a missing package is to browse for one: a package that was
+    // chosen and can be read is the selected gateway's, and the page lets it go on.
+    m_browsedEntry = SelectedEntry();
+    if (m_browsedEntry && SheetMode() == MODE_RESTORE) EvaluateSelection();
 }

@@ -35,10 +35,13 @@ enum : int {
 // Overlays: 1 the entry answers or is inactive, 2 it is down.
 enum : int { GW_OVERLAY_OK = 1, GW_OVERLAY_DOWN = 2 };
 
-// The open-file dialog for a backup package, opened in the folder of `current` with its
-// file name. True when a file was chosen and can be read; a file that cannot be read is
-// reported to the user (false).
+// The open-file dialog for a backup package, opened in the folder of `current` (or the
+// nearest folder above it that exists) with its file name. True when a file was chosen and
+// can be read; a file that cannot be read is reported to the user (false).
 bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen);
+// The gateway's name a backup package path gives: its file name up to the first '.', with
+// backslashes trimmed from its left and dots, backslashes and slashes from its right.
+CString GatewayNameOfPackage(const CString& path);
 
 class CChooseGWPage : public CWizPage {
 public:
@@ -70,6 +73,7 @@ public:
     CImageList& GetStatusImages() { return m_statusImages; }
 
     int m_showInactive = 0;
+    // Restore: the package restored, as the read-only field shows it.
     CString m_packagePath;
 
 private:
@@ -78,9 +82,16 @@ private:
     void SetOverlay(int row, int overlay);
     void ShowPackageControls(bool show);
     void ShowMissingPackage(bool show);
+    CGatewayEntry* SelectedEntry() const;
 
     CListCtrlEx m_gatewayList;
     CTabCombo m_datasourceCombo;
     CImageList m_statusImages;
     int m_lastMode = 0;
+    // Where the selected gateway's own package is (or would be): Browse starts there when
+    // the field is empty.
+    CString m_expectedPackagePath;
+    // The gateway the user browsed a package for: its package stays until another row is
+    // picked, also when the gateway's status changes.
+    CGatewayEntry* m_browsedEntry = nullptr;
 };

@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/SafeFile.h"
+#include "platform/ui/CommonDialogs.h"
 
 namespace {
 
@@ -33,7 +34,16 @@ enum : UINT {
     IDS_BAD_FOLDER_NAME = 101,
     IDS_FOLDER_NOT_MADE = 102,
     IDS_FOLDER_NOT_EMPTIED = 103,
+    IDS_STOP_QUESTION = 160,
+    IDS_STOPPED_BY_USER = 161,
+    IDS_STOPPED_GATEWAY_HOLDS = 162,
 };
+
+// A row caption without the blank the captions start with.
+CString Trimmed(CString caption) {
+    caption.Trim(" ");
+    return caption;
+}
 
 const char kIgnoredVerification[] =
     "Bi-directional verification of the Wardhollow configuration failed: Bidirectional verification already done or "
@@ -73,14 +83,62 @@ CString CUploadRunPage::CaptionOf(const char* fileName) const {
 }
 
 void CUploadRunPage::OnRunError() {
+    m_changingGateway = false;
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
     WipeRestoreFolder();
 }
 
+BOOL CUploadRunPage::OnQueryCancel() {
+    if (!m_changingGateway) return CTransferPage::OnQueryCancel();
+    // The run goes on while the box is open: the answer applies to where it is then.
+    const CTaskItem* item = ItemOfRow(m_currentRow);
+    const CString question =
+        LoadStringFormat(IDS_STOP_QUESTION, item ? Trimmed(item->GetCaption()).GetString() : "");
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return FALSE;
+    // A run that ended while the box was open has nothing left to stop: the page stays and
+    // shows how it ended (a finished restore still wants its Finish).
+    return m_changingGateway;
+}
+
 void CUploadRunPage::OnCancel() {
+    const bool stopped = m_changingGateway;
+    m_changingGateway = false;
+    // Nothing of the stopped run reaches the page any more: a report already queued would
+    // otherwise start the next upload.
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet()); sheet && stopped) sheet->SetWorkingPage(WORKING_NONE);
     CTransferPage::OnCancel();
     WipeRestoreFolder();
+    if (stopped) ReportStop();
+}
+
+CString CUploadRunPage::PackagePath() const {
+    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
+    if (!sheet) return CString();
+    return m_kind.restore ? sheet->GetBackupPackagePath() : sheet->GetUpgradePackagePath();
+}
+
+CString CUploadRunPage::RestoringPackagePath() const {
+    if (m_kind.restore) return PackagePath();
+    CGatewayEntry* entry = CurrentEntry();
+    return entry ? m_backupFolder + "/" + entry->GetName() + ".pkg" : CString();
+}
+
+void CUploadRunPage::ReportStop() {
+    CTaskItem* item = ItemOfRow(m_currentRow);
+    if (item)
+        AppendItemLog(item, LoadStringFormat(IDS_STOPPED_BY_USER, Trimmed(item->GetCaption()).GetString(),
+                                             item->m_name.GetString()));
+    // Every row before the current one was done: those files are on the gateway (at the
+    // reboot row, all of them).
+    CString reached;
+    for (int row = 0; row < m_currentRow && row < m_list.GetItemCount(); ++row)
+        if (const CTaskItem* done = ItemOfRow(row)) reached += "    " + done->m_name + "\r\n";
+    if (reached.IsEmpty()) return;
+    const CString text =
+        LoadStringFormat(IDS_STOPPED_GATEWAY_HOLDS, reached.GetString(), RestoringPackagePath().GetString());
+    CWizardApp::Log(text);
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CUploadRunPage::WipeRestoreFolder() {
@@ -93,7 +151,16 @@ void CUploadRunPage::WipeRestoreFolder() {
 
 void CUploadRunPage::StopRun(const CString& text) {
     ++m_errors;
-    StartError(text);
+    // The text stays on the page after its box is closed: the row of the package keeps it.
+    CString name = PackagePath();
+    name = name.Mid(name.ReverseFind('/') + 1);
+    m_list.DeleteAllItems();
+    m_tasks.RemoveAll();
+    m_tasks.Add(name, 0x4000, 1, CaptionOf(name));
+    FillRows();
+    SetRowImage(0, TASK_IMAGE_ERROR);
+    AppendItemLog(ItemOfRow(0), text);
+    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
     OnRunError();
 }
 
@@ -125,13 +192,13 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
 
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
+    m_changingGateway = false;
     m_tempFolder.Empty();
     m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
     if (!entry || !m_list.Widget()) return;
     ITransferOps* ops = Ops();
     if (!ops) return StopRun(LoadText(IDS_NO_TRANSFER_DOCUMENT));
-    auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CDataSource* ds = GetDataSourceList().Find(entry->GetDataSourceName());
     if (!ds) {
         CString text;
@@ -149,6 +216,8 @@ void CUploadRunPage::StartRun() {
     if (!entry->OpenBackupFolders(&m_folders, true, &refused))
         return StopRun(LoadStringFormat(IDS_FOLDER_NOT_MADE, refused.GetString()));
 
+    // Rows never show items that are gone.
+    m_list.DeleteAllItems();
     m_tasks.RemoveAll();
     if (!m_kind.restore) m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_CONVERTED_CFG));
     if (!fl::SafeWipeFolderAt(m_folders.Fd(BackupFolders::temp)))
@@ -159,8 +228,7 @@ void CUploadRunPage::StartRun() {
         !m_folders.Store(BackupFolders::temp, "device.cfg", device, &reason))
         return StopRun(reason);
 
-    const CString packagePath = sheet ? (m_kind.restore ? sheet->GetBackupPackagePath() : sheet->GetUpgradePackagePath())
-                                      : CString();
+    const CString packagePath = PackagePath();
     CPackage package;
     const bool extracted =
         package.Create(packagePath, FALSE, 0) &&
@@ -195,6 +263,7 @@ void CUploadRunPage::StartRun() {
         m_phase = 0;
         return;
     }
+    m_changingGateway = true;
     ops->StartPending();
 }
 
@@ -256,6 +325,7 @@ void CUploadRunPage::OnFinalNote() {
 }
 
 void CUploadRunPage::FinishRun() {
+    m_changingGateway = false;
     m_phase = 4;
     FinishRowImage(m_currentRow);
     WriteTotals();

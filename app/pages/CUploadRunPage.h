@@ -29,8 +29,14 @@ public:
 
     BOOL OnInitDialog() override;
     void StartRun() override;
-    // Cancel (or a close request) stops the streams; a restore's unpacked files go.
+    // While the run changes the gateway, Cancel, Escape and the close box ask first.
+    BOOL OnQueryCancel() override;
+    // Cancel (or a close request) stops the streams; a restore's unpacked files go. A run
+    // stopped while it changed the gateway is logged with the file it was at, and the user
+    // learns what reached the gateway and which backup package restores it.
     void OnCancel() override;
+    // From the first upload until the run ends (done or an error).
+    bool IsChangingGateway() const { return m_changingGateway; }
 
     // The row caption of a file: the kind's table (names compared ignoring case), else a
     // blank and the name.
@@ -53,8 +59,15 @@ protected:
     CString m_lastPackagePath;
 
 private:
-    // A refusal that ends the run before it starts.
+    // A refusal that ends the run before it starts: one row for the package, its log the
+    // text (the page keeps showing it after the box), the error image, a stop box.
     void StopRun(const CString& text);
+    CString PackagePath() const;
+    // The package that puts the gateway back as it was before the run: the backup package
+    // of the upgrade's start, or the one being restored.
+    CString RestoringPackagePath() const;
+    // The user stopped the run while it changed the gateway.
+    void ReportStop();
     // Reads the row's file from one of the backup folders and queues its upload, then logs
     // the start with the caption and the full path or the file name; false (with the row's
     // log) on failure.
@@ -70,6 +83,7 @@ private:
     BackupFolders m_folders;
     CString m_backupFolder;
     CString m_tempFolder;
+    bool m_changingGateway = false;
 };
 
 // The upgrade's page 8: converted configuration and upgrade package.

@@ -427,7 +427,11 @@ TEST_F(BackupEndToEndTest, ARunningRestoreCanBeClosedAndARefusalReadsOnce) {
                 ASSERT_EQ(doc.OpenStreamCount(), 1u) << "the first upload waits for the gateway";
                 EXPECT_FALSE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
                 EXPECT_FALSE(std::filesystem::is_empty(temp));
+                // The restore changes the gateway: the close box asks first.
+                dialogs_.boxAnswers.push_back(IDYES);
                 fl::RequestClose(&sheet);
+                EXPECT_EQ(dialogs_.boxes.size(), 1u);
+                dialogs_.boxes.clear();
                 EXPECT_FALSE(sheet.IsWindowVisible());
                 EXPECT_EQ(doc.OpenStreamCount(), 0u);
                 for (int i = 0; i < 10; ++i) fl::PumpMessages();
@@ -451,6 +455,59 @@ TEST_F(BackupEndToEndTest, ARunningRestoreCanBeClosedAndARefusalReadsOnce) {
         gw.reset();
         TearDownDatasource();
     }
+}
+
+// An upgrade the user stops after two files reached the gateway, while the third is held by
+// it: the question comes first, then the transfer stops, and the box lists exactly the files
+// the gateway took whole and names the backup package of the upgrade's start.
+TEST_F(BackupEndToEndTest, AnUpgradeStoppedMidwayTellsWhatTheGatewayHolds) {
+    apptest::UseTestSigner();
+    const std::string upgrade = work.file("new.upg");
+    apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", {{"fwcore.cfx", std::string(400000, 'n')}}), upgrade,
+                          work.path());
+    const std::string backup = dbDir.path() + "/backup/gw1";
+    std::filesystem::create_directories(backup);
+    fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
+    fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+    gwsim::Config config = CommandGateway();
+    config.stallAfterBytes = 150000;
+    config.stallDirection = gwsim::Config::Direction::Upload;
+    gwsim::Simulator sim(config);
+    ASSERT_TRUE(StartSim(sim));
+    Link_SetGatewayPortForTests(sim.Port());
+    std::unique_ptr<CGatewayEntry> gw = Gateway();
+    constexpr int kUploadPage = 9;
+    WizSheet sheet;
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetChosenEntry(gw.get());
+    sheet.SetUpgradePackagePath(upgrade.c_str());
+    sheet.SetActivePage(kUploadPage);
+    auto* page = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return sim.Count(gwsim::EventKind::Stalled) > 0 || page->GetErrorCount() > 0; }));
+    ASSERT_EQ(page->GetErrorCount(), 0) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
+    ASSERT_EQ(page->GetCurrentRow(), 2) << "the package's file is under way";
+    ASSERT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+    dialogs_.boxAnswers.push_back(IDYES);
+    sheet.OnButton(IDCANCEL);
+    EXPECT_FALSE(sheet.IsWindowVisible());
+    CXferDoc& doc = sheet.GetTransferDocument().Document();
+    EXPECT_EQ(doc.OpenStreamCount(), 0u);
+    for (int i = 0; i < 10; ++i) fl::PumpMessages();
+
+    std::vector<std::string> held;
+    for (const auto& [name, bytes] : sim.Uploaded()) held.push_back(name);
+    EXPECT_EQ(held, (std::vector<std::string>{"core.cfg", "device.cfg"}));
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_NE(dialogs_.boxes[0].text.Find("Do you want to stop?"), -1) << dialogs_.boxes[0].text.GetString();
+    const std::string told = dialogs_.boxes[1].text.GetString();
+    std::string listed;
+    for (const std::string& name : held) listed += "    " + name + "\r\n";
+    EXPECT_NE(told.find("These files already reached it:\r\n" + listed + "\r\n"), std::string::npos) << told;
+    EXPECT_NE(told.find(backup + "/gw1.pkg"), std::string::npos) << told;
+    EXPECT_TRUE(sim.EventsOf(gwsim::EventKind::Restarted).empty()) << "nothing reboots";
+    sheet.SetChosenEntry(nullptr);
+    sheet.DestroyWindow();
 }
 
 }  // namespace

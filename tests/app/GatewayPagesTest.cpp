@@ -311,22 +311,36 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
                                     "Please select another Wardhollow, or browse for a backup package.");
         EXPECT_FALSE(NextEnabled(sheet));
 
-        // Browse: a file that cannot be read is reported and changes nothing.
+        // Browse: a file that cannot be read is reported and changes nothing. The dialog
+        // opens where the gateway's package would be: its folder does not exist, so in the
+        // nearest one above it that does.
         dialogs_.paths.push_back(work_.file("missing.pkg").c_str());
         dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
         Pump();
         ASSERT_EQ(dialogs_.fileDialogs.size(), 1u);
         EXPECT_EQ(dialogs_.fileDialogs[0].defaultExtension, "pkg");
         EXPECT_EQ(dialogs_.fileDialogs[0].filter, "Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||");
+        EXPECT_EQ(dialogs_.fileDialogs[0].initialFolder, (alpha_.path() + "/backup").c_str());
+        EXPECT_EQ(dialogs_.fileDialogs[0].initialName, "gw9b.pkg");
         ASSERT_EQ(dialogs_.boxes.size(), 1u);
         EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find("missing.pkg"), std::string::npos);
         EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
-        // A readable one fills the field; the buttons stay.
+        EXPECT_FALSE(NextEnabled(sheet));
+        EXPECT_TRUE(Visible(page, 1027));
+        // A readable one is what the page asked for: it fills the field, the error goes and
+        // Next comes.
         dialogs_.paths.push_back(elsewhere.c_str());
         dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
         Pump();
         EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), elsewhere);
-        EXPECT_FALSE(NextEnabled(sheet));
+        EXPECT_TRUE(NextEnabled(sheet));
+        EXPECT_FALSE(Visible(page, 1029));
+        EXPECT_FALSE(Visible(page, 1027));
+        // The gateway's status moving on does not bring the missing package back.
+        sheet.NotifyEntryChanged(Alpha("gw9b"));
+        Pump();
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), elsewhere);
+        EXPECT_TRUE(NextEnabled(sheet));
         // Browse opens in the folder of the path it holds, with its name.
         dialogs_.paths.push_back("");
         dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
@@ -335,6 +349,21 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
         EXPECT_EQ(dialogs_.fileDialogs[2].initialFolder, work_.path().c_str());
         EXPECT_EQ(dialogs_.fileDialogs[2].initialName, "other.pkg");
 
+        // Another row brings its own package; back on the first, its package is missing again.
+        ClickRow(page, "gw9");
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
+        ClickRow(page, "gw9b");
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+        EXPECT_FALSE(NextEnabled(sheet));
+        // Left and entered again with that row selected: still no Next without a package.
+        sheet.PressButton(PSBTN_BACK);
+        Pump();
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        EXPECT_EQ(RowOf(page, "gw9b"), page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED));
+        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+        EXPECT_FALSE(NextEnabled(sheet));
+        EXPECT_TRUE(Visible(page, 1027));
         ClickRow(page, "gw9");
         sheet.PressButton(PSBTN_NEXT);
         Pump();
@@ -343,10 +372,58 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
     }));
     const std::vector<std::string> expected = {
         "Entered Page 1 of 2",
+        "Entered Page 1 of 2",
         "Selected datasource: Alpha (" + alpha_.path() + ")",
         "Restore selected, backup package: " + package + ", Entry: gw9",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// The package restored is the one the field shows: typing into the field changes nothing (Browse
+// and the row fill it), and a package browsed for is the one handed on.
+TEST_F(GatewayPagesTest, ThePackageRestoredIsTheOneTheFieldShows) {
+    WriteAlpha();
+    std::filesystem::create_directories(alpha_.path() + "/backup/gw9");
+    const std::string own = alpha_.path() + "/backup/gw9/gw9.pkg";
+    fltest::WriteFile(own, "package");
+    const std::string other = work_.file("other.pkg");
+    fltest::WriteFile(other, "package");
+    const struct {
+        const char* what;
+        const char* row;
+        bool browse;   // else typed and pasted into the field
+        std::string restored;
+    } cases[] = {
+        {"another path typed over the row's package", "gw9", false, own},
+        {"another package browsed for", "gw9", true, other},
+        {"a package browsed for a gateway without one", "gw9b", true, other},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            ClickRow(page, c.row);
+            CWnd* field = page.GetDlgItem(IDC_PACKAGE_PATH);
+            EXPECT_TRUE(dynamic_cast<CEdit*>(field)->IsReadOnly());
+            if (c.browse) {
+                dialogs_.paths.push_back(other.c_str());
+                dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+            } else {
+                field->SetFocus();
+                fl::TypeText(field, "\b\b\b\bupg");
+                fl::PasteText(field, other.c_str());
+            }
+            Pump();
+            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), c.restored);
+            ASSERT_TRUE(NextEnabled(sheet));
+            sheet.PressButton(PSBTN_NEXT);
+            Pump();
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+            EXPECT_EQ(sheet.GetBackupPackagePath(), c.restored.c_str());
+            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), c.restored) << "the field shows what is restored";
+        }));
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Restore selected, backup package: " + c.restored + ", Entry: " + c.row);
+    }
 }
 
 // Fills the manual page as a user does and presses Next.
@@ -505,46 +582,55 @@ TEST_F(GatewayPagesTest, AValidManualGatewayBecomesAPingedEntryOfItsOwnDatasourc
     EXPECT_EQ(lines, expected);
 }
 
+// In restore mode the name field is disabled: the name comes from the package's file name,
+// browsed for or typed into the path field alike.
 TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
-    TempDir root;
-    std::filesystem::create_directories(root.path() + "/backup/gw5");
-    const std::string package = root.path() + "/backup/gw5/gw5.pkg";
-    fltest::WriteFile(package, "package");
-    const std::string dsName = root.path().substr(root.path().rfind('/') + 1);
-    const std::vector<std::string> lines = PageLines(Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
-        EXPECT_STREQ(page.GetTitle(), "Specify IP address for Wardhollow. Step 1 of 2");
-        EXPECT_EQ(Text(page, 1028), "&Backup package:");
-        EXPECT_EQ(Text(page, 1022), "The backup package was initially stored here: <backup_path>/backup/<name>/<name>.pkg.\n"
-                                    "This wizard will use/create some temporary files in <backup_path> and in its subfolders.");
-        EXPECT_FALSE(Visible(page, 1052));
-        EXPECT_FALSE(Visible(page, 1053));
-        EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled());
-        EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_ROLE)->IsWindowEnabled());
-        ASSERT_EQ(page.GetRoleCombo().GetItemCount(), 1);
-        EXPECT_EQ(page.GetRoleCombo().GetItem(0)->m_name, "");
+    for (const bool browse : {true, false}) {
+        SCOPED_TRACE(browse ? "browsed" : "typed");
+        TempDir root;
+        std::filesystem::create_directories(root.path() + "/backup/gw5");
+        const std::string package = root.path() + "/backup/gw5/gw5.pkg";
+        fltest::WriteFile(package, "package");
+        const std::string dsName = root.path().substr(root.path().rfind('/') + 1);
+        dialogs_.boxes.clear();
+        const std::vector<std::string> lines = PageLines(Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+            EXPECT_STREQ(page.GetTitle(), "Specify IP address for Wardhollow. Step 1 of 2");
+            EXPECT_EQ(Text(page, 1028), "&Backup package:");
+            EXPECT_EQ(Text(page, 1022), "The backup package was initially stored here: <backup_path>/backup/<name>/<name>.pkg.\n"
+                                        "This wizard will use/create some temporary files in <backup_path> and in its subfolders.");
+            EXPECT_FALSE(Visible(page, 1052));
+            EXPECT_FALSE(Visible(page, 1053));
+            EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled());
+            EXPECT_FALSE(page.GetDlgItem(IDC_MANUAL_ROLE)->IsWindowEnabled());
+            ASSERT_EQ(page.GetRoleCombo().GetItemCount(), 1);
+            EXPECT_EQ(page.GetRoleCombo().GetItem(0)->m_name, "");
 
-        dialogs_.paths.push_back(package.c_str());
-        dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
-        Pump();
-        EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
-        EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
-        FillManual(sheet, page, "", 0x7F000016, -1, package);
-        // The page takes it; the restore page after it refuses the file, which is no package.
-        ASSERT_EQ(dialogs_.boxes.size(), 1u);
-        EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind("Error: Failed to extract backup package " + package, 0),
-                  0u);
-        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
-        CGatewayEntry* gw = sheet.GetCurrentEntry();
-        ASSERT_NE(gw, nullptr);
-        EXPECT_STREQ(gw->GetName(), "gw5");
-        EXPECT_STREQ(gw->GetEntryType(), "FIREWALL");
-        EXPECT_STREQ(gw->GetCoreVersion(), "9.00.00");
-        EXPECT_STREQ(gw->GetDataSourceName(), dsName.c_str());
-        EXPECT_EQ(sheet.GetBackupPackagePath(), package.c_str());
-        EXPECT_FALSE(fltest::ReadFile(root.file("gw5.ovk")).empty());
-    }));
-    const std::vector<std::string> expected = {"Entered Page 1(b) of 2", "Selected backup package: " + package};
-    EXPECT_EQ(lines, expected);
+            if (browse) {
+                dialogs_.paths.push_back(package.c_str());
+                dynamic_cast<CButton*>(page.GetDlgItem(IDC_BROWSE_PACKAGE))->Click();
+                Pump();
+                EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
+            }
+            FillManual(sheet, page, "", 0x7F000016, -1, package);
+            EXPECT_EQ(Text(page, IDC_MANUAL_NAME), "gw5");
+            // The page takes it; the restore page after it refuses the file, which is no package.
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind("Error: Failed to extract backup package " + package, 0),
+                      0u);
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+            CGatewayEntry* gw = sheet.GetCurrentEntry();
+            ASSERT_NE(gw, nullptr);
+            EXPECT_STREQ(gw->GetName(), "gw5");
+            EXPECT_STREQ(gw->GetEntryType(), "FIREWALL");
+            EXPECT_STREQ(gw->GetCoreVersion(), "9.00.00");
+            EXPECT_STREQ(gw->GetDataSourceName(), dsName.c_str());
+            EXPECT_EQ(sheet.GetBackupPackagePath(), package.c_str());
+            EXPECT_FALSE(fltest::ReadFile(root.file("gw5.ovk")).empty());
+        }));
+        const std::vector<std::string> expected = {"Entered Page 1(b) of 2", "Selected backup package: " + package};
+        EXPECT_EQ(std::vector<std::string>(lines.end() - std::min<size_t>(lines.size(), 2), lines.end()), expected);
+    }
 }
 
 }  // namespace

@@ -437,6 +437,9 @@ TEST_F(UploadPagesTest, ClosingTheWindowDuringARestoreStopsItAndAfterItFinishes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ops_.stopAll = 0;
+        dialogs_.boxes.clear();
+        // A restore under way asks first (nothing had reached the gateway: no second box).
+        if (!c.finished) dialogs_.boxAnswers.push_back(IDYES);
         Run<CRetoreBackupPage>(MODE_RESTORE, package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
             if (c.finished) {
                 for (int i = 0; i < 4; ++i) Event(sheet, XFER_CODE_SUCCESS);
@@ -454,10 +457,181 @@ TEST_F(UploadPagesTest, ClosingTheWindowDuringARestoreStopsItAndAfterItFinishes)
             Pump();
             EXPECT_FALSE(sheet.IsWindowVisible());
             EXPECT_EQ(ops_.stopAll, c.finished ? 0 : 1);
+            EXPECT_EQ(dialogs_.boxes.size(), c.finished ? 0u : 1u);
             EXPECT_TRUE(Listing(backup_ + "/temp").empty());
         });
         const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
         EXPECT_EQ(entryFile.find("FWCOREVERSION 8.90.00") != std::string::npos, c.finished) << entryFile;
+    }
+}
+
+// A refusal before the run stays on the page after its box: one row for the package with the
+// error image keeps the text, the log pane shows it, and the day's log has it once. A refusal
+// after an earlier run leaves no row of that run behind.
+TEST_F(UploadPagesTest, ARefusalStaysOnThePageAfterItsBox) {
+    const std::string altered = Upgrade("altered.upg", kUpgradeFiles);
+    std::string bytes = fltest::ReadFile(altered);
+    bytes[bytes.size() / 2] ^= 1;
+    fltest::WriteFile(altered, bytes);
+    const std::string good = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const std::string empty = Backup("empty.pkg", {});
+    const struct {
+        const char* what;
+        int mode;
+        std::string package;
+        const char* caption;
+        std::string text;   // the refusal's first line
+        int logId;
+    } cases[] = {
+        {"an altered upgrade package", MODE_UPGRADE, altered, " altered.upg",
+         "Error: Failed to extract upgrade package " + altered + " to " + backup_ + "/temp", 1020},
+        {"a backup package without files after a restore", MODE_RESTORE, empty, " empty.pkg",
+         "Error: Expected more then one file to restore", 1006},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.boxes.clear();
+        const std::string package = c.mode == MODE_RESTORE ? good : c.package;
+        const std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
+            if (c.mode == MODE_RESTORE) {
+                for (int i = 0; i < 4; ++i) Event(sheet, XFER_CODE_SUCCESS);
+                ASSERT_TRUE(Enabled(sheet, ID_WIZFINISH));
+                ASSERT_EQ(page.GetTaskList().GetItemCount(), 3);
+                sheet.SetBackupPackagePath(c.package.c_str());
+                sheet.SetActivePage(kRestorePage);
+                Pump();
+            }
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind(c.text, 0), 0u);
+            EXPECT_EQ(Captions(page), std::vector<std::string>{c.caption});
+            EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_ERROR);
+            EXPECT_EQ(RowLog(page, 0).rfind(c.text, 0), 0u) << RowLog(page, 0);
+            const std::string pane = page.GetDlgItem(c.logId)->GetWindowTextString().GetString();
+            EXPECT_EQ(pane.rfind(c.text, 0), 0u) << pane;
+            EXPECT_EQ(page.GetErrorCount(), 1);
+        });
+        EXPECT_EQ(std::count_if(log.begin(), log.end(), [&](const std::string& r) { return r.rfind(c.text, 0) == 0; }), 1);
+    }
+}
+
+// While a run changes the gateway (from the first upload to the end of the reboot), Cancel,
+// Escape and the close box ask first; No leaves the run going. Yes stops the transfers, the
+// day's log names the file the run was at, and when files had reached the gateway a box (and
+// the log) lists them and names the backup package that restores the gateway. A run that is
+// over, by an error or done, ends without a question.
+TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTheGatewayHolds) {
+    enum How { kCancel, kEscape, kClose };
+    const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
+    const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const struct {
+        const char* what;
+        int mode;
+        int done;                // done events before the request
+        bool error;              // the run ended in an error first
+        How how;
+        bool noFirst;            // answer No once (then one more done event), then Yes
+        int doneWhileAsked;      // done events while the (last) question is open
+        std::string stoppedAt;   // the row the stop line names (empty: none)
+        std::vector<std::string> reached;
+        std::string package;     // named as the one that restores the gateway
+        std::string asked;       // the row the question names (empty: no question)
+        bool staysAfterYes = false;   // the run ended while asked: nothing left to stop
+    } cases[] = {
+        {"Cancel at the third file, No then Yes", MODE_UPGRADE, 2, false, kCancel, true, 0,
+         "WebUI Resource File (WebUI.rc)", {"core.cfg", "device.cfg", "fwcore.cfx"}, backup_ + "/gw1.pkg",
+         "WebUI Resource File"},
+        {"Escape at the first file", MODE_UPGRADE, 0, false, kEscape, false, 0, "Converted Configuration (core.cfg)", {},
+         "", "Converted Configuration"},
+        {"the close box during a restore's reboot", MODE_RESTORE, 2, false, kClose, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restore, "Rebooting Wardhollow"},
+        // The answer applies to where the run is when it comes.
+        {"a file done while the question is open", MODE_UPGRADE, 1, false, kCancel, false, 1,
+         "Tarnwick Executable (fwcore.cfx)", {"core.cfg", "device.cfg"}, backup_ + "/gw1.pkg", "Device Configuration"},
+        {"the restore done while the question is open", MODE_RESTORE, 2, false, kClose, false, 2, "", {}, "",
+         "Rebooting Wardhollow", true},
+        {"Cancel after an upload error", MODE_UPGRADE, 1, true, kCancel, false, 0, "", {}, "", ""},
+        {"Cancel after the upgrade is done", MODE_UPGRADE, 7, false, kCancel, false, 0, "", {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.boxes.clear();
+        dialogs_.boxAnswers.clear();
+        if (c.noFirst) dialogs_.boxAnswers.push_back(IDNO);
+        dialogs_.boxAnswers.push_back(IDYES);
+        ops_ = apptest::RecordingTransferOps();
+        const std::string package = c.mode == MODE_RESTORE ? restore : upgrade;
+        const size_t earlier = DayLog().size();
+        std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
+            for (int i = 0; i < c.done; ++i) Event(sheet, XFER_CODE_SUCCESS);
+            if (c.error) Event(sheet, XFER_CODE_ERROR, 0, "Disk full");
+            const auto request = [&] {
+                switch (c.how) {
+                    case kCancel: sheet.OnButton(IDCANCEL); break;
+                    case kEscape: fl::PressKey(page.GetDlgItem(c.mode == MODE_RESTORE ? 1006 : 1020), VK_ESCAPE); break;
+                    case kClose: fl::RequestClose(&sheet); break;
+                }
+                Pump();
+            };
+            EXPECT_EQ(page.IsChangingGateway(), !c.asked.empty());
+            if (c.noFirst) {
+                request();
+                ASSERT_EQ(dialogs_.boxes.size(), 1u);
+                EXPECT_TRUE(sheet.IsWindowVisible()) << "No leaves the run going";
+                EXPECT_EQ(ops_.stopAll, 0);
+                const size_t uploads = ops_.uploads.size();
+                Event(sheet, XFER_CODE_SUCCESS);
+                EXPECT_EQ(ops_.uploads.size(), uploads + 1);
+            }
+            const size_t before = dialogs_.boxes.size();
+            int whileAsked = c.doneWhileAsked;
+            dialogs_.whileOpen = [&] {
+                for (; whileAsked > 0; --whileAsked) Event(sheet, XFER_CODE_SUCCESS);
+            };
+            request();
+            dialogs_.whileOpen = nullptr;
+            if (c.staysAfterYes) {
+                EXPECT_EQ(dialogs_.boxes.size(), before + 1) << "asked, nothing more";
+                EXPECT_TRUE(sheet.IsWindowVisible());
+                EXPECT_TRUE(Enabled(sheet, ID_WIZFINISH)) << "the restore waits for its Finish";
+                EXPECT_EQ(ops_.stopAll, 0);
+                return;
+            }
+            EXPECT_FALSE(sheet.IsWindowVisible());
+            const std::vector<fl::MessageBoxRequest> boxes(dialogs_.boxes.begin() + long(before), dialogs_.boxes.end());
+            if (c.asked.empty()) {
+                EXPECT_TRUE(boxes.empty()) << "no question once the run is over";
+                return;
+            }
+            EXPECT_EQ(ops_.stopAll, 1);
+            EXPECT_EQ(sheet.GetWorkingPage(), WORKING_NONE) << "nothing more reaches the stopped page";
+            ASSERT_GE(boxes.size(), 1u);
+            const std::string question = boxes[0].text.GetString();
+            EXPECT_EQ(question, "The Wardhollow is being changed (" + c.asked +
+                                    ").\r\nIf you stop now, it may be left with only some of the files and may not "
+                                    "work.\r\n\r\nDo you want to stop?");
+            EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
+            EXPECT_NE(boxes[0].type & MB_DEFBUTTON2, 0u) << "No is the default";
+            if (c.reached.empty()) {
+                EXPECT_EQ(boxes.size(), 1u);
+                return;
+            }
+            ASSERT_EQ(boxes.size(), 2u);
+            std::string files;
+            for (const std::string& name : c.reached) files += "    " + name + "\r\n";
+            EXPECT_EQ(std::string(boxes[1].text.GetString()),
+                      "FerryLift stopped before the Wardhollow was fully changed. These files already reached it:\r\n" +
+                          files + "\r\nThe backup package taken at the start restores the Wardhollow as it was:\r\n" +
+                          c.package +
+                          "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
+                          "package.");
+        });
+        log.erase(log.begin(), log.begin() + long(earlier));
+        const std::string stopLine = "Stopped by the user at " + c.stoppedAt + ".";
+        EXPECT_EQ(std::count(log.begin(), log.end(), stopLine), c.stoppedAt.empty() ? 0 : 1);
+        const bool told = !c.reached.empty();
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& r) { return r.rfind("FerryLift stopped before", 0) == 0; }),
+                  told ? 1 : 0);
     }
 }
 

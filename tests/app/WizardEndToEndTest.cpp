@@ -999,7 +999,20 @@ void CancelMidway() {
             // What the gateway took before it stalled came after the package was complete.
             if (JournalHas(gw1, "upload")) packageBeforeUpload = std::filesystem::exists(world.BackupFolder("gw1") + "/gw1.pkg");
             ASSERT_TRUE(Enabled(sheet, IDCANCEL));
+            // An upload changes the gateway: Cancel asks first (a download does not).
+            const size_t boxes = world.dialogs_.boxes.size();
+            if (run.page == kUploadPage) world.dialogs_.boxAnswers.push_back(IDYES);
             sheet.OnButton(IDCANCEL);
+            if (run.page == kUploadPage) {
+                // Asked, then told what the gateway holds and which package restores it.
+                ASSERT_EQ(world.dialogs_.boxes.size(), boxes + 2);
+                const std::string told = world.dialogs_.boxes.back().text.GetString();
+                EXPECT_NE(told.find("reached it:\r\n    core.cfg\r\n    device.cfg\r\n\r\n"), std::string::npos) << told;
+                EXPECT_NE(told.find(world.BackupFolder("gw1") + "/gw1.pkg"), std::string::npos) << told;
+                EXPECT_NE(world.DayLog().find("Stopped by the user at Tarnwick Executable (fwcore.cfx)."), std::string::npos);
+            } else {
+                EXPECT_EQ(world.dialogs_.boxes.size(), boxes);
+            }
             // A stalled download still reads the gateway's commands; a stalled upload is no
             // longer read by the simulator, so the "-Stop" behind its data cannot arrive.
             if (run.page == kBackupPage) {
