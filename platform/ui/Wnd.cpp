@@ -453,21 +453,31 @@ void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
     }
 }
 
-void fl::PressKey(CWnd* wnd, UINT virtualKey) {
+namespace {
+// The Qt key of a virtual key the test helpers press (0: none): the named keys, letters and
+// digits (a letter is its upper-case character).
+int QtKeyOf(UINT virtualKey) {
     static const struct {
         UINT vk;
         int key;
-    } kKeys[] = {{VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
-                 {VK_SPACE, Qt::Key_Space}, {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}};
+    } kKeys[] = {{VK_TAB, Qt::Key_Tab},   {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+                 {VK_SPACE, Qt::Key_Space}, {VK_LEFT, Qt::Key_Left},   {VK_UP, Qt::Key_Up},
+                 {VK_RIGHT, Qt::Key_Right}, {VK_DOWN, Qt::Key_Down}};
+    for (const auto& k : kKeys)
+        if (k.vk == virtualKey) return k.key;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return int(virtualKey);
+    return 0;
+}
+}  // namespace
+
+void fl::PressKey(CWnd* wnd, UINT virtualKey) {
     QWidget* w = wnd ? wnd->Widget() : nullptr;
-    if (!w) return;
-    for (const auto& k : kKeys) {
-        if (k.vk != virtualKey) continue;
-        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
+    const int key = QtKeyOf(virtualKey);
+    if (!w || !key) return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 namespace {
@@ -514,16 +524,7 @@ void fl::TypeText(CWnd* wnd, const char* text) {
 }
 
 void fl::PressKeyAsKeyboard(CWnd* wnd, UINT virtualKey, UINT modifiers) {
-    static const struct {
-        UINT vk;
-        int key;
-    } kKeys[] = {{VK_TAB, Qt::Key_Tab},   {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
-                 {VK_SPACE, Qt::Key_Space}, {VK_LEFT, Qt::Key_Left},   {VK_UP, Qt::Key_Up},
-                 {VK_RIGHT, Qt::Key_Right}, {VK_DOWN, Qt::Key_Down}};
-    int key = 0;
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) key = int(virtualKey);
-    for (const auto& k : kKeys)
-        if (k.vk == virtualKey) key = k.key;
+    int key = QtKeyOf(virtualKey);
     QWidget* target = KeyTarget(wnd);
     if (!key || !target) return;
     Qt::KeyboardModifiers held;

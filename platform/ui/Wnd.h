@@ -19,7 +19,8 @@ void EnsureUiApplication();
 struct WndState;
 // Clicks the window at a point of its client area as the user would (tests of pages).
 void ClickAt(CWnd* wnd, POINT point, bool right = false, bool doubleClick = false);
-// Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, VK_UP, VK_DOWN) in the window.
+// Presses and releases a key (VK_RETURN, VK_ESCAPE, VK_TAB, VK_SPACE, the arrows, a letter
+// or digit) in the window itself.
 void PressKey(CWnd* wnd, UINT virtualKey);
 // Types the text into the control of the window that has the focus (the window's own
 // focus control when none has), one key per character; '\b' is Backspace, '\t' Tab.
