@@ -63,6 +63,17 @@ protected:
         lastIcon_ = dialogs_.boxes.size() > boxes ? dialogs_.boxes.back().type & MB_ICONMASK : 0;
         return sheet.GetActiveIndex();
     }
+    // Types the two ports and presses Next: the page stays with the box, or moves on without one.
+    void NextWithPorts(WizSheet& sheet, CAdditionalCfgPage& page, const char* http, const char* https,
+                       const std::string& box) {
+        Type(page, IDC_HTTP_PORT, http);
+        Type(page, IDC_HTTPS_PORT, https);
+        EXPECT_EQ(Next(sheet), box.empty() ? kPage + 1 : kPage);
+        EXPECT_EQ(lastBox_, box);
+        if (!box.empty()) {
+            EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
+        }
+    }
     static std::string Fragment(CFWCfgItem* item) {
         auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
         return fragment ? fragment->GetXmlText().GetString() : "(none)";
@@ -217,12 +228,8 @@ TEST_F(AdditionalCfgPageTest, HttpAndHttpsOnOnePortAreRefused) {
         SCOPED_TRACE(std::string(r.ports[0]) + "/" + r.ports[1] + (r.web ? " web" : " ssh only"));
         Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg* doc) {
             Check(page, IDC_ALLOW_WEBUI, r.web);
-            Type(page, IDC_HTTP_PORT, r.ports[0]);
-            Type(page, IDC_HTTPS_PORT, r.ports[1]);
-            EXPECT_EQ(Next(sheet), r.box.empty() ? kPage + 1 : kPage);
-            EXPECT_EQ(lastBox_, r.box);
+            NextWithPorts(sheet, page, r.ports[0], r.ports[1], r.box);
             if (!r.box.empty()) {
-                EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
                 EXPECT_EQ(Xml(doc).find(" WWWSrv_HTTPPort=\""), std::string::npos);
                 EXPECT_FALSE(sheet.IsWebAdminRequested() || sheet.IsSshAdminRequested());
             }
@@ -261,13 +268,7 @@ TEST_F(AdditionalCfgPageTest, UserAuthenticationRulesOnTheDefaultPortsAreRefused
             rule->SetDisabled(p.disabled);
         }
         Run(std::move(doc), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg*) {
-            Type(page, IDC_HTTP_PORT, r.ports[0]);
-            Type(page, IDC_HTTPS_PORT, r.ports[1]);
-            EXPECT_EQ(Next(sheet), r.box.empty() ? kPage + 1 : kPage);
-            EXPECT_EQ(lastBox_, r.box);
-            if (!r.box.empty()) {
-                EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
-            }
+            NextWithPorts(sheet, page, r.ports[0], r.ports[1], r.box);
         });
     }
 }
