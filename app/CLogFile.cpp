@@ -70,9 +70,12 @@ bool CLogFile::FormatRecord(const char* text, const SYSTEMTIME& when, CString* r
     CString body(text ? text : "");
     body.Trim(" \r\n");
     if (body.IsEmpty()) return false;
+    // The stream is in text mode: a line ends in LF here and CR LF on disk. A CR LF of the
+    // text would reach the disk as CR CR LF, which a pager shows as a stray CR.
+    body.Replace("\r\n", "\n");
     // Continuation lines stand under the first line's text, past "[YYYY-MM-DD hh:mm:ss] ".
     body.Replace("\n", "\n                      ");
-    record->Format("[%02u-%02u-%02u %02u:%02u:%02u] %s\r\n", unsigned(when.wYear), unsigned(when.wMonth),
+    record->Format("[%02u-%02u-%02u %02u:%02u:%02u] %s\n", unsigned(when.wYear), unsigned(when.wMonth),
                    unsigned(when.wDay), unsigned(when.wHour), unsigned(when.wMinute), unsigned(when.wSecond),
                    body.GetString());
     return true;

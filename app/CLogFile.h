@@ -1,5 +1,6 @@
 // The day's log file: a start banner, time-stamped records, a closing banner. Written in
-// text mode, so every LF reaches the disk as CR LF.
+// text mode, so every LF reaches the disk as CR LF; people read it, so every line ends in one
+// CR LF.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,9 @@ public:
     // Writes the closing banner and closes.
     void Close();
 
-    // The record of one log line: "[YYYY-MM-DD hh:mm:ss] text\r\n", the text trimmed of
-    // blanks, CR and LF, its later lines indented under the first. False for a blank text.
+    // The record of one log line: "[YYYY-MM-DD hh:mm:ss] text\n", the text trimmed of
+    // blanks, CR and LF, its line ends (CR LF or LF) made LF and its later lines indented
+    // under the first. False for a blank text.
     static bool FormatRecord(const char* text, const SYSTEMTIME& when, CString* record);
 
     bool IsOpen() const { return m_stream != nullptr; }

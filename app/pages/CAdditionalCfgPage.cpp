@@ -28,6 +28,7 @@ enum : UINT {
     IDS_BAD_SSH = 13,
     IDS_CFG_TITLE = 14,
     IDS_CFG_SUBTITLE = 15,
+    IDS_WEB_PORTS_COLLIDE = 121,
 };
 enum : uint16_t { SETTING_YES_NO = 2, SETTING_NUMBER = 3, SETTING_TEXT = 4 };
 constexpr UINT kDefaultHttpPort = 80, kDefaultHttpsPort = 443;
@@ -160,10 +161,13 @@ BOOL CAdditionalCfgPage::OnSetActive() {
 }
 
 CFWCfgItem* CAdditionalCfgPage::ChosenObject(CTabCombo& combo, bool network) {
-    if (const CTabComboItem* item = combo.GetItem(combo.GetCurSel())) return reinterpret_cast<CFWCfgItem*>(item->m_data);
-    if (!network) return nullptr;
+    const CTabComboItem* item = combo.GetItem(combo.GetCurSel());
+    if (!network) return item ? reinterpret_cast<CFWCfgItem*>(item->m_data) : nullptr;
+    // The network field is typed in: the list keeps its selection when the user types over
+    // it, so the selection counts only while the field still shows its name.
     CString text = combo.GetWindowTextString();
     text.Trim();
+    if (item && item->m_name.CompareNoCase(text) == 0) return reinterpret_cast<CFWCfgItem*>(item->m_data);
     return text.IsEmpty() ? nullptr : m_document->FindNetObject(text, nullptr);
 }
 
@@ -199,6 +203,11 @@ LRESULT CAdditionalCfgPage::OnWizardNext() {
         objects[0] = ChosenObject(m_webNetwork, true);
         objects[1] = ChosenObject(m_webInterface, false);
         if (!objects[0] || !objects[1]) return refuse(IDS_BAD_WEBUI, MB_ICONEXCLAMATION);
+        // Two web servers cannot listen on one port: the gateway would take one of them only.
+        if (m_httpPort == m_httpsPort) {
+            AfxMessageBox(LoadStringFormat(IDS_WEB_PORTS_COLLIDE, m_httpPort, m_httpsPort), MB_OK | MB_ICONEXCLAMATION);
+            return -1;
+        }
         if (m_httpPort == kDefaultHttpPort || m_httpsPort == kDefaultHttpsPort) {
             const CString collision = PortCollision();
             if (!collision.IsEmpty()) {

@@ -53,8 +53,8 @@ public:
 private:
     // Takes the current entry's document and fills and presets the controls from it.
     void TakeDocument();
-    // The item of the combo's selection, else (for a network) the object the document finds
-    // for the combo's text.
+    // The item of the combo's selection; for a network only while the field shows the
+    // item's name, else the object the document finds for the field's text.
     CFWCfgItem* ChosenObject(CTabCombo& combo, bool network);
     // The collision of the web ports with a user-authentication rule: its refusal text, or empty.
     CString PortCollision() const;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -523,6 +524,10 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
     struct stat st;
     uint64_t size = fstat(fileno(file_), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     Walker w(file_, size, error_);
+    // A file is only called verified once the package's checks that cover it have passed:
+    // the lines of passed checks wait for the end of the walk and are dropped on a failure.
+    std::vector<CString> verifiedLines;
+    auto verified = [&verifiedLines](const CString& line) { verifiedLines.push_back(line); };
     bool ok = [&]() -> bool {
         if (TooManyEntries(file_, size)) return w.Fail("Error: Invalid package file!\r\n");
         uint8_t header[kFileHeaderSize];
@@ -639,7 +644,11 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 }
                 if (extracting && !target.EndFile())
                     return w.Fail("Error: Failed to write %lu bytes!\r\n", static_cast<unsigned long>(dataLen % kReadChunk));
-                if (!extracting) LinkLog_Write("File: %-12.12s: Verified Ok.", name);
+                if (!extracting) {
+                    CString line;
+                    line.Format("File: %-12.12s: Verified Ok.", name);
+                    verified(line);
+                }
                 break;
             }
             case PKG_ENTRY_BOOT:
@@ -652,7 +661,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 if (dataLen != sizeof v) return w.Fail("Checksum: Invalid!\r\n");
                 if (w.Read(v, sizeof v) != sizeof v) return w.Fail("Error: Failed to read 4 bytes!\r\n");
                 if (GetBe32(v) != w.crc) return w.Fail("Checksum: Invalid!\r\n");
-                LinkLog_Write(":     Checksum    : Verified Ok.");
+                verified(":     Checksum    : Verified Ok.");
                 Sha1_Update(&w.sha, v, sizeof v);
                 checksumLast = true;
                 break;
@@ -678,7 +687,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 sawSignature = true;
                 if (!SignatureMatches(sig, dataLen, digest, key)) return w.Fail("Signature: Invalid!\r\n");
                 signatureOk = true;
-                LinkLog_Write(":     Signature   : Verified Ok.");
+                verified(":     Signature   : Verified Ok.");
                 break;
             }
             default:
@@ -690,6 +699,8 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
         return true;
     }();
     CloseFile();
+    if (ok)
+        for (const CString& line : verifiedLines) LinkLog_Write("%s", line.GetString());
     if (ok && extracting) {
         CString failed;
         if (!target.Commit(failed)) {

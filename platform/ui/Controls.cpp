@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -25,6 +25,8 @@
 #include <QStyleOptionComboBox>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+
+#include <vector>
 
 #include "platform/Resources.h"
 #include "platform/ui/CommonDialogs.h"
@@ -36,6 +38,34 @@
 namespace {
 
 const char kRadioGroupProperty[] = "flRadioGroup";
+const char kWizardButtonProperty[] = "flWizardButton";
+
+// Two mnemonics of one window on the same letter ("&Backup package:" on a page and "< &Back"
+// of the sheet) make Qt hand the key to one of them, marked ambiguous, in turn. The sheet's
+// own buttons win: the key clicks the sheet's enabled, shown button of that letter. A
+// disabled one leaves the key to the page.
+class MnemonicArbiter : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Shortcut) return false;
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!shortcut->isAmbiguous() || !widget) return false;
+        for (QAbstractButton* button : widget->window()->findChildren<QAbstractButton*>()) {
+            if (!button->property(kWizardButtonProperty).toBool() || !button->isVisible() || !button->isEnabled())
+                continue;
+            if (QKeySequence::mnemonic(button->text()) != shortcut->key()) continue;
+            button->click();
+            return true;
+        }
+        return false;
+    }
+};
+
+void WatchMnemonic(QWidget* widget) {
+    static auto* arbiter = new MnemonicArbiter;
+    widget->installEventFilter(arbiter);
+}
 
 // A single-line edit whose window may paint it (an edit that shows an image when it has
 // no focus, for example).
@@ -168,8 +198,10 @@ private:
 // Four fields of 0-255 with dots between them, typed as one address: '.' or a third digit
 // that completes a byte moves on to the next field, Backspace at the start of a field and
 // the arrow keys at its edges move back and forth, and a pasted dotted address fills all
-// four fields. A field that gets a value above 255 (typed or pasted) shows 255 at once and
-// a message box says so, so the address read is always the one shown.
+// four fields. A Tab or '.' typed right after the third digit moved on does not move again:
+// "192" Tab "168" and "192." both end in the second field. A field that gets a value above
+// 255 (typed or pasted) shows 255 at once and a message box says so, so the address read is
+// always the one shown.
 class IpAddressWidget : public QFrame {
 public:
     explicit IpAddressWidget(QWidget* parent) : QFrame(parent) {
@@ -203,6 +235,12 @@ protected:
         if (i == 4) return QFrame::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         QLineEdit* field = fields[i];
+        // Only the key right after the automatic move may be swallowed.
+        const bool justMovedHere = movedOnTo == i;
+        movedOnTo = -1;
+        if (justMovedHere && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Period) &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+            return true;
         if (key->matches(QKeySequence::Paste)) {
             const QString text = QGuiApplication::clipboard()->text().trimmed();
             if (!text.contains(QLatin1Char('.'))) return false;   // one byte: the field's own paste
@@ -242,8 +280,13 @@ private:
         if (ClampField(i)) return;
         bool ok = false;
         field->text().toInt(&ok);
-        if (i < 3 && field->text().size() == 3 && ok && field->cursorPosition() == 3) MoveTo(i + 1, true);
+        if (i < 3 && field->text().size() == 3 && ok && field->cursorPosition() == 3) {
+            MoveTo(i + 1, true);
+            movedOnTo = i + 1;
+        }
     }
+    // The field the third digit of a byte just moved on to (-1: none, or a key came since).
+    int movedOnTo = -1;
     // The window text is the address as shown, "10.99.0.255" (blank fields stay empty).
     void ShowText() {
         QStringList shown;
@@ -322,19 +365,90 @@ QWidget* CreateStatic(const fl::DialogControl& c, QWidget* parent, QRect* geomet
     return label;
 }
 
+// A group of radio buttons, from one that starts a group (WS_GROUP) up to the next control
+// that is not a radio button or starts a group itself. A click checks one and clears the
+// others (the program may still clear them all); the arrow keys move to the next or the
+// previous button of the group, round, over disabled and hidden ones, and check it as a
+// click does; the tab order reaches only the checked button (the first while none is), so
+// Tab enters the group at its choice and leaves it at once.
+class RadioGroup : public QObject {
+public:
+    explicit RadioGroup(QObject* parent) : QObject(parent) {}
+
+    void Add(QRadioButton* radio) {
+        radio->setAutoExclusive(false);
+        radio->installEventFilter(this);
+        buttons_.push_back(radio);
+        // Before the control's own notification: its window sees the group's new state.
+        QObject::connect(radio, &QAbstractButton::clicked, this, [this, radio] {
+            for (QAbstractButton* b : Buttons()) b->setChecked(b == radio);
+        });
+        QObject::connect(radio, &QAbstractButton::toggled, this, [this] { UpdateTabStop(); });
+        UpdateTabStop();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        int step = 0;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        default:
+            return false;
+        }
+        const std::vector<QAbstractButton*> buttons = Buttons();
+        const int count = static_cast<int>(buttons.size());
+        int at = 0;
+        while (at < count && buttons[static_cast<size_t>(at)] != watched) ++at;
+        if (at == count) return false;
+        for (int n = 1; n < count; ++n) {
+            QAbstractButton* next = buttons[static_cast<size_t>(((at + step * n) % count + count) % count)];
+            if (next->isHidden() || !next->isEnabled()) continue;
+            next->setFocus(Qt::TabFocusReason);
+            next->click();
+            break;
+        }
+        return true;
+    }
+
+private:
+    std::vector<QAbstractButton*> Buttons() const {
+        std::vector<QAbstractButton*> buttons;
+        for (const QPointer<QRadioButton>& b : buttons_)
+            if (b) buttons.push_back(b.data());
+        return buttons;
+    }
+    void UpdateTabStop() {
+        const std::vector<QAbstractButton*> buttons = Buttons();
+        QAbstractButton* stop = buttons.empty() ? nullptr : buttons.front();
+        for (QAbstractButton* b : buttons)
+            if (b->isChecked()) {
+                stop = b;
+                break;
+            }
+        for (QAbstractButton* b : buttons) b->setFocusPolicy(b == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+
+    std::vector<QPointer<QRadioButton>> buttons_;
+};
+
 // Radios join the group of the radio before them unless they start a group.
 void JoinRadioGroup(QRadioButton* radio, DWORD style, QWidget* parent) {
-    auto* group = reinterpret_cast<QButtonGroup*>(parent->property(kRadioGroupProperty).value<quintptr>());
+    auto* group = reinterpret_cast<RadioGroup*>(parent->property(kRadioGroupProperty).value<quintptr>());
     if (!group || (style & WS_GROUP)) {
-        group = new QButtonGroup(parent);
-        group->setExclusive(false);   // the program may clear every button of a group
-        QObject::connect(group, &QButtonGroup::buttonClicked, [group](QAbstractButton* clicked) {
-            for (QAbstractButton* b : group->buttons()) b->setChecked(b == clicked);
-        });
+        group = new RadioGroup(parent);
         parent->setProperty(kRadioGroupProperty, QVariant::fromValue(reinterpret_cast<quintptr>(group)));
     }
-    radio->setAutoExclusive(false);
-    group->addButton(radio);
+    group->Add(radio);
 }
 
 QWidget* CreateButton(const fl::DialogControl& c, QWidget* parent) {
@@ -354,6 +468,12 @@ QWidget* CreateButton(const fl::DialogControl& c, QWidget* parent) {
     button->setDefault(type == BS_DEFPUSHBUTTON);
     button->setAutoDefault(false);
     return button;
+}
+
+QWidget* CreateMnemonicButton(const fl::DialogControl& c, QWidget* parent) {
+    QWidget* widget = CreateButton(c, parent);
+    if (qobject_cast<QAbstractButton*>(widget)) WatchMnemonic(widget);
+    return widget;
 }
 
 QWidget* CreateEdit(const fl::DialogControl& c, QWidget* parent) {
@@ -385,7 +505,7 @@ std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& c, QWidget* paren
         widget = CreateStatic(c, parent, &geometry);
         object = std::make_unique<CStatic>();
     } else if (c.controlClass == "BUTTON") {
-        widget = CreateButton(c, parent);
+        widget = CreateMnemonicButton(c, parent);
         radio = qobject_cast<QRadioButton*>(widget) != nullptr;
         object = std::make_unique<CButton>();
     } else if (c.controlClass == "EDIT") {
@@ -424,6 +544,33 @@ std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& c, QWidget* paren
     if (!(c.style & WS_TABSTOP) && (c.controlClass == "STATIC")) widget->setFocusPolicy(Qt::NoFocus);
     object->Attach(widget, c.style, c.id);
     return object;
+}
+
+void BindLabelMnemonics(const std::vector<DialogControl>& layout, const std::vector<std::unique_ptr<CWnd>>& controls) {
+    const size_t count = std::min(layout.size(), controls.size());
+    for (size_t i = 0; i < count; ++i) {
+        auto* label = qobject_cast<QLabel*>(controls[i]->Widget());
+        if (!label || !label->pixmap().isNull() || QKeySequence::mnemonic(ToQt(layout[i].text)).isEmpty()) continue;
+        // The control the label names is the next one that is not a label, a line or a frame.
+        for (size_t j = i + 1; j < count; ++j) {
+            const DialogControl& next = layout[j];
+            if (next.controlClass == "STATIC" ||
+                (next.controlClass == "BUTTON" && (next.style & BS_TYPEMASK) == BS_GROUPBOX))
+                continue;
+            if (QWidget* buddy = controls[j]->Widget()) {
+                label->setBuddy(buddy);
+                // With its control known the label draws its mnemonic and answers Alt+letter.
+                SetWidgetText(label, ToQt(layout[i].text));
+                WatchMnemonic(label);
+            }
+            break;
+        }
+    }
+}
+
+void WatchWizardButtonMnemonic(QWidget* button) {
+    button->setProperty(kWizardButtonProperty, true);
+    WatchMnemonic(button);
 }
 
 }  // namespace fl

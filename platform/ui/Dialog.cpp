@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 
 #include <cstdlib>
@@ -75,6 +76,22 @@ void DialogWidget::reject() {
         onReject_();
     else
         QDialog::reject();
+}
+
+QWidget* FirstTabStop(QWidget* dialog) {
+    for (QWidget* w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+        if (!dialog->isAncestorOf(w) || w->focusProxy()) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(dialog)) return w;
+    }
+    return nullptr;
+}
+
+void GiveDialogFocus(QWidget* control) {
+    control->setFocus(Qt::TabFocusReason);
+    QWidget* focused = control;
+    while (focused->focusProxy()) focused = focused->focusProxy();
+    // Also when the window is not active (it then hears of the focus only later).
+    if (auto* line = qobject_cast<QLineEdit*>(focused)) line->selectAll();
 }
 
 }  // namespace fl
@@ -202,12 +219,8 @@ bool CDialog::CreateDialogWindow(QWidget* parent) {
     Attach(widget, WS_CHILD | WS_VISIBLE, 0);
     controls_.clear();
     for (const fl::DialogControl& c : layout_.controls) controls_.push_back(fl::CreateLayoutControl(c, widget));
-    for (const auto& c : controls_) {
-        if (c->Widget() && c->Widget()->focusPolicy() != Qt::NoFocus && c->IsWindowEnabled() && c->IsWindowVisible()) {
-            c->Widget()->setFocus();
-            break;
-        }
-    }
+    fl::BindLabelMnemonics(layout_.controls, controls_);
+    if (QWidget* first = fl::FirstTabStop(widget)) fl::GiveDialogFocus(first);
     OnInitDialog();
     return true;
 }

@@ -172,6 +172,7 @@ BOOL CPropertySheet::Create() {
     for (const auto& b : kButtons) {
         auto* button = new QPushButton(fl::ToQt(b.text), widget);
         button->setAutoDefault(false);
+        fl::WatchWizardButtonMnemonic(button);
         button->setMinimumWidth(75);
         if (b.id == IDCANCEL) row->addSpacing(8);
         row->addWidget(button);
@@ -222,7 +223,15 @@ bool CPropertySheet::ShowPage(int index) {
     active_ = index;
     page->OnSetActive();
     if (old && old != page && old->Widget()) old->Widget()->hide();
-    if (page->Widget()) page->Widget()->show();
+    if (QWidget* shown = page->Widget()) {
+        shown->show();
+        // The page's control that has the focus keeps it (a page may choose), else the
+        // first control of its tab order gets it: an edit with its preset text selected.
+        QWidget* focus = shown->window()->focusWidget();
+        if (!focus || !shown->isAncestorOf(focus) || !focus->isVisibleTo(shown) || !focus->isEnabled())
+            focus = fl::FirstTabStop(shown);
+        if (focus) fl::GiveDialogFocus(focus);
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStyleFactory>
+#include <QTest>
 #include <QVariant>
 
 #include <mutex>
@@ -205,7 +206,8 @@ int CWnd::GetDlgCtrlID() const { return m_id; }
 void fl::SetWidgetText(QWidget* w, const QString& t) {
     w->setProperty(kTextProperty, t);
     if (auto* label = qobject_cast<QLabel*>(w)) {
-        if (label->pixmap().isNull()) label->setText(fl::WithoutMnemonics(t));
+        // A label that names a control keeps its mnemonic mark: it draws it underlined.
+        if (label->pixmap().isNull()) label->setText(label->buddy() ? t : fl::WithoutMnemonics(t));
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
         button->setText(t);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -451,28 +453,40 @@ void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
     }
 }
 
-void fl::PressKey(CWnd* wnd, UINT virtualKey) {
+namespace {
+// The Qt key of a virtual key the test helpers press (0: none): the named keys, letters and
+// digits (a letter is its upper-case character).
+int QtKeyOf(UINT virtualKey) {
     static const struct {
         UINT vk;
         int key;
-    } kKeys[] = {{VK_TAB, Qt::Key_Tab},     {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
-                 {VK_SPACE, Qt::Key_Space}, {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down}};
+    } kKeys[] = {{VK_TAB, Qt::Key_Tab},   {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+                 {VK_SPACE, Qt::Key_Space}, {VK_LEFT, Qt::Key_Left},   {VK_UP, Qt::Key_Up},
+                 {VK_RIGHT, Qt::Key_Right}, {VK_DOWN, Qt::Key_Down}};
+    for (const auto& k : kKeys)
+        if (k.vk == virtualKey) return k.key;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return int(virtualKey);
+    return 0;
+}
+}  // namespace
+
+void fl::PressKey(CWnd* wnd, UINT virtualKey) {
     QWidget* w = wnd ? wnd->Widget() : nullptr;
-    if (!w) return;
-    for (const auto& k : kKeys) {
-        if (k.vk != virtualKey) continue;
-        QKeyEvent press(QEvent::KeyPress, k.key, Qt::NoModifier);
-        QApplication::sendEvent(w, &press);
-        QKeyEvent release(QEvent::KeyRelease, k.key, Qt::NoModifier);
-        QApplication::sendEvent(w, &release);
-    }
+    const int key = QtKeyOf(virtualKey);
+    if (!w || !key) return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
 }
 
 namespace {
-// The widget of the window (or inside it) that keys reach.
+// The widget of the window (or inside it) that keys reach. A user types into the active
+// window: focus changes (Tab) reach the controls as they do on a desktop.
 QWidget* KeyTarget(CWnd* wnd) {
     QWidget* w = wnd ? wnd->Widget() : nullptr;
     if (!w) return nullptr;
+    if (QApplication::activeWindow() != w->window()) QApplication::setActiveWindow(w->window());
     QWidget* focus = w->focusWidget();
     if (!focus || (focus != w && !w->isAncestorOf(focus))) {
         w->setFocus(Qt::OtherFocusReason);
@@ -499,10 +513,26 @@ void fl::TypeText(CWnd* wnd, const char* text) {
             SendKey(target, Qt::Key_Backspace, Qt::NoModifier, QString());
             continue;
         }
+        if (c == '\t') {
+            SendKey(target, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            continue;
+        }
         int key = static_cast<unsigned char>(c);
         if (c >= 'a' && c <= 'z') key = c - 'a' + Qt::Key_A;
         SendKey(target, key, Qt::NoModifier, QString(QLatin1Char(c)));
     }
+}
+
+void fl::PressKeyAsKeyboard(CWnd* wnd, UINT virtualKey, UINT modifiers) {
+    int key = QtKeyOf(virtualKey);
+    QWidget* target = KeyTarget(wnd);
+    if (!key || !target) return;
+    Qt::KeyboardModifiers held;
+    if (modifiers & MOD_ALT) held |= Qt::AltModifier;
+    if (modifiers & MOD_CONTROL) held |= Qt::ControlModifier;
+    if (modifiers & MOD_SHIFT) held |= Qt::ShiftModifier;
+    if (key == Qt::Key_Tab && (modifiers & MOD_SHIFT)) key = Qt::Key_Backtab;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), held);
 }
 
 void fl::PasteText(CWnd* wnd, const char* text) {

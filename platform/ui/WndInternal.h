@@ -72,6 +72,17 @@ private:
 std::unique_ptr<CWnd> CreateLayoutControl(const DialogControl& control, QWidget* parent);
 // Makes the list widget of a SysListView32 control.
 QWidget* CreateListWidget(QWidget* parent, DWORD style);
+// Gives every label of the layout that marks a mnemonic ("Select &Datasource:") the control
+// that follows it: the label underlines the letter and Alt+letter moves the focus there.
+void BindLabelMnemonics(const std::vector<DialogControl>& layout, const std::vector<std::unique_ptr<CWnd>>& controls);
+// Marks a button of the wizard sheet: its mnemonic wins over a page's one of the same letter.
+void WatchWizardButtonMnemonic(QWidget* button);
+
+// The first control of the dialog that the tab order reaches (null when none).
+QWidget* FirstTabStop(QWidget* dialog);
+// Gives the control the focus as the dialog manager does (a page shown, Tab, a mnemonic): a
+// single-line edit shows its whole text selected, so typing replaces a preset value.
+void GiveDialogFocus(QWidget* control);
 
 // Connections that end when the window lets go of its widget.
 void TrackConnection(CWnd* wnd, QMetaObject::Connection connection);

@@ -63,6 +63,17 @@ protected:
         lastIcon_ = dialogs_.boxes.size() > boxes ? dialogs_.boxes.back().type & MB_ICONMASK : 0;
         return sheet.GetActiveIndex();
     }
+    // Types the two ports and presses Next: the page stays with the box, or moves on without one.
+    void NextWithPorts(WizSheet& sheet, CAdditionalCfgPage& page, const char* http, const char* https,
+                       const std::string& box) {
+        Type(page, IDC_HTTP_PORT, http);
+        Type(page, IDC_HTTPS_PORT, https);
+        EXPECT_EQ(Next(sheet), box.empty() ? kPage + 1 : kPage);
+        EXPECT_EQ(lastBox_, box);
+        if (!box.empty()) {
+            EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
+        }
+    }
     static std::string Fragment(CFWCfgItem* item) {
         auto* fragment = dynamic_cast<CFWCfgAutoObject*>(item);
         return fragment ? fragment->GetXmlText().GetString() : "(none)";
@@ -159,6 +170,73 @@ TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
     }
 }
 
+// The user types a network over the preset one: what the field shows is what is written, and a
+// name that names no network object is refused (the list keeps its selection while typed over).
+TEST_F(AdditionalCfgPageTest, ANetworkTypedOverThePresetIsTheOneWritten) {
+    struct Row {
+        const char* label;
+        bool ssh;               // typed into the SSH network, else the web one
+        const char* typed;
+        const char* written;    // null: refused
+    } rows[] = {
+        {"web: another object", false, "admin_pc", "admin_pc"},
+        {"web: a name of nothing", false, "nosuch-net", nullptr},
+        {"ssh: another object", true, "admin_pc", "admin_pc"},
+        {"ssh: a name of nothing", true, "nosuch-net", nullptr},
+        {"web: the preset retyped", false, "lan_net", "lan_net"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg* doc) {
+            CTabCombo& combo = r.ssh ? page.m_sshNetwork : page.m_webNetwork;
+            ASSERT_STREQ(combo.GetWindowTextString(), "lan_net");
+            auto* field = dynamic_cast<CEdit*>(combo.GetEditField());
+            ASSERT_NE(field, nullptr);
+            field->SetFocus();
+            field->SetSel(0, -1);
+            fl::TypeText(field, r.typed);
+            ASSERT_STREQ(combo.GetWindowTextString(), r.typed);
+            const int shown = Next(sheet);
+            if (!r.written) {
+                EXPECT_EQ(shown, kPage);
+                EXPECT_EQ(lastBox_, std::string(LoadText(r.ssh ? 13 : 12).GetString()));
+                EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
+                EXPECT_FALSE(sheet.IsWebAdminRequested() || sheet.IsSshAdminRequested());
+                return;
+            }
+            ASSERT_EQ(shown, kPage + 1) << lastBox_;
+            CFWCfgItem* object = r.ssh ? sheet.GetSshAdminObject1() : sheet.GetWebAdminObject1();
+            EXPECT_EQ(object, doc->FindNetObject(r.written, nullptr));
+            EXPECT_EQ(r.ssh ? sheet.GetWebAdminObject1() : sheet.GetSshAdminObject1(), doc->FindNetObject("lan_net", nullptr));
+        });
+    }
+}
+
+// Two web servers cannot share a port: refused like the other collisions, nothing written.
+TEST_F(AdditionalCfgPageTest, HttpAndHttpsOnOnePortAreRefused) {
+    struct Row {
+        const char* ports[2];
+        bool web;
+        std::string box;
+    } rows[] = {
+        {{"443", "443"}, true, "WebUI HTTP port 443 will collide with WebUI HTTPS port 443\r\nPlease select another port for HTTP or HTTPS"},
+        {{"8080", "8080"}, true, "WebUI HTTP port 8080 will collide with WebUI HTTPS port 8080\r\nPlease select another port for HTTP or HTTPS"},
+        {{"8080", "8080"}, false, ""},   // without web access the ports are not written
+        {{"8443", "443"}, true, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.ports[0]) + "/" + r.ports[1] + (r.web ? " web" : " ssh only"));
+        Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg* doc) {
+            Check(page, IDC_ALLOW_WEBUI, r.web);
+            NextWithPorts(sheet, page, r.ports[0], r.ports[1], r.box);
+            if (!r.box.empty()) {
+                EXPECT_EQ(Xml(doc).find(" WWWSrv_HTTPPort=\""), std::string::npos);
+                EXPECT_FALSE(sheet.IsWebAdminRequested() || sheet.IsSshAdminRequested());
+            }
+        });
+    }
+}
+
 TEST_F(AdditionalCfgPageTest, UserAuthenticationRulesOnTheDefaultPortsAreRefused) {
     struct Row {
         const char* ports[2];
@@ -190,13 +268,7 @@ TEST_F(AdditionalCfgPageTest, UserAuthenticationRulesOnTheDefaultPortsAreRefused
             rule->SetDisabled(p.disabled);
         }
         Run(std::move(doc), [&](WizSheet& sheet, CAdditionalCfgPage& page, CFWCfg*) {
-            Type(page, IDC_HTTP_PORT, r.ports[0]);
-            Type(page, IDC_HTTPS_PORT, r.ports[1]);
-            EXPECT_EQ(Next(sheet), r.box.empty() ? kPage + 1 : kPage);
-            EXPECT_EQ(lastBox_, r.box);
-            if (!r.box.empty()) {
-                EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
-            }
+            NextWithPorts(sheet, page, r.ports[0], r.ports[1], r.box);
         });
     }
 }

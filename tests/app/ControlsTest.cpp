@@ -73,9 +73,9 @@ TEST(TaskItems, LogsAreTrimmedIndentedAndWrittenToTheDaysLogOnce) {
 
     const std::string log = ReadFile(data.path() + "/Norvellen/FerryLift/2026-12-14.log");
     const std::string stamp = "[2026-12-14 12:00:00] ";
-    // The item text keeps its CR; text mode then writes CR CR LF.
-    EXPECT_NE(log.find(stamp + "a\r\r\n" + std::string(22, ' ') + "b\r\r\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(stamp + "c\r\r\n"), std::string::npos) << log;
+    // The item text's CR LF is one line end in the day's log too.
+    EXPECT_NE(log.find(stamp + "a\r\n" + std::string(22, ' ') + "b\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(stamp + "c\r\n"), std::string::npos) << log;
     size_t records = 0;
     for (size_t at = log.find(stamp); at != std::string::npos; at = log.find(stamp, at + 1)) ++records;
     EXPECT_EQ(records, 3u) << "the tab, the two-line text and c: one record each";

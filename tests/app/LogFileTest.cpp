@@ -46,16 +46,19 @@ TEST(LogFile, WritesBannersAndRecordsInTextModeBytes) {
     CLogFile log;
     ASSERT_EQ(log.Open(path.c_str(), 1), 1);
     LogText(log, "Entered First Page");
-    LogText(log, "  first line\nsecond line\r\n");   // trimmed, second line indented
+    LogText(log, "  first line\nsecond line\r\nthird line\r\n");   // trimmed, later lines indented
     LogText(log, "50% done, %s and %d stay");
     LogText(log, " \r\n \n");                        // blank: no record at all
     log.Close();
 
     const std::string indent(22, ' ');
-    EXPECT_EQ(ReadFile(path), "earlier run\r\n" + kStartBanner +
-                                  "[2026-03-07 09:05:02] Entered First Page\r\r\n"
-                                  "[2026-03-07 09:05:02] first line\r\n" + indent + "second line\r\r\n"
-                                  "[2026-03-07 09:05:02] 50% done, %s and %d stay\r\r\n" + kCloseBanner);
+    // One CR LF ends every line: people read this file, and a pager shows a second CR.
+    const std::string bytes = ReadFile(path);
+    EXPECT_EQ(bytes, "earlier run\r\n" + kStartBanner +
+                         "[2026-03-07 09:05:02] Entered First Page\r\n"
+                         "[2026-03-07 09:05:02] first line\r\n" + indent + "second line\r\n" + indent + "third line\r\n"
+                         "[2026-03-07 09:05:02] 50% done, %s and %d stay\r\n" + kCloseBanner);
+    EXPECT_EQ(bytes.find("\r\r"), std::string::npos);
 }
 
 TEST(LogFile, CutsARecordAtTheLineBufferSoItLosesItsLineEnd) {

@@ -105,12 +105,12 @@ TEST_F(StartupTest, RunsTheWizardBetweenTheTwoBannersOfTheDaysLog) {
     EXPECT_TRUE(dialogs_.boxes.empty());
     EXPECT_TRUE(g_script.sheetRan);
     EXPECT_EQ(g_script.sheetLogName, DefaultLog());
-    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose);
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\n" + kClose);
 
     // A second run on the same day appends.
     Run();
-    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose + kStart +
-                                          "[2026-12-14 12:00:00] Entered First Page\r\r\n" + kClose);
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\n" + kClose + kStart +
+                                          "[2026-12-14 12:00:00] Entered First Page\r\n" + kClose);
 }
 
 int g_timerFired = 0;
@@ -180,8 +180,8 @@ TEST_F(StartupTest, AWalkThatIsRefusedStaysAndShutdownStopsBothTimers) {
     }
     EXPECT_TRUE(g_script.sheetRan);
     const std::string stamp = "[2026-12-14 12:00:00] ";
-    EXPECT_EQ(ReadFile(DefaultLog()), kStart + stamp + "Entered First Page\r\r\n" + stamp + "Entered Selection Page\r\r\n" +
-                                          stamp + "Entered Page 1 of 9\r\r\n" + stamp + "Entered Page 3 of 9\r\r\n" + kClose);
+    EXPECT_EQ(ReadFile(DefaultLog()), kStart + stamp + "Entered First Page\r\n" + stamp + "Entered Selection Page\r\n" +
+                                          stamp + "Entered Page 1 of 9\r\n" + stamp + "Entered Page 3 of 9\r\n" + kClose);
     ASSERT_EQ(dialogs_.boxes.size(), 2u);
     EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), Text(9));
 
@@ -297,7 +297,7 @@ TEST_F(StartupTest, EachFailingServiceEndsTheRunWithItsMessage) {
         std::string logLine;
     } rows[] = {
         {"engine", &Script::engine, "", 0,
-         "[2026-12-14 12:00:00] The schema engine could not be started; Ferry Lift ends.\r\r\n"},
+         "[2026-12-14 12:00:00] The schema engine could not be started; Ferry Lift ends.\r\n"},
         {"timer", &Script::timer, Text(87), MB_ICONSTOP, ""},
         {"seed", &Script::seed,
          "FerryLift failed to collect initial entropy for tolvex connections to Norvellen Wardhollows.\r\n"

@@ -765,7 +765,7 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
     const size_t validating = day.rfind("START validating configuration");
     const size_t validated = day.rfind("END validating configuration");
     ASSERT_LT(validating, validated);
-    EXPECT_EQ(apptest::CountOf(day.substr(validating, validated - validating), "\r\r\n"), 1u)
+    EXPECT_EQ(apptest::CountOf(day.substr(validating, validated - validating), "\r\n"), 1u)
         << day.substr(validating, validated - validating);
     ASSERT_GT(seen.privateKey.size(), 1000u);
 }

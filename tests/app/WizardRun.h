@@ -60,18 +60,21 @@ inline std::vector<std::string> DayRecords(const std::string& logFile, const std
         // The last record of a run is followed by the closing banner.
         if (const size_t banner = record.find("\r\n=============== APPLICATION CLOSED"); banner != std::string::npos)
             record.resize(banner);
-        if (record.size() >= 3 && record.compare(record.size() - 3, 3, "\r\r\n") == 0) record.resize(record.size() - 3);
+        if (record.size() >= 2 && record.compare(record.size() - 2, 2, "\r\n") == 0) record.resize(record.size() - 2);
         records.push_back(record);
         at = next;
     }
     return records;
 }
 
-// A text as its record reaches the disk: a line feed becomes CR LF and the next line is
-// indented under the text after the time stamp.
+// A text as its record reaches the disk: a line end (LF or CR LF) becomes CR LF and the
+// next line is indented under the text after the time stamp.
 inline std::string OnDisk(const std::string& text) {
     std::string out;
-    for (char c : text) out += c == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, c);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\n' ? "\r\n" + std::string(22, ' ') : std::string(1, text[i]);
+    }
     return out;
 }
 

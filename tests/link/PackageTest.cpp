@@ -330,7 +330,14 @@ TEST_F(PackageTest, VerificationRefusesEachFaultWithItsMessage)
         {"signature too large", file + "signature signature 1025\n", "Error: Signature file to large!\r\n"},
         {"head too long", "entry 0 a.txt 00 headlen=9000\n" + sig, "Error: Invalid file length!\r\n"},
     };
-    for (const Case& c : cases) EXPECT_EQ(VerifyError(Build(c.spec, true, c.toSign)), c.error) << c.what;
+    for (const Case& c : cases) {
+        const std::string path = Build(c.spec, true, c.toSign);
+        g_log.clear();
+        EXPECT_EQ(VerifyError(path), c.error) << c.what;
+        // A package that fails calls nothing verified: not the file whose checksum then fails.
+        for (const std::string& line : g_log)
+            EXPECT_EQ(line.find("Verified Ok."), std::string::npos) << c.what << ": " << line;
+    }
 }
 
 TEST_F(PackageTest, SignatureValueNotBelowTheModulusIsRefused)

@@ -6,6 +6,7 @@
 #include "platform/MessageLoop.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DC.h"
 #include "platform/ui/WinApp.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -178,8 +179,17 @@ TEST_F(DialogsTest, IpAddressControlTakesAnAddressTypedOrPastedInOneGo) {
         int filled;
         const char* shown;     // the control's text afterwards
         std::vector<const char*> boxes;   // the messages shown on the way
+        DWORD preset = 0;                 // the address shown before typing (0: blank)
     } rows[] = {
         {"192.168.1.20", nullptr, 0xC0A80114, 4, "192.168.1.20", {}},
+        // A Tab right after a third digit moved on does not move again; one after a shorter
+        // byte moves on as usual.
+        {"192\t168\t1\t20", nullptr, 0xC0A80114, 4, "192.168.1.20", {}},
+        {"10\t20\t30\t40", nullptr, 0x0A141E28, 4, "10.20.30.40", {}},
+        {"192\t\t1", nullptr, 0xC0000100, 2, "192..1.", {}},
+        // Typed over an address: the dot after the move stays in the field it moved to.
+        {"\b\b192.168.1.20", nullptr, 0xC0A80114, 4, "192.168.1.20", {}, 0x0A000001},
+        {"\b\b192\t168\t1\t20", nullptr, 0xC0A80114, 4, "192.168.1.20", {}, 0x0A000001},
         {"10.0.0.1", nullptr, 0x0A000001, 4, "10.0.0.1", {}},
         {"10..1", nullptr, 0x0A010000, 2, "10.1..", {}},         // a dot in an empty field stays there
         {"255255255255", nullptr, 0xFFFFFFFF, 4, "255.255.255.255", {}},   // a third digit completing a byte moves on
@@ -204,6 +214,7 @@ TEST_F(DialogsTest, IpAddressControlTakesAnAddressTypedOrPastedInOneGo) {
         fl::ScriptedDialogs script;
         fl::ScopedDialogAnswers answers(&script);
         CIPAddressCtrl& ip = f.page.address;
+        if (r.preset) ip.SetAddress(r.preset);
         ip.SetFocus();
         fl::TypeText(&ip, r.typed);
         if (r.pasted) fl::PasteText(&ip, r.pasted);
@@ -218,6 +229,121 @@ TEST_F(DialogsTest, IpAddressControlTakesAnAddressTypedOrPastedInOneGo) {
             EXPECT_EQ(script.boxes[i].type & MB_ICONMASK, static_cast<UINT>(MB_ICONEXCLAMATION)) << what;
         }
     }
+}
+
+// Labels that mark a mnemonic, one beside its plain twin, and a radio group of three.
+constexpr int kKeysPage = 904;
+const char kKeysLayout[] =
+    "DIALOG 904 \"Keys\" 340 223\n"
+    "STATIC -1 \"&Address:\" SS_LEFT 10 10 60 10\n"
+    "EDIT 1000 \"\" ES_AUTOHSCROLL|WS_BORDER|WS_TABSTOP 80 10 100 14\n"
+    "STATIC -1 \"Address:\" SS_LEFT 10 30 60 10\n"
+    "STATIC -1 \"&Port:\" SS_LEFT 10 50 60 10\n"
+    "EDIT 1001 \"\" ES_AUTOHSCROLL|WS_BORDER|WS_TABSTOP 80 50 100 14\n"
+    "BUTTON 1002 \"One\" BS_AUTORADIOBUTTON|WS_GROUP|WS_TABSTOP 10 70 80 10\n"
+    "BUTTON 1003 \"Two\" BS_AUTORADIOBUTTON 10 85 80 10\n"
+    "BUTTON 1004 \"Three\" BS_AUTORADIOBUTTON 10 100 80 10\n"
+    "BUTTON 1005 \"Go\" BS_PUSHBUTTON|WS_GROUP|WS_TABSTOP 100 70 40 14\n";
+
+struct KeysFixture {
+    CPropertySheet sheet{"Keys"};
+    CPropertyPage page{kKeysPage};
+    uitest::RecordingPage second{uitest::kPlainPage};
+    KeysFixture() {
+        uitest::RegisterLayout(kKeysPage, kKeysLayout);
+        sheet.AddPage(&page);
+        sheet.AddPage(&second);
+        sheet.Create();
+        fl::PumpMessages();
+    }
+    void Press(UINT key, UINT modifiers = 0) {
+        fl::PressKeyAsKeyboard(&sheet, key, modifiers);
+        fl::PumpMessages();
+    }
+    bool Checked(int id) const { return dynamic_cast<CButton*>(page.GetDlgItem(id))->GetCheck() == int(BST_CHECKED); }
+};
+
+// The label's letter is drawn underlined: a row under the text that its plain twin leaves
+// blank holds a short line.
+TEST_F(DialogsTest, ALabelDrawsItsMnemonicUnderlined) {
+    KeysFixture f;
+    CRect client;
+    f.page.GetClientRect(&client);
+    CDC dc;
+    ASSERT_TRUE(dc.CreateImage(client.Width(), client.Height()));
+    ASSERT_TRUE(f.page.PrintWindow(&dc));
+    auto darkIn = [&](int x0, int y, int width) {
+        int dark = 0;
+        for (int x = x0; x < x0 + width; ++x) dark += GetRValue(dc.GetPixel(x, y)) < 128;
+        return dark;
+    };
+    // Both labels: 15 pixels in, 16 high, 30 pixels apart.
+    bool underline = false;
+    int textRows = 0;
+    for (int y = 16; y < 16 + 16; ++y) {
+        const int marked = darkIn(15, y, 90), plain = darkIn(15, y + 33, 90);
+        if (plain > 0) ++textRows;
+        if (marked >= 3 && plain == 0) underline = true;
+    }
+    EXPECT_GT(textRows, 3) << "the plain label drew no text where expected";
+    EXPECT_TRUE(underline);
+}
+
+// Alt+letter focuses the control after the label, its text selected; a letter the sheet's
+// button also has ("&Next >" against a page's "&Name:") is the sheet's while it is enabled.
+TEST_F(DialogsTest, AMnemonicFocusesTheLabelsControlAndTheSheetsButtonWinsAClash) {
+    KeysFixture f;
+    f.page.GetDlgItem(1001)->SetWindowText("8080");
+    f.Press('P', MOD_ALT);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1001));
+    int start = -1, end = -1;
+    dynamic_cast<CEdit*>(f.page.GetDlgItem(1001))->GetSel(start, end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 4);
+    f.Press('A', MOD_ALT);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1000));
+
+    uitest::RegisterLayout(905, "DIALOG 905 \"Clash\" 340 223\n"
+                                "STATIC -1 \"&Name:\" SS_LEFT 10 10 60 10\n"
+                                "EDIT 1000 \"\" ES_AUTOHSCROLL|WS_BORDER|WS_TABSTOP 80 10 100 14\n");
+    CPropertySheet sheet{"Clash"};
+    CPropertyPage clash{905};
+    uitest::RecordingPage after{uitest::kPlainPage};
+    sheet.AddPage(&clash);
+    sheet.AddPage(&after);
+    sheet.Create();
+    fl::PumpMessages();
+    sheet.GetButton(ID_WIZNEXT)->EnableWindow(FALSE);
+    fl::PressKeyAsKeyboard(&sheet, 'N', MOD_ALT);
+    fl::PumpMessages();
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    EXPECT_EQ(CWnd::GetFocus(), clash.GetDlgItem(1000));
+    sheet.GetButton(ID_WIZNEXT)->EnableWindow(TRUE);
+    fl::PressKeyAsKeyboard(&sheet, 'N', MOD_ALT);
+    fl::PumpMessages();
+    EXPECT_EQ(sheet.GetActiveIndex(), 1);
+}
+
+// A group of three: the arrows go round over a disabled member, and the group is one stop
+// of the tab order, at the button the program checked.
+TEST_F(DialogsTest, RadioGroupsMoveByArrowsAndAreOneTabStop) {
+    KeysFixture f;
+    f.page.CheckRadioButton(1002, 1004, 1003);
+    f.page.GetDlgItem(1004)->EnableWindow(FALSE);
+    f.page.GetDlgItem(1001)->SetFocus();
+    f.Press(VK_TAB);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1003));
+    f.Press(VK_DOWN);   // Three is off: round to One
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1002));
+    EXPECT_TRUE(f.Checked(1002));
+    EXPECT_FALSE(f.Checked(1003));
+    f.Press(VK_TAB);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1005));
+    f.Press(VK_TAB, MOD_SHIFT);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1002));
+    f.Press(VK_UP);
+    EXPECT_EQ(CWnd::GetFocus(), f.page.GetDlgItem(1003));
+    EXPECT_EQ(f.page.GetCheckedRadioButton(1002, 1004), 1003);
 }
 
 TEST_F(DialogsTest, MessageBoxAnswersAndRecordsItsRequest) {
