@@ -311,8 +311,10 @@ TEST_F(IPsecKeys, DistinguishedNamesSplitAtTheCommasBetweenComponents)
             << xml;
         std::string messages = FlushCfgMessages().Str();
         EXPECT_EQ(c.warning, messages);
-        // The 8.x line keeps the name as it was.
-        EXPECT_NE(std::string::npos, Text("IDLISTS", 0).find(std::string("LDAP_DN \"") + EscapeCfgString(c.dn, 0).Str()));
+        // The 8.x line keeps the name as it was (trimmed, as every value).
+        CString dn(c.dn);
+        dn.Trim();
+        EXPECT_NE(std::string::npos, Text("IDLISTS", 0).find(std::string("LDAP_DN \"") + EscapeCfgString(dn, 0).Str()));
     }
 }
 
