@@ -117,7 +117,8 @@ int EncryptPassword(char* output, size_t size, const char* password)
         const KeySetting keyText;
         if (!IsPasswordEncodingKey(keyText.text))
             return 0;
-        std::memcpy(key, static_cast<const char*>(keyText.text), kKeyLength);
+        for (size_t i = 0; i < kKeyLength; ++i)
+            key[i] = static_cast<uint8_t>(keyText.text[static_cast<int>(i)]);
     }
     uint8_t block[8];
     WipeOnExit wipeBlock{block, sizeof block};
