@@ -24,6 +24,16 @@ struct WipeOnExit {
     ~WipeOnExit() { Secret_Wipe(p, n); }
 };
 
+// The key's text from the setting, wiped when done.
+struct KeySetting {
+    CString text = fl::GetSettingString(fl::kSettingPasswordEncodingKey, "");
+    ~KeySetting()
+    {
+        if (int n = text.GetLength())
+            Secret_Wipe(text.GetBuffer(n), size_t(n));
+    }
+};
+
 }  // namespace
 
 bool IsPasswordEncodingKey(const char* key)
@@ -35,6 +45,17 @@ bool IsPasswordEncodingKey(const char* key)
             return false;
     }
     return true;
+}
+
+bool HasPasswordEncodingKey()
+{
+    const KeySetting key;
+    return IsPasswordEncodingKey(key.text);
+}
+
+bool IsEncodedPassword(const char* text)
+{
+    return text && std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0 && text[sizeof kPrefix - 1] != '\0';
 }
 
 int EncryptPasswordWith(char* output, size_t size, const char* password, const uint8_t key[16],
@@ -90,16 +111,15 @@ int EncryptPassword(char* output, size_t size, const char* password)
     RngContext* generator = Seed_Generator();
     if (!generator)
         return 0;
-    CString keyText = fl::GetSettingString(fl::kSettingPasswordEncodingKey, "");
     uint8_t key[kKeyLength];
     WipeOnExit wipeKey{key, sizeof key};
-    bool valid = IsPasswordEncodingKey(keyText);
-    if (valid)
-        std::memcpy(key, static_cast<const char*>(keyText), kKeyLength);
-    if (int n = keyText.GetLength())
-        Secret_Wipe(keyText.GetBuffer(n), size_t(n));
-    if (!valid)
-        return 0;
+    {
+        const KeySetting keyText;
+        if (!IsPasswordEncodingKey(keyText.text))
+            return 0;
+        for (size_t i = 0; i < kKeyLength; ++i)
+            key[i] = static_cast<uint8_t>(keyText.text[static_cast<int>(i)]);
+    }
     uint8_t block[8];
     WipeOnExit wipeBlock{block, sizeof block};
     if (!Rng_GetBytes(generator, block, sizeof block))

@@ -18,3 +18,9 @@ int EncryptPasswordWith(char* output, size_t size, const char* password, const u
 
 // True for a key of exactly 16 printable ASCII characters.
 bool IsPasswordEncodingKey(const char* key);
+
+// True when the PasswordEncodingKey setting holds a valid key.
+bool HasPasswordEncodingKey();
+
+// True for a text that is already an encoding ("crypt1:" and more).
+bool IsEncodedPassword(const char* text);

@@ -222,18 +222,26 @@ int CFWCfgUserAuthRule::SetServers(CFWCfgUserAuthServerRefList& list, const char
 CString CFWCfgUserAuthRule::GetAuthServersText() const { return JoinNames(m_authServers); }
 CString CFWCfgUserAuthRule::GetAccountingServersText() const { return JoinNames(m_accountingServers); }
 
-CString CFWCfgUserAuthRule::GetXmlBannerName()
+void CFWCfgUserAuthRule::AppendXmlBannerAttr(CString& xml)
 {
     CString folder = m_htmlDir;
     folder.Trim();
     folder.MakeLower();
-    folder.Replace(' ', '_');
     if (folder.IsEmpty())
-        return folder;
+        return;
     // The engine resolves the reference by exact name: the set's own spelling, when the
-    // write has one of that name in any case.
+    // write has one of that name in any case. A name no set answers would disable the whole
+    // rule, so the rule keeps the set "Default" instead, as the HTTP ALG does.
     const CString set = FindUserAuthBannerSet(GetDocument(), folder);
-    return set.IsEmpty() ? folder : set;
+    if (!set.IsEmpty()) {
+        AppendXmlAttr(xml, "HTTPBanners", set);
+        return;
+    }
+    CString reason;
+    reason.Format("the login-page folder \"%s\" matches no HTTP authentication banner set; the rule uses the "
+                  "set \"Default\".",
+                  static_cast<const char*>(folder));
+    AddCfgItemMessage(CFGMSG_WARNING, this, reason);
 }
 
 bool CFWCfgUserAuthRule::Validate()
@@ -411,9 +419,7 @@ CString CFWCfgUserAuthRule::GetXml(int)
         } else {
             AddCfgItemMessage(CFGMSG_ERROR, this, "Unknown LoginType");
         }
-        const CString banners = GetXmlBannerName();
-        if (!banners.IsEmpty())
-            AppendXmlAttr(xml, "HTTPBanners", banners);
+        AppendXmlBannerAttr(xml);
         if (m_agent == CFGAUTH_AGENT_HTTPS && GetHostCertificate()) {
             AppendXmlAttr(xml, "HostCertificate", GetHostCertificate()->GetName());
             if (GetRootCertificate())
@@ -459,10 +465,13 @@ CString CFWCfgUserAuthRule::GetXml(int)
         AppendXmlLimitAttr(xml, "IdleTimeout", m_idleTimeout, this);
     if (m_sessionTimeout != 0)
         AppendXmlLimitAttr(xml, "SessionTimeout", m_sessionTimeout, this);
-    if (m_multipleLogins == 0) {
+    // Several logins per user name unless ONEUSERNAMELOGIN; a replace idle time makes the
+    // new login replace the old one. Left out, 9.x would take "AllowOne".
+    if (m_multipleLogins != 0) {
+        AppendXmlAttr(xml, "MultipleUsernameLogins", "Allow");
+    } else if (m_replaceIdleTime != 0) {
         AppendXmlAttr(xml, "MultipleUsernameLogins", "ReplaceExisting");
-        if (m_replaceIdleTime != 0)
-            AppendXmlLimitAttr(xml, "ReplaceIdleTime", m_replaceIdleTime, this);
+        AppendXmlLimitAttr(xml, "ReplaceIdleTime", m_replaceIdleTime, this);
     } else {
         AppendXmlAttr(xml, "MultipleUsernameLogins", "AllowOne");
     }

@@ -126,9 +126,9 @@ public:
 
 private:
     int SetServers(CFWCfgUserAuthServerRefList& list, const char* sectionName, const CString& names);
-    // The XML value of the HTML directory: lower case, blanks as "_", in the spelling of the
-    // banner set of that name when the write has one.
-    CString GetXmlBannerName();
+    // HTTPBanners: the banner set named by the HTML directory (lower case, blanks as "_"), in
+    // the set's own spelling; a directory no set answers is left out with a WARNING.
+    void AppendXmlBannerAttr(CString& xml);
 
     CString m_name;
     CFWCfgIfaceRef m_interface;

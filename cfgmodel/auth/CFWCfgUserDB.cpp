@@ -53,10 +53,21 @@ void CFWCfgUser::SetPassword(const CString& password)
 {
     if (!SetSecret(m_password, password))
         return;
-    // A clear text with blanks at its ends would lose them on the way back in (the gateway
-    // trims it): the whole password is encoded instead, never a trimmed copy.
-    if (m_password.IsEmpty() || (m_password == m_writtenPassword && !HasOuterSpace(m_password)))
+    if (m_password.IsEmpty())
         return;
+    // A clear text with blanks at its ends would lose them on the way back in (the gateway
+    // trims it): the whole password is encoded instead, never a trimmed copy. With a key,
+    // every clear password is encoded, so that no configuration carries it in clear; one
+    // that is an encoding already goes as it is.
+    if (!HasOuterSpace(m_password)) {
+        if (IsEncodedPassword(m_password)) {
+            if (m_writtenPassword != m_password)
+                SetWrittenPassword(m_password);
+            return;
+        }
+        if (m_password == m_writtenPassword && !HasPasswordEncodingKey())
+            return;
+    }
     char encoded[kEncodedSize] = {};
     CString written;
     if (EncryptPassword(encoded, sizeof encoded, m_password))
@@ -235,15 +246,29 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     else
         out += CString(IsDisabled() ? "  REM NAME " : "  NAME ") + GetSubSectName() + "\r\n\r\n";
     int commentState = 0;
+    CString inClear;
     for (int i = 0; i < GetItemCount(); ++i) {
         CFWCfgItem* user = GetItem(i);
         if (!user || user->IsAutoCreated() || WriteCommentGroup(user, out, commentState, flags))
             continue;
         CfgWritingItemScope writing(user);
         const CString text = xml ? user->GetXml(flags) : user->GetCfgText();
-        if (!text.IsEmpty())
-            out += CString("  ") + (!xml && user->IsDisabled() ? "REM " : "") + text;
+        if (text.IsEmpty())
+            continue;
+        out += CString("  ") + (!xml && user->IsDisabled() ? "REM " : "") + text;
+        auto* written = dynamic_cast<CFWCfgUser*>(user);
+        // Named, never shown: the users whose passwords 9.x receives in clear.
+        if (xml && written && !IsEncodedPassword(written->GetWrittenPassword())) {
+            if (!inClear.IsEmpty())
+                inClear += ", ";
+            inClear += written->GetName();
+        }
     }
+    if (!inClear.IsEmpty())
+        AddCfgMessage(CFGMSG_WARNING, GetSubSectName() +
+                                          ": the passwords of these users are written in clear text, since no "
+                                          "password-encoding key is set (PasswordEncodingKey): " +
+                                          inClear);
     if (xml) {
         out += "  </LocalUserDatabase>\r\n";
         // The messages of the database's users stand by it.

@@ -5,8 +5,9 @@
 //
 // Passwords are secrets: stored exactly as given (never trimmed), compared with regard to
 // case, checked on copies, wiped with the user, written only in the PASSWORD of the 8.x line
-// and `Password`. The written password is the 8.x text as read, or the "crypt1:" encoding of
-// the whole password where the clear text cannot stand (blanks at its ends). A user whose
+// and `Password`. The written password is the "crypt1:" encoding of the whole password when
+// the encoding key is set (a "crypt1:" text as read stays), else the 8.x text as read, encoded
+// only where the clear text cannot stand (blanks at its ends). A user whose
 // written password is empty (no password, or the encoding failed) is left out of the XML
 // with an ERROR naming it; its 8.x line stays.
 #pragma once
@@ -33,9 +34,10 @@ public:
 
     // Stored unchanged, without a modified mark.
     void SetWrittenPassword(const CString& text);
-    // Stores the password exactly; unless it is empty or can be written as it stands (the
-    // written password, without blanks at its ends), the written password becomes its
-    // "crypt1:" encoding, or empty when encoding fails.
+    // Stores the password exactly; unless it is empty, a "crypt1:" text already, or can be
+    // written as it stands (the written password, without blanks at its ends, and no encoding
+    // key set), the written password becomes its "crypt1:" encoding, or empty when encoding
+    // fails.
     void SetPassword(const CString& password);
     const CString& GetPassword() const { return m_password; }
     const CString& GetWrittenPassword() const { return m_writtenPassword; }

@@ -9,6 +9,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/vpn/CFWCfgPSK.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -35,6 +36,41 @@ void TrimCommas(CString& text)
     while (length > 0 && (text[length - 1] == ',' || text[length - 1] == ' '))
         --length;
     text = text.Left(length);
+}
+
+// The components of a distinguished name, each trimmed: split at the commas between them, not
+// at one inside a quoted value (a value that begins with '"') nor at one behind a backslash.
+// Blanks inside a value stay ("OU=Road Warriors"); empty components are dropped.
+void SplitDistinguishedName(const CString& dn, CStringArray& components)
+{
+    const int length = dn.GetLength();
+    int start = 0;
+    bool inValue = false, valueBegins = false, quoted = false;
+    auto take = [&](int end) {
+        CString component = dn.Mid(start, end - start);
+        component.Trim();
+        if (!component.IsEmpty())
+            components.Add(component);
+        start = end + 1;
+        inValue = valueBegins = quoted = false;
+    };
+    for (int i = 0; i < length; ++i) {
+        const char c = dn[i];
+        if (c == '\\') {
+            ++i;
+            valueBegins = false;
+        } else if (quoted) {
+            quoted = c != '"';
+        } else if (c == ',') {
+            take(i);
+        } else if (!inValue && c == '=') {
+            inValue = valueBegins = true;
+        } else if (valueBegins && c != ' ' && c != '\t') {
+            quoted = c == '"';
+            valueBegins = false;
+        }
+    }
+    take(length);
 }
 
 }  // namespace
@@ -105,29 +141,35 @@ CString CFWCfgID::GetXml(int)
             const char* attribute;
         } kComponents[] = {{"CN", "CommonName"},       {"O", "OrganizationName"}, {"OU", "OrganizationalUnit"},
                            {"C", "Country"},           {"L", "LocalityName"},     {"MAILTO", "EMailAddress"}};
-        CStringArray tokens;
-        SplitTokens(value, tokens, ' ', 1);
+        CStringArray components;
+        SplitDistinguishedName(m_value, components);
         CString tuples;
-        for (int i = 0; i < tokens.GetSize(); ++i) {
-            CString token = tokens[i];
-            TrimCommas(token);
-            CStringArray parts;
-            if (SplitTokens(token, parts, '=', 1) != 2) {
+        for (int i = 0; i < components.GetSize(); ++i) {
+            const CString& component = components[i];
+            const int equals = component.Find('=');
+            CString key = equals > 0 ? component.Left(equals) : CString();
+            CString part = equals > 0 ? component.Mid(equals + 1) : CString();
+            key.Trim();
+            part.Trim();
+            if (key.IsEmpty() || part.IsEmpty()) {
                 CString reason;
-                reason.Format("Could not parse the distinguished name: %s. Ignored this parameter",
-                              static_cast<const char*>(token));
-                AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+                reason.Format("ID %s of ID list %s: Could not parse the distinguished name: %s. Ignored this parameter",
+                              static_cast<const char*>(m_name), static_cast<const char*>(GetListName()),
+                              static_cast<const char*>(component));
+                AddCfgMessage(CFGMSG_WARNING, reason);
                 continue;
             }
+            key = EscapeCfgString(key, 0);
+            part = EscapeCfgString(part, 0);
             const char* attribute = nullptr;
-            for (const auto& component : kComponents) {
-                if (parts[0].CompareNoCase(component.key) == 0)
-                    attribute = component.attribute;
+            for (const auto& row : kComponents) {
+                if (key.CompareNoCase(row.key) == 0)
+                    attribute = row.attribute;
             }
             if (attribute)
-                AppendXmlAttr(xml, attribute, parts[1]);
+                AppendXmlAttr(xml, attribute, part);
             else
-                tuples += CString("{") + parts[0] + ";" + parts[1] + "},";
+                tuples += CString("{") + key + ";" + part + "},";
         }
         TrimCommas(tuples);
         if (!tuples.IsEmpty())
@@ -143,6 +185,12 @@ CString CFWCfgID::GetXml(int)
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
     return xml;
+}
+
+CString CFWCfgID::GetListName() const
+{
+    auto* list = dynamic_cast<CFWCfgIDListSect*>(GetSection());
+    return list ? list->GetSubSectName() : CString();
 }
 
 // ---- one list ----
@@ -436,16 +484,25 @@ void CFWCfgRemoteIDSect::WriteXml(CString& out)
         }
         CString keyName;
         if (!remote->GetKey().IsEmpty()) {
+            const bool hex = remote->GetEncoding() == 1;
+            CString key = remote->GetKey();
+            if (hex && !GetXmlHexKey(remote->GetKey(), key)) {
+                // Without its key the identity would admit no peer: left out whole.
+                CString label;
+                label.Format("remote_id_%ld", static_cast<long>(i));
+                AddBadHexKeyMessage(label);
+                continue;
+            }
             do
                 keyName.Format("RemoteIDKey_%u", next++);
             while (keys && keys->FindItemInherited(keyName, true));
-            const bool hex = remote->GetEncoding() == 1;
             CString element = "  <PSK ";
             AppendXmlAttr(element, "Name", keyName);
             AppendXmlAttr(element, "Type", hex ? "HEX" : "ASCII");
-            AppendXmlAttr(element, hex ? "PSKHex" : "PSKAscii", remote->GetKey());
+            AppendXmlAttr(element, hex ? "PSKHex" : "PSKAscii", key);
             out += element + "/>\r\n";
             WipeSecretText(element);
+            WipeSecretText(key);
         }
         CString element = "  <RemoteIDList ";
         AppendXmlAttr(element, "Type", XmlIdType(remote->GetIdType()));

@@ -35,6 +35,8 @@ public:
     CString GetTypeText() const { return GetIdTypeKeyword(m_type); }
     // The base comparison, the same type, values in any case.
     bool IsEqualId(const CFWCfgID* other) const;
+    // The name of the ID list that holds the identity.
+    CString GetListName() const;
 
     // Set directly (the written name of this write).
     CString m_name;

@@ -2,14 +2,44 @@
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
+#include "foundation/Ascii.h"
 
 #include <memory>
 #include <vector>
+
+bool GetXmlHexKey(const CString& key, CString& digits)
+{
+    WipeSecretText(digits);
+    digits.Empty();
+    const int length = key.GetLength();
+    char* out = digits.GetBuffer(length + 1);
+    int kept = 0;
+    bool hex = true;
+    for (int i = 0; i < length; ++i) {
+        const char c = key[i];
+        if (Ascii_IsBlank(c))
+            continue;
+        hex = hex && Ascii_IsXDigit(c);
+        out[kept++] = c;
+    }
+    digits.ReleaseBuffer(kept);
+    if (hex && kept > 0)
+        return true;
+    WipeSecretText(digits);
+    digits.Empty();
+    return false;
+}
+
+void AddBadHexKeyMessage(const CString& label)
+{
+    AddCfgMessage(CFGMSG_ERROR, label + ": the HEX key is not a text of hexadecimal digits; the key is left out.");
+}
 
 CFWCfgPSK::~CFWCfgPSK() { WipeSecretText(m_key); }
 
@@ -82,8 +112,15 @@ CString CFWCfgPSK::GetXml(int)
         AppendXmlAttr(xml, "Type", "ASCII");
         AppendXmlAttr(xml, "PSKAscii", m_key);
     } else if (m_encoding == CFGPSK_HEX) {
+        CString digits;
+        if (!GetXmlHexKey(m_key, digits)) {
+            // Written, the key would be refused and every tunnel using it disabled.
+            AddBadHexKeyMessage(GetCfgItemName(this));
+            return CString();
+        }
         AppendXmlAttr(xml, "Type", "HEX");
-        AppendXmlAttr(xml, "PSKHex", m_key);
+        AppendXmlAttr(xml, "PSKHex", digits);
+        WipeSecretText(digits);
     }
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

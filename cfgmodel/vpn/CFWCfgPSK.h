@@ -10,6 +10,14 @@
 
 enum : uint32_t { CFGPSK_ASCII = 0, CFGPSK_HEX = 1 };
 
+// The digits of a HEX key as 9.x holds them: 8.x takes blanks between and around the digits,
+// the 9.x hex type refuses them. False (and `digits` empty) for a key that holds no digit or
+// anything else than hexadecimal digits once the blanks are gone. `digits` is a secret.
+bool GetXmlHexKey(const CString& key, CString& digits);
+
+// The ERROR of a HEX key that 9.x cannot hold: names the key, never shows it.
+void AddBadHexKeyMessage(const CString& label);
+
 class CFWCfgPSK : public CFWCfgStringItem {
 public:
     explicit CFWCfgPSK(CFWCfgSect* section) : CFWCfgStringItem(section) {}

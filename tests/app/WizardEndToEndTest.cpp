@@ -81,6 +81,7 @@ constexpr time_t kNoon = 1797249600;   // 2026-12-14 12:00:00 UTC
 const char kDay[] = "2026-12-14.log";
 const char kPassword[] = "Pl4nted<&Adm1n\"pw";
 const char kUserPassword[] = "al1ce-L0cal-pw";
+const char kEncodingKey[] = "W1zard-enc-key16";
 
 // Bounds the real time a run may take; only a broken run meets it.
 constexpr auto kGuard = std::chrono::seconds(60);
@@ -318,6 +319,8 @@ public:
         fl::SetSettingString(fl::kSettingDefaultFwHKey, kGw1.fwH.c_str());
         fl::SetSettingString(fl::kSettingDefaultPingEKey, kGw1.pingE.c_str());
         fl::SetSettingString(fl::kSettingDefaultPingHKey, kGw1.pingH.c_str());
+        // The gateways' shared key of the "crypt1:" encoding, as an installation sets it.
+        fl::SetSettingString(fl::kSettingPasswordEncodingKey, kEncodingKey);
         apptest::UseTestSigner();
         apptest::ForgetDatasources();
         const std::string common = "FWCONFIGVERSION 7\r\nLASTMODIFIED 2026-11-30 10:15\r\nFWCOREVERSION 8.90.00\r\n";
@@ -687,7 +690,7 @@ size_t LastLine(const std::vector<std::string>& journal, const std::string& word
 // The secrets of a run that no day's log or journal may show.
 void ExpectNoSecrets(const World& world, const std::vector<const GatewayProcess*>& gateways,
                      const std::vector<std::string>& more) {
-    std::vector<std::string> secrets = {kPassword, kUserPassword};
+    std::vector<std::string> secrets = {kPassword, kUserPassword, kEncodingKey};
     for (const Keys* keys : {&World::kGw1, &World::kMaster, &World::kSlave})
         for (const std::string* key : {&keys->fwE, &keys->fwH, &keys->pingE, &keys->pingH}) secrets.push_back(*key);
     secrets.insert(secrets.end(), more.begin(), more.end());
@@ -734,8 +737,11 @@ void CheckUpgrade(const World& world, const GatewayProcess& gw, const Files& ser
     EXPECT_NE(FirstLine(journal, "restart"), std::string::npos);
     EXPECT_GT(FirstLine(journal, "restart"), LastLine(journal, "upload")) << "the reboot follows the last upload";
 
-    // core.cfg: well-formed, each page's fragment once, the authentication rule, the console.
+    // core.cfg: well-formed, each page's fragment once, the authentication rule, the console;
+    // the local user's password only in its "crypt1:" encoding.
     EXPECT_EQ(fltest::XmlProblems(core), "");
+    EXPECT_EQ(core.find(kUserPassword), std::string::npos);
+    EXPECT_EQ(apptest::CountOf(core, "<User Name=\"alice\" Password=\"crypt1:"), 1u);
     for (const char* once :
          {"<Certificate Name=\"HTTPS\" Type=\"Local\"", "<LocalUserDatabase Name=\"AdminUsers\"", "<User Name=\"admin\"",
           "<RemoteMgmtHTTP Name=\"AllowWebUI\"", "<RemoteMgmtSSH Name=\"AllowSSH\"", "<LogReceiverMemory ",

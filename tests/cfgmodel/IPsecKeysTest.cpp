@@ -2,10 +2,12 @@
 // fake: their 8.x lines and 9.x elements, what loads as one entry, and their checks.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "IfaceFixture.h"
 #include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/CfgText.h"
 #include "cfgmodel/vpn/CFWCfgIDLists.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgmodel/vpn/CFWCfgLDAPServer.h"
@@ -245,12 +247,12 @@ TEST_F(IPsecKeys, IdListsWriteGeneratedNamesAndDistinguishedNames)
              "<ID Name=\"id_1_1\" Type=\"E-Mail\" EMailAddress=\"vpn@partner.example\" />",
              "  <IDList disabled=\"1\" Name=\"certs\" >",
              "<ID Name=\"id_2_0\" Type=\"DistinguishedName\" CommonName=\"gw1\" OrganizationName=\"Acme\" Country=\"NL\" />",
-             "<ID Name=\"id_2_1\" Type=\"DistinguishedName\" CommonName=\"John\" Country=\"NL\" DNTuples=\"{ST;Utrecht}\" />",
+             "<ID Name=\"id_2_1\" Type=\"DistinguishedName\" CommonName=\"John Smith\" Country=\"NL\" "
+             "DNTuples=\"{ST;Utrecht}\" />",
              "  </IDList>\r\n\r\n"})
         EXPECT_NE(std::string::npos, xml.find(part)) << part << "\n" << xml;
     EXPECT_EQ(std::string::npos, xml.find("empty"));
-    EXPECT_NE(std::string::npos,
-              FlushCfgMessages().Str().find("Could not parse the distinguished name: Smith. Ignored this parameter"));
+    EXPECT_EQ("", FlushCfgMessages().Str());
 
     // A list of the parent document, written along with the gateway's, takes the names of
     // the parent's lists.
@@ -266,6 +268,99 @@ TEST_F(IPsecKeys, IdListsWriteGeneratedNamesAndDistinguishedNames)
     ASSERT_TRUE(inherited->Write(out, documents, 0));
     EXPECT_EQ("  ID id_2_1_0 IP \"192.0.2.1\"\r\n  ID id_2_1_1 IP \"192.0.2.2\"\r\n  IDLIST hq id_2_1_0 id_2_1_1 \r\n\r\n",
               out.Str());
+}
+
+// A distinguished name is split at the commas between its components, not at one inside a
+// quoted value or behind a backslash; blanks inside a value stay. A component that cannot be
+// read is named with its ID and list and left out.
+TEST_F(IPsecKeys, DistinguishedNamesSplitAtTheCommasBetweenComponents)
+{
+    const struct {
+        const char* dn;
+        const char* attributes;  // after Type="DistinguishedName"
+        const char* warning;     // "" for none
+    } cases[] = {
+        {"OU=Road Warriors, O=HQ Example, C=GB",
+         "OrganizationalUnit=\"Road Warriors\" OrganizationName=\"HQ Example\" Country=\"GB\" ", ""},
+        {"CN=gw1, O=Acme, C=NL", "CommonName=\"gw1\" OrganizationName=\"Acme\" Country=\"NL\" ", ""},
+        {"CN=gw1,O=Acme,C=NL", "CommonName=\"gw1\" OrganizationName=\"Acme\" Country=\"NL\" ", ""},
+        {"CN=gw1", "CommonName=\"gw1\" ", ""},
+        {"  CN = Smith\\, John ,O=Acme ,", "CommonName=\"Smith\\\\, John\" OrganizationName=\"Acme\" ", ""},
+        {"CN=\"Doe, Jane\", ST=Lower Saxony, C=DE",
+         "CommonName=\"\\&quot;Doe, Jane\\&quot;\" Country=\"DE\" DNTuples=\"{ST;Lower Saxony}\" ", ""},
+        {"O=Part\"ner, C=SE", "OrganizationName=\"Part\\&quot;ner\" Country=\"SE\" ", ""},
+        {"CN=a=b, MAILTO=x@y.example", "CommonName=\"a=b\" EMailAddress=\"x@y.example\" ", ""},
+        {"CN=gw1, Road Warriors, O=", "CommonName=\"gw1\" ",
+         "<!-- WARNING: ID id_1_0 of ID list certs: Could not parse the distinguished name: Road Warriors. Ignored "
+         "this parameter -->\r\n"
+         "<!-- WARNING: ID id_1_0 of ID list certs: Could not parse the distinguished name: O=. Ignored this "
+         "parameter -->\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dn);
+        MakeGroup();
+        CfgIdListRec list{};
+        Put(list.name, "certs");
+        cfgfake::Next().idLists.push_back({CfgOrigin{0, 3}, list});
+        cfgfake::Next().ids["certs"] = {{CfgOrigin{0, 2}, Id(5, c.dn)}};
+        ASSERT_TRUE(Load("IPSEC\r\nEND\r\n"));
+        FlushCfgMessages();
+        const std::string xml = Text("IDLISTS", CFGWRITE_XML);
+        EXPECT_NE(std::string::npos,
+                  xml.find(std::string("<ID Name=\"id_1_0\" Type=\"DistinguishedName\" ") + c.attributes + "/>"))
+            << xml;
+        std::string messages = FlushCfgMessages().Str();
+        EXPECT_EQ(c.warning, messages);
+        // The 8.x line keeps the name as it was (trimmed, as every value).
+        CString dn(c.dn);
+        dn.Trim();
+        EXPECT_NE(std::string::npos, Text("IDLISTS", 0).find(std::string("LDAP_DN \"") + EscapeCfgString(dn, 0).Str()));
+    }
+}
+
+// A HEX key goes to 9.x as its digits alone (8.x takes blanks between and around them, 9.x
+// refuses them); one that is not hexadecimal once the blanks are gone is left out with an
+// ERROR naming it, never showing it. The 8.x line keeps the key as read.
+TEST_F(IPsecKeys, HexKeysAreWrittenAsTheirDigits)
+{
+    MakeGroup(kVpn | kIkev2);
+    auto& keys = cfgfake::Next().psks;
+    keys.push_back({CfgOrigin{0, 2}, Key("spaced", 1, " 3f9a 41c7\t0A1b ")});
+    keys.push_back({CfgOrigin{0, 3}, Key("plain", 1, "0x3f9a")});
+    keys.push_back({CfgOrigin{0, 4}, Key("bad", 1, "3f9a zz41")});
+    keys.push_back({CfgOrigin{0, 5}, Key("blanks", 1, "   ")});
+    keys.push_back({CfgOrigin{0, 6}, Key("text", 0, " 3f 9a ")});
+    for (const char* key : {"0a 1b", "0a-1b"}) {
+        auto record = std::make_unique<CfgRemoteIdRec>();
+        record->idType = 2;
+        record->hexKey = 1;
+        Put(record->idValue, "peer@example");
+        Put(record->key, key);
+        cfgfake::Next().remoteIds.push_back({CfgOrigin{0, 7}, *record});
+    }
+    ASSERT_TRUE(Load("IPSEC\r\nEND\r\n"));
+    FlushCfgMessages();
+    EXPECT_EQ("  AUTH spaced PSK { HEX \"0x 3f9a 41c7\t0A1b \" }\r\n"
+              "  AUTH plain PSK { HEX \"0x3f9a\" }\r\n"
+              "  AUTH bad PSK { HEX \"0x3f9a zz41\" }\r\n"
+              "  AUTH blanks PSK { HEX \"0x   \" }\r\n"
+              "  AUTH text PSK { ASCII \" 3f 9a \" }\r\n"
+              "\r\n",
+              Text("PSK", 0));
+    EXPECT_EQ("  <PSK Name=\"spaced\" Type=\"HEX\" PSKHex=\"3f9a41c70A1b\" />\r\n"
+              "  <PSK Name=\"plain\" Type=\"HEX\" PSKHex=\"3f9a\" />\r\n"
+              "  <PSK Name=\"text\" Type=\"ASCII\" PSKAscii=\" 3f 9a \" />\r\n"
+              "\r\n",
+              Text("PSK", CFGWRITE_XML));
+    const std::string remote = Text("REMOTEID", CFGWRITE_XML);
+    EXPECT_EQ("  <PSK Name=\"RemoteIDKey_0\" Type=\"HEX\" PSKHex=\"0a1b\" />\r\n"
+              "  <RemoteIDList Type=\"E-Mail\" Value=\"peer@example\" Key=\"RemoteIDKey_0\" />\r\n"
+              "\r\n",
+              remote);
+    EXPECT_EQ("<!-- ERROR: bad: the HEX key is not a text of hexadecimal digits; the key is left out. -->\r\n"
+              "<!-- ERROR: blanks: the HEX key is not a text of hexadecimal digits; the key is left out. -->\r\n"
+              "<!-- ERROR: remote_id_1: the HEX key is not a text of hexadecimal digits; the key is left out. -->\r\n",
+              FlushCfgMessages().Str());
 }
 
 TEST_F(IPsecKeys, EqualIdListsLoadAsOneAndOthersOfTheNameKeepTheError)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -289,74 +290,139 @@ TEST(UserAuth, ADisabledDatabaseStaysDisabled)
     EXPECT_EQ(1, Db(*again, "off")->GetItemCount());
 }
 
-TEST(UserAuth, UsersWriteTheirPasswordsAsReadOrEncoded)
+// With the key set, no password goes out in clear: every one is encoded at load (the whole
+// password, blanks at its ends included), the 8.x text carries the same text as the XML, and
+// openssl gives each password back. A text that is an encoding already is kept as it is, so
+// the 8.x text read back writes the same passwords again.
+TEST(UserAuth, WithTheKeySettingEveryPasswordIsWrittenEncoded)
 {
     PasswordKey key(kKey);
+    const std::string kEncoded = "crypt1:AQIDBPr7/P0=:7MXUeRXAq3c=";
     auto doc = LoadAuth(Section("USERDB",
                                 "NAME Staff\r\n"
                                 "USERNAME \"alice\" PASSWORD \"Pw\\\"1\\\\x\" GROUPS \"a, b\" IPPOOL { POOL 10.1.1.1 }\r\n"
                                 "USERNAME \"blank\" PASSWORD \" lead\"\r\n"
                                 "USERNAME \"route\" PASSWORD \"r\" ROUTE { NET lan-net }\r\n"
                                 "USERNAME \"metric\" PASSWORD \"m\" ROUTE { NET 10.3.0.0/16 METRIC 7 }\r\n"
+                                "USERNAME \"enc\" PASSWORD \"" + kEncoded + "\"\r\n"
                                 "USERNAME \"long\" PASSWORD \"p\"\r\n"
                                 "USERNAME \"nopw\"\r\n"
                                 "REM USERNAME \"off\" PASSWORD \"o\"\r\n"));
-    // A password set anew is encoded; 73 characters do not fit the encoded text.
+    // A password set anew is encoded too; 73 characters do not fit the encoded text.
     User(*doc, "Staff", "long")->SetPassword(std::string(73, 'p').c_str());
     const std::string cfg = Write(*doc, 0);
     const std::string xml = Write(*doc, kXml);
+    // {pw} stands for the user's written password.
     const struct {
         const char* user;
-        std::string line;     // the 8.x line ("" to skip)
-        std::string element;  // the User element ("" when there is none)
+        const char* password;  // the clear password ("" when not encoded here)
+        std::string line;      // the 8.x line
+        std::string element;   // the User element ("" when there is none)
     } cases[] = {
-        {"alice", "  USERNAME \"alice\" PASSWORD \"Pw\\\"1\\\\x\" IPPOOL { POOL 10.1.1.1 } GROUPS \"a, b\" \r\n",
-         "<User Name=\"alice\" Password=\"Pw&quot;1\\x\" IPPool=\"10.1.1.1\" Groups=\"a, b\" />"},
-        {"route", "  USERNAME \"route\" PASSWORD \"r\" ROUTE { NET lan-net } \r\n",
-         "<User Name=\"route\" Password=\"r\" AutoAddRouteNet=\"lan-net\" />"},
-        {"metric", "  USERNAME \"metric\" PASSWORD \"m\" ROUTE { NET 10.3.0.0/16 METRIC 7 } \r\n",
-         "<User Name=\"metric\" Password=\"m\" AutoAddRouteNet=\"10.3.0.0/16\" AutoAddRouteMetric=\"7\" />"},
-        {"long", "  USERNAME \"long\" PASSWORD \"" + std::string(73, 'p') + "\" \r\n", ""},
-        {"nopw", "  USERNAME \"nopw\" \r\n", ""},
-        {"off", "  REM USERNAME \"off\" PASSWORD \"o\" \r\n", "<User Name=\"off\" Password=\"o\"  disabled=\"1\" />"},
+        {"alice", "Pw\"1\\x", "  USERNAME \"alice\" PASSWORD \"{pw}\" IPPOOL { POOL 10.1.1.1 } GROUPS \"a, b\" \r\n",
+         "<User Name=\"alice\" Password=\"{pw}\" IPPool=\"10.1.1.1\" Groups=\"a, b\" />"},
+        {"blank", " lead", "  USERNAME \"blank\" PASSWORD \"{pw}\" \r\n", "<User Name=\"blank\" Password=\"{pw}\" />"},
+        {"route", "r", "  USERNAME \"route\" PASSWORD \"{pw}\" ROUTE { NET lan-net } \r\n",
+         "<User Name=\"route\" Password=\"{pw}\" AutoAddRouteNet=\"lan-net\" />"},
+        {"metric", "m", "  USERNAME \"metric\" PASSWORD \"{pw}\" ROUTE { NET 10.3.0.0/16 METRIC 7 } \r\n",
+         "<User Name=\"metric\" Password=\"{pw}\" AutoAddRouteNet=\"10.3.0.0/16\" AutoAddRouteMetric=\"7\" />"},
+        {"enc", "", "  USERNAME \"enc\" PASSWORD \"" + kEncoded + "\" \r\n",
+         "<User Name=\"enc\" Password=\"" + kEncoded + "\" />"},
+        {"off", "o", "  REM USERNAME \"off\" PASSWORD \"{pw}\" \r\n", "<User Name=\"off\" Password=\"{pw}\"  disabled=\"1\" />"},
+        {"long", "", "  USERNAME \"long\" PASSWORD \"" + std::string(73, 'p') + "\" \r\n", ""},
+        {"nopw", "", "  USERNAME \"nopw\" \r\n", ""},
     };
+    auto fill = [](std::string text, const std::string& written) {
+        const size_t at = text.find("{pw}");
+        return at == std::string::npos ? text : text.replace(at, 4, written);
+    };
+    std::string skip;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        EXPECT_NE(std::string::npos, cfg.find(c.line)) << cfg;
-        const std::string element = Element(xml, std::string("User Name=\"") + c.user + "\"");
-        EXPECT_EQ(c.element, element.empty() ? "" : element);
+        const std::string written = User(*doc, "Staff", c.user)->GetWrittenPassword().Str();
+        EXPECT_NE(std::string::npos, cfg.find(fill(c.line, written))) << cfg;
+        EXPECT_EQ(fill(c.element, written), Element(xml, std::string("User Name=\"") + c.user + "\""));
         if (c.element.empty()) {
             EXPECT_EQ(std::string::npos, xml.find(std::string("Name=\"") + c.user + "\"")) << xml;
+        }
+        if (*c.password) {
+            ASSERT_EQ(0u, written.find("crypt1:")) << written;
+            EXPECT_EQ(std::string::npos, xml.find(std::string("\"") + c.password + "\"")) << xml;
+            const std::string plain = DecodeWithOpenssl(written, kKey, skip);
+            if (skip.empty()) {
+                EXPECT_EQ(c.password, plain);
+            }
         }
     }
     const std::string comments = cfgmodeltest::XmlComments(xml);
     EXPECT_NE(std::string::npos, comments.find("ERROR: long: Could not encrypt the password.")) << comments;
     EXPECT_NE(std::string::npos, comments.find("ERROR: nopw: The password has to be specified.")) << comments;
     EXPECT_EQ(std::string::npos, comments.find(std::string(73, 'p'))) << comments;
+    EXPECT_EQ(std::string::npos, comments.find("clear text")) << comments;
 
-    // The password with a blank in front: encoded whole, and openssl gives it back.
-    CFWCfgUser* blank = User(*doc, "Staff", "blank");
-    ASSERT_NE(nullptr, blank);
-    const std::string written = blank->GetWrittenPassword().Str();
-    ASSERT_EQ(0u, written.find("crypt1:")) << written;
-    EXPECT_NE(std::string::npos, cfg.find("USERNAME \"blank\" PASSWORD \"" + written + "\" \r\n"));
-    EXPECT_NE(std::string::npos, xml.find("<User Name=\"blank\" Password=\"" + written + "\" />"));
+    // Read back, the encodings stay as they are.
+    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
+    again->CreateDefaultSections();
+    ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
+    EXPECT_EQ(cfg, Write(*again, 0));
+    Messages();
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+}
+
+// The trial's configuration (`make try`, whose registry sets the key) uploads no password in
+// clear: neither its XML nor its 8.x text holds alice's password.
+TEST(UserAuth, TheTrialsUserGoesOutEncoded)
+{
+    PasswordKey key(kKey);
+    const std::string input = fltest::ReadFile(fltest::SourceDir() + "/scripts/try-wizard.d/gateway-8.90.cfg");
+    ASSERT_NE(std::string::npos, input.find("demo-alice-pw"));
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8900000u, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
+    const std::string xml = Write(*doc, kXml);
+    const std::string cfg = Write(*doc, 0);
+    Messages();
+    EXPECT_EQ(std::string::npos, xml.find("demo-alice-pw"));
+    EXPECT_EQ(std::string::npos, cfg.find("demo-alice-pw"));
+    const std::string element = Element(xml, "User Name=\"alice\"");
+    const size_t at = element.find("Password=\"crypt1:");
+    ASSERT_NE(std::string::npos, at) << element;
+    const std::string written = element.substr(at + 10, element.find('"', at + 10) - at - 10);
     std::string skip;
     const std::string plain = DecodeWithOpenssl(written, kKey, skip);
     if (!skip.empty())
         GTEST_SKIP() << skip;
-    EXPECT_EQ(" lead", plain);
+    EXPECT_EQ("demo-alice-pw", plain);
 }
 
-TEST(UserAuth, WithoutTheKeySettingABlankedPasswordStaysInTheTextOnly)
+// Without the key the passwords go out as read, and one WARNING per database names (never
+// shows) the users whose passwords 9.x receives in clear; a password with blanks at its ends
+// cannot be written at all.
+TEST(UserAuth, WithoutTheKeySettingClearPasswordsAreNamedPerDatabase)
 {
     PasswordKey noKey(nullptr);
-    auto doc = LoadAuth(Section("USERDB", "NAME d\r\nUSERNAME \"u\" PASSWORD \"tail \"\r\n"));
+    auto doc = LoadAuth(Section("USERDB", "NAME d\r\nUSERNAME \"u\" PASSWORD \"tail \"\r\n"
+                                          "USERNAME \"v\" PASSWORD \"v-secret\"\r\nREM USERNAME \"w\" PASSWORD \"w-secret\"\r\n"
+                                          "USERNAME \"x\" PASSWORD \"crypt1:AQIDBPr7/P0=:7MXUeRXAq3c=\"\r\n") +
+                        Section("USERDB", "NAME e\r\nUSERNAME \"y\" PASSWORD \"y-secret\"\r\n"));
     const std::string cfg = Write(*doc, 0);
+    Messages();
     const std::string xml = Write(*doc, kXml);
     EXPECT_NE(std::string::npos, cfg.find("USERNAME \"u\" PASSWORD \"tail \" \r\n")) << cfg;
-    EXPECT_EQ(std::string::npos, xml.find("<User ")) << xml;
-    EXPECT_NE(std::string::npos, xml.find("ERROR: u: Could not encrypt the password.")) << xml;
+    EXPECT_NE(std::string::npos, cfg.find("USERNAME \"v\" PASSWORD \"v-secret\" \r\n")) << cfg;
+    EXPECT_EQ(std::string::npos, xml.find("<User Name=\"u\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("<User Name=\"v\" Password=\"v-secret\" />")) << xml;
+    const std::string comments = cfgmodeltest::XmlComments(xml);
+    EXPECT_NE(std::string::npos, comments.find("ERROR: u: Could not encrypt the password.")) << comments;
+    const char* warning =
+        ": the passwords of these users are written in clear text, since no password-encoding key is set "
+        "(PasswordEncodingKey): ";
+    EXPECT_NE(std::string::npos, comments.find(std::string("WARNING: d") + warning + "v, w")) << comments;
+    EXPECT_EQ(std::string::npos, comments.find(std::string("WARNING: d") + warning + "v, w,")) << comments;
+    EXPECT_NE(std::string::npos, comments.find(std::string("WARNING: e") + warning + "y")) << comments;
+    for (const char* secret : {"v-secret", "w-secret", "y-secret", "tail"})
+        EXPECT_EQ(std::string::npos, comments.find(secret)) << comments;
     CFWCfgUser* user = User(*doc, "d", "u");
     EXPECT_FALSE(user->Validate());
     EXPECT_EQ("Could not encrypt the password.", user->GetErrorText().Str());
@@ -418,9 +484,10 @@ TEST(UserAuth, RulesOfEveryAgentAndSourceInBothForms)
          "IDLETIMEOUT 1800  \r\n",
          "<UserAuthRule Name=\"UserAuthRule_0\" Agent=\"HTTP\" AuthSource=\"Radius\" Interface=\"lan\" "
          "OriginatorIP=\"lan-net\" LogEnabled=\"False\" LoginType=\"HtmlForm\" RealmString=\"Intra net\" "
-         "HTTPBanners=\"my_dir\" RadiusMethod=\"PAP\" RadiusServers=\"r1\" IdleTimeout=\"1800\" "
-         "MultipleUsernameLogins=\"AllowOne\" />",
-         ""},
+         "RadiusMethod=\"PAP\" RadiusServers=\"r1\" IdleTimeout=\"1800\" "
+         "MultipleUsernameLogins=\"Allow\" />",
+         "WARNING: cfgitem (position: 0): the login-page folder \"my dir\" matches no HTTP authentication banner "
+         "set; the rule uses the set \"Default\"."},
         {"HTTPS basic auth with realm, certificates, XLOG default", 8700000,
          "NAME web lan lan-net DEST 10.9.0.0/16 XLOG { Dest All default } HTTPS { LOGINTYPE BASICAUTH REALM \"R\" "
          "CERT { HOSTCERT host ROOTCERT ca } } LOCAL { DBNAME staff } RADIUS { BYTESSENT SESSIONTIME SERVER { a1 } } "
@@ -439,7 +506,7 @@ TEST(UserAuth, RulesOfEveryAgentAndSourceInBothForms)
          "any  0.0.0.0/0  XAUTH { }  Radius { AUTHMETHOD CHAP  SERVER { r1,r2 } }  IDLETIMEOUT 0  \r\n",
          "<UserAuthRule Name=\"UserAuthRule_0\" Agent=\"XAUTH\" AuthSource=\"Radius\" Interface=\"any\" "
          "OriginatorIP=\"0.0.0.0/0\" LogEnabled=\"False\" RadiusMethod=\"CHAP\" RadiusServers=\"r1,r2\" "
-         "MultipleUsernameLogins=\"AllowOne\" />",
+         "MultipleUsernameLogins=\"Allow\" />",
          ""},
         {"PPP with RADIUS and interim accounting", 8700000,
          "any 0.0.0.0/0 PPP { AUTHTYPE PAP AUTHTYPE MSCHAPV2 } RADIUS { SERVER { r2 } CHALLENGEEXPIRE 30 } "
@@ -451,19 +518,19 @@ TEST(UserAuth, RulesOfEveryAgentAndSourceInBothForms)
          "ChallengeExpire=\"30\" RadiusServers=\"r2\" AccountingServers=\"a1\" BytesSent=\"False\" "
          "PacketsSent=\"False\" BytesReceived=\"False\" PacketsReceived=\"False\" SessionTime=\"False\" "
          "SupportInterimAccounting=\"True\" ServerInterimControl=\"False\" InterimValue=\"600\" "
-         "UseServerTimeouts=\"True\" MultipleUsernameLogins=\"AllowOne\" />",
+         "UseServerTimeouts=\"True\" MultipleUsernameLogins=\"Allow\" />",
          ""},
         {"EAP with MD5", 8700000, "any 0.0.0.0/0 EAP { AUTHTYPE MD5 7 } RADIUS { SERVER { r1 } } IDLETIMEOUT 1800",
          "any  0.0.0.0/0  EAP { AUTHTYPE MD5 7 }  Radius {   SERVER { r1 } }  IDLETIMEOUT 1800  \r\n",
          "<UserAuthRule Name=\"UserAuthRule_0\" Agent=\"EAP\" AuthSource=\"Radius\" Interface=\"any\" "
          "OriginatorIP=\"0.0.0.0/0\" LogEnabled=\"False\" RadiusServers=\"r1\" IdleTimeout=\"1800\" "
-         "MultipleUsernameLogins=\"AllowOne\" />",
+         "MultipleUsernameLogins=\"Allow\" />",
          "ERROR: cfgitem (position: 0): EAP not implemented in core (schema/cfgparser)"},
         {"Disallow keeps no accounting", 8700000, "lan lan-net HTTP { LOGINTYPE BASICAUTH } DISALLOW",
          "lan  lan-net  HTTP { LOGINTYPE BASICAUTH  }  Disallow {  }  ONEUSERNAMELOGIN  \r\n",
          "<UserAuthRule Name=\"UserAuthRule_0\" Agent=\"HTTP\" AuthSource=\"Disallow\" Interface=\"lan\" "
          "OriginatorIP=\"lan-net\" LogEnabled=\"False\" LoginType=\"BasicAuth\" "
-         "MultipleUsernameLogins=\"ReplaceExisting\" />",
+         "MultipleUsernameLogins=\"AllowOne\" />",
          ""},
     };
     for (const Case& c : cases) {
@@ -489,6 +556,32 @@ TEST(UserAuth, RulesOfEveryAgentAndSourceInBothForms)
         EXPECT_EQ(cfg, Write(*again, 0));
     }
     Messages();
+}
+
+// 8.x allows several logins per user name unless ONEUSERNAMELOGIN (or DISALLOW, which the
+// parser reads as one login) says otherwise; only a replace idle time lets a new login replace
+// the old one. 9.x's default is one login, so every rule says which.
+TEST(UserAuth, EachRuleKeepsItsLoginsPerUserName)
+{
+    const struct {
+        const char* restriction;
+        const char* xml;
+    } cases[] = {
+        {"RADIUS { SERVER { r1 } } IDLETIMEOUT 60", "MultipleUsernameLogins=\"Allow\" />"},
+        {"RADIUS { SERVER { r1 } } IDLETIMEOUT 60 ONEUSERNAMELOGIN", "MultipleUsernameLogins=\"AllowOne\" />"},
+        {"RADIUS { SERVER { r1 } } IDLETIMEOUT 60 ONEUSERNAMELOGIN REPLACEIDLETIMEOUT 30",
+         "MultipleUsernameLogins=\"ReplaceExisting\" ReplaceIdleTime=\"30\" />"},
+        {"DISALLOW", "MultipleUsernameLogins=\"AllowOne\" />"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.restriction);
+        auto doc = LoadAuth(kRuleBase + Section("USERAUTHRULES", std::string("NAME r lan lan-net XAUTH { } ") +
+                                                                     c.restriction + "\r\n"));
+        const std::string element = Element(Write(*doc, kXml), "UserAuthRule");
+        Messages();
+        ASSERT_GE(element.size(), std::strlen(c.xml)) << element;
+        EXPECT_EQ(c.xml, element.substr(element.find("MultipleUsernameLogins"))) << element;
+    }
 }
 
 TEST(UserAuth, RuleNamesSeveritiesBannersAndServerLists)

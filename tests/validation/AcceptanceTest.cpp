@@ -233,18 +233,23 @@ TEST_F(AcceptanceTest, ScheduleDatesOutsideTheGatewaysRangeAreNamed) {
     }
 }
 
-// A login rule's HTML folder names the HTTPAuthBanners set of that name in the set's own
-// spelling ("My Dir" as "My_Dir"): the schema resolves references by exact name, and the
-// rule's lower-case folder ("my_dir") resolves nowhere, so the validation disables the rule.
+// A login rule names its banner set in the set's own spelling; a folder no set answers leaves
+// the attribute out with a WARNING naming the rule and the folder, and the rule stays enabled
+// (the bare folder name disabled the whole rule). The web interface moves off port 80, so
+// nothing else disables the rule.
 TEST_F(AcceptanceTest, ALoginRuleNamesItsBannerSetInTheSetsSpelling) {
     fltest::TempDir root;
     std::filesystem::create_directories(root.path() + "/My Dir");
     fltest::WriteFile(root.path() + "/My Dir/FormLogin", "<html>Sign in</html>");
     const std::string text =
+        "SETTINGS\r\n  WWWSrv_HTTPPort 8080\r\nEND\r\n"
         "IFACES\r\n  lan BUILTIN { } 10.1.0.1 10.1.255.255\r\nEND\r\n"
         "USERDB\r\n  NAME db\r\n  USERNAME \"u\" PASSWORD \"p\"\r\nEND\r\n"
         "USERAUTHRULES\r\n  NAME web lan 10.1.0.0/16 XAUTH { } LOCAL { DBNAME db } IDLETIMEOUT 60\r\n"
         "  NAME page lan 10.1.0.0/16 HTTP { HTMLDIR \"My Dir\" } LOCAL { DBNAME db } IDLETIMEOUT 60\r\nEND\r\n";
+    const std::string warning =
+        "WARNING: page: the login-page folder \"my dir\" matches no HTTP authentication banner set; the rule uses "
+        "the set \"Default\".";
     for (bool withSet : {true, false}) {
         SCOPED_TRACE(withSet ? "with the set" : "without a set");
         fltest::ConvertCase gateway;
@@ -254,11 +259,46 @@ TEST_F(AcceptanceTest, ALoginRuleNamesItsBannerSetInTheSetsSpelling) {
         const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
         ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
         ASSERT_TRUE(outcome.written) << outcome.parserOutput;
-        EXPECT_NE(outcome.xml.find(withSet ? "HTTPBanners=\"My_Dir\"" : "HTTPBanners=\"my_dir\""), std::string::npos)
-            << outcome.xml;
+        const size_t rule = outcome.xml.find("<UserAuthRule Name=\"page\"");
+        ASSERT_NE(rule, std::string::npos) << outcome.xml;
+        const std::string element = outcome.xml.substr(rule, outcome.xml.find("/>", rule) - rule);
+        EXPECT_EQ(withSet, element.find("HTTPBanners=\"My_Dir\"") != std::string::npos) << element;
+        EXPECT_EQ(withSet, element.find("HTTPBanners") != std::string::npos) << element;
         EXPECT_EQ(withSet, outcome.xml.find("<HTTPAuthBanners Name=\"My_Dir\"") != std::string::npos);
-        EXPECT_EQ(withSet, outcome.report.find("In property HTTPBanners") == std::string::npos) << outcome.report;
+        EXPECT_EQ(!withSet, outcome.xml.find(warning) != std::string::npos) << outcome.xml;
+        EXPECT_TRUE(outcome.result) << outcome.report;
+        EXPECT_EQ("", outcome.report);
     }
+}
+
+// 8.x takes a HEX key with blanks between and around its digits; 9.x holds the digits alone.
+// Written with the blanks, the validation refused the key and disabled every tunnel using it.
+TEST_F(AcceptanceTest, AHexKeyWithBlanksValidatesWithTheTunnelUsingIt) {
+    const std::string text =
+        "NETOBJECTS\r\n  lannet 10.0.0.0/24\r\n  branchnet 172.16.0.0/16\r\nEND\r\n"
+        "IFACES\r\n  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n  wan BUILTIN { } 198.51.100.2 198.51.100.255\r\nEND\r\n"
+        "IPSEC\r\n"
+        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+        "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+        "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+        "  LIFE ike-life HARD 28800 0\r\n"
+        "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+        "  PROPOSALLIST ike-list ike-aes\r\n"
+        "  PROPOSAL esp-a ESP CIPHER aes HMAC hsha LIFE ike-life TUNNEL\r\n"
+        "  PROPOSALLIST esp-list esp-a\r\n"
+        "  AUTH spaced PSK { HEX \"0x 3f9a 41c7\t0a1b \" }\r\n"
+        "  CONN branch LOCAL_NET lannet REMOTE_NET branchnet REMOTE_GW 203.0.113.7 IKEPROPLIST ike-list "
+        "IPSECPROPLIST esp-list AUTH spaced\r\n"
+        "END\r\n";
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x1;  // VPN
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    EXPECT_NE(outcome.xml.find("<PSK Name=\"spaced\" Type=\"HEX\" PSKHex=\"3f9a41c70a1b\" />"), std::string::npos)
+        << outcome.xml;
+    EXPECT_TRUE(outcome.result) << outcome.report;
+    EXPECT_EQ("", outcome.report);
 }
 
 // The converter input's Goto rules name their tables in another letter case ("WEB-IN",
