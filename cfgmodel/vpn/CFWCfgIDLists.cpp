@@ -10,6 +10,7 @@
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
+#include "foundation/Ascii.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -71,6 +72,24 @@ void SplitDistinguishedName(const CString& dn, CStringArray& components)
         }
     }
     take(length);
+}
+
+// A value that is not quoted and holds a blank followed by a word and '=' ("a OU=b").
+bool LooksLikeTwoComponents(const CString& value)
+{
+    if (value.IsEmpty() || value[0] == '"')
+        return false;
+    const int length = value.GetLength();
+    for (int i = 1; i < length; ++i) {
+        if (value[i - 1] != ' ' || !Ascii_IsAlpha(static_cast<unsigned char>(value[i])))
+            continue;
+        int j = i;
+        while (j < length && Ascii_IsAlpha(static_cast<unsigned char>(value[j])))
+            ++j;
+        if (j < length && value[j] == '=')
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -158,6 +177,16 @@ CString CFWCfgID::GetXml(int)
                               static_cast<const char*>(component));
                 AddCfgMessage(CFGMSG_WARNING, reason);
                 continue;
+            }
+            if (LooksLikeTwoComponents(part)) {
+                // Older 8.x texts may separate components by blanks alone; the value is kept
+                // whole, as 8.x matched it, but the user is told it may be two components.
+                CString reason;
+                reason.Format("ID %s of ID list %s: The distinguished name's component %s is read as one value; "
+                              "separate components with commas",
+                              static_cast<const char*>(m_name), static_cast<const char*>(GetListName()),
+                              static_cast<const char*>(component));
+                AddCfgMessage(CFGMSG_WARNING, reason);
             }
             key = EscapeCfgString(key, 0);
             part = EscapeCfgString(part, 0);

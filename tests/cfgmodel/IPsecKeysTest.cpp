@@ -290,6 +290,9 @@ TEST_F(IPsecKeys, DistinguishedNamesSplitAtTheCommasBetweenComponents)
          "CommonName=\"\\&quot;Doe, Jane\\&quot;\" Country=\"DE\" DNTuples=\"{ST;Lower Saxony}\" ", ""},
         {"O=Part\"ner, C=SE", "OrganizationName=\"Part\\&quot;ner\" Country=\"SE\" ", ""},
         {"CN=a=b, MAILTO=x@y.example", "CommonName=\"a=b\" EMailAddress=\"x@y.example\" ", ""},
+        {"CN=gw1 OU=Sales", "CommonName=\"gw1 OU=Sales\" ",
+         "<!-- WARNING: ID id_1_0 of ID list certs: The distinguished name's component CN=gw1 OU=Sales is read as "
+         "one value; separate components with commas -->\r\n"},
         {"CN=gw1, Road Warriors, O=", "CommonName=\"gw1\" ",
          "<!-- WARNING: ID id_1_0 of ID list certs: Could not parse the distinguished name: Road Warriors. Ignored "
          "this parameter -->\r\n"
