@@ -310,7 +310,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         std::string_view s = Trim(line);
         if (s.empty()) continue;
         if (s[0] == ';') {
-            if (header) keep(start, pos, false, std::string());
+            keep(start, pos, false, std::string());
             continue;
         }
         if (!header) {
@@ -327,13 +327,11 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
             if (remove) name.remove_prefix(1);
             std::string upper = UpperPath(name);
             std::string sub;
-            if (!taken) {
-            } else if (upper == root) {
-                sub.clear();
-            } else if (upper.size() > root.size() && upper.compare(0, root.size(), root) == 0 && upper[root.size()] == '\\') {
-                sub = std::string(name.substr(root.size() + 1));
-            } else {
-                taken = false;   // another hive
+            if (taken && upper != root) {
+                if (upper.size() > root.size() && upper.compare(0, root.size(), root) == 0 && upper[root.size()] == '\\')
+                    sub = std::string(name.substr(root.size() + 1));
+                else
+                    taken = false;   // another hive
             }
             taken = taken && sub.size() <= kMaxKeyPath;
             if (!taken)

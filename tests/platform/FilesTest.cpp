@@ -210,6 +210,7 @@ TEST(CFile, APipeOrADeviceIsRefusedAtOnceWithItsPath) {
         int fd = -1;
         EXPECT_EQ(fl::OpenRegularFile(AT_FDCWD, path.c_str(), O_RDONLY, &fd), fl::SafeResult::notRegular);
         EXPECT_EQ(fd, -1);
+        EXPECT_FALSE(CopyFile(path.c_str(), dir.file("copy").c_str(), FALSE));
     }
     EXPECT_FALSE(fifo.Fired()) << "an open waited on the pipe";
     // A regular file opens as before, and blocking again (a read waits for its bytes).

@@ -438,6 +438,7 @@ TEST(RegFileFormat, KeptLinesReadBackTheSameAfterAWrite) {
         "REGEDIT4\n[-HKEY_CURRENT_USER\\K]\n\"after a removal\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"2\"\n",
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"b\"=bad\n\"b\"=\"good\"\n\"c\"=\"good\"\n\"c\"=bad\n",
         "REGEDIT4\n[HKEY_USERS\\X]\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n; c\n\"v\"=\"1\"\nREGEDIT4\n",
+        "; a comment before the header\nREGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
