@@ -17,10 +17,12 @@
 #include "mgmtdb/GatewayEntryBuilder.h"
 #include "mgmtdb/CRegistryKey.h"
 #include "platform/Clock.h"
+#include "platform/MessageLoop.h"
 #include "platform/FileSystem.h"
 #include "platform/Registry.h"
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
+#include "platform/ui/WinApp.h"
 #include "validation/NodeEngineHost.h"
 
 namespace {
@@ -78,6 +80,34 @@ public:
     }
 };
 AppSeedEnvironment g_seedEnvironment;
+
+// A settings file that could not be read whole is left as it is (the store refuses to
+// write it): the user learns which file and why, and the run goes on with the defaults.
+void ReportUnreadableSettings() {
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        const CString problem = fl::RegistryProblem(root);
+        if (problem.IsEmpty()) continue;
+        CWizardApp::Log("WARNING: The settings file was not read: " + problem +
+                        ". Ferry Lift goes on with its default settings and saves none in it.");
+        CString text;
+        text.Format("The settings file could not be read:\r\n%s\r\n\r\nFerry Lift goes on with its default "
+                    "settings and leaves the file as it is: no setting is saved until the file is mended.",
+                    problem.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+// An opener started on the last page (the web interface) may answer after the sheet has
+// closed: its failure is still told while the log is open. One still running after 10 s
+// has handed the address to a browser that keeps it in the foreground.
+void WaitForShellOpens() {
+    constexpr DWORD kShellOpenWaitMs = 10000;
+    const DWORD start = GetTickCount();
+    while (fl::RunningShellOpens() > 0 && GetTickCount() - start < kShellOpenWaitMs) {
+        fl::PumpMessages();
+        ::Sleep(10);
+    }
+}
 
 }  // namespace
 
@@ -141,6 +171,7 @@ BOOL CWizardApp::InitInstance() {
     WizSheet sheet;
     m_pMainWnd = &sheet;
     if (!OpenLog(sheet)) return EndStartup();
+    ReportUnreadableSettings();
     LinkLog_SetSink(&CWizardApp::Log);
     // Gateway entries make their configuration documents through this.
     CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
@@ -177,6 +208,7 @@ BOOL CWizardApp::InitInstance() {
     Ping_Next();
 
     m_services.runSheet(sheet);
+    WaitForShellOpens();
     return EndStartup();
 }
 

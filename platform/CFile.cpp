@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/SafeFile.h"
+
 namespace {
 
 const size_t kIoChunk = 64 * 1024;
@@ -80,8 +82,9 @@ CString CFileException::GetErrorMessage() const {
         "the file is locked",
         "the disk is full",
         "the end of the file was reached unexpectedly",
+        "the path does not name a regular file (it is a pipe, device or socket)",
     };
-    const char* cause = (m_cause >= 0 && m_cause <= endOfFile) ? kCauses[m_cause] : kCauses[genericException];
+    const char* cause = (m_cause >= 0 && m_cause <= notRegularFile) ? kCauses[m_cause] : kCauses[genericException];
     CString text;
     const char* name = m_strFileName.IsEmpty() ? "file" : m_strFileName.GetString();
     if (m_lOsError != 0 && m_cause != endOfFile)
@@ -101,7 +104,7 @@ CFile::~CFile() { Abort(); }
 BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
     Abort();
     m_strFileName = fileName;
-    int flags = O_CLOEXEC;
+    int flags = 0;
     switch (openFlags & 3) {
         case modeWrite: flags |= O_WRONLY; break;
         case modeReadWrite: flags |= O_RDWR; break;
@@ -113,24 +116,20 @@ BOOL CFile::Open(const char* fileName, UINT openFlags, CFileException* error) {
         if (openFlags & modeCreateNew) flags |= O_EXCL;
     }
     if (openFlags & modeAppend) flags |= O_APPEND;
+    // Only a regular file: a pipe or a device in its place would hold the program (or
+    // hand it endless bytes), and a directory opens read-only on Linux.
     int fd = -1;
-    if (fileName && *fileName) {
-        do {
-            fd = ::open(fileName, flags, 0600);
-        } while (fd < 0 && errno == EINTR);
-    } else {
-        errno = ENOENT;
-    }
-    if (fd < 0) {
-        int err = errno;
-        if (error) *error = CFileException(CFileException::OsErrorToException(err), err, fileName);
-        return FALSE;
-    }
-    // A directory opens read-only on Linux; a file class never hands one out.
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        if (error) *error = CFileException(CFileException::accessDenied, EISDIR, fileName);
+    fl::SafeResult r = fl::OpenRegularFile(AT_FDCWD, fileName, flags, &fd);
+    if (r != fl::SafeResult::ok) {
+        const int err = errno;
+        if (error) {
+            if (r != fl::SafeResult::notRegular)
+                *error = CFileException(CFileException::OsErrorToException(err), err, fileName);
+            else if (err == EISDIR)
+                *error = CFileException(CFileException::accessDenied, EISDIR, fileName);
+            else
+                *error = CFileException(CFileException::notRegularFile, 0, fileName);
+        }
         return FALSE;
     }
     m_fd = fd;
@@ -240,6 +239,14 @@ BOOL CFile::ReadWholeFile(const char* fileName, std::string& out, size_t maxByte
 
 BOOL CFile::ReadToEnd(std::string& out, size_t maxBytes, CFileException* error) {
     out.clear();
+    // A file already larger than the cap is refused before a byte of it is read.
+    struct stat st;
+    off_t at = m_fd >= 0 ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+    if (at >= 0 && fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > at &&
+        static_cast<uint64_t>(st.st_size - at) > maxBytes) {
+        if (error) *error = CFileException(CFileException::genericException, EFBIG, m_strFileName);
+        return FALSE;
+    }
     try {
         char chunk[kIoChunk];
         for (;;) {

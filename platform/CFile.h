@@ -3,8 +3,10 @@
 // CFile is always binary. CStdioFile is text mode unless opened with typeBinary: a write
 // turns every LF into CR LF (so "a\r\n" reaches the disk as 61 0D 0D 0A) and a read turns
 // CR LF into LF. Share modes are accepted and ignored. Files the layer creates get mode
-// 0600; rewriting an existing file keeps its mode. Errors are thrown as CFileException
-// (by value) or reported through the optional exception of Open.
+// 0600; rewriting an existing file keeps its mode. Only a regular file opens: a pipe,
+// device or socket in its place is refused at once (never waited on), as is a folder.
+// Errors are thrown as CFileException (by value) or reported through the optional
+// exception of Open.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,8 @@ public:
         lockViolation,
         diskFull,
         endOfFile,
+        // Our own: the name is there but is no regular file (a pipe, device or socket).
+        notRegularFile,
     };
 
     CFileException(int cause = none, LONG osError = 0, const char* fileName = nullptr)
@@ -128,8 +132,8 @@ public:
     static void Remove(const char* fileName);
 
     // Reads a whole file of at most maxBytes bytes (binary). FALSE with the error filled
-    // in when it cannot be read or is larger than the cap (cause genericException,
-    // m_lOsError EFBIG).
+    // in when it cannot be read, is no regular file (cause notRegularFile: a pipe is never
+    // waited on) or is larger than the cap (cause genericException, m_lOsError EFBIG).
     static BOOL ReadWholeFile(const char* fileName, std::string& out, size_t maxBytes, CFileException* error = nullptr);
     // The same for the rest of an open file, from its position.
     BOOL ReadToEnd(std::string& out, size_t maxBytes, CFileException* error = nullptr);

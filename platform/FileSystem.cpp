@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -175,14 +177,10 @@ BOOL DeleteFile(const char* path) {
 
 BOOL CopyFile(const char* from, const char* to, BOOL failIfExists) {
     if (!from || !to) return Fail(EINVAL);
-    int in = open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Fail(errno);
-    struct stat st;
-    if (fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EACCES : errno;
-        close(in);
-        return Fail(err);
-    }
+    // Only a regular file is copied: a pipe would hold the copy for ever.
+    int in = -1;
+    if (fl::OpenRegularFile(AT_FDCWD, from, O_RDONLY, &in) != fl::SafeResult::ok)
+        return Fail(errno == EISDIR ? EACCES : errno);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC);
     int out = open(to, flags, 0600);
     if (out < 0) {

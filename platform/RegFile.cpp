@@ -191,7 +191,25 @@ Value* Key::Find(std::string_view name) {
     return nullptr;
 }
 
+void Key::Keep(KeptLine line) {
+    if (line.named) keptIndex_.emplace(FoldedHash(line.name), kept.size());
+    kept.push_back(std::move(line));
+}
+
+void Key::DropKept(std::string_view name) {
+    auto range = keptIndex_.equal_range(FoldedHash(name));
+    for (auto it = range.first; it != range.second;) {
+        if (fl::CompareNoCase(kept[it->second].name, name) == 0) {
+            kept[it->second].dropped = true;
+            it = keptIndex_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 Value& Key::Set(std::string_view name, DWORD type, std::string data) {
+    DropKept(name);
     if (Value* v = Find(name)) {
         v->type = type;
         v->data = std::move(data);
@@ -203,6 +221,7 @@ Value& Key::Set(std::string_view name, DWORD type, std::string data) {
 }
 
 bool Key::Erase(std::string_view name) {
+    DropKept(name);
     auto range = index_.equal_range(FoldedHash(name));
     for (auto it = range.first; it != range.second; ++it) {
         if (fl::CompareNoCase(values[it->second].name, name) != 0) continue;
@@ -261,7 +280,20 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
     Key* current = nullptr;
     bool header = false;
     size_t pos = 0;
+    // A line not taken stays as it stands: in its key, else before every key.
+    const auto keep = [&](size_t from, size_t to, bool named, const std::string& name) {
+        std::string_view stands = std::string_view(text).substr(from, to - from);
+        if (!stands.empty() && stands.back() == '\n') stands.remove_suffix(1);
+        if (to >= text.size() && Trim(stands).size() && Trim(stands).back() == '\\') {
+            hive.tail = std::string(stands);
+        } else if (current) {
+            current->Keep(KeptLine{std::string(stands), named, name});
+        } else {
+            hive.head.emplace_back(stands);
+        }
+    };
     while (pos < text.size()) {
+        const size_t start = pos;
         size_t eol = text.find('\n', pos);
         std::string line(text, pos, eol == std::string::npos ? std::string::npos : eol - pos);
         pos = eol == std::string::npos ? text.size() : eol + 1;
@@ -276,7 +308,11 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
             pos = eol == std::string::npos ? text.size() : eol + 1;
         }
         std::string_view s = Trim(line);
-        if (s.empty() || s[0] == ';') continue;
+        if (s.empty()) continue;
+        if (s[0] == ';') {
+            keep(start, pos, false, std::string());
+            continue;
+        }
         if (!header) {
             if (s != "REGEDIT4" && s != "Windows Registry Editor Version 5.00") return false;
             header = true;
@@ -284,40 +320,44 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         }
         if (s[0] == '[') {
             current = nullptr;
-            if (s.back() != ']') continue;
-            std::string_view name = s.substr(1, s.size() - 2);
+            std::string_view name = s.substr(1, s.size() - 1);
+            bool taken = s.back() == ']';
+            if (taken) name.remove_suffix(1);
             bool remove = !name.empty() && name[0] == '-';
             if (remove) name.remove_prefix(1);
             std::string upper = UpperPath(name);
             std::string sub;
-            if (upper == root) {
-                sub.clear();
-            } else if (upper.size() > root.size() && upper.compare(0, root.size(), root) == 0 && upper[root.size()] == '\\') {
-                sub = std::string(name.substr(root.size() + 1));
-            } else {
-                continue;   // another hive
+            if (taken && upper != root) {
+                if (upper.size() > root.size() && upper.compare(0, root.size(), root) == 0 && upper[root.size()] == '\\')
+                    sub = std::string(name.substr(root.size() + 1));
+                else
+                    taken = false;   // another hive
             }
-            if (sub.size() > kMaxKeyPath) continue;
-            if (remove)
+            taken = taken && sub.size() <= kMaxKeyPath;
+            if (!taken)
+                keep(start, pos, false, std::string());
+            else if (remove)
                 hive.Remove(sub);
             else
                 current = &hive.Ensure(sub, true);
             continue;
         }
-        if (!current) continue;
         std::string name;
         size_t p = 0;
+        bool named = true;
         if (s[0] == '@') {
             p = 1;
         } else if (s[0] != '"' || !ReadQuoted(s, p, name)) {
-            continue;
+            named = false;
         }
-        std::string_view rest = Trim(s.substr(p));
-        if (rest.empty() || rest[0] != '=') continue;
+        std::string_view rest = named ? Trim(s.substr(p)) : std::string_view();
         DWORD type = REG_NONE;
         std::string data;
         bool remove = false;
-        if (!ParseData(Trim(rest.substr(1)), type, data, remove)) continue;
+        if (!current || rest.empty() || rest[0] != '=' || !ParseData(Trim(rest.substr(1)), type, data, remove)) {
+            keep(start, pos, named && !rest.empty() && rest[0] == '=', name);
+            continue;
+        }
         if (remove)
             current->Erase(name);
         else
@@ -328,9 +368,10 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
 
 std::string FormatRegFile(const Hive& hive, const char* rootName) {
     std::string out = "REGEDIT4\n";
+    for (const std::string& line : hive.head) out += line + '\n';
     for (const auto& item : hive.keys) {
         const Key& k = item.second;
-        if (!k.listed && k.values.empty()) continue;
+        if (!k.listed && k.values.empty() && k.kept.empty()) continue;
         out += "\n[";
         out += rootName;
         if (!k.path.empty()) out += "\\" + k.path;
@@ -341,7 +382,10 @@ std::string FormatRegFile(const Hive& hive, const char* rootName) {
             out += FormatData(v);
             out += '\n';
         }
+        for (const KeptLine& line : k.kept)
+            if (!line.dropped) out += line.text + '\n';
     }
+    if (!hive.tail.empty()) out += "\n" + hive.tail + '\n';
     return out;
 }
 

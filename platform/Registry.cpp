@@ -32,6 +32,8 @@ const char* const kRootNames[kHiveCount] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MAC
 struct HiveState {
     bool loaded = false;
     fl::reg::Hive hive;
+    // Why the file could not be read whole; while it is set the file is never written.
+    CString problem;
 };
 
 struct Store {
@@ -69,13 +71,38 @@ CString HiveFile(int hive) {
     return HomeChild("XDG_CONFIG_HOME", "/.config") + "/FerryLift" + file;
 }
 
+bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// Reads the hive's file. A file that cannot be read whole (too large, not a regular file,
+// not readable, not a registry file) leaves the hive empty and names the problem: writing
+// the hive would replace every value in it.
+void ReadHive(int hive, HiveState& h) {
+    const CString path = HiveFile(hive);
+    std::string text;
+    CFileException error;
+    if (!CFile::ReadWholeFile(path, text, kMaxHiveFileBytes, &error)) {
+        if (error.m_lOsError == ENOENT || error.m_lOsError == ENOTDIR) return;   // nothing stored yet
+        if (error.m_cause == CFileException::genericException && error.m_lOsError == EFBIG)
+            h.problem.Format("%s: the settings file is larger than %lu MiB", path.GetString(),
+                             static_cast<unsigned long>(kMaxHiveFileBytes >> 20));
+        else
+            h.problem = error.GetErrorMessage();
+        return;
+    }
+    if (!fl::reg::ParseRegFile(text, kRootNames[hive], h.hive) && !IsBlank(text)) {
+        h.hive = fl::reg::Hive();
+        h.problem.Format("%s: the settings file is not in the registry file format (no \"REGEDIT4\" line first)",
+                         path.GetString());
+    }
+}
+
 fl::reg::Hive& Loaded(Store& s, int hive) {
     HiveState& h = s.hives[hive];
     if (!h.loaded) {
         h.loaded = true;
         h.hive = fl::reg::Hive();
-        std::string text;
-        if (CFile::ReadWholeFile(HiveFile(hive), text, kMaxHiveFileBytes)) fl::reg::ParseRegFile(text, kRootNames[hive], h.hive);
+        h.problem.Empty();
+        ReadHive(hive, h);
         h.hive.Ensure("", false);
         if (hive == kHkcu) h.hive.Ensure(kShellFolders, false);
     }
@@ -112,6 +139,7 @@ bool Save(int hive, const fl::reg::Hive& h) {
 template <typename Change>
 LONG Mutate(Store& s, int hive, Change change) {
     fl::reg::Hive& live = Loaded(s, hive);
+    if (!s.hives[hive].problem.IsEmpty()) return ERROR_ACCESS_DENIED;
     fl::reg::Hive copy = live;
     LONG rc = change(copy);
     if (rc != ERROR_SUCCESS) return rc;
@@ -355,7 +383,17 @@ void RegistryReload() {
     for (HiveState& h : s.hives) {
         h.loaded = false;
         h.hive = reg::Hive();
+        h.problem.Empty();
     }
+}
+
+CString RegistryProblem(HKEY root) {
+    int hive = RootHive(root);
+    if (hive < 0) return CString();
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> guard(s.lock);
+    Loaded(s, hive);
+    return s.hives[hive].problem;
 }
 
 CString RegistryFilePath(HKEY root) {

@@ -7,7 +7,8 @@
 //
 // Every change rewrites its hive file atomically (temporary file + rename); a new file is
 // 0600 in a 0700 folder, a rewrite keeps the file's mode. A change that cannot be saved
-// is undone and reported. Keys and value names compare ignoring ASCII case; subkeys
+// is undone and reported. Lines of the file the reader does not take are written back as
+// they stand; a file that cannot be read whole is never written (RegistryProblem). Keys and value names compare ignoring ASCII case; subkeys
 // enumerate in sorted order, values in the order they were created. The value "AppData"
 // of HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders is answered
 // from $XDG_DATA_HOME (default ~/.local/share) unless the store holds one.
@@ -75,6 +76,13 @@ namespace fl {
 // Forgets every hive read so far; the next access reads the files again (from the
 // locations the environment names then). Open handles stay usable.
 void RegistryReload();
+
+// Why a hive's file could not be read whole, naming the file ("" when it was read or
+// does not exist): larger than 16 MiB, not a regular file (a pipe is never waited on), not
+// readable, or not a registry file. Such a hive answers as empty (every caller falls back
+// on its defaults) and refuses every change with ERROR_ACCESS_DENIED, so the file is never
+// written over. Reads the hive when it was not read yet.
+CString RegistryProblem(HKEY root);
 
 // Path of a hive's file under the current environment ("" for an unknown root).
 CString RegistryFilePath(HKEY root);

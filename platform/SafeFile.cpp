@@ -201,11 +201,43 @@ SafeResult SafeOpenInFolder(int folderFd, const char* name, int access, int* fd)
         return errno == ENOENT ? SafeResult::notFound : SafeResult::ioError;
     if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
     if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
-    access &= O_ACCMODE;
-    Fd file(openat(folderFd, name, access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
-    // The entry may have been swapped between the check and the open.
-    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    // The entry may have been swapped between the check and the open: the open checks again.
+    int opened = -1;
+    SafeResult r = OpenRegularFile(folderFd, name, (access & O_ACCMODE) | O_NOFOLLOW, &opened);
+    if (r != SafeResult::ok) return r == SafeResult::notFound ? SafeResult::ioError : r;
+    if (fd)
+        *fd = opened;
+    else
+        ::close(opened);
+    return SafeResult::ok;
+}
+
+SafeResult OpenRegularFile(int folderFd, const char* path, int flags, int* fd, mode_t mode) {
+    if (!path || !*path) {
+        errno = ENOENT;
+        return SafeResult::notFound;
+    }
+    int opened;
+    do {
+        opened = openat(folderFd, path, flags | O_NONBLOCK | O_CLOEXEC, mode);
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) {
+        const int err = errno;
+        SafeResult r = SafeResult::ioError;
+        if (err == ENOENT) r = SafeResult::notFound;
+        if (err == ELOOP && (flags & O_NOFOLLOW)) r = SafeResult::linkRefused;
+        // A pipe without a reader refuses a non-blocking writer; a folder any writer.
+        if (err == ENXIO || err == EISDIR) r = SafeResult::notRegular;
+        errno = err;
+        return r;
+    }
+    Fd file(opened);
+    struct stat st;
+    if (fstat(file.Get(), &st) != 0) return SafeResult::ioError;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return SafeResult::notRegular;
+    }
     MakeBlocking(file.Get());
     if (fd) *fd = file.Release();
     return SafeResult::ok;
@@ -298,11 +330,11 @@ SafeResult SafeCreateForWrite(const char* base, const char* relName, int* fd, bo
         if (S_ISLNK(st.st_mode)) return SafeResult::linkRefused;
         if (!S_ISREG(st.st_mode)) return SafeResult::notRegular;
     }
-    Fd file(openat(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (file.Get() < 0) return errno == ELOOP ? SafeResult::linkRefused : SafeResult::ioError;
-    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return SafeResult::notRegular;
+    int opened = -1;
+    r = OpenRegularFile(dir.Get(), name, O_WRONLY | O_CREAT | O_NOFOLLOW, &opened);
+    if (r != SafeResult::ok) return r == SafeResult::notFound ? SafeResult::ioError : r;
+    Fd file(opened);
     if (ftruncate(file.Get(), 0) != 0) return SafeResult::ioError;
-    MakeBlocking(file.Get());
     if (path) *path = found + "/" + name;
     if (fd) *fd = file.Release();
     return SafeResult::ok;

@@ -11,6 +11,7 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+#include <sys/types.h>
 #include <vector>
 
 namespace fl {
@@ -86,6 +87,16 @@ SafeResult SafeOpenInFolder(int folderFd, const char* name, int access, int* fd)
 // The names in an open folder other than its sub-folders (links and other files
 // included), in FileNameLess order. False (errno set) when it cannot be read.
 bool SafeListFolder(int folderFd, std::vector<CString>* names);
+
+// Opens `path` (relative to `folderFd`; AT_FDCWD for the current folder, any path when
+// absolute) as a regular file only. The open itself never waits on a pipe or a device
+// (O_NONBLOCK, dropped again once fstat has shown a regular file); anything else (a pipe,
+// device, socket or folder) is closed again and refused as notRegular, with errno EISDIR
+// for a folder. `flags` are open(2)'s (access mode, O_CREAT, O_TRUNC, O_EXCL, O_APPEND,
+// O_NOFOLLOW); O_CLOEXEC is added; `mode` is for a new file. notFound, linkRefused (a link
+// met with O_NOFOLLOW) and ioError leave errno set. Every file the program reads or writes
+// by a name it was given goes through here. The descriptor is the caller's.
+SafeResult OpenRegularFile(int folderFd, const char* path, int flags, int* fd, mode_t mode = 0600);
 
 // Text of a result, for messages.
 const char* SafeResultText(SafeResult r);

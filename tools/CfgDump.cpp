@@ -9,11 +9,10 @@
 // the texts its pointers point at. Secrets never appear: the capture masks them, records that
 // carry one are printed masked, and setting texts are masked by the capture's own rules (URL
 // credentials, and the whole value of a setting whose name calls it secret).
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +22,8 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgSecretText.h"
+#include "link/MgmtSession.h"
+#include "platform/CFile.h"
 
 namespace {
 
@@ -849,12 +850,18 @@ int main(int argc, char** argv) {
         }
     }
     if (path == nullptr) return Usage();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cfgdump: cannot read %s\n", path);
+    // Read as the wizard reads a configuration: a regular file (a pipe is never waited on)
+    // of at most the largest file a transfer takes.
+    std::string text;
+    CFileException error;
+    if (!CFile::ReadWholeFile(path, text, XFER_MAX_FILE_SIZE, &error)) {
+        if (error.m_cause == CFileException::genericException && error.m_lOsError == EFBIG)
+            std::fprintf(stderr, "cfgdump: %s: the file is larger than %u MiB, the largest configuration read\n", path,
+                         unsigned(XFER_MAX_FILE_SIZE >> 20));
+        else
+            std::fprintf(stderr, "cfgdump: cannot read %s\n", error.GetErrorMessage().GetString());
         return 1;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
     if (!Cfg_GlobalInit()) {
         std::fprintf(stderr, "cfgdump: the parser did not start: %s\n", Cfg_TakeOutput());

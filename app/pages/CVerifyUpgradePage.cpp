@@ -7,6 +7,7 @@
 #include "cfgmodel/CFWCfgSettingsSect.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Resources.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WinApp.h"
 
 namespace {
@@ -80,7 +81,18 @@ BOOL CVerifyUpgradePage::OnWizardFinish() {
     if (m_launch && entry && sheet) {
         const CString url = WebInterfaceUrl(entry->GetIPAddressText(), HttpsPort(sheet));
         CWizardApp::Log("Launching the Web User Interface");
-        ShellExecute(sheet->GetSafeHwnd(), "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+        // The opener's verdict comes later, maybe once the sheet has closed (the program
+        // waits for it before its end): it carries the address.
+        fl::ShellOpenThen(url, [url](bool opened) {
+            if (opened) return;
+            CWizardApp::Log("WARNING: The Web User Interface could not be opened with the desktop's browser "
+                            "(xdg-open): " + url);
+            CString text;
+            text.Format("The Web User Interface could not be opened with the desktop's browser (xdg-open).\r\n"
+                        "Its address is:\r\n%s",
+                        url.GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        });
     }
     CWizardApp::Log("Exiting...");
     return CWizPage::OnWizardFinish();

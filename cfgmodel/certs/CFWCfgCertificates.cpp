@@ -150,12 +150,11 @@ namespace {
 int ReadPath(const char* path, int (*reader)(const unsigned char*, size_t, CertificateFields*),
              CertificateFields* fields)
 {
-    int fd = path ? open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW) : -1;
-    if (fd < 0)
+    int fd = -1;
+    if (fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW, &fd) != fl::SafeResult::ok)
         return kCertReadCannotOpen;
-    struct stat st {};
     WipedBytes file;
-    const bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadWhole(fd, file.bytes);
+    const bool read = ReadWhole(fd, file.bytes);
     close(fd);
     if (!read)
         return kCertReadCannotOpen;

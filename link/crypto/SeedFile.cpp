@@ -14,6 +14,7 @@
 #include "foundation/Tick.h"
 #include "link/crypto/CryptoUtil.h"
 #include "platform/FileSystem.h"
+#include "platform/SafeFile.h"
 #include "platform/Settings.h"
 
 namespace {
@@ -171,11 +172,8 @@ int Seed_Init(void)
     char path[SEED_PATH_MAX];
     if (Seed_GetPath(path, sizeof path)) {
         // Only a regular file is read, and never through a link.
-        const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-            close(fd);
-        } else if (fd >= 0) {
+        int fd = -1;
+        if (fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY | O_NOFOLLOW, &fd) == fl::SafeResult::ok) {
             size_t got = 0;
             while (got < SEED_FILE_BYTES) {
                 const ssize_t n = read(fd, seed + got, SEED_FILE_BYTES - got);

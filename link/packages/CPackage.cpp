@@ -114,6 +114,13 @@ bool TooManyEntries(FILE* f, uint64_t size)
 
 const char* SystemText(int err) { return strerror(err); }
 
+// Why a package file did not open: the refusal of a link or of what is no regular file in
+// its own words, else the system's.
+const char* OpenFailureText(fl::SafeResult opened, int err) {
+    if (opened == fl::SafeResult::linkRefused || opened == fl::SafeResult::notRegular) return fl::SafeResultText(opened);
+    return SystemText(err ? err : ENOENT);
+}
+
 const uint8_t* PackageTable()
 {
     static const struct Table {
@@ -281,22 +288,14 @@ BOOL CPackage::CreateAt(int folderFd, const char* fileName, const char* path, DW
     path_ = path;
     // Backups hold the gateway's secrets: the file is the user's alone, and a link or
     // anything but a regular file in its place is refused.
-    int fd = openat(folderFd, fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    int err = errno;
-    struct stat st;
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        fd = -1;
-        err = EINVAL;
-    }
-    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = -1;
+    const fl::SafeResult opened = fl::OpenRegularFile(folderFd, fileName, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, &fd);
+    const int err = errno;
     file_ = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
     if (!file_) {
         if (fd >= 0) close(fd);
         path_.Empty();
-        Fail("Error: Failed to open '%s': %s", path,
-             err == ELOOP ? fl::SafeResultText(fl::SafeResult::linkRefused)
-                          : err == EINVAL ? fl::SafeResultText(fl::SafeResult::notRegular) : SystemText(err));
+        Fail("Error: Failed to open '%s': %s", path, OpenFailureText(opened, err));
         return FALSE;
     }
     crc_ = 0;
@@ -515,10 +514,15 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
         Fail("Error: Failed to create '%s'!\r\n", folder ? folder : "");
         return FALSE;
     }
-    file_ = fopen(path_, "rb");
+    // A pipe or a device named as the package is refused at once, never waited on.
+    int fd = -1;
+    const fl::SafeResult opened = fl::OpenRegularFile(AT_FDCWD, path_, O_RDONLY, &fd);
+    const int err = errno;
+    file_ = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!file_) {
+        if (fd >= 0) close(fd);
         if (extracting) Fail("Error: Failed to open package %s", path_.GetString());
-        else Fail("  Error: Failed to open '%s': %s\r\n", path_.GetString(), SystemText(errno));
+        else Fail("  Error: Failed to open '%s': %s\r\n", path_.GetString(), OpenFailureText(opened, err));
         return FALSE;
     }
     struct stat st;

@@ -127,7 +127,8 @@ int CTarArchive::AddPages(const char* archivePath, const char* pageSetFolder, co
 
 BOOL CTarArchive::AddFile(const char* archivePath, const char* dirName, const char* filePath)
 {
-    const int fd = filePath ? open(filePath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    int fd = -1;
+    fl::OpenRegularFile(AT_FDCWD, filePath, O_RDONLY | O_NOFOLLOW, &fd);
     return AddOpenFile(archivePath, dirName, LastComponent(filePath ? filePath : "").c_str(), fd);
 }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,56 @@ TEST_F(StartupTest, WithoutAppDataAskedFolderHoldsTheLogAndCancelEndsWithoutOne)
     EXPECT_TRUE(g_script.sheetRan);
     EXPECT_EQ(g_script.sheetLogName, chosen.file(kDay));
     EXPECT_EQ(ReadFile(chosen.file(kDay)).substr(0, kStart.size()), kStart);
+}
+
+// A settings file that cannot be read whole (here a named pipe, and one over 16 MiB) is
+// named with the reason in a box and the day's log; the wizard runs on its defaults and
+// the file is left as it is.
+TEST_F(StartupTest, AnUnreadableSettingsFileIsToldAndLeftAsItIs) {
+    TempDir store;
+    const std::string file = store.file("HKCU.reg");
+    struct Environment {
+        explicit Environment(const std::string& dir, const std::string& data) {
+            setenv("FERRYLIFT_REGISTRY_DIR", dir.c_str(), 1);
+            setenv("XDG_DATA_HOME", data.c_str(), 1);   // the "AppData" the store answers by itself
+            fl::RegistryReload();
+        }
+        ~Environment() {
+            setenv("FERRYLIFT_REGISTRY_DIR", apptest::g_privateRegistry.folder.path().c_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            fl::RegistryReload();
+        }
+    } environment(store.path(), data_.path());
+    std::string big = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\r\n";
+    while (big.size() <= 16u * 1024 * 1024) big += "\"PackageDir\"=\"/opt/ferrylift/packages/of/a/long/name\"\r\n";
+    for (const char* what : {"a named pipe", "over 16 MiB"}) {
+        SCOPED_TRACE(what);
+        unlink(file.c_str());
+        std::unique_ptr<fltest::FifoGuard> fifo;
+        if (std::string(what) == "a named pipe")
+            fifo = std::make_unique<fltest::FifoGuard>(file);
+        else
+            fltest::WriteFile(file, big);
+        fl::RegistryReload();
+        dialogs_.boxes.clear();
+        g_script = Script();
+        Run();
+        EXPECT_TRUE(g_script.sheetRan);
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        const std::string text = dialogs_.boxes[0].text.GetString();
+        EXPECT_EQ(text.rfind("The settings file could not be read:\r\n" + file + ": ", 0), 0u) << text;
+        EXPECT_NE(text.find(fifo ? "not name a regular file" : "larger than 16 MiB"), std::string::npos) << text;
+        EXPECT_EQ(dialogs_.boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+        const std::string log = ReadFile(DefaultLog());
+        EXPECT_NE(log.find("WARNING: The settings file was not read: " + file + ": "), std::string::npos) << log;
+        if (fifo) {
+            EXPECT_FALSE(fifo->Fired()) << "start-up waited on the pipe";
+            struct stat st;
+            EXPECT_TRUE(lstat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_TRUE(ReadFile(file) == big) << "the settings file was written over";
+        }
+    }
 }
 
 TEST_F(StartupTest, ALogThatCannotBeOpenedAsksWhetherToGoOnWithoutOne) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +177,29 @@ TEST_F(VerifyPageTest, AFailedSaveIsOnlyLoggedAndBackMakesCancelUsableAgain) {
     EXPECT_TRUE(dialogs_.boxes.empty());
 }
 
+// An opener that fails (no xdg-open, or no browser: a non-zero status) is told: a box with
+// the address, and a line in the day's log; the wizard still ends.
+TEST_F(VerifyPageTest, AFailingOpenerIsToldWithTheAddress) {
+    fl::SetShellOpener([this](const CString& target) {
+        opened_.push_back(target.GetString());
+        return false;
+    });
+    Run(true, [&](WizSheet& sheet, CVerifyUpgradePage&, CGatewayEntry&) {
+        sheet.OnButton(ID_WIZFINISH);
+        Pump();
+    });
+    EXPECT_EQ(opened_, std::vector<std::string>{"https://127.0.0.8"});
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_STREQ(dialogs_.boxes[0].text, "The Web User Interface could not be opened with the desktop's browser "
+                                         "(xdg-open).\r\nIts address is:\r\nhttps://127.0.0.8");
+    EXPECT_EQ(dialogs_.boxes[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    const std::vector<std::string> log = DayLog();
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "WARNING: The Web User Interface could not be opened with the desktop's browser (xdg-open): "
+                        "https://127.0.0.8"),
+              log.end());
+}
+
 // The real opener: xdg-open, found on PATH, gets the address as its one argument. A stand-in
 // xdg-open first on PATH records its arguments (NUL-separated) and opens nothing.
 TEST_F(VerifyPageTest, TheWebInterfaceGoesToXdgOpenAsOneArgument) {
@@ -219,6 +243,19 @@ TEST_F(VerifyPageTest, TheWebInterfaceGoesToXdgOpenAsOneArgument) {
     EXPECT_GT(ShellExecute(nullptr, "open", hostile.c_str(), nullptr, nullptr, SW_SHOWNORMAL), 32);
     EXPECT_EQ(recorded(), (std::vector<std::string>{bin.file("xdg-open"), hostile}));
     EXPECT_NE(access(bin.file("ran").c_str(), F_OK), 0);
+    EXPECT_TRUE(dialogs_.boxes.empty());
+
+    // xdg-open's failure (3: no program for the address) reaches the user, also when it
+    // answers after the sheet has closed.
+    fltest::WriteFile(bin.file("xdg-open"), "#!/bin/sh\nexit 3\n");
+    Run(true, [&](WizSheet& sheet, CVerifyUpgradePage&, CGatewayEntry&) {
+        sheet.OnButton(ID_WIZFINISH);
+        Pump();
+    });
+    EXPECT_TRUE(fltest::PumpUntil([] { return fl::RunningShellOpens() == 0; }));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find("Its address is:\r\nhttps://127.0.0.8"),
+              std::string::npos);
 }
 
 }  // namespace

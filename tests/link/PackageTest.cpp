@@ -398,6 +398,21 @@ TEST_F(PackageTest, VerifyNeedsACompletePackage)
     EXPECT_EQ(pkg.GetErrorText().Str(), "  Error: Failed to open '" + dir_.file("none.upg") + "': No such file or directory\r\n");
 }
 
+// A pipe or a device named as the package: verifying and extracting refuse it at once,
+// naming the path, and never wait on it or read it without end.
+TEST_F(PackageTest, APipeOrADeviceAsThePackageIsRefusedAtOnce)
+{
+    fltest::FifoGuard fifo(dir_.file("pipe.upg"));
+    ASSERT_EQ(symlink("/dev/zero", dir_.file("zero.upg").c_str()), 0);
+    for (const std::string& path : {fifo.path(), dir_.file("zero.upg")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(VerifyError(path), "  Error: Failed to open '" + path + "': the name is not a regular file\r\n");
+        for (PackageTrust trust : {PackageTrust::Signed, PackageTrust::Backup})
+            EXPECT_EQ(ExtractError(path, dir_.file("out"), trust), "Error: Failed to open package " + path);
+    }
+    EXPECT_FALSE(fifo.Fired()) << "the package was waited on";
+}
+
 // ---- extraction ---------------------------------------------------------------
 
 TEST_F(PackageTest, SignedExtractionWritesOnlyFilesPrivately)

@@ -189,6 +189,39 @@ TEST(CFile, WholeFileReadsHonourTheCap) {
     EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
 }
 
+// A pipe or a device where a file is expected: every way of opening refuses it at once,
+// naming the path, instead of waiting for a writer that never comes or reading without end.
+TEST(CFile, APipeOrADeviceIsRefusedAtOnceWithItsPath) {
+    TempDir dir;
+    fltest::FifoGuard fifo(dir.file("pipe"));
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero").c_str()), 0);
+    for (const std::string& path : {fifo.path(), dir.file("zero")}) {
+        SCOPED_TRACE(path);
+        std::string out;
+        CFileException e;
+        EXPECT_FALSE(CFile::ReadWholeFile(path.c_str(), out, 1 << 20, &e));
+        EXPECT_EQ(e.m_cause, CFileException::notRegularFile);
+        EXPECT_EQ(e.GetErrorMessage(), CString(path.c_str()) + ": the path does not name a regular file (it is a pipe, device or socket)");
+        for (UINT mode : {UINT(CFile::modeRead), UINT(CFile::modeWrite), UINT(CFile::modeReadWrite | CFile::modeCreate)}) {
+            CStdioFile f;
+            EXPECT_FALSE(f.Open(path.c_str(), mode, &e)) << mode;
+            EXPECT_EQ(e.m_cause, CFileException::notRegularFile) << mode;
+        }
+        int fd = -1;
+        EXPECT_EQ(fl::OpenRegularFile(AT_FDCWD, path.c_str(), O_RDONLY, &fd), fl::SafeResult::notRegular);
+        EXPECT_EQ(fd, -1);
+        EXPECT_FALSE(CopyFile(path.c_str(), dir.file("copy").c_str(), FALSE));
+    }
+    EXPECT_FALSE(fifo.Fired()) << "an open waited on the pipe";
+    // A regular file opens as before, and blocking again (a read waits for its bytes).
+    WriteFile(dir.file("plain"), "bytes");
+    int fd = -1;
+    ASSERT_EQ(fl::OpenRegularFile(AT_FDCWD, dir.file("plain").c_str(), O_RDONLY, &fd), fl::SafeResult::ok);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    close(fd);
+}
+
 TEST(CFileFind, ListsMatchesSortedIgnoringCaseWithTiesByBytes) {
     TempDir dir;
     for (const char* n : {"b.upg", "A.UPG", "a.upg", "c.txt", "_x.upg", "B2.upg"}) WriteFile(dir.file(n), n);

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -234,6 +237,133 @@ TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndone) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\X", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
 }
 
+// A store that could not be read whole (too large, a pipe, not a registry file, not
+// readable) answers as empty and is never written over: every change is refused, the file
+// keeps its bytes, and RegistryProblem names the file and why.
+TEST_F(RegistryTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
+    const std::string file = regDir + "/HKCU.reg";
+    std::string big = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\n";
+    for (int i = 0; big.size() <= 16u * 1024 * 1024; ++i) big += fl::Format("\"Value%07d\"=\"%024d\"\n", i, i);
+    const struct {
+        const char* what;
+        std::string bytes;   // empty: a named pipe
+        const char* why;
+        bool asRootToo;
+    } rows[] = {
+        {"over 16 MiB", big, ": the settings file is larger than 16 MiB", true},
+        {"a named pipe", "", ": the path does not name a regular file", true},
+        {"not a registry file", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n",
+         ": the settings file is not in the registry file format", true},
+        {"not readable", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n", ": access was denied", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (!r.asRootToo && geteuid() == 0) {
+            std::printf("skipped \"%s\": root reads any file\n", r.what);
+            continue;
+        }
+        mkdir(regDir.c_str(), 0700);
+        unlink(file.c_str());
+        std::unique_ptr<fltest::FifoGuard> fifo;
+        if (r.bytes.empty())
+            fifo = std::make_unique<fltest::FifoGuard>(file);
+        else
+            WriteFile(file, r.bytes);
+        if (!r.asRootToo) chmod(file.c_str(), 0);
+        fl::RegistryReload();
+
+        const CString problem = fl::RegistryProblem(HKEY_CURRENT_USER);
+        EXPECT_EQ(problem.Find((file + r.why).c_str()), 0) << problem.GetString();
+        // The program goes on with its defaults...
+        EXPECT_EQ(fl::GetSettingString(fl::kSettingPackageDir, "default"), "default");
+        CString appData;
+        EXPECT_TRUE(fl::ProgramDataFolder(appData));
+        // ...and saves nothing there.
+        EXPECT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\Norvellen\\FerryLift", "PackageDir", "/x"),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(fl::SetSettingString(fl::kSettingPackageDir, "/x"), ERROR_ACCESS_DENIED);
+        HKEY k = nullptr;
+        EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(fl::GetSettingString(fl::kSettingPackageDir, "default"), "default");
+        chmod(file.c_str(), 0600);
+        if (fifo) {
+            struct stat st;
+            EXPECT_TRUE(lstat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) << "the pipe was replaced";
+            EXPECT_FALSE(fifo->Fired()) << "the store waited on the pipe";
+        } else {
+            EXPECT_TRUE(ReadFile(file) == r.bytes) << "the file was written over";
+        }
+        fifo.reset();
+    }
+    // A missing or empty file is no problem: the first change makes it.
+    for (const char* bytes : {static_cast<const char*>(nullptr), "", "\r\n\n"}) {
+        unlink(file.c_str());
+        if (bytes) WriteFile(file, bytes);
+        fl::RegistryReload();
+        EXPECT_TRUE(fl::RegistryProblem(HKEY_CURRENT_USER).IsEmpty());
+        EXPECT_EQ(fl::SetSettingString(fl::kSettingPackageDir, "/x"), ERROR_SUCCESS);
+    }
+}
+
+// Lines the reader does not take stay in the file as they stand when it is written again:
+// a value it cannot read, comments, the sections of another root. A line that names a
+// value goes once the program sets or removes that value.
+TEST_F(RegistryTest, LinesTheReaderDoesNotTakeAreWrittenBackAsTheyStand) {
+    const std::string file = regDir + "/HKCU.reg";
+    mkdir(regDir.c_str(), 0700);
+    WriteFile(file,
+              "REGEDIT4\r\n"
+              "; kept above every key\r\n"
+              "\r\n"
+              "[HKEY_CURRENT_USER\\Software\\A]\r\n"
+              "\"a\"=\"1\"\r\n"
+              "\"b\"=garbage\r\n"
+              "; about c\r\n"
+              "\"c\"=dword:zz\r\n"
+              "\"d\"=hex:01,\\\r\n"
+              "  0g\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+              "\"x\"=\"y\"\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Unclosed\r\n"
+              "\"u\"=\"v\"\r\n");
+    fl::RegistryReload();
+    EXPECT_TRUE(fl::RegistryProblem(HKEY_CURRENT_USER).IsEmpty());
+    CString text;
+    EXPECT_FALSE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\A", "b", text));
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\A", "new", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(file),
+              "REGEDIT4\n"
+              "; kept above every key\r\n"
+              "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+              "\"x\"=\"y\"\r\n"
+              "[HKEY_CURRENT_USER\\Software\\Unclosed\r\n"
+              "\"u\"=\"v\"\r\n"
+              "\n[HKEY_CURRENT_USER\\Software\\A]\n"
+              "\"a\"=\"1\"\n"
+              "\"new\"=\"2\"\n"
+              "\"b\"=garbage\r\n"
+              "; about c\r\n"
+              "\"c\"=dword:zz\r\n"
+              "\"d\"=hex:01,\\\r\n"
+              "  0g\r\n");
+    // Read again, the same lines are kept and the same values read.
+    fl::RegistryReload();
+    ASSERT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\A", "new", text));
+    EXPECT_EQ(text, "2");
+    EXPECT_FALSE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Other", "x", text));
+    // Setting "B" and removing "c" replace their unreadable lines.
+    ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\A", "B", "3"), ERROR_SUCCESS);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\A", 0, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValue(k, "c"), ERROR_FILE_NOT_FOUND) << "an unreadable line is no value";
+    RegCloseKey(k);
+    const std::string again = ReadFile(file);
+    EXPECT_EQ(again.find("garbage"), std::string::npos) << again;
+    EXPECT_NE(again.find("\"B\"=\"3\"\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("\"c\"=dword:zz\r\n"), std::string::npos) << again;
+}
+
 TEST(RegistryLocation, FollowsTheEnvironment) {
     unsetenv("FERRYLIFT_REGISTRY_DIR");
     setenv("XDG_CONFIG_HOME", "/cfg", 1);
@@ -296,6 +426,40 @@ TEST(RegFileFormat, LongContinuedValueReadsBackByteForByte) {
     ASSERT_TRUE(fl::reg::ParseRegFile(fl::reg::FormatRegFile(hive, "HKEY_CURRENT_USER"), "HKEY_CURRENT_USER", again));
     ASSERT_NE(again.Find("Software\\Blob"), nullptr);
     EXPECT_TRUE(again.Find("Software\\Blob")->Find("Big")->data == bytes);
+}
+
+// What is kept reads back the same after a write, wherever the reader met it: a second
+// write gives the same text, and no kept line turns into a value (or the other way).
+TEST(RegFileFormat, KeptLinesReadBackTheSameAfterAWrite) {
+    const char* const texts[] = {
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=hex:01,\\",            // continued at the end of the file
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=junk\\\n\n\"b\"=\"1\"\n", // continued by an empty line
+        "REGEDIT4\n\"outside\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",
+        "REGEDIT4\n[-HKEY_CURRENT_USER\\K]\n\"after a removal\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"2\"\n",
+        "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"b\"=bad\n\"b\"=\"good\"\n\"c\"=\"good\"\n\"c\"=bad\n",
+        "REGEDIT4\n[HKEY_USERS\\X]\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n; c\n\"v\"=\"1\"\nREGEDIT4\n",
+        "; a comment before the header\nREGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        fl::reg::Hive first, second;
+        ASSERT_TRUE(fl::reg::ParseRegFile(text, "HKEY_CURRENT_USER", first));
+        const std::string written = fl::reg::FormatRegFile(first, "HKEY_CURRENT_USER");
+        ASSERT_TRUE(fl::reg::ParseRegFile(written, "HKEY_CURRENT_USER", second));
+        EXPECT_EQ(fl::reg::FormatRegFile(second, "HKEY_CURRENT_USER"), written);
+        fl::reg::Key* a = first.Find("K");
+        fl::reg::Key* b = second.Find("K");
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (!a) continue;
+        ASSERT_EQ(a->values.size(), b->values.size()) << written;
+        for (size_t i = 0; i < a->values.size(); ++i) EXPECT_EQ(a->values[i].data, b->values[i].data);
+    }
+    // The last line of a file, continued, is written last again: nothing can continue it.
+    fl::reg::Hive hive;
+    ASSERT_TRUE(fl::reg::ParseRegFile(texts[0], "HKEY_CURRENT_USER", hive));
+    hive.Ensure("Z", true).Set("v", REG_SZ, std::string("1", 2));
+    const std::string written = fl::reg::FormatRegFile(hive, "HKEY_CURRENT_USER");
+    EXPECT_EQ(written.substr(written.size() - 13), "\"a\"=hex:01,\\\n") << written;
 }
 
 TEST(RegFileFormat, ValuesKeepTheirOrderThroughReplaceAndRemove) {

@@ -37,6 +37,36 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+FifoGuard::FifoGuard(const std::string& path, int boundSeconds) : path_(path) {
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed: " + path);
+    watch_ = std::thread([this, boundSeconds] {
+        std::unique_lock<std::mutex> guard(lock_);
+        if (done_.wait_for(guard, std::chrono::seconds(boundSeconds), [this] { return stop_; })) return;
+        fired_ = true;
+        // Both ends at once never block; closing them gives a waiting reader its end of file.
+        for (int round = 0; round < 50 && !stop_; ++round) {
+            int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) close(fd);
+            done_.wait_for(guard, std::chrono::milliseconds(100), [this] { return stop_; });
+        }
+    });
+}
+
+FifoGuard::~FifoGuard() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stop_ = true;
+    }
+    done_.notify_all();
+    watch_.join();
+    unlink(path_.c_str());
+}
+
+bool FifoGuard::Fired() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return fired_;
+}
+
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& input) {
     CommandResult r;
     int inPipe[2], outPipe[2], errPipe[2];

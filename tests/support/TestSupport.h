@@ -2,8 +2,11 @@
 // (python3, openssl, xmllint, tar) and reading the test environment.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fltest {
@@ -21,6 +24,30 @@ public:
 
 private:
     std::string path_;
+};
+
+// A named pipe (FIFO) where a file is expected, with a guard for code that still waits on
+// it: after `bound` of real time the guard opens the pipe's other ends and closes them, so
+// a blocked open or read returns and the test fails (Fired) instead of hanging. The bound
+// only stops a broken test; code that refuses the pipe never meets it.
+class FifoGuard {
+public:
+    explicit FifoGuard(const std::string& path, int boundSeconds = 20);
+    ~FifoGuard();
+    FifoGuard(const FifoGuard&) = delete;
+    FifoGuard& operator=(const FifoGuard&) = delete;
+
+    const std::string& path() const { return path_; }
+    // True when the guard had to release something waiting on the pipe.
+    bool Fired();
+
+private:
+    std::string path_;
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool stop_ = false;
+    bool fired_ = false;
+    std::thread watch_;
 };
 
 struct CommandResult {

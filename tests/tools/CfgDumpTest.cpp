@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/types.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -55,6 +57,38 @@ TEST(CfgDumpTest, PackedListsDecodeToWhatTheJsonViewSays) {
         EXPECT_NE(peer.out.find("checked "), std::string::npos) << peer.out;
         EXPECT_EQ(peer.out.find("checked 0 "), std::string::npos) << peer.out;
     }
+}
+
+// cfgdump reads as the wizard does: a pipe, a device (endless bytes) and a file over the
+// largest configuration a transfer takes are refused at once, naming the path, before a
+// byte is parsed.
+TEST(CfgDumpTest, InputsThatAreNotABoundedFileAreRefusedAtOnce) {
+    fltest::TempDir dir;
+    fltest::FifoGuard fifo(dir.file("pipe.cfg"));
+    ASSERT_EQ(symlink("/dev/zero", dir.file("zero.cfg").c_str()), 0);
+    const std::string huge = dir.file("huge.cfg");
+    fltest::WriteFile(huge, "SETTINGS\r\nEND\r\n");
+    ASSERT_EQ(truncate(huge.c_str(), off_t(256) * 1024 * 1024 + 1), 0);   // sparse: no disk taken
+    const struct {
+        std::string path;
+        std::string why;
+    } rows[] = {
+        {fifo.path(), "cfgdump: cannot read " + fifo.path() + ": the path does not name a regular file"},
+        {dir.file("zero.cfg"), "cfgdump: cannot read " + dir.file("zero.cfg") + ": the path does not name a regular file"},
+        {huge, "cfgdump: " + huge + ": the file is larger than 256 MiB"},
+        {dir.file("missing.cfg"), "cfgdump: cannot read " + dir.file("missing.cfg") + ": the file was not found"},
+    };
+    for (const auto& r : rows) {
+        fltest::CommandResult dump = fltest::RunCommand({CfgDump(), r.path});
+        EXPECT_EQ(dump.exitCode, 1) << r.path;
+        EXPECT_EQ(dump.err.rfind(r.why, 0), 0u) << dump.err;
+        EXPECT_TRUE(dump.out.empty()) << dump.out.substr(0, 200);
+    }
+    EXPECT_FALSE(fifo.Fired()) << "cfgdump waited on the pipe";
+    // The same file cut back to its text is read.
+    ASSERT_EQ(truncate(huge.c_str(), off_t(15)), 0);
+    fltest::CommandResult dump = fltest::RunCommand({CfgDump(), huge});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err;
 }
 
 TEST(CfgDumpTest, SettingTextsAreMaskedAsTheCaptureMasksThem) {
