@@ -22,6 +22,8 @@ class CFWCfgARPEntry : public CFWCfgItem {
 public:
     explicit CFWCfgARPEntry(CFWCfgSect* section);
     ~CFWCfgARPEntry() override;
+    // Its 9.x attribute names one interface: a list is a text it cannot hold.
+    bool TakesIfaceGroup(const CFWCfgRefHolder*) const override { return false; }
 
     bool Validate() override;
     CString GetName() const override { return CString(); }
