@@ -210,3 +210,35 @@ TEST(InterfaceSets, TheLookupNeverDropsAToken)
 }
 
 }  // namespace
+
+namespace {
+
+// A dynamic-routing filter whose destination interface 9.x cannot hold was written without
+// the filter, exporting every route of its source: now the XML leaves the filter out with an
+// ERROR, its line is unconverted and the 8.x text keeps the text.
+TEST(InterfaceSets, ADynamicRoutingFilterOnATextNothingHoldsIsLeftOutAndNamed)
+{
+    const std::string text = std::string(kHead) +
+                             "END\r\n"
+                             "ROUTES\r\n"
+                             "  PBRTABLE isp ORDERING FIRST\r\n"
+                             "  wan 0.0.0.0/0 198.51.100.254\r\n"
+                             "END\r\n"
+                             "DYNROUTINGPOLICY\r\n"
+                             "  FILTER FROMTABLE isp NAME to-lan DESTIFACE *, -lan\r\n"
+                             "  ACTION ADDROUTE main\r\n"
+                             "END\r\n";
+    auto doc = Load(text);
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(std::string::npos, xml.Str().find("Name=\"to-lan\"")) << xml.Str();
+    EXPECT_NE(std::string::npos, xml.Str().find("ERROR: ")) << xml.Str();
+    EXPECT_NE(std::string::npos, xml.Str().find("*, -lan")) << xml.Str();
+    CString again;
+    int recheck = -1;
+    ASSERT_EQ(1, doc->Write(again, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+    EXPECT_NE(std::string::npos, again.Str().find("DESTIFACE *, -lan")) << again.Str();
+}
+
+}  // namespace
