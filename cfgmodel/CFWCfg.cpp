@@ -1,10 +1,12 @@
 #include "cfgmodel/CFWCfg.h"
 #include "platform/BlockArena.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cfgmodel/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/CFWCfgItem.h"
+#include "cfgmodel/CFWCfgRef.h"
 #include "cfgmodel/CFWCfgPlainTextSect.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
@@ -347,6 +349,12 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
     m_errorLines.push_back(line);
 }
 
+void CFWCfg::AddUnconvertedLineOnce(uint32_t line)
+{
+    if (std::find(m_errorLines.begin(), m_errorLines.end(), line) == m_errorLines.end())
+        AddUnconvertedLine(line);
+}
+
 void CFWCfg::SetRemoteKey(const CString& hexKey)
 {
     WipeText(m_remoteKey);
@@ -656,8 +664,12 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name)
     // the sections would renew the list under the walk.
     const uint32_t hash = CFWCfgSect::NameHash(name);
     for (size_t i = 0; i < GetLookupSections().interfaces.size(); ++i) {
-        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemHashed(name, hash))
+        if (CFWCfgItem* found = GetLookupSections().interfaces[i]->FindItemHashed(name, hash)) {
+            // The entry kept for a text that binds to nothing is no interface.
+            if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsUnboundText())
+                return nullptr;
             return found;
+        }
     }
     return nullptr;
 }
@@ -667,7 +679,58 @@ CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name)
     if (CFWCfgItem* found = FindInterface(name))
         return found;
     auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
-    return groups ? groups->FindGroup(name) : nullptr;
+    CFWCfgItem* found = groups ? groups->BindText(name) : nullptr;
+    NoteIfaceAnswer(found);
+    return found;
+}
+
+CFWCfgObject* CFWCfg::BindIfaceText(const char* text)
+{
+    if (CFWCfgRef::IsNoneName(text))
+        return nullptr;
+    if (CFWCfgObject* found = FindInterfaceOrGroup(text))
+        return found;
+    auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
+    CFWCfgIfaceGroup* unbound = groups ? groups->UnboundEntry(text) : nullptr;
+    NoteIfaceAnswer(unbound);
+    return unbound;
+}
+
+void CFWCfg::ListInterfaces(std::vector<CFWCfgItem*>& out)
+{
+    out.clear();
+    const std::vector<CFWCfgSect*> sections = GetLookupSections().interfaces;
+    for (CFWCfgSect* section : sections) {
+        if (section->GetSectionName().CompareNoCase("IFACEGROUPS") == 0)
+            continue;
+        for (int i = 0; i < section->GetItemCount(); ++i) {
+            CFWCfgItem* iface = section->GetItem(i);
+            if (iface && !iface->IsComment() && !iface->IsAutoCreated())
+                out.push_back(iface);
+        }
+    }
+}
+
+void CFWCfg::NoteIfaceAnswer(CFWCfgObject* answer)
+{
+    auto* group = dynamic_cast<CFWCfgIfaceGroup*>(answer);
+    if (!group || !group->IsAutoEntry() || !m_loading)
+        return;
+    if (std::find(m_pendingIfaceAnswers.begin(), m_pendingIfaceAnswers.end(), answer) == m_pendingIfaceAnswers.end())
+        m_pendingIfaceAnswers.push_back(answer);
+}
+
+void CFWCfg::TakeIfaceAnswers(CFWCfgItem* holder, int32_t line)
+{
+    for (CFWCfgObject* answer : m_pendingIfaceAnswers) {
+        auto* group = static_cast<CFWCfgIfaceGroup*>(answer);
+        if (!holder || !group->IsReferrer(holder))
+            continue;
+        group->NoteHolderLine(holder, line);
+        if (group->IsUnboundText() && line > 0)
+            AddUnconvertedLineOnce(static_cast<uint32_t>(line));
+    }
+    m_pendingIfaceAnswers.clear();
 }
 CFWCfgItem* CFWCfg::FindPipe(const char* name)
 {

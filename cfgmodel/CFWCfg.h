@@ -84,7 +84,20 @@ public:
     CFWCfgItem* ResolveAddress(const char* text);
     CFWCfgItem* FindEthernetIface(const char* name);
     CFWCfgItem* FindInterface(const char* name);
+    // An interface or group of that name, else what the text names as a set: a list or a
+    // pattern whose every name resolves gives the group of those members, one interface, or
+    // an entry of IFACEGROUPS made for the text (CFWCfgIfaceGroup::AutoKind::Set); null
+    // when anything in the text finds nothing.
     CFWCfgObject* FindInterfaceOrGroup(const char* name);
+    // FindInterfaceOrGroup, else the entry kept for a text that binds to nothing (its holders
+    // are written disabled in 9.x and keep the text in 8.x); null for an empty text.
+    CFWCfgObject* BindIfaceText(const char* text);
+    // Every interface in the order of the interface sections; groups and built-ins left out.
+    void ListInterfaces(std::vector<CFWCfgItem*>& out);
+    // An answer of the interface lookup that is an entry made for a text waits for the line
+    // of the row that asked (TakeIfaceAnswers, from the section's AttachComments).
+    void NoteIfaceAnswer(CFWCfgObject* answer);
+    void TakeIfaceAnswers(CFWCfgItem* holder, int32_t line);
     CFWCfgItem* FindPipe(const char* name);
     CFWCfgItem* FindNetObjectByName(const char* name, bool withParents);
     CFWCfgItem* FindService(const char* name, bool withParents);
@@ -131,6 +144,8 @@ public:
     // A row of the 8.x text that the model cannot represent: the document can then only be
     // edited as text, and the line goes onto the error lines.
     void AddUnconvertedLine(uint32_t line);
+    // The same unless the line is recorded already.
+    void AddUnconvertedLineOnce(uint32_t line);
 
     const CString& GetName() const { return m_name; }
     const CString& GetAddress() const { return m_address; }
@@ -215,6 +230,7 @@ private:
 
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
+    std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
     // The memory of the entries and names the last load made, in the order it made them;
     // held until the document goes (each load takes a new one).
     fl::BlockArena* m_arena = nullptr;

@@ -63,7 +63,10 @@ CFWCfg* CFWCfgItem::GetDocument() const
 }
 
 bool CFWCfgItem::IsComment() const { return m_commentFlag != 0; }
-bool CFWCfgItem::IsDisabled() const { return m_disabled != 0; }
+bool CFWCfgItem::IsDisabled() const { return m_disabled != 0 || m_heldOff; }
+CString CFWCfgItem::GetIfaceFieldName(const CFWCfgRefHolder*) const { return "interface"; }
+bool CFWCfgItem::TakesIfaceGroup(const CFWCfgRefHolder*) const { return true; }
+bool CFWCfgItem::DropsMatches() const { return false; }
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
 void CFWCfgItem::SetName(const CString&) {}

@@ -53,6 +53,15 @@ public:
     virtual void OnModified();
     virtual void MarkModified(CFWCfgObject* object);
     virtual void OnCommentFlag(int flag);
+    // How the entry holds an interface text, asked by the XML pass of the interface texts
+    // the document completes (IFACEGROUPS): the holder's field for messages, whether its
+    // 9.x attribute takes an interface group, and whether the entry drops what it matches.
+    virtual CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const;
+    virtual bool TakesIfaceGroup(const CFWCfgRefHolder* holder) const;
+    virtual bool DropsMatches() const;
+    // Written disabled for one XML pass: an interface text 9.x cannot hold (IsDisabled
+    // answers true meanwhile; the 8.x text is never written under it).
+    void SetHeldOff(bool heldOff) { m_heldOff = heldOff; }
 
     CFWCfgSect* GetSection() const { return m_section; }
     // The section's uniqueness check of this entry (true without a section); a check that
@@ -143,6 +152,7 @@ private:
     CString m_savedName;
     CString m_mergedComment;
     mutable CString m_nameSz;  // backs GetNameSz
+    bool m_heldOff = false;
 
     // Bookkeeping of the section's name index.
     struct IndexState {

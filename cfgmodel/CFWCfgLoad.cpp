@@ -212,6 +212,7 @@ int CFWCfg::Load(const char* text, size_t length)
     // A section may add sections while it loads: index, never iterators.
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;
+        m_pendingIfaceAnswers.clear();
         bool parsed = false;
         // A bad row that a section does not handle fails that section, not the whole load.
         try {
@@ -234,6 +235,7 @@ int CFWCfg::Load(const char* text, size_t length)
         }
     }
     m_failedLine = 0;
+    m_pendingIfaceAnswers.clear();
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
     // The entries carry no mark (see IsLoading): the sections' and the document's go.

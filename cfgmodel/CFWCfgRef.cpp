@@ -4,6 +4,7 @@
 #include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgLookupMemo.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "platform/CString.h"
 
 #include <string_view>
@@ -99,9 +100,22 @@ CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name,
     return found;
 }
 
-CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
 {
-    return CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
+    // A text that binds to nothing keeps an entry of its own: the 8.x line keeps the text, and
+    // the XML pass writes the holder disabled with an ERROR instead of leaving it wider.
+    CFWCfgObject* found = CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
+    bool unbound = false;
+    if (!found) {
+        found = document.BindIfaceText(name);
+        unbound = found != nullptr;
+    }
+    if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsAutoEntry()) {
+        group->NoteHolderLine(dynamic_cast<const CFWCfgItem*>(GetOwner()), line);
+        if (unbound && line > 0)
+            document.AddUnconvertedLineOnce(static_cast<uint32_t>(line));
+    }
+    return found;
 }
 
 CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const

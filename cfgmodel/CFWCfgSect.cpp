@@ -1196,6 +1196,8 @@ int CFWCfgSect::AttachComments(CFWCfgItem* entry, int32_t line, CString& text, i
     int rowIndex = GetCommentLines(line, text, startIndex);
     if (entry)
         entry->SetComment(text);
+    if (m_document)
+        m_document->TakeIfaceAnswers(entry, line);
     if (rowIndex == -1)
         return 0;
     // An object the parser made itself has no line and no comments; the comment lines

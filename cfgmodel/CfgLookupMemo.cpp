@@ -25,7 +25,9 @@ CFWCfgObject* CfgIfaceLookupMemo::FindInterfaceOrGroup(CFWCfg& document, const c
     CfgIfaceLookupMemo* memo = t_ifaceMemo;
     if (!memo || &memo->m_document != &document || !name)
         return document.FindInterfaceOrGroup(name);
-    return memo->Find(name);
+    CFWCfgObject* answer = memo->Find(name);
+    document.NoteIfaceAnswer(answer);
+    return answer;
 }
 
 CfgIfaceLookupMemo::Slot& CfgIfaceLookupMemo::FreeSlotOf(uint32_t hash)

@@ -514,8 +514,9 @@ bool CFWCfgUserAuthRulesSect::Parse()
         const CfgAuthRuleRec& r = *record;
         rule->SetDisabled(origin.disabled);
         rule->SetName(FieldText(r.name));
-        // Names the model cannot hold leave the holder empty and mark the line.
-        rule->SetInterface(document->FindInterfaceOrGroup(r.ifaces ? r.ifaces : ""));
+        // A text nothing answers keeps an entry of its own (the rule is written disabled in
+        // 9.x and keeps the text in 8.x); an empty one leaves the holder empty. Both mark the line.
+        rule->SetInterface(document->BindIfaceText(r.ifaces ? r.ifaces : ""));
         if (!rule->GetInterface())
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         rule->SetSource(dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectMarking(r.source ? r.source : "", origin.line)));

@@ -22,6 +22,12 @@ class CFWCfgARPEntry : public CFWCfgItem {
 public:
     explicit CFWCfgARPEntry(CFWCfgSect* section);
     ~CFWCfgARPEntry() override;
+    // A published address may stand on a group; any other entry names one interface, and a
+    // list is a text it cannot hold.
+    bool TakesIfaceGroup(const CFWCfgRefHolder*) const override
+    {
+        return m_mode == CFGARP_PUBLISH || m_mode == CFGARP_XPUBLISH;
+    }
 
     bool Validate() override;
     CString GetName() const override { return CString(); }

@@ -1,7 +1,13 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
+
+#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/CfgMessages.h"
+#include "foundation/StrNumber.h"
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgFieldChecks.h"
@@ -9,6 +15,8 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgARPEntry.h"
+#include "cfgmodel/monitors/CFWCfgRemotes.h"
 #include "cfgmodel/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -75,6 +83,171 @@ int CFWCfgIfaceGroup::ReplaceMembers(const char* list, bool takeRepeatsOnce)
     return 1;
 }
 
+CString CFWCfgIfaceGroup::GetName() const
+{
+    if (m_xmlTarget)
+        return m_xmlTarget->GetName();
+    if (!m_xmlName.IsEmpty())
+        return m_xmlName;
+    return CFWCfgIfaceBase::GetName();
+}
+
+const char* CFWCfgIfaceGroup::GetNameSz() const
+{
+    if (!m_xmlTarget && m_xmlName.IsEmpty())
+        return CFWCfgIfaceBase::GetNameSz();
+    m_xmlNameSz = GetName();
+    return m_xmlNameSz;
+}
+
+void CFWCfgIfaceGroup::MakeAuto(AutoKind kind, bool expanded)
+{
+    m_auto = kind;
+    m_expanded = expanded;
+    SetAutoCreated(kind != AutoKind::None);
+}
+
+void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
+{
+    if (!holder || line <= 0)
+        return;
+    for (auto& known : m_holderLines) {
+        if (known.first == holder) {
+            known.second = line;
+            return;
+        }
+    }
+    m_holderLines.emplace_back(holder, line);
+}
+
+CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup() const
+{
+    auto* section = dynamic_cast<CFWCfgIfaceGroupsSect*>(GetSection());
+    if (!section)
+        return nullptr;
+    std::vector<CFWCfgItem*> members;
+    for (int m = 0; m < m_members.GetCount(); ++m)
+        members.push_back(m_members.GetAt(m));
+    CFWCfgIfaceGroup* group = section->FindGroupOf(members);
+    return group && group != this && !group->IsAutoEntry() ? group : nullptr;
+}
+
+namespace {
+
+CString JoinMemberNames(const CFWCfgIfaceGroup& group, const char* separator)
+{
+    CString text;
+    for (int i = 0; i < group.GetMemberCount(); ++i) {
+        if (i > 0)
+            text += separator;
+        text += group.GetMember(i)->GetName();
+    }
+    return text;
+}
+
+// Entries without a name of their own are named as their sections name them in messages.
+void AddHolderMessage(CfgMessageKind kind, const CFWCfgItem* holder, const CString& reason)
+{
+    if (const auto* arp = dynamic_cast<const CFWCfgARPEntry*>(holder))
+        AddCfgMessage(kind, arp->GetMessageLabel() + ": " + reason);
+    else if (const auto* remote = dynamic_cast<const CFWCfgRemoteMgmt*>(holder))
+        AddCfgMessage(kind, remote->GetMessageLabel() + ": " + reason);
+    else
+        AddCfgItemMessage(kind, holder, reason);
+}
+
+const char kLetsThrough[] = " The 9.x policy now lets through what the 8.x rule dropped.";
+
+}  // namespace
+
+void CFWCfgIfaceGroup::BeginXmlPass()
+{
+    EndXmlPass();
+    const int count = m_members.GetCount();
+    if (m_auto == AutoKind::Set && count == 1) {
+        m_xmlTarget = m_members.GetAt(0);
+    } else if (m_auto == AutoKind::Set && count > 1) {
+        m_xmlTarget = MatchingGroup();
+        if (!m_xmlTarget) {
+            CString base;
+            base.Format("AutoInterfaceGroup_%ld", NextAutoObjectNumber());
+            m_xmlName = MakeUniqueAutoName(base, GetSection());
+            m_writesElement = true;
+        }
+    }
+    // Holders this entry cannot serve are written disabled: a text that names nothing, a set
+    // whose members are gone, or a list where the holder's attribute takes one interface.
+    for (const Registration& registration : GetRegistrations()) {
+        auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
+        if (!holder)
+            continue;
+        const bool cannotHold = m_auto == AutoKind::Unbound || count == 0 ||
+                                (count > 1 && !holder->TakesIfaceGroup(registration.holder));
+        if (!cannotHold || holder->IsDisabled())
+            continue;
+        holder->SetHeldOff(true);
+        m_heldOff.push_back(holder);
+    }
+}
+
+void CFWCfgIfaceGroup::WriteXmlPass()
+{
+    CFWCfg* document = GetDocument();
+    const CString text = CFWCfgIfaceBase::GetName();
+    const int count = m_members.GetCount();
+    for (const Registration& registration : GetRegistrations()) {
+        auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
+        if (!holder)
+            continue;
+        const CString field = holder->GetIfaceFieldName(registration.holder);
+        CString reason;
+        if (std::find(m_heldOff.begin(), m_heldOff.end(), holder) != m_heldOff.end()) {
+            if (m_auto == AutoKind::Unbound || count == 0)
+                reason.Format("%s \"%s\" names no interface or interface group that 9.x can hold; the entry is "
+                              "written disabled.",
+                              static_cast<const char*>(field), static_cast<const char*>(text));
+            else
+                reason.Format("%s \"%s\" is a list of interfaces where 9.x takes one interface; the entry is "
+                              "written disabled.",
+                              static_cast<const char*>(field), static_cast<const char*>(text));
+            if (holder->DropsMatches())
+                reason += kLetsThrough;
+            AddHolderMessage(CFGMSG_ERROR, holder, reason);
+            for (const auto& known : m_holderLines) {
+                if (known.first == holder && document)
+                    document->AddUnconvertedLineOnce(static_cast<uint32_t>(known.second));
+            }
+            continue;
+        }
+        if (m_expanded && !holder->IsDisabled()) {
+            reason.Format("%s \"%s\" is written as the interfaces it matches now, \"%s\"; the 9.x set is fixed: "
+                          "tunnels and interfaces added later will not join it.",
+                          static_cast<const char*>(field), static_cast<const char*>(text),
+                          static_cast<const char*>(JoinMemberNames(*this, ", ")));
+            AddHolderMessage(CFGMSG_WARNING, holder, reason);
+        }
+    }
+    if (!m_writesElement)
+        return;
+    CString element = "<InterfaceGroup ";
+    AppendXmlAttr(element, "Name", m_xmlName);
+    AppendXmlAttr(element, "Members", JoinMemberNames(*this, ","));
+    AppendXmlAttr(element, "Equivalent", "False");
+    element += "/>\r\n";
+    if (CFWCfgAutoObject* object = AddAutoXmlObject(document, element))
+        object->SetPresent(1);
+}
+
+void CFWCfgIfaceGroup::EndXmlPass()
+{
+    for (CFWCfgItem* holder : m_heldOff)
+        holder->SetHeldOff(false);
+    m_heldOff.clear();
+    m_xmlTarget = nullptr;
+    m_xmlName.Empty();
+    m_writesElement = false;
+}
+
 CString CFWCfgIfaceGroup::GetMemberText() const
 {
     if (HasRawText() && m_members.GetCount() == 0)
@@ -90,18 +263,45 @@ CString CFWCfgIfaceGroup::GetMemberText() const
 
 namespace {
 
-// The list's interfaces in the list's order; names that find nothing are left out.
-std::vector<CFWCfgItem*> ResolveList(CFWCfg* document, const char* list)
+// The 8.x kinds of an interface text: 1 physical (every interface that is neither a tunnel
+// nor a VLAN), 2 IPsec tunnel, 4 VLAN; 0 for a group.
+int IfaceKindOf(const CFWCfgItem* iface)
 {
-    std::vector<CFWCfgItem*> found;
-    CStringArray tokens;
-    SplitTokens(list, tokens, ',', 0);
-    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        tokens[i].Trim();
-        if (CFWCfgItem* iface = document->FindInterface(tokens[i]))
-            found.push_back(iface);
-    }
-    return found;
+    const CFWCfgSect* section = iface->GetSection();
+    if (!section)
+        return 1;
+    const CString& name = section->GetSectionName();
+    if (name.CompareNoCase("VPNIFACES") == 0)
+        return 2;
+    if (name.CompareNoCase("VLAN") == 0)
+        return 4;
+    if (name.CompareNoCase("IFACEGROUPS") == 0)
+        return 0;
+    return 1;
+}
+
+CString Trimmed(const char* text)
+{
+    CString trimmed(text ? text : "");
+    trimmed.Trim();
+    return trimmed;
+}
+
+int KindOfWord(const CString& word)
+{
+    if (word.CompareNoCase("phys") == 0)
+        return 1;
+    if (word.CompareNoCase("vpn") == 0)
+        return 2;
+    if (word.CompareNoCase("vlan") == 0)
+        return 4;
+    return -1;
+}
+
+bool IsAutoIfaceEntry(const CFWCfgItem* item)
+{
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(item);
+    return group && group->IsAutoEntry();
 }
 
 std::string MemberKey(const std::vector<CFWCfgItem*>& members)
@@ -110,6 +310,77 @@ std::string MemberKey(const std::vector<CFWCfgItem*>& members)
 }
 
 }  // namespace
+
+bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members, bool* expanded)
+{
+    members.clear();
+    if (expanded)
+        *expanded = false;
+    CStringArray tokens;
+    SplitTokens(text ? text : "", tokens, ',', 0);
+    auto add = [&](CFWCfgItem* iface) {
+        if (std::find(members.begin(), members.end(), iface) == members.end())
+            members.push_back(iface);
+    };
+    std::vector<CFWCfgItem*> table;  // the interfaces in table order, read once when needed
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
+        CString token = tokens[i];
+        token.Trim();
+        // An exclusion takes interfaces away from a set 9.x would have to hold as it stands.
+        if (token.IsEmpty() || token[0] == '-') {
+            members.clear();
+            return false;
+        }
+        int kind = 0;
+        CString word = token;
+        const int colon = token.Find(':');
+        if (colon >= 0) {
+            kind = KindOfWord(Trimmed(token.Left(colon)));
+            word = Trimmed(token.Mid(colon + 1));
+            if (kind < 0 || word.IsEmpty()) {
+                members.clear();
+                return false;
+            }
+        }
+        const bool every = word == "*" || word.CompareNoCase("any") == 0 || word.CompareNoCase("all") == 0;
+        if (every && kind == 0) {
+            CFWCfgItem* any = document.FindInterface("any");
+            if (!any) {
+                members.clear();
+                return false;
+            }
+            add(any);
+            continue;
+        }
+        if (every || word.FindOneOf("*?") >= 0) {
+            if (table.empty())
+                document.ListInterfaces(table);
+            bool matched = false;
+            for (CFWCfgItem* iface : table) {
+                if (kind != 0 && IfaceKindOf(iface) != kind)
+                    continue;
+                if (!every && !Str_MatchWildcard(iface->GetNameSz(), word, "*", "?"))
+                    continue;
+                add(iface);
+                matched = true;
+            }
+            if (!matched) {
+                members.clear();
+                return false;
+            }
+            if (expanded)
+                *expanded = true;
+            continue;
+        }
+        CFWCfgItem* iface = document.FindInterface(word);
+        if (!iface || IsAutoIfaceEntry(iface) || (kind != 0 && IfaceKindOf(iface) != kind)) {
+            members.clear();
+            return false;
+        }
+        add(iface);
+    }
+    return !members.empty();
+}
 
 void CFWCfgIfaceGroup::SetModified(int value)
 {
@@ -138,6 +409,8 @@ CString CFWCfgIfaceGroup::GetDescription(int flags) const
 bool CFWCfgIfaceGroup::Validate()
 {
     SetErrorText(CString());
+    if (IsAutoEntry())
+        return true;
     CString error;
     CString name = m_name;
     if (!ValidateObjectName(name, LoadStringFormat(IDS_CFG_IFACE_GROUP), 32, error, 0)) {
@@ -166,7 +439,9 @@ bool CFWCfgIfaceGroup::Validate()
 
 CString CFWCfgIfaceGroup::GetCfgText() const
 {
-    CString line = m_name + "  " + GetMemberText();
+    if (IsAutoEntry())
+        return CString();
+    CString line = m_name + "  " + (m_patternText.IsEmpty() ? GetMemberText() : m_patternText);
     if (m_equivalent)
         line += "  EQUIVALENT yes";
     return line + "\r\n";
@@ -174,6 +449,15 @@ CString CFWCfgIfaceGroup::GetCfgText() const
 
 void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
 {
+    if (IsAutoEntry())
+        return;
+    if (!m_patternText.IsEmpty() && m_expanded) {
+        CString reason;
+        reason.Format("members \"%s\" are written as the interfaces they match now, \"%s\"; the 9.x set is fixed: "
+                      "tunnels and interfaces added later will not join it.",
+                      static_cast<const char*>(m_patternText), static_cast<const char*>(JoinMemberNames(*this, ", ")));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+    }
     xml += "<InterfaceGroup ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
@@ -206,21 +490,117 @@ CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::FindGroup(const char* list)
     CFWCfg* document = GetDocument();
     if (!list || !document)
         return nullptr;
+    // A name that finds nothing makes the list match no group: left out, it would bind the
+    // rest (or, for a list of unknown names, nothing at all) to a group that means less.
+    std::vector<CFWCfgItem*> members;
+    bool expanded = false;
+    if (!ResolveIfaceSetText(*document, list, members, &expanded) || expanded)
+        return nullptr;
+    CFWCfgIfaceGroup* group = FindGroupOf(members);
+    return group && !group->IsAutoEntry() ? group : nullptr;
+}
+
+CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::FindGroupOf(const std::vector<CFWCfgItem*>& members)
+{
+    if (members.empty())
+        return nullptr;
     if (m_indexedChanges != m_changes) {
         m_byMembers.clear();
         for (int i = 0; i < GetItemCount(); ++i) {
             auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
-            if (!group || group->IsComment())
+            // An entry of an expanded pattern or of a text that finds nothing stands for its
+            // text, not for a set another text may name.
+            if (!group || group->IsComment() || group->GetMemberCount() == 0 || group->IsUnboundText() ||
+                (group->IsAutoEntry() && group->IsExpandedPattern()))
                 continue;
-            std::vector<CFWCfgItem*> members;
+            std::vector<CFWCfgItem*> held;
             for (int m = 0; m < group->GetMemberCount(); ++m)
-                members.push_back(group->GetMember(m));
-            m_byMembers.try_emplace(MemberKey(members), group);
+                held.push_back(group->GetMember(m));
+            m_byMembers.try_emplace(MemberKey(held), group);
         }
         m_indexedChanges = m_changes;
     }
-    auto it = m_byMembers.find(MemberKey(ResolveList(document, list)));
+    auto it = m_byMembers.find(MemberKey(members));
     return it != m_byMembers.end() ? it->second : nullptr;
+}
+
+CFWCfgItem* CFWCfgIfaceGroupsSect::BindText(const char* text)
+{
+    CFWCfg* document = GetDocument();
+    const CString trimmed = Trimmed(text);
+    if (!document || trimmed.IsEmpty())
+        return nullptr;
+    if (auto* known = dynamic_cast<CFWCfgIfaceGroup*>(FindItem(trimmed)); known && known->IsAutoEntry())
+        return known->IsUnboundText() ? nullptr : known;
+    std::vector<CFWCfgItem*> members;
+    bool expanded = false;
+    if (!ResolveIfaceSetText(*document, trimmed, members, &expanded))
+        return nullptr;
+    // A pattern keeps an entry of its own even when it matches one interface or a group:
+    // its holders are told that the 9.x set no longer follows the pattern.
+    if (!expanded) {
+        if (members.size() == 1)
+            return members[0];
+        if (CFWCfgIfaceGroup* group = FindGroupOf(members))
+            return group;
+    }
+    return MakeAutoEntry(trimmed, CFWCfgIfaceGroup::AutoKind::Set, expanded, members);
+}
+
+CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::UnboundEntry(const char* text)
+{
+    const CString trimmed = Trimmed(text);
+    if (trimmed.IsEmpty())
+        return nullptr;
+    if (auto* known = dynamic_cast<CFWCfgIfaceGroup*>(FindItem(trimmed)); known && known->IsUnboundText())
+        return known;
+    return MakeAutoEntry(trimmed, CFWCfgIfaceGroup::AutoKind::Unbound, false, {});
+}
+
+CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::MakeAutoEntry(const CString& text, CFWCfgIfaceGroup::AutoKind kind,
+                                                       bool expanded, const std::vector<CFWCfgItem*>& members)
+{
+    auto* entry = static_cast<CFWCfgIfaceGroup*>(CreateItem());
+    if (!entry)
+        return nullptr;
+    entry->MakeAuto(kind, expanded);
+    entry->SetName(text);
+    for (CFWCfgItem* iface : members)
+        entry->AddMember(iface);
+    NoteChange();
+    return entry;
+}
+
+void CFWCfgIfaceGroupsSect::BeginWrite(int flags)
+{
+    CFWCfgSect::BeginWrite(flags);
+    if (!(flags & CFGWRITE_XML))
+        return;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+            group->BeginXmlPass();
+    }
+}
+
+bool CFWCfgIfaceGroupsSect::Write(CString& out, CFWCfgDocList& documents, int flags)
+{
+    // Before the section's footer, which takes the pending messages.
+    if (flags & CFGWRITE_XML) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+                group->WriteXmlPass();
+        }
+    }
+    return CFWCfgSect::Write(out, documents, flags);
+}
+
+void CFWCfgIfaceGroupsSect::EndWrite(int flags)
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+            group->EndXmlPass();
+    }
+    CFWCfgSect::EndWrite(flags);
 }
 
 bool CFWCfgIfaceGroupsSect::Parse()
@@ -237,9 +617,21 @@ bool CFWCfgIfaceGroupsSect::Parse()
         group->SetEquivalent(record.flags & 1);
         CString members(record.members ? record.members : "");
         members.Trim();
-        // A list the model cannot hold (wildcards, unknown names) is kept as written, and
-        // the line can then only be edited as text.
-        if (members.FindOneOf("*?") >= 0 || !group->LoadMembers(members)) {
+        // Kind filters and wildcards ("vpn:br-*") are expanded to the interfaces they match
+        // now; the 8.x line keeps the pattern. A list the model cannot hold even so (an
+        // unknown name, an exclusion) is kept as written, and the line can then only be
+        // edited as text.
+        std::vector<CFWCfgItem*> resolved;
+        bool expanded = false;
+        if (members.FindOneOf("*?:") < 0 && group->LoadMembers(members)) {
+            // plain names, held as they are
+        } else if (ResolveIfaceSetText(*document, members, resolved, &expanded)) {
+            group->ClearMembers();
+            for (CFWCfgItem* iface : resolved)
+                group->AddMember(iface);
+            group->m_patternText = members;
+            group->m_expanded = expanded;
+        } else {
             group->ClearMembers();
             group->SetRawText(members);
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));

@@ -5,13 +5,41 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
+// The interfaces an 8.x interface text names, in the text's order, each once: interface and
+// group names, "vpn:NAME" (the IPsec tunnel), kind filters and wildcards ("vpn:*", "br-*",
+// expanded to the interfaces they match now, in table order; *expanded is set), and a lone
+// "*", "any" or "all" (the interface "any"). False, with `members` empty, when a token finds
+// nothing, a wildcard matches nothing, or the text holds an exclusion ("-lan"): 9.x cannot
+// hold the rest without changing what the text meant.
+bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members, bool* expanded);
+
 class CFWCfgIfaceGroup : public CFWCfgIfaceBase {
 public:
+    // Entries the document makes itself for interface texts of other entries (never written
+    // in 8.x; named by the text as written, so the 8.x line of a holder keeps its text):
+    // a list or pattern that resolves (written in XML as the group it matches, its one
+    // interface, or an InterfaceGroup of its own in AUTOCREATED_XMLOBJECTS), or a text that
+    // resolves to nothing the 9.x configuration can hold (its holders are written disabled).
+    enum class AutoKind : uint8_t { None, Set, Unbound };
+
     explicit CFWCfgIfaceGroup(CFWCfgSect* section);
     ~CFWCfgIfaceGroup() override;
+
+    CString GetName() const override;
+    const char* GetNameSz() const override;
+    AutoKind GetAutoKind() const { return m_auto; }
+    bool IsAutoEntry() const { return m_auto != AutoKind::None; }
+    bool IsUnboundText() const { return m_auto == AutoKind::Unbound; }
+    // The text was a kind filter or wildcard, expanded when it was read.
+    bool IsExpandedPattern() const { return m_expanded; }
+    void MakeAuto(AutoKind kind, bool expanded);
+    // A holder's 8.x line bound this entry (kept for the XML pass's unconverted lines).
+    void NoteHolderLine(const CFWCfgItem* holder, int32_t line);
 
     bool Validate() override;
     // Also tells the section that its member index is out of date.
@@ -40,12 +68,39 @@ public:
     void SetEquivalent(int flag) { SetDword(m_equivalent, static_cast<uint32_t>(flag != 0)); }
     bool IsEquivalent() const { return m_equivalent != 0; }
 
+    // The XML pass of an auto entry: its name there, the holders it cannot serve held off,
+    // its messages and its own element; EndXmlPass undoes what BeginXmlPass set.
+    void BeginXmlPass();
+    void WriteXmlPass();
+    void EndXmlPass();
+
 private:
+    friend class CFWCfgIfaceGroupsSect;
     int ReplaceMembers(const char* list, bool takeRepeatsOnce);
+    // The group this auto entry's members equal, else null.
+    CFWCfgIfaceGroup* MatchingGroup() const;
 
     uint32_t m_equivalent = 0;
     CFWCfgIfaceRefList m_members;
+    AutoKind m_auto = AutoKind::None;
+    bool m_expanded = false;
+    // IFACEGROUPS lines whose members were a pattern keep the pattern for their 8.x line.
+    CString m_patternText;
+    int32_t m_line = 0;
+    CString m_xmlName;
+    mutable CString m_xmlNameSz;
+    CFWCfgItem* m_xmlTarget = nullptr;
+    bool m_writesElement = false;
+    std::vector<CFWCfgItem*> m_heldOff;
+    std::vector<std::pair<const CFWCfgItem*, int32_t>> m_holderLines;
 };
+
+// The entry kept for an interface text that binds to nothing.
+inline bool IsUnboundIfaceText(const CFWCfgObject* target)
+{
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(target);
+    return group && group->IsUnboundText();
+}
 
 class CFWCfgIfaceGroupsSect : public CFWCfgSect {
 public:
@@ -55,12 +110,26 @@ public:
     CFWCfgItem* CreateItem() override;
     void SetModified(int value) override;
     bool FindsByIndex() const override { return true; }
-    // The first group whose members are the list's interfaces in the list's order.
+    // The first group whose members are the list's interfaces in the list's order; null when
+    // any name of the list finds nothing (ResolveIfaceSetText), and for an empty list.
     CFWCfgIfaceGroup* FindGroup(const char* list);
+    // The group of exactly these members (auto entries of plain lists too), else null.
+    CFWCfgIfaceGroup* FindGroupOf(const std::vector<CFWCfgItem*>& members);
+    // What FindInterfaceOrGroup answers for a text no interface or group is named by: the
+    // interface, group or auto entry of a list or pattern that resolves; null otherwise.
+    CFWCfgItem* BindText(const char* text);
+    // The auto entry of a text that resolves to nothing 9.x can hold (made once per text).
+    CFWCfgIfaceGroup* UnboundEntry(const char* text);
+    void BeginWrite(int flags) override;
+    bool Write(CString& out, CFWCfgDocList& documents, int flags) override;
+    void EndWrite(int flags) override;
     // A group or the list of groups changed: the member index is built again when next used.
     void NoteChange() { ++m_changes; }
 
 private:
+    CFWCfgIfaceGroup* MakeAutoEntry(const CString& text, CFWCfgIfaceGroup::AutoKind kind, bool expanded,
+                                    const std::vector<CFWCfgItem*>& members);
+
     // The first group (not a comment) of each member list, keyed by the members' addresses;
     // valid while m_indexedChanges equals m_changes.
     std::unordered_map<std::string, CFWCfgIfaceGroup*> m_byMembers;

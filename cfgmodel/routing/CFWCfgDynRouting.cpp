@@ -11,6 +11,7 @@
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/monitors/MonitorStringIds.h"
@@ -127,8 +128,12 @@ bool CFWCfgDynRoutingPolicySect::Parse()
         filter->SetRouteType(record.routeType);
         CString iface(record.destIface ? record.destIface : "");
         iface.Trim();
-        CFWCfgObject* destIface = iface.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(iface);
+        // A text that binds to nothing keeps an entry of its own: the 8.x line keeps it, and
+        // the XML leaves the filter out with an ERROR (without it, it would export more).
+        CFWCfgObject* destIface = iface.IsEmpty() ? nullptr : document->BindIfaceText(iface);
         filter->SetDestIface(destIface);
+        if (IsUnboundIfaceText(destIface))
+            document->AddUnconvertedLineOnce(static_cast<uint32_t>(origin.line));
         const CString nextHop = FieldText(record.nextHop);
         const CString routerId = FieldText(record.routerId);
         filter->SetNextHop(nextHop.IsEmpty() ? nullptr : document->ResolveAddress(nextHop));
@@ -295,6 +300,10 @@ bool CFWCfgDRPolicySect::Write(CString& out, CFWCfgDocList& documents, int flags
     JoinWrittenDocuments(documents);
     const bool xml = (flags & CFGWRITE_XML) != 0;
     const CString& name = GetSubSectName();
+    if (xml && IsUnboundIfaceText(m_destIface.GetTarget())) {
+        ReportLeftOut(GetMessageLabel(), "destination interface", m_destIface.GetTarget()->GetName());
+        return true;
+    }
     if (xml && !SourceResolves()) {
         // A rule naming a table or process 9.x does not hold would be refused: left out, named.
         ReportLeftOut(GetMessageLabel(), m_fromTable ? "routing table" : "OSPF process", m_sourceName);

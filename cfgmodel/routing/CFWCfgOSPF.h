@@ -203,6 +203,8 @@ class CFWCfgOSPFIface : public CFWCfgItem {
 public:
     explicit CFWCfgOSPFIface(CFWCfgSect* section);
     ~CFWCfgOSPFIface() override;
+    // Its 9.x attribute names one interface: a list is a text it cannot hold.
+    bool TakesIfaceGroup(const CFWCfgRefHolder*) const override { return false; }
 
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }

@@ -7,6 +7,7 @@
 #include "cfgmodel/CfgRowLoader.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -125,7 +126,7 @@ bool CFWCfgAccessRule::Validate()
         SetErrorText(error);
         return false;
     }
-    if (m_interface.IsEmpty()) {
+    if (m_interface.IsEmpty() || IsUnboundIfaceText(m_interface.GetTarget())) {
         SetErrorText(LoadStringFormat(IDS_CFG_ACCESS_NO_IFACE));
         return false;
     }

@@ -27,6 +27,7 @@ public:
     // The name (at most 31 characters, may be empty), an interface, and a network without
     // user authentication information.
     bool Validate() override;
+    bool DropsMatches() const override { return m_action == CFGACCESS_DROP; }
     CString GetName() const override { return m_name; }
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }

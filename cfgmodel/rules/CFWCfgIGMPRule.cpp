@@ -216,7 +216,8 @@ bool CFWCfgIGMPRule::Validate()
     if (!CFWCfgFilterRule::Validate())
         return false;
     SetErrorText(CString());
-    CFWCfgItem* relay = GetRelayInterface();
+    // The entry kept for a relay text that binds to nothing is no relay.
+    CFWCfgItem* relay = IsUnboundIfaceText(GetRelayInterface()) ? nullptr : GetRelayInterface();
     if (m_type != CFGIGMP_QUERY && dynamic_cast<CFWCfgIfaceGroup*>(relay)) {
         SetErrorText(LoadStringFormat(IDS_CFG_IGMP_REPORT_GROUP));
         return false;

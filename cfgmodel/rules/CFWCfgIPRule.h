@@ -46,6 +46,7 @@ public:
     explicit CFWCfgIPRuleBase(CFWCfgSect* section);
     ~CFWCfgIPRuleBase() override;
 
+    bool DropsMatches() const override { return m_action == CFGIPRULE_DROP || m_action == CFGIPRULE_REJECT; }
     bool Validate() override;
     CString GetCfgText() const override;
     CString GetXml(int flags) override { return XmlByAppending(flags); }

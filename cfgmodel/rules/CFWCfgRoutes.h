@@ -44,6 +44,8 @@ class CFWCfgRouteBase : public CFWCfgItem {
 public:
     explicit CFWCfgRouteBase(CFWCfgSect* section);
     ~CFWCfgRouteBase() override;
+    // Its 9.x attribute names one interface: a list is a text it cannot hold.
+    bool TakesIfaceGroup(const CFWCfgRefHolder*) const override { return false; }
 
     bool Validate() override;
     // The 8.x line without its line end.

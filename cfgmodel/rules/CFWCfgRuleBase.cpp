@@ -16,6 +16,7 @@
 #include "cfgmodel/CfgValueTables.h"
 #include "cfgmodel/CfgXml.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -150,7 +151,7 @@ bool CFWCfgFilterRule::Validate()
         SetErrorText(error);
         return false;
     }
-    if (m_sourceInterface.IsEmpty()) {
+    if (m_sourceInterface.IsEmpty() || IsUnboundIfaceText(m_sourceInterface.GetTarget())) {
         SetErrorText(LoadStringFormat(IDS_CFG_RULE_NO_SOURCE_IFACE));
         return false;
     }
@@ -161,6 +162,15 @@ bool CFWCfgFilterRule::Validate()
         return false;
     }
     return true;
+}
+
+CString CFWCfgFilterRule::GetIfaceFieldName(const CFWCfgRefHolder* holder) const
+{
+    if (holder == &m_sourceInterface)
+        return "source interface";
+    if (holder == &m_destinationInterface)
+        return "destination interface";
+    return CFWCfgItem::GetIfaceFieldName(holder);
 }
 
 void CFWCfgFilterRule::LoadFilterFromRecord(const CfgRuleRec& record, int32_t line)

@@ -93,6 +93,7 @@ public:
     // document's lookups; one the model cannot hold (nothing answers it, or an address
     // expression it cannot represent) leaves the reference empty and marks the line.
     void LoadFilterFromRecord(const CfgRuleRec& record, int32_t line);
+    CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const override;
 
 protected:
     CString m_name;

@@ -138,9 +138,11 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
          "<ARP Interface=\"lan\" IP=\"10.0.0.10\" MACAddress=\"00-11-22-33-44-5a\" />\r\n", ""},
         {"UNKNOWN", "lan", "10.0.0.11", "", "  lan  10.0.0.11  00-00-00-00-00-00\r\n", nullptr, ""},
         {"PUBLISH", "lan, dmz", "10.0.0.12", "", "Publish  inside  10.0.0.12  00-00-00-00-00-00\r\n", nullptr, ""},
+        // A list that is no group is held by an entry made for the text (a group of its own in
+        // the XML pass); outside the pass it answers with the text.
         {"PUBLISH", "dmz, lan", "10.0.0.13", "", "Publish  dmz, lan  10.0.0.13  00-00-00-00-00-00\r\n",
          "<ARP Mode=\"Publish\" Interface=\"dmz, lan\" IP=\"10.0.0.13\" MACAddress=\"00-00-00-00-00-00\" />\r\n",
-         "No valid interface is specified for this ARP item."},
+         ""},
         {"PUBLISH", "-inside", "10.0.0.14", "", "Publish  -inside  10.0.0.14  00-00-00-00-00-00\r\n",
          "<ARP Mode=\"Publish\" Interface=\"-inside\" IP=\"10.0.0.14\" MACAddress=\"00-00-00-00-00-00\" />\r\n",
          "No valid interface is specified for this ARP item."},
@@ -164,7 +166,7 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
         }
     }
     // The interface sets nothing answers are kept and their lines marked.
-    EXPECT_EQ((std::vector<uint32_t>{8, 12, 13}), m_doc->GetErrorLines());
+    EXPECT_EQ((std::vector<uint32_t>{8, 13}), m_doc->GetErrorLines());
     auto* dynamic = static_cast<CFWCfgARPEntry*>(m_arps->GetItem(7));
     FlushCfgMessages();
     dynamic->GetXml(CFGWRITE_XML);

@@ -76,6 +76,12 @@ constexpr FixtureFile kFixtures[] = {
     {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
                                                                        0x10000 | 0x20000 | 0x80000,
      .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
+    // Interface sets of every form (lists that are a group and that are none, tunnel
+    // references, kind filters and wildcards, sets 9.x cannot hold, a route on a list), with a
+    // hex key, distinguished names, logins and a plain password beside them. Always with VPN:
+    // its rules name the tunnels.
+    {.name = "interface-sets.cfg", .clusterOnly = false, .moreCapabilities = 0x1 | 0x20 | 0x40 | 0x80 | 0x100,
+     .firmwareFrom = 8600000},
 };
 
 std::string FolderOf(const FixtureFile& fixture)

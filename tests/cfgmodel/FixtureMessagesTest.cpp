@@ -46,6 +46,7 @@ constexpr Fixture kFixtures[] = {
     {"vpn-hub.cfg", 0x11 | 0x1e0, 8700000, 0x102, "certificates"},
     {"vpn-hub-hostile.cfg", 0x11 | 0x1e0 | 0x1000, 8700000, 0x102, "certificates"},
     {"security.cfg", 0x11 | 0xbc20c, 8700000, 0x102, "", "security-ids-groups.txt"},
+    {"interface-sets.cfg", 0x11 | 0x1e0, 8700000, 0x102},
 };
 
 std::unique_ptr<CFWCfg> Load(const Fixture& fixture, const std::string& text, std::string& failure)

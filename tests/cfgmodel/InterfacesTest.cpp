@@ -424,14 +424,18 @@ TEST_F(Interfaces, GroupMembers)
 
     EXPECT_EQ("lan,dmz", GroupNamed("selfish")->GetMemberText().Str());
     EXPECT_EQ(GroupNamed("selfish"), m_groups->FindGroup("lan,dmz"));
-    EXPECT_EQ(GroupNamed("grp_rev"), m_groups->FindGroup("dmz, nowhere, lan"));
+    // A name that finds nothing makes the list match no group (left out, the rest matched).
+    EXPECT_EQ(nullptr, m_groups->FindGroup("dmz, nowhere, lan"));
+    EXPECT_EQ(nullptr, m_groups->FindGroup("nowhere"));
+    EXPECT_EQ(nullptr, m_groups->FindGroup(""));
     EXPECT_EQ(nullptr, m_groups->FindGroup("lan"));
     EXPECT_EQ(GroupNamed("grp_rev"), m_doc->FindInterfaceOrGroup("dmz,lan"));
     EXPECT_EQ(GroupNamed("grp_fwd"), m_doc->FindInterfaceOrGroup("grp_fwd"));
-    EXPECT_EQ("wan*", GroupNamed("wild")->GetMemberText().Str());
+    // A wildcard is expanded to what it matches now; the 8.x line keeps it.
+    EXPECT_EQ("wan1,wan2", GroupNamed("wild")->GetMemberText().Str());
     EXPECT_EQ("lan,nowhere", GroupNamed("unknown")->GetMemberText().Str());
     EXPECT_EQ("wan1,wan2", GroupNamed("twice")->GetMemberText().Str());
-    EXPECT_EQ((std::vector<uint32_t>{5, 6}), m_doc->GetErrorLines());
+    EXPECT_EQ((std::vector<uint32_t>{6}), m_doc->GetErrorLines());
     EXPECT_EQ("lan, dmz, wan1, wan2, ...", GroupNamed("all")->GetDescription(0).Str());
     EXPECT_EQ("lan, dmz", GroupNamed("grp_fwd")->GetDescription(0).Str());
 
@@ -456,7 +460,9 @@ TEST_F(Interfaces, GroupMembers)
     EXPECT_NE(std::string::npos, text.find("  wild  wan*\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("  unknown  lan,nowhere\r\n")) << text;
     std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
-    EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"wild\" Members=\"wan*\" Equivalent=\"False\" />")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"wild\" Members=\"wan1,wan2\" Equivalent=\"False\" />")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("WARNING: wild: members \"wan*\" are written as the interfaces they match now, "
+                                          "\"wan1, wan2\"; the 9.x set is fixed")) << xml;
 
     // Lists find their group after edits: changed members, a removed group, a removed member.
     EXPECT_EQ(all, m_groups->FindGroup("lan, twice"));

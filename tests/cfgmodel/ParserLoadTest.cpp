@@ -482,8 +482,7 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
 
 namespace {
 
-// An interface group naming an IPsec tunnel (which the model does not hold yet) makes the
-// document text-mode only; the parser's own warnings of the file stay in what the user sees,
+// An interface group the model cannot hold (an exclusion) makes the document text-mode only; the parser's own warnings of the file stay in what the user sees,
 // after the text-mode sentence.
 TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
 {
@@ -511,9 +510,9 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
         "IFACES\r\n"
         "  lan BUILTIN { DRIVER \"e1000\" } 10.0.0.1 10.0.0.255\r\n"
         "END\r\n"
-        // A wildcard member is kept as text: the group's line is marked.
+        // An exclusion is kept as text (a wildcard is expanded now): the group's line is marked.
         "IFACEGROUPS\r\n"
-        "  inside l?n, vpn-branch\r\n"
+        "  inside *, -lan\r\n"
         "END\r\n";
     CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
     doc.CreateDefaultSections();

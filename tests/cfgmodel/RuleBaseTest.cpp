@@ -327,15 +327,18 @@ TEST_F(RuleBase, TheFilterChecksNameInterfaceAndNetworksAndLooksUpWhatItNames)
     ASSERT_NE(nullptr, good->GetSourceNetwork());
 
     // A reference set by name: "none" in any case empties it, an unknown name at a line
-    // empties it and marks the line, an owner without document changes nothing.
+    // holds the entry kept for that text (written disabled in 9.x) and marks the line, an
+    // owner without document changes nothing.
     CFWCfgIfaceRef holder(good);
     EXPECT_EQ(1, holder.SetTargetByName("LAN"));
     EXPECT_EQ(m_doc->FindInterface("lan"), holder.GetTarget());
     EXPECT_EQ(0, holder.SetTargetByName("(None)"));
     EXPECT_TRUE(holder.IsEmpty());
     EXPECT_EQ(1, holder.SetTargetByName("wan", 40));
-    EXPECT_EQ(0, holder.SetTargetByName("nowhere", 41));
-    EXPECT_TRUE(holder.IsEmpty());
+    EXPECT_EQ(1, holder.SetTargetByName("nowhere", 41));
+    EXPECT_TRUE(IsUnboundIfaceText(holder.GetTarget()));
+    EXPECT_EQ("nowhere", holder.GetTarget()->GetName().Str());
+    EXPECT_EQ(nullptr, m_doc->FindInterfaceOrGroup("nowhere"));
     EXPECT_TRUE(Marked(41));
     EXPECT_FALSE(Marked(40));
     CFWCfgServiceRef service(good);

@@ -119,8 +119,10 @@ TEST_F(RuleSetsRecords, PipeRulePartsTheModelDoesNotHoldAreNamedAndTheirLineMark
          "WARNING: r: pipe p1 is not known and is left out.|WARNING: r: pipe p2 is not known and is left out."
          "|WARNING: r: its return chain lost every pipe.",
          ""},
-        {"an unknown destination interface", [](CfgRuleRec& r) { r.dstIface = "nosuch"; }, " lan 10.0.0.0/24 ANY 0.0.0.0/0 ",
-         "DestinationInterface=\"any\"", "WARNING: r: interface nosuch is not known and is left out.", ""},
+        // The text is kept for the 8.x line; the document's XML pass writes the rule disabled
+        // with an ERROR (tests/cfgmodel/InterfaceSetsTest.cpp).
+        {"an unknown destination interface", [](CfgRuleRec& r) { r.dstIface = "nosuch"; }, " lan 10.0.0.0/24 nosuch 0.0.0.0/0 ",
+         "DestinationInterface=\"nosuch\"", "", ""},
         {"no destination interface", [](CfgRuleRec& r) { r.dstIface = nullptr; }, " lan 10.0.0.0/24 any 0.0.0.0/0 ",
          "DestinationInterface=\"any\"", "", ""},
         {"an unknown service word", [](CfgRuleRec& r) { std::snprintf(r.service, sizeof r.service, "nosvc"); },
@@ -162,7 +164,7 @@ TEST_F(RuleSetsRecords, PipeRulePartsTheModelDoesNotHoldAreNamedAndTheirLineMark
         if (expected.empty()) {
             EXPECT_EQ(std::string::npos, messages.find("WARNING")) << messages;
         }
-        EXPECT_EQ(!expected.empty(), Marked(*doc, 2));
+        EXPECT_EQ(!expected.empty() || std::string(c.what) == "an unknown destination interface", Marked(*doc, 2));
         EXPECT_EQ(c.error[0] == 0, entry->Validate());
         EXPECT_EQ(c.error, entry->GetErrorText().Str());
     }
@@ -240,6 +242,7 @@ TEST_F(RuleSetsRecords, AccessRowsTheModelCannotHoldWholeAreNamed)
         const char* text;      // the 8.x line
         const char* message;   // the XML's WARNING ("" none)
         const char* error;     // Validate's message
+        bool unbound = false;  // an interface text that binds to nothing (its line marked)
     } cases[] = {
         {Access("a", "ACCEPT", "lan", "10.0.0.0/24"), "NAME a Accept    lan  10.0.0.0/24\r\n", "", ""},
         {Access("u", "UNKNOWN?", "lan", "10.0.0.0/24"), "NAME u Drop    lan  10.0.0.0/24\r\n",
@@ -247,9 +250,9 @@ TEST_F(RuleSetsRecords, AccessRowsTheModelCannotHoldWholeAreNamed)
         {Access("n", "Expect", "lan", "nonet"), "NAME n Expect    lan  \r\n",
          "WARNING: n: network nonet is not known and is left out.",
          "No valid network is specified for this access rule."},
-        {Access("i", "Drop", "noif", "10.0.0.0/24"), "NAME i Drop      10.0.0.0/24\r\n",
-         "WARNING: i: interface noif is not known and is left out.",
-         "No valid interface is specified for this access rule."},
+        // The text is kept for the 8.x line (the document's XML pass writes the rule disabled).
+        {Access("i", "Drop", "noif", "10.0.0.0/24"), "NAME i Drop    noif  10.0.0.0/24\r\n", "",
+         "No valid interface is specified for this access rule.", true},
         {Access32("Drop", "lan", "10.0.0.0/24"), "NAME abcdefghijklmnopqrstuvwxyz012345 Drop    lan  10.0.0.0/24\r\n", "",
          "The name of a access rule can not exceed 31 characters in length."},
     };
@@ -264,7 +267,7 @@ TEST_F(RuleSetsRecords, AccessRowsTheModelCannotHoldWholeAreNamed)
         std::string messages;
         Xml(entry, messages);
         EXPECT_NE(std::string::npos, messages.find(c.message)) << messages;
-        EXPECT_EQ(c.message[0] != 0, Marked(*doc, 2));
+        EXPECT_EQ(c.message[0] != 0 || c.unbound, Marked(*doc, 2));
         EXPECT_EQ(c.error[0] == 0, entry->Validate());
         EXPECT_EQ(c.error, entry->GetErrorText().Str());
     }
@@ -294,6 +297,7 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
         bool hasRelay;         // RelayInterface written
         const char* message;   // the XML's WARNING ("" none)
         const char* error;     // Validate's message
+        bool unbound = false;  // an interface text that binds to nothing (its line marked)
     } cases[] = {
         {"no group and no source", Igmp("Snoop", 1, "wan"), [](CfgRuleRec&) {},
          " 0.0.0.0/0 0.0.0.0/0 wan \r\n", "MulticastGroup=\"0.0.0.0/0\" MulticastSource=\"0.0.0.0/0\"", true, "",
@@ -302,10 +306,8 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
          "g Report Snoop ", "Action=\"Snoop\"", true, "WARNING: g: action Flood is not known; written as Snoop.",
          "No valid Multicast Source Net is specified for this rule."},
         {"a query without relay", Igmp("Proxy", 2, "nosuch"),
-         [](CfgRuleRec& r) { r.igmp.groups = r.igmp.sources = "0.0.0.0/0"; }, " 0.0.0.0/0 any \r\n",
-         "MulticastSource=\"0.0.0.0/0\" Filter", false,
-         "WARNING: g: relay interface nosuch is not known and is left out.",
-         "No valid output interface is specified for this rule."},
+         [](CfgRuleRec& r) { r.igmp.groups = r.igmp.sources = "0.0.0.0/0"; }, " 0.0.0.0/0 nosuch \r\n",
+         "RelayInterface=\"nosuch\" Filter", true, "", "No valid output interface is specified for this rule.", true},
         {"a report with an interface group as relay", Igmp("Proxy", 1, "inside"),
          [](CfgRuleRec& r) { r.igmp.groups = r.igmp.sources = "0.0.0.0/0"; }, " inside \r\n", "RelayInterface=\"inside\"",
          true, "", "Interface groups are not allowed for Report rules."},
@@ -348,7 +350,7 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
         EXPECT_NE(std::string::npos, xml.find(c.xml)) << xml;
         EXPECT_EQ(c.hasRelay, xml.find("RelayInterface=") != std::string::npos) << xml;
         EXPECT_NE(std::string::npos, messages.find(c.message)) << messages;
-        EXPECT_EQ(c.message[0] != 0, Marked(*doc, 2));
+        EXPECT_EQ(c.message[0] != 0 || c.unbound, Marked(*doc, 2));
         EXPECT_EQ(c.error[0] == 0, entry->Validate());
         EXPECT_EQ(c.error, entry->GetErrorText().Str());
     }
