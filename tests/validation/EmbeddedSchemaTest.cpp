@@ -1060,6 +1060,16 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
          R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="ab"/>
 <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Console" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
          {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): ConditionEvaluateFalse().\r\n"}},
+        // A dial-out server given by name: the endpoint is a reference that adds objects by
+        // reference, so the bare name is taken for an object name and the client refused; the
+        // "dns:" form the converter writes is the name.
+        {"a dial-out server given by its bare name",
+         R"x(<L2TPClient Name="vpn" TunnelProtocol="PPTP" RemoteEndpoint="vpn.example.com" Username="u" Password="p" PPPAuthMSCHAPv2="True"/>)x",
+         {"forms: DisabledBecauseOfErrors(L2TPClient vpn): InProperty(RemoteEndpoint): InvalidValueRef(vpn.example.com): "
+          "InProperty(Address): InvalidValueIp4(vpn.example.com).\r\n"}},
+        {"a dial-out server given by its dns: name",
+         R"x(<L2TPClient Name="vpn" TunnelProtocol="PPTP" RemoteEndpoint="dns:vpn.example.com" Username="u" Password="p" PPPAuthMSCHAPv2="True"/>)x",
+         {}},
         {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
          {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
         {"a log receiver group", R"x(<LogReceiverGroup Name="grp" Members="a, b"></LogReceiverGroup>)x",
