@@ -433,8 +433,13 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
         AppendXmlAttr(xml, "SLBAddresses", AddAutoNetObject(address, GetDocument(), false));
     else
         AppendXmlAttr(xml, "SATTranslateToIP", address);
-    if (HasPortService())
-        AppendXmlIntAttr(xml, m_satMethod == CFGSAT_LOAD_BALANCE ? "SLBNewPort" : "SATTranslateToPort", m_newPort);
+    // Load balancing without a new port keeps the destination port whatever the service's form:
+    // the attribute is left out, as a rule naming its service (which carries no port in 8.x)
+    // always left it out, rather than written as port 0.
+    if (HasPortService() && m_satMethod != CFGSAT_LOAD_BALANCE)
+        AppendXmlIntAttr(xml, "SATTranslateToPort", m_newPort);
+    else if (HasPortService() && m_newPort)
+        AppendXmlIntAttr(xml, "SLBNewPort", m_newPort);
 }
 
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)

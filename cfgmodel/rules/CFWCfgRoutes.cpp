@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSettingsSect.h"
@@ -17,6 +18,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
+#include "foundation/StrNumber.h"
 
 namespace {
 
@@ -127,6 +129,32 @@ void CFWCfgRouteBase::SetPingInterval(bool given, uint32_t interval)
     SetDword(m_pingInterval, interval);
 }
 
+namespace {
+
+// The URL an HTTP monitor requested on the 8.x gateway: the text as written with its path (and a
+// post's query, which the parser expands apart) replaced by the parser's expansions, where
+// "$(name)" became the object's URL-encoded address. The text as written when the record holds
+// no expansion (no path; a record the parser did not fill). The model expands nothing itself.
+CString RequestedUrl(const CfgRouteHost& host)
+{
+    const std::string url = RecordText(host.url).Str();
+    const std::string path = RecordText(host.path).Str();
+    auto hasScheme = [&](const char* scheme) {
+        const size_t length = std::strlen(scheme);
+        return url.size() >= length && Str_CompareNoCaseN(url.c_str(), scheme, length) == 0;
+    };
+    const size_t scheme = hasScheme("http://") ? 7 : hasScheme("httppost://") ? 11 : 0;
+    const size_t slash = scheme ? url.find('/', scheme) : std::string::npos;
+    if (slash == std::string::npos || path.empty())
+        return CString(std::string_view(url));
+    std::string requested = url.substr(0, slash) + path;
+    if (scheme == 11 && url.find('?', slash) != std::string::npos)
+        requested += "?" + std::string(RecordText(host.query).Str());
+    return CString(std::string_view(requested));
+}
+
+}  // namespace
+
 void CFWCfgRouteBase::LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint32_t count)
 {
     CFWCfg* document = GetDocument();
@@ -149,6 +177,8 @@ void CFWCfgRouteBase::LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint3
         params.maxPollFails = static_cast<int32_t>(host->maxLoss);
         params.maxAverageLatency = static_cast<int32_t>(host->maxLatency);
         params.url = RecordText(host->url);
+        if (host->protocol == CFGROUTE_HOST_HTTP)
+            params.requestUrl = RequestedUrl(*host);
         params.expectedResponse = RecordText(host->responseData);
         AddMonitoredHost(address, params);
     }
@@ -401,7 +431,7 @@ void CFWCfgRouteBase::AppendHostXml(CString& xml, int index) const
                                  : host.protocol == CFGROUTE_HOST_TCP ? "TCP"
                                                                       : "HTTP");
     if (host.protocol == CFGROUTE_HOST_HTTP) {
-        AppendXmlAttr(xml, "RequestURL", host.url);
+        AppendXmlAttr(xml, "RequestURL", host.requestUrl.IsEmpty() ? host.url : host.requestUrl);
         CString response;
         if (!host.expectedResponse.IsEmpty()) {
             char decoded[kMaxDecodedResponse];

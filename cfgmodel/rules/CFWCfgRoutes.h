@@ -36,7 +36,8 @@ struct CFWCfgRouteHostParams {
     int32_t samples = 0;
     int32_t maxPollFails = 0;
     int32_t maxAverageLatency = 0;
-    CString url;                // HTTP only
+    CString url;                // HTTP only, as written in 8.x ("$(name)" references kept)
+    CString requestUrl;         // HTTP only, as the 8.x gateway requested it; empty: the url
     CString expectedResponse;   // HTTP only, base64 as written in 8.x
 };
 

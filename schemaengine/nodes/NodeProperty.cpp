@@ -412,6 +412,7 @@ bool NodeProperty::SetValueAt(int32_t index, Object* value) {
         }
         newValue = prepared;
     }
+    SetFlag(kPropertyStandIn, false);
     if (!m_owner->HasFlag(kNodeDisabled) && m_error != nullptr) {
         SetFlag(kPropertyModified, true);
         m_error = nullptr;
@@ -547,6 +548,7 @@ bool NodeProperty::RejectChanges() {
         return false;
     }
     m_error = nullptr;
+    SetFlag(kPropertyStandIn, false);
     if (m_committed.Get() == m_accepted.Get()) {
         return true;
     }
@@ -597,6 +599,20 @@ bool NodeProperty::IsEnabled() const {
     return enabledIf == nullptr || enabledIf->Filter(m_owner);
 }
 
+RefPtr<Error> NodeProperty::CheckFailure(Error* error, const Object* value) const {
+    if (error != nullptr) {
+        return error;
+    }
+    // A reference text still standing as text did not resolve; the check refuses it without a
+    // word, but the text names the fault.
+    if (IsReference()) {
+        if (const String* text = String::Cast(const_cast<Object*>(value))) {
+            return ErrorInvalidPath(text);
+        }
+    }
+    return ErrorUnknownError();
+}
+
 void NodeProperty::SetCheckError(Error* error, const Object* value) {
     auto code = [](const Error* e) -> uint32_t {
         return e != nullptr && e->get_Code() != nullptr ? e->get_Code()->get_Number() : 0;
@@ -627,6 +643,13 @@ bool NodeProperty::Validate(bool force) {
     }
     const bool wasEnabled = HasFlag(kPropertyEnabled);
     SetFlag(kPropertyEnabled, true);
+    // A stand-in is not what the document holds: judged again, a nullable reference would pass
+    // and a default text would fail without a cause, so the refusal of the value it replaced
+    // stands (a later edit of another object rechecks its referrers, and the report must not
+    // depend on whether one happened).
+    if (HasFlag(kPropertyStandIn) && m_error != nullptr) {
+        return false;
+    }
     if (HasFlag(kPropertyModified) && IsDNProperty() && m_owner->get_Parent() != nullptr) {
         const uint32_t version = CurrentVersion();
         if (m_owner->get_Parent()->HasNameCollision(m_owner, version)) {
@@ -646,7 +669,7 @@ bool NodeProperty::Validate(bool force) {
         RefPtr<Object> value = GetValueAtVersion(static_cast<int32_t>(i), 0);
         RefPtr<Error> error;
         if (!m_definition->CheckValue(value, m_owner->get_Document(), this, &error)) {
-            SetCheckError(error != nullptr ? error.Get() : ErrorUnknownError().Get(), value);
+            SetCheckError(CheckFailure(error, value), value);
             return false;
         }
     }
@@ -847,7 +870,8 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
     *value = m_definition->GetDefaultValue();
     UpdateReferrers(before);
     if (enabled) {
-        SetCheckError(error, failed);
+        SetCheckError(CheckFailure(error, failed), failed);
+        SetFlag(kPropertyStandIn, true);
     }
 }
 

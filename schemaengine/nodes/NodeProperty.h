@@ -24,6 +24,9 @@ inline constexpr uint8_t kPropertyEnabled = 0x02;
 inline constexpr uint8_t kPropertyExcluded = 0x04;
 inline constexpr uint8_t kPropertyResolved = 0x08;
 inline constexpr uint8_t kPropertyRead = 0x10;
+// The value is the default that the re-check of references put in place of a refused one: the
+// refusal stands until a value is written, whatever a later check thinks of the stand-in.
+inline constexpr uint8_t kPropertyStandIn = 0x20;
 
 // The selected instance.
 inline constexpr int32_t kSelectedInstance = -1;
@@ -122,6 +125,8 @@ private:
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);
     void SetCheckError(Error* error, const Object* value);
+    // The error a failed check stands for: its own, else what the value shows.
+    RefPtr<Error> CheckFailure(Error* error, const Object* value) const;
     // Drops the document's uniqueness tables: a value cell is about to change.
     void TouchUniqueIndex() const noexcept;
 

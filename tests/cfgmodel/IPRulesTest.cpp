@@ -117,6 +117,24 @@ TEST(IPRules, EachActionWritesItsLineAndElement)
          "SATTranslate=\"DestinationIP\" SATTranslateToIP=\"web\" />\r\n"},
         {"load balancing", 8600000, kSlbRow, kSlbLine, kSlbXml},
         {"load balancing on 8.5 firmware", 8500000, kSlbRow, kSlbLine, kSlbXml},
+        // Without a new port the destination port stays, with an inline service as with a named one
+        // (which carries no port in 8.x): no SLBNewPort in either.
+        {"load balancing without a new port", 8600000,
+         "NAME b SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE } farm",
+         "NAME b SAT     any 0.0.0.0/0 any 192.0.2.6 TCP 0 65535  SETDEST { SATMETHOD LOADBALANCE STICKINESS IP { "
+         "IDLETIMEOUT 0 MAXSLOTS 0 } DISTRIBUTION ROUNDROBIN {}  } farm 0\r\n",
+         "<IPRule Name=\"b\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"AutoRuleService_0\" "
+         "SATTranslate=\"DestinationIP\" SLBStickiness=\"IP\" SLBIdleTimeOut=\"0\" SLBMaxSlots=\"0\" "
+         "SLBDistribution=\"RoundRobin\" SLBAddresses=\"farm\" />\r\n"},
+        {"load balancing of a named service", 8600000,
+         "NAME c SAT any 0.0.0.0/0 any 192.0.2.6 http SETDEST { SATMETHOD LOADBALANCE } farm",
+         "NAME c SAT     any 0.0.0.0/0 any 192.0.2.6 http SETDEST { SATMETHOD LOADBALANCE STICKINESS IP { "
+         "IDLETIMEOUT 0 MAXSLOTS 0 } DISTRIBUTION ROUNDROBIN {}  } farm\r\n",
+         "<IPRule Name=\"c\" Action=\"SLB_SAT\" LogEnabled=\"False\" SourceInterface=\"any\" SourceNetwork=\"0.0.0.0/0\" "
+         "DestinationInterface=\"any\" DestinationNetwork=\"192.0.2.6\" Service=\"http\" "
+         "SATTranslate=\"DestinationIP\" SLBStickiness=\"IP\" SLBIdleTimeOut=\"0\" SLBMaxSlots=\"0\" "
+         "SLBDistribution=\"RoundRobin\" SLBAddresses=\"farm\" />\r\n"},
         {"multiplex pairs in the text's order", 8700000,
          "NAME m SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }, { IFACE dmz }",
          "NAME m SAT     any 0.0.0.0/0 any 0.0.0.0/0 All MULTIPLEX { SATMETHOD ALLTOONE } { IFACE lan IPADDR 10.0.0.1 }, "

@@ -567,6 +567,81 @@ TEST(ParserLoad, RoutesRoundTripThroughTheRealParser)
 
 namespace {
 
+// An HTTP monitor's URL may name network objects, "$(name)", which the 8.x gateway replaced by
+// the object's address, URL-encoded (a range "10.0.0.5 - 10.0.0.6" reads 10.0.0.5%20-%2010.0.0.6,
+// as python3's urllib.parse.quote with "-._" safe gives it), before it asked: RequestURL carries
+// the URL it asked for, in the main table and a policy table alike, while the 8.x line keeps the
+// references as written.
+// A name that is no single address or range fails the route line in the parser, as on the 8.x
+// gateway, and the load with it: the error names the reference and its line.
+TEST(ParserLoad, MonitorUrlsRequestWhatThe8xGatewayRequested)
+{
+    const std::string objects =
+        "NETOBJECTS\r\n"
+        "  gw-lan 10.0.0.1\r\n"
+        "  farm 10.0.0.5-10.0.0.6\r\n"
+        "  pair gw-lan, farm\r\n"
+        "END\r\n"
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n";
+    const std::string text = objects +
+        "ROUTES\r\n"
+        "  lan 10.0.0.0/24 0.0.0.0 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/probe?from=$(gw-lan)&to=$(farm) } "
+        "HOST { PROTO HTTP URL httppost://u%41:pw@10.0.0.9:8080/a/$(farm)?b=$(gw-lan)&c } "
+        "HOST { PROTO HTTP URL http://10.0.0.9 } }\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  PBRTABLE via-lan ORDERING ONLY\r\n"
+        "  lan 0.0.0.0/0 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/$(gw-lan) } }\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+
+    CString xml;
+    ASSERT_EQ(1, doc.Write(xml, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 8, "2024-05-06 07:08", nullptr));
+    std::vector<std::string> requested;
+    const std::string key = "RequestURL=\"";
+    for (size_t at = xml.Str().find(key); at != std::string::npos; at = xml.Str().find(key, at + 1)) {
+        const size_t begin = at + key.size();
+        requested.push_back(std::string(xml.Str()).substr(begin, std::string(xml.Str()).find('"', begin) - begin));
+    }
+    EXPECT_EQ((std::vector<std::string>{"http://10.0.0.9/probe?from=10.0.0.1&amp;to=10.0.0.5%20-%2010.0.0.6",
+                                        "httppost://u%41:pw@10.0.0.9:8080/a/10.0.0.5%20-%2010.0.0.6?b=10.0.0.1&amp;c",
+                                        "http://10.0.0.9", "http://10.0.0.9/10.0.0.1"}),
+              requested)
+        << xml.Str();
+
+    CString back;
+    ASSERT_EQ(1, doc.Write(back, 0, 8, "2024-05-06 07:08", nullptr));
+    for (const char* written : {"URL http://10.0.0.9/probe?from=$(gw-lan)&to=$(farm) ",
+                                "URL httppost://u%41:pw@10.0.0.9:8080/a/$(farm)?b=$(gw-lan)&c ",
+                                "URL http://10.0.0.9/$(gw-lan) "})
+        EXPECT_NE(std::string::npos, back.Str().find(written)) << written << "\n" << back.Str();
+
+    const struct {
+        const char* url;
+        const char* error;
+    } refused[] = {
+        {"http://10.0.0.9/x?n=$(nosuch)", "HostMonitor: Path component: $(nosuch): No such netobject"},
+        {"httppost://10.0.0.9/x?n=$(pair)", "HostMonitor: Querystring component: $(pair): Netobject is not a host / range"},
+    };
+    for (const auto& r : refused) {
+        CFWCfg bad("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+        bad.CreateDefaultSections();
+        const std::string line = std::string("  lan 10.0.2.0/24 0.0.0.0 MONITOR { HOST { PROTO HTTP URL ") + r.url + " } }\r\n";
+        EXPECT_EQ(0, bad.Load((objects + "ROUTES\r\n" + line + "END\r\n").c_str())) << r.url;
+        const std::string output = bad.GetParserOutput().Str();
+        EXPECT_NE(std::string::npos, output.find("CFG ERROR (S2722) line 10 section 'ROUTES'")) << output;
+        EXPECT_NE(std::string::npos, output.find(r.error)) << output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
 // A route read from a row takes both monitoring intervals from it (the load makes its routes
 // without reading SETTINGS); a route made afterwards, in the main table or a policy table,
 // starts from the SETTINGS values as the 8.x gateway does.

@@ -1055,15 +1055,26 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
          tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
          {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
         {"one management-protocol entry", tolvex, {}},
-        // The host does not hold the key to the MinLength(512) of its Key: a 128-bit and a
-        // 1-byte key pass without a word (the converter writes the key as the entry holds it).
+        // The Key wants 512 bits (MinLength(512)): a 128-bit and a 1-byte key are refused, and
+        // the refusal stands whatever is checked after it (the converter writes the key as the
+        // entry holds it).
         {"a management entry naming a 128-bit key",
          R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff"/>
 <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
-         {}},
+         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): ConditionEvaluateFalse().\r\n"}},
         {"a management entry naming a 1-byte key",
          R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="ab"/>
 <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Console" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
+         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): ConditionEvaluateFalse().\r\n"}},
+        // A dial-out server given by name: the endpoint is a reference that adds objects by
+        // reference, so the bare name is taken for an object name and the client refused; the
+        // "dns:" form the converter writes is the name.
+        {"a dial-out server given by its bare name",
+         R"x(<L2TPClient Name="vpn" TunnelProtocol="PPTP" RemoteEndpoint="vpn.example.com" Username="u" Password="p" PPPAuthMSCHAPv2="True"/>)x",
+         {"forms: DisabledBecauseOfErrors(L2TPClient vpn): InProperty(RemoteEndpoint): InvalidValueRef(vpn.example.com): "
+          "InProperty(Address): InvalidValueIp4(vpn.example.com).\r\n"}},
+        {"a dial-out server given by its dns: name",
+         R"x(<L2TPClient Name="vpn" TunnelProtocol="PPTP" RemoteEndpoint="dns:vpn.example.com" Username="u" Password="p" PPPAuthMSCHAPv2="True"/>)x",
          {}},
         {"a hardware sensor", R"x(<HWM Name="cpu" Type="Temp" Sensor="1" MinLimit="" MaxLimit="80" EnableMonitoring="True"/>)x",
          {"forms: Line(6): NoNodeClass(HWM).\r\n"}},
@@ -1139,7 +1150,7 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
 // The reviewed outputs of the converter's whole-gateway fixtures (tests/cfgmodel/golden/e2e/:
 // stand-alone, with default advanced settings, as cluster master and slave) load as documents.
 // The refusals allowed: the PPPoE tunnel of a cluster member, which 9.x does not support; the
-// management key of a cluster member (the goldens' test key is shorter than 9.x wants); and the
+// management key, in every role (the goldens' test key is shorter than 9.x wants); and the
 // names of the hostile fixtures that are no identifiers.
 TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
     const std::vector<std::string> probe = InlineObjectProblems();
@@ -1176,9 +1187,8 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
             }
             const bool allowed =
                 (member && problem.find("NotSupportedInHA(PPPoETunnel)") != std::string::npos) ||
-                // The goldens carry a 128-bit test key; a cluster master's management wants 512.
-                (member && problem.find("DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key)") !=
-                               std::string::npos) ||
+                // The goldens carry a 128-bit test key; the management wants 512.
+                problem.find("DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key)") != std::string::npos ||
                 // The hostile fixtures' rule names are no identifiers on purpose.
                 (hostile && problem.find("InvalidIdentifier(") != std::string::npos);
             if (!allowed) {

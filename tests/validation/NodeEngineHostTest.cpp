@@ -379,3 +379,41 @@ TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A cluster member's document differs from its peer's in the HA node ID (and the device instance
+// and the addresses that follow it). Moving the devices to the slave's instance edits the
+// interfaces, whose referrers are checked again; a value the document's re-check had refused
+// and replaced by its default must stay refused, not be judged again as that stand-in (the
+// nullable key then passed, silently, and the banner default gave "Unknown error.").
+TEST_F(ValidationTest, BothNodesOfAClusterGetTheSameReport) {
+    auto member = [](const char* nodeID) {
+        return Converted(std::string(R"(  <IP4Address Name="lan_ip" Address="10.0.0.1" />
+  <IP4Address Name="lannet" Address="10.0.0.0/24" />
+  <IP4HAAddress Name="lan_private" Address.0="10.0.0.2" Address.1="10.0.0.3" />
+  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
+  <Ethernet Name="lan" EthernetDevice.0="lan" PrivateIP="lan_private" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+  <HighAvailability Enabled="True" SyncIface="lan" NodeID=")") +
+                         nodeID + R"(" />
+  <PSK Name="mgmt_key" Type="HEX" PSKHex="5eb63bbbe01eeed093cb22bb8f5acdc3" />
+  <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Key="mgmt_key" Interface="lan" Network="lannet" />
+  <UserAuthRule Name="dialin" Agent="PPP" PPPAuthPAP="True" Interface="lan" OriginatorIP="lannet" TerminatorIP="lan_ip" HTTPBanners="nosuch" />
+)");
+    };
+    // The key has 128 bits where the schema wants 512; no banner set is named "nosuch".
+    const std::string expected =
+        "INFO: UserAuthRule 1(dialin) was disabled because it contains errors: In property HTTPBanners: "
+        "\"nosuch\" is not a valid path.\r\n\r\n"
+        "INFO: RemoteMgmtTolvex was disabled because it contains errors: In property Key: Condition false.\r\n\r\n" +
+        std::string(kObjectsAdvice);
+    for (const char* nodeID : {"0", "1"}) {
+        SCOPED_TRACE(nodeID);
+        EXPECT_TRUE(ValidateConvertedConfig(member(nodeID).c_str(), true, false));
+        EXPECT_EQ(std::string(GetValidationLog()), expected);
+        EXPECT_TRUE(HasDisabledObjects());
+        EXPECT_FALSE(HasDisabledInterfaces());
+    }
+}
+
+}  // namespace
