@@ -131,6 +131,9 @@ public:
     // A row of the 8.x text that the model cannot represent: the document can then only be
     // edited as text, and the line goes onto the error lines.
     void AddUnconvertedLine(uint32_t line);
+    // The section a line of the error lines was recorded in: the one loading (or being
+    // written) at the time; empty when no section was.
+    CString GetErrorLineSection(uint32_t line) const;
 
     const CString& GetName() const { return m_name; }
     const CString& GetAddress() const { return m_address; }
@@ -201,6 +204,10 @@ protected:
     int m_hasErrors = 0;
     std::vector<uint32_t> m_errorLines;
     std::vector<uint32_t> m_warningLines;
+    // The top-level section that loads or writes now, and the section each error line was
+    // recorded in (the first one for a line recorded twice).
+    CFWCfgSect* m_workingSection = nullptr;
+    std::unordered_map<uint32_t, CString> m_errorLineSections;
     CString m_remoteKey;
     CString m_remoteKeyName;
     CString m_httpAlgHtmlRoot;
