@@ -215,6 +215,11 @@ protected:
     CString m_idsGroupFile;
 
 private:
+    // The working section is cleared however a load or a write ends.
+    struct WorkingSectionScope {
+        CFWCfgSect*& section;
+        ~WorkingSectionScope() { section = nullptr; }
+    };
     void RebuildHeaderText(bool withIdentity);
     void ReportSectionFailure(CFWCfgSect* section, bool linking);
     int WriteXml(CString& out, int flags);

@@ -212,11 +212,7 @@ int CFWCfg::Load(const char* text, size_t length)
 
     int answer = 1;
     // Lines a section records as unconverted are told with its name.
-    struct WorkingScope {
-        CFWCfgSect*& working;
-        explicit WorkingScope(CFWCfgSect*& section) : working(section) {}
-        ~WorkingScope() { working = nullptr; }
-    } workingScope(m_workingSection);
+    WorkingSectionScope working{m_workingSection};
     // A section may add sections while it loads: index, never iterators.
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;

@@ -231,11 +231,7 @@ int CFWCfg::WriteXml(CString& out, int flags)
         for (int i = 0; i < GetSectionCount(); ++i)
             guard.Begin(i);
         CFWCfgDocList documents;
-        struct WorkingScope {
-            CFWCfgSect*& working;
-            explicit WorkingScope(CFWCfgSect*& section) : working(section) {}
-            ~WorkingScope() { working = nullptr; }
-        } workingScope(m_workingSection);
+        WorkingSectionScope working{m_workingSection};
         for (int i = 0; i < GetSectionCount(); ++i) {
             CFWCfgSect* section = GetSection(i);
             m_workingSection = section;
