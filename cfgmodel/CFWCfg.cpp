@@ -347,6 +347,14 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
         }
     }
     m_errorLines.push_back(line);
+    if (m_workingSection)
+        m_errorLineSections.emplace(line, m_workingSection->GetSectionName());
+}
+
+CString CFWCfg::GetErrorLineSection(uint32_t line) const
+{
+    auto found = m_errorLineSections.find(line);
+    return found != m_errorLineSections.end() ? found->second : CString();
 }
 
 void CFWCfg::AddUnconvertedLineOnce(uint32_t line)

@@ -146,6 +146,9 @@ public:
     void AddUnconvertedLine(uint32_t line);
     // The same unless the line is recorded already.
     void AddUnconvertedLineOnce(uint32_t line);
+    // The section a line of the error lines was recorded in: the one loading (or being
+    // written) at the time; empty when no section was.
+    CString GetErrorLineSection(uint32_t line) const;
 
     const CString& GetName() const { return m_name; }
     const CString& GetAddress() const { return m_address; }
@@ -216,6 +219,10 @@ protected:
     int m_hasErrors = 0;
     std::vector<uint32_t> m_errorLines;
     std::vector<uint32_t> m_warningLines;
+    // The top-level section that loads or writes now, and the section each error line was
+    // recorded in (the first one for a line recorded twice).
+    CFWCfgSect* m_workingSection = nullptr;
+    std::unordered_map<uint32_t, CString> m_errorLineSections;
     CString m_remoteKey;
     CString m_remoteKeyName;
     CString m_httpAlgHtmlRoot;
@@ -223,6 +230,11 @@ protected:
     CString m_idsGroupFile;
 
 private:
+    // The working section is cleared however a load or a write ends.
+    struct WorkingSectionScope {
+        CFWCfgSect*& section;
+        ~WorkingSectionScope() { section = nullptr; }
+    };
     void RebuildHeaderText(bool withIdentity);
     void ReportSectionFailure(CFWCfgSect* section, bool linking);
     int WriteXml(CString& out, int flags);

@@ -141,6 +141,7 @@ void CFWCfg::ReportSectionFailure(CFWCfgSect* section, bool)
         text = LoadStringFormat(IDS_CFG_SECTION_FAILED_LINE, static_cast<const char*>(section->GetSectionName()),
                                 static_cast<unsigned long>(m_failedLine));
         m_errorLines.push_back(m_failedLine);
+        m_errorLineSections.emplace(m_failedLine, section->GetSectionName());
     } else {
         text = LoadStringFormat(IDS_CFG_SECTION_FAILED, static_cast<const char*>(section->GetSectionName()));
     }
@@ -156,6 +157,7 @@ int CFWCfg::Load(const char* text, size_t length)
 {
     SetModified(0);
     m_errorLines.clear();
+    m_errorLineSections.clear();
     m_parserActive = 1;
     m_noText = 1;
     if (!text)
@@ -209,10 +211,13 @@ int CFWCfg::Load(const char* text, size_t length)
     }
 
     int answer = 1;
+    // Lines a section records as unconverted are told with its name.
+    WorkingSectionScope working{m_workingSection};
     // A section may add sections while it loads: index, never iterators.
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;
         m_pendingIfaceAnswers.clear();
+        m_workingSection = m_sections[i];
         bool parsed = false;
         // A bad row that a section does not handle fails that section, not the whole load.
         try {
@@ -229,6 +234,7 @@ int CFWCfg::Load(const char* text, size_t length)
     }
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;
+        m_workingSection = m_sections[i];
         if (m_sections[i]->Link() == -1) {
             answer = 0;
             ReportSectionFailure(m_sections[i], true);
@@ -236,6 +242,7 @@ int CFWCfg::Load(const char* text, size_t length)
     }
     m_failedLine = 0;
     m_pendingIfaceAnswers.clear();
+    m_workingSection = nullptr;
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
     // The entries carry no mark (see IsLoading): the sections' and the document's go.

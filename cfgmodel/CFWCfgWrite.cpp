@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/CFWCfgException.h"
+#include "cfgmodel/CFWCfgItem.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgText.h"
 #include "cfgmodel/CfgXml.h"
+#include "cfgmodel/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/SecretWipe.h"
 
@@ -61,6 +66,81 @@ private:
     int m_flags;
     int m_begun = 0;
 };
+
+// What the model's own check says of an entry, as one line: line breaks folded into blanks,
+// and without the "Error: " that opens the duplicate-name text (the message kind says it).
+CString CheckMessage(const CString& text)
+{
+    std::string folded;
+    bool blank = false;
+    for (const char c : text.View()) {
+        if (c == '\r' || c == '\n') {
+            blank = !folded.empty();
+            continue;
+        }
+        if (blank && c != ' ')
+            folded += ' ';
+        blank = false;
+        folded += c;
+    }
+    CString message(folded.c_str(), static_cast<int>(folded.size()));
+    const CString prefix = LoadStringFormat(IDS_CFG_ERROR_PREFIX);
+    CString bare = prefix;
+    bare.TrimRight();
+    if (!prefix.IsEmpty() && message.Left(prefix.GetLength()) == prefix)
+        message = message.Mid(prefix.GetLength());
+    else if (!bare.IsEmpty() && message == bare)
+        message.Empty();
+    message.Trim();
+    return message;
+}
+
+// The entries (and named sub-sections) of the section that the model's own checks refuse, each
+// named once in the conversion messages unless a message of the write named it already. A name
+// used twice is an ERROR: the 9.x configuration cannot hold both objects. Any other finding is
+// a WARNING: the checks are the 8.x editor's, stricter in places than the 9.x configuration
+// (a PPP interface on address 0.0.0.0, a name that is a reserved word of the 8.x parser), and
+// the validation then says what 9.x refuses. Disabled and comment entries are left alone.
+void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
+{
+    if (!section)
+        return;
+    const CString subSectName = section->GetSubSectName();
+    if (!subSectName.IsEmpty() && section->HasSubSectError() && !journal.NamesLabel(subSectName)) {
+        const CString reason = CheckMessage(section->GetSubSectErrorText());
+        if (!reason.IsEmpty()) {
+            const bool twice = section->GetSubSectErrorCode() == CFGERR_DUPLICATE_NAME;
+            AddCfgMessage(twice ? CFGMSG_ERROR : CFGMSG_WARNING, subSectName + ": " + reason);
+        }
+    }
+    for (int i = 0; i < section->GetItemCount(); ++i) {
+        CFWCfgItem* entry = section->GetItem(i);
+        if (!entry || entry->IsComment() || entry->IsDisabled() || entry->IsAutoCreated())
+            continue;
+        CString reason;
+        bool twice = false;
+        try {
+            if (!entry->Validate())
+                reason = entry->GetErrorText();
+        } catch (CFWCfgItemException* e) {
+            // A name check raises the duplicate name (and records it on the entry again).
+            reason = e->m_text;
+            twice = e->m_code == CFGERR_DUPLICATE_NAME;
+            delete e;
+        }
+        if (entry->HasPendingError() && entry->GetPendingErrorCode() == CFGERR_DUPLICATE_NAME) {
+            twice = true;
+            if (reason.IsEmpty())
+                reason = entry->GetPendingErrorText();
+        }
+        reason = CheckMessage(reason);
+        if (reason.IsEmpty() || journal.NamesEntry(entry))
+            continue;
+        AddCfgItemMessage(twice ? CFGMSG_ERROR : CFGMSG_WARNING, entry, reason);
+    }
+    for (int i = 0; i < section->GetSubSectCount(); ++i)
+        ReportRefusedEntries(section->GetSubSect(i), journal);
+}
 
 }  // namespace
 
@@ -151,8 +231,20 @@ int CFWCfg::WriteXml(CString& out, int flags)
         for (int i = 0; i < GetSectionCount(); ++i)
             guard.Begin(i);
         CFWCfgDocList documents;
-        for (int i = 0; i < GetSectionCount(); ++i)
-            GetSection(i)->Write(out, documents, flags);
+        WorkingSectionScope working{m_workingSection};
+        for (int i = 0; i < GetSectionCount(); ++i) {
+            CFWCfgSect* section = GetSection(i);
+            m_workingSection = section;
+            CfgMessageJournal journal;
+            section->Write(out, documents, flags);
+            // The section's own messages are out (its footer flushed them); what the checks
+            // add follows the section.
+            const CfgMessageMark mark = MarkCfgMessages();
+            ReportRefusedEntries(section, journal);
+            const CString refused = FlushCfgMessagesSince(mark);
+            if (!refused.IsEmpty())
+                out += refused + "\r\n";
+        }
         out += m_domain ? "\r\n</Domain>\r\n" : "\r\n</Wardhollow>\r\n";
     }
     return 1;

@@ -37,11 +37,14 @@ MessageList* Lists()
 
 ICfgMessageSink* g_sink = nullptr;
 const CFWCfgItem* g_writingItem = nullptr;
+CfgMessageJournal* g_journal = nullptr;
 
-void Append(CfgMessageKind kind, const CString& text, bool once)
+void Append(CfgMessageKind kind, const CString& text, bool once, const CFWCfgItem* about = nullptr)
 {
     if (kind < 0 || kind >= CFGMSG_KIND_COUNT)
         return;
+    if (g_journal)
+        g_journal->Note(kind, text, about ? about : g_writingItem);
     MessageList& list = Lists()[kind];
     if (once) {
         for (; list.filedCount < list.texts.GetSize(); ++list.filedCount)
@@ -104,7 +107,7 @@ void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char*
     AppendCfgItemName(text, entry);
     text += ": ";
     text += reason ? reason : "";
-    AddCfgMessage(kind, CString(std::move(text)));
+    Append(kind, CString(std::move(text)), kind == CFGMSG_IGNORED, entry);
 }
 
 CString GetCfgItemName(const CFWCfgItem* entry)
@@ -171,6 +174,55 @@ CfgMessageMark MarkCfgMessages()
 void HandOverCfgMessagesSince(const CfgMessageMark& mark)
 {
     TakeMessages(mark.counts, nullptr);
+}
+
+CString FlushCfgMessagesSince(const CfgMessageMark& mark)
+{
+    CString result;
+    TakeMessages(mark.counts, &result);
+    return result;
+}
+
+CfgMessageJournal::CfgMessageJournal() : m_previous(g_journal)
+{
+    g_journal = this;
+}
+
+CfgMessageJournal::~CfgMessageJournal()
+{
+    g_journal = m_previous;
+}
+
+void CfgMessageJournal::Note(CfgMessageKind kind, const CString& text, const CFWCfgItem* about)
+{
+    if (kind != CFGMSG_ERROR && kind != CFGMSG_WARNING)
+        return;
+    const std::string_view view = text.View();
+    // Names hold no colon: what stands before the first one is a label.
+    const size_t colon = view.find(':');
+    if (colon != std::string_view::npos && colon > 0)
+        m_labels.emplace(view.substr(0, colon));
+    if (about) {
+        const CString label = GetCfgItemName(about);
+        const std::string_view name = label.View();
+        if (view.size() > name.size() && view.substr(0, name.size()) == name && view[name.size()] == ':')
+            m_entries.insert(about);
+    }
+}
+
+bool CfgMessageJournal::NamesLabel(const CString& label) const
+{
+    return !label.IsEmpty() && m_labels.count(std::string(label.View())) != 0;
+}
+
+bool CfgMessageJournal::NamesEntry(const CFWCfgItem* entry) const
+{
+    if (!entry)
+        return false;
+    if (m_entries.count(entry))
+        return true;
+    const CString name = entry->GetName();
+    return NamesLabel(name);
 }
 
 CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(g_writingItem)

@@ -2,6 +2,9 @@
 // 9.x XML, flushed at the end of every section as XML comments and to the wizard.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
@@ -52,6 +55,32 @@ struct CfgMessageMark {
 };
 CfgMessageMark MarkCfgMessages();
 void HandOverCfgMessagesSince(const CfgMessageMark& mark);
+// The messages filed after the mark as FlushCfgMessages gives them (the sink gets each); those
+// filed before stay pending.
+CString FlushCfgMessagesSince(const CfgMessageMark& mark);
+
+// Which entries the ERROR and WARNING texts filed while it lives name, so that a later check
+// does not tell the same entry twice. A text names the entry its label opens ("<label>: ..."):
+// a named entry by that name, an unnamed one ("cfgitem (position: n)", which many sections
+// share) only when the text was filed for it (AddCfgItemMessage) or while it was written
+// (CfgWritingItemScope). One journal at a time.
+class CfgMessageJournal {
+public:
+    CfgMessageJournal();
+    ~CfgMessageJournal();
+    CfgMessageJournal(const CfgMessageJournal&) = delete;
+    CfgMessageJournal& operator=(const CfgMessageJournal&) = delete;
+
+    bool NamesEntry(const CFWCfgItem* entry) const;
+    bool NamesLabel(const CString& label) const;
+    // Called for every text filed: remembers what an ERROR or WARNING names.
+    void Note(CfgMessageKind kind, const CString& text, const CFWCfgItem* about);
+
+private:
+    std::unordered_set<std::string> m_labels;
+    std::unordered_set<const CFWCfgItem*> m_entries;
+    CfgMessageJournal* m_previous;
+};
 
 // The entry being written: text escaped while it is in scope names it in warnings.
 class CfgWritingItemScope {

@@ -1,9 +1,15 @@
 #include "app/pages/CConvertCfgPage.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/CfgStringIds.h"
+#include "cfgparser/CfgSecretText.h"
+#include "foundation/TextEscape.h"
 #include "link/crypto/CryptoUtil.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "validation/NodeEngineHost.h"
@@ -21,6 +27,10 @@ enum : UINT {
     IDS_WORKING = 51,
     IDS_DONE = 52,
     IDS_NOT_CONVERTED = 120,
+    IDS_LINE_NOT_CONVERTED = 122,
+    IDS_LINE_NOT_CONVERTED_NO_SECTION = 123,
+    IDS_MORE_LINE_NOT_CONVERTED = 124,
+    IDS_MORE_LINES_NOT_CONVERTED = 125,
 };
 
 constexpr int kRowConvert = 0, kRowValidate = 1, kRowSave = 2;
@@ -111,6 +121,75 @@ void CConvertCfgPage::AppendRowLog(const char* text) {
     AppendItemLog(CurrentItem(), MaskSecrets(text, secrets));
 }
 
+void CConvertCfgPage::NoteRowMessage(bool error) {
+    if (m_currentRow != kRowConvert) return;
+    if (error)
+        m_messageImage = TASK_IMAGE_ERROR;
+    else if (m_messageImage != TASK_IMAGE_ERROR)
+        m_messageImage = TASK_IMAGE_WARNING;
+}
+
+void CConvertCfgPage::AppendParserWarnings(const CFWCfg& document) {
+    // The document's notice of unconverted rows opens the output; it is told with the lines.
+    const CString notice = LoadText(IDS_CFG_TEXT_MODE_ONLY);
+    const std::string_view output = document.GetParserOutput().View();
+    std::string report;
+    bool warning = false, error = false;
+    const auto flush = [&] {
+        if (!report.empty()) AppendRowLog(report.c_str());
+        report.clear();
+    };
+    for (size_t at = 0; at < output.size();) {
+        size_t end = output.find('\n', at);
+        if (end == std::string_view::npos) end = output.size();
+        std::string line(output.substr(at, end - at));
+        at = end + 1;
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
+        if (document.IsTextModeOnly() && line == notice.View()) continue;
+        // Line by line, as the parser hides them in its own lines: a quote left open hides the
+        // rest of its line only.
+        Cfg_MaskHiddenSpans(line.data());
+        line = TextEscape_Controls(line);
+        // A report's first line stands at the margin, its message and excerpt are indented.
+        if (line[0] != ' ') {
+            flush();
+            warning = warning || line.rfind("Cfg Warning", 0) == 0;
+            error = error || line.rfind("CFG ERROR", 0) == 0;
+        } else {
+            report += "\r\n";
+        }
+        report += line;
+    }
+    flush();
+    if (error || warning) NoteRowMessage(error);
+}
+
+void CConvertCfgPage::AppendUnconvertedLines(const CFWCfg& document) {
+    std::vector<uint32_t> lines = document.GetErrorLines();
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    if (!document.IsTextModeOnly() && lines.empty()) return;
+    NoteRowMessage(false);
+    if (document.IsTextModeOnly()) AppendRowLog("WARNING: " + LoadText(IDS_CFG_TEXT_MODE_ONLY));
+    const size_t named = std::min(lines.size(), kMaxUnconvertedLines);
+    for (size_t i = 0; i < named; ++i) {
+        const CString section = document.GetErrorLineSection(lines[i]);
+        CString text;
+        if (section.IsEmpty())
+            text.Format(LoadText(IDS_LINE_NOT_CONVERTED_NO_SECTION), static_cast<unsigned long>(lines[i]));
+        else
+            text.Format(LoadText(IDS_LINE_NOT_CONVERTED), static_cast<unsigned long>(lines[i]), section.GetString());
+        AppendRowLog("WARNING: " + text);
+    }
+    if (const size_t rest = lines.size() - named) {
+        CString text;
+        text.Format(LoadText(rest == 1 ? IDS_MORE_LINE_NOT_CONVERTED : IDS_MORE_LINES_NOT_CONVERTED),
+                    static_cast<unsigned long>(rest));
+        AppendRowLog("WARNING: " + text);
+    }
+}
+
 void CConvertCfgPage::FailRow(const char* line) {
     m_list.SetProgress(m_currentRow, 1, 100);
     SetRowImage(m_currentRow, TASK_IMAGE_ERROR);
@@ -171,11 +250,10 @@ void CConvertCfgPage::OnConvertMessage(const char* message) {
     AppendRowLog(message);
     // The conversion row shows the worst of its messages, as the transfer rows do.
     const CString text(message);
-    if (m_currentRow != kRowConvert) return;
     if (text.Left(6).CompareNoCase("ERROR:") == 0)
-        m_messageImage = TASK_IMAGE_ERROR;
-    else if (text.Left(8).CompareNoCase("WARNING:") == 0 && m_messageImage != TASK_IMAGE_ERROR)
-        m_messageImage = TASK_IMAGE_WARNING;
+        NoteRowMessage(true);
+    else if (text.Left(8).CompareNoCase("WARNING:") == 0)
+        NoteRowMessage(false);
 }
 
 void CConvertCfgPage::OnTimer(UINT_PTR id) {
@@ -217,6 +295,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
             CString line;
             line.Format("Entry Type: \"%s\".", slave ? "HA Slave" : member ? "HA Master" : "Stand-alone");
             CWizardApp::Log(line);
+            AppendParserWarnings(*document);
             WipeConvertedText();
             const int written =
                 document->Write(ConvertedText(), flags, entry->GetFWConfigVersion() + 1, entry->GetLastModified(), nullptr);
@@ -226,6 +305,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
                 FailRow(LoadText(IDS_NOT_CONVERTED));
                 return false;
             }
+            AppendUnconvertedLines(*document);
             AppendRowLog("END converting configuration");
             FinishRow(kRowConvert, m_messageImage);
             StartRow(kRowValidate);

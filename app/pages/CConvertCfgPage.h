@@ -13,6 +13,10 @@ constexpr UINT IDD_CONVERT_CFG_PAGE = 133;
 enum : int { IDC_CONVERT_LOG = 1017, IDC_CONVERT_LIST = 1033 };
 constexpr UINT_PTR kConvertTimerId = 1;
 constexpr UINT kConvertTimerMs = 250;
+// The unconverted lines the conversion row names one by one; the rest it counts.
+constexpr size_t kMaxUnconvertedLines = 100;
+
+class CFWCfg;
 
 // What the conversion page asks of the validation host. The application installs the host's
 // own functions (NodeEngineValidator) in the sheet; tests put a scripted one in their place.
@@ -68,6 +72,14 @@ private:
     void StopTimer();
     // Adds to the current row's log with the password and key of the settings pages masked.
     void AppendRowLog(const char* text);
+    // The conversion row's image follows the worst of its lines: an error, then a warning.
+    void NoteRowMessage(bool error);
+    // What the load of the 8.x text left to tell: the parser's warnings, on the conversion row
+    // before the converter's messages.
+    void AppendParserWarnings(const CFWCfg& document);
+    // The rows of the 8.x text the model could not hold, after the converter's messages: the
+    // document's notice and one WARNING a line (at most kMaxUnconvertedLines, then their count).
+    void AppendUnconvertedLines(const CFWCfg& document);
     CTaskItem* CurrentItem() const { return ItemOfRow(m_currentRow); }
 
     CGatewayEntry* m_pageEntry = nullptr;

@@ -24,6 +24,7 @@
 
 namespace {
 
+using apptest::CountOf;
 using apptest::Pump;
 
 constexpr int kConvertPage = 7;   // first, welcome, gateway, backup, settings 1-3
@@ -431,6 +432,131 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
     EXPECT_EQ(report, "");
     EXPECT_TRUE(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")));
     EXPECT_EQ(ExitNodeEngine(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A gateway the conversion has something to tell of: the parser warns of a PPPoE line that
+// holds a password (line 7), SCHEDULES names one schedule twice in two spellings (lines 10 and
+// 11), and `groups` interface groups name wildcards the model cannot hold (lines 14 on).
+std::string ToldConfig(int groups, bool warning = true, bool twice = true) {
+    std::string text =
+        "NETOBJECTS\r\n"
+        "  lan_net  10.0.0.0/24\r\n"
+        "END\r\n"
+        "IFACES\r\n"
+        "  lan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 3 BUS 1 PORT 1 } 10.0.0.1 10.0.0.255\r\n"
+        "  wan BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 4 BUS 1 PORT 1 } 192.0.2.1 192.0.2.255\r\n";
+    text += warning ? "  dmz MTU 100 PPPOE { PHYSIFACE wan USERNAME \"dsl-user\" PASSWORD \"Pppoe-S3cret-77\" "
+                      "AUTHTYPE PAP IPNAME ip_dmz } ip_dmz 0.0.0.0\r\n"
+                    : "  dmz BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 5 BUS 1 PORT 1 } 10.1.0.1 10.1.0.255\r\n";
+    text += "END\r\nSCHEDULES\r\n";
+    text += twice ? "  office TIMESPEC { MON 08-17 }\r\n  Office TIMESPEC { TUE 08-17 }\r\n"
+                  : "  office TIMESPEC { MON 08-17 }\r\n  lunch TIMESPEC { TUE 12-13 }\r\n";
+    text += "END\r\n";
+    if (groups > 0) {
+        text += "IFACEGROUPS\r\n";
+        for (int i = 0; i < groups; ++i) text += "  g" + std::to_string(i) + " l?n\r\n";
+        text += "END\r\n";
+    }
+    return text;
+}
+
+// Before, the page read nothing of the load: the parser's warnings, the rows the model could
+// not hold and the entries its own checks refuse never reached the conversion row, which ended
+// done. Now the row tells them in this order, the password of the warned line hidden as the
+// parser hides it, each once, and shows the error image of the name used twice.
+TEST_F(ConvertCfgPageTest, TheConversionRowTellsTheParsersWarningsTheUnconvertedLinesAndTheRefusedEntries) {
+    const std::string secret = "Pppoe-S3cret-77";
+    std::string row, pane;
+    Run("gw1", ToldConfig(2), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
+        Tick();
+        Tick();
+        row = RowLog(page, 0);
+        pane = std::string(page.m_logText);
+        EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_ERROR) << row;
+        EXPECT_EQ(Cell(page, 0), "Done");
+        const std::string xml = CConvertCfgPage::GetConvertedText().GetString();
+        EXPECT_EQ(CountOf(xml, "<!-- ERROR: office: The name \"office\" is already in use by another item. -->"), 1u);
+    });
+    const std::string warned =
+        "Cfg Warning (S3990) line 7 section 'IFACES':\r\n"
+        "      - Nonsensical MTU. Using default.\r\n"
+        "      dmz MTU 100 PPPOE { PHYSIFACE wan USERNAME \"********\" PASSWORD \"" + std::string(secret.size(), '*') +
+        "\" AUTHTYPE PAP";
+    const std::vector<std::string> inOrder = {
+        "START converting configuration\r\n",
+        warned,
+        "ERROR: office: The name \"office\" is already in use by another item.\r\n",
+        "ERROR: Office: The name \"Office\" is already in use by another item.\r\n",
+        "WARNING: This configuration can only be edited via the text-mode editor.\r\n"
+        "WARNING: Line 14 (section IFACEGROUPS) could not be converted.\r\n"
+        "WARNING: Line 15 (section IFACEGROUPS) could not be converted.\r\n"
+        "END converting configuration\r\n",
+    };
+    size_t at = 0;
+    for (const std::string& part : inOrder) {
+        const size_t found = row.find(part, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << part << "\n" << row;
+        EXPECT_EQ(CountOf(row, part), 1u) << part;
+        at = found + part.size();
+    }
+    EXPECT_EQ(CountOf(row, "This configuration can only be edited via the text-mode editor."), 1u) << row;
+    EXPECT_EQ(row.find(secret), std::string::npos);
+    EXPECT_EQ(pane.find(secret), std::string::npos);
+    EXPECT_EQ(DayLogText().find(secret), std::string::npos);
+    EXPECT_TRUE(DayLogHas(warned.substr(0, warned.find("\r\n"))));
+}
+
+// The row's image follows its worst line, whichever part of the report it comes from.
+TEST_F(ConvertCfgPageTest, TheConversionRowsImageFollowsTheWorstOfTheLoadsReport) {
+    const struct {
+        const char* what;
+        std::string config;
+        int image;
+    } cases[] = {
+        {"nothing to tell", ToldConfig(0, false, false), TASK_IMAGE_DONE},
+        {"a parser warning", ToldConfig(0, true, false), TASK_IMAGE_WARNING},
+        {"an unconverted line", ToldConfig(1, false, false), TASK_IMAGE_WARNING},
+        {"a name used twice", ToldConfig(0, false, true), TASK_IMAGE_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run("gw1", c.config, [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
+            Tick();
+            Tick();
+            EXPECT_EQ(page.GetTaskList().GetItemImage(0), c.image) << RowLog(page, 0);
+        });
+    }
+}
+
+// At most a hundred unconverted lines are named, in line order; the rest are counted.
+TEST_F(ConvertCfgPageTest, AHundredUnconvertedLinesAreNamedAndTheRestCounted) {
+    const struct {
+        int groups;
+        const char* countLine;  // the last line before the end; empty: none
+    } cases[] = {
+        {100, ""},
+        {101, "WARNING: 1 more line could not be converted.\r\n"},
+        {105, "WARNING: 5 more lines could not be converted.\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.groups);
+        Run("gw1", ToldConfig(c.groups, false, false), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
+            Tick();
+            Tick();
+            const std::string row = RowLog(page, 0);
+            std::string expected = "WARNING: This configuration can only be edited via the text-mode editor.\r\n";
+            for (int line = 14; line < 114; ++line)
+                expected += "WARNING: Line " + std::to_string(line) + " (section IFACEGROUPS) could not be converted.\r\n";
+            expected += std::string(c.countLine) + "END converting configuration\r\n";
+            ASSERT_GE(row.size(), expected.size());
+            EXPECT_EQ(row.substr(row.size() - expected.size()), expected);
+            EXPECT_EQ(CountOf(row, "could not be converted."), 100u + (*c.countLine ? 1 : 0));
+        });
+    }
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST(IPsecParser, AhAndIpcompProposalsAreNamedNotDroppedSilently)
     EXPECT_NE(std::string::npos, x.find("<!-- WARNING: guarded: its 2 AH or IPComp proposal(s) have no 9.x form: the "
                                         "list offers the algorithms of its ESP proposals only -->"))
         << x;
-    EXPECT_EQ(std::string::npos, x.find("WARNING: plain")) << x;
+    EXPECT_EQ(std::string::npos, x.find("WARNING: plain: its")) << x;
     EXPECT_NE(std::string::npos, x.find("<IPsecAlgorithms Name=\"guarded\" NULLEnabled=\"False\" DESEnabled=\"False\" "
                                         "DES3Enabled=\"False\" AESEnabled=\"True\" "))
         << x;

@@ -14,6 +14,8 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/rules/CFWCfgPBRTables.h"
 #include "cfgmodel/rules/CFWCfgRoutes.h"
+#include "ReportTexts.h"
+#include "cfgmodel/CfgMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -815,6 +817,81 @@ TEST(ParserLoad, PolicyRoutingRulesRoundTripThroughTheRealParser)
          }) {
         EXPECT_NE(std::string::npos, x.find(piece)) << piece << "\n" << x;
     }
+}
+
+}  // namespace
+
+namespace {
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Before, nothing of the write ran the model's own checks: two schedules of one name reached
+// the XML without a word, and only the validation log spoke of them. Now each entry the checks
+// refuse is named once, after its section and to the sink: a name used twice as an ERROR, an
+// entry the writer already named (an ALG the gateway cannot run) not again, a disabled
+// one not at all. A line recorded as unconverted is told with the section that recorded it.
+TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
+{
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  lannet 10.0.0.0/24\r\n"
+        "END\r\n"
+        "SERVICES\r\n"
+        "  http TCP DEST 80\r\n"
+        "END\r\n"
+        "IFACES\r\n"
+        "  lan BUILTIN { DRIVER \"e1000\" } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n"
+        "SCHEDULES\r\n"
+        "  office TIMESPEC { MON 08-17 }\r\n"
+        "  Office TIMESPEC { TUE 08-17 }\r\n"
+        "REM OFFICE TIMESPEC { WED 08-17 }\r\n"
+        "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  inside l?n\r\n"
+        "END\r\n"
+        "ALG\r\n"
+        "  name m\r\n"
+        "  type SMTP\r\n"
+        "END\r\n";
+    FlushCfgMessages();
+    CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    EXPECT_EQ("IFACEGROUPS", std::string(doc.GetErrorLineSection(16).Str()));
+    EXPECT_EQ("", std::string(doc.GetErrorLineSection(99).Str()));
+
+    cfgmodeltest::MessageLog sink;
+    CString out;
+    ASSERT_EQ(1, doc.Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
+    const std::string xml = out.Str();
+    const std::string office = "ERROR: office: The name \"office\" is already in use by another item.";
+    const std::string Office = "ERROR: Office: The name \"Office\" is already in use by another item.";
+    for (const std::string& message : {office, Office}) {
+        EXPECT_EQ(1u, Occurrences(sink.all, message + "\n")) << sink.all;
+        EXPECT_EQ(1u, Occurrences(xml, "<!-- " + message + " -->\r\n")) << xml;
+    }
+    EXPECT_EQ(0u, Occurrences(sink.all, "OFFICE:")) << sink.all;
+    // After the schedules, before the next section.
+    const size_t schedules = xml.find("<!-- SCHEDULES -->"), named = xml.find("<!-- " + office);
+    ASSERT_NE(std::string::npos, schedules);
+    EXPECT_LT(schedules, named);
+    EXPECT_LT(xml.find("<!-- END -->", schedules), named);
+    EXPECT_EQ(std::string::npos, xml.substr(schedules, named - schedules).find("<!-- BLACKLIST -->"));
+    // The ALG this gateway cannot run is named by its writer only.
+    EXPECT_EQ(1u, Occurrences(sink.all, "m: ")) << sink.all;
+    EXPECT_EQ(1u, Occurrences(sink.all, "ERROR: m: This Wardhollow is not configured to support ALG definition type "
+                                        "\"SMTP\". The definition is not converted")) << sink.all;
+    // A second write says the same again, once.
+    sink.all.clear();
+    ASSERT_EQ(1, doc.Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(1u, Occurrences(sink.all, office + "\n")) << sink.all;
 }
 
 }  // namespace

@@ -371,10 +371,10 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
         // A tunnel with a local identity writes its own AUTH line with the key (masked in the
         // XML's comment); the XAUTH client's password stands in its CONN line and element.
         {kIkev1,
-         std::string(kIpsecBase) + "AUTH k PSK { ASCII \"Tk5 tun-key\" LOCAL_ID me }\r\n"
+         std::string(kIpsecBase) + "AUTH k PSK { ASCII \"Tk5 tun-kx9\" LOCAL_ID me }\r\n"
              "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel IPSECPROPLIST ipl AUTH k\r\n" +
              kConn + " XAUTHCLIENT { USERNAME \"joe\" PASSWORD \"Xp4 xauth!\" }\r\n",
-         {{"Tk5 tun-key", "ASCII \"Tk5 tun-key\" LOCAL_ID|PSKAscii=\"Tk5 tun-key\""},
+         {{"Tk5 tun-kx9", "ASCII \"Tk5 tun-kx9\" LOCAL_ID|PSKAscii=\"Tk5 tun-kx9\""},
           {"Xp4 xauth!", "PASSWORD \"Xp4 xauth!\"  }|XAuthPassword=\"Xp4 xauth!\""}},
          "IPSEC",
          "",
