@@ -95,12 +95,13 @@ CString CheckMessage(const CString& text)
     return message;
 }
 
-// The entries (and named sub-sections) of the section that the model's own checks refuse, each
-// named once in the conversion messages unless a message of the write named it already. A name
-// used twice is an ERROR: the 9.x configuration cannot hold both objects. Any other finding is
-// a WARNING: the checks are the 8.x editor's, stricter in places than the 9.x configuration
-// (a PPP interface on address 0.0.0.0, a name that is a reserved word of the 8.x parser), and
-// the validation then says what 9.x refuses. Disabled and comment entries are left alone.
+// The entries (and named sub-sections) of the section whose name the model's own checks find
+// used twice, each named once in the conversion messages as an ERROR (the 9.x configuration
+// cannot hold both objects) unless a message of the write named it already. The model's other
+// checks are the 8.x editor's and stricter in places than 9.x (a PPP interface on 0.0.0.0, a
+// name that is a reserved word of the 8.x parser): what 9.x refuses of those the validation
+// says, and references that bind to nothing are named where they are bound. Disabled and
+// comment entries are left alone.
 void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
 {
     if (!section)
@@ -108,10 +109,8 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
     const CString subSectName = section->GetSubSectName();
     if (!subSectName.IsEmpty() && section->HasSubSectError() && !journal.NamesLabel(subSectName)) {
         const CString reason = CheckMessage(section->GetSubSectErrorText());
-        if (!reason.IsEmpty()) {
-            const bool twice = section->GetSubSectErrorCode() == CFGERR_DUPLICATE_NAME;
-            AddCfgMessage(twice ? CFGMSG_ERROR : CFGMSG_WARNING, subSectName + ": " + reason);
-        }
+        if (!reason.IsEmpty() && section->GetSubSectErrorCode() == CFGERR_DUPLICATE_NAME)
+            AddCfgMessage(CFGMSG_ERROR, subSectName + ": " + reason);
     }
     for (int i = 0; i < section->GetItemCount(); ++i) {
         CFWCfgItem* entry = section->GetItem(i);
@@ -134,9 +133,9 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
                 reason = entry->GetPendingErrorText();
         }
         reason = CheckMessage(reason);
-        if (reason.IsEmpty() || journal.NamesEntry(entry))
+        if (!twice || reason.IsEmpty() || journal.NamesEntry(entry))
             continue;
-        AddCfgItemMessage(twice ? CFGMSG_ERROR : CFGMSG_WARNING, entry, reason);
+        AddCfgItemMessage(CFGMSG_ERROR, entry, reason);
     }
     for (int i = 0; i < section->GetSubSectCount(); ++i)
         ReportRefusedEntries(section->GetSubSect(i), journal);

@@ -440,7 +440,7 @@ namespace {
 
 // A gateway the conversion has something to tell of: the parser warns of a PPPoE line that
 // holds a password (line 7), SCHEDULES names one schedule twice in two spellings (lines 10 and
-// 11), and `groups` interface groups name wildcards the model cannot hold (lines 14 on).
+// 11), and `groups` interface groups name exclusions the model cannot hold (lines 14 on).
 std::string ToldConfig(int groups, bool warning = true, bool twice = true) {
     std::string text =
         "NETOBJECTS\r\n"
@@ -458,7 +458,7 @@ std::string ToldConfig(int groups, bool warning = true, bool twice = true) {
     text += "END\r\n";
     if (groups > 0) {
         text += "IFACEGROUPS\r\n";
-        for (int i = 0; i < groups; ++i) text += "  g" + std::to_string(i) + " l?n\r\n";
+        for (int i = 0; i < groups; ++i) text += "  g" + std::to_string(i) + " *, -lan\r\n";
         text += "END\r\n";
     }
     return text;

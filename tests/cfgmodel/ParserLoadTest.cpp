@@ -854,7 +854,7 @@ TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
         "REM OFFICE TIMESPEC { WED 08-17 }\r\n"
         "END\r\n"
         "IFACEGROUPS\r\n"
-        "  inside l?n\r\n"
+        "  inside *, -lan\r\n"
         "END\r\n"
         "ALG\r\n"
         "  name m\r\n"

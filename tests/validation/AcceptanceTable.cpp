@@ -163,16 +163,14 @@ std::vector<AcceptanceRow> Build() {
     // Interface sets of every form: lists that are a group and that are none, tunnel references,
     // kind filters and wildcards (expanded), sets 9.x cannot hold (disabled), with a hex key,
     // distinguished names, logins and a plain password beside them. Its rules name the tunnels,
-    // so every role has VPN. The hex key with blanks is refused (and its tunnels with it), the
-    // HTTP rules collide with the web interface; the master's report names the banner path
-    // that the others call "Unknown error." (both pinned as they stand).
+    // so every role has VPN. Only the HTTP login rules are refused (they collide with the web
+    // interface on port 80), alike for every role.
     for (Role role : all) {
         for (bool defaults : {false, true}) {
             ConvertCase gateway = Gateway(role, defaults);
             gateway.capabilities |= 0x1e0;
             rows.push_back({"model fixture interface-sets", "cfgmodel/fixtures/interface-sets.cfg", gateway,
-                            role == Role::master ? "interface-sets-master.report" : "interface-sets.report", true,
-                            true, false, true});
+                            "interface-sets.report", false, true, false, true});
         }
     }
     // The gateway's name becomes the document's, and must be an identifier.

@@ -801,12 +801,6 @@ for path in sys.argv[1:]:
                 return problem.find("fails the check: InvalidIdentifier(") != std::string::npos;
             });
         }
-        // The interface-sets fixture's hex key is written with its blanks (pinned as it stands).
-        if (labels[i].find("interface-sets.cfg") != std::string::npos) {
-            std::erase_if(problems, [](const std::string& problem) {
-                return problem.find("(PSK PSKHex): sample \"3f9a 41c7") != std::string::npos;
-            });
-        }
         EXPECT_EQ(problems, expected[i]) << labels[i];
     }
 }
@@ -1170,14 +1164,12 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
         // The VPN hub's HTTP and HTTPS login rules (three in the hub, two in its hostile twin)
         // are refused while the web interface keeps ports 80 and 443; nothing else of it.
         const bool hub = name.rfind("vpn-hub", 0) == 0;
-        // The interface-sets fixture pins the hex key written with its blanks (refused, with the
-        // tunnels that use it) and its HTTP login rules refused as the hub's are.
+        // The interface-sets fixture's HTTP login rules are refused as the hub's are.
         const bool sets = name.rfind("interface-sets", 0) == 0;
         int loginRules = 0;
         for (const std::string& problem : LoadProblems(name, fltest::ReadFile(file.path().string()))) {
-            if (sets && (problem.find("DisabledBecauseOfErrors(PSK br-psk)") != std::string::npos ||
-                         (problem.find("DisabledBecauseOfErrors(UserAuthRule ") != std::string::npos &&
-                          problem.find("PortCollision()") != std::string::npos))) {
+            if (sets && problem.find("DisabledBecauseOfErrors(UserAuthRule ") != std::string::npos &&
+                problem.find("PortCollision()") != std::string::npos) {
                 continue;
             }
             if (hub && problem.find("DisabledBecauseOfErrors(UserAuthRule ") != std::string::npos &&
