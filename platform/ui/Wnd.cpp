@@ -15,7 +15,6 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStyleFactory>
-#include <QTest>
 #include <QVariant>
 
 #include <mutex>
@@ -453,10 +452,9 @@ void fl::ClickAt(CWnd* wnd, POINT point, bool right, bool doubleClick) {
     }
 }
 
-namespace {
 // The Qt key of a virtual key the test helpers press (0: none): the named keys, letters and
 // digits (a letter is its upper-case character).
-int QtKeyOf(UINT virtualKey) {
+int fl::QtKeyOf(UINT virtualKey) {
     static const struct {
         UINT vk;
         int key;
@@ -468,7 +466,6 @@ int QtKeyOf(UINT virtualKey) {
     if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) return int(virtualKey);
     return 0;
 }
-}  // namespace
 
 void fl::PressKey(CWnd* wnd, UINT virtualKey) {
     QWidget* w = wnd ? wnd->Widget() : nullptr;
@@ -480,10 +477,9 @@ void fl::PressKey(CWnd* wnd, UINT virtualKey) {
     QApplication::sendEvent(w, &release);
 }
 
-namespace {
 // The widget of the window (or inside it) that keys reach. A user types into the active
 // window: focus changes (Tab) reach the controls as they do on a desktop.
-QWidget* KeyTarget(CWnd* wnd) {
+QWidget* fl::KeyTarget(CWnd* wnd) {
     QWidget* w = wnd ? wnd->Widget() : nullptr;
     if (!w) return nullptr;
     if (QApplication::activeWindow() != w->window()) QApplication::setActiveWindow(w->window());
@@ -495,6 +491,7 @@ QWidget* KeyTarget(CWnd* wnd) {
     return focus && (focus == w || w->isAncestorOf(focus)) ? focus : w;
 }
 
+namespace {
 void SendKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(target, &press);
@@ -521,18 +518,6 @@ void fl::TypeText(CWnd* wnd, const char* text) {
         if (c >= 'a' && c <= 'z') key = c - 'a' + Qt::Key_A;
         SendKey(target, key, Qt::NoModifier, QString(QLatin1Char(c)));
     }
-}
-
-void fl::PressKeyAsKeyboard(CWnd* wnd, UINT virtualKey, UINT modifiers) {
-    int key = QtKeyOf(virtualKey);
-    QWidget* target = KeyTarget(wnd);
-    if (!key || !target) return;
-    Qt::KeyboardModifiers held;
-    if (modifiers & MOD_ALT) held |= Qt::AltModifier;
-    if (modifiers & MOD_CONTROL) held |= Qt::ControlModifier;
-    if (modifiers & MOD_SHIFT) held |= Qt::ShiftModifier;
-    if (key == Qt::Key_Tab && (modifiers & MOD_SHIFT)) key = Qt::Key_Backtab;
-    QTest::keyClick(target, static_cast<Qt::Key>(key), held);
 }
 
 void fl::PasteText(CWnd* wnd, const char* text) {

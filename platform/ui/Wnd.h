@@ -25,11 +25,6 @@ void PressKey(CWnd* wnd, UINT virtualKey);
 // Types the text into the control of the window that has the focus (the window's own
 // focus control when none has), one key per character; '\b' is Backspace, '\t' Tab.
 void TypeText(CWnd* wnd, const char* text);
-// Presses a key in the window as the keyboard does (tests): the window's mnemonics and
-// shortcuts take it first (Alt+B presses "< &Back"), else the control of the window that
-// has the focus gets it. A letter or digit is its upper-case character ('B'); modifiers are
-// MOD_ALT, MOD_CONTROL and MOD_SHIFT (Shift+Tab goes back).
-void PressKeyAsKeyboard(CWnd* wnd, UINT virtualKey, UINT modifiers = 0);
 // Pastes the text there as the user would: onto the clipboard, then Ctrl+V.
 void PasteText(CWnd* wnd, const char* text);
 // Asks the window to close as its title bar's close box does (tests).

@@ -26,6 +26,11 @@ struct WndState {
 QString ToQt(const char* text);
 CString FromQt(const QString& text);
 
+// The key helpers of the tests: the Qt key of a virtual key (0: none), and the widget of the
+// window (or inside it) that keys reach.
+int QtKeyOf(UINT virtualKey);
+QWidget* KeyTarget(CWnd* wnd);
+
 // The text shown for a label: "&x" marks a mnemonic, "&&" is one ampersand.
 QString WithoutMnemonics(const QString& text);
 

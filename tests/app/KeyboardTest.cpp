@@ -10,6 +10,7 @@
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/WelcomePage.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/testing/KeyboardTesting.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
 

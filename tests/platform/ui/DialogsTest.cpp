@@ -7,6 +7,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DC.h"
+#include "platform/ui/testing/KeyboardTesting.h"
 #include "platform/ui/WinApp.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/support/TestSupport.h"
