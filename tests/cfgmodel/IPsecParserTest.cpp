@@ -302,14 +302,6 @@ TEST(IPsecParser, AhAndIpcompProposalsAreNamedNotDroppedSilently)
     EXPECT_EQ(first.text, second.text);
 }
 
-// How often the part stands in the text.
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(IPsecParser, KeysStandOnlyInTheirPositionsAndWithoutVpnNothingIsWritten)
 {
@@ -320,14 +312,14 @@ TEST(IPsecParser, KeysStandOnlyInTheirPositionsAndWithoutVpnNothingIsWritten)
                                              "  LDAP 10.0.0.9 { USERNAME \"svc\" PASSWORD \"" + password + "\" }\r\n");
     Written vpn = LoadAndWrite(input, kVpn);
     ASSERT_TRUE(vpn.loaded) << vpn.parserOutput;
-    EXPECT_EQ(1u, CountOf(vpn.xml, "PSKAscii=\"" + key + "\""));
-    EXPECT_EQ(1u, CountOf(vpn.xml, key));
-    EXPECT_EQ(1u, CountOf(vpn.xml, "Password=\"" + password + "\""));
-    EXPECT_EQ(1u, CountOf(vpn.xml, password));
-    EXPECT_EQ(1u, CountOf(vpn.text, "AUTH hq-psk PSK { ASCII \"" + key + "\" }"));
-    EXPECT_EQ(1u, CountOf(vpn.text, key));
-    EXPECT_EQ(1u, CountOf(vpn.text, "PASSWORD \"" + password + "\""));
-    EXPECT_EQ(1u, CountOf(vpn.text, password));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.xml, "PSKAscii=\"" + key + "\""));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.xml, key));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.xml, "Password=\"" + password + "\""));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.xml, password));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.text, "AUTH hq-psk PSK { ASCII \"" + key + "\" }"));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.text, key));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.text, "PASSWORD \"" + password + "\""));
+    EXPECT_EQ(1u, fltest::CountOf(vpn.text, password));
     EXPECT_EQ(std::string::npos, vpn.parserOutput.find(key));
 
     Written none = LoadAndWrite(Ipsec("  PROPOSAL p IKE CIPHER aes HASH sha LIFE l\r\n"), 0);

@@ -11,6 +11,7 @@
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/HostileTexts.h"
 
 namespace {
@@ -66,15 +67,6 @@ void AddGroupRecords()
     Put(key.name, "site");
     Put(key.key, kKey);
     next.psks.push_back({CfgOrigin{0, 4}, key});
-}
-
-// How often the part stands in the text.
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
 }
 
 class IPsecTunnels : public SectionsFixture {
@@ -145,7 +137,7 @@ TEST_F(IPsecTunnels, LinesNameTheirAuthEntriesAndElementsMaskTheKeyInComments)
     EXPECT_NE(std::string::npos, xml.find("NATTraversal=\"AlwaysOn\"")) << xml;
     // An MTU not given is 65500: neither MTU nor PlaintextMTU.
     EXPECT_EQ(65500u, At(0)->GetMTU());
-    EXPECT_EQ(1u, CountOf(xml, "PlaintextMTU"));
+    EXPECT_EQ(1u, fltest::CountOf(xml, "PlaintextMTU"));
     EXPECT_EQ(std::string::npos, xml.find("PlaintextMTU=\"1420\""));
     Messages();
 }
@@ -370,13 +362,13 @@ TEST_F(IPsecTunnels, ClusterSlaveGetsItsOwnOriginatorAddress)
               Section(0).find("CONN slave  LOCAL_IP 198.51.100.2 SLAVE { LOCAL_IP 198.51.100.3 }  SHARED { LOCAL_IP "
                               "198.51.100.1 }  LOCAL_NET"));
     const std::string master = Section(CFGWRITE_XML | CFGWRITE_CLUSTER_MASTER | CFGWRITE_CLUSTER_MEMBER);
-    EXPECT_EQ(3u, CountOf(master, "OriginatorIPType=\"Manual\" OriginatorIP=\"198.51.100.2\" ")) << master;
+    EXPECT_EQ(3u, fltest::CountOf(master, "OriginatorIPType=\"Manual\" OriginatorIP=\"198.51.100.2\" ")) << master;
     EXPECT_EQ(std::string::npos, Messages().find("WARNING"));
     const std::string slaveXml = Section(CFGWRITE_XML | CFGWRITE_CLUSTER_SLAVE | CFGWRITE_CLUSTER_MEMBER);
     EXPECT_EQ(std::string::npos, slaveXml.find("198.51.100.2")) << slaveXml;
-    EXPECT_EQ(1u, CountOf(slaveXml, "OriginatorIP=\"198.51.100.3\" "));
-    EXPECT_EQ(1u, CountOf(slaveXml, "OriginatorIP=\"198.51.100.1\" "));
-    EXPECT_EQ(2u, CountOf(slaveXml, "OriginatorIPType"));
+    EXPECT_EQ(1u, fltest::CountOf(slaveXml, "OriginatorIP=\"198.51.100.3\" "));
+    EXPECT_EQ(1u, fltest::CountOf(slaveXml, "OriginatorIP=\"198.51.100.1\" "));
+    EXPECT_EQ(2u, fltest::CountOf(slaveXml, "OriginatorIPType"));
     EXPECT_NE(std::string::npos, Messages().find("WARNING: alone: its LOCAL_IP belongs to the cluster master"));
 }
 
@@ -428,10 +420,10 @@ TEST(IPsecTunnelsHostile, TextsStayInsideTheirAttributesAndComments)
     const std::string shape = fltest::XmlShape(written, &problem);
     EXPECT_EQ("", problem);
     EXPECT_EQ(fltest::XmlShape(plain), shape);
-    EXPECT_EQ(hostile.size(), CountOf(written, "<IPsecTunnel "));
+    EXPECT_EQ(hostile.size(), fltest::CountOf(written, "<IPsecTunnel "));
     // The key stands in its PSK element only; the comments of the tunnels' AUTH lines mask it.
-    EXPECT_EQ(1u, CountOf(written, kKey));
-    EXPECT_EQ(hostile.size(), CountOf(written, std::string("XAuthPassword=\"") + kXauthPassword + "\""));
+    EXPECT_EQ(1u, fltest::CountOf(written, kKey));
+    EXPECT_EQ(hostile.size(), fltest::CountOf(written, std::string("XAuthPassword=\"") + kXauthPassword + "\""));
     cfgfake::Reset();
     FlushCfgMessages();
 }

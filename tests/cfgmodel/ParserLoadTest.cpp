@@ -823,13 +823,6 @@ TEST(ParserLoad, PolicyRoutingRulesRoundTripThroughTheRealParser)
 
 namespace {
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 
 // Before, nothing of the write ran the model's own checks: two schedules of one name reached
 // the XML without a word, and only the validation log spoke of them. Now each entry the checks
@@ -874,10 +867,10 @@ TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
     const std::string office = "ERROR: office: The name \"office\" is already in use by another item.";
     const std::string Office = "ERROR: Office: The name \"Office\" is already in use by another item.";
     for (const std::string& message : {office, Office}) {
-        EXPECT_EQ(1u, Occurrences(sink.all, message + "\n")) << sink.all;
-        EXPECT_EQ(1u, Occurrences(xml, "<!-- " + message + " -->\r\n")) << xml;
+        EXPECT_EQ(1u, fltest::CountOf(sink.all, message + "\n")) << sink.all;
+        EXPECT_EQ(1u, fltest::CountOf(xml, "<!-- " + message + " -->\r\n")) << xml;
     }
-    EXPECT_EQ(0u, Occurrences(sink.all, "OFFICE:")) << sink.all;
+    EXPECT_EQ(0u, fltest::CountOf(sink.all, "OFFICE:")) << sink.all;
     // After the schedules, before the next section.
     const size_t schedules = xml.find("<!-- SCHEDULES -->"), named = xml.find("<!-- " + office);
     ASSERT_NE(std::string::npos, schedules);
@@ -885,13 +878,13 @@ TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
     EXPECT_LT(xml.find("<!-- END -->", schedules), named);
     EXPECT_EQ(std::string::npos, xml.substr(schedules, named - schedules).find("<!-- BLACKLIST -->"));
     // The ALG this gateway cannot run is named by its writer only.
-    EXPECT_EQ(1u, Occurrences(sink.all, "m: ")) << sink.all;
-    EXPECT_EQ(1u, Occurrences(sink.all, "ERROR: m: This Wardhollow is not configured to support ALG definition type "
+    EXPECT_EQ(1u, fltest::CountOf(sink.all, "m: ")) << sink.all;
+    EXPECT_EQ(1u, fltest::CountOf(sink.all, "ERROR: m: This Wardhollow is not configured to support ALG definition type "
                                         "\"SMTP\". The definition is not converted")) << sink.all;
     // A second write says the same again, once.
     sink.all.clear();
     ASSERT_EQ(1, doc.Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ(1u, Occurrences(sink.all, office + "\n")) << sink.all;
+    EXPECT_EQ(1u, fltest::CountOf(sink.all, office + "\n")) << sink.all;
 }
 
 }  // namespace

@@ -11,6 +11,13 @@
 
 namespace fltest {
 
+// How often `part` stands in `text` (overlapping places counted).
+inline size_t CountOf(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 // A fresh folder under $TMPDIR, removed with everything in it when the object dies.
 class TempDir {
 public:
