@@ -24,6 +24,7 @@
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
 #include "tests/support/RecordCounts.h"
+#include "tests/support/ReferenceCheck.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"
 
@@ -185,6 +186,19 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
 }
 
+// The conversion messages filed and not yet handed over, one a line as the sink gets them.
+std::string PendingMessages()
+{
+    static const char* const kKinds[CFGMSG_KIND_COUNT] = {"ERROR", "WARNING", "INFO", "TODO", "IGNORED"};
+    std::string lines;
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
+        const CStringArray& pending = GetCfgMessages(static_cast<CfgMessageKind>(k));
+        for (INT_PTR i = 0; i < pending.GetSize(); ++i)
+            lines += std::string(kKinds[k]) + ": " + pending[i].Str() + "\n";
+    }
+    return lines;
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -256,6 +270,10 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
             EXPECT_EQ("", FirstDifference(first.Str(), second.Str()));
 
+            std::string parseReport;
+            std::vector<fltest::ParsedReference> references;
+            ASSERT_TRUE(fltest::ParsedReferences(text, *doc, references, &parseReport)) << parseReport;
+
             std::vector<int> roles = {0x102, 0x106};
             if (ha) {
                 roles.push_back(0x5102);
@@ -264,7 +282,16 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             for (int flags : roles) {
                 SCOPED_TRACE(testing::Message() << "flags " << flags);
                 CString xml;
-                ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+                std::string messages = PendingMessages();
+                {
+                    cfgmodeltest::MessageLog log;
+                    ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+                    messages += log.all;
+                }
+                std::string unaccounted;
+                for (const std::string& line : fltest::UnaccountedReferences(references, xml.Str(), messages))
+                    unaccounted += line + "\n";
+                EXPECT_EQ("", unaccounted) << "references lost without a message";
                 CString twice;
                 ASSERT_EQ(1, doc->Write(twice, flags, 4, kDate, nullptr));
                 EXPECT_EQ(xml.Str(), twice.Str());
@@ -542,6 +569,128 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     EXPECT_EQ(std::vector<std::string>{}, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 1 entries left out.\n"));
     EXPECT_EQ(1u, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 2 entries left out.\n").size())
         << "a warning of another count does not answer the loss";
+}
+
+
+// The reference check reads each kind of reference the parser gives and names each loss on a
+// line of its own. The losses are planted in the XML of a whole gateway and of the VPN hub: an
+// attribute left out, a server dropped from a list, logging switched off, an entry written
+// disabled, an entry missing; a message that names the entry and the text answers a loss, one
+// that names only the entry does not.
+TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
+{
+    struct Written {
+        std::vector<fltest::ParsedReference> references;
+        std::string xml;
+        std::string messages;
+    };
+    auto write = [](const FixtureFile& fixture, Gateway gateway, Written& out) {
+        std::string failure;
+        auto doc = LoadFor(fixture, gateway, Fixture(fixture.name), failure);
+        ASSERT_TRUE(doc) << failure;
+        ASSERT_TRUE(fltest::ParsedReferences(Fixture(fixture.name), *doc, out.references, &failure)) << failure;
+        CString xml;
+        out.messages = PendingMessages();
+        cfgmodeltest::MessageLog log;
+        ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+        out.xml = xml.Str();
+        out.messages += log.all;
+    };
+    Written gateway;
+    ASSERT_NO_FATAL_FAILURE(write({kWholeGateway, false}, kWholeGatewayKind, gateway));
+    Written hub;
+    ASSERT_NO_FATAL_FAILURE(write(kFixtures[10], {0x11, 8700000}, hub));
+    ASSERT_STREQ("vpn-hub.cfg", kFixtures[10].name);
+
+    // What the parser gave, by hand from the fixtures: every kind of field is read.
+    auto has = [](const Written& w, const std::string& entry, const std::string& field, const std::string& text) {
+        for (const fltest::ParsedReference& r : w.references) {
+            if (r.entry == entry && r.field == field && r.text == text)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(has(gateway, "office-web", "source interface", "lan"));
+    EXPECT_TRUE(has(gateway, "office-web", "destination network", "0.0.0.0/0"));
+    EXPECT_TRUE(has(gateway, "office-web", "schedule", "Office"));
+    EXPECT_TRUE(has(gateway, "mail-in", "service", "smtp"));
+    EXPECT_TRUE(has(gateway, "web-login", "user database", "Staff"));
+    EXPECT_TRUE(has(hub, "servers", "RADIUS server", "radius1"));
+    EXPECT_TRUE(has(hub, "servers", "RADIUS server", "radius2"));
+    EXPECT_TRUE(has(hub, "servers", "accounting server", "acct1"));
+    EXPECT_TRUE(has(hub, "servers", "destination", "dmz-net"));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(hub.references, hub.xml, hub.messages));
+
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    auto line = [](const std::string& section, const std::string& entry, const std::string& field,
+                   const std::string& text, const std::string& element, const std::string& attribute) {
+        return section + " " + entry + ": " + field + " \"" + text + "\" is not bound in the XML (<" + element +
+               " Name=\"" + entry + "\"> " + attribute + ") and no message names the entry and the text";
+    };
+    const std::string officeWeb = "<IPRule Name=\"office-web\"";
+    struct Plant {
+        const char* what;
+        const Written& written;
+        std::string from, to;  // in the XML
+        std::string message;   // added to the messages
+        std::vector<std::string> expected;
+    };
+    const Plant plants[] = {
+        {"an interface left out", gateway, " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"told with the entry and the text", gateway,
+         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         "ERROR: office-web: source interface \"lan\" cannot be held\n", {}},
+        {"a message that names the entry only", gateway,
+         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "ERROR: office-web: something\n",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"a NOTE is no message", gateway,
+         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "TODO: office-web: \"lan\"\n",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"the schedule left out", gateway, officeWeb + " Action=\"Allow\" Schedule=\"Office\"",
+         officeWeb + " Action=\"Allow\"", "",
+         {line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")}},
+        {"a server dropped from a list", hub, "RadiusServers=\"radius1,radius2\"", "RadiusServers=\"radius1\"", "",
+         {line("USERAUTHRULES", "servers", "RADIUS server", "radius2", "UserAuthRule", "RadiusServers")}},
+        {"another server in its place", hub, "AccountingServers=\"acct1\"", "AccountingServers=\"acct2\"", "",
+         {line("USERAUTHRULES", "servers", "accounting server", "acct1", "UserAuthRule", "AccountingServers")}},
+        {"the entry renamed away", gateway, "<IPRule Name=\"mail-in\"", "<IPRule Name=\"mail-in2\"", "",
+         {line("RULES", "mail-in", "source interface", "wan", "IPRule", "SourceInterface"),
+          line("RULES", "mail-in", "source network", "0.0.0.0/0", "IPRule", "SourceNetwork"),
+          line("RULES", "mail-in", "destination interface", "wan", "IPRule", "DestinationInterface"),
+          line("RULES", "mail-in", "destination network", "192.0.2.5", "IPRule", "DestinationNetwork"),
+          line("RULES", "mail-in", "service", "smtp", "IPRule", "Service")}},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const std::string xml = replaced(plant.written.xml, plant.from, plant.to);
+        EXPECT_EQ(plant.expected, fltest::UnaccountedReferences(plant.written.references, xml,
+                                                         plant.written.messages + plant.message));
+    }
+
+    // An entry written disabled keeps its references only when a message names it; an attribute
+    // it lost needs its text named as well.
+    const std::string disabled = replaced(gateway.xml, officeWeb, officeWeb + " disabled=\"1\"");
+    EXPECT_EQ(6u, fltest::UnaccountedReferences(gateway.references, disabled, gateway.messages).size())
+        << "two interfaces, two networks, the schedule and the service";
+    EXPECT_EQ(std::vector<std::string>{},
+              fltest::UnaccountedReferences(gateway.references, disabled,
+                                            gateway.messages + "ERROR: office-web: written disabled\n"));
+    const std::string disabledAndEmpty = replaced(disabled, " Schedule=\"Office\"", "");
+    EXPECT_EQ(std::vector<std::string>{line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")},
+              fltest::UnaccountedReferences(gateway.references, disabledAndEmpty,
+                                            gateway.messages + "ERROR: office-web: written disabled\n"));
 }
 
 }  // namespace
