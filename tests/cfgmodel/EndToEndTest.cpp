@@ -7,6 +7,7 @@
 // run this test with FL_UPDATE_GOLDENS=1 to write them anew, then review the diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -186,6 +187,39 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
 }
 
+// References that the reference check lets pass unbound and unnamed, each a loss known and not
+// mended here. An empty entry or field stands for every one of the section.
+struct ReferenceAllowance {
+    const char* fixture;
+    uint32_t lackingCapability;  // only on a gateway without these capabilities
+    const char* section;
+    const char* entry;
+    const char* field;
+};
+constexpr ReferenceAllowance kReferenceAllowances[] = {
+    // A gateway without VPN gets no IPSEC section in either output: the document makes the
+    // group only with the capability, and no message names the tunnels left out. Whether a
+    // conversion for such a gateway should say so is left to a decision of its own.
+    {"vpn-hub.cfg", 0x1, "IPSEC", "", ""},
+    {"vpn-hub-hostile.cfg", 0x1, "IPSEC", "", ""},
+};
+
+// The fixture's references less those its allowances let pass on the gateway.
+std::vector<fltest::ParsedReference> CheckedReferences(std::vector<fltest::ParsedReference> references,
+                                                       const std::string& fixture, uint32_t capabilities)
+{
+    std::erase_if(references, [&](const fltest::ParsedReference& reference) {
+        for (const ReferenceAllowance& allowance : kReferenceAllowances) {
+            if (fixture == allowance.fixture && !(capabilities & allowance.lackingCapability) &&
+                reference.section == allowance.section && (!*allowance.entry || reference.entry == allowance.entry) &&
+                (!*allowance.field || reference.field == allowance.field))
+                return true;
+        }
+        return false;
+    });
+    return references;
+}
+
 // The conversion messages filed and not yet handed over, one a line as the sink gets them.
 std::string PendingMessages()
 {
@@ -273,6 +307,8 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             std::string parseReport;
             std::vector<fltest::ParsedReference> references;
             ASSERT_TRUE(fltest::ParsedReferences(text, *doc, references, &parseReport)) << parseReport;
+            references = CheckedReferences(std::move(references), fixture.name,
+                                           gateway.capabilities | fixture.moreCapabilities);
 
             std::vector<int> roles = {0x102, 0x106};
             if (ha) {
@@ -658,6 +694,10 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
          " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
          " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "TODO: office-web: \"lan\"\n",
          {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"held as another interface", gateway,
+         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+         " SourceInterface=\"dmz\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
         {"the schedule left out", gateway, officeWeb + " Action=\"Allow\" Schedule=\"Office\"",
          officeWeb + " Action=\"Allow\"", "",
          {line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")}},
@@ -677,6 +717,28 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
         const std::string xml = replaced(plant.written.xml, plant.from, plant.to);
         EXPECT_EQ(plant.expected, fltest::UnaccountedReferences(plant.written.references, xml,
                                                          plant.written.messages + plant.message));
+    }
+
+    // A loss in the model itself: the schedule deleted after the load leaves the rule that named
+    // it without one, and nothing says so.
+    {
+        std::string failure;
+        auto doc = LoadFor(kWholeGatewayKind, Fixture(kWholeGateway), failure);
+        ASSERT_TRUE(doc) << failure;
+        CFWCfgSect* schedules = doc->FindSection("SCHEDULES");
+        ASSERT_NE(nullptr, schedules);
+        CFWCfgItem* office = schedules->FindItem("Office");
+        ASSERT_NE(nullptr, office);
+        office->Delete();
+        CString xml;
+        std::string messages = PendingMessages();
+        cfgmodeltest::MessageLog log;
+        ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+        messages += log.all;
+        const std::vector<std::string> lost = fltest::UnaccountedReferences(gateway.references, xml.Str(), messages);
+        EXPECT_NE(lost.end(), std::find(lost.begin(), lost.end(),
+                                        line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")))
+            << testing::PrintToString(lost);
     }
 
     // An entry written disabled keeps its references only when a message names it; an attribute

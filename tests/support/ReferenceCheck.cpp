@@ -87,6 +87,15 @@ public:
             Add(field, attribute, name.c_str(), Bound::NamesText);
     }
 
+    // An interface text: one plain name must be held as itself; a list, a kind filter or a
+    // wildcard becomes a group of another name.
+    void Iface(const char* field, const char* attribute, const char* text)
+    {
+        const std::string value = Trimmed(text);
+        const bool plain = value.find_first_of(",:*?! \t-") == std::string::npos;
+        Add(field, attribute, text, plain ? Bound::NamesText : Bound::NonEmpty);
+    }
+
     void Log(const CfgLogOptionsRec& log) { Add("log receiver", "LogEnabled", log.receiver, Bound::LogOn); }
 
 private:
@@ -100,9 +109,9 @@ private:
 // The traffic filter of a rule record, and what the rule's kind writes beside it.
 void RuleReferences(Collector& c, const CfgRuleRec& rule, bool network2, bool logs)
 {
-    c.Add("source interface", "SourceInterface", rule.srcIface);
+    c.Iface("source interface", "SourceInterface", rule.srcIface);
     c.Add("source network", "SourceNetwork", rule.srcNet);
-    c.Add("destination interface", "DestinationInterface", rule.dstIface);
+    c.Iface("destination interface", "DestinationInterface", rule.dstIface);
     if (network2)
         c.Add("destination network", "DestinationNetwork", rule.dstNet);
     c.Add("service", "Service", rule.service);
@@ -162,7 +171,7 @@ void CollectAll(std::vector<ParsedReference>& out)
     EachRule(Cfg_GetIgmpRuleCount(), Cfg_GetIgmpRule, [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
         c.Entry("IGMPRULES", "IGMPRule", rule.name, origin);
         RuleReferences(c, rule, false, true);
-        c.Add("relay interface", "RelayInterface", rule.igmp.relayIface);
+        c.Iface("relay interface", "RelayInterface", rule.igmp.relayIface);
         c.Add("multicast groups", "MulticastGroup", rule.igmp.groups);
         c.Add("multicast sources", "MulticastSource", rule.igmp.sources);
     });
@@ -173,7 +182,7 @@ void CollectAll(std::vector<ParsedReference>& out)
         if (!Cfg_GetAccess(&origin, &access, i))
             continue;
         c.Entry("ACCESS", "Access", access.name, origin);
-        c.Add("interface", "Interface", access.iface);
+        c.Iface("interface", "Interface", access.iface);
         c.Add("network", "Network", access.network);
         c.Log(access.logOptions);
     }
@@ -185,7 +194,7 @@ void CollectAll(std::vector<ParsedReference>& out)
         if (!Cfg_GetAuthRule(&origin, auth.get(), i))
             continue;
         c.Entry("USERAUTHRULES", "UserAuthRule", auth->name, origin);
-        c.Add("interface", "Interface", auth->ifaces);
+        c.Iface("interface", "Interface", auth->ifaces);
         c.Add("source", "OriginatorIP", auth->source);
         c.Add("destination", "TerminatorIP", auth->dest);
         c.AddEach("RADIUS server", "RadiusServers", auth->radiusServers);
@@ -194,13 +203,43 @@ void CollectAll(std::vector<ParsedReference>& out)
         c.Log(auth->logOptions);
     }
 
+    // Interface groups: each plain member by its name; a kind filter or a wildcard is written
+    // as what it matches, so only its presence is asked for.
+    for (uint32_t i = 0; i < Cfg_GetIfaceGroupCount(); ++i) {
+        CfgOrigin origin{};
+        CfgIfaceGroupRec group{};
+        if (!Cfg_GetIfaceGroup(&origin, &group, i))
+            continue;
+        c.Entry("IFACEGROUPS", "InterfaceGroup", group.name, origin);
+        for (const std::string& member : ListNames(Trimmed(group.members))) {
+            const bool pattern = member.find_first_of(":*?") != std::string::npos;
+            c.Add("member", "Members", member.c_str(), pattern ? Bound::NonEmpty : Bound::NamesText);
+        }
+    }
+
+    auto tunnel = std::make_unique<CfgTunnelRec>();
+    for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
+        CfgOrigin origin{};
+        *tunnel = CfgTunnelRec{};
+        if (!Cfg_GetTunnel(&origin, tunnel.get(), i))
+            continue;
+        c.Entry("IPSEC", "IPsecTunnel", tunnel->name, origin);
+        c.Add("local network", "LocalNetwork", tunnel->localNet);
+        c.Add("remote network", "RemoteNetwork", tunnel->remoteNet);
+        c.Add("IKE proposal list", "IKEAlgorithms", tunnel->ikeProposalList, Bound::NamesText);
+        c.Add("IPsec proposal list", "IPsecAlgorithms", tunnel->ipsecProposalList, Bound::NamesText);
+        if (tunnel->auth.kind == 0)
+            c.Add("pre-shared key", "PSK", tunnel->auth.entryName, Bound::NamesText);
+        Cfg_FreeTunnel(&tunnel->auth);
+    }
+
     for (uint32_t i = 0; i < Cfg_GetDynRoutingPolicyCount(); ++i) {
         CfgOrigin origin{};
         CfgDynRoutingPolicyRec policy{};
         if (!Cfg_GetDynRoutingPolicy(&origin, &policy, i))
             continue;
         c.Entry("DYNROUTINGPOLICY", "DynamicRoutingRule", policy.name, origin);
-        c.Add("destination interface", "DestinationInterface", policy.destIface);
+        c.Iface("destination interface", "DestinationInterface", policy.destIface);
         c.Add("destination network", "DestinationNetworkIn", policy.destNet);
         c.Add("destination network exactly", "DestinationNetworkExactly", policy.destNetExactly);
         c.Log(policy.log);
