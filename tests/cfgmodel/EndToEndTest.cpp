@@ -655,7 +655,12 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
     EXPECT_TRUE(has(hub, "servers", "RADIUS server", "radius2"));
     EXPECT_TRUE(has(hub, "servers", "accounting server", "acct1"));
     EXPECT_TRUE(has(hub, "servers", "destination", "dmz-net"));
-    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
+    EXPECT_TRUE(has(hub, "branch1", "remote network", "branch1-net"));
+    EXPECT_TRUE(has(hub, "branch1", "IKE proposal list", "ike-list"));
+    EXPECT_TRUE(has(hub, "branch1", "pre-shared key", "branch1-psk"));
+    EXPECT_TRUE(has(gateway, "inside", "member", "dmz"));
+    EXPECT_EQ(std::vector<std::string>{},
+              fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
     EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(hub.references, hub.xml, hub.messages));
 
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
@@ -671,6 +676,9 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
                " Name=\"" + entry + "\"> " + attribute + ") and no message names the entry and the text";
     };
     const std::string officeWeb = "<IPRule Name=\"office-web\"";
+    // office-web's filter, the first in the XML with these three.
+    const std::string lanSource = " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"";
+    const std::string noSource = " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"";
     struct Plant {
         const char* what;
         const Written& written;
@@ -679,30 +687,25 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
         std::vector<std::string> expected;
     };
     const Plant plants[] = {
-        {"an interface left out", gateway, " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
-         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "",
+        {"an interface left out", gateway, lanSource, noSource, "",
          {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
-        {"told with the entry and the text", gateway,
-         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
-         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
+        {"told with the entry and the text", gateway, lanSource, noSource,
          "ERROR: office-web: source interface \"lan\" cannot be held\n", {}},
-        {"a message that names the entry only", gateway,
-         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
-         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "ERROR: office-web: something\n",
+        {"a message that names the entry only", gateway, lanSource, noSource, "ERROR: office-web: something\n",
          {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
-        {"a NOTE is no message", gateway,
-         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
-         " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "TODO: office-web: \"lan\"\n",
+        {"a TODO is no message", gateway, lanSource, noSource, "TODO: office-web: \"lan\"\n",
          {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
-        {"held as another interface", gateway,
-         " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"",
-         " SourceInterface=\"dmz\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"", "",
+        {"held as another interface", gateway, lanSource, " SourceInterface=\"dmz\"" + noSource, "",
          {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
         {"the schedule left out", gateway, officeWeb + " Action=\"Allow\" Schedule=\"Office\"",
          officeWeb + " Action=\"Allow\"", "",
          {line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")}},
         {"a server dropped from a list", hub, "RadiusServers=\"radius1,radius2\"", "RadiusServers=\"radius1\"", "",
          {line("USERAUTHRULES", "servers", "RADIUS server", "radius2", "UserAuthRule", "RadiusServers")}},
+        {"a group member dropped", gateway, "Members=\"lan,dmz\"", "Members=\"lan\"", "",
+         {line("IFACEGROUPS", "inside", "member", "dmz", "InterfaceGroup", "Members")}},
+        {"another key", hub, "PSK=\"branch1-psk\"", "PSK=\"branch2-psk\"", "",
+         {line("IPSEC", "branch1", "pre-shared key", "branch1-psk", "IPsecTunnel", "PSK")}},
         {"another server in its place", hub, "AccountingServers=\"acct1\"", "AccountingServers=\"acct2\"", "",
          {line("USERAUTHRULES", "servers", "accounting server", "acct1", "UserAuthRule", "AccountingServers")}},
         {"the entry renamed away", gateway, "<IPRule Name=\"mail-in\"", "<IPRule Name=\"mail-in2\"", "",

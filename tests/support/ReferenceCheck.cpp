@@ -1,6 +1,5 @@
 #include "tests/support/ReferenceCheck.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -120,15 +119,17 @@ void RuleReferences(Collector& c, const CfgRuleRec& rule, bool network2, bool lo
         c.Log(rule.logOptions);
 }
 
-template <class Get>
-void EachRule(uint32_t count, Get get, const std::function<void(const CfgOrigin&, const CfgRuleRec&)>& each)
+// Each record of an accessor pair, zeroed before its get (the record off the stack: some are
+// large).
+template <class Rec, class Get, class Each>
+void EachRecord(uint32_t count, Get get, Each each)
 {
-    auto rule = std::make_unique<CfgRuleRec>();
+    auto record = std::make_unique<Rec>();
     for (uint32_t i = 0; i < count; ++i) {
         CfgOrigin origin{};
-        *rule = CfgRuleRec{};
-        if (get(&origin, rule.get(), i))
-            each(origin, *rule);
+        *record = Rec{};
+        if (get(&origin, record.get(), i))
+            each(origin, *record);
     }
 }
 
@@ -145,9 +146,11 @@ void CollectAll(std::vector<ParsedReference>& out)
     }
     for (const auto& [table, section] : tables) {
         const char* sectionName = section;
-        EachRule(
+        EachRecord<CfgRuleRec>(
             Cfg_GetRuleCount(table.c_str()),
-            [&](CfgOrigin* origin, CfgRuleRec* rule, uint32_t i) { return Cfg_GetRule(origin, rule, table.c_str(), i); },
+            [&](CfgOrigin* origin, CfgRuleRec* rule, uint32_t i) {
+                return Cfg_GetRule(origin, rule, table.c_str(), i);
+            },
             [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
                 c.Entry(sectionName, "IPRule", rule.name, origin);
                 RuleReferences(c, rule, true, true);
@@ -162,13 +165,15 @@ void CollectAll(std::vector<ParsedReference>& out)
     for (const RuleKind& kind : {RuleKind{"PBRRULES", "RoutingRule", Cfg_GetPbrRuleCount, Cfg_GetPbrRule},
                                  RuleKind{"PIPERULES", "PipeRule", Cfg_GetPipeRuleCount, Cfg_GetPipeRule},
                                  RuleKind{"IDRULES", "IDPRule", Cfg_GetIdRuleCount, Cfg_GetIdRule},
-                                 RuleKind{"THRESHRULES", "ThresholdRule", Cfg_GetThreshRuleCount, Cfg_GetThreshRule}}) {
-        EachRule(kind.count(), kind.get, [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
+                                 RuleKind{"THRESHRULES", "ThresholdRule", Cfg_GetThreshRuleCount,
+                                          Cfg_GetThreshRule}}) {
+        EachRecord<CfgRuleRec>(kind.count(), kind.get, [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
             c.Entry(kind.section, kind.element, rule.name, origin);
             RuleReferences(c, rule, true, false);
         });
     }
-    EachRule(Cfg_GetIgmpRuleCount(), Cfg_GetIgmpRule, [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
+    EachRecord<CfgRuleRec>(Cfg_GetIgmpRuleCount(), Cfg_GetIgmpRule,
+                           [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
         c.Entry("IGMPRULES", "IGMPRule", rule.name, origin);
         RuleReferences(c, rule, false, true);
         c.Iface("relay interface", "RelayInterface", rule.igmp.relayIface);
@@ -176,74 +181,56 @@ void CollectAll(std::vector<ParsedReference>& out)
         c.Add("multicast sources", "MulticastSource", rule.igmp.sources);
     });
 
-    for (uint32_t i = 0; i < Cfg_GetAccessCount(); ++i) {
-        CfgOrigin origin{};
-        CfgAccessRec access{};
-        if (!Cfg_GetAccess(&origin, &access, i))
-            continue;
+    EachRecord<CfgAccessRec>(Cfg_GetAccessCount(), Cfg_GetAccess,
+                             [&](const CfgOrigin& origin, const CfgAccessRec& access) {
         c.Entry("ACCESS", "Access", access.name, origin);
         c.Iface("interface", "Interface", access.iface);
         c.Add("network", "Network", access.network);
         c.Log(access.logOptions);
-    }
+    });
 
-    auto auth = std::make_unique<CfgAuthRuleRec>();
-    for (uint32_t i = 0; i < Cfg_GetAuthRuleCount(); ++i) {
-        CfgOrigin origin{};
-        *auth = CfgAuthRuleRec{};
-        if (!Cfg_GetAuthRule(&origin, auth.get(), i))
-            continue;
-        c.Entry("USERAUTHRULES", "UserAuthRule", auth->name, origin);
-        c.Iface("interface", "Interface", auth->ifaces);
-        c.Add("source", "OriginatorIP", auth->source);
-        c.Add("destination", "TerminatorIP", auth->dest);
-        c.AddEach("RADIUS server", "RadiusServers", auth->radiusServers);
-        c.AddEach("accounting server", "AccountingServers", auth->acctServers);
-        c.Add("user database", "LocalUserDB", auth->localDb, Bound::NamesText);
-        c.Log(auth->logOptions);
-    }
+    EachRecord<CfgAuthRuleRec>(Cfg_GetAuthRuleCount(), Cfg_GetAuthRule,
+                               [&](const CfgOrigin& origin, const CfgAuthRuleRec& auth) {
+        c.Entry("USERAUTHRULES", "UserAuthRule", auth.name, origin);
+        c.Iface("interface", "Interface", auth.ifaces);
+        c.Add("source", "OriginatorIP", auth.source);
+        c.Add("destination", "TerminatorIP", auth.dest);
+        c.AddEach("RADIUS server", "RadiusServers", auth.radiusServers);
+        c.AddEach("accounting server", "AccountingServers", auth.acctServers);
+        c.Add("user database", "LocalUserDB", auth.localDb, Bound::NamesText);
+        c.Log(auth.logOptions);
+    });
 
     // Interface groups: each plain member by its name; a kind filter or a wildcard is written
     // as what it matches, so only its presence is asked for.
-    for (uint32_t i = 0; i < Cfg_GetIfaceGroupCount(); ++i) {
-        CfgOrigin origin{};
-        CfgIfaceGroupRec group{};
-        if (!Cfg_GetIfaceGroup(&origin, &group, i))
-            continue;
+    EachRecord<CfgIfaceGroupRec>(Cfg_GetIfaceGroupCount(), Cfg_GetIfaceGroup,
+                                 [&](const CfgOrigin& origin, const CfgIfaceGroupRec& group) {
         c.Entry("IFACEGROUPS", "InterfaceGroup", group.name, origin);
         for (const std::string& member : ListNames(Trimmed(group.members))) {
             const bool pattern = member.find_first_of(":*?") != std::string::npos;
             c.Add("member", "Members", member.c_str(), pattern ? Bound::NonEmpty : Bound::NamesText);
         }
-    }
+    });
 
-    auto tunnel = std::make_unique<CfgTunnelRec>();
-    for (uint32_t i = 0; i < Cfg_GetTunnelCount(); ++i) {
-        CfgOrigin origin{};
-        *tunnel = CfgTunnelRec{};
-        if (!Cfg_GetTunnel(&origin, tunnel.get(), i))
-            continue;
-        c.Entry("IPSEC", "IPsecTunnel", tunnel->name, origin);
-        c.Add("local network", "LocalNetwork", tunnel->localNet);
-        c.Add("remote network", "RemoteNetwork", tunnel->remoteNet);
-        c.Add("IKE proposal list", "IKEAlgorithms", tunnel->ikeProposalList, Bound::NamesText);
-        c.Add("IPsec proposal list", "IPsecAlgorithms", tunnel->ipsecProposalList, Bound::NamesText);
-        if (tunnel->auth.kind == 0)
-            c.Add("pre-shared key", "PSK", tunnel->auth.entryName, Bound::NamesText);
-        Cfg_FreeTunnel(&tunnel->auth);
-    }
+    EachRecord<CfgTunnelRec>(Cfg_GetTunnelCount(), Cfg_GetTunnel, [&](const CfgOrigin& origin, CfgTunnelRec& tunnel) {
+        c.Entry("IPSEC", "IPsecTunnel", tunnel.name, origin);
+        c.Add("local network", "LocalNetwork", tunnel.localNet);
+        c.Add("remote network", "RemoteNetwork", tunnel.remoteNet);
+        c.Add("IKE proposal list", "IKEAlgorithms", tunnel.ikeProposalList, Bound::NamesText);
+        c.Add("IPsec proposal list", "IPsecAlgorithms", tunnel.ipsecProposalList, Bound::NamesText);
+        if (tunnel.auth.kind == 0)
+            c.Add("pre-shared key", "PSK", tunnel.auth.entryName, Bound::NamesText);
+        Cfg_FreeTunnel(&tunnel.auth);
+    });
 
-    for (uint32_t i = 0; i < Cfg_GetDynRoutingPolicyCount(); ++i) {
-        CfgOrigin origin{};
-        CfgDynRoutingPolicyRec policy{};
-        if (!Cfg_GetDynRoutingPolicy(&origin, &policy, i))
-            continue;
+    EachRecord<CfgDynRoutingPolicyRec>(Cfg_GetDynRoutingPolicyCount(), Cfg_GetDynRoutingPolicy,
+                                       [&](const CfgOrigin& origin, const CfgDynRoutingPolicyRec& policy) {
         c.Entry("DYNROUTINGPOLICY", "DynamicRoutingRule", policy.name, origin);
         c.Iface("destination interface", "DestinationInterface", policy.destIface);
         c.Add("destination network", "DestinationNetworkIn", policy.destNet);
         c.Add("destination network exactly", "DestinationNetworkExactly", policy.destNetExactly);
         c.Log(policy.log);
-    }
+    });
 }
 
 // ---- the XML side: the start tags with their attributes, unescaped ----
