@@ -646,19 +646,26 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
         }
         return false;
     };
-    EXPECT_TRUE(has(gateway, "office-web", "source interface", "lan"));
-    EXPECT_TRUE(has(gateway, "office-web", "destination network", "0.0.0.0/0"));
-    EXPECT_TRUE(has(gateway, "office-web", "schedule", "Office"));
-    EXPECT_TRUE(has(gateway, "mail-in", "service", "smtp"));
-    EXPECT_TRUE(has(gateway, "web-login", "user database", "Staff"));
-    EXPECT_TRUE(has(hub, "servers", "RADIUS server", "radius1"));
-    EXPECT_TRUE(has(hub, "servers", "RADIUS server", "radius2"));
-    EXPECT_TRUE(has(hub, "servers", "accounting server", "acct1"));
-    EXPECT_TRUE(has(hub, "servers", "destination", "dmz-net"));
-    EXPECT_TRUE(has(hub, "branch1", "remote network", "branch1-net"));
-    EXPECT_TRUE(has(hub, "branch1", "IKE proposal list", "ike-list"));
-    EXPECT_TRUE(has(hub, "branch1", "pre-shared key", "branch1-psk"));
-    EXPECT_TRUE(has(gateway, "inside", "member", "dmz"));
+    struct Read {
+        const Written& written;
+        const char* entry;
+        const char* field;
+        const char* text;
+    };
+    for (const Read& read : {Read{gateway, "office-web", "source interface", "lan"},
+                             Read{gateway, "office-web", "destination network", "0.0.0.0/0"},
+                             Read{gateway, "office-web", "schedule", "Office"},
+                             Read{gateway, "mail-in", "service", "smtp"},
+                             Read{gateway, "web-login", "user database", "Staff"},
+                             Read{gateway, "inside", "member", "dmz"},
+                             Read{hub, "servers", "RADIUS server", "radius1"},
+                             Read{hub, "servers", "RADIUS server", "radius2"},
+                             Read{hub, "servers", "accounting server", "acct1"},
+                             Read{hub, "servers", "destination", "dmz-net"},
+                             Read{hub, "branch1", "remote network", "branch1-net"},
+                             Read{hub, "branch1", "IKE proposal list", "ike-list"},
+                             Read{hub, "branch1", "pre-shared key", "branch1-psk"}})
+        EXPECT_TRUE(has(read.written, read.entry, read.field, read.text)) << read.entry << " " << read.field;
     EXPECT_EQ(std::vector<std::string>{},
               fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
     EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(hub.references, hub.xml, hub.messages));
