@@ -68,7 +68,16 @@ public:
         m_section = section;
         m_element = element;
         m_entry = Trimmed(name);
+        m_key = m_entry;
         m_disabled = origin.disabled != 0;
+    }
+
+    // The route at `index` (from 0) of the table ("main" for the main one).
+    void Route(const std::string& table, uint32_t index, const CfgOrigin& origin)
+    {
+        Entry(table == "main" ? "ROUTES" : "PBR_TABLES", "Route", "", origin);
+        m_entry = "cfgitem (position: " + std::to_string(index) + ")";
+        m_key = table + "#" + std::to_string(index + 1);
     }
 
     void Add(const char* field, const char* attribute, const char* text, Bound bound = Bound::NonEmpty)
@@ -76,7 +85,7 @@ public:
         const std::string value = Trimmed(text);
         if (m_entry.empty() || NamesNothing(value))
             return;
-        m_out.push_back({m_section, m_entry, field, value, m_element, attribute, bound, m_disabled});
+        m_out.push_back({m_section, m_entry, field, value, m_element, attribute, bound, m_disabled, m_key});
     }
 
     // Each name of a list on its own: a list that kept some of its names is still a loss.
@@ -102,6 +111,7 @@ private:
     std::string m_section;
     std::string m_element;
     std::string m_entry;
+    std::string m_key;
     bool m_disabled = false;
 };
 
@@ -223,6 +233,29 @@ void CollectAll(std::vector<ParsedReference>& out)
         Cfg_FreeTunnel(&tunnel.auth);
     });
 
+    // Routes of the main table and of each policy-based routing table, by their place.
+    std::vector<std::string> routeTables = {""};
+    EachRecord<CfgRouteTableRec>(Cfg_GetRouteTableCount(), Cfg_GetRouteTable,
+                                 [&](const CfgOrigin&, const CfgRouteTableRec& table) {
+        // The parser lists the main table too, without a name.
+        if (*table.name)
+            routeTables.push_back(table.name);
+    });
+    for (const std::string& table : routeTables) {
+        uint32_t index = 0;
+        EachRecord<CfgRouteRec>(
+            Cfg_GetRouteCount(table.c_str()),
+            [&](CfgOrigin* origin, CfgRouteRec* route, uint32_t i) {
+                return Cfg_GetRoute(origin, route, table.c_str(), i);
+            },
+            [&](const CfgOrigin& origin, const CfgRouteRec& route) {
+                c.Route(table.empty() ? "main" : table, index++, origin);
+                c.Iface("interface", "Interface", route.iface);
+                c.Add("network", "Network", route.network);
+                c.Add("gateway", "Gateway", route.gateway);
+            });
+    }
+
     EachRecord<CfgDynRoutingPolicyRec>(Cfg_GetDynRoutingPolicyCount(), Cfg_GetDynRoutingPolicy,
                                        [&](const CfgOrigin& origin, const CfgDynRoutingPolicyRec& policy) {
         c.Entry("DYNROUTINGPOLICY", "DynamicRoutingRule", policy.name, origin);
@@ -277,6 +310,8 @@ using ElementIndex = std::map<std::pair<std::string, std::string>, std::vector<X
 ElementIndex IndexElements(const std::string& xml)
 {
     ElementIndex index;
+    std::string table;  // the RoutingTable being read, whose Routes are counted
+    uint32_t routes = 0;
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
         if (xml.compare(at, 4, "<!--") == 0) {
@@ -308,7 +343,13 @@ ElementIndex IndexElements(const std::string& xml)
             p = close + 1;
         }
         auto name = element.attributes.find("Name");
-        if (name != element.attributes.end())
+        if (tag == "RoutingTable") {
+            table = name != element.attributes.end() ? name->second : std::string();
+            routes = 0;
+        }
+        if (tag == "Route")
+            index[{tag, table + "#" + std::to_string(++routes)}].push_back(std::move(element));
+        else if (name != element.attributes.end())
             index[{tag, name->second}].push_back(std::move(element));
         at = p;
     }
@@ -415,15 +456,18 @@ std::vector<std::string> UnaccountedReferences(const std::vector<ParsedReference
     std::vector<std::string> lost;
     for (const ParsedReference& reference : references) {
         bool bound = false;
-        auto it = index.find({reference.element, AsXmlText(reference.entry)});
+        auto it = index.find({reference.element, AsXmlText(reference.key)});
         if (it != index.end()) {
             for (const XmlElement& element : it->second)
                 bound = bound || Binds(reference, element, messages);
         }
         if (bound || Named(reference.entry, &reference.text, messages))
             continue;
+        const std::string place = reference.element == "Route"
+                                      ? "<Route> " + reference.key
+                                      : "<" + reference.element + " Name=\"" + reference.key + "\">";
         lost.push_back(reference.section + " " + reference.entry + ": " + reference.field + " \"" + reference.text +
-                       "\" is not bound in the XML (<" + reference.element + " Name=\"" + reference.entry + "\"> " +
+                       "\" is not bound in the XML (" + place + " " +
                        reference.attribute + ") and no message names the entry and the text");
     }
     return lost;

@@ -7,9 +7,9 @@
 // holder that was never filled (the fault this check exists for: a text dropped while binding)
 // leaves nothing behind in the model to walk, and a check that asked the model whether it bound
 // would reuse the binding code it is meant to test. The parser says what the 8.x line named;
-// the XML says what the gateway gets. The two meet only through the entry's name, so entries
-// without a name (the parser's unnamed rules, routes) are not checked here; the record-count
-// check sees those go missing.
+// the XML says what the gateway gets. The two meet through the entry's name, and a route
+// (which has none) through its place in its table; unnamed rules are not checked here (the
+// record-count check sees those go missing).
 //
 // A reference counts as bound when the XML has an element of the entry's kind with the entry's
 // name that is not disabled (or was already disabled in 8.x, REM) and the field's attribute is
@@ -35,6 +35,9 @@ struct ParsedReference {
     std::string attribute;  // its attribute for the field
     enum class Bound { NonEmpty, NamesText, LogOn } bound = Bound::NonEmpty;
     bool disabledIn8x = false;
+    // How the XML element is found: its Name; for a route, "<table>#<n>", the n-th Route
+    // (from 1) of that RoutingTable (messages name a route "cfgitem (position: <n - 1>)").
+    std::string key;
 };
 
 // Every non-empty, non-"none" reference of the named entries of the text, parsed with the
