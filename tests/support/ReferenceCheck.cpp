@@ -85,7 +85,7 @@ public:
         const std::string value = Trimmed(text);
         if (m_entry.empty() || NamesNothing(value))
             return;
-        m_out.push_back({m_section, m_entry, field, value, m_element, attribute, bound, m_disabled, m_key});
+        m_out.push_back({m_section, m_entry, field, value, m_element, attribute, bound, m_disabled, m_key, {}});
     }
 
     // Each name of a list on its own: a list that kept some of its names is still a loss.
@@ -95,13 +95,19 @@ public:
             Add(field, attribute, name.c_str(), Bound::NamesText);
     }
 
-    // An interface text: one plain name must be held as itself; a list, a kind filter or a
-    // wildcard becomes a group of another name.
+    // An interface text: one plain name must be held as itself, a tunnel reference "vpn:NAME"
+    // as NAME; a list, a kind filter or a wildcard becomes a group of another name.
     void Iface(const char* field, const char* attribute, const char* text)
     {
         const std::string value = Trimmed(text);
-        const bool plain = value.find_first_of(",:*?! \t-") == std::string::npos;
+        const size_t colon = value.find(':');
+        const std::string name = colon == std::string::npos ? value : value.substr(colon + 1);
+        const bool kind = colon == std::string::npos || value.find_first_of(":", colon + 1) == std::string::npos;
+        const bool plain = kind && !name.empty() && name.find_first_of(",*?! \t") == std::string::npos &&
+                           value.find_first_of(", \t") == std::string::npos && value[0] != '-';
         Add(field, attribute, text, plain ? Bound::NamesText : Bound::NonEmpty);
+        if (plain && colon != std::string::npos && !m_out.empty())
+            m_out.back().held = name;
     }
 
     void Log(const CfgLogOptionsRec& log) { Add("log receiver", "LogEnabled", log.receiver, Bound::LogOn); }
@@ -423,7 +429,7 @@ bool Binds(const ParsedReference& reference, const XmlElement& element, const st
         return value == "True";
     case Bound::NamesText:
         for (const std::string& name : ListNames(value)) {
-            if (Lower(name) == Lower(reference.text))
+            if (Lower(name) == Lower(reference.held.empty() ? reference.text : reference.held))
                 return true;
         }
         return false;

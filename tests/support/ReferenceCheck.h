@@ -38,6 +38,9 @@ struct ParsedReference {
     // How the XML element is found: its Name; for a route, "<table>#<n>", the n-th Route
     // (from 1) of that RoutingTable (messages name a route "cfgitem (position: <n - 1>)").
     std::string key;
+    // The name the attribute must hold when it is not the text itself (a tunnel reference
+    // "vpn:NAME" is held as NAME).
+    std::string held;
 };
 
 // Every non-empty, non-"none" reference of the named entries of the text, parsed with the
