@@ -86,6 +86,16 @@ constexpr FixtureFile kFixtures[] = {
      .firmwareFrom = 8600000},
 };
 
+const FixtureFile& FixtureNamed(const std::string& name)
+{
+    for (const FixtureFile& fixture : kFixtures) {
+        if (name == fixture.name)
+            return fixture;
+    }
+    ADD_FAILURE() << name << " is not among the fixtures";
+    return kFixtures[0];
+}
+
 std::string FolderOf(const FixtureFile& fixture)
 {
     return *fixture.folder ? fltest::SourceDir() + "/tests/cfgmodel/fixtures/" + fixture.folder : std::string();
@@ -609,10 +619,11 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
 
 
 // The reference check reads each kind of reference the parser gives and names each loss on a
-// line of its own. The losses are planted in the XML of a whole gateway and of the VPN hub: an
-// attribute left out, a server dropped from a list, logging switched off, an entry written
-// disabled, an entry missing; a message that names the entry and the text answers a loss, one
-// that names only the entry does not.
+// line of its own. The losses are planted in the XML of a whole gateway, the VPN hub and the
+// interface sets: an attribute left out or holding another name (a tunnel held as a group), a
+// server or member dropped from a list, a route moved, an entry written disabled, an entry
+// missing, and in the model (a schedule deleted after the load); a message that names the entry
+// and the text answers a loss, one that names only the entry does not.
 TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
 {
     struct Written {
@@ -635,8 +646,9 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
     Written gateway;
     ASSERT_NO_FATAL_FAILURE(write({kWholeGateway, false}, kWholeGatewayKind, gateway));
     Written hub;
-    ASSERT_NO_FATAL_FAILURE(write(kFixtures[10], {0x11, 8700000}, hub));
-    ASSERT_STREQ("vpn-hub.cfg", kFixtures[10].name);
+    ASSERT_NO_FATAL_FAILURE(write(FixtureNamed("vpn-hub.cfg"), {0x11, 8700000}, hub));
+    Written sets;
+    ASSERT_NO_FATAL_FAILURE(write(FixtureNamed("interface-sets.cfg"), {0x11, 8700000}, sets));
 
     // What the parser gave, by hand from the fixtures: every kind of field is read.
     auto has = [](const Written& w, const std::string& entry, const std::string& field, const std::string& text) {
@@ -671,6 +683,7 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
     EXPECT_EQ(std::vector<std::string>{},
               fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
     EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(hub.references, hub.xml, hub.messages));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(sets.references, sets.xml, sets.messages));
 
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         const size_t at = text.find(from);
@@ -717,6 +730,11 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
           "no message names the entry and the text"}},
         {"a route's loss told by its place", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
          "<Route Network=\"10.10.12.0/24\"", "WARNING: cfgitem (position: 2): interface \"dmz\" left out\n", {}},
+        // The fault the check was made for: a tunnel reference held as the wildcard group.
+        {"a tunnel held as a group", sets, "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "
+         "SourceInterface=\"rw-vpn\"", "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "
+         "SourceInterface=\"branches\"", "",
+         {line("RULES", "rw-rdp", "source interface", "vpn:rw-vpn", "IPRule", "SourceInterface")}},
         {"a group member dropped", gateway, "Members=\"lan,dmz\"", "Members=\"lan\"", "",
          {line("IFACEGROUPS", "inside", "member", "dmz", "InterfaceGroup", "Members")}},
         {"another key", hub, "PSK=\"branch1-psk\"", "PSK=\"branch2-psk\"", "",
