@@ -7,6 +7,7 @@
 // run this test with FL_UPDATE_GOLDENS=1 to write them anew, then review the diff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -24,6 +25,7 @@
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"
 #include "tests/support/RecordCounts.h"
+#include "tests/support/ReferenceCheck.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"
 
@@ -83,6 +85,16 @@ constexpr FixtureFile kFixtures[] = {
     {.name = "interface-sets.cfg", .clusterOnly = false, .moreCapabilities = 0x1 | 0x20 | 0x40 | 0x80 | 0x100,
      .firmwareFrom = 8600000},
 };
+
+const FixtureFile& FixtureNamed(const std::string& name)
+{
+    for (const FixtureFile& fixture : kFixtures) {
+        if (name == fixture.name)
+            return fixture;
+    }
+    ADD_FAILURE() << name << " is not among the fixtures";
+    return kFixtures[0];
+}
 
 std::string FolderOf(const FixtureFile& fixture)
 {
@@ -185,6 +197,52 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
 }
 
+// References that the reference check lets pass unbound and unnamed, each a loss known and not
+// mended here. An empty entry or field stands for every one of the section.
+struct ReferenceAllowance {
+    const char* fixture;
+    uint32_t lackingCapability;  // only on a gateway without these capabilities
+    const char* section;
+    const char* entry;
+    const char* field;
+};
+constexpr ReferenceAllowance kReferenceAllowances[] = {
+    // A gateway without VPN gets no IPSEC section in either output: the document makes the
+    // group only with the capability, and no message names the tunnels left out. Whether a
+    // conversion for such a gateway should say so is left to a decision of its own.
+    {"vpn-hub.cfg", 0x1, "IPSEC", "", ""},
+    {"vpn-hub-hostile.cfg", 0x1, "IPSEC", "", ""},
+};
+
+// The fixture's references less those its allowances let pass on the gateway.
+std::vector<fltest::ParsedReference> CheckedReferences(std::vector<fltest::ParsedReference> references,
+                                                       const std::string& fixture, uint32_t capabilities)
+{
+    std::erase_if(references, [&](const fltest::ParsedReference& reference) {
+        for (const ReferenceAllowance& allowance : kReferenceAllowances) {
+            if (fixture == allowance.fixture && !(capabilities & allowance.lackingCapability) &&
+                reference.section == allowance.section && (!*allowance.entry || reference.entry == allowance.entry) &&
+                (!*allowance.field || reference.field == allowance.field))
+                return true;
+        }
+        return false;
+    });
+    return references;
+}
+
+// The conversion messages filed and not yet handed over, one a line as the sink gets them.
+std::string PendingMessages()
+{
+    static const char* const kKinds[CFGMSG_KIND_COUNT] = {"ERROR", "WARNING", "INFO", "TODO", "IGNORED"};
+    std::string lines;
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
+        const CStringArray& pending = GetCfgMessages(static_cast<CfgMessageKind>(k));
+        for (INT_PTR i = 0; i < pending.GetSize(); ++i)
+            lines += std::string(kKinds[k]) + ": " + pending[i].Str() + "\n";
+    }
+    return lines;
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -256,6 +314,12 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
             EXPECT_EQ("", FirstDifference(first.Str(), second.Str()));
 
+            std::string parseReport;
+            std::vector<fltest::ParsedReference> references;
+            ASSERT_TRUE(fltest::ParsedReferences(text, *doc, references, &parseReport)) << parseReport;
+            references = CheckedReferences(std::move(references), fixture.name,
+                                           gateway.capabilities | fixture.moreCapabilities);
+
             std::vector<int> roles = {0x102, 0x106};
             if (ha) {
                 roles.push_back(0x5102);
@@ -264,7 +328,16 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             for (int flags : roles) {
                 SCOPED_TRACE(testing::Message() << "flags " << flags);
                 CString xml;
-                ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+                std::string messages = PendingMessages();
+                {
+                    cfgmodeltest::MessageLog log;
+                    ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+                    messages += log.all;
+                }
+                std::string unaccounted;
+                for (const std::string& line : fltest::UnaccountedReferences(references, xml.Str(), messages))
+                    unaccounted += line + "\n";
+                EXPECT_EQ("", unaccounted) << "references lost without a message";
                 CString twice;
                 ASSERT_EQ(1, doc->Write(twice, flags, 4, kDate, nullptr));
                 EXPECT_EQ(xml.Str(), twice.Str());
@@ -542,6 +615,180 @@ TEST_F(EndToEnd, RecordCountCheckNamesEverySectionThatLostRecords)
     EXPECT_EQ(std::vector<std::string>{}, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 1 entries left out.\n"));
     EXPECT_EQ(1u, fltest::LostRecordSections(text, *doc, "WARNING: LINKMON: 2 entries left out.\n").size())
         << "a warning of another count does not answer the loss";
+}
+
+
+// The reference check reads each kind of reference the parser gives and names each loss on a
+// line of its own. The losses are planted in the XML of a whole gateway, the VPN hub and the
+// interface sets: an attribute left out or holding another name (a tunnel held as a group), a
+// server or member dropped from a list, a route moved, an entry written disabled, an entry
+// missing, and in the model (a schedule deleted after the load); a message that names the entry
+// and the text answers a loss, one that names only the entry does not.
+TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
+{
+    struct Written {
+        std::vector<fltest::ParsedReference> references;
+        std::string xml;
+        std::string messages;
+    };
+    auto write = [](const FixtureFile& fixture, Gateway gateway, Written& out) {
+        std::string failure;
+        auto doc = LoadFor(fixture, gateway, Fixture(fixture.name), failure);
+        ASSERT_TRUE(doc) << failure;
+        ASSERT_TRUE(fltest::ParsedReferences(Fixture(fixture.name), *doc, out.references, &failure)) << failure;
+        CString xml;
+        out.messages = PendingMessages();
+        cfgmodeltest::MessageLog log;
+        ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+        out.xml = xml.Str();
+        out.messages += log.all;
+    };
+    Written gateway;
+    ASSERT_NO_FATAL_FAILURE(write({kWholeGateway, false}, kWholeGatewayKind, gateway));
+    Written hub;
+    ASSERT_NO_FATAL_FAILURE(write(FixtureNamed("vpn-hub.cfg"), {0x11, 8700000}, hub));
+    Written sets;
+    ASSERT_NO_FATAL_FAILURE(write(FixtureNamed("interface-sets.cfg"), {0x11, 8700000}, sets));
+
+    // What the parser gave, by hand from the fixtures: every kind of field is read.
+    auto has = [](const Written& w, const std::string& entry, const std::string& field, const std::string& text) {
+        for (const fltest::ParsedReference& r : w.references) {
+            if (r.entry == entry && r.field == field && r.text == text)
+                return true;
+        }
+        return false;
+    };
+    struct Read {
+        const Written& written;
+        const char* entry;
+        const char* field;
+        const char* text;
+    };
+    for (const Read& read : {Read{gateway, "office-web", "source interface", "lan"},
+                             Read{gateway, "office-web", "destination network", "0.0.0.0/0"},
+                             Read{gateway, "office-web", "schedule", "Office"},
+                             Read{gateway, "mail-in", "service", "smtp"},
+                             Read{gateway, "web-login", "user database", "Staff"},
+                             Read{gateway, "inside", "member", "dmz"},
+                             Read{gateway, "cfgitem (position: 2)", "gateway", "10.10.2.254"},
+                             Read{gateway, "cfgitem (position: 0)", "network", "0.0.0.0/0"},
+                             Read{hub, "servers", "RADIUS server", "radius1"},
+                             Read{hub, "servers", "RADIUS server", "radius2"},
+                             Read{hub, "servers", "accounting server", "acct1"},
+                             Read{hub, "servers", "destination", "dmz-net"},
+                             Read{hub, "branch1", "remote network", "branch1-net"},
+                             Read{hub, "branch1", "IKE proposal list", "ike-list"},
+                             Read{hub, "branch1", "pre-shared key", "branch1-psk"}})
+        EXPECT_TRUE(has(read.written, read.entry, read.field, read.text)) << read.entry << " " << read.field;
+    EXPECT_EQ(std::vector<std::string>{},
+              fltest::UnaccountedReferences(gateway.references, gateway.xml, gateway.messages));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(hub.references, hub.xml, hub.messages));
+    EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(sets.references, sets.xml, sets.messages));
+
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(std::string::npos, at) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    auto line = [](const std::string& section, const std::string& entry, const std::string& field,
+                   const std::string& text, const std::string& element, const std::string& attribute) {
+        return section + " " + entry + ": " + field + " \"" + text + "\" is not bound in the XML (<" + element +
+               " Name=\"" + entry + "\"> " + attribute + ") and no message names the entry and the text";
+    };
+    const std::string officeWeb = "<IPRule Name=\"office-web\"";
+    // office-web's filter, the first in the XML with these three.
+    const std::string lanSource = " SourceInterface=\"lan\" SourceNetwork=\"lan-net\" DestinationInterface=\"any\"";
+    const std::string noSource = " SourceNetwork=\"lan-net\" DestinationInterface=\"any\"";
+    struct Plant {
+        const char* what;
+        const Written& written;
+        std::string from, to;  // in the XML
+        std::string message;   // added to the messages
+        std::vector<std::string> expected;
+    };
+    const Plant plants[] = {
+        {"an interface left out", gateway, lanSource, noSource, "",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"told with the entry and the text", gateway, lanSource, noSource,
+         "ERROR: office-web: source interface \"lan\" cannot be held\n", {}},
+        {"a message that names the entry only", gateway, lanSource, noSource, "ERROR: office-web: something\n",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"a TODO is no message", gateway, lanSource, noSource, "TODO: office-web: \"lan\"\n",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"held as another interface", gateway, lanSource, " SourceInterface=\"dmz\"" + noSource, "",
+         {line("RULES", "office-web", "source interface", "lan", "IPRule", "SourceInterface")}},
+        {"the schedule left out", gateway, officeWeb + " Action=\"Allow\" Schedule=\"Office\"",
+         officeWeb + " Action=\"Allow\"", "",
+         {line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")}},
+        {"a server dropped from a list", hub, "RadiusServers=\"radius1,radius2\"", "RadiusServers=\"radius1\"", "",
+         {line("USERAUTHRULES", "servers", "RADIUS server", "radius2", "UserAuthRule", "RadiusServers")}},
+        {"a route on another interface", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
+         "<Route Network=\"10.10.12.0/24\" Interface=\"lan\"", "",
+         {"ROUTES cfgitem (position: 2): interface \"dmz\" is not bound in the XML (<Route> main#3 Interface) and "
+          "no message names the entry and the text"}},
+        {"a route's loss told by its place", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
+         "<Route Network=\"10.10.12.0/24\"", "WARNING: cfgitem (position: 2): interface \"dmz\" left out\n", {}},
+        // The fault the check was made for: a tunnel reference held as the wildcard group.
+        {"a tunnel held as a group", sets, "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "
+         "SourceInterface=\"rw-vpn\"", "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "
+         "SourceInterface=\"branches\"", "",
+         {line("RULES", "rw-rdp", "source interface", "vpn:rw-vpn", "IPRule", "SourceInterface")}},
+        {"a group member dropped", gateway, "Members=\"lan,dmz\"", "Members=\"lan\"", "",
+         {line("IFACEGROUPS", "inside", "member", "dmz", "InterfaceGroup", "Members")}},
+        {"another key", hub, "PSK=\"branch1-psk\"", "PSK=\"branch2-psk\"", "",
+         {line("IPSEC", "branch1", "pre-shared key", "branch1-psk", "IPsecTunnel", "PSK")}},
+        {"another server in its place", hub, "AccountingServers=\"acct1\"", "AccountingServers=\"acct2\"", "",
+         {line("USERAUTHRULES", "servers", "accounting server", "acct1", "UserAuthRule", "AccountingServers")}},
+        {"the entry renamed away", gateway, "<IPRule Name=\"mail-in\"", "<IPRule Name=\"mail-in2\"", "",
+         {line("RULES", "mail-in", "source interface", "wan", "IPRule", "SourceInterface"),
+          line("RULES", "mail-in", "source network", "0.0.0.0/0", "IPRule", "SourceNetwork"),
+          line("RULES", "mail-in", "destination interface", "wan", "IPRule", "DestinationInterface"),
+          line("RULES", "mail-in", "destination network", "192.0.2.5", "IPRule", "DestinationNetwork"),
+          line("RULES", "mail-in", "service", "smtp", "IPRule", "Service")}},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        const std::string xml = replaced(plant.written.xml, plant.from, plant.to);
+        EXPECT_EQ(plant.expected, fltest::UnaccountedReferences(plant.written.references, xml,
+                                                         plant.written.messages + plant.message));
+    }
+
+    // A loss in the model itself: the schedule deleted after the load leaves the rule that named
+    // it without one, and nothing says so.
+    {
+        std::string failure;
+        auto doc = LoadFor(kWholeGatewayKind, Fixture(kWholeGateway), failure);
+        ASSERT_TRUE(doc) << failure;
+        CFWCfgSect* schedules = doc->FindSection("SCHEDULES");
+        ASSERT_NE(nullptr, schedules);
+        CFWCfgItem* office = schedules->FindItem("Office");
+        ASSERT_NE(nullptr, office);
+        office->Delete();
+        CString xml;
+        std::string messages = PendingMessages();
+        cfgmodeltest::MessageLog log;
+        ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+        messages += log.all;
+        const std::vector<std::string> lost = fltest::UnaccountedReferences(gateway.references, xml.Str(), messages);
+        EXPECT_NE(lost.end(), std::find(lost.begin(), lost.end(),
+                                        line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")))
+            << testing::PrintToString(lost);
+    }
+
+    // An entry written disabled keeps its references only when a message names it; an attribute
+    // it lost needs its text named as well.
+    const std::string disabled = replaced(gateway.xml, officeWeb, officeWeb + " disabled=\"1\"");
+    EXPECT_EQ(6u, fltest::UnaccountedReferences(gateway.references, disabled, gateway.messages).size())
+        << "two interfaces, two networks, the schedule and the service";
+    EXPECT_EQ(std::vector<std::string>{},
+              fltest::UnaccountedReferences(gateway.references, disabled,
+                                            gateway.messages + "ERROR: office-web: written disabled\n"));
+    const std::string disabledAndEmpty = replaced(disabled, " Schedule=\"Office\"", "");
+    EXPECT_EQ(std::vector<std::string>{line("RULES", "office-web", "schedule", "Office", "IPRule", "Schedule")},
+              fltest::UnaccountedReferences(gateway.references, disabledAndEmpty,
+                                            gateway.messages + "ERROR: office-web: written disabled\n"));
 }
 
 }  // namespace
