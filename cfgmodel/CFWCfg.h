@@ -218,6 +218,8 @@ protected:
     int m_textModeOnly = 0;
     int m_hasErrors = 0;
     std::vector<uint32_t> m_errorLines;
+    // The WARNING every XML write files for the tunnels of a gateway without VPN (empty: none).
+    CString m_tunnelsWithoutVpn;
     std::vector<uint32_t> m_warningLines;
     // The top-level section that loads or writes now, and the section each error line was
     // recorded in (the first one for a line recorded twice).

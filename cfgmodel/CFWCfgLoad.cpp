@@ -9,6 +9,7 @@
 #include "cfgmodel/CFWCfgSect.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/StrNumber.h"
 
@@ -243,6 +244,7 @@ int CFWCfg::Load(const char* text, size_t length)
     m_failedLine = 0;
     m_pendingIfaceAnswers.clear();
     m_workingSection = nullptr;
+    m_tunnelsWithoutVpn = FindSection("IPSEC") ? CString() : CFWCfgIPsecSect::TunnelsWithoutVpn(this);
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
     // The entries carry no mark (see IsLoading): the sections' and the document's go.

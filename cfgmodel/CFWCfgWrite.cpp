@@ -158,8 +158,11 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
         if (!IsDateForm(m_lastModified))
             m_lastModified = "2001-07-03 15:57";
         RebuildHeaderText(true);
-        if (flags & CFGWRITE_XML)
+        if (flags & CFGWRITE_XML) {
+            if (!m_tunnelsWithoutVpn.IsEmpty())
+                AddCfgMessage(CFGMSG_WARNING, m_tunnelsWithoutVpn);
             return WriteXml(out, flags);
+        }
         // The 8.x text holds no messages: what this write files goes to the sink now, and
         // what a load left pending stays for the XML.
         const CfgMessageMark mark = MarkCfgMessages();

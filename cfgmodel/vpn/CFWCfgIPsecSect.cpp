@@ -1,9 +1,12 @@
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
+#include <memory>
+
 #include "cfgmodel/CFWCfg.h"
 #include "cfgmodel/CfgMessages.h"
 #include "cfgmodel/CfgStringIds.h"
 #include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/vpn/CFWCfgCfgModePool.h"
 #include "cfgmodel/vpn/CFWCfgIDLists.h"
 #include "cfgmodel/vpn/CFWCfgLDAPServer.h"
@@ -113,6 +116,32 @@ CFWCfgIPsecSect* CFWCfgIPsecSect::GetParentGroup() const
 }
 
 bool CFWCfgIPsecSect::HasVpn() const { return GetDocument() && GetDocument()->HasCapability("VPN"); }
+
+CString CFWCfgIPsecSect::TunnelsWithoutVpn(CFWCfg* document)
+{
+    const uint32_t count = Cfg_GetTunnelCount();
+    if (!document || !count)
+        return CString();
+    // The record holds the XAUTH password: wiped when done, the root list freed per row.
+    auto record = std::make_unique<CfgTunnelRec>();
+    const CfgRecordWipe<CfgTunnelRec> wipe(record.get());
+    CString names;
+    uint32_t read = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        CfgOrigin origin{};
+        if (!Cfg_GetTunnel(&origin, record.get(), i))
+            continue;
+        if (read++)
+            names += ", ";
+        names += RecordText(record->name);
+        document->AddUnconvertedLineOnce(static_cast<uint32_t>(origin.line));
+        Cfg_FreeTunnel(&record->auth);
+    }
+    CString text;
+    text.Format("IPSEC: This Wardhollow has no VPN capability: %u tunnel%s not converted (%s)",
+                read, read == 1 ? " is" : "s are", static_cast<const char*>(names));
+    return text;
+}
 
 CFWCfgCipherAlg* CFWCfgIPsecSect::AddCipher(const char* type, uint32_t minimum, uint32_t preferred, uint32_t maximum)
 {

@@ -81,6 +81,12 @@ public:
     CFWCfgIPsecSect(CFWCfg* document, CFWCfgSect* parentGroup);
     ~CFWCfgIPsecSect() override;
 
+    // A gateway without the VPN capability has no IPSEC section, yet the parser reads the
+    // text's: its tunnels leave both outputs. Answers the WARNING each XML write files for
+    // them (empty when there are none) and records their lines as unconverted. Runs inside
+    // the document's load, while the parser holds the records.
+    static CString TunnelsWithoutVpn(CFWCfg* document);
+
     // Null for an empty type or one the cipher table does not know; an equal object of the
     // parent group first, then one of this group, else a new one.
     CFWCfgCipherAlg* AddCipher(const char* type, uint32_t minimum, uint32_t preferred, uint32_t maximum);

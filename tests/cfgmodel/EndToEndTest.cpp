@@ -207,9 +207,9 @@ struct ReferenceAllowance {
     const char* field;
 };
 constexpr ReferenceAllowance kReferenceAllowances[] = {
-    // A gateway without VPN gets no IPSEC section in either output: the document makes the
-    // group only with the capability, and no message names the tunnels left out. Whether a
-    // conversion for such a gateway should say so is left to a decision of its own.
+    // A gateway without VPN gets no IPSEC section in either output (the document makes the
+    // group only with the capability): one WARNING of the load names every tunnel left out,
+    // not each of its fields.
     {"vpn-hub.cfg", 0x1, "IPSEC", "", ""},
     {"vpn-hub-hostile.cfg", 0x1, "IPSEC", "", ""},
 };

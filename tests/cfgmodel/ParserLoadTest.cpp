@@ -533,6 +533,52 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
 
 namespace {
 
+// A gateway without the VPN capability has no IPSEC section, yet its text may hold tunnels:
+// before, they left both outputs without a word. Each write files one WARNING naming them
+// and their lines are recorded as unconverted; the pre-shared key stays out of the message.
+TEST(ParserLoad, TunnelsOfAGatewayWithoutVpnAreNamed)
+{
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  lan-net 10.0.0.0/24\r\n"
+        "END\r\n"
+        "IPSEC\r\n"
+        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+        "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n"
+        "  ALGORITHM hmac-sha1 HMAC TYPE \"hmac-sha1-96\"\r\n"
+        "  LIFE ike-life HARD 28800 0\r\n"
+        "  PROPOSAL ike-aes IKE CIPHER aes HASH sha1 LIFE ike-life\r\n"
+        "  PROPOSAL esp-aes ESP CIPHER aes HMAC hmac-sha1 LIFE ike-life TUNNEL\r\n"
+        "  PROPOSALLIST ike-list ike-aes\r\n"
+        "  PROPOSALLIST esp-list esp-aes\r\n"
+        "  AUTH psk1 PSK { ASCII \"no-vpn-secret\" }\r\n"
+        "  CONN east LOCAL_NET lan-net REMOTE_NET 172.16.0.0/16 REMOTE_GW 198.51.100.7 IKEPROPLIST ike-list "
+        "IPSECPROPLIST esp-list AUTH psk1\r\n"
+        "  CONN west LOCAL_NET lan-net REMOTE_NET 172.17.0.0/16 REMOTE_GW 198.51.100.8 IKEPROPLIST ike-list "
+        "IPSECPROPLIST esp-list AUTH psk1\r\n"
+        "END\r\n";
+    for (uint32_t capabilities : {0x0u, 0x1u}) {
+        SCOPED_TRACE(capabilities);
+        FlushCfgMessages();
+        CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
+        doc.CreateDefaultSections();
+        ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+        CString written;
+        ASSERT_EQ(1, doc.Write(written, 0x102, 4, "2024-05-06 07:08", nullptr));
+        const std::string messages = FlushCfgMessages().Str() + written.Str();
+        const std::string warning =
+            "WARNING: IPSEC: This Wardhollow has no VPN capability: 2 tunnels are not converted (east, west)";
+        if (capabilities) {
+            EXPECT_EQ(std::string::npos, messages.find("IPSEC: This Wardhollow")) << messages;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, messages.find(warning)) << messages;
+        EXPECT_EQ(std::string::npos, messages.find("no-vpn-secret"));
+        EXPECT_TRUE(doc.IsTextModeOnly());
+        EXPECT_EQ((std::vector<uint32_t>{14, 15}), doc.GetErrorLines());
+    }
+}
+
 // Routes of every form read back from their own 8.x lines: switched, proxy ARP on all and on
 // a list, local IP, metric, and a monitor polling ICMP, TCP and HTTP hosts.
 TEST(ParserLoad, RoutesRoundTripThroughTheRealParser)
