@@ -111,13 +111,7 @@ void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
 {
     if (!holder || line <= 0)
         return;
-    for (auto& known : m_holderLines) {
-        if (known.first == holder) {
-            known.second = line;
-            return;
-        }
-    }
-    m_holderLines.emplace_back(holder, line);
+    m_holderLines[holder] = line;
 }
 
 CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup() const
@@ -186,7 +180,7 @@ void CFWCfgIfaceGroup::BeginXmlPass()
         if (!cannotHold || holder->IsDisabled())
             continue;
         holder->SetHeldOff(true);
-        m_heldOff.push_back(holder);
+        m_heldOff.insert(holder);
     }
 }
 
@@ -201,7 +195,7 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             continue;
         const CString field = holder->GetIfaceFieldName(registration.holder);
         CString reason;
-        if (std::find(m_heldOff.begin(), m_heldOff.end(), holder) != m_heldOff.end()) {
+        if (m_heldOff.count(holder)) {
             if (m_auto == AutoKind::Unbound || count == 0)
                 reason.Format("%s \"%s\" names no interface or interface group that 9.x can hold; the entry is "
                               "written disabled.",
@@ -213,10 +207,9 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             if (holder->DropsMatches())
                 reason += kLetsThrough;
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
-            for (const auto& known : m_holderLines) {
-                if (known.first == holder && document)
-                    document->AddUnconvertedLineOnce(static_cast<uint32_t>(known.second));
-            }
+            const auto known = m_holderLines.find(holder);
+            if (known != m_holderLines.end() && document)
+                document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second));
             continue;
         }
         if (m_expanded && !holder->IsDisabled()) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -91,8 +92,9 @@ private:
     mutable CString m_xmlNameSz;
     CFWCfgItem* m_xmlTarget = nullptr;
     bool m_writesElement = false;
-    std::vector<CFWCfgItem*> m_heldOff;
-    std::vector<std::pair<const CFWCfgItem*, int32_t>> m_holderLines;
+    // Looked up once per holder: hashed, as a text may be shared by thousands of rules.
+    std::unordered_set<CFWCfgItem*> m_heldOff;
+    std::unordered_map<const CFWCfgItem*, int32_t> m_holderLines;
 };
 
 // The entry kept for an interface text that binds to nothing.
