@@ -347,6 +347,7 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
         }
     }
     m_errorLines.push_back(line);
+    m_errorLineSet.insert(line);
     if (m_workingSection)
         m_errorLineSections.emplace(line, m_workingSection->GetSectionName());
 }
@@ -359,7 +360,7 @@ CString CFWCfg::GetErrorLineSection(uint32_t line) const
 
 void CFWCfg::AddUnconvertedLineOnce(uint32_t line)
 {
-    if (std::find(m_errorLines.begin(), m_errorLines.end(), line) == m_errorLines.end())
+    if (!m_errorLineSet.count(line))
         AddUnconvertedLine(line);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "link/CfgDocument.h"
@@ -218,6 +219,7 @@ protected:
     int m_textModeOnly = 0;
     int m_hasErrors = 0;
     std::vector<uint32_t> m_errorLines;
+    std::unordered_set<uint32_t> m_errorLineSet;  // the same lines, for AddUnconvertedLineOnce
     // The WARNING every XML write files for the tunnels of a gateway without VPN (empty: none).
     CString m_tunnelsWithoutVpn;
     std::vector<uint32_t> m_warningLines;

@@ -103,6 +103,7 @@ int CFWCfg::CollectErrorLines()
     if (!m_errorLines.empty())
         return 0;
     m_errorLines.push_back(line);
+    m_errorLineSet.insert(line);
     return 1;
 }
 
@@ -142,6 +143,7 @@ void CFWCfg::ReportSectionFailure(CFWCfgSect* section, bool)
         text = LoadStringFormat(IDS_CFG_SECTION_FAILED_LINE, static_cast<const char*>(section->GetSectionName()),
                                 static_cast<unsigned long>(m_failedLine));
         m_errorLines.push_back(m_failedLine);
+        m_errorLineSet.insert(m_failedLine);
         m_errorLineSections.emplace(m_failedLine, section->GetSectionName());
     } else {
         text = LoadStringFormat(IDS_CFG_SECTION_FAILED, static_cast<const char*>(section->GetSectionName()));
@@ -158,6 +160,7 @@ int CFWCfg::Load(const char* text, size_t length)
 {
     SetModified(0);
     m_errorLines.clear();
+    m_errorLineSet.clear();
     m_errorLineSections.clear();
     m_parserActive = 1;
     m_noText = 1;
