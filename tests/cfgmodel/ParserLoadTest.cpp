@@ -484,6 +484,17 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
 
 namespace {
 
+// The algorithms, lifetime and proposal lists a tunnel of these tests names.
+constexpr const char kIpsecProposals[] =
+    "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+    "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n"
+    "  ALGORITHM hmac-sha1 HMAC TYPE \"hmac-sha1-96\"\r\n"
+    "  LIFE ike-life HARD 28800 0\r\n"
+    "  PROPOSAL ike-aes IKE CIPHER aes HASH sha1 LIFE ike-life\r\n"
+    "  PROPOSAL esp-aes ESP CIPHER aes HMAC hmac-sha1 LIFE ike-life TUNNEL\r\n"
+    "  PROPOSALLIST ike-list ike-aes\r\n"
+    "  PROPOSALLIST esp-list esp-aes\r\n";
+
 // An interface group the model cannot hold (an exclusion) makes the document text-mode only; the parser's own warnings of the file stay in what the user sees,
 // after the text-mode sentence.
 TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
@@ -497,14 +508,7 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
         "  NAME both GROUP { syslog1 }\r\n"
         "END\r\n"
         "IPSEC\r\n"
-        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
-        "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n"
-        "  ALGORITHM hmac-sha1 HMAC TYPE \"hmac-sha1-96\"\r\n"
-        "  LIFE ike-life HARD 28800 0\r\n"
-        "  PROPOSAL ike-aes IKE CIPHER aes HASH sha1 LIFE ike-life\r\n"
-        "  PROPOSAL esp-aes ESP CIPHER aes HMAC hmac-sha1 LIFE ike-life TUNNEL\r\n"
-        "  PROPOSALLIST ike-list ike-aes\r\n"
-        "  PROPOSALLIST esp-list esp-aes\r\n"
+        + std::string(kIpsecProposals) +
         "  AUTH psk1 PSK { ASCII \"group-test-secret\" }\r\n"
         "  CONN vpn-branch LOCAL_NET lan-net REMOTE_NET 172.16.0.0/16 REMOTE_GW 198.51.100.7 IKEPROPLIST ike-list "
         "IPSECPROPLIST esp-list AUTH psk1\r\n"
@@ -543,14 +547,7 @@ TEST(ParserLoad, TunnelsOfAGatewayWithoutVpnAreNamed)
         "  lan-net 10.0.0.0/24\r\n"
         "END\r\n"
         "IPSEC\r\n"
-        "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
-        "  ALGORITHM sha1 HASH TYPE \"sha1\"\r\n"
-        "  ALGORITHM hmac-sha1 HMAC TYPE \"hmac-sha1-96\"\r\n"
-        "  LIFE ike-life HARD 28800 0\r\n"
-        "  PROPOSAL ike-aes IKE CIPHER aes HASH sha1 LIFE ike-life\r\n"
-        "  PROPOSAL esp-aes ESP CIPHER aes HMAC hmac-sha1 LIFE ike-life TUNNEL\r\n"
-        "  PROPOSALLIST ike-list ike-aes\r\n"
-        "  PROPOSALLIST esp-list esp-aes\r\n"
+        + std::string(kIpsecProposals) +
         "  AUTH psk1 PSK { ASCII \"no-vpn-secret\" }\r\n"
         "  CONN east LOCAL_NET lan-net REMOTE_NET 172.16.0.0/16 REMOTE_GW 198.51.100.7 IKEPROPLIST ike-list "
         "IPSECPROPLIST esp-list AUTH psk1\r\n"
