@@ -1,9 +1,9 @@
 #include "app/AppHelpers.h"
 
 #include "app/controls/CTabCombo.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "platform/Process.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/ListCtrl.h"

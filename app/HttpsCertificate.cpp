@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "cfgmodel/CfgBase64.h"
+#include "cfgmodel/helpers/CfgBase64.h"
 #include "link/crypto/CryptoUtil.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // The protocol between the parse engine and the section handlers: the phase numbers and the
-// handler signature. Kept apart from the engine so that a handler living outside the parser
-// (the management link's ReturnTrue) needs no more than this.
+// handler signature, kept apart from the engine's own state.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "app/ManualDatasource.h"
 #include "app/WizSheet.h"
 #include "app/pages/CChooseGWPage.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Resources.h"

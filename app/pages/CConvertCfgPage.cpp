@@ -5,9 +5,9 @@
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgparser/CfgSecretText.h"
 #include "foundation/TextEscape.h"
 #include "link/crypto/CryptoUtil.h"

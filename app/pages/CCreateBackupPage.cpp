@@ -2,7 +2,7 @@
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Resources.h"
 #include "platform/ui/CommonDialogs.h"

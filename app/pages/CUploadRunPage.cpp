@@ -7,7 +7,7 @@
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
 #include "app/pages/CVerifyUpgradePage.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "link/MgmtSession.h"
 #include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSource.h"

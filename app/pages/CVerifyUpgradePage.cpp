@@ -4,7 +4,7 @@
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Resources.h"
 #include "platform/ui/CommonDialogs.h"

@@ -27,7 +27,7 @@
 #include "app/WizSheet.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "bench/cfgmodel/GeneratedGateway.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgParser.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"

@@ -14,7 +14,7 @@
 
 #include "mgmtdb/CGatewayEntry.h"
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "platform/MessageLoop.h"
 #include "platform/Settings.h"
 #include "tests/link/TestSigner.h"

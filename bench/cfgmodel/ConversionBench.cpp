@@ -25,8 +25,8 @@
 
 #include "bench/cfgmodel/GeneratedGateway.h"
 #include "bench/support/Libxml2Peer.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgparser/CfgParser.h"
 #include "validation/NodeEngineHost.h"
 

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cfgmodel/CFWCfgNameIndex.h"
-#include "cfgmodel/CFWCfgObject.h"
+#include "cfgmodel/core/CFWCfgNameIndex.h"
+#include "cfgmodel/core/CFWCfgObject.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
 namespace {

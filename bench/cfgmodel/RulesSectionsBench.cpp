@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/GrowthRatio.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 
 namespace {
 

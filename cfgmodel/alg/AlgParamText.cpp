@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "foundation/StrNumber.h"
 

@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/alg/AlgParams.h"
 
 // One line of parameter text while a converter reads it. `cursor` stands behind the keyword.

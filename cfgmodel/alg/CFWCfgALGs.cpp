@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/alg/AlgParams.h"
 #include "cfgmodel/alg/AlgStringIds.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"

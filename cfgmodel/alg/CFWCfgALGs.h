@@ -9,8 +9,8 @@
 // WritesXmlElement, so that services leave their ALG out instead of naming a missing element.
 #pragma once
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 
 class CFWCfgNetObject;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/alg/AlgParamText.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "foundation/StrNumber.h"

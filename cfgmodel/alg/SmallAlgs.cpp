@@ -1,7 +1,7 @@
 // The TFTP, SIP and POP3 ALG converters.
 #include <string_view>
 
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/alg/AlgParamText.h"
 #include "cfgparser/CfgTokenizer.h"
 

@@ -14,9 +14,9 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSectGroup.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSectGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
 class CFWCfgUser : public CFWCfgItem {

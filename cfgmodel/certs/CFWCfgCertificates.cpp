@@ -7,11 +7,11 @@
 #include <cstring>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgBase64.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgBase64.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/alg/AlgStringIds.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgStringItem.h"
+#include "cfgmodel/core/CFWCfgStringItem.h"
 #include "cfgmodel/certs/CertificateReader.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "platform/SafeFile.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "platform/CString.h"
 
 class CFWCfgIDSGroupEntry : public CFWCfgItem {

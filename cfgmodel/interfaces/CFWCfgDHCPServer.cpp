@@ -4,18 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgValueTables.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
-#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 
 struct CfgDhcpCustomOption;
 struct CfgDhcpStaticHost;

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/LoadStringFormat.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 

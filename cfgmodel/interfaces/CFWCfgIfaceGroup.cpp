@@ -4,20 +4,20 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "foundation/StrNumber.h"
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
-#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <unordered_set>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgInlineList.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgInlineList.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CfgFieldChecks.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "foundation/IpAddress.h"
 
 class CFWCfgNetObjectsSect;

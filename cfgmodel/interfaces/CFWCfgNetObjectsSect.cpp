@@ -4,9 +4,9 @@
 #include <cstring>
 #include <typeinfo>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgException.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"

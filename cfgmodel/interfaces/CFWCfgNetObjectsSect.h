@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgNameIndex.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgFlatTable.h"
+#include "cfgmodel/core/CFWCfgNameIndex.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgFlatTable.h"
 #include "foundation/IpAddress.h"
 
 class CFWCfgNetObject;

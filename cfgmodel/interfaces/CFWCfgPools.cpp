@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
-#include "cfgmodel/CfgRowLoader.h"
-#include "cfgmodel/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 

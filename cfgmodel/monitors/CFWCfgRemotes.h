@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
 class CFWCfgRemoteMgmt : public CFWCfgItem {

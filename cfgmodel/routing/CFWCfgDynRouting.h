@@ -6,11 +6,11 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
-#include "cfgmodel/rules/CFWCfgPBRTables.h"
+#include "cfgmodel/routing/CFWCfgPBRTables.h"
 
 class CFWCfgDRPolicySect;
 class CFWCfgDRAOSPFSect;

@@ -1,14 +1,14 @@
 #include "cfgmodel/rules/CFWCfgAccess.h"
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRowLoader.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {

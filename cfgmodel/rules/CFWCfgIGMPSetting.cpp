@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSettingValue.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRowLoader.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSettingValue.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgparser/CfgAccessors.h"
 

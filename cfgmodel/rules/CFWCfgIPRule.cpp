@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string_view>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgLookupMemo.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRowLoader.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgValueTables.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgLookupMemo.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"

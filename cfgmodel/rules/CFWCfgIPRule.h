@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 
 class CFWCfgNATPool;

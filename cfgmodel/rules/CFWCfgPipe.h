@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 
 class CFWCfgPipe : public CFWCfgItem {
 public:

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"

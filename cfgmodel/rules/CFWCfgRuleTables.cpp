@@ -1,9 +1,9 @@
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRowLoader.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {

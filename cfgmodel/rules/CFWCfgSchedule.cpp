@@ -3,12 +3,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgXml.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 #include "platform/CString.h"
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {

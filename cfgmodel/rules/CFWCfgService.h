@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 
 struct CfgServiceDef;

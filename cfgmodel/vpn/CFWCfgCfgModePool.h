@@ -3,8 +3,8 @@
 // never disabled.
 #pragma once
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 class CFWCfgCfgModePool : public CFWCfgItem {

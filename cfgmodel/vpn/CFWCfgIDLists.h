@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSectGroup.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSectGroup.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 // Identity type codes: 0 IP, 1 DNS, 2 EMAIL, 5 LDAP_DN.

@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgStringIds.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/vpn/CFWCfgCfgModePool.h"
 #include "cfgmodel/vpn/CFWCfgIDLists.h"
-#include "cfgmodel/vpn/CFWCfgLDAPServer.h"
+#include "cfgmodel/auth/CFWCfgLDAPServer.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
 #include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
@@ -333,7 +333,6 @@ void CFWCfgIPsecSect::ReportUnconverted() const
     if (m_merged == 0)
         return;
     AddCfgMessageOnce(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_IPSEC_NOT_WRITTEN, "IPSEC",
-                                                       static_cast<unsigned long>(m_merged), 0ul,
                                                        static_cast<unsigned long>(m_merged)));
 }
 

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecAlg.h"
 #include "foundation/SecretWipe.h"
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "cfgmodel/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 

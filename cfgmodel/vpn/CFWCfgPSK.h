@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "cfgmodel/CFWCfgStringItem.h"
+#include "cfgmodel/core/CFWCfgStringItem.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 enum : uint32_t { CFGPSK_ASCII = 0, CFGPSK_HEX = 1 };

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 struct CfgOrigin;

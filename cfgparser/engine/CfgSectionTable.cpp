@@ -6,7 +6,7 @@
 #include "cfgparser/sections/CfgOspf.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "cfgparser/sections/CfgUserAuth.h"
-#include "link/ReturnTrue.h"
+#include "cfgparser/engine/ReturnTrue.h"
 
 namespace {
 

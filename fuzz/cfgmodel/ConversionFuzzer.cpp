@@ -9,7 +9,7 @@
 
 #include <libxml/parser.h>
 
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 
 namespace {
 

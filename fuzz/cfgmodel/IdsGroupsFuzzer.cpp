@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 
 namespace {

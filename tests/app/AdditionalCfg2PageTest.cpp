@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
 #include "mgmtdb/BackupFolder.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/ui/Controls.h"

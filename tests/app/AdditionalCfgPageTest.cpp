@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "tests/app/ConfigFixture.h"

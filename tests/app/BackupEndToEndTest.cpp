@@ -10,7 +10,7 @@
 
 #include "app/WizSheet.h"
 #include "foundation/Timer.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "link/CfgDocument.h"
 #include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSourceList.h"

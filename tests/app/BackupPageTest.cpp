@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Clock.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"

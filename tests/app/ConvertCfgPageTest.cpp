@@ -15,8 +15,8 @@
 
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"

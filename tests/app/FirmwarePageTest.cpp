@@ -12,7 +12,7 @@
 #include "app/CWizardApp.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "platform/Clock.h"
 #include "platform/MessageLoop.h"
 #include "platform/Registry.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgBase64.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgBase64.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/ui/WinApp.h"
 #include "tests/app/PrivateRegistry.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "tests/support/TestSupport.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/LoadStringFormat.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "foundation/Timer.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSourceList.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
 #include "app/pages/CAdditionalCfgBPage.h"
 #include "app/pages/CAdditionalCfgPage.h"
 #include "app/pages/CConvertCfgPage.h"

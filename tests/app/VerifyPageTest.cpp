@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/WizSheet.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/Clock.h"

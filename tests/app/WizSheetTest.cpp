@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "mgmtdb/CGatewayEntry.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/GatewayEntryBuilder.h"
@@ -22,7 +22,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DC.h"
 #include "platform/ui/WinApp.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
 #include "tests/cfgmodel/ModelFixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CfgValueTables.h"
+#include "cfgmodel/helpers/CfgValueTables.h"
 
 #include <random>
 #include <sstream>

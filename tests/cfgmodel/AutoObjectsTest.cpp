@@ -9,8 +9,8 @@
 #include <string>
 
 #include "IoFixture.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CfgAutoObjects.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "tests/support/CfgParserFake.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "platform/BlockArena.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "IoFixture.h"
-#include "cfgmodel/CFWCfgPlainTextSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRecordCounts.h"
+#include "cfgmodel/core/CFWCfgPlainTextSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRecordCounts.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 

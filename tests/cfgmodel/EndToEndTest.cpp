@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "ReportTexts.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "schemaengine/runtime/EngineMessages.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/XmlDoc.h"

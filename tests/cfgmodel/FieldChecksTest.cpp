@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CfgFieldChecks.h"
-#include "cfgmodel/CfgStringIds.h"
+#include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 
 namespace {
 

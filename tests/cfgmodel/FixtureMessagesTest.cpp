@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "tests/support/TestSupport.h"

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/vpn/CFWCfgIDLists.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
-#include "cfgmodel/vpn/CFWCfgLDAPServer.h"
+#include "cfgmodel/auth/CFWCfgLDAPServer.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
 
 namespace {
@@ -187,7 +187,7 @@ TEST_F(IPsecKeys, LdapServers)
     CString out;
     CFWCfgDocList documents;
     m_group->Write(out, documents, CFGWRITE_XML);
-    EXPECT_NE(std::string::npos, out.Str().find("WARNING: IPSEC: 1 entries are not written on their own"));
+    EXPECT_NE(std::string::npos, out.Str().find("WARNING: IPSEC: 1 entries are the same as an earlier entry and are written once."));
 
     const struct {
         const char* host;

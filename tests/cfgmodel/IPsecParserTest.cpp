@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "tests/support/TestSupport.h"
@@ -389,7 +389,7 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
         std::vector<std::string> records = Records(input, capabilities);
         if (merged) {
             std::erase_if(records, [prefix = merged](const std::string& record) { return record.rfind(prefix, 0) == 0; });
-            EXPECT_NE(std::string::npos, written.xml.find("WARNING: IPSEC: 1 entries are not written on their own"));
+            EXPECT_NE(std::string::npos, written.xml.find("WARNING: IPSEC: 1 entries are the same as an earlier entry and are written once."));
         }
         EXPECT_EQ(records, Records(written.text, capabilities));
         xmls.push_back(written.xml);

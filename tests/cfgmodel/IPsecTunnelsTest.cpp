@@ -6,7 +6,7 @@
 #include <string>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/HostileTexts.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "tests/support/TestSupport.h"
 

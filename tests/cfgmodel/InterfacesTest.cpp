@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CfgLookupMemo.h"
+#include "cfgmodel/core/CfgLookupMemo.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "tests/support/CfgParserFake.h"

@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
 
 namespace {

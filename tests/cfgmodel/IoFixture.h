@@ -10,11 +10,11 @@
 #include <string>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CFWCfgException.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgparser/CfgAccessors.h"
 
 class IoItem : public CFWCfgItem {

@@ -1,11 +1,11 @@
 // Small section and entry classes for the model tests.
 #pragma once
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgRef.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CFWCfgSectGroup.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgSectGroup.h"
 
 // A named entry with one single reference and one reference list.
 class TestItem : public CFWCfgItem {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CFWCfgNameIndex.h"
+#include "cfgmodel/core/CFWCfgNameIndex.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "tests/support/CfgParserFake.h"

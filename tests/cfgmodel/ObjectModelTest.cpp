@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CFWCfgStringItem.h"
-#include "cfgmodel/CfgInlineList.h"
+#include "cfgmodel/core/CFWCfgStringItem.h"
+#include "cfgmodel/helpers/CfgInlineList.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "IoFixture.h"
-#include "cfgmodel/CFWCfgPlainTextSect.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfgPlainTextSect.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgParser.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
-#include "cfgmodel/rules/CFWCfgPBRTables.h"
-#include "cfgmodel/rules/CFWCfgRoutes.h"
+#include "cfgmodel/routing/CFWCfgPBRTables.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "ReportTexts.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

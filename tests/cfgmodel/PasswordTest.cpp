@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SeedEnvironmentFixture.h"
-#include "cfgmodel/CfgPassword.h"
+#include "cfgmodel/helpers/CfgPassword.h"
 #include "link/crypto/SeedFile.h"
 #include "platform/Settings.h"
 #include "tests/support/TestSupport.h"

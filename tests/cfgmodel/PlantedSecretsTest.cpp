@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "ReportTexts.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

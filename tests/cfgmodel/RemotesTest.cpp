@@ -9,8 +9,8 @@
 #include "IoFixture.h"
 #include "ReportTexts.h"
 #include "SectionRoundTrip.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,9 +6,9 @@
 #include "RuleFixture.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
-#include "cfgmodel/rules/CFWCfgPBRRules.h"
-#include "cfgmodel/rules/CFWCfgPBRTables.h"
-#include "cfgmodel/rules/CFWCfgRoutes.h"
+#include "cfgmodel/routing/CFWCfgPBRRules.h"
+#include "cfgmodel/routing/CFWCfgPBRTables.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
 
 namespace {
 

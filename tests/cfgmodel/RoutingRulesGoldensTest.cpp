@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/cfgmodel/IPRulesGolden.h"
 #include "tests/cfgmodel/RoutingGolden.h"
 #include "tests/support/TestSupport.h"

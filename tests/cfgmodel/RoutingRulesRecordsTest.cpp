@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
-#include "cfgmodel/rules/CFWCfgRoutes.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "tests/cfgmodel/IPRulesGolden.h"
 #include "tests/cfgmodel/RoutingGolden.h"
 #include "tests/support/CfgParserFake.h"

@@ -8,8 +8,8 @@
 
 #include "IfaceFixture.h"
 #include "RuleFixture.h"
-#include "cfgmodel/CfgAutoObjects.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"

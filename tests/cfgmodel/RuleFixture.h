@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 #include "cfgparser/CfgAccessors.h"

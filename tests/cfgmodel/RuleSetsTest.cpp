@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/rules/CFWCfgAccess.h"
 #include "cfgmodel/rules/CFWCfgIGMPRule.h"
 #include "cfgparser/CfgParser.h"

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgItem.h"
-#include "cfgmodel/CFWCfgSect.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/TestSupport.h"

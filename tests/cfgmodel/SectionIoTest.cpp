@@ -5,7 +5,7 @@
 #include <string>
 
 #include "IoFixture.h"
-#include "cfgmodel/CFWCfgPlainTextSect.h"
+#include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "IoFixture.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 
 namespace roundtrip {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CFWCfgException.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 
 namespace {
 

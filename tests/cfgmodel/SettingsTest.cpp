@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CFWCfgSettingsSect.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfgSettingsSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CfgBase64.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
+#include "cfgmodel/helpers/CfgBase64.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"

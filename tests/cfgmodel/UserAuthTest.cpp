@@ -12,9 +12,9 @@
 
 #include "ReportTexts.h"
 #include "SeedEnvironmentFixture.h"
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgPassword.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgPassword.h"
 #include "cfgmodel/auth/CFWCfgRadiusServer.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/auth/CFWCfgUserDB.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ModelFixture.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgText.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CfgMessages.h"
-#include "cfgmodel/CfgRecordCounts.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/core/CfgRecordCounts.h"
 #include "cfgparser/CfgParser.h"
 
 namespace fltest {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "cfgmodel/CFWCfg.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 

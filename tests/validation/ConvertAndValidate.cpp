@@ -4,9 +4,9 @@
 #include <set>
 #include <sstream>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgAutoObjectsSect.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"

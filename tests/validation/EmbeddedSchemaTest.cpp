@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/CFWCfg.h"
-#include "cfgmodel/CFWCfgSect.h"
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/alg/AlgParams.h"
-#include "cfgmodel/CfgXml.h"
+#include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/NodeParser.h"

@@ -1,0 +1,343 @@
+#include "cfgmodel/core/CFWCfgItem.h"
+
+#include <cstring>
+#include <unordered_set>
+
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgText.h"
+#include "cfgmodel/helpers/CfgXml.h"
+#include "platform/BlockArena.h"
+
+static bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
+{
+    if (!section)
+        return;
+    // Entries a load makes end it unmarked, like every entry (see CFWCfg::IsLoading); one
+    // that takes no change keeps the mark it is made with.
+    if (CFWCfg* document = section->GetDocument(); document && document->IsLoading()) {
+        m_modified = 0;
+        m_markHeld = 1;
+    }
+    section->AddItem(this);
+}
+
+void* CFWCfgItem::operator new(size_t bytes) { return fl::BlockArena::Allocate(bytes); }
+
+void CFWCfgItem::operator delete(void* entry, size_t bytes) noexcept { fl::BlockArena::Free(entry, bytes); }
+
+CFWCfgItem::~CFWCfgItem()
+{
+    ReleaseReferrers();
+    // Normally DoDelete has taken the entry out already.
+    if (m_section)
+        m_section->RemoveItem(this);
+}
+
+int CFWCfgItem::Delete() { return DoDelete(); }
+CFWCfgObject* CFWCfgItem::GetOwner() const { return m_section; }
+
+const char* CFWCfgItem::GetNameSz() const
+{
+    // Kept in the entry so that the pointer outlives the call.
+    m_nameSz = GetName();
+    return m_nameSz;
+}
+
+bool CFWCfgItem::IsGroup() const { return false; }
+bool CFWCfgItem::Validate() { return true; }
+bool CFWCfgItem::IsItem() const { return true; }
+bool CFWCfgItem::IsAutoCreated() const { return m_autoCreated != 0; }
+bool CFWCfgItem::HasPendingError() const { return m_pending.active != 0; }
+CString CFWCfgItem::GetErrorText() const { return m_errorText; }
+
+CFWCfg* CFWCfgItem::GetDocument() const
+{
+    return m_section ? m_section->GetDocument() : nullptr;
+}
+
+bool CFWCfgItem::IsComment() const { return m_commentFlag != 0; }
+bool CFWCfgItem::IsDisabled() const { return m_disabled != 0 || m_heldOff; }
+CString CFWCfgItem::GetIfaceFieldName(const CFWCfgRefHolder*) const { return "interface"; }
+bool CFWCfgItem::TakesIfaceGroup(const CFWCfgRefHolder*) const { return true; }
+bool CFWCfgItem::DropsMatches() const { return false; }
+void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
+CString CFWCfgItem::GetName() const { return CString(); }
+void CFWCfgItem::SetName(const CString&) {}
+CString CFWCfgItem::GetCfgText() const { return CString(); }
+
+CString CFWCfgItem::GetXml(int)
+{
+    CString sectionName = m_section ? m_section->GetName() : CString();
+    CString text = sectionName + "/" + GetName();
+    return CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
+}
+
+void CFWCfgItem::AppendXml(CString& out, int flags) { out += GetXml(flags); }
+
+CString CFWCfgItem::XmlByAppending(int flags)
+{
+    CString xml;
+    AppendXml(xml, flags);
+    return xml;
+}
+
+CString CFWCfgItem::GetDescription(int) const { return CString(); }
+bool CFWCfgItem::IsEditable() const { return !IsAutoCreated(); }
+void CFWCfgItem::OnModified() {}
+
+void CFWCfgItem::MarkModified(CFWCfgObject* object)
+{
+    if (object)
+        object->SetModified(1);
+}
+
+void CFWCfgItem::OnCommentFlag(int) {}
+
+void CFWCfgItem::SetModified(int value)
+{
+    if (!IsEditable())
+        return;
+    if (value == 0) {
+        m_modified = 0;
+        m_markHeld = 0;
+        return;
+    }
+    CFWCfg* document = m_section ? m_section->GetDocument() : nullptr;
+    // An entry going away with its document takes no mark and passes none on: every entry of
+    // the document is deleted with it, and a referrer in another document is marked when its
+    // holder lets the entry go. (Passed on, each target deleted before its referrers marked
+    // them all again: a receiver group's referrers once per receiver, quadratic.)
+    if (document && document->IsDestroying())
+        return;
+    if (!document || !document->IsLoading())
+        m_modified = static_cast<uint32_t>(value);
+    PropagationScope scope;
+    if (!BeginModifiedVisit())
+        return;
+    OnModified();
+    if (m_section)
+        m_section->SetModified(1);
+    if (GetReferrerCount() == 0)
+        return;
+    for (const Registration& reg : GetRegistrations())
+        MarkModified(reg.referrer);
+}
+
+void CFWCfgItem::SetCommentFlag(int flag)
+{
+    OnCommentFlag(flag);
+    m_commentFlag = static_cast<uint32_t>(flag);
+    if (flag && m_section)
+        m_section->m_mayHoldComments = true;
+}
+
+void CFWCfgItem::SetRawText(const CString& text)
+{
+    m_rawText = text;
+    m_rawTextFlag = 1;
+}
+
+void CFWCfgItem::StoreName(CString& field, const CString& name)
+{
+    field = name;
+    OnStringStored();
+}
+
+void CFWCfgItem::OnStringStored()
+{
+    if (m_section)
+        m_section->QueueReindex(this);
+}
+
+int CFWCfgItem::DoDelete()
+{
+    // Each referring entry is told once, in registration order.
+    std::vector<CFWCfgItem*> referrers;
+    std::unordered_set<const CFWCfgObject*> seen;
+    for (const Registration& reg : GetRegistrations()) {
+        if (reg.referrer->IsItem() && seen.insert(reg.referrer).second)
+            referrers.push_back(static_cast<CFWCfgItem*>(reg.referrer));
+    }
+    for (CFWCfgItem* referrer : referrers) {
+        // An earlier referrer's reaction may have removed this one.
+        if (IsReferrer(referrer))
+            referrer->OnReferencedObjectDeleted(this);
+    }
+    if (m_section)
+        m_section->RemoveItem(this);
+    delete this;
+    return 1;
+}
+
+int CFWCfgItem::Rename(CString& nameField, const CString& newName)
+{
+    if (!m_section)
+        return 0;
+    // Most names come trimmed: those are used without a trimmed copy.
+    const bool trim = HasOuterSpace(newName);
+    CString trimmed;
+    if (trim) {
+        trimmed = newName;
+        trimmed.Trim();
+    }
+    const CString& name = trim ? trimmed : newName;
+    m_section->OnItemRenaming(this, name);
+    CString oldName = nameField;
+    // Trimmed above already.
+    if (!SetSecret(nameField, name))
+        return 0;
+    m_section->OnItemRenamed(this, oldName);
+    return 1;
+}
+
+void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)
+{
+    if (!exception)
+        return;
+    CFWCfg* document = GetDocument();
+    if (!document)
+        return;
+    m_pending.Record(exception->m_code, exception->m_text, exception->m_other);
+    document->SetHasErrors(1);
+}
+
+void CFWCfgItem::ClearPendingError()
+{
+    m_pending.Clear();
+}
+
+bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const
+{
+    if (!other)
+        return false;
+    if (m_rawTextFlag != other->m_rawTextFlag)
+        return false;
+    if (m_rawTextFlag && m_rawText.CompareNoCase(other->m_rawText) != 0)
+        return false;
+    return IsComment() == other->IsComment() && IsDisabled() == other->IsDisabled() &&
+           IsGroup() == other->IsGroup();
+}
+
+bool CFWCfgItem::MakeUniqueName()
+{
+    // Most names have no dot and stay as they are: they are looked at in place.
+    const char* current = GetNameSz();
+    if (!current || !IsAsciiLetter(current[0]))
+        return false;
+    if (!std::strchr(current, '.')) {
+        m_savedName.Empty();
+        return false;
+    }
+    CString name = GetName();
+    m_savedName = name;
+    CString dotFree = name;
+    dotFree.Remove('.');
+    CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
+    SetName(unique);
+    OnStringStored();
+    return true;
+}
+
+void CFWCfgItem::ReapplyName()
+{
+    if (m_savedName.IsEmpty())
+        return;
+    if (!GetName().IsEmpty()) {
+        SetName(m_savedName);
+        OnStringStored();
+    }
+    // Used once: a later pass that leaves the name alone must not bring it back.
+    m_savedName.Empty();
+}
+
+bool CFWCfgItem::HasCurrentCommentState() const
+{
+    return !m_section || m_commentPass == m_section->m_commentPass;
+}
+
+void CFWCfgItem::TakeCurrentCommentState()
+{
+    if (HasCurrentCommentState())
+        return;
+    // Left from a pass that has ended: cleared now, as the end of that pass would have.
+    m_mergedComment.Empty();
+    m_commentGroup = 0;
+    m_commentPass = m_section->m_commentPass;
+}
+
+CString CFWCfgItem::GetComment() const
+{
+    return HasCurrentCommentState() ? m_mergedComment : CString();
+}
+
+long CFWCfgItem::GetCommentGroup() const
+{
+    return HasCurrentCommentState() ? m_commentGroup : 0;
+}
+
+void CFWCfgItem::MergeComment(CFWCfgItem* previous)
+{
+    if (previous)
+        previous->TakeCurrentCommentState();
+    MergeCommentInPass(previous, m_section ? m_section->m_commentPass : m_commentPass);
+}
+
+void CFWCfgItem::MergeCommentInPass(CFWCfgItem* previous, uint32_t pass)
+{
+    if (m_commentPass != pass) {
+        m_mergedComment.Empty();
+        m_commentGroup = 0;
+        m_commentPass = pass;
+    }
+    bool previousIsComment = previous && previous->IsComment();
+    int32_t previousGroup = previous ? previous->m_commentGroup : 0;
+    if (!IsComment()) {
+        m_commentGroup = previousGroup;
+        return;
+    }
+    if (previousIsComment) {
+        AppendCommentLine(previous->m_mergedComment);
+        AppendCommentLine(XmlEscapeText(m_comment, this));
+        previous->m_commentGroup = 0;
+        m_commentGroup = previousGroup;
+    } else {
+        AppendCommentLine(XmlEscapeText(m_comment, this));
+        // Group numbers count the comment blocks of one document.
+        m_commentGroup = static_cast<int32_t>(NextCommentGroupId());
+    }
+}
+
+void CFWCfgItem::AppendCommentLine(const CString& text)
+{
+    TakeCurrentCommentState();
+    if (text.IsEmpty())
+        return;
+    if (!m_mergedComment.IsEmpty())
+        m_mergedComment += "&#13;&#10;";
+    m_mergedComment += text;
+}
+
+void CFWCfgItem::ClearComment()
+{
+    m_mergedComment.Empty();
+    m_commentGroup = 0;
+    if (m_section)
+        m_commentPass = m_section->m_commentPass;
+}
+
+bool CFWCfgItem::IsUniqueInSection()
+{
+    try {
+        return !m_section || m_section->ValidateItem(this);
+    } catch (CFWCfgItemException* e) {
+        delete e;
+        return false;
+    }
+}

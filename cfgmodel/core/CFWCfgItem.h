@@ -1,0 +1,170 @@
+// Base of every entry of the configuration model: one object of the 8.x configuration
+// (an address, an interface, a rule, a comment line ...), owned by its section.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/core/CFWCfgObject.h"
+
+class CFWCfgSect;
+class CFWCfgItemException;
+
+class CFWCfgItem : public CFWCfgObject {
+public:
+    // Appends the entry to the section (which marks itself modified).
+    explicit CFWCfgItem(CFWCfgSect* section);
+    ~CFWCfgItem() override;
+
+    // Entries made while a document loads come from its block arena, one behind the other in
+    // the order they are made (CFWCfg::Load); others from the C library.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* entry, size_t bytes) noexcept;
+
+    int Delete() override;
+    CFWCfgObject* GetOwner() const override;
+    const char* GetNameSz() const override;
+    bool IsGroup() const override;
+    bool Validate() override;
+    bool IsItem() const override;
+    bool IsAutoCreated() const override;
+    bool HasPendingError() const override;
+    CString GetErrorText() const override;
+    void SetModified(int value) override;
+    CFWCfg* GetDocument() const override;
+    bool IsComment() const override;
+    bool IsDisabled() const override;
+
+    // A referred object is being deleted; a class that holds references may react here
+    // (its holders are emptied afterwards in any case).
+    virtual void OnReferencedObjectDeleted(CFWCfgObject* object);
+    virtual CString GetName() const;
+    // Named classes store the name with StoreName (no notification, no modified mark).
+    virtual void SetName(const CString& name);
+    virtual CString GetCfgText() const;
+    virtual CString GetXml(int flags);
+    // Appends the entry's XML to the document's text, nothing when it has none. Classes
+    // written in large numbers append in place; the others append their GetXml text.
+    virtual void AppendXml(CString& out, int flags);
+    virtual CString GetDescription(int flags) const;
+    virtual bool IsEditable() const;
+    virtual void OnModified();
+    virtual void MarkModified(CFWCfgObject* object);
+    virtual void OnCommentFlag(int flag);
+    // How the entry holds an interface text, asked by the XML pass of the interface texts
+    // the document completes (IFACEGROUPS): the holder's field for messages, whether its
+    // 9.x attribute takes an interface group, and whether the entry drops what it matches.
+    virtual CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const;
+    virtual bool TakesIfaceGroup(const CFWCfgRefHolder* holder) const;
+    virtual bool DropsMatches() const;
+    // Written disabled for one XML pass: an interface text 9.x cannot hold (IsDisabled
+    // answers true meanwhile; the 8.x text is never written under it).
+    void SetHeldOff(bool heldOff) { m_heldOff = heldOff; }
+
+    CFWCfgSect* GetSection() const { return m_section; }
+    // The section's uniqueness check of this entry (true without a section); a check that
+    // throws counts as a clash.
+    bool IsUniqueInSection();
+    // The merged comment of the XML pass (empty outside the pass that merged it).
+    CString GetComment() const;
+    // The comment attached from the 8.x text (a comment entry's own line).
+    const CString& GetOwnComment() const { return m_comment; }
+    int SetComment(const CString& text) { return SetString(m_comment, text); }
+    void SetCommentFlag(int flag);
+    int SetDisabled(int disabled) { return SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
+    // An entry a load made and that takes no change (not editable) keeps the mark it was
+    // made with (see m_markHeld).
+    bool IsModified() const { return m_modified != 0 || (m_markHeld != 0 && !IsEditable()); }
+
+    int DoDelete();
+    // Renames through the section's rename notifications; 1 when the name changed.
+    int Rename(CString& nameField, const CString& newName);
+
+    void SetPendingError(const CFWCfgItemException* exception);
+    void ClearPendingError();
+    uint32_t GetPendingErrorCode() const { return m_pending.code; }
+    const CString& GetPendingErrorText() const { return m_pending.text; }
+    CFWCfgObject* GetPendingErrorOther() const { return m_pending.other; }
+
+    bool IsEqual(const CFWCfgItem* other) const;
+
+    // The XML pass: dot-free unique names (true when the entry took one), and back.
+    bool MakeUniqueName();
+    void ReapplyName();
+    const CString& GetSavedName() const { return m_savedName; }
+
+    // Comment groups of the XML pass.
+    void MergeComment(CFWCfgItem* previous);
+    void AppendCommentLine(const CString& text);
+    void ClearComment();
+    // The comment group of the XML pass (0 outside the pass that merged it).
+    long GetCommentGroup() const;
+
+    bool IsPresent() const { return m_present != 0; }
+    void SetPresent(int present) { m_present = present != 0; }
+    void SetAutoCreated(int autoCreated) { m_autoCreated = autoCreated != 0; }
+    bool HasRawText() const { return m_rawTextFlag != 0; }
+    const CString& GetRawText() const { return m_rawText; }
+    void SetRawText(const CString& text);
+
+protected:
+    // GetXml of the classes that append in place.
+    CString XmlByAppending(int flags);
+    void StoreName(CString& field, const CString& name);
+    void SetErrorText(const CString& text) { m_errorText = text; }
+    void OnStringStored() override;
+
+private:
+    friend class CFWCfgSect;
+
+    // Whether the comment state belongs to the section's current pass; taking it clears
+    // what an ended pass left.
+    bool HasCurrentCommentState() const;
+    void TakeCurrentCommentState();
+    // MergeComment in the section's walk, which has begun the pass; the entry before is
+    // already merged in it.
+    void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
+
+    // What the section's write reads of every entry comes first, in 40 bytes: after a large
+    // load the entries are cold, and each cache line it touches is a miss.
+    CFWCfgSect* m_section = nullptr;
+    CString m_comment;
+    uint32_t m_commentFlag = 0;
+    uint16_t m_autoCreated = 0;
+    // Made by a load, which leaves its entries unmarked without a walk over them at its end:
+    // the mark the entry was made with, held back while it takes changes (until a change
+    // clears it, as the load's end would).
+    uint16_t m_markHeld = 0;
+    uint32_t m_disabled = 0;
+    // The comment group of the XML pass, valid while m_commentPass is the section's pass
+    // number (CFWCfgSect::m_commentPass): a section's pass ends for all its entries at once,
+    // without a walk over them. The merged comment text below follows the same rule.
+    int32_t m_commentGroup = 0;
+    uint32_t m_commentPass = 0;
+    uint32_t m_modified = 1;
+    CString m_errorText;
+    CfgPendingError m_pending;
+    uint32_t m_present = 0;
+    uint32_t m_rawTextFlag = 0;
+    CString m_rawText;
+    CString m_savedName;
+    CString m_mergedComment;
+    mutable CString m_nameSz;  // backs GetNameSz
+    bool m_heldOff = false;
+
+    // Bookkeeping of the section's name index.
+    struct IndexState {
+        uint32_t key = kNotFiled;            // the section's key the entry is filed under
+        CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
+        CFWCfgItem* nextSameName = nullptr;
+        uint32_t queuePos = 0;
+        bool queued = false;                 // name may have changed since it was filed
+        size_t position = 0;                 // place in the entry list while the section's cache is valid
+
+        static constexpr uint32_t kNotFiled = UINT32_MAX;
+        bool IsFiled() const { return key != kNotFiled; }
+    };
+    IndexState m_index;
+};

@@ -1,0 +1,226 @@
+#include "cfgmodel/core/CFWCfgNameIndex.h"
+
+#include <algorithm>
+
+#include "cfgmodel/core/CFWCfgObject.h"
+#include "foundation/Ascii.h"
+
+namespace {
+
+constexpr uint32_t kMinBits = 8;
+constexpr uint32_t kMaxBits = 26;
+
+bool SameNameNoCase(const char* a, const char* b)
+{
+    if (!a || !b)
+        return false;
+    for (; *a == *b || Ascii_ToLower(*a) == Ascii_ToLower(*b); ++a, ++b) {
+        if (!*a)
+            return true;
+    }
+    return false;
+}
+
+uint32_t HashStep(uint32_t h, int c)
+{
+    return h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+}
+
+}  // namespace
+
+CFWCfgNameIndex::CFWCfgNameIndex() : m_buckets(m_inline) {}
+
+CFWCfgNameIndex::~CFWCfgNameIndex()
+{
+    if (m_buckets != m_inline)
+        delete[] m_buckets;
+    m_members.clear();
+}
+
+uint32_t CFWCfgNameIndex::HashName(const char* name)
+{
+    uint32_t h = 0;
+    for (const char* p = name; *p; ++p)
+        h = HashStep(h, *p);
+    return h;
+}
+
+uint32_t CFWCfgNameIndex::HashLowered(const char* name)
+{
+    uint32_t h = 0;
+    for (const char* p = name; *p; ++p)
+        h = HashStep(h, Ascii_ToLower(*p));
+    return h;
+}
+
+bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
+{
+    if (!entry)
+        return false;
+    size_t pos = entry->m_nameIndexPos;
+    return pos < m_members.size() && m_members[pos] == entry;
+}
+
+CFWCfgObject* CFWCfgNameIndex::Find(const char* name)
+{
+    if (!name || !*name || m_count == 0)
+        return nullptr;
+    return Find(name, HashName(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::FindLowered(const char* name)
+{
+    if (!name || !*name || m_count == 0)
+        return nullptr;
+    return Find(name, HashLowered(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::Find(const char* name, uint32_t hash)
+{
+    for (CFWCfgObject* entry = m_buckets[BucketOfHash(hash)]; entry; entry = entry->m_nameIndexNext) {
+        // An entry answers under the key it was filed under only; the others of the bucket
+        // are passed by their hash, without reading their names.
+        if (entry->m_nameIndexHash == hash && SameNameNoCase(entry->GetNameSz(), name))
+            return entry;
+        if (entry->m_nameIndexNext == entry) {
+            entry->m_nameIndexNext = nullptr;  // a broken chain ends here
+            break;
+        }
+    }
+    return nullptr;
+}
+
+void CFWCfgNameIndex::PrefetchLowered(const char* name) const
+{
+    if (name && *name)
+        __builtin_prefetch(&m_buckets[BucketOfHash(HashLowered(name))]);
+}
+
+void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
+{
+    if (entry && name && *name)
+        Add(entry, HashName(name));
+}
+
+void CFWCfgNameIndex::AddLowered(const char* name, CFWCfgObject* entry)
+{
+    if (entry && name && *name)
+        Add(entry, HashLowered(name));
+}
+
+CFWCfgObject* CFWCfgNameIndex::FindOrAddLowered(const char* name, CFWCfgObject* entry)
+{
+    if (!entry || !name || !*name)
+        return nullptr;
+    const uint32_t hash = HashLowered(name);
+    if (m_count != 0) {
+        if (CFWCfgObject* hit = Find(name, hash))
+            return hit;
+    }
+    RemoveObject(entry);
+    Add(entry, hash);
+    return nullptr;
+}
+
+void CFWCfgNameIndex::Add(CFWCfgObject* entry, uint32_t hash)
+{
+    // An entry sits in one chain at most: a second add would link it to itself.
+    if (Contains(entry))
+        return;
+    ++m_count;
+    if (m_count > m_threshold)
+        Grow(entry, hash, m_count + 1);
+    else
+        Insert(entry, hash);
+}
+
+void CFWCfgNameIndex::Insert(CFWCfgObject* entry, uint32_t hash)
+{
+    entry->m_nameIndexPos = static_cast<uint32_t>(m_members.size());
+    entry->m_nameIndexHash = hash;
+    m_members.push_back(entry);
+    uint32_t bucket = BucketOfHash(hash);
+    entry->m_nameIndexNext = m_buckets[bucket];
+    m_buckets[bucket] = entry;
+}
+
+void CFWCfgNameIndex::Reserve(uint32_t count)
+{
+    if (count > m_threshold && count > m_count)
+        Grow(nullptr, 0, count);
+}
+
+void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wanted)
+{
+    uint32_t bits = kMinBits;
+    while (bits < kMaxBits && (uint64_t{1} << bits) < uint64_t{2} * wanted)
+        ++bits;
+    auto* buckets = new CFWCfgObject*[size_t{1} << bits]();
+    if (m_buckets != m_inline)
+        delete[] m_buckets;
+    m_buckets = buckets;
+    m_bits = bits;
+    m_threshold = (1u << bits) / 2;
+
+    std::vector<CFWCfgObject*> members;
+    members.swap(m_members);
+    m_members.reserve(std::max<size_t>(members.size() + 1, wanted));
+    // Every entry goes back under the key it was filed under, which the sections make its
+    // lower-cased name: one whose rename met a name another entry holds keeps its old key,
+    // so that the name stays with the entry that took it first, whatever the growth.
+    for (CFWCfgObject* entry : members) {
+        if (entry)  // else removed
+            Insert(entry, entry->m_nameIndexHash);
+    }
+    if (newEntry)
+        Insert(newEntry, newHash);
+}
+
+int CFWCfgNameIndex::Remove(const char* name)
+{
+    CFWCfgObject* entry = Find(name);
+    if (!entry || !Contains(entry))
+        return 0;
+    Drop(entry);
+    return 1;
+}
+
+int CFWCfgNameIndex::RemoveObject(CFWCfgObject* entry)
+{
+    if (!Contains(entry))
+        return 0;
+    Drop(entry);
+    return 1;
+}
+
+void CFWCfgNameIndex::Drop(CFWCfgObject* entry)
+{
+    --m_count;
+    CFWCfgObject** link = &m_buckets[BucketOfHash(entry->m_nameIndexHash)];
+    while (*link && *link != entry) {
+        if ((*link)->m_nameIndexNext == *link) {
+            (*link)->m_nameIndexNext = nullptr;
+            link = nullptr;
+            break;
+        }
+        link = &(*link)->m_nameIndexNext;
+    }
+    if (link && *link)
+        *link = entry->m_nameIndexNext;
+    entry->m_nameIndexNext = nullptr;
+    m_members[entry->m_nameIndexPos] = nullptr;
+    if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
+        CompactMembers();
+}
+
+void CFWCfgNameIndex::CompactMembers()
+{
+    uint32_t used = 0;
+    for (CFWCfgObject* entry : m_members) {
+        if (!entry)
+            continue;
+        entry->m_nameIndexPos = used;
+        m_members[used++] = entry;
+    }
+    m_members.resize(used);
+}

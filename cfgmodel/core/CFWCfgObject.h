@@ -1,0 +1,156 @@
+// Root of every object of the configuration model (sections and entries): the list
+// of objects that refer to it, each with the holder through which it refers, and the
+// property setters that store a changed value and mark the object modified.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cfgmodel/helpers/CfgInlineList.h"
+#include "platform/CString.h"
+
+class CFWCfg;
+class CFWCfgObject;
+struct CFWCfgRegIndex;
+struct CFWCfgHolderSet;
+
+// What a target needs of a reference holder (single reference or reference list):
+// redirect it to another object, or empty it because the target is going away.
+class CFWCfgRefHolder {
+public:
+    virtual ~CFWCfgRefHolder() = default;
+    // 1 when the holder pointed at oldTarget and now points at newTarget.
+    virtual int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) = 0;
+    // The target is being deleted: every slot that points at it is emptied, the
+    // owner unregistered from it and marked modified.
+    virtual void DropTarget(CFWCfgObject* target) = 0;
+};
+
+class CFWCfgObject {
+public:
+    CFWCfgObject();
+    CFWCfgObject(const CFWCfgObject&) = delete;
+    CFWCfgObject& operator=(const CFWCfgObject&) = delete;
+    virtual ~CFWCfgObject();
+
+    virtual int Delete();
+    virtual CFWCfgObject* GetOwner() const;
+    virtual const char* GetNameSz() const;
+    virtual bool IsGroup() const;
+    virtual bool Validate();
+    virtual bool IsItem() const;
+    virtual bool IsAutoCreated() const;
+    virtual bool HasPendingError() const;
+    virtual CString GetErrorText() const;
+    virtual void SetModified(int value);
+    virtual CFWCfg* GetDocument() const;
+    virtual bool IsComment() const;
+    virtual bool IsDisabled() const;
+
+    // Referrers. Two objects never refer to each other, and an object never to itself.
+    // 1 when registered, 0 when refused.
+    int AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    void RemoveReferrer(CFWCfgObject* referrer);
+    // Removes a registration made through that holder only; 1 when one was found.
+    int RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
+    CFWCfgObject* GetReferrer(int index) const;
+    int GetReferrerCount() const { return static_cast<int>(m_regLive); }
+    bool IsReferrer(const CFWCfgObject* object) const;
+    int NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replacement);
+
+    // Property setters: store only a changed value, then SetModified(1); 1 when stored.
+    int SetByte(uint8_t& field, uint8_t value);
+    int SetShort(uint16_t& field, uint16_t value);
+    int SetDword(uint32_t& field, uint32_t value);
+    int SetDword(int32_t& field, int32_t value);
+    int SetPair(uint32_t& first, uint32_t& second, uint32_t value1, uint32_t value2);
+    // Trims the text first; compared case-sensitively.
+    int SetString(CString& field, const CString& value);
+    // For passwords, keys and shared secrets: stored exactly as given, never trimmed.
+    int SetSecret(CString& field, const CString& value);
+    // Blanks (ASCII white space) at either end: what Trim would take away.
+    static bool HasOuterSpace(const CString& text);
+
+    // A holder that points at this object without a registration (refused because the
+    // two objects would refer to each other, or removed by RemoveReferrer without the
+    // holder) is kept here, so that deleting the object can empty every holder.
+    void AttachHolder(CFWCfgRefHolder* holder);
+    void DetachHolder(CFWCfgRefHolder* holder);
+
+    // Chain link of the name index of large sections, the place in its member list and the
+    // hash of the key the entry is filed under.
+    CFWCfgObject* m_nameIndexNext = nullptr;
+    uint32_t m_nameIndexPos = 0;
+    uint32_t m_nameIndexHash = 0;
+
+protected:
+    struct Registration {
+        CFWCfgObject* referrer;  // null: removed, awaiting compaction
+        CFWCfgRefHolder* holder;
+        size_t next;             // next registration of the same referrer (indexed objects)
+    };
+
+    // Snapshot of the live registrations, in registration order; callbacks may change
+    // the registrations while the caller walks it. The usual few are copied in place.
+    using RegistrationList = CfgInlineList<Registration, 4>;
+    RegistrationList GetRegistrations() const;
+
+    // Before an object goes away: empties every holder slot that points at it (the
+    // referrers stay), then deletes the referrers that registered without a holder.
+    void ReleaseReferrers();
+
+    // Hook for string setters on entries (the name index of the section follows names).
+    virtual void OnStringStored() {}
+
+    // A change propagates once per object and top-level change, so reference cycles
+    // and shared referrers cannot make it run forever or repeat. Inline: every stored
+    // value of a load passes here twice (entry and section).
+    bool BeginModifiedVisit()
+    {
+        if (m_visitEpoch == t_propagation.epoch)
+            return false;
+        m_visitEpoch = t_propagation.epoch;
+        return true;
+    }
+
+    class PropagationScope {
+    public:
+        PropagationScope()
+        {
+            if (t_propagation.depth++ == 0)
+                ++t_propagation.epoch;
+        }
+        ~PropagationScope() { --t_propagation.depth; }
+        PropagationScope(const PropagationScope&) = delete;
+        PropagationScope& operator=(const PropagationScope&) = delete;
+    };
+
+private:
+    size_t FindRegistration(const CFWCfgObject* referrer) const;
+    void EraseRegistration(size_t index);
+    void Compact() const;
+    void BuildIndex() const;
+    void FileNewRegistrations() const;
+
+    // Registrations in order. Removed ones leave a hole until the next compaction, so
+    // removing the referrers of a much-used object one by one stays linear. Most objects
+    // have one referrer (a literal address, an auto-created service): it is kept in place.
+    mutable CfgInlineList<Registration, 1> m_regs;
+    uint32_t m_regLive = 0;
+    mutable uint32_t m_regHead = 0;
+    // Referrer -> its first and last registration, the others chained through `next`;
+    // built for objects with many referrers.
+    mutable std::unique_ptr<CFWCfgRegIndex> m_regIndex;
+    std::unique_ptr<CFWCfgHolderSet> m_holders;
+    uint64_t m_visitEpoch = 0;
+
+    // The nesting of change propagations on this thread and the number of the current one
+    // (zero to begin with, as thread storage is).
+    struct PropagationState {
+        int depth;
+        uint64_t epoch;
+    };
+    static inline thread_local PropagationState t_propagation;
+};

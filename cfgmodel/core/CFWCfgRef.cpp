@@ -1,0 +1,313 @@
+#include "cfgmodel/core/CFWCfgRef.h"
+
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgLookupMemo.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "platform/CString.h"
+
+#include <string_view>
+
+static void MarkOwnerModified(CFWCfgObject* owner)
+{
+    if (owner)
+        owner->SetModified(1);
+}
+
+// ---- CFWCfgRef ----
+
+CFWCfgRef::~CFWCfgRef()
+{
+    // The owner is going away with the holder: unregister only, nothing to mark.
+    if (m_target)
+        Unlink();
+}
+
+void CFWCfgRef::Unlink()
+{
+    if (!m_target->RemoveReferrer(m_owner, this))
+        m_target->DetachHolder(this);
+    m_target = nullptr;
+}
+
+void CFWCfgRef::Link(CFWCfgObject* target)
+{
+    m_target = target;
+    if (!target->AddReferrer(m_owner, this))
+        target->AttachHolder(this);
+}
+
+void CFWCfgRef::SetTarget(CFWCfgObject* target)
+{
+    if (target == m_target)
+        return;
+    if (m_target)
+        Unlink();
+    if (target)
+        Link(target);
+    MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRef::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
+{
+    if (!oldTarget || !newTarget || m_target != oldTarget)
+        return 0;
+    if (newTarget == oldTarget)
+        return 1;  // already points there: nothing changes, nothing to mark
+    Unlink();
+    Link(newTarget);
+    MarkOwnerModified(m_owner);
+    return 1;
+}
+
+void CFWCfgRef::DropTarget(CFWCfgObject* target)
+{
+    if (!target || m_target != target)
+        return;
+    Unlink();
+    MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRef::SetTargetByName(const char* name, int32_t line)
+{
+    if (IsNoneName(name)) {
+        SetTarget(nullptr);
+        return 0;
+    }
+    CFWCfg* document = m_owner ? m_owner->GetDocument() : nullptr;
+    if (!document)
+        return 0;
+    CFWCfgObject* found = FindByName(*document, name, line);
+    if (!found && line > 0)
+        document->AddUnconvertedLine(static_cast<uint32_t>(line));
+    SetTarget(found);
+    return found ? 1 : 0;
+}
+
+CFWCfgObject* CFWCfgRef::FindByName(CFWCfg&, const char*, int32_t) const { return nullptr; }
+
+// The lookups of the typed holders: the document's finder for each kind.
+
+CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
+{
+    // An address expression: a name, a literal or a list. What the model finds for one it
+    // cannot represent marks the line (finding nothing marks it in SetTargetByName).
+    int status = 1;
+    CFWCfgObject* found = document.FindNetObject(name, &status);
+    if (found && status == 2 && line > 0)
+        document.AddUnconvertedLine(static_cast<uint32_t>(line));
+    return found;
+}
+
+CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
+{
+    // A text that binds to nothing keeps an entry of its own: the 8.x line keeps the text, and
+    // the XML pass writes the holder disabled with an ERROR instead of leaving it wider.
+    CFWCfgObject* found = CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
+    bool unbound = false;
+    if (!found) {
+        found = document.BindIfaceText(name);
+        unbound = found != nullptr;
+    }
+    if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsAutoEntry()) {
+        group->NoteHolderLine(dynamic_cast<const CFWCfgItem*>(GetOwner()), line);
+        if (unbound && line > 0)
+            document.AddUnconvertedLineOnce(static_cast<uint32_t>(line));
+    }
+    return found;
+}
+
+CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindEthernetIface(name);
+}
+
+CFWCfgObject* CFWCfgLogReceiverRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindLogHost(name, true);
+}
+
+CFWCfgObject* CFWCfgScheduleRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindSchedule(name);
+}
+
+CFWCfgObject* CFWCfgServiceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindService(name, true);
+}
+
+CFWCfgObject* CFWCfgRoutingTableRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return document.FindPbrTable(name);
+}
+
+namespace {
+
+CFWCfgObject* FindInSection(CFWCfg& document, const char* section, const char* name)
+{
+    CFWCfgSect* found = document.FindSection(section);
+    return found ? found->FindItemInherited(name, true) : nullptr;
+}
+
+}  // namespace
+
+CFWCfgObject* CFWCfgIPPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return FindInSection(document, "IPPOOL", name);
+}
+
+CFWCfgObject* CFWCfgNATPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+{
+    return FindInSection(document, "NATPOOL", name);
+}
+
+bool CFWCfgRef::IsNoneName(const char* name)
+{
+    if (!name)
+        return true;
+    while (*name == ' ' || *name == '\t')
+        ++name;
+    // Asked for every name a loaded row holds: compared where it stands, without a copy.
+    const std::string_view text(name);
+    if (text.empty())
+        return true;
+    if (text.size() != 4 && text.size() != 6)
+        return false;  // a real name: no comparison needed
+    return fl::CompareNoCase(text, "none") == 0 || fl::CompareNoCase(text, "(none)") == 0;
+}
+
+// ---- CFWCfgRefList ----
+
+CFWCfgRefList::~CFWCfgRefList()
+{
+    for (CFWCfgObject* target : m_targets)
+        Unlink(target);
+}
+
+void CFWCfgRefList::Unlink(CFWCfgObject* target)
+{
+    if (!target->RemoveReferrer(m_owner, this))
+        target->DetachHolder(this);
+}
+
+void CFWCfgRefList::Link(CFWCfgObject* target)
+{
+    if (!target->AddReferrer(m_owner, this))
+        target->AttachHolder(this);
+}
+
+int CFWCfgRefList::Find(const CFWCfgObject* target) const
+{
+    for (size_t i = 0; i < m_targets.size(); ++i) {
+        if (m_targets[i] == target)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+CFWCfgObject* CFWCfgRefList::GetAt(int index) const
+{
+    if (index < 0 || index >= GetCount())
+        return nullptr;
+    return m_targets[static_cast<size_t>(index)];
+}
+
+int CFWCfgRefList::Add(CFWCfgObject* target)
+{
+    if (!target || target == m_owner)
+        return 0;
+    if (!m_allowDuplicates && Contains(target))
+        return 0;
+    MarkOwnerModified(m_owner);
+    Link(target);
+    m_targets.push_back(target);
+    return 1;
+}
+
+void CFWCfgRefList::RemoveAt(int index)
+{
+    CFWCfgObject* target = GetAt(index);
+    if (!target)
+        return;
+    Unlink(target);
+    m_targets.erase(static_cast<size_t>(index));
+    MarkOwnerModified(m_owner);
+}
+
+void CFWCfgRefList::RemoveAll()
+{
+    if (m_targets.empty())
+        return;
+    TargetList targets;
+    targets.swap(m_targets);
+    for (CFWCfgObject* target : targets)
+        Unlink(target);
+    MarkOwnerModified(m_owner);
+}
+
+int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
+{
+    if (!oldTarget || !newTarget || m_targets.empty())
+        return 0;
+    // Replacing a target by itself changes nothing; the walk below would find the
+    // appended copy again and never end.
+    if (newTarget == oldTarget)
+        return Contains(oldTarget) ? 1 : 0;
+    int found = 0;
+    // The element after a removed one moves into its place, so the walk looks at the
+    // same index again; repeated copies of the old target are all replaced.
+    for (size_t i = 0; i < m_targets.size();) {
+        if (m_targets[i] != oldTarget) {
+            ++i;
+            continue;
+        }
+        found = 1;
+        Unlink(oldTarget);
+        m_targets.erase(i);
+        MarkOwnerModified(m_owner);
+        if (newTarget == m_owner)
+            continue;
+        if (!m_allowDuplicates && Contains(newTarget))
+            continue;
+        MarkOwnerModified(m_owner);
+        Link(newTarget);
+        m_targets.push_back(newTarget);
+    }
+    return found;
+}
+
+void CFWCfgRefList::DropTarget(CFWCfgObject* target)
+{
+    if (!target || m_targets.empty())
+        return;
+    size_t count = m_targets.size();
+    int dropped = 0;
+    if (!m_allowDuplicates) {
+        // Targets are usually deleted in list order: look where the last one was.
+        size_t start = m_dropHint < count ? m_dropHint : 0;
+        for (size_t k = 0; k < count; ++k) {
+            size_t i = (start + k) % count;
+            if (m_targets[i] == target) {
+                Unlink(target);
+                m_targets.erase(i);
+                m_dropHint = i;
+                dropped = 1;
+                break;
+            }
+        }
+    } else {
+        for (size_t i = 0; i < m_targets.size();) {
+            if (m_targets[i] == target) {
+                Unlink(target);
+                m_targets.erase(i);
+                dropped = 1;
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (dropped)
+        MarkOwnerModified(m_owner);
+}

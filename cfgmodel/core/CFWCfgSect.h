@@ -1,0 +1,317 @@
+// Base of every section of the configuration model: one section of the 8.x text and
+// one part of the 9.x XML. Owns its entries and, as a group, its named sub-sections.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/core/CFWCfgObject.h"
+#include "platform/CArray.h"
+
+class CFWCfgItem;
+class CFWCfgSubSectException;
+
+// The documents of one write: the document being written is the first one added (the
+// last element); documents whose sections are inherited are added at the front.
+using CFWCfgDocList = std::vector<CFWCfg*>;
+
+// Write flags, passed unchanged to every section and entry writer.
+enum : int {
+    CFGWRITE_NO_DESCRIPTIONS = 0x2,
+    CFGWRITE_DEFAULT_ADVANCED = 0x4,
+    CFGWRITE_XML = 0x100,
+    CFGWRITE_CLUSTER_MASTER = 0x1000,
+    CFGWRITE_CLUSTER_SLAVE = 0x2000,
+    CFGWRITE_CLUSTER_MEMBER = 0x4000,
+};
+
+class CFWCfgSect : public CFWCfgObject {
+public:
+    // Flag bits.
+    static constexpr uint32_t kNamedSubSect = 0x1;
+    static constexpr uint32_t kGroup = 0x2;
+    static constexpr uint32_t kInitValue = 0x4;
+
+    CFWCfgSect(CFWCfg* document, CFWCfgSect* parentSection);
+    ~CFWCfgSect() override;
+
+    int Delete() override;
+    CFWCfgObject* GetOwner() const override;
+    const char* GetNameSz() const override;
+    bool IsGroup() const override;
+    bool Validate() override;
+    bool IsItem() const override;
+    bool IsAutoCreated() const override;
+    bool HasPendingError() const override;
+    CString GetErrorText() const override;
+    void SetModified(int value) override;
+    // Unmarks the section and its sub-sections but not their entries: after a load, which
+    // marks no entry (CFWCfg::IsLoading).
+    void ClearSectionMarks();
+    CFWCfg* GetDocument() const override;
+    bool IsComment() const override;
+    bool IsDisabled() const override;
+
+    // A named sub-section answers the group that holds it.
+    virtual CFWCfgSect* GetParentObject() const;
+    virtual void OnSubSectRenamed(const CString& oldName);
+    virtual CFWCfgSect* FindByName(const char* name, bool withParents);
+    virtual bool HasUsedObjects(bool withParents, CFWCfg* document);
+    virtual bool HasContent();
+    virtual void BeginWrite(int flags);
+    virtual void EndWrite(int flags);
+    virtual bool Parse();
+    virtual int Link();
+    virtual bool IsItemUnique(CFWCfgItem* entry);
+    virtual CFWCfgItem* CreateItem();
+    virtual void OnItemRenaming(CFWCfgItem* entry, const CString& newName);
+    virtual void OnItemRenamed(CFWCfgItem* entry, const CString& oldName);
+    virtual bool WantsComments();
+    virtual void RebuildSectionName();
+    virtual CString GetHeader(int flags);
+    // The default header with another name on the section's line.
+    CString GetHeaderNamed(int flags, const CString& name) const;
+    virtual CString GetFooter(int flags);
+    virtual bool CanWriteItem(CFWCfgItem* entry, CFWCfg* writtenDocument);
+    virtual bool CollectDependentSections(CStringArray& names);
+    virtual void OnItemRemoving(CFWCfgItem* entry);
+    // Raises the duplicate-name error (code 2) on a clash; true otherwise.
+    virtual bool CheckUniqueName(CFWCfgItem* entry);
+    virtual CFWCfgItem* FindItem(const char* name);
+    // True for a section whose FindItem is the name index's lookup, which a search over many
+    // sub-sections then runs with one hash of the name.
+    virtual bool FindsByIndex() const { return false; }
+    // FindItem with the name's index hash given, for a caller that asks several sections.
+    static uint32_t NameHash(const char* name) { return HashNameKey(name); }
+    CFWCfgItem* FindItemHashed(const char* name, uint32_t hash)
+    {
+        return FindsByIndex() ? FindIndexedHashed(name, hash, nullptr, false) : FindItem(name);
+    }
+    // Step 2 of every writer: the section's document joins the list (at the front) when
+    // missing. Answers the document being written.
+    CFWCfg* JoinWrittenDocuments(CFWCfgDocList& documents) const;
+    // Appends the section (header, entries, footer) to the text; false without a document.
+    virtual bool Write(CString& out, CFWCfgDocList& documents, int flags);
+    // The write of a group that has no text of its own: each sub-section's Write in order.
+    bool WriteSubSects(CString& out, CFWCfgDocList& documents, int flags);
+    // The parse of a group: each sub-section's Parse, all of them even after a failure;
+    // false when any failed.
+    bool ParseSubSects();
+
+    void Init(CFWCfg* document, CFWCfgSect* parentSection);
+    // Changes whenever a section or sub-section is named, made, deleted, placed in or taken
+    // out of a document or group: what a section lookup by name answered may have changed.
+    static uint64_t NamingGeneration();
+    static void NoteNamingChange();
+    void SetName(const CString& name)
+    {
+        m_sectionName = name;
+        NoteNamingChange();
+    }
+    CString GetName() const { return m_sectionName; }
+    const CString& GetSectionName() const { return m_sectionName; }
+    void SetDescription(const char* description) { m_description = description; }
+    const char* GetDescriptionText() const { return m_description; }
+    CString GetDescription(int flags) const;
+    uint32_t GetFlags() const { return m_flags; }
+    void SetFlags(uint32_t flags) { m_flags = flags; }
+    CFWCfgSect* GetParentSection() const { return m_parent; }
+    bool IsModified() const { return m_modified != 0; }
+
+    // Entries.
+    void AddItem(CFWCfgItem* entry);
+    void RemoveItem(CFWCfgItem* entry);
+    CFWCfgItem* GetItem(int index) const;
+    int IndexOfItem(const CFWCfgItem* entry) const;
+    int GetItemCount() const { return static_cast<int>(m_items.size() - m_holes); }
+    // Room for this many more entries, before a loader adds them.
+    void ReserveItems(size_t count);
+    bool MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next);
+    // Counts the moves: entries keep their relative order while it stays the same.
+    uint64_t GetOrderChanges() const { return m_orderChanges; }
+    CFWCfgItem* FindItemInherited(const char* name, bool withParents);
+    bool IsNameUsed(const char* name, bool withParents, const CFWCfgItem* except);
+    bool ValidateItem(CFWCfgItem* entry);
+    void DeleteAllItems();
+    // The first of base, then base followed by 1, 2, 3 ... ("%s%ld"), that names no
+    // entry here or in the parent sections.
+    CString MakeFreeName(const CString& base);
+
+    // Named sub-sections.
+    const CString& GetSubSectName() const { return m_subSectName; }
+    const CString& GetSubSectComment() const { return m_subSectComment; }
+    int SetSubSectComment(const CString& text) { return SetString(m_subSectComment, text); }
+    void RenameSubSect(const CString& newName);
+    void SetSubSectError(const CFWCfgSubSectException* exception);
+    void ClearSubSectError();
+    bool HasSubSectError() const { return m_pending.active != 0; }
+    uint32_t GetSubSectErrorCode() const { return m_pending.code; }
+    const CString& GetSubSectErrorText() const { return m_pending.text; }
+    CFWCfgObject* GetSubSectErrorOther() const { return m_pending.other; }
+    void AddSubSect(CFWCfgSect* subSect);
+    void DetachSubSect(CFWCfgSect* subSect);
+    int RemoveSubSect(CFWCfgSect* subSect);
+    void DeleteAllSubSects();
+    CFWCfgSect* GetSubSect(int index) const;
+    int IndexOfSubSect(const CFWCfgSect* subSect) const;
+    int GetSubSectCount() const;
+    CFWCfgSect* FindSubSect(const char* name) const;
+    // The first entry of that name (any case) in the first sub-section that holds one; with
+    // alsoParents the sub-sections of the parent sections follow.
+    CFWCfgItem* FindInSubSects(const char* name, bool alsoParents) const;
+    // Raises the duplicate-name sub-section error (code 2) on a clash.
+    bool CheckUniqueSubSect(CFWCfgSect* subSect);
+
+    int DoDelete();
+
+    bool HasUsedItems(CFWCfg* document);
+    static bool IsUsedByDocument(CFWCfg* document, CFWCfgObject* object);
+
+    // Comment lines of the parsed 8.x text (see the definitions for the answers).
+    int GetCommentLines(int32_t line, CString& text, int startIndex);
+    int AttachComments(CFWCfgItem* entry, int32_t line, CString& text, int startIndex);
+    // `limit` caps the comment lines taken (a block whose next row claims the last of them).
+    int AttachTrailingComments(CFWCfgItem* lastEntry, int index, size_t limit = SIZE_MAX);
+    bool AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, size_t limit = SIZE_MAX);
+    int AttachSubSectComments(CFWCfgSect* subSect, int32_t line, CString& text, int startIndex);
+    // Writes the comment line of an entry (8.x) or hands its comment group to the
+    // auto-created objects (XML); true for a comment entry, which writes nothing else.
+    virtual bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
+    // The 8.x writer puts "REM " before a disabled entry's text (unless its text says it).
+    virtual bool WritesRemPrefix() const { return true; }
+
+    // The XML pass bracket: dot-free names and merged comments before, and back after. The
+    // walk before reaches every entry, which are many and cold after a load; the end gives
+    // back only the names the walk changed (every entry's when entries went or came with a
+    // changed name meanwhile) and ends the comment state of all entries at once.
+    void PrepareItemsForXml();
+    void RestoreItemsAfterXml();
+
+protected:
+    // True when one of the (at most 20) documents after this section's document in the
+    // list is served by the object.
+    bool IsUsedByLaterDocument(const CFWCfgDocList& documents, CFWCfgObject* object) const;
+    // True when the document is one of the (at most 20) after this section's document.
+    bool IsLaterDocument(const CFWCfgDocList& documents, const CFWCfg* document) const;
+    // Deletes every entry the predicate picks, in one pass over the list.
+    template <class Pred>
+    void DeleteItemsIf(Pred pick)
+    {
+        std::vector<CFWCfgItem*> picked;
+        EnsurePositions();
+        for (CFWCfgItem* entry : m_items) {
+            if (pick(entry))
+                picked.push_back(entry);
+        }
+        DeleteItems(picked);
+    }
+    void DeleteItems(const std::vector<CFWCfgItem*>& entries);
+    // Every entry of this section whose name equals the name in any case, in no order.
+    void GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out);
+    void SetErrorText(const CString& text) { m_errorText = text; }
+    bool IsNamedSubSect() const { return (m_flags & kNamedSubSect) != 0; }
+    bool IsGroupSect() const { return (m_flags & kGroup) != 0; }
+
+private:
+    friend class CFWCfgItem;
+
+    // Name index: every lookup by entry name goes through it, so that loading and
+    // checking tens of thousands of entries stays linear.
+    void QueueReindex(CFWCfgItem* entry);
+    void Unqueue(CFWCfgItem* entry);
+    void IndexRemove(CFWCfgItem* entry);
+    void RefreshIndex();
+    void OrderChains();
+    void ForgetNameHints();
+    void EnsurePositions() const;
+    size_t SlotOf(const CFWCfgItem* entry) const;
+    bool UseLiveTree() const;
+    void BuildLiveTree() const;
+    void AppendToLiveTree() const;
+    size_t LiveBefore(size_t slot) const;
+    size_t SlotOfLive(size_t index) const;
+    void MarkHole(size_t slot);
+    CFWCfgItem* FindIndexed(const char* name, const CFWCfgItem* except, bool skipAutoCreated);
+    CFWCfgItem* FindIndexedHashed(const char* name, uint32_t hash, const CFWCfgItem* except,
+                                  bool skipAutoCreated);
+
+    uint32_t m_flags = kInitValue;
+    CString m_subSectName;
+    CString m_subSectComment;
+    CfgPendingError m_pending;
+    std::vector<CFWCfgSect*> m_subSects;
+    CFWCfgSect* m_ownerGroup = nullptr;
+    CString m_sectionName;
+    const char* m_description = nullptr;
+    CString m_errorText;
+    CFWCfg* m_document = nullptr;
+    CFWCfgSect* m_parent = nullptr;
+    uint32_t m_modified = 0;
+    // Entries in order. A removal leaves a null slot behind instead of shifting the
+    // rest, so that deleting many entries one by one stays linear; reads between
+    // removals count live slots through a Fenwick tree (m_liveTree, built on demand),
+    // and the list is compacted and renumbered once holes outnumber entries or a walk
+    // over all entries begins. The last slot is never a hole.
+    mutable std::vector<CFWCfgItem*> m_items;
+    mutable size_t m_holes = 0;
+    mutable std::vector<uint32_t> m_liveTree;
+
+    // A key of the name index: its entries, chained in list order while m_chainsOrdered
+    // holds (a move clears it), its hash, and the length of its lower-case text, which
+    // fills the units after it in m_keys.
+    struct NameKey {
+        CFWCfgItem* first = nullptr;
+        CFWCfgItem* last = nullptr;
+        uint32_t hash = 0;
+        uint32_t length : 30;
+        uint32_t dropped : 1;  // out of the table; its units wait for the keys to be packed
+        uint32_t dotted : 1;   // a name the XML pass makes dot-free (TakesDotFreeName)
+        NameKey() : length(0), dropped(0), dotted(0) {}
+    };
+    // A slot of the table: a key's hash, and where the key starts in m_keys.
+    struct NameSlot {
+        uint32_t hash = 0;
+        uint32_t key = kFreeSlot;
+    };
+    static constexpr uint32_t kFreeSlot = UINT32_MAX;
+    static uint32_t HashNameKey(const char* name);
+    static size_t UnitsOfKey(size_t length) { return 1 + (length + sizeof(NameKey)) / sizeof(NameKey); }
+    const char* KeyText(uint32_t key) const { return reinterpret_cast<const char*>(&m_keys[key + 1]); }
+    uint32_t FindKey(uint32_t hash, const char* name) const;
+    uint32_t FileKey(uint32_t hash, const char* name);
+    void RebuildKeys(size_t slotCount);
+
+    // Keys in the order they were first filed, each followed by its text; an entry keeps
+    // the place of its key, so that taking it out touches no table. The table (open
+    // addressing, linear probing) has no slots, or a power of two of them at most half
+    // used. A key whose entries all went stays in it until the table is built again.
+    std::vector<NameKey> m_keys;
+    size_t m_droppedUnits = 0;
+    std::vector<NameSlot> m_nameSlots;
+    size_t m_usedSlots = 0;
+    size_t m_emptyKeys = 0;  // keys in the table with no entry
+    bool m_chainsOrdered = true;
+    std::vector<CFWCfgItem*> m_reindexQueue;
+    // Next suffix to try per lower-case base name, within one XML pass.
+    std::unordered_map<std::string, long> m_nameHints;
+    mutable bool m_positionsValid = true;
+    uint64_t m_orderChanges = 0;
+    // The XML pass: the entries that took a dot-free name (valid while m_renamedListed holds:
+    // a removal, or an entry added with a changed name, clears it), and the pass number the
+    // entries' comment state belongs to (CFWCfgItem::m_commentPass), a new one at the start
+    // and at the end of each pass.
+    std::vector<CFWCfgItem*> m_renamedForXml;
+    bool m_renamedListed = false;
+    uint32_t m_commentPass = 0;
+    // What the walk before the XML pass has to do: the entries filed under a dotted key, and
+    // whether an entry was ever a comment here (never cleared). A section with neither, and
+    // no dotted name among the entries waiting to be filed, skips the walk.
+    size_t m_dottedEntries = 0;
+    bool m_mayHoldComments = false;
+    // Starts with an ASCII letter and holds a dot: the XML pass gives it a dot-free name.
+    static bool TakesDotFreeName(const char* name);
+    bool NeedsXmlWalk() const;
+};

@@ -1,0 +1,128 @@
+#include "cfgmodel/helpers/CfgPassword.h"
+
+#include <cstring>
+
+#include "cfgmodel/helpers/CfgBase64.h"
+#include "link/crypto/Cast128.h"
+#include "link/crypto/CryptoUtil.h"
+#include "link/crypto/Rng.h"
+#include "link/crypto/SeedFile.h"
+#include "platform/Settings.h"
+#include "foundation/SecretWipe.h"
+
+namespace {
+
+constexpr size_t kBufferSize = 128;
+constexpr size_t kMaxPassword = 127;
+constexpr size_t kKeyLength = 16;
+constexpr char kPrefix[] = "crypt1:";
+
+// Wipes a buffer when the scope ends, however it ends.
+struct WipeOnExit {
+    void* p;
+    size_t n;
+    ~WipeOnExit() { Secret_Wipe(p, n); }
+};
+
+// The key's text from the setting, wiped when done.
+struct KeySetting {
+    CString text = fl::GetSettingString(fl::kSettingPasswordEncodingKey, "");
+    ~KeySetting()
+    {
+        if (int n = text.GetLength())
+            Secret_Wipe(text.GetBuffer(n), size_t(n));
+    }
+};
+
+}  // namespace
+
+bool IsPasswordEncodingKey(const char* key)
+{
+    if (!key || std::strlen(key) != kKeyLength)
+        return false;
+    for (size_t i = 0; i < kKeyLength; ++i) {
+        if (key[i] < 0x20 || key[i] > 0x7E)
+            return false;
+    }
+    return true;
+}
+
+bool HasPasswordEncodingKey()
+{
+    const KeySetting key;
+    return IsPasswordEncodingKey(key.text);
+}
+
+bool IsEncodedPassword(const char* text)
+{
+    return text && std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0 && text[sizeof kPrefix - 1] != '\0';
+}
+
+int EncryptPasswordWith(char* output, size_t size, const char* password, const uint8_t key[16],
+                        const uint8_t block[8])
+{
+    if (!output || size == 0 || !password || !key || !block)
+        return 0;
+    output[0] = '\0';
+    size_t used = sizeof kPrefix - 1;
+    if (size <= used)
+        return 0;
+    std::memcpy(output, kPrefix, used);
+    int written = Base64Encode(output + used, size - used, block, 8);
+    if (written < 0)
+        return 0;
+    used += static_cast<size_t>(written);
+    if (used + 1 >= size)
+        return 0;
+    output[used++] = ':';
+
+    Cast128Key schedule;
+    uint8_t plain[kBufferSize] = {};
+    uint8_t cipher[kBufferSize] = {};
+    uint8_t iv[8];
+    WipeOnExit wipeSchedule{&schedule, sizeof schedule};
+    WipeOnExit wipePlain{plain, sizeof plain};
+    WipeOnExit wipeCipher{cipher, sizeof cipher};
+    WipeOnExit wipeIv{iv, sizeof iv};
+    if (!Cast128_SetKey(&schedule, key, kKeyLength))
+        return 0;
+    size_t n = strnlen(password, kMaxPassword);
+    if (n == 0)
+        return 0;
+    std::memcpy(plain, password, n);
+    while (n % 8 != 0)
+        plain[n++] = 0;
+    std::memcpy(iv, block, sizeof iv);
+    if (!Cast128_CbcCrypt(&schedule, cipher, sizeof cipher, plain, n, iv, 1))
+        return 0;
+    written = Base64Encode(output + used, size - used, cipher, static_cast<long>(n));
+    if (written < 0)
+        return 0;
+    used += static_cast<size_t>(written);
+    // The text and its terminator must leave four bytes of the buffer free.
+    if (used + 1 + 4 > size)
+        return 0;
+    output[used] = '\0';
+    return 1;
+}
+
+int EncryptPassword(char* output, size_t size, const char* password)
+{
+    RngContext* generator = Seed_Generator();
+    if (!generator)
+        return 0;
+    uint8_t key[kKeyLength];
+    WipeOnExit wipeKey{key, sizeof key};
+    {
+        const KeySetting keyText;
+        if (!IsPasswordEncodingKey(keyText.text))
+            return 0;
+        for (size_t i = 0; i < kKeyLength; ++i)
+            key[i] = static_cast<uint8_t>(keyText.text[static_cast<int>(i)]);
+    }
+    uint8_t block[8];
+    WipeOnExit wipeBlock{block, sizeof block};
+    if (!Rng_GetBytes(generator, block, sizeof block))
+        return 0;
+    return EncryptPasswordWith(output, size, password, key, block);
+}

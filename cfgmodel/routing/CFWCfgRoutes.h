@@ -1,0 +1,171 @@
+// ROUTES: the main routing table, one entry per static route. The route data, its check and
+// both writers live in CFWCfgRouteBase, which the routes of the other routing tables share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgRef.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+
+struct CfgRouteHost;
+class CFWCfgNetObject;
+
+// Route monitor modes.
+enum : uint32_t {
+    CFGROUTE_MONITOR_IFACE = 0x1,
+    CFGROUTE_MONITOR_ARP = 0x2,
+    CFGROUTE_MONITOR_PING = 0x4,
+    CFGROUTE_MONITOR_HOST = 0x8,
+};
+
+// Polling protocols of a monitored host.
+enum : uint32_t {
+    CFGROUTE_HOST_ICMP = 1,
+    CFGROUTE_HOST_TCP = 4,
+    CFGROUTE_HOST_HTTP = 8,
+};
+
+// One monitored host of a route: how it is polled.
+struct CFWCfgRouteHostParams {
+    uint32_t required = 0;
+    uint32_t protocol = 0;
+    uint16_t port = 0;
+    int32_t interval = 0;
+    int32_t samples = 0;
+    int32_t maxPollFails = 0;
+    int32_t maxAverageLatency = 0;
+    CString url;                // HTTP only, as written in 8.x ("$(name)" references kept)
+    CString requestUrl;         // HTTP only, as the 8.x gateway requested it; empty: the url
+    CString expectedResponse;   // HTTP only, base64 as written in 8.x
+};
+
+class CFWCfgRouteBase : public CFWCfgItem {
+public:
+    explicit CFWCfgRouteBase(CFWCfgSect* section);
+    ~CFWCfgRouteBase() override;
+    // Its 9.x attribute names one interface: a list is a text it cannot hold.
+    bool TakesIfaceGroup(const CFWCfgRefHolder*) const override { return false; }
+
+    bool Validate() override;
+    // The 8.x line without its line end.
+    CString GetCfgText() const override;
+    CString GetXml(int flags) override;
+
+    CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
+    void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
+    CFWCfgNetObject* GetNetwork() const { return m_network.GetTarget(); }
+    void SetNetwork(CFWCfgItem* object);
+    CFWCfgNetObject* GetGateway() const { return m_gateway.GetTarget(); }
+    void SetGateway(CFWCfgItem* object);
+    CFWCfgNetObject* GetLocalIP() const { return m_localIp.GetTarget(); }
+    void SetLocalIP(CFWCfgItem* object);
+
+    uint32_t GetMetric() const { return m_metric; }
+    void SetMetric(uint32_t metric) { SetDword(m_metric, metric); }
+
+    void SetSwitched() { SetDword(m_switched, 1u); }
+    bool IsSwitched() const { return m_switched != 0; }
+    // Names not found are dropped and kept for the route's warning; 0 without a document.
+    int SetSwitchedIfacesText(const char* text);
+    CString GetSwitchedIfacesText() const;
+    void AddSwitchedIface(CFWCfgObject* iface) { m_switchedIfaces.Add(iface); }
+    void ClearSwitchedIfaces() { m_switchedIfaces.RemoveAll(); }
+
+    // "ALL", "ANY" or "*" set the all-interfaces flag; otherwise the names found are listed
+    // once each, and names not found are kept for the route's warning. 0 for a null text or
+    // without a document.
+    int SetProxyARPText(const char* text);
+    void AddProxyARPIface(CFWCfgObject* iface) { m_proxyArpIfaces.Add(iface); }
+    int HasProxyARPIface(const CFWCfgObject* iface) const { return m_proxyArpIfaces.Contains(iface) ? 1 : 0; }
+    bool ProxyARPOnAll() const { return m_proxyArpAll != 0; }
+    // The interface names of the switched and proxy-ARP lists that found no interface.
+    const CStringArray& GetUnknownIfaceNames() const { return m_unknownIfaces; }
+
+    uint32_t GetMonitorModes() const { return m_monitor; }
+    // The record's monitor values; required reachable is -1 ("all") without a monitor.
+    void SetMonitor(uint32_t modes, int32_t gracePeriod, int32_t reqReachable);
+    void SetArpInterval(bool given, uint32_t interval);
+    void SetPingInterval(bool given, uint32_t interval);
+    uint32_t GetArpInterval() const { return m_arpInterval; }
+    uint32_t GetPingInterval() const { return m_pingInterval; }
+    int32_t GetReqReachable() const { return m_reqReachable; }
+
+    // The parser's HOST blocks of a route: other protocols and hosts without an address are
+    // skipped; an HTTP host polls the any-address.
+    void LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint32_t count);
+    // 1 when stored; 0 without an address.
+    int AddMonitoredHost(CFWCfgItem* address, const CFWCfgRouteHostParams& params);
+    // The number of hosts, -1 when the address and parameter lists disagree.
+    int GetHostCount() const;
+    CFWCfgNetObject* GetHostAddress(int index) const;
+    CFWCfgRouteHostParams GetHostParams(int index) const;
+
+protected:
+    // The element name: "SwitchRoute" or "Route".
+    const char* XmlElementName() const { return m_switched ? "SwitchRoute" : "Route"; }
+
+private:
+    void AppendMonitorText(CString& line) const;
+    void AppendMonitorXml(CString& xml) const;
+    void AppendHostXml(CString& xml, int index) const;
+
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_network;
+    CFWCfgNetObjectRef m_gateway;
+    uint32_t m_metric = 0;
+    uint32_t m_switched = 0;
+    uint32_t m_proxyArpAll = 0;
+    CFWCfgIfaceRefList m_proxyArpIfaces;
+    CFWCfgNetObjectRef m_localIp;
+    uint32_t m_monitor = 0;
+    uint32_t m_arpIntervalGiven = 0;
+    uint32_t m_arpInterval = 0;
+    uint32_t m_pingIntervalGiven = 0;
+    uint32_t m_pingInterval = 0;
+    int32_t m_gracePeriod = 0;
+    int32_t m_reqReachable = -1;
+    CFWCfgNetObjectRefList m_hosts;
+    std::vector<CFWCfgRouteHostParams> m_hostParams;
+    CFWCfgNetObject* m_anyAddress = nullptr;
+    CFWCfgIfaceRefList m_switchedIfaces;
+    CStringArray m_unknownIfaces;
+};
+
+// A route of the main routing table.
+class CFWCfgRoute : public CFWCfgRouteBase {
+public:
+    explicit CFWCfgRoute(CFWCfgSect* section) : CFWCfgRouteBase(section) {}
+    CString GetCfgText() const override;
+};
+
+// The common base of the routing table sections.
+class CFWCfgRoutingTableSectBase : public CFWCfgSect {
+public:
+    using CFWCfgSect::CFWCfgSect;
+
+    // True while ParseRoutes makes its routes: each takes both monitoring intervals from its
+    // row, so a new route leaves the SETTINGS defaults unread.
+    bool IsReadingRows() const { return m_readingRows; }
+
+protected:
+    // Reads the routes of the parser's table of that key ("" for main); routes the parser
+    // added itself (line 0) are skipped when `skipAdded`.
+    bool ParseRoutes(const char* table, bool skipAdded);
+
+private:
+    bool m_readingRows = false;
+};
+
+// ROUTES. In XML the routes are the RoutingTable "main"; the section is written even without
+// routes, so the 9.x configuration always has its main table.
+class CFWCfgRoutesSect : public CFWCfgRoutingTableSectBase {
+public:
+    explicit CFWCfgRoutesSect(CFWCfg* document);
+
+    bool Parse() override;
+    CFWCfgItem* CreateItem() override;
+    CString GetHeader(int flags) override;
+    CString GetFooter(int flags) override;
+};

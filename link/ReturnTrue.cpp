@@ -1,3 +1,0 @@
-#include "link/ReturnTrue.h"
-
-int32_t ReturnTrue(int32_t, char*, char*, CfgParseCtx*) { return 1; }
