@@ -179,8 +179,9 @@ CString CFWCfgRemoteMgmt::GetXml(int)
         CFWCfg* document = GetDocument();
         if (document && !document->GetRemoteKeyName().IsEmpty()) {
             AppendXmlAttr(xml, "Key", document->GetRemoteKeyName());
-            // 9.x wants the key at least 512 bits long, which its validation does not check: a
-            // shorter key is named by its length only, and kept (the gateway speaks with it).
+            // 9.x wants the key at least 512 bits long and its validation refuses a shorter one:
+            // the warning names it by its length only, and the key is kept (the gateway speaks
+            // with it).
             const unsigned long bits = static_cast<unsigned long>(document->GetRemoteKey().GetLength()) * 4;
             if (bits < kMinRemoteKeyBits)
                 AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_REMOTE_SHORT_KEY,
