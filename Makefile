@@ -25,9 +25,11 @@ test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The wizard against three simulated gateways in a namespace of its own (scripts/try-wizard);
-# MODE=restore starts them as upgraded gateways with their backup packages.
+# MODE=restore starts them as upgraded gateways with their backup packages. Built here, with
+# the job count `make run` uses; --built tells the script not to build again.
 try: configure
-	@scripts/try-wizard $(BUILD) $(or $(MODE),upgrade)
+	@cmake --build $(BUILD) -j $(JOBS) --target ferrylift gwsim
+	@scripts/try-wizard --built $(BUILD) $(or $(MODE),upgrade)
 
 # Every page of both roads and the manual page as PNG files in docs/screenshots/.
 screenshots: configure
