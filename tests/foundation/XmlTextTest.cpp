@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "foundation/SecretWipe.h"
 #include "foundation/XmlText.h"
 
 namespace {
@@ -98,6 +99,31 @@ TEST(XmlTextEscapeInto, WholePiecesOnlyAndAlwaysTerminated)
             XmlText_AppendEscaped(grown, c.text, nullptr);
             EXPECT_EQ(grown, c.out);
         }
+    }
+}
+
+// Secrets are masked '*' for byte, so a line keeps its layout.
+TEST(SecretMask, SpansAndKnownTextsKeepTheLayout)
+{
+    std::string line = "AUTH a PSK { ASCII \"s3cret\" }";
+    Secret_MaskSpan(line.data() + 20, 6);
+    EXPECT_EQ("AUTH a PSK { ASCII \"******\" }", line);
+
+    struct Case {
+        std::string text;
+        std::string secret;
+        std::string out;
+    } cases[] = {
+        {"pw=abc; again abc.", "abc", "pw=***; again ***."},
+        {"aaaa", "aa", "****"},
+        {"nothing here", "xyz", "nothing here"},
+        {"empty secret", "", "empty secret"},
+        {std::string("a\0bc", 4), "bc", std::string("a\0**", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        Secret_MaskText(text.data(), text.size(), c.secret);
+        EXPECT_EQ(c.out, text) << c.text;
     }
 }
 
