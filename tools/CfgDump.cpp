@@ -200,7 +200,11 @@ void PrintAlgs() {
     }
 }
 
-std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
+std::string Masked(const char* text) {
+    std::string masked(text);
+    Secret_MaskSpan(masked.data(), masked.size());
+    return masked;
+}
 
 // Packet rates and bit rates of the totals and the eight precedences, as two arrays.
 std::string PipeLimitsJson(const CfgPipeLimitsRec& limits) {
