@@ -1,7 +1,17 @@
-// Zeroing of secret material (keys, passwords, key texts) that the compiler may not drop as
-// a dead store, for every layer that holds secrets.
+// Zeroing and masking of secret material (keys, passwords, key texts) for every layer that
+// holds secrets.
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
+// Zeroes the bytes in a way the compiler may not drop as a dead store.
 void Secret_Wipe(void* p, size_t len);
+
+// The one masking rule where a text that showed a secret must keep its layout: the secret's
+// bytes become '*', as many as it had. Masks the span of `length` bytes at `span`.
+void Secret_MaskSpan(char* span, size_t length);
+
+// Masks every occurrence of the secret in the text of `length` bytes (an empty secret
+// masks nothing).
+void Secret_MaskText(char* text, size_t length, std::string_view secret);

@@ -1,6 +1,7 @@
 #include "foundation/XmlText.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +22,20 @@ constexpr XmlEntity kEntities[] = {
     {'&', "&amp;"}, {'<', "&lt;"},   {'>', "&gt;"},   {'\'', "&apos;"},
     {'"', "&quot;"}, {'\r', "&#13;"}, {'\n', "&#10;"}, {'#', "&num;"},
 };
+
+// Bytes the escape copies as they stand: printable ASCII and TAB, but the entity table's.
+struct PlainBytes {
+    bool plain[256] = {};
+    constexpr PlainBytes()
+    {
+        for (int c = 0x20; c < 0x7F; ++c)
+            plain[c] = true;
+        plain[static_cast<unsigned char>('\t')] = true;
+        for (const XmlEntity& entity : kEntities)
+            plain[static_cast<unsigned char>(entity.character)] = false;
+    }
+};
+constexpr PlainBytes kPlainBytes;
 
 void AppendCodePoint(std::string& out, uint32_t cp)
 {
@@ -132,8 +147,23 @@ bool XmlText_IsForbiddenControl(char c)
     return u < 0x20 && c != '\t' && c != '\r' && c != '\n';
 }
 
+size_t XmlText_PlainLength(std::string_view text)
+{
+    size_t plain = 0;
+    while (plain < text.size() && kPlainBytes.plain[static_cast<unsigned char>(text[plain])])
+        ++plain;
+    return plain;
+}
+
 void XmlText_AppendEscaped(std::string& out, std::string_view text, bool* dropped)
 {
+    // The plain run at the start is copied whole: an ASCII prefix changes neither the UTF-8
+    // check of the encoding step nor any byte of the rest.
+    const size_t plain = XmlText_PlainLength(text);
+    out.append(text.data(), plain);
+    if (plain == text.size())
+        return;
+    text.remove_prefix(plain);
     WithUtf8(text, [&](std::string_view utf8) {
         out.reserve(out.size() + utf8.size() + 16);
         for (char c : utf8) {
@@ -148,6 +178,32 @@ void XmlText_AppendEscaped(std::string& out, std::string_view text, bool* droppe
                 out += c;
         }
     });
+}
+
+bool XmlText_EscapeInto(char* output, size_t size, std::string_view text, size_t* written)
+{
+    std::string escaped;
+    XmlText_AppendEscaped(escaped, text, nullptr);
+    // The longest start of whole pieces that fits: an entity runs from '&' to ';', a
+    // character of several bytes from its lead byte over its continuation bytes.
+    size_t used = 0;
+    for (size_t i = 0; i < escaped.size();) {
+        size_t piece = 1;
+        const unsigned char lead = static_cast<unsigned char>(escaped[i]);
+        if (lead == '&')
+            piece = escaped.find(';', i) + 1 - i;
+        else if (lead >= 0xC0)
+            piece = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (used + piece + 1 > size)
+            break;
+        used += piece;
+        i += piece;
+    }
+    std::memcpy(output, escaped.data(), used);
+    output[used] = '\0';
+    if (written)
+        *written = used;
+    return used == escaped.size();
 }
 
 std::string XmlText_Comment(std::string_view text)

@@ -22,6 +22,7 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgSecretText.h"
+#include "foundation/SecretWipe.h"
 #include "link/MgmtSession.h"
 #include "platform/CFile.h"
 
@@ -92,7 +93,7 @@ void MaskSettingTexts(CfgSettingsList* list) {
                 if (text == nullptr) continue;
                 char* writable = reinterpret_cast<char*>(e) + (text - reinterpret_cast<const char*>(e));
                 if (Cfg_NameMarksSecret(v.name)) {
-                    std::memset(writable, '*', std::strlen(writable));
+                    Secret_MaskSpan(writable, std::strlen(writable));
                 } else {
                     Cfg_MaskHiddenSpans(writable);
                 }
@@ -199,7 +200,11 @@ void PrintAlgs() {
     }
 }
 
-std::string Masked(const char* text) { return std::string(std::strlen(text), '*'); }
+std::string Masked(const char* text) {
+    std::string masked(text);
+    Secret_MaskSpan(masked.data(), masked.size());
+    return masked;
+}
 
 // Packet rates and bit rates of the totals and the eight precedences, as two arrays.
 std::string PipeLimitsJson(const CfgPipeLimitsRec& limits) {

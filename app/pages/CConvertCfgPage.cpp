@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
@@ -9,6 +10,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgparser/CfgSecretText.h"
+#include "foundation/SecretWipe.h"
 #include "foundation/TextEscape.h"
 #include "link/crypto/CryptoUtil.h"
 #include "mgmtdb/CGatewayEntry.h"
@@ -68,19 +70,6 @@ IConfigValidator& NodeEngineValidator() {
     return validator;
 }
 
-CString MaskSecrets(const char* text, const std::vector<CString>& secrets) {
-    std::string out(text ? text : "");
-    for (const CString& secret : secrets) {
-        const size_t length = size_t(secret.GetLength());
-        if (length == 0) continue;
-        for (size_t at = out.find(secret.GetString(), 0, length); at != std::string::npos;
-             at = out.find(secret.GetString(), at + length, length))
-            out.replace(at, length, length, '*');
-    }
-    CString masked(out.c_str(), int(out.size()));
-    Secret_Wipe(out.data(), out.size());
-    return masked;
-}
 
 const CString& CConvertCfgPage::GetConvertedText() { return ConvertedText(); }
 
@@ -116,9 +105,13 @@ void CConvertCfgPage::StopTimer() {
 }
 
 void CConvertCfgPage::AppendRowLog(const char* text) {
-    std::vector<CString> secrets;
-    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) secrets = sheet->GetSecretsToMask();
-    AppendItemLog(CurrentItem(), MaskSecrets(text, secrets));
+    // Every known secret the text holds is masked where it stands.
+    std::string line(text ? text : "");
+    if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet())) {
+        for (const CString& secret : sheet->GetSecretsToMask()) Secret_MaskText(line.data(), line.size(), secret.View());
+    }
+    AppendItemLog(CurrentItem(), CString(line.c_str(), int(line.size())));
+    Secret_Wipe(line.data(), line.size());
 }
 
 void CConvertCfgPage::NoteRowMessage(bool error) {

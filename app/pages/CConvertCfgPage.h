@@ -5,8 +5,6 @@
 // the current row.
 #pragma once
 
-#include <vector>
-
 #include "app/pages/CTransferPage.h"
 
 constexpr UINT IDD_CONVERT_CFG_PAGE = 133;
@@ -32,9 +30,6 @@ public:
 };
 // The validation host of the program (validation/NodeEngineHost.h).
 IConfigValidator& NodeEngineValidator();
-
-// Every occurrence of each secret replaced with '*' of the same length (empty secrets skipped).
-CString MaskSecrets(const char* text, const std::vector<CString>& secrets);
 
 class CConvertCfgPage : public CTransferPage {
 public:

@@ -174,7 +174,7 @@ CString CFWCfgALG::GetCfgText() const
     return text;
 }
 
-CString CFWCfgALG::GetXml(int)
+void CFWCfgALG::AppendXml(CString& out, int)
 {
     m_params.Trim();
     const CString label = GetCfgItemName(this);
@@ -188,14 +188,15 @@ CString CFWCfgALG::GetXml(int)
             xml += "/>\r\n";
         }
         AddCfgItemMessage(CFGMSG_ERROR, this, "Unknown ALG type");
-        return xml;
+        out += xml;
+        return;
     }
     if (!WritesXmlElement()) {
         CString noun = LoadStringFormat(IDS_CFG_ALG_TYPE_NOUN, static_cast<const char*>(m_type));
         CString reason = LoadStringFormat(IDS_CFG_NOT_SUPPORTED, static_cast<const char*>(noun));
         reason += " The definition is not converted, and services naming it are written without it.";
         AddCfgItemMessage(CFGMSG_ERROR, this, reason);
-        return CString();
+        return;
     }
     CFWCfg* document = GetDocument();
     const int32_t firmware =
@@ -270,7 +271,7 @@ CString CFWCfgALG::GetXml(int)
         AddCfgMessage(CFGMSG_WARNING, AlgUnreadLineMessage(label, unread.Left(kMaxQuotedLine)));
     for (const CString& note : notes)
         AddCfgItemMessage(CFGMSG_WARNING, this, note);
-    return xml;
+    out += xml;
 }
 
 // ---- the section ----

@@ -25,7 +25,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CString GetType() const { return m_type; }
     void SetType(const CString& type) { SetString(m_type, type); }

@@ -82,7 +82,7 @@ CString CFWCfgLDAPServer::GetCfgText() const
     return line + "}\r\n";
 }
 
-CString CFWCfgLDAPServer::GetXml(int)
+void CFWCfgLDAPServer::AppendXml(CString& out, int)
 {
     CString xml = "<LDAPServer ";
     // Every DNS name carries "dns:", also one that begins with a digit: 9.x takes such a
@@ -99,7 +99,7 @@ CString CFWCfgLDAPServer::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 CFWCfgItem* CFWCfgDirServiceSect::CreateItem() { return new CFWCfgLDAPServer(this); }

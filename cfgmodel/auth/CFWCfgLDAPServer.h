@@ -15,7 +15,7 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int) const override { return CString(); }
 
     void SetUserName(const CString& name) { SetString(m_userName, name); }

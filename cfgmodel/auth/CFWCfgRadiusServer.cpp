@@ -113,7 +113,7 @@ CString CFWCfgRadiusServerBase::GetCfgText() const
     return line + " }\r\n";
 }
 
-CString CFWCfgRadiusServerBase::GetXml(int)
+void CFWCfgRadiusServerBase::AppendXml(CString& out, int)
 {
     CString xml = CString("<") + GetElementName() + " ";
     if (!m_name.IsEmpty())
@@ -135,7 +135,7 @@ CString CFWCfgRadiusServerBase::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 // ---- the sections ----

@@ -24,7 +24,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int) const override { return CString(); }
     virtual uint32_t GetDefaultPort() const { return 1812; }
     virtual uint32_t GetDefaultRetryTime() const { return 2; }

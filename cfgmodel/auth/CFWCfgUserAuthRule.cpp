@@ -383,7 +383,7 @@ CString CFWCfgUserAuthRule::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgUserAuthRule::GetXml(int)
+void CFWCfgUserAuthRule::AppendXml(CString& out, int)
 {
     CString name = m_name;
     if (name.IsEmpty()) {
@@ -479,7 +479,7 @@ CString CFWCfgUserAuthRule::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 // ---- the section ----

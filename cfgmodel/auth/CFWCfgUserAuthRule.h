@@ -59,7 +59,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int) const override { return CString(); }
 
     void SetInterface(CFWCfgObject* iface) { m_interface.SetTarget(iface); }

@@ -133,17 +133,17 @@ CString CFWCfgUser::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgUser::GetXml(int)
+void CFWCfgUser::AppendXml(CString& out, int)
 {
     // 9.x holds no user without a password: left out, and the ERROR says why.
     if (m_password.IsEmpty()) {
         AddCfgItemMessage(CFGMSG_ERROR, this,
                           LoadStringFormat(IDS_CFG_VALUE_REQUIRED, static_cast<const char*>(LoadStringFormat(IDS_CFG_PASSWORD))));
-        return CString();
+        return;
     }
     if (m_writtenPassword.IsEmpty()) {
         AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_PASSWORD_NOT_ENCRYPTED));
-        return CString();
+        return;
     }
     CString xml = "    <User ";
     if (!m_name.IsEmpty())
@@ -163,7 +163,7 @@ CString CFWCfgUser::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 // ---- one database ----
@@ -252,7 +252,7 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (!user || user->IsAutoCreated() || WriteCommentGroup(user, out, commentState, flags))
             continue;
         CfgWritingItemScope writing(user);
-        const CString text = xml ? user->GetXml(flags) : user->GetCfgText();
+        const CString text = xml ? GetCfgItemXml(user, flags) : user->GetCfgText();
         if (text.IsEmpty())
             continue;
         out += CString("  ") + (!xml && user->IsDisabled() ? "REM " : "") + text;

@@ -29,7 +29,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int) const override { return CString(); }
 
     // Stored unchanged, without a modified mark.

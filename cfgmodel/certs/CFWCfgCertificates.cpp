@@ -225,7 +225,7 @@ CString CFWCfgCertificate::GetCfgText() const
     return text;
 }
 
-CString CFWCfgCertificate::GetXml(int)
+void CFWCfgCertificate::AppendXml(CString& out, int)
 {
     CString xml = "<Certificate ";
     if (!GetName().IsEmpty())
@@ -254,7 +254,7 @@ CString CFWCfgCertificate::GetXml(int)
     xml += "/>\r\n";
     if (m_trusted)
         AddCfgMessage(CFGMSG_IGNORED, "CERTIFICATES: The TRUSTED option of certificates has no 9.x form");
-    return xml;
+    out += xml;
 }
 
 // ---- the section ----

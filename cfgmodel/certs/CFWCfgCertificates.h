@@ -26,7 +26,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CString GetCertFile() const { return m_certFile; }
     const CString& GetPrivateKeyFile() const { return m_keyFile; }

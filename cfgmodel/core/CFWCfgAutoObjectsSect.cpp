@@ -144,8 +144,6 @@ CFWCfgAutoObject::~CFWCfgAutoObject() = default;
 
 bool CFWCfgAutoObject::Validate() { return true; }
 
-CString CFWCfgAutoObject::GetXml(int) { return m_text; }
-
 void CFWCfgAutoObject::AppendXml(CString& out, int) { out += m_text; }
 
 CFWCfgAutoObjectsSect::CFWCfgAutoObjectsSect(CFWCfg* document) : CFWCfgSect(document, nullptr)

@@ -14,7 +14,6 @@ public:
     ~CFWCfgAutoObject() override;
 
     bool Validate() override;
-    CString GetXml(int flags) override;
     // The element text as it stands, without a copy.
     void AppendXml(CString& out, int flags) override;
 

@@ -72,19 +72,18 @@ CString CFWCfgItem::GetName() const { return CString(); }
 void CFWCfgItem::SetName(const CString&) {}
 CString CFWCfgItem::GetCfgText() const { return CString(); }
 
-CString CFWCfgItem::GetXml(int)
+void CFWCfgItem::AppendXml(CString& out, int)
 {
     CString sectionName = m_section ? m_section->GetName() : CString();
     CString text = sectionName + "/" + GetName();
-    return CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
+    out += CString("<!-- TODO: XML for: ") + XmlCommentText(text) + " -->\r\n";
 }
 
-void CFWCfgItem::AppendXml(CString& out, int flags) { out += GetXml(flags); }
-
-CString CFWCfgItem::XmlByAppending(int flags)
+CString GetCfgItemXml(CFWCfgItem* entry, int flags)
 {
     CString xml;
-    AppendXml(xml, flags);
+    if (entry)
+        entry->AppendXml(xml, flags);
     return xml;
 }
 

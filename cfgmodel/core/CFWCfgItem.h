@@ -44,9 +44,8 @@ public:
     // Named classes store the name with StoreName (no notification, no modified mark).
     virtual void SetName(const CString& name);
     virtual CString GetCfgText() const;
-    virtual CString GetXml(int flags);
-    // Appends the entry's XML to the document's text, nothing when it has none. Classes
-    // written in large numbers append in place; the others append their GetXml text.
+    // Appends the entry's XML to the section's text, nothing when it has none (the one way an
+    // entry writes its element: in place, without a string of its own).
     virtual void AppendXml(CString& out, int flags);
     virtual CString GetDescription(int flags) const;
     virtual bool IsEditable() const;
@@ -110,8 +109,6 @@ public:
     void SetRawText(const CString& text);
 
 protected:
-    // GetXml of the classes that append in place.
-    CString XmlByAppending(int flags);
     void StoreName(CString& field, const CString& name);
     void SetErrorText(const CString& text) { m_errorText = text; }
     void OnStringStored() override;
@@ -168,3 +165,7 @@ private:
     };
     IndexState m_index;
 };
+
+// The entry's XML as a string of its own (empty for none), for a caller that puts something
+// before it or looks at it.
+CString GetCfgItemXml(CFWCfgItem* entry, int flags);

@@ -100,11 +100,11 @@ CString CFWCfgSetting::GetCfgText() const
     return line;
 }
 
-CString CFWCfgSetting::GetXml(int)
+void CFWCfgSetting::AppendXml(CString& out, int)
 {
     CString value = GetValueText();
     value.Trim('"');
-    return m_name + "=" + XmlQuote(value) + " ";
+    out += m_name + "=" + XmlQuote(value) + " ";
 }
 
 int CFWCfgSetting::IsValueOneOf(const CFWCfgSetting* setting, std::initializer_list<const char*> words)

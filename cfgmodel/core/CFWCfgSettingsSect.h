@@ -18,7 +18,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { StoreName(m_name, name); }
     CString GetDescription(int flags) const override;

@@ -1,5 +1,6 @@
-// XML text of the converter: attribute values escaped with the converter's entity
-// table, and text made safe for XML comments.
+// XML text of the converter: attribute values escaped by the project's one escape
+// (foundation/XmlText.h), which this adds the entry's WARNING to, and text made safe for XML
+// comments.
 #pragma once
 
 #include <cstddef>

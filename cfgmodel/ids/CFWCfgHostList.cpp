@@ -233,7 +233,7 @@ CString CFWCfgHostEntryBase::AddAutoSchedule()
     return name;
 }
 
-CString CFWCfgHostEntryBase::GetXml(int)
+void CFWCfgHostEntryBase::AppendXml(CString& out, int)
 {
     if (!IsWhitelistHost()) {
         CString address = m_address.GetTarget() ? m_address.GetTarget()->GetDisplayText() : m_addressText;
@@ -242,12 +242,12 @@ CString CFWCfgHostEntryBase::GetXml(int)
                       "element exempts a host from blocking.",
                       static_cast<const char*>(address));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
-        return CString();
+        return;
     }
     CString missing = GetMissingText();
     if (!missing.IsEmpty()) {
         AddCfgItemMessage(CFGMSG_ERROR, this, missing + "; the whitelisted host is left out.");
-        return CString();
+        return;
     }
     CFWCfg* document = GetDocument();
     CString serviceName = m_service.GetTarget() ? m_service.GetTarget()->GetName() : AddAutoService();
@@ -261,7 +261,7 @@ CString CFWCfgHostEntryBase::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 // ---- the sections ----

@@ -30,7 +30,7 @@ public:
     void SetName(const CString&) override {}
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     // True for a whitelist host.
     virtual bool IsWhitelistHost() const = 0;
 

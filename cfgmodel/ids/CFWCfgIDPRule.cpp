@@ -217,7 +217,7 @@ CString CFWCfgIDPRule::GetCfgText() const
     return text;
 }
 
-CString CFWCfgIDPRule::GetXml(int)
+void CFWCfgIDPRule::AppendXml(CString& out, int)
 {
     CString xml = RuleElementStart(*this, "IDPRule", m_insertionEvasion ? "True" : "False");
     int position = 0;
@@ -239,7 +239,7 @@ CString CFWCfgIDPRule::GetXml(int)
         AppendXmlEntryState(xml, this);
         xml += "/>\r\n";
     }
-    return xml + RuleElementEnd("IDPRule");
+    out += xml + RuleElementEnd("IDPRule");
 }
 
 CFWCfgIDRulesSect::CFWCfgIDRulesSect(CFWCfg* document) : CFWCfgDetectionRulesSect(document)
@@ -287,7 +287,7 @@ CString CFWCfgThresholdRule::GetCfgText() const
     return text;
 }
 
-CString CFWCfgThresholdRule::GetXml(int)
+void CFWCfgThresholdRule::AppendXml(CString& out, int)
 {
     CString xml = RuleElementStart(*this, "ThresholdRule", nullptr);
     for (const auto& action : m_actions) {
@@ -305,7 +305,7 @@ CString CFWCfgThresholdRule::GetXml(int)
         AppendXmlEntryState(xml, this);
         xml += "/>\r\n";
     }
-    return xml + RuleElementEnd("ThresholdRule");
+    out += xml + RuleElementEnd("ThresholdRule");
 }
 
 CFWCfgThreshRulesSect::CFWCfgThreshRulesSect(CFWCfg* document) : CFWCfgDetectionRulesSect(document)

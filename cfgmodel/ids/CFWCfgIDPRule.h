@@ -94,7 +94,7 @@ public:
     explicit CFWCfgIDPRule(CFWCfgSect* section) : CFWCfgDetectionRule(section) {}
 
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetAlwaysInspect(uint32_t on) { SetDword(m_alwaysInspect, on != 0); }
     void SetInsertionEvasion(uint32_t on) { SetDword(m_insertionEvasion, on != 0); }
@@ -113,7 +113,7 @@ public:
     explicit CFWCfgThresholdRule(CFWCfgSect* section) : CFWCfgDetectionRule(section) {}
 
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 };
 
 // The section base of both rule sets: their rows read alike.

@@ -33,7 +33,6 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 

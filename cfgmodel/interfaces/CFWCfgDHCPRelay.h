@@ -34,7 +34,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
 
     // Values other than 0 to 2 are refused.

@@ -60,7 +60,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
 
     void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }

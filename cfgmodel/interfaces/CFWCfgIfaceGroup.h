@@ -46,7 +46,6 @@ public:
     // Also tells the section that its member index is out of date.
     void SetModified(int value) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 

@@ -31,7 +31,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     bool IsEditable() const override;

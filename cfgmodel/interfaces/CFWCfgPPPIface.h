@@ -84,7 +84,6 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     CString GetAuthTypeText() const override;
@@ -107,7 +106,6 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 

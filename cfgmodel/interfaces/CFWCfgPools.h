@@ -18,7 +18,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
 
     void SetServerOnIface(int flag) { SetDword(m_serverOnIface, static_cast<uint32_t>(flag != 0)); }
@@ -90,7 +89,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
 
     void SetIPPool(CFWCfgItem* pool);

@@ -33,7 +33,6 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 
@@ -64,7 +63,6 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
 

@@ -432,16 +432,16 @@ CString CFWCfgLogReceiver::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgLogReceiver::GetXml(int)
+void CFWCfgLogReceiver::AppendXml(CString& out, int)
 {
     const ReceiverType* type = FindType(m_type);
     if (!type) {
         AddCfgItemMessage(CFGMSG_WARNING, this, "SNMP traps do not exist in 9.x; the receiver is left out.");
-        return CString();
+        return;
     }
     // 9.x has no receiver groups: the section files its message once.
     if (m_type == CFGLOG_GROUP)
-        return CString();
+        return;
     CFWCfg* document = GetDocument();
     std::string xml = "<";
     xml += type->element;
@@ -498,7 +498,7 @@ CString CFWCfgLogReceiver::GetXml(int)
     xml += "  </";
     xml += type->element;
     xml += ">\r\n";
-    return CString(xml.c_str());
+    out += xml.c_str();
 }
 
 void CFWCfgLogReceiver::MarkModified(CFWCfgObject* object)

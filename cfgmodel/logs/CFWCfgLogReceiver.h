@@ -83,7 +83,7 @@ public:
     bool Validate() override;
     void OnReferencedObjectDeleted(CFWCfgObject* object) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int flags) const override;
     void MarkModified(CFWCfgObject* object) override;
     void OnCommentFlag(int flag) override;

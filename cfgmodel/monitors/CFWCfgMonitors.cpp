@@ -88,7 +88,7 @@ CString CFWCfgLinkMonitor::GetCfgText() const
     return line;
 }
 
-CString CFWCfgLinkMonitor::GetXml(int)
+void CFWCfgLinkMonitor::AppendXml(CString& out, int)
 {
     std::string xml = "<LinkMonitor ";
     AppendXmlAttr(xml, "Action",
@@ -108,7 +108,7 @@ CString CFWCfgLinkMonitor::GetXml(int)
     AppendXmlLimitAttr(xml, "PingInterval", m_pingInterval, this);
     AppendXmlAttr(xml, "RoutingTable", m_routingTable.IsEmpty() ? CString("main") : m_routingTable);
     AppendCommentAndState(xml, this);
-    return CString(std::move(xml));
+    out += std::string_view(xml);
 }
 
 CFWCfgLinkMonSect::CFWCfgLinkMonSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
@@ -249,10 +249,10 @@ bool IsBadLimit(const CString& text)
 
 bool CFWCfgHWMSensor::HasBadLimit() const { return IsBadLimit(m_min) || IsBadLimit(m_max); }
 
-CString CFWCfgHWMSensor::GetXml(int)
+void CFWCfgHWMSensor::AppendXml(CString&, int)
 {
     if (IsComment())
-        return CString();
+        return;
     AddCfgMessage(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_HWM_IGNORED));
     // The sensor stays in the 8.x text as read; a limit that is no number is named, not kept silently.
     if (HasBadLimit()) {
@@ -263,7 +263,6 @@ CString CFWCfgHWMSensor::GetXml(int)
         AddCfgMessage(CFGMSG_WARNING, label + ": a MIN or MAX limit is not a number (MIN \"" + m_min + "\", MAX \"" +
                                           m_max + "\"); the sensor is kept in the 8.x text only.");
     }
-    return CString();
 }
 
 CFWCfgHWMSect::CFWCfgHWMSect(CFWCfg* document) : CFWCfgSect(document, nullptr)
@@ -332,7 +331,7 @@ CString CFWCfgMonitorAlert::GetCfgText() const
     return line;
 }
 
-CString CFWCfgMonitorAlert::GetXml(int)
+void CFWCfgMonitorAlert::AppendXml(CString& out, int)
 {
     std::string xml = "<RealTimeMonitorAlert ";
     AppendXmlAttr(xml, "Monitor", m_name);
@@ -351,7 +350,7 @@ CString CFWCfgMonitorAlert::GetXml(int)
     if (m_messageIdGiven && m_messageId)
         AppendXmlKeyAttr(xml, "LogMessageID", m_messageId, this);
     AppendCommentAndState(xml, this);
-    return CString(std::move(xml));
+    out += std::string_view(xml);
 }
 
 CFWCfgDeviceMonitorSect::CFWCfgDeviceMonitorSect(CFWCfg* document) : CFWCfgSect(document, nullptr)

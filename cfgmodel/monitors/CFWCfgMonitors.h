@@ -21,7 +21,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CFWCfgNetObject* GetAddresses() const { return m_addresses.GetTarget(); }
     void SetAddresses(CFWCfgObject* addresses) { m_addresses.SetTarget(addresses); }
@@ -72,7 +72,7 @@ public:
     CString GetCfgText() const override;
     // 9.x configures hardware monitoring through its global settings only: nothing, and
     // the IGNORED text once per flush.
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     uint16_t GetSensor() const { return m_sensor; }
     void SetSensor(uint16_t sensor) { SetShort(m_sensor, sensor); }
@@ -118,7 +118,7 @@ public:
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { StoreName(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetContinuous(uint32_t on) { SetDword(m_continuous, on != 0); }
     void SetHighThreshold(uint32_t value) { SetDword(m_high, value); }

@@ -142,7 +142,7 @@ CString CFWCfgRemoteMgmt::GetCfgText() const
     return line;
 }
 
-CString CFWCfgRemoteMgmt::GetXml(int)
+void CFWCfgRemoteMgmt::AppendXml(CString& out, int)
 {
     // 9.x has no place for the logging of management access, nor a way to switch it off.
     if (!HasLogReceiver())
@@ -155,7 +155,7 @@ CString CFWCfgRemoteMgmt::GetXml(int)
                                                      static_cast<const char*>(GetMessageLabel()),
                                                      iface ? "network" : "interface",
                                                      static_cast<const char*>(iface ? GetNetworkText() : GetIfaceText())));
-        return CString();
+        return;
     }
     CFWCfgSect* section = GetSection();
     std::string xml;
@@ -171,7 +171,7 @@ CString CFWCfgRemoteMgmt::GetXml(int)
         if (!remotes || remotes->GetWrittenManagement() != this) {
             AddCfgMessage(CFGMSG_WARNING,
                           LoadStringFormat(IDS_CFG_REMOTE_NOT_WRITTEN, static_cast<const char*>(GetMessageLabel())));
-            return CString();
+            return;
         }
         xml = "<RemoteMgmtTolvex ";
         AppendXmlAttr(xml, "Name", "RemoteMgmtTolvex");
@@ -195,7 +195,7 @@ CString CFWCfgRemoteMgmt::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return CString(std::move(xml));
+    out += std::string_view(xml);
 }
 
 // ---- the section ----

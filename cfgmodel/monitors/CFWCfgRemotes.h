@@ -21,7 +21,7 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     // The mode of a name (any case); Uptimepoll for an empty or unknown one.
     static uint32_t ModeByName(const char* name);

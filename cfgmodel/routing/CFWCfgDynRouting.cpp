@@ -646,13 +646,13 @@ CString CFWCfgDRAddRoute::GetCfgText() const
     return line;
 }
 
-CString CFWCfgDRAddRoute::GetXml(int)
+void CFWCfgDRAddRoute::AppendXml(CString& out, int)
 {
     CFWCfgDRPolicySect* filter = GetFilter();
     const CString label = (filter ? filter->GetMessageLabel() : CString()) + " ADDROUTE";
     if (m_tables.GetCount() == 0) {
         ReportLeftOut(label, "routing table", m_tablesText);
-        return CString();
+        return;
     }
     if (IsUnresolved())
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_DRP_NAMES_DROPPED, static_cast<const char*>(label),
@@ -676,7 +676,7 @@ CString CFWCfgDRAddRoute::GetXml(int)
     else if (m_proxyArpIfaces.GetCount() > 0)
         AppendXmlAttr(xml, "ProxyARPInterfaces", IfaceNames(m_proxyArpIfaces));
     AppendEntryEnd(xml, this);
-    return CString(std::move(xml));
+    out += std::string_view(xml);
 }
 
 // ---- EXPORT_OSPF ----
@@ -713,14 +713,14 @@ CString CFWCfgDRExportOSPF::GetCfgText() const
     return line;
 }
 
-CString CFWCfgDRExportOSPF::GetXml(int)
+void CFWCfgDRExportOSPF::AppendXml(CString& out, int)
 {
     CFWCfgOSPFASSect* process = FindOspfProcess(GetDocument(), m_process);
     CFWCfgDRPolicySect* filter = GetFilter();
     const CString label = (filter ? filter->GetMessageLabel() : CString()) + " EXPORT_OSPF";
     if (!process) {
         ReportLeftOut(label, "OSPF process", m_process);
-        return CString();
+        return;
     }
     std::string xml = "<DynamicRoutingRuleExportOSPF ";
     AppendXmlAttr(xml, "ExportToProcess", process->GetSubSectName());
@@ -735,5 +735,5 @@ CString CFWCfgDRExportOSPF::GetXml(int)
     if (const CFWCfgNetObject* forward = m_forward.GetTarget())
         AppendXmlAttr(xml, "SetForward", AddressValue(GetDocument(), forward, true));
     AppendEntryEnd(xml, this);
-    return CString(std::move(xml));
+    out += std::string_view(xml);
 }

@@ -160,7 +160,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     // Tables by short name, split at commas; unknown names are dropped (and, read from a row,
     // kept as written with the line marked). The number of tables held.
@@ -198,7 +198,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     // The process exported to (kept as text, found at write and check time).
     void SetProcessName(const CString& name) { SetString(m_process, name); }

@@ -1077,9 +1077,9 @@ CString CFWCfgOSPFIface::GetLabel() const
     return label.IsEmpty() ? GetCfgItemName(this) : label;
 }
 
-CString CFWCfgOSPFIface::GetXml(int)
+void CFWCfgOSPFIface::AppendXml(CString& out, int)
 {
-    CString out("  <OSPFInterface ");
+    out += "  <OSPFInterface ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(out, "Name", m_name);
     if (m_iface.GetTarget())
@@ -1108,7 +1108,6 @@ CString CFWCfgOSPFIface::GetXml(int)
     AppendXmlAttr(out, "IgnoreMTU", m_ignoreMtu ? "True" : "False");
     AppendNetAttr(out, "Network", m_network, false, GetDocument());
     AppendEntryEnd(out, this);
-    return out;
 }
 
 bool CFWCfgOSPFIface::Validate()
@@ -1151,9 +1150,9 @@ CString CFWCfgOSPFNeighbor::GetCfgText() const
     return text + "\r\n";
 }
 
-CString CFWCfgOSPFNeighbor::GetXml(int)
+void CFWCfgOSPFNeighbor::AppendXml(CString& out, int)
 {
-    CString out("  <OSPFNeighbor ");
+    out += "  <OSPFNeighbor ";
     CFWCfgOSPFAreaSect* area = AreaOf(this);
     const CFWCfgOSPFIface* iface = m_ospfIface.GetTarget();
     if (area && area->GetProcess() && iface && iface->m_iface.GetTarget())
@@ -1163,7 +1162,6 @@ CString CFWCfgOSPFNeighbor::GetXml(int)
     if (m_metric != 0)
         AppendXmlLimitAttr(out, "Metric", m_metric, this);
     AppendEntryEnd(out, this);
-    return out;
 }
 
 bool CFWCfgOSPFNeighbor::Validate()
@@ -1192,13 +1190,12 @@ CString CFWCfgOSPFAggregate::GetCfgText() const
            (m_advertise ? "yes" : "no") + "\r\n";
 }
 
-CString CFWCfgOSPFAggregate::GetXml(int)
+void CFWCfgOSPFAggregate::AppendXml(CString& out, int)
 {
-    CString out("  <OSPFAggregate ");
+    out += "  <OSPFAggregate ";
     AppendNetAttr(out, "Network", m_network, false, GetDocument());
     AppendXmlAttr(out, "Advertise", m_advertise ? "True" : "False");
     AppendEntryEnd(out, this);
-    return out;
 }
 
 bool CFWCfgOSPFAggregate::Validate()
@@ -1230,15 +1227,14 @@ CString CFWCfgOSPFVLink::GetCfgText() const
            MemberAuthCfgText(m_auth) + "\r\n";
 }
 
-CString CFWCfgOSPFVLink::GetXml(int)
+void CFWCfgOSPFVLink::AppendXml(CString& out, int)
 {
-    CString out("  <OSPFVLink ");
+    out += "  <OSPFVLink ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(out, "Name", m_name);
     AppendOspfRouterIdXml(out, "RouterID", m_neighborId, GetCfgItemName(this));
     AppendMemberAuthXml(out, m_auth, GetCfgItemName(this));
     AppendEntryEnd(out, this);
-    return out;
 }
 
 bool CFWCfgOSPFVLink::Validate()

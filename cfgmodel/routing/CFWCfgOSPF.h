@@ -210,7 +210,7 @@ public:
     void SetName(const CString& name) override { Rename(m_name, name); }
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     void SetAuth(const CfgOspfMemberAuth& auth);
     CString GetLabel() const;
 
@@ -246,7 +246,7 @@ public:
     void SetName(const CString&) override {}
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CFWCfgOSPFIfaceRef m_ospfIface;
     CFWCfgNetObjectRef m_address;
@@ -261,7 +261,7 @@ public:
     void SetName(const CString&) override {}
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CFWCfgNetObjectRef m_network;
     // Advertised unless a load says otherwise.
@@ -277,7 +277,7 @@ public:
     void SetName(const CString& name) override { Rename(m_name, name); }
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     void SetAuth(const CfgOspfMemberAuth& auth);
 
     CString m_neighborId;

@@ -65,7 +65,7 @@ CString CFWCfgPBRRule::GetCfgText() const
     return line + GetScheduleFilterAndServiceText();
 }
 
-CString CFWCfgPBRRule::GetXml(int)
+void CFWCfgPBRRule::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     CString service, schedule;
@@ -99,7 +99,7 @@ CString CFWCfgPBRRule::GetXml(int)
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
-    return xml + "/>\r\n";
+    out += xml + "/>\r\n";
 }
 
 // ---- the section ----

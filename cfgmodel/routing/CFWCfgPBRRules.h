@@ -16,7 +16,7 @@ public:
     // hold.
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     CFWCfgPBRTableSect* GetForwardTable() const { return m_forwardTable.GetTarget(); }
     CFWCfgPBRTableSect* GetReturnTable() const { return m_returnTable.GetTarget(); }

@@ -346,7 +346,7 @@ CString CFWCfgRoute::GetCfgText() const { return CFWCfgRouteBase::GetCfgText() +
 
 // ---- 9.x ----
 
-CString CFWCfgRouteBase::GetXml(int)
+void CFWCfgRouteBase::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     const CString label = GetCfgItemName(this);
@@ -378,7 +378,7 @@ CString CFWCfgRouteBase::GetXml(int)
     for (int i = 0; i < GetHostCount(); ++i)
         AppendHostXml(xml, i);
     xml += CString("    </") + XmlElementName() + ">\r\n";
-    return xml;
+    out += xml;
 }
 
 void CFWCfgRouteBase::AppendMonitorXml(CString& xml) const

@@ -152,7 +152,7 @@ CString CFWCfgAccessRule::GetCfgText() const
     return line;
 }
 
-CString CFWCfgAccessRule::GetXml(int)
+void CFWCfgAccessRule::AppendXml(CString& out, int)
 {
     const CString name = RuleXmlName(this, "Access");
     m_lost.Report(name);
@@ -167,7 +167,7 @@ CString CFWCfgAccessRule::GetXml(int)
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
-    return xml + "/>\r\n";
+    out += xml + "/>\r\n";
 }
 
 // ---- the section ----

@@ -32,7 +32,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     // 0: the action keyword; 1: its description.
     CString GetDescription(int flags) const override;
 

@@ -277,7 +277,7 @@ CString CFWCfgIGMPRule::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgIGMPRule::GetXml(int)
+void CFWCfgIGMPRule::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     const CString name = RuleXmlName(this, "IGMPRule");
@@ -316,7 +316,7 @@ CString CFWCfgIGMPRule::GetXml(int)
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
-    return xml + "/>\r\n";
+    out += xml + "/>\r\n";
 }
 
 // ---- the section ----

@@ -24,7 +24,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     // 0: the action word; 1: its description.
     CString GetDescription(int flags) const override;
 

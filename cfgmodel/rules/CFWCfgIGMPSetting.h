@@ -31,7 +31,6 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }

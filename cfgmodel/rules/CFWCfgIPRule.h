@@ -49,7 +49,6 @@ public:
     bool DropsMatches() const override { return m_action == CFGIPRULE_DROP || m_action == CFGIPRULE_REJECT; }
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     // Put together in the thread's element string and appended whole (rules come by the
     // thousand: no string of its own per rule).
     void AppendXml(CString& out, int flags) override;

@@ -169,7 +169,7 @@ CString CFWCfgPipe::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgPipe::GetXml(int)
+void CFWCfgPipe::AppendXml(CString& out, int)
 {
     std::string xml = "<Pipe ";
     if (!m_name.IsEmpty())
@@ -200,7 +200,7 @@ CString CFWCfgPipe::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return CString(xml.c_str());
+    out += xml.c_str();
 }
 
 // ---- the section ----

@@ -27,7 +27,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetPrecedenceMin(uint16_t value) { SetShort(m_precMin, value); }
     void SetPrecedenceDefault(uint16_t value) { SetShort(m_precDefault, value); }

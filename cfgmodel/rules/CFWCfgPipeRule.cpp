@@ -52,7 +52,7 @@ CString CFWCfgPipeRule::GetCfgText() const
     return line + GetScheduleFilterAndServiceText();
 }
 
-CString CFWCfgPipeRule::GetXml(int)
+void CFWCfgPipeRule::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     CString service, schedule;
@@ -77,7 +77,7 @@ CString CFWCfgPipeRule::GetXml(int)
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
-    return xml + "/>\r\n";
+    out += xml + "/>\r\n";
 }
 
 // ---- the section ----

@@ -14,7 +14,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     // What the row named and the model does not hold ("pipe p9 is not known ...").
     CfgLostParts& GetLost() { return m_lost; }

@@ -325,7 +325,7 @@ bool CFWCfgSchedule::Validate()
 
 CString CFWCfgSchedule::GetCfgText() const { return m_name + " " + m_timeSpec.WriteText() + "\r\n"; }
 
-CString CFWCfgSchedule::GetXml(int)
+void CFWCfgSchedule::AppendXml(CString& out, int)
 {
     CString xml = "<ScheduleProfile ";
     if (!m_name.IsEmpty())
@@ -335,7 +335,7 @@ CString CFWCfgSchedule::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 // ---- the section ----

@@ -81,7 +81,7 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetStart(const CFWCfgDateTime* value);
     void SetStop(const CFWCfgDateTime* value);

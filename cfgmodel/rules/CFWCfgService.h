@@ -49,7 +49,6 @@ public:
     const char* GetNameSz() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& out, int flags) override;
     CString GetDescription(int flags) const override;
 

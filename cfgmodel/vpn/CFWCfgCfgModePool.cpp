@@ -90,7 +90,7 @@ CString CFWCfgCfgModePool::GetCfgText() const
     return line + "\r\n";
 }
 
-CString CFWCfgCfgModePool::GetXml(int)
+void CFWCfgCfgModePool::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     CString xml = "<ConfigModePool ";
@@ -114,7 +114,7 @@ CString CFWCfgCfgModePool::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 CFWCfgCfgModePool* CFWCfgCfgModePoolSect::GetPool() const

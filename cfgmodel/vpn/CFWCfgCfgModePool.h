@@ -15,7 +15,7 @@ public:
     bool IsDisabled() const override { return false; }
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetIPPool(CFWCfgItem* pool);
     CFWCfgItem* GetIPPool() const;

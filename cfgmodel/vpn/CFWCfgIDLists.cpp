@@ -140,7 +140,7 @@ CString CFWCfgID::GetCfgText() const
     return line;
 }
 
-CString CFWCfgID::GetXml(int)
+void CFWCfgID::AppendXml(CString& out, int)
 {
     // Backslashes doubled as in the 8.x text, as the other writers of 8.x values do.
     const CString value = EscapeCfgString(m_value, 0);
@@ -213,7 +213,7 @@ CString CFWCfgID::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 CString CFWCfgID::GetListName() const
@@ -311,7 +311,7 @@ bool CFWCfgIDListSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         else
             id->m_name.Format("id_%u_%u_%u", 2u, place, static_cast<unsigned>(i));
         names += id->m_name + " ";
-        const CString text = xml ? id->GetXml(flags) : id->GetCfgText();
+        const CString text = xml ? GetCfgItemXml(id, flags) : id->GetCfgText();
         if (!text.IsEmpty())
             out += CString("  ") + (id->IsDisabled() && !xml ? "REM " : "") + text;
     }

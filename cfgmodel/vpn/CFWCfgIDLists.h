@@ -25,7 +25,7 @@ public:
     CString GetName() const override { return CString(); }
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
     CString GetDescription(int) const override { return m_value; }
 
     void SetType(uint16_t type) { SetShort(m_type, type); }

@@ -17,6 +17,7 @@
 #include "cfgmodel/vpn/CFWCfgPSK.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
 #include "cfgparser/CfgAccessors.h"
+#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ CString MaskedLine(const CString& line, const CString& key)
     CString masked = line;
     const CString quoted = CString("\"") + key + "\"";
     const int at = key.IsEmpty() ? -1 : masked.Find(quoted);
-    if (at >= 0)
-        masked = masked.Left(at) + "\"********\"" + masked.Mid(at + quoted.GetLength());
+    if (at >= 0) {
+        Secret_MaskSpan(masked.GetBuffer() + at + 1, static_cast<size_t>(key.GetLength()));
+        masked.ReleaseBuffer(line.GetLength());
+    }
     return masked;
 }
 

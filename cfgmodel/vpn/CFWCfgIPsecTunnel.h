@@ -67,7 +67,6 @@ public:
     bool Validate() override;
     // The CONN line.
     CString GetCfgText() const override;
-    CString GetXml(int flags) override { return XmlByAppending(flags); }
     void AppendXml(CString& xml, int flags) override;
     CString GetRoutingTable() const override { return m_routingTable; }
     void SetRoutingTable(const CString& name) override { SetString(m_routingTable, name); }

@@ -103,7 +103,7 @@ CString CFWCfgPSK::GetCfgText() const
     return line;
 }
 
-CString CFWCfgPSK::GetXml(int)
+void CFWCfgPSK::AppendXml(CString& out, int)
 {
     CString xml = "<PSK ";
     if (!GetName().IsEmpty())
@@ -116,7 +116,7 @@ CString CFWCfgPSK::GetXml(int)
         if (!GetXmlHexKey(m_key, digits)) {
             // Written, the key would be refused and every tunnel using it disabled.
             AddBadHexKeyMessage(GetCfgItemName(this));
-            return CString();
+            return;
         }
         AppendXmlAttr(xml, "Type", "HEX");
         AppendXmlAttr(xml, "PSKHex", digits);
@@ -126,7 +126,7 @@ CString CFWCfgPSK::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 CFWCfgItem* CFWCfgPSKSect::CreateItem() { return new CFWCfgPSK(this); }

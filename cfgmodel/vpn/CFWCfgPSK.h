@@ -25,7 +25,7 @@ public:
 
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     // 0 ASCII, 1 HEX.
     void SetEncoding(uint32_t encoding) { SetDword(m_encoding, encoding); }

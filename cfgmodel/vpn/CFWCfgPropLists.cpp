@@ -394,7 +394,7 @@ void CFWCfgPropListBase::ReportAhOrIpcomp() const
     AddCfgItemMessage(CFGMSG_WARNING, this, reason);
 }
 
-CString CFWCfgPropListBase::GetXml(int)
+void CFWCfgPropListBase::AppendXml(CString& out, int)
 {
     CString xml = IsIke() ? "<IKEAlgorithms " : "<IPsecAlgorithms ";
     if (!m_name.IsEmpty())
@@ -434,7 +434,7 @@ CString CFWCfgPropListBase::GetXml(int)
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
-    return xml;
+    out += xml;
 }
 
 bool CFWCfgPropListBase::CheckKeySizes(const CFWCfgCipherAlg& cipher)

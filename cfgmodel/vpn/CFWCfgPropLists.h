@@ -61,7 +61,7 @@ public:
     void RenameList(const CString& name) { Rename(m_name, name); }
     bool Validate() override;
     CString GetCfgText() const override;
-    CString GetXml(int flags) override;
+    void AppendXml(CString& out, int flags) override;
 
     void SetCipher(int32_t id, uint32_t minimum, uint32_t preferred, uint32_t maximum);
     void SetCipherByType(const char* type, uint32_t minimum, uint32_t preferred, uint32_t maximum);

@@ -1,5 +1,6 @@
 #include "cfgparser/engine/CfgEngine.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
@@ -13,6 +14,7 @@
 #include "cfgparser/engine/CfgTarget.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
+#include "foundation/SecretWipe.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -60,7 +62,7 @@ void HideRange(CfgParseCtx* ctx, size_t offset, size_t length) {
     }
     if (ctx->display) {
         size_t shown = std::strlen(ctx->display);
-        for (size_t i = offset; i < offset + length && i < shown; ++i) ctx->display[i] = '*';
+        if (offset < shown) Secret_MaskSpan(ctx->display + offset, std::min(length, shown - offset));
     }
 }
 
@@ -343,7 +345,7 @@ const char* Cfg_EchoWord(const CfgParseCtx* ctx, const char* word) {
     static int32_t next = 0;
     char* masked = ring[next++ % kEchoRing];
     if (length > size_t(kEchoMax)) length = kEchoMax;
-    std::memset(masked, '*', length);
+    Secret_MaskSpan(masked, length);
     masked[length] = '\0';
     return masked;
 }

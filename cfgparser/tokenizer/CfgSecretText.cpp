@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "foundation/Ascii.h"
+#include "foundation/SecretWipe.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -61,7 +62,7 @@ void Cfg_MaskHiddenSpans(char* text) {
     const char* cursor = text;
     size_t length = 0;
     while (const char* span = Cfg_NextHiddenSpan(&cursor, &length)) {
-        std::memset(text + (span - text), '*', length);
+        Secret_MaskSpan(text + (span - text), length);
     }
 }
 

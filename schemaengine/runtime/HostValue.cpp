@@ -1,7 +1,6 @@
 #include "schemaengine/runtime/HostValue.h"
 
-#include <cstring>
-
+#include "foundation/XmlText.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/String.h"
@@ -15,29 +14,6 @@ constexpr int kRingSlots = 100;
 // goes away and a static holder would release them too late.
 String* g_ring[kRingSlots];
 int g_ringPosition = 0;
-
-const char* EntityOf(char c) {
-    switch (c) {
-        case '&':
-            return "&amp;";
-        case '<':
-            return "&lt;";
-        case '>':
-            return "&gt;";
-        case '\'':
-            return "&apos;";
-        case '"':
-            return "&quot;";
-        case '\r':
-            return "&#13;";
-        case '\n':
-            return "&#10;";
-        case '#':
-            return "&num;";
-        default:
-            return nullptr;
-    }
-}
 
 }  // namespace
 
@@ -95,28 +71,14 @@ int HostValue_EscapeXml(const char* text, char* buffer, int size) {
     if (text == nullptr || buffer == nullptr) {
         return -2;
     }
-    int length = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        const char* entity = EntityOf(*p);
-        const int count = entity == nullptr ? 1 : static_cast<int>(strlen(entity));
-        if (size - length <= count) {
-            if (size > 0) {
-                buffer[0] = '\0';
-            }
-            return -1;
+    size_t written = 0;
+    if (size <= 0 || !XmlText_EscapeInto(buffer, static_cast<size_t>(size), text, &written)) {
+        if (size > 0) {
+            buffer[0] = '\0';
         }
-        if (entity == nullptr) {
-            buffer[length] = *p;
-        } else {
-            memcpy(buffer + length, entity, static_cast<size_t>(count));
-        }
-        length += count;
-    }
-    if (size <= length) {
         return -1;
     }
-    buffer[length] = '\0';
-    return length;
+    return static_cast<int>(written);
 }
 
 void HostValue_ResetRing() {

@@ -20,9 +20,10 @@ Object* HostValue_GetListItem(Object* object, int index);
 bool HostValue_IsNull(Object* object);
 // Gives back one handed-out count.
 void HostValue_Release(Object* object);
-// Copies the text into the buffer with & < > ' " CR LF # written as entities ("&num;" for the
-// number sign, which the gateway reads). Returns the length written; -1 when the buffer is
-// too small (nothing usable is left in it), -2 for a missing text or buffer.
+// Copies the text into the buffer through the project's one XML escape (foundation/XmlText.h:
+// & < > ' " CR LF # written as entities, "&num;" for the number sign, which the gateway reads;
+// text made UTF-8; control characters XML cannot carry left out). Returns the length written;
+// -1 when the buffer is too small (nothing usable is left in it), -2 for a missing text or buffer.
 int HostValue_EscapeXml(const char* text, char* buffer, int size);
 // Releases the Strings of the text ring and starts it over; called when the engine stops.
 void HostValue_ResetRing();

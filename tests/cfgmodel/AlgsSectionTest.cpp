@@ -190,7 +190,7 @@ TEST(AlgsSection, ATypeThatIsNoWordWritesNoElementButOneError)
     CFWCfgALG* alg = AlgAt(*doc, 0);
     alg->SetType("a\"b<c");
     Messages();
-    EXPECT_EQ("", alg->GetXml(kXml).Str());
+    EXPECT_EQ("", GetCfgItemXml(alg, kXml).Str());
     EXPECT_EQ(1u, GetCfgMessages(CFGMSG_ERROR).GetSize());
     const std::string xml = Written(*doc, kXml);
     EXPECT_NE(std::string::npos, xml.find("x: Unknown ALG type"));

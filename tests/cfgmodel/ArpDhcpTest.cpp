@@ -162,14 +162,14 @@ TEST_F(ArpDhcp, ArpEntriesLoadValidateAndWrite)
         }
         if (c.xml) {
             FlushCfgMessages();
-            EXPECT_EQ(c.xml, entry->GetXml(CFGWRITE_XML).Str()) << i;
+            EXPECT_EQ(c.xml, GetCfgItemXml(entry, CFGWRITE_XML).Str()) << i;
         }
     }
     // The interface sets nothing answers are kept and their lines marked.
     EXPECT_EQ((std::vector<uint32_t>{8, 13}), m_doc->GetErrorLines());
     auto* dynamic = static_cast<CFWCfgARPEntry*>(m_arps->GetItem(7));
     FlushCfgMessages();
-    dynamic->GetXml(CFGWRITE_XML);
+    GetCfgItemXml(dynamic, CFGWRITE_XML);
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
     // Named as a nameless ARP entry is, by interface and address (not by its place in the list).
     EXPECT_STREQ("ARP entry lan 10.0.0.10: Dynamic ARP entries have no 9.x mode; written without Mode.",
@@ -260,7 +260,7 @@ TEST_F(ArpDhcp, RelayRules)
         EXPECT_EQ(firmware >= 8700000 ? 100 : 5, q->GetLogSeverity());
         EXPECT_EQ("NAME quiet IGNORE  dmz *    \r\n", q->GetCfgText().Str());
         EXPECT_EQ("<DHCPRelay Name=\"quiet\" LogEnabled=\"False\" SourceInterface=\"dmz\" Action=\"Ignore\" />\r\n",
-                  q->GetXml(CFGWRITE_XML).Str());
+                  GetCfgItemXml(q, CFGWRITE_XML).Str());
         EXPECT_TRUE(q->Validate()) << q->GetErrorText().Str();
         EXPECT_EQ(2, r->GetProxyARPIfaceCount());
         EXPECT_EQ(" RELAY  lan * 10.9.0.1,10.9.0.2 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PBRTABLE isp "
@@ -268,9 +268,9 @@ TEST_F(ArpDhcp, RelayRules)
                   r->GetCfgText().Str());
         // 9.x names every relay: the unnamed one is named after its position, away from the
         // names the section holds; the model and the 8.x row keep it unnamed.
-        EXPECT_EQ(0, r->GetXml(CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2\" ")) << r->GetXml(CFGWRITE_XML).Str();
+        EXPECT_EQ(0, GetCfgItemXml(r, CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2\" ")) << GetCfgItemXml(r, CFGWRITE_XML).Str();
         q->SetName("dhcprelay_2");
-        EXPECT_EQ(0, r->GetXml(CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2_0\" ")) << r->GetXml(CFGWRITE_XML).Str();
+        EXPECT_EQ(0, GetCfgItemXml(r, CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2_0\" ")) << GetCfgItemXml(r, CFGWRITE_XML).Str();
         EXPECT_TRUE(r->GetName().IsEmpty());
         q->SetName("quiet");
         FlushCfgMessages();
@@ -285,7 +285,7 @@ TEST_F(ArpDhcp, RelayRules)
         EXPECT_EQ("<DHCPRelay Name=\"boot\" LogEnabled=\"False\" SourceInterface=\"inside\" Action=\"bootpforward\" "
                   "TargetDHCPServer=\"10.9.0.3\" AddRoute=\"True\" RoutingTable=\"main\" AllowNULLOffers=\"True\" "
                   "AgentIP=\"Send\" ProxyARPAllInterfaces=\"True\" />\r\n",
-                  b->GetXml(CFGWRITE_XML).Str());
+                  GetCfgItemXml(b, CFGWRITE_XML).Str());
     }
     Make();
     Interfaces();

@@ -66,7 +66,7 @@ protected:
         std::vector<std::string> out;
         CFWCfgSect* autos = doc.FindSection("AUTOCREATED_XMLOBJECTS");
         for (int i = 0; i < autos->GetItemCount(); ++i)
-            out.push_back(autos->GetItem(i)->GetXml(CFGWRITE_XML).Str());
+            out.push_back(GetCfgItemXml(autos->GetItem(i), CFGWRITE_XML).Str());
         return out;
     }
 

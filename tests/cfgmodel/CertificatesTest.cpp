@@ -286,7 +286,7 @@ TEST_F(CertificatesSection, KindsTypesAndTheEmbeddedFiles)
         ASSERT_NE(nullptr, cert);
         EXPECT_EQ(c.kind, cert->GetKind());
         EXPECT_EQ(c.status, cert->GetStatusText().Str());
-        const std::string xml = cert->GetXml(kXml).Str();
+        const std::string xml = GetCfgItemXml(cert, kXml).Str();
         EXPECT_NE(std::string::npos, xml.find(std::string("Type=\"") + c.type + "\"")) << xml;
         EXPECT_EQ(c.pka != nullptr, xml.find("PKAType=") != std::string::npos) << xml;
         if (c.pka) {
@@ -320,7 +320,7 @@ TEST_F(CertificatesSection, TheLineIsWrittenBackWithTrustedAndNoCrls)
         EXPECT_EQ(c.written, Cert(*again, 0)->GetCfgText().Str());
         EXPECT_EQ(Cert(*doc, 0)->IsTrusted(), Cert(*again, 0)->IsTrusted());
         Messages();
-        const std::string xml = Cert(*doc, 0)->GetXml(kXml).Str();
+        const std::string xml = GetCfgItemXml(Cert(*doc, 0), kXml).Str();
         EXPECT_NE(std::string::npos, xml.find(std::string("NoCRLs=\"") + c.noCrls + "\"")) << xml;
         const std::string messages = Messages();
         // 9.x has no place for TRUSTED: said once.
@@ -341,7 +341,7 @@ TEST_F(CertificatesSection, FileNamesResolveOnlyInsideTheCertificateFolder)
     CFWCfgCertificate* cert = Cert(*doc, 0);
     // Found ignoring case, and read at load.
     EXPECT_EQ("gw.example.com", std::string(cert->GetFields().commonName.Str()));
-    EXPECT_NE(std::string::npos, cert->GetXml(kXml).Str().find("CertificateData=\"" + Base64(File("rsa.der")) + "\""));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(cert, kXml).Str().find("CertificateData=\"" + Base64(File("rsa.der")) + "\""));
     EXPECT_EQ("", Messages());
     const struct {
         const char* name;
@@ -362,7 +362,7 @@ TEST_F(CertificatesSection, FileNamesResolveOnlyInsideTheCertificateFolder)
         SCOPED_TRACE(c.name);
         cert->SetFiles(c.name, "");
         Messages();
-        const std::string xml = cert->GetXml(kXml).Str();
+        const std::string xml = GetCfgItemXml(cert, kXml).Str();
         const std::string messages = Messages();
         if (c.data.empty()) {
             EXPECT_EQ(std::string::npos, xml.find("CertificateData")) << xml;
@@ -384,7 +384,7 @@ TEST_F(CertificatesSection, WithoutADatabaseFolderTheFileIsNotLookedFor)
     CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
     doc.CreateDefaultSections();
     ASSERT_EQ(1, doc.Load("CERTIFICATES\r\n  CERT a { CERTFILE c1.cer }\r\nEND\r\n"));
-    Cert(doc, 0)->GetXml(kXml);
+    GetCfgItemXml(Cert(doc, 0), kXml);
     EXPECT_NE(std::string::npos, Messages().find("a: Could not open file \"c1.cer\". Path to database unknown."));
 }
 

@@ -171,7 +171,7 @@ TEST(IPRules, EachActionWritesItsLineAndElement)
         ASSERT_NE(nullptr, rule) << c.name;
         EXPECT_EQ(c.line, rule->GetCfgText().Str()) << c.name;
         ResetAutoObjectNumber();
-        EXPECT_EQ(c.xml, rule->GetXml(kXml).Str()) << c.name;
+        EXPECT_EQ(c.xml, GetCfgItemXml(rule, kXml).Str()) << c.name;
         EXPECT_EQ("", Messages()) << c.name;
         EXPECT_TRUE(rule->Validate()) << c.name << ": " << rule->GetErrorText().Str();
         EXPECT_FALSE(doc->IsTextModeOnly()) << c.name;
@@ -189,7 +189,7 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
         auto doc = LoadRules("DROP lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n", firmware);
         EXPECT_EQ(firmware < 8700000 ? 5 : 100, Rule(*doc, 0)->GetLogSeverity()) << firmware;
         EXPECT_FALSE(Rule(*doc, 0)->Logs());
-        EXPECT_NE(-1, Rule(*doc, 0)->GetXml(kXml).Find("LogEnabled=\"False\"")) << firmware;
+        EXPECT_NE(-1, GetCfgItemXml(Rule(*doc, 0), kXml).Find("LogEnabled=\"False\"")) << firmware;
     }
     // Deleting the receiver a rule logs to and a group lists empties the rule's holder and the
     // group's slot; both writers then walk what is left (a dangling pointer shows under ASan).
@@ -208,7 +208,7 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
     EXPECT_FALSE(rule->Logs());
     EXPECT_EQ(0, group->GetMemberCount());
     EXPECT_EQ("g", Rule(*doc, 1)->GetLogReceiverName().Str());
-    EXPECT_NE(-1, rule->GetXml(kXml).Find("LogEnabled=\"False\""));
+    EXPECT_NE(-1, GetCfgItemXml(rule, kXml).Find("LogEnabled=\"False\""));
     EXPECT_EQ(-1, rule->GetCfgText().Find("XLOG"));
     CString xml, text;
     ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));

@@ -87,7 +87,7 @@ TEST_F(IPsec, ListsLoadWithClampedSizesSharedAlgorithmsAndGeneratedNames)
     EXPECT_EQ("PROPOSAL ike1_1 IKE CIPHER C_des_64_64_64 HASH sha1 LIFE L3600_4096\r\n"
               "  PROPOSALLIST ike1 ike1_1 \r\n\r\n",
               Ike(0)->GetCfgText().Str());
-    EXPECT_NE(std::string::npos, Ike(0)->GetXml(CFGWRITE_XML).Str().find("NULLEnabled=\"True\" DESEnabled=\"True\""));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(Ike(0), CFGWRITE_XML).Str().find("NULLEnabled=\"True\" DESEnabled=\"True\""));
 
     CString out;
     CFWCfgDocList documents;
@@ -237,7 +237,7 @@ TEST_F(IPsec, ConfigModePoolForms)
     EXPECT_EQ(nullptr, sect->CreateItem());
     EXPECT_EQ("CFGMODEPOOL  IPPOOL clients DHCP1 10.0.0.67 \r\n", pool->GetCfgText().Str());
     EXPECT_EQ("<ConfigModePool IPPoolType=\"PreDefined\" IPPool=\"clients\" DHCP=\"10.0.0.67\" />\r\n",
-              pool->GetXml(CFGWRITE_XML).Str());
+              GetCfgItemXml(pool, CFGWRITE_XML).Str());
     EXPECT_TRUE(pool->Validate()) << pool->GetErrorText().Str();
     pool->SetIPPool(nullptr);
     EXPECT_EQ("CFGMODEPOOL  POOL 10.5.0.0/24  NET_MASK 255.255.255.0 DNS1 10.0.0.53 DHCP1 10.0.0.67 \r\n",

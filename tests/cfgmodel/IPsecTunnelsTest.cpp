@@ -3,6 +3,7 @@
 // names it cannot find.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "IfaceFixture.h"
@@ -126,7 +127,8 @@ TEST_F(IPsecTunnels, LinesNameTheirAuthEntriesAndElementsMaskTheKeyInComments)
     const std::string xml = Section(CFGWRITE_XML);
     EXPECT_EQ(std::string::npos, xml.find(kKey)) << xml;
     EXPECT_NE(std::string::npos,
-              xml.find("  <!--   AUTH site_0 PSK { ASCII \"********\" LOCAL_ID loc_id_a CONN_AUTH  }\r\n  -->\r\n"
+              xml.find("  <!--   AUTH site_0 PSK { ASCII \"" + std::string(std::strlen(kKey), '*') +
+                       "\" LOCAL_ID loc_id_a CONN_AUTH  }\r\n  -->\r\n"
                        "  <IPsecTunnel Name=\"a\" LocalNetwork=\"10.0.0.0/24\" "))
         << xml;
     EXPECT_NE(std::string::npos, xml.find("PSK=\"site\" LocalIDType=\"IP\" LocalIDValue=\"192.0.2.1\" ")) << xml;

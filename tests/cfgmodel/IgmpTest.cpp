@@ -181,7 +181,7 @@ TEST_F(IgmpSettings, RowsWriteEveryOptionAndTheSchemasElement)
               "IGMPQueryResponseInterval=\"10000\" IGMPLastMemberQueryInterval=\"10000\" "
               "IGMPStartupQueryInterval=\"30000\" IGMPStartupQueryCount=\"2\" IGMPUnsolicatedReportInterval=\"1000\" "
               "Comments=\"lan\" />\r\n",
-              section->GetItem(0)->GetXml(0x102).Str());
+              GetCfgItemXml(section->GetItem(0), 0x102).Str());
     EXPECT_EQ("<!-- WARNING: cfgitem (position: 0): IGMPQueryInterval 3000000000 is above the 9.x maximum; written as "
               "2147483647. -->\r\n<!-- WARNING: IGMP Setting if1: REACTTOOWNQUERIES TRUE has no per-interface form in "
               "9.x; the global setting applies. -->\r\n",
@@ -191,7 +191,7 @@ TEST_F(IgmpSettings, RowsWriteEveryOptionAndTheSchemasElement)
               "IGMPQueryResponseInterval=\"10000\" IGMPLastMemberQueryInterval=\"10000\" "
               "IGMPStartupQueryInterval=\"30000\" IGMPStartupQueryCount=\"2\" IGMPUnsolicatedReportInterval=\"1000\"  "
               "disabled=\"1\" />\r\n",
-              section->GetItem(1)->GetXml(0x102).Str());
+              GetCfgItemXml(section->GetItem(1), 0x102).Str());
     EXPECT_EQ("", FlushCfgMessages().Str());
     EXPECT_FALSE(doc->IsTextModeOnly());
 }
@@ -206,7 +206,7 @@ TEST_F(IgmpSettings, NamesCountCommentRowsAndUnknownInterfacesAreKeptAsWritten)
     CFWCfgItem* entry = section->GetItem(1);
     EXPECT_TRUE(section->GetItem(0)->IsComment());
     EXPECT_FALSE(entry->IsComment());
-    EXPECT_NE(-1, entry->GetXml(0x102).Find("Name=\"IGMPSetting_1\" Interface=\"nosuch\" "));
+    EXPECT_NE(-1, GetCfgItemXml(entry, 0x102).Find("Name=\"IGMPSetting_1\" Interface=\"nosuch\" "));
     EXPECT_EQ(0, entry->GetCfgText().Find("nosuch OPTIONS { "));
     EXPECT_FALSE(entry->Validate());
     // The row the model cannot hold whole marks its line, so the text is edited as text only.

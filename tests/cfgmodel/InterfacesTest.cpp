@@ -326,7 +326,7 @@ TEST_F(Interfaces, EthernetDeviceElements)
         CFWCfgEthernet* e = NewEth("lan", "10.0.0.1", "10.0.0.255");
         e->SetCard(c.driver, c.duplex, c.media, 1, 2, 0);
         FlushCfgMessages();
-        std::string xml = e->GetXml(CFGWRITE_XML).Str();
+        std::string xml = GetCfgItemXml(e, CFGWRITE_XML).Str();
         std::string expected = std::string("<EthernetDevice Name=\"lan\" ") + c.device + "/>\r\n" + (c.error[0] ? "\r\n" : "");
         EXPECT_EQ(expected, xml.substr(0, xml.find("  <Ethernet "))) << c.driver;
         const CStringArray& errors = GetCfgMessages(CFGMSG_ERROR);
@@ -338,9 +338,9 @@ TEST_F(Interfaces, EthernetDeviceElements)
     Make();
     CFWCfgEthernet* e = NewEth("lan", "10.0.0.1", "10.0.0.255");
     e->SetRecvMcast(2);
-    EXPECT_NE(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("ReceiveMulticastTraffic=\"On\" "));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(e, CFGWRITE_XML).Str().find("ReceiveMulticastTraffic=\"On\" "));
     e->SetRecvMcast(1);
-    EXPECT_NE(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("ReceiveMulticastTraffic=\"Off\" "));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(e, CFGWRITE_XML).Str().find("ReceiveMulticastTraffic=\"Off\" "));
 }
 
 TEST_F(Interfaces, EthernetInterfaceElements)
@@ -356,7 +356,7 @@ TEST_F(Interfaces, EthernetInterfaceElements)
     e->SetDhcpClient(client);
     e->SetRoutingTable("isp");
     FlushCfgMessages();
-    std::string xml = e->GetXml(CFGWRITE_XML).Str();
+    std::string xml = GetCfgItemXml(e, CFGWRITE_XML).Str();
     EXPECT_EQ("  <Ethernet Name=\"lan\" MemberOfRoutingTable=\"Specific\" RoutingTable=\"isp\" MTU=\"1500\" "
               "DHCPEnabled=\"True\" DHCPPreferedLeaseTime=\"1440\" DHCPAllowStaticRoutes=\"False\" "
               "DHCPDisallowIPConflicts=\"True\" DHCPDisallowNetConflicts=\"True\" DefaultGateway=\"lan_gw\" "
@@ -371,13 +371,13 @@ TEST_F(Interfaces, EthernetInterfaceElements)
                  "\"all-nets\" (0.0.0.0/0)",
                  GetCfgMessages(CFGMSG_WARNING)[1]);
     e->SetMTU(65500);
-    EXPECT_EQ(std::string::npos, e->GetXml(CFGWRITE_XML).Str().find("MTU="));
+    EXPECT_EQ(std::string::npos, GetCfgItemXml(e, CFGWRITE_XML).Str().find("MTU="));
     // A client without gateway and network names refers to nothing: no DefaultGateway, and the
     // network computed as for a fixed address (an empty reference disables the interface in 9.x).
     client.autoNames = 0;
     client.gwName.Empty();
     e->SetDhcpClient(client);
-    xml = e->GetXml(CFGWRITE_XML).Str();
+    xml = GetCfgItemXml(e, CFGWRITE_XML).Str();
     EXPECT_EQ(std::string::npos, xml.find("DefaultGateway=")) << xml;
     EXPECT_NE(std::string::npos, xml.find(" Network=\"all-nets\" ")) << xml;
 }
@@ -393,13 +393,13 @@ TEST_F(Interfaces, VlanElementsTakeTheParentsAddresses)
     FlushCfgMessages();
     EXPECT_EQ("<VLAN Name=\"v10\" Ethernet=\"lan\" VLANID=\"10\" IP=\"10.0.0.1\" Network=\"0.0.0.0/0\" Metric=\"100\" "
               "AutoSwitchRoute=\"False\" AutoInterfaceNetworkRoute=\"False\" AutoDefaultGatewayRoute=\"False\" />\r\n",
-              v->GetXml(CFGWRITE_XML).Str());
+              GetCfgItemXml(v, CFGWRITE_XML).Str());
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_INFO).GetSize());
     EXPECT_STREQ("v10: No IPAddress configured, using interface IP", GetCfgMessages(CFGMSG_INFO)[0]);
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
     lan->SetAddress(nullptr);
     FlushCfgMessages();
-    EXPECT_EQ(std::string::npos, v->GetXml(CFGWRITE_XML).Str().find(" IP="));
+    EXPECT_EQ(std::string::npos, GetCfgItemXml(v, CFGWRITE_XML).Str().find(" IP="));
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
     EXPECT_STREQ("v10: No IPAddress or Interface configured", GetCfgMessages(CFGMSG_ERROR)[0]);
 }

@@ -88,7 +88,7 @@ TEST_F(IntrusionRecords, RowsTheModelCannotHoldKeepTheirLineAndAreNamed)
             EXPECT_TRUE(doc->IsTextModeOnly());
             EXPECT_EQ(c.missing, host->GetMissingText().Str());
             FlushCfgMessages();
-            EXPECT_EQ("", host->GetXml(0x102).Str());
+            EXPECT_EQ("", GetCfgItemXml(host, 0x102).Str());
             const CStringArray& errors = GetCfgMessages(CFGMSG_ERROR);
             const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
             if (white) {
@@ -198,7 +198,7 @@ TEST_F(IntrusionRecords, ActionRowsBeyondWhatTheTextCanSay)
               "disables the action. -->\r\n",
               [&] {
                   FlushCfgMessages();
-                  const std::string xml = ids->GetXml(0x102).Str();
+                  const std::string xml = GetCfgItemXml(ids, 0x102).Str();
                   // Written all the same.
                   EXPECT_NE(std::string::npos, xml.find("Signatures=\"" + std::string(5000, 'S') + "\""));
                   EXPECT_NE(std::string::npos, xml.find("<IDPRuleAction Action=\"Audit\" Signatures=\"SIG_*\" />"));
@@ -208,7 +208,7 @@ TEST_F(IntrusionRecords, ActionRowsBeyondWhatTheTextCanSay)
     CFWCfgItem* limit = doc->FindSection("THRESHRULES")->GetItem(0);
     for (int pass = 0; pass < 2; ++pass) {
         FlushCfgMessages();
-        const std::string xml = limit->GetXml(0x102).Str();
+        const std::string xml = GetCfgItemXml(limit, 0x102).Str();
         EXPECT_NE(std::string::npos, xml.find("<ThresholdAction Action=\"Protect\" GroupBy=\"SourceIP\" Threshold=\"7\" />"))
             << xml;
         EXPECT_EQ("<!-- ERROR: cfgitem (position: 0): Not handled -->\r\n", FlushCfgMessages().Str());

@@ -48,7 +48,7 @@ std::string HostXml(CFWCfg& doc, const char* section)
     ResetAutoObjectNumber();
     CFWCfgSect* autos = doc.FindSection("AUTOCREATED_XMLOBJECTS");
     autos->DeleteAllItems();
-    std::string xml = doc.FindSection(section)->GetItem(0)->GetXml(kXml).Str();
+    std::string xml = GetCfgItemXml(doc.FindSection(section)->GetItem(0), kXml).Str();
     for (int i = 0; i < autos->GetItemCount(); ++i)
         xml += static_cast<CFWCfgAutoObject*>(autos->GetItem(i))->GetXmlText().Str();
     return xml;
@@ -205,7 +205,7 @@ void CheckRules(const char* section, const RuleCase* cases, size_t count)
         CFWCfgItem* rule = rules->GetItem(0);
         EXPECT_EQ(c.text, rule->GetCfgText().Str());
         ResetAutoObjectNumber();
-        EXPECT_EQ(c.xml, rule->GetXml(kXml).Str());
+        EXPECT_EQ(c.xml, GetCfgItemXml(rule, kXml).Str());
         EXPECT_EQ("", Messages());
         EXPECT_FALSE(doc->IsTextModeOnly());
         EXPECT_TRUE(rule->Validate()) << rule->GetErrorText().Str();

@@ -26,13 +26,13 @@ public:
     {
         return CString("CERT ") + m_name + " { CERTFILE " + m_file + " }\r\n";
     }
-    CString GetXml(int) override
+    void AppendXml(CString& out, int) override
     {
         CString xml = CString("<Certificate Name=") + XmlQuote(GetName()) + " File=" + XmlQuote(m_file) + " ";
         xml += XmlEntryStateAttributes(this) + "/>\r\n";
         if (m_throwOnWrite)
             throw std::bad_alloc();
-        return xml;
+        out += xml;
     }
     int SetNameTracked(const CString& name) { return SetString(m_name, name); }
 

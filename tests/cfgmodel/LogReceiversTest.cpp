@@ -144,7 +144,7 @@ TEST(LogReceivers, EachKindWritesItsLineAndElement)
         CFWCfgLogReceiver* receiver = Receiver(*doc, c.receiver);
         ASSERT_NE(nullptr, receiver) << c.name;
         EXPECT_EQ(c.line, receiver->GetCfgText().Str()) << c.name;
-        EXPECT_EQ(c.xml, receiver->GetXml(kXml).Str()) << c.name;
+        EXPECT_EQ(c.xml, GetCfgItemXml(receiver, kXml).Str()) << c.name;
         EXPECT_EQ("", Messages()) << c.name;
         EXPECT_FALSE(doc->IsTextModeOnly()) << c.name;
         // The written section reads back to the same line.
@@ -294,7 +294,7 @@ TEST(LogReceivers, ARepeatCountAboveTheSchemasIntegersIsWrittenAsItsMaximum)
     ASSERT_NE(nullptr, trap);
     EXPECT_EQ(3000000000u, trap->GetRepeatCount());
     EXPECT_NE(-1, trap->GetCfgText().Find("REPEAT 3000000000 "));
-    EXPECT_NE(-1, trap->GetXml(kXml).Find("RepeatCount=\"2147483647\""));
+    EXPECT_NE(-1, GetCfgItemXml(trap, kXml).Find("RepeatCount=\"2147483647\""));
     EXPECT_NE(std::string::npos, Messages().find("t1: RepeatCount 3000000000 is above the 9.x maximum; written as 2147483647."));
 }
 
@@ -347,7 +347,7 @@ TEST(LogReceivers, DeletingAReceiverEmptiesEveryHolderAndGroupSlot)
     EXPECT_EQ(1, group->GetMemberCount());
     EXPECT_EQ("f1", group->GetMember(0)->GetName().Str());
     EXPECT_EQ(0, syslogGroup->GetMemberCount());
-    EXPECT_NE(-1, server->GetXml(kXml).Find("LogEnabled=\"False\""));
+    EXPECT_NE(-1, GetCfgItemXml(server, kXml).Find("LogEnabled=\"False\""));
     Messages();
 }
 

@@ -329,13 +329,13 @@ TEST_F(NetObjects, XmlAttributes)
     CFWCfgNetObject* any = Named("anyone", "10.0.0.1");
     any->SetUserAuthGroups("ANY");
     EXPECT_EQ("<IP4Address Name=\"anyone\" Address=\"10.0.0.1\" NoDefinedCredentials=\"True\" />\r\n",
-              any->GetXml(CFGWRITE_XML).Str());
+              GetCfgItemXml(any, CFGWRITE_XML).Str());
     CFWCfgNetObject* allNets = Named("ALL-NETS", "0.0.0.0/0");
-    EXPECT_EQ("", allNets->GetXml(CFGWRITE_XML).Str());
+    EXPECT_EQ("", GetCfgItemXml(allNets, CFGWRITE_XML).Str());
     EXPECT_EQ(1, GetCfgMessages(CFGMSG_INFO).GetSize());
     EXPECT_STREQ("ALL-NETS: Already exists as a static node", GetCfgMessages(CFGMSG_INFO)[0]);
     CFWCfgNetObject* literal = m_sect->ResolveAddress("10.2.2.2", nullptr);
-    EXPECT_EQ("", literal->GetXml(CFGWRITE_XML).Str());
+    EXPECT_EQ("", GetCfgItemXml(literal, CFGWRITE_XML).Str());
     EXPECT_EQ("", literal->GetCfgText().Str());
 }
 

@@ -94,7 +94,7 @@ TEST_F(Pools, IpPools)
     EXPECT_EQ("<IPPool Name=\"server\" DHCPServerType=\"ServerIP\" ServerIP=\"AutoNetobject_0\" PrefetchLeases=\"0\" "
               "MaxFree=\"2147483647\" MaxClients=\"0\" MacRangeStart=\"00-10-00-00-00-05\" MacRangeEnd=\"00-10-00-00-00-05\" "
               "SenderIP=\"10.0.0.1\" />\r\n",
-              Ip("server")->GetXml(CFGWRITE_XML).Str());
+              GetCfgItemXml(Ip("server"), CFGWRITE_XML).Str());
     // MAXFREE above what a 9.x integer holds is its maximum, with a word; never wrapped.
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
     EXPECT_STREQ("server: MaxFree 3000000000 is above the 9.x maximum; written as 2147483647.",
@@ -153,7 +153,7 @@ TEST_F(Pools, NatPools)
         CFWCfgNATPool* pool = Nat(c.name);
         ASSERT_TRUE(pool) << c.name;
         EXPECT_EQ(c.line, pool->GetCfgText().Str()) << c.name;
-        EXPECT_EQ(c.xml, pool->GetXml(CFGWRITE_XML).Str()) << c.name;
+        EXPECT_EQ(c.xml, GetCfgItemXml(pool, CFGWRITE_XML).Str()) << c.name;
         EXPECT_EQ(c.error[0] == '\0', pool->Validate()) << c.name;
         EXPECT_EQ(c.error, pool->GetErrorText().Str()) << c.name;
     }

@@ -141,7 +141,7 @@ TEST_F(Routes, EveryFormLoadsAndWritesBothWays)
         EXPECT_TRUE(route->Validate()) << i << " " << route->GetErrorText().Str();
         EXPECT_EQ(cases[i].line, route->GetCfgText().Str()) << i;
         if (cases[i].xml) {
-            const std::string xml = route->GetXml(CFGWRITE_XML).Str();
+            const std::string xml = GetCfgItemXml(route, CFGWRITE_XML).Str();
             EXPECT_EQ(cases[i].xml, xml.substr(0, xml.find('\n') + 1)) << i;
         }
     }
@@ -152,7 +152,7 @@ TEST_F(Routes, EveryFormLoadsAndWritesBothWays)
     // The hosts: TCP port masked to 16 bits, HTTP without address; bad response data gives an
     // empty ExpectedResponse and one ERROR; the URL goes into RequestURL and no message.
     FlushCfgMessages();
-    const std::string xml = At(7)->GetXml(CFGWRITE_XML).Str();
+    const std::string xml = GetCfgItemXml(At(7), CFGWRITE_XML).Str();
     EXPECT_NE(std::string::npos, xml.find("<MonitoredHost IPAddress=\"198.51.100.10\" Port=\"443\" "
                                           "ReachabilityRequired=\"False\" PollingInterval=\"10000\" Samples=\"10\" "
                                           "MaxPollFails=\"2\" MaxAverageLatency=\"800\" Method=\"TCP\" />"))
@@ -431,7 +431,7 @@ TEST_F(PbrRules, RulesWriteTheirLineAndTheirRoutingRule)
         EXPECT_TRUE(At(i)->Validate()) << i << " " << At(i)->GetErrorText().Str();
         EXPECT_EQ(cases[i].line, At(i)->GetCfgText().Str()) << i;
         if (cases[i].element) {
-            EXPECT_EQ(cases[i].element, At(i)->GetXml(CFGWRITE_XML).Str()) << i;
+            EXPECT_EQ(cases[i].element, GetCfgItemXml(At(i), CFGWRITE_XML).Str()) << i;
         }
     }
     // The log note once however many rules are written; two unnamed rules never share a name.

@@ -42,7 +42,7 @@ public:
                 net(GetDestinationNetwork()) + " ";
         return text + GetServiceText() + "\r\n";
     }
-    CString GetXml(int) override
+    void AppendXml(CString& out, int) override
     {
         CString service, schedule;
         AddAutoCreatedObjects(service, schedule);
@@ -53,7 +53,7 @@ public:
             AppendXmlAttr(xml, "Schedule", schedule);
         xml += GetPipeXml();
         AppendXmlEntryState(xml, this);
-        return xml + "/>\r\n";
+        out += xml + "/>\r\n";
     }
 };
 

@@ -80,7 +80,7 @@ protected:
     {
         ResetAutoObjectNumber();
         FlushCfgMessages();
-        const std::string xml = entry->GetXml(0x102).Str();
+        const std::string xml = GetCfgItemXml(entry, 0x102).Str();
         messages = FlushCfgMessages().Str();
         return xml;
     }

@@ -38,7 +38,7 @@ std::string Messages() { return FlushCfgMessages().Str(); }
 std::string Xml(CFWCfgItem* entry)
 {
     ResetAutoObjectNumber();
-    return entry->GetXml(kXml).Str();
+    return GetCfgItemXml(entry, kXml).Str();
 }
 
 struct RowCase {

@@ -99,7 +99,7 @@ TEST_F(RulesRecords, ServiceRecordsBeyondTheirSizesLoadWithoutReadingPastThem)
     ASSERT_NE(nullptr, portList);
     EXPECT_TRUE(portList->GetDestPorts().empty());
     EXPECT_TRUE(doc->IsTextModeOnly());
-    std::string xml = service->GetXml(0x102).Str() + portList->GetXml(0x102).Str() + longOne->GetXml(0x102).Str();
+    std::string xml = GetCfgItemXml(service, 0x102).Str() + GetCfgItemXml(portList, 0x102).Str() + GetCfgItemXml(longOne, 0x102).Str();
     std::string messages = FlushCfgMessages().Str();
     EXPECT_NE(std::string::npos, messages.find("SERVICES: odd: the definition's kind 9 is not known; it is left out.")) << messages;
     EXPECT_NE(std::string::npos, messages.find("icmp: the parser's definition was cut short")) << messages;
@@ -206,7 +206,7 @@ TEST_F(RulesRecords, PipeLimitsAboveTheUnsetValueAreNotGiven)
               pipe->GetCfgText().Str());
     EXPECT_EQ("<Pipe Name=\"p\" PrecedenceMin=\"0\" PrecedenceDefault=\"0\" PrecedenceMax=\"7\" Grouping=\"None\" "
               "LimitKbpsTotal=\"2147483647\" UserLimitKbps7=\"10\" />\r\n",
-              pipe->GetXml(0x102).Str());
+              GetCfgItemXml(pipe, 0x102).Str());
     EXPECT_EQ("<!-- WARNING: p: LimitKbpsTotal 3000000000 is above the 9.x maximum; written as 2147483647. -->\r\n",
               FlushCfgMessages().Str());
 }

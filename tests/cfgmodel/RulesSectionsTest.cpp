@@ -49,7 +49,7 @@ void CheckRows(const char* section, const RowCase* cases, size_t count)
         ASSERT_EQ(1, sect->GetItemCount()) << c.row;
         CFWCfgItem* entry = sect->GetItem(0);
         EXPECT_EQ(c.line, entry->GetCfgText().Str()) << c.row;
-        EXPECT_EQ(c.xml, entry->GetXml(kXml).Str()) << c.row;
+        EXPECT_EQ(c.xml, GetCfgItemXml(entry, kXml).Str()) << c.row;
         EXPECT_EQ("", Messages()) << c.row;
         EXPECT_FALSE(doc->IsTextModeOnly()) << c.row;
         // The written line reads back as the same row.
@@ -97,7 +97,7 @@ TEST(ServicesSection, TwoHundredDestinationRangesAreAllKept)
     auto* service = dynamic_cast<CFWCfgService*>(doc->FindService("MANY", false));
     ASSERT_NE(nullptr, service);
     EXPECT_EQ(200u, service->GetDestPorts().size());
-    EXPECT_NE(std::string::npos, service->GetXml(kXml).Str().find("DestinationPorts=\"" + list + "\""));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(service, kXml).Str().find("DestinationPorts=\"" + list + "\""));
 }
 
 TEST(ServicesSection, GroupsKeepEachMemberOnceAndNameWhatTheyDrop)
@@ -112,7 +112,7 @@ TEST(ServicesSection, GroupsKeepEachMemberOnceAndNameWhatTheyDrop)
     EXPECT_TRUE(group->IsGroup());
     EXPECT_EQ(2, group->GetMembers().GetCount());
     EXPECT_EQ("g  Group SERVICES { a b  }   \r\n", group->GetCfgText().Str());
-    EXPECT_EQ("<ServiceGroup Members=\"a,b\" Name=\"g\" />\r\n", group->GetXml(kXml).Str());
+    EXPECT_EQ("<ServiceGroup Members=\"a,b\" Name=\"g\" />\r\n", GetCfgItemXml(group, kXml).Str());
     // Itself and a name of no service are left out, and the unknown one is named.
     EXPECT_EQ(1, group->SetMembersFromText(" g a nothere g ", nullptr));
     EXPECT_EQ(1, group->GetMembers().GetCount());
@@ -148,7 +148,7 @@ TEST(ServicesSection, TheAlgClauseFollowsTheFirmwareVersion)
     // The definition is in the model: the clause round-trips and the element names it.
     EXPECT_EQ("ftp  TCP  DEST 21 ALG { ftpalg MAXSESSIONS 50 }  \r\n", ftp->GetCfgText().Str());
     EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"21\" Name=\"ftp\" ALG=\"ftpalg\" MaxSessions=\"50\" />\r\n",
-              ftp->GetXml(kXml).Str());
+              GetCfgItemXml(ftp, kXml).Str());
     EXPECT_FALSE(now->IsTextModeOnly());
     EXPECT_EQ("", Messages());
     auto again = LoadText("ALG\r\nname ftpalg\r\ntype FTP\r\nEND\r\nSERVICES\r\n" + ftp->GetCfgText().Str() + "END\r\n");
@@ -165,7 +165,7 @@ TEST(ServicesSection, AnAlgTheGatewayCannotHoldIsLeftOutOfTheElementOnly)
     CFWCfgItem* smtp = doc->FindService("smtp", false);
     ASSERT_NE(nullptr, smtp);
     EXPECT_EQ("smtp  TCP  DEST 25 ALG { mail MAXSESSIONS 10 }  \r\n", smtp->GetCfgText().Str());
-    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"25\" Name=\"smtp\" />\r\n", smtp->GetXml(kXml).Str());
+    EXPECT_EQ("<ServiceTCPUDP Type=\"TCP\" DestinationPorts=\"25\" Name=\"smtp\" />\r\n", GetCfgItemXml(smtp, kXml).Str());
     EXPECT_NE(std::string::npos, Messages().find("smtp: ALG mail has no 9.x element; the service is written without it."));
 }
 
@@ -254,7 +254,7 @@ TEST(PipesSection, WhatNeitherTheParserNorNineCanHoldIsNamed)
     CFWCfgItem* iface = pipes->GetItem(0);
     EXPECT_EQ("NAME iface UserLimits { total kbps 64 }  GROUPING { Per SrcIface netsize 0 }  PREC { min 0 def 0 max 7 }\r\n",
               iface->GetCfgText().Str());
-    EXPECT_NE(std::string::npos, iface->GetXml(kXml).Str().find("Grouping=\"None\""));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(iface, kXml).Str().find("Grouping=\"None\""));
     EXPECT_EQ("<!-- WARNING: iface: grouping \"Per SrcIface\" does not exist in 9.x; written as None, so its user limits "
               "apply to the whole pipe. -->\r\n",
               Messages());
@@ -262,7 +262,7 @@ TEST(PipesSection, WhatNeitherTheParserNorNineCanHoldIsNamed)
     ASSERT_EQ(2u, huge->GetLimits().size());
     EXPECT_EQ("NAME huge Limits { prec 2 pps 4026531839 }  Limits { total kbps 34359738 }  PREC { min 0 def 0 max 7 }\r\n",
               huge->GetCfgText().Str());
-    std::string xml = huge->GetXml(kXml).Str();
+    std::string xml = GetCfgItemXml(huge, kXml).Str();
     EXPECT_NE(std::string::npos, xml.find("LimitPPS2=\"2147483647\" LimitKbpsTotal=\"34359738\""));
     std::string messages = Messages();
     EXPECT_NE(std::string::npos, messages.find("huge: LIMITS prec 2 pps is beyond the 8.x parser's range and taken as 4026531839; LIMITS total kbps "

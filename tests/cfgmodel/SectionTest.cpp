@@ -552,7 +552,7 @@ TEST(SectionEntries, LabelsOfEntriesInMessages)
     EXPECT_STREQ("cfgitem (position: 2)", GetCfgItemName(third));
     EXPECT_STREQ("r1", GetCfgItemName(sect->GetItem(0)));
     EXPECT_STREQ("<unnamed>", GetCfgItemName(nullptr));
-    EXPECT_STREQ("<!-- TODO: XML for: RULES/r1 -->\r\n", sect->GetItem(0)->GetXml(0x100));
+    EXPECT_STREQ("<!-- TODO: XML for: RULES/r1 -->\r\n", GetCfgItemXml(sect->GetItem(0), 0x100));
 }
 
 TEST(SubSections, RenamesAndUniqueNamesInAGroup)

@@ -96,7 +96,7 @@ TEST_F(Settings, GroupsEntriesAndTheirText)
     // Each setting's attribute inside an element is well-formed XML.
     std::string xml = "<Settings ";
     for (const char* name : {"IPOptionSizes", "DirectedBroadcasts", "HTTPSCertificate", "MaxConnections", "Foo"})
-        xml += Find(name)->GetXml(CFGWRITE_XML).Str();
+        xml += GetCfgItemXml(Find(name), CFGWRITE_XML).Str();
     xml += "/>";
     EXPECT_NE(std::string::npos, xml.find("HTTPSCertificate=\"my &quot;cert\" "));
     if (fltest::HaveTool("xmllint")) {

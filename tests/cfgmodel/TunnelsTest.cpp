@@ -69,9 +69,9 @@ TEST_F(Tunnels, LoopbacksFollowRenamesAndLoopOnlyToLoopbacks)
     FlushCfgMessages();
     EXPECT_EQ("<LoopbackInterface Name=\"lx\" LoopTo=\"lb\" IP=\"192.168.5.1\" Network=\"192.168.5.0/24\" Metric=\"100\" "
               "AutoInterfaceNetworkRoute=\"False\" />\r\n",
-              Loop("lx")->GetXml(CFGWRITE_XML).Str());
+              GetCfgItemXml(Loop("lx"), CFGWRITE_XML).Str());
     EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize());
-    EXPECT_NE(std::string::npos, Loop("lb")->GetXml(CFGWRITE_XML).Str().find("Network=\"all-nets\" "));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(Loop("lb"), CFGWRITE_XML).Str().find("Network=\"all-nets\" "));
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_WARNING).GetSize());
     EXPECT_STREQ("lb: Impossible to calculate the Network, since broadcast address is invalid. Network is set to "
                  "\"all-nets\" (0.0.0.0/0)",
@@ -114,8 +114,8 @@ TEST_F(Tunnels, GreTunnels)
     EXPECT_TRUE(Tunnel("t2")->Validate());
 
     FlushCfgMessages();
-    std::string xml1 = Tunnel("t1")->GetXml(CFGWRITE_XML).Str();
-    std::string xml2 = Tunnel("t2")->GetXml(CFGWRITE_XML).Str();
+    std::string xml1 = GetCfgItemXml(Tunnel("t1"), CFGWRITE_XML).Str();
+    std::string xml2 = GetCfgItemXml(Tunnel("t2"), CFGWRITE_XML).Str();
     EXPECT_EQ("<GRETunnel Name=\"t1\" IP=\"10.9.1.1\" RemoteEndpoint=\"198.51.100.1\" EncapsulationChecksum=\"True\" "
               "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" UseSessionKey=\"True\" "
               "OuterPBRTable=\"isp\" Metric=\"90\" AutoInterfaceNetworkRoute=\"False\" />\r\n",
@@ -351,7 +351,7 @@ TEST_F(Tunnels, PppFields)
             EXPECT_EQ(c.ppp, t->GetPPPText().Str()) << c.user;
         }
         if (c.xml) {
-            std::string xml = t->GetXml(CFGWRITE_XML).Str();
+            std::string xml = GetCfgItemXml(t, CFGWRITE_XML).Str();
             EXPECT_NE(std::string::npos, xml.find(c.xml)) << c.xml << "\n" << xml;
             if (!*c.user) {
                 EXPECT_EQ(std::string::npos, xml.find("Username=")) << xml;
@@ -381,7 +381,7 @@ TEST_F(Tunnels, PppoeTunnels)
     t->SetAuthTypes(CFGPPP_AUTH_NOAUTH);
     t->SetAddress(m_doc->ResolveAddress("10.7.0.1"));
     EXPECT_EQ("any   PPPOE {  AUTONAMES yes AUTHTYPE noauth   }  10.7.0.1  0.0.0.0 \r\n", t->GetCfgText().Str());
-    EXPECT_EQ(std::string::npos, t->GetXml(CFGWRITE_XML).Str().find("EthernetInterface"));
+    EXPECT_EQ(std::string::npos, GetCfgItemXml(t, CFGWRITE_XML).Str().find("EthernetInterface"));
     t->SetName("dsl");
     EXPECT_FALSE(t->Validate());
     EXPECT_EQ("No valid IP Address is specified for this interface.", t->GetErrorText().Str());
@@ -410,8 +410,8 @@ TEST_F(Tunnels, PppoeTunnels)
     auto* second = static_cast<CFWCfgPPPoETunnel*>(m_pppoes->CreateItem());
     second->SetName("dsl2");
     FlushCfgMessages();
-    t->GetXml(CFGWRITE_XML);
-    second->GetXml(CFGWRITE_XML);
+    GetCfgItemXml(t, CFGWRITE_XML);
+    GetCfgItemXml(second, CFGWRITE_XML);
     EXPECT_EQ(1, GetCfgMessages(CFGMSG_IGNORED).GetSize());
 }
 
@@ -485,7 +485,7 @@ TEST_F(Tunnels, L2tpClients)
     EXPECT_EQ("vpn   PPTP {  USERNAME \"u\" PASSWORD \"p\" IPNAME vpn_ip AUTHTYPE mschapv2   MPPE { ALGORITHMS none, rc4-40, "
               "rc4-56, rc4-128 } SRCIP 10.0.0.1 REMOTEGW DNS { vpn.example.org } NBNSNAME1 wins1 NORECONF  }  gw_addr      0.0.0.0  \r\n",
               c1->GetCfgText().Str());
-    std::string xml = c1->GetXml(CFGWRITE_XML).Str();
+    std::string xml = GetCfgItemXml(c1, CFGWRITE_XML).Str();
     EXPECT_EQ("<L2TPClient Name=\"vpn\" TunnelProtocol=\"PPTP\" IP=\"gw_addr\" RemoteEndpoint=\"dns:vpn.example.org\" "
               "OriginatorIPType=\"Manual\" OriginatorIP=\"10.0.0.1\" Username=\"u\" Password=\"p\" PPPAuthNoAuth=\"False\" "
               "PPPAuthPAP=\"False\" PPPAuthCHAP=\"False\" PPPAuthMSCHAP=\"False\" PPPAuthMSCHAPv2=\"True\" MPPENone=\"True\" "
@@ -506,12 +506,12 @@ TEST_F(Tunnels, L2tpClients)
         EXPECT_EQ(c.error, c2->GetErrorText().Str());
     }
     EXPECT_EQ(std::string::npos, c2->GetCfgText().Str().find("MPPE"));
-    EXPECT_NE(std::string::npos, c2->GetXml(CFGWRITE_XML).Str().find("MPPENone=\"False\" MPPERC440=\"False\" "
+    EXPECT_NE(std::string::npos, GetCfgItemXml(c2, CFGWRITE_XML).Str().find("MPPENone=\"False\" MPPERC440=\"False\" "
                                                                        "MPPERC456=\"False\" MPPERC4128=\"False\" "));
     c1->SetRemoteGatewayName(1, "");
     EXPECT_FALSE(c1->Validate());
     EXPECT_EQ("The remote gateway has to be specified.", c1->GetErrorText().Str());
-    EXPECT_EQ(std::string::npos, c1->GetXml(CFGWRITE_XML).Str().find("RemoteEndpoint"));
+    EXPECT_EQ(std::string::npos, GetCfgItemXml(c1, CFGWRITE_XML).Str().find("RemoteEndpoint"));
     c1->SetName("core");
     EXPECT_EQ("?", c1->GetCfgText().Str());
 }
@@ -565,12 +565,12 @@ TEST_F(Tunnels, L2tpServers)
     EXPECT_NE(std::string::npos, s2->GetCfgText().Str().find("L2TPSERVER { LOCALIP 10.0.0.1 ALLOWEDROUTES 0.0.0.0 ProxyARP lan, dmz PPP"));
     EXPECT_NE(std::string::npos, s3->GetCfgText().Str().find("SRCIF lan ALLOWEDROUTES 0.0.0.0 ProxyARP ANY PPP"));
     EXPECT_EQ(std::string::npos, s4->GetCfgText().Str().find("ProxyARP"));
-    std::string xml = s2->GetXml(CFGWRITE_XML).Str();
+    std::string xml = GetCfgItemXml(s2, CFGWRITE_XML).Str();
     EXPECT_EQ("<L2TPServer Name=\"s2\" TunnelProtocol=\"L2TP\" IP=\"10.8.0.1\" ServerIP=\"10.0.0.1\" UseUserAuth=\"True\" "
               "MPPENone=\"True\" MPPERC440=\"True\" MPPERC456=\"True\" MPPERC4128=\"True\" "
               "IPPool=\"10.8.0.100-10.8.0.199\" AllowedRoutes=\"0.0.0.0\" ProxyARPInterfaces=\"lan,dmz\" />\r\n",
               xml);
-    EXPECT_NE(std::string::npos, s3->GetXml(CFGWRITE_XML).Str().find("ProxyARPAllInterfaces=\"True\" "));
+    EXPECT_NE(std::string::npos, GetCfgItemXml(s3, CFGWRITE_XML).Str().find("ProxyARPAllInterfaces=\"True\" "));
     EXPECT_TRUE(s1->Validate()) << s1->GetErrorText().Str();
     EXPECT_FALSE(s4->Validate());
     EXPECT_EQ("No valid IP Pool is specified for this interface.", s4->GetErrorText().Str());

@@ -181,7 +181,7 @@ TEST(UserAuth, ServersWriteDefaultsSecretsAndTablesInBothForms)
         CFWCfgRadiusServerBase* server = Server(*doc, c.section, "r1");
         ASSERT_NE(nullptr, server);
         EXPECT_EQ(c.cfg, server->GetCfgText().Str());
-        EXPECT_EQ(c.xml, Element(server->GetXml(kXml).Str(), server->GetElementName()));
+        EXPECT_EQ(c.xml, Element(GetCfgItemXml(server, kXml).Str(), server->GetElementName()));
         // The 8.x line reads back as the same server.
         auto again = LoadAuth(Section(c.section, server->GetCfgText().Str()), c.firmware);
         CFWCfgRadiusServerBase* read = Server(*again, c.section, "r1");

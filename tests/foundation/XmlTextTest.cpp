@@ -1,9 +1,11 @@
 // The encoding step of XML text: strict UTF-8 kept, anything else read as Windows-1252.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/TestSupport.h"
+#include "foundation/SecretWipe.h"
 #include "foundation/XmlText.h"
 
 namespace {
@@ -64,6 +66,65 @@ TEST(XmlTextEncoding, EscapeAndCommentConvertFirst)
     EXPECT_EQ("a&lt;\xC3\xA9&gt;&num;", out);
     EXPECT_TRUE(dropped);
     EXPECT_EQ("x- -\xE2\x82\xAC- ", XmlText_Comment("x--\x80-"));
+}
+
+// The fixed-buffer form writes exactly what the growing form writes, or the longest start of
+// whole pieces that fits: an entity or a character of several bytes is never cut.
+TEST(XmlTextEscapeInto, WholePiecesOnlyAndAlwaysTerminated)
+{
+    struct Case {
+        std::string text;
+        size_t size;
+        bool whole;
+        std::string out;
+    } cases[] = {
+        {"a<b", 7, true, "a&lt;b"},
+        {"a<b", 6, false, "a&lt;"},
+        {"ab&c", 6, false, "ab"},   // "&amp;" is not started
+        {"a\xE9", 4, true, "a\xC3\xA9"},
+        {"a\xE9", 3, false, "a"},  // the two bytes of U+00E9 go whole or not at all
+        {"\x01x#", 7, true, "x&num;"},
+        {"abc", 1, false, ""},
+        {"", 1, true, ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[32];
+        std::memset(buffer, 'Z', sizeof buffer);
+        size_t written = 99;
+        EXPECT_EQ(c.whole, XmlText_EscapeInto(buffer, c.size, c.text, &written)) << fltest::ToHex(c.text);
+        EXPECT_EQ(c.out, std::string(buffer)) << fltest::ToHex(c.text);
+        EXPECT_EQ(c.out.size(), written);
+        if (c.whole) {
+            std::string grown;
+            XmlText_AppendEscaped(grown, c.text, nullptr);
+            EXPECT_EQ(grown, c.out);
+        }
+    }
+}
+
+// Secrets are masked '*' for byte, so a line keeps its layout.
+TEST(SecretMask, SpansAndKnownTextsKeepTheLayout)
+{
+    std::string line = "AUTH a PSK { ASCII \"s3cret\" }";
+    Secret_MaskSpan(line.data() + 20, 6);
+    EXPECT_EQ("AUTH a PSK { ASCII \"******\" }", line);
+
+    struct Case {
+        std::string text;
+        std::string secret;
+        std::string out;
+    } cases[] = {
+        {"pw=abc; again abc.", "abc", "pw=***; again ***."},
+        {"aaaa", "aa", "****"},
+        {"nothing here", "xyz", "nothing here"},
+        {"empty secret", "", "empty secret"},
+        {std::string("a\0bc", 4), "bc", std::string("a\0**", 4)},
+    };
+    for (const Case& c : cases) {
+        std::string text = c.text;
+        Secret_MaskText(text.data(), text.size(), c.secret);
+        EXPECT_EQ(c.out, text) << c.text;
+    }
 }
 
 }  // namespace

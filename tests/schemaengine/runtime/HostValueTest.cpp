@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/XmlText.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/HostValue.h"
@@ -74,6 +75,18 @@ TEST_F(EngineHostValueTest, EscapeXmlWritesEntitiesWithinTheBuffer) {
     EXPECT_EQ(HostValue_EscapeXml("", buffer, 0), -1);
     EXPECT_EQ(HostValue_EscapeXml(nullptr, buffer, sizeof buffer), -2);
     EXPECT_EQ(HostValue_EscapeXml("a", nullptr, 10), -2);
+}
+
+// The engine's escape is the converter's: a control byte XML 1.0 cannot carry is left out
+// and 8-bit text becomes UTF-8, so what it writes is well-formed.
+TEST_F(EngineHostValueTest, EscapeXmlWritesWhatTheConvertersEscapeWrites) {
+    const std::string text = "caf\xE9\x01<#";
+    std::string converter;
+    XmlText_AppendEscaped(converter, text, nullptr);
+    char buffer[64];
+    EXPECT_EQ(HostValue_EscapeXml(text.c_str(), buffer, sizeof buffer), int(converter.size()));
+    EXPECT_EQ(std::string(buffer), converter);
+    EXPECT_EQ(std::string(buffer), "caf\xC3\xA9&lt;&num;");
 }
 
 }  // namespace
