@@ -117,21 +117,25 @@ bool CFWCfgRemoteMgmt::Validate()
     return true;
 }
 
+CString CFWCfgRemoteMgmt::GetLogText() const
+{
+    // Firmware before 8.65 reads no log setting here; the default (every level to "All") is
+    // not written.
+    if (FirmwareOf(this) < 8650000)
+        return CString();
+    const CFWCfgObject* receiver = static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget();
+    if (!receiver)
+        return "XLOG { Dest none notice } ";
+    const CString name(receiver->GetNameSz());
+    if (m_logSeverity == 100 && name.CompareNoCase("All") == 0)
+        return CString();
+    const char* severity = Cfg_LogLevelName(m_logSeverity);
+    return "XLOG { Dest " + name + " " + (severity ? severity : "") + " } ";
+}
+
 CString CFWCfgRemoteMgmt::GetCfgText() const
 {
-    CString log;
-    if (FirmwareOf(this) >= 8650000) {
-        const CFWCfgObject* receiver = static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget();
-        if (!receiver) {
-            log = "XLOG { Dest none notice } ";
-        } else {
-            const CString name(receiver->GetNameSz());
-            if (m_logSeverity != 100 || name.CompareNoCase("All") != 0) {
-                const char* severity = Cfg_LogLevelName(m_logSeverity);
-                log = "XLOG { Dest " + name + " " + (severity ? severity : "") + " } ";
-            }
-        }
-    }
+    const CString log = GetLogText();
     CString community;
     if (m_mode == kSNMP)
         community = "RCOMM " + QuoteCfgString(m_community, 1) + " ";
@@ -144,7 +148,9 @@ CString CFWCfgRemoteMgmt::GetCfgText() const
 
 void CFWCfgRemoteMgmt::AppendXml(CString& out, int)
 {
-    // 9.x has no place for the logging of management access, nor a way to switch it off.
+    // 9.x has no place for the logging of management access, nor a way to switch it off: a
+    // row that logs nowhere says so once; a written row whose 8.x line names its own receiver
+    // or severity says what it loses (below).
     if (!HasLogReceiver())
         AddCfgMessageOnce(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_REMOTE_LOG_IGNORED));
     // Without its interface or network the element would open access to more than the row
@@ -188,6 +194,12 @@ void CFWCfgRemoteMgmt::AppendXml(CString& out, int)
                                                                static_cast<const char*>(GetMessageLabel()), bits,
                                                                kMinRemoteKeyBits));
         }
+    }
+    if (CString log = HasLogReceiver() ? GetLogText() : CString(); !log.IsEmpty()) {
+        log.TrimRight();
+        AddCfgMessage(CFGMSG_IGNORED, LoadStringFormat(IDS_CFG_REMOTE_LOG_LEFT_OUT,
+                                                       static_cast<const char*>(GetMessageLabel()),
+                                                       static_cast<const char*>(log)));
     }
     AppendXmlAttr(xml, "Interface", GetIface()->GetName());
     AppendXmlAttr(xml, "Network", AddAutoNetObject(GetNetwork()->GetDisplayText(), GetDocument(), true));

@@ -53,6 +53,9 @@ public:
     bool IsResolved() const { return GetIface() && GetNetwork(); }
 
 private:
+    // The row's "XLOG { ... } " piece of its 8.x line, empty when the line carries none.
+    CString GetLogText() const;
+
     uint32_t m_mode = kConfigure;
     CString m_community;
     CFWCfgIfaceRef m_iface;

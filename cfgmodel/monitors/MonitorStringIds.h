@@ -14,6 +14,7 @@ enum : unsigned {
     IDS_CFG_MONITOR_ALERT = 29900,       // "Real-Time Monitor Alert Object"
     IDS_CFG_HWM_IGNORED = 30150,         // sensors have no 9.x form
     IDS_CFG_REMOTE_LOG_IGNORED = 30151,  // remote-management logging has no 9.x form
+    IDS_CFG_REMOTE_LOG_LEFT_OUT = 30157, // a row's own log receiver and severity, not converted
     IDS_CFG_REMOTE_NOT_WRITTEN = 30152,  // a second management-protocol entry
     IDS_CFG_LINKMON_UNRESOLVED = 30153,  // hosts the model cannot hold
     IDS_CFG_ENTRY_UNRESOLVED = 30154,    // a name the model cannot hold: the entry is left out

@@ -144,6 +144,28 @@ TEST_F(MonitorRecords, RemoteEntriesThatFindNothingAreKeptAndNamed)
               log.all);
 }
 
+// 9.x has no log setting for management access: a written row whose 8.x line names a receiver
+// or severity says what it loses; one that logs nowhere gives the section's one IGNORED line;
+// the default (every level to "All") is written nowhere and told nowhere.
+TEST_F(MonitorRecords, RemoteEntriesNameTheLogSettingTheyLose)
+{
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 5}, Remote("SNMP", "lan", "10.0.0.0/24", "All")});
+    CfgRemoteRec quiet = Remote("SNMP", "lan", "10.0.1.0/24", "All");
+    quiet.logOptions.severity[0] = '\0';
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 6}, quiet});
+    cfgfake::Next().remotes.push_back({CfgOrigin{0, 7}, Remote("SNMP", "lan", "10.0.2.0/24", "none")});
+    auto doc = Load();
+    cfgmodeltest::MessageLog log;
+    const std::string xml = SectionText(*doc, "REMOTES", kXml);
+    for (const char* network : {"10.0.0.0/24", "10.0.1.0/24", "10.0.2.0/24"})
+        EXPECT_NE(std::string::npos, xml.find(network)) << xml;
+    EXPECT_EQ("IGNORED: remote entry SNMP lan 10.0.0.0/24: XLOG { Dest All notice } is not converted; 9.x has no "
+              "log setting for management access.\n"
+              "IGNORED: Log parameters not configurable in 9.xx (can't be turned off)\n",
+              log.all);
+}
+
 CfgDynRoutingPolicyRec Policy(uintptr_t handle, const char* name, const char* source, int32_t fromTable)
 {
     CfgDynRoutingPolicyRec row{};
