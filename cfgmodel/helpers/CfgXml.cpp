@@ -94,35 +94,6 @@ void AppendXmlEntryState(CString& out, const CFWCfgItem* entry) { AppendEntrySta
 
 void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
 
-namespace {
-
-struct ElementTexts {
-    std::vector<std::unique_ptr<std::string>> texts;
-    size_t used = 0;
-};
-
-ElementTexts& LentElementTexts()
-{
-    thread_local ElementTexts texts;
-    return texts;
-}
-
-std::string& LendElementText()
-{
-    ElementTexts& lent = LentElementTexts();
-    if (lent.used == lent.texts.size())
-        lent.texts.push_back(std::make_unique<std::string>());
-    std::string& text = *lent.texts[lent.used++];
-    text.clear();
-    return text;
-}
-
-}  // namespace
-
-XmlElementText::XmlElementText() : m_text(LendElementText()) {}
-
-XmlElementText::~XmlElementText() { --LentElementTexts().used; }
-
 void XmlElementText::Flush(CString& out)
 {
     out += std::string_view(m_text);
@@ -146,14 +117,6 @@ void AppendAttr(std::string& out, std::string_view name, std::string_view value)
     out += "\" ";
 }
 
-// An attribute is put together here and then appended: the entry's text grows once.
-std::string& AttrScratch()
-{
-    thread_local std::string scratch;
-    scratch.clear();
-    return scratch;
-}
-
 }  // namespace
 
 CString XmlAttr(const char* name, const CString& value)
@@ -174,9 +137,10 @@ CString XmlIntAttr(const char* name, int32_t value)
 
 void AppendXmlAttrText(CString& out, std::string_view name, std::string_view value)
 {
-    std::string& scratch = AttrScratch();
-    AppendAttr(scratch, name, value);
-    out += std::string_view(scratch);
+    // Put together apart and then appended: the entry's text grows once.
+    std::string attribute;
+    AppendAttr(attribute, name, value);
+    out += std::string_view(attribute);
 }
 
 void AppendXmlAttrText(std::string& out, std::string_view name, std::string_view value)

@@ -95,13 +95,11 @@ bool AppendXmlKeyAttr(std::string& out, const char* name, uint64_t value, const 
 bool AppendXmlKeyAttr(CString& out, const char* name, uint64_t value, const CFWCfgItem* entry,
                       int32_t maximum = kXmlIntMax);
 
-// The text of one element while it is put together: a string of the thread lent to the
-// element (kept with its room for the next one), appended to the section's text by Flush.
-// An element put together while another is (nested) gets a string of its own.
+// The text of one element while it is put together, appended to the section's text by Flush
+// (the section's text grows once per element).
 class XmlElementText {
 public:
-    XmlElementText();
-    ~XmlElementText();
+    XmlElementText() = default;
     XmlElementText(const XmlElementText&) = delete;
     XmlElementText& operator=(const XmlElementText&) = delete;
 
@@ -109,7 +107,7 @@ public:
     void Flush(CString& out);
 
 private:
-    std::string& m_text;
+    std::string m_text;
 };
 
 // The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
