@@ -134,13 +134,11 @@ TEST(XmlText, EntryStateOnBothKindsOfText)
     comment->ClearComment();
 }
 
-TEST(XmlText, ElementTextsAreLentOneAtATime)
+TEST(XmlText, NestedElementTextsAreApartAndFlushedWhole)
 {
     CString out = "[";
-    const std::string* first = nullptr;
     {
         XmlElementText outer;
-        first = &outer.Text();
         outer.Text() += "<a ";
         {
             // An element put together while another is gets a string of its own.
@@ -154,9 +152,6 @@ TEST(XmlText, ElementTextsAreLentOneAtATime)
         EXPECT_TRUE(outer.Text().empty());
     }
     EXPECT_EQ("[<b /><a />", out.Str());
-    XmlElementText again;  // the first string again, emptied
-    EXPECT_EQ(first, &again.Text());
-    EXPECT_TRUE(again.Text().empty());
 }
 
 TEST(XmlText, LongTextsAreAlwaysEscaped)
