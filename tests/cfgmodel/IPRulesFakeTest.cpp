@@ -109,8 +109,7 @@ TEST_F(IPRulesFake, NamesNothingAnswersAreNamedAndTheirLinesMarked)
 // and the 8.x text gives the comment lines back as read.
 TEST_F(IPRulesFake, HostileNamesAndCommentsKeepBothOutputsSound)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     const std::string comments = fltest::HostileCommentLines();
     auto write = [&](bool useHostile, std::string* text8x) {

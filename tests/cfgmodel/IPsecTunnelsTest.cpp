@@ -378,8 +378,7 @@ TEST_F(IPsecTunnels, ClusterSlaveGetsItsOwnOriginatorAddress)
 // attributes the same tunnels give with plain texts.
 TEST(IPsecTunnelsHostile, TextsStayInsideTheirAttributesAndComments)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     auto write = [&](bool useHostile) {
         cfgfake::Reset();

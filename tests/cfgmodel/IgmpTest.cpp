@@ -230,8 +230,7 @@ TEST_F(IgmpSettings, ADomainDocumentHasNoContent)
 // comments before the rows: the element stays well-formed with the attributes of plain names.
 TEST_F(IgmpSettings, HostileInterfaceTextsAndCommentsKeepTheXmlWellFormed)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     auto write = [&](bool hostile) {
         cfgfake::Reset();
         const std::vector<std::string>& texts = fltest::HostileTexts();

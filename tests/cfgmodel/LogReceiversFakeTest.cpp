@@ -97,8 +97,7 @@ TEST_F(LogReceiversFake, ARoutingTableStillMissingAtTheLinkFailsTheLoad)
 // with the shape plain texts give, and the 8.x text gives the comment lines back as read.
 TEST_F(LogReceiversFake, HostileTextsKeepBothOutputsSound)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     const std::string comments = fltest::HostileCommentLines();
     auto write = [&](bool useHostile, std::string* text8x) {

@@ -235,8 +235,7 @@ TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
 // with the attributes of plain texts.
 TEST_F(MonitorRecords, HostileTextsKeepTheXmlWellFormed)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     auto write = [&](bool hostile) {
         cfgfake::Reset();
         FlushCfgMessages();

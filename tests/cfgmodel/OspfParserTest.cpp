@@ -241,8 +241,7 @@ TEST(OspfParser, HostileCommentLinesComeBackAndKeepTheXmlWellFormed)
     for (size_t at = first.find(lines); at != std::string::npos; at = first.find(lines, at + 1))
         ++kept;
     EXPECT_EQ(5u, kept) << OspfPart(first);
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "IfaceFixture.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -216,20 +217,14 @@ TEST_F(Ospf, RouterIdsAgainstPythonAndTheCheck)
     for (const Case& c : cases)
         script += std::string("'") + c.text + "',";
     script += "]:\n  try:\n    ipaddress.IPv4Address(t); print(1)\n  except ValueError:\n    print(0)\n";
-    const std::string path = ::testing::TempDir() + "ospf_router_ids.py";
-    FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(file);
-    std::fputs(script.c_str(), file);
-    std::fclose(file);
-    FILE* pipe = popen(("python3 " + path + " 2>/dev/null").c_str(), "r");
+    if (!fltest::RequirePeerTool("python3")) return;
+    const fltest::CommandResult python = fltest::RunPython(script);
+    ASSERT_EQ(0, python.exitCode) << python.err;
     std::string answers;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        answers += buffer[0];
-    if (pipe)
-        pclose(pipe);
-    if (answers.size() != std::size(cases))
-        GTEST_SKIP() << "python3 with ipaddress is not available";
+    std::istringstream lines(python.out);
+    for (std::string line; std::getline(lines, line);)
+        answers += line.substr(0, 1);
+    ASSERT_EQ(std::size(cases), answers.size()) << python.out;
 
     MakeOspf();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -479,8 +474,7 @@ TEST_F(Ospf, ANeighbourWithoutItsInterfaceWritesNoPath)
 // among it too) and has the elements and attributes of the same configuration with plain names.
 TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
 {
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
-        GTEST_SKIP() << "xmllint and python3 are needed to read the written XML";
+    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("python3")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     auto write = [&](bool useHostile) {
         auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };

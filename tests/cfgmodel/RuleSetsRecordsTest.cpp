@@ -363,8 +363,7 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
 // to its table, and the messages naming these rows stay inside their comments.
 TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     const size_t count = hostile.size();
     auto write = [&](bool useHostile) {
@@ -570,8 +569,7 @@ TEST_F(RuleSetsRecords, SectionGoldens)
     ASSERT_EQ(1, doc->Load((rulesets::kHead + rulesets::kText).c_str())) << doc->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesets::Write(*doc, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesets::Write(*doc, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
     EXPECT_FALSE(doc->IsTextModeOnly());
@@ -603,9 +601,7 @@ TEST_F(RuleSetsRecords, SectionGoldens)
     ASSERT_EQ(1, tables->Load((rulesets::kHead + rulesets::kTablesText).c_str())) << tables->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name),
-                  rulesets::WriteTables(*tables, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesets::WriteTables(*tables, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
 }

@@ -231,7 +231,7 @@ TEST(RuleSets, TheParserGivesTheGoldens)
     for (int flags : {0, kXml}) {
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
         const std::string written = rulesets::Write(*doc, flags);
-        EXPECT_EQ(rulesets::Golden(name, written), written) << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
         if (flags) {
             EXPECT_EQ("", fltest::XmlProblems(written));
         }
@@ -313,8 +313,7 @@ TEST(RuleSets, HostileNamesTheGrammarTakesComeBackAndKeepTheXmlWellFormed)
     for (const std::string& name : taken)
         list += "[" + name + "] ";
     RecordProperty("names_taken", list);
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
 }
 

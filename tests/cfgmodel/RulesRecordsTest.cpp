@@ -218,8 +218,7 @@ TEST_F(RulesRecords, PipeLimitsAboveTheUnsetValueAreNotGiven)
 // attributes of the same rows with plain names.
 TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     auto write = [&](bool useHostile) {
         cfgfake::Reset();
@@ -387,8 +386,7 @@ TEST_F(RulesRecords, SectionGoldens)
     auto doc = Load(rulesgolden::kText);
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesgolden::Write(*doc, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesgolden::Write(*doc, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
 }

@@ -336,7 +336,7 @@ TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
     for (int flags : {0, kXml}) {
         const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
         const std::string written = rulesgolden::Write(*doc, flags);
-        EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
     }
     EXPECT_EQ("", Messages());
 }

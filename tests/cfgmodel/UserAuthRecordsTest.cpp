@@ -26,8 +26,7 @@ void Put(char (&field)[N], const std::string& text)
 
 TEST(UserAuthRecords, HostileTextsKeepTheXmlWellFormedAndItsShape)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::vector<std::string>& hostile = fltest::HostileTexts();
     auto write = [&](bool useHostile) {
         cfgfake::Reset();
