@@ -9,6 +9,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -470,13 +471,13 @@ TEST_F(Ospf, ANeighbourWithoutItsInterfaceWritesNoPath)
 }
 
 // Hostile texts as the names of a process, an area and a virtual link, as a router ID that
-// draws an ERROR naming it, and as an area ID: the XML stays well-formed and UTF-8 (the messages
-// among it too) and has the elements and attributes of the same configuration with plain names.
-TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
-{
-    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("python3")) return;
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    auto write = [&](bool useHostile) {
+// draws an ERROR naming it, and as an area ID; checked in HostileNamesTest.cpp.
+class OspfHostile : public Ospf {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
         auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
         cfgfake::Reset();
         MakeOspf();
@@ -498,14 +499,10 @@ TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
         EXPECT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
         const std::string xml = Xml();
         FlushCfgMessages();
-        return xml;
-    };
-    const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    EXPECT_NE(std::string::npos, written.find("AuthMD5ID 300 cannot be held")) << written;
-    const std::string shape = fltest::XmlShape(written);
-    EXPECT_NE(std::string::npos, shape.find("\nOSPFVLink Name UseDefaultAuth")) << shape;
-    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
-}
+        return {xml, ""};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::Ospf(bool hostile) { return OspfHostile().Hostile(hostile); }
