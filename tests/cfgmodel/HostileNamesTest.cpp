@@ -27,10 +27,10 @@ constexpr size_t kPerText = SIZE_MAX;
 struct HostileSection {
     const char* name;
     hostilesections::Written (*write)(bool hostile);
-    std::vector<const char*> elements;                 // shape lines the XML shows
-    std::vector<std::string> holds;                    // texts of the hostile XML (messages naming the texts)
-    std::vector<std::string> lacks;                    // texts it never holds
-    std::vector<std::pair<std::string, size_t>> counts;  // texts and how often
+    std::vector<const char*> elements = {};                 // shape lines the XML shows
+    std::vector<std::string> holds = {};                    // texts of the hostile XML (messages naming them)
+    std::vector<std::string> lacks = {};                    // texts it never holds
+    std::vector<std::pair<std::string, size_t>> counts = {};  // texts and how often
     bool commentsBack = false;                         // the 8.x text gives the comment lines back
 };
 
