@@ -5,6 +5,7 @@
 // hands out with the same texts are checked in HostileNamesTest.cpp.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ std::string Write(CFWCfg& doc, int flags)
     EXPECT_EQ(1, doc.Write(out, flags, 3, "2024-05-06 07:08", nullptr));
     return out.Str();
 }
+
+// A row is named by its section in the test's messages.
+void PrintTo(const HostileComments& row, std::ostream* out) { *out << row.name; }
 
 class HostileCommentLines : public testing::TestWithParam<HostileComments> {
 protected:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +77,9 @@ const HostileSection kSections[] = {
      .elements = {"\nRadiusServer Name IPAddress SharedSecret ", "\nRadiusAccounting Name ", "\nLocalUserDatabase Name",
                   "\nUser Name Password Groups", "\nUserAuthRule Name "}},
 };
+
+// A row is named by its section in the test's messages.
+void PrintTo(const HostileSection& row, std::ostream* out) { *out << row.name; }
 
 class HostileNames : public testing::TestWithParam<HostileSection> {
 protected:
