@@ -87,6 +87,9 @@ std::string SourceDir();
 // Top of the build tree (FL_BINARY_DIR), for the programs the build makes.
 std::string BinaryDir();
 
+// The lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
