@@ -380,7 +380,7 @@ TEST_F(AdditionalCfgPageTest, AConvertedHttpsCertificateGivesTheNextName) {
 
 // The fragment as the gateway reads it: xmllint takes the two values out, openssl reads them.
 TEST_F(AdditionalCfgPageTest, TheCertificateFragmentHoldsAPairOpensslAccepts) {
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
+    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("openssl")) return;
     std::string fragment;
     Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet& sheet, CAdditionalCfgPage&, CFWCfg*) {
         ASSERT_EQ(Next(sheet), kPage + 1) << lastBox_;

@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(ConvertSecretsTest, TheSheetTheDayLogAndCoreCfgKeepThePlantedSecretsInTheirPlaces) {
-    if (!fltest::HaveTool(fltest::Python())) GTEST_SKIP() << "python3 missing: the outputs are not scanned";
+    if (!fltest::RequirePeerTool("python3")) return;
     const std::string fixtures = fltest::SourceDir() + "/tests/cfgmodel/fixtures";
     const std::string secrets = fltest::ReadFile(fixtures + "/planted-secrets.tsv");
     std::set<std::string> names;

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObjectOnce) {
-    if (!fltest::HaveTool("xmllint")) GTEST_SKIP() << "xmllint missing";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     ASSERT_TRUE(InitNodeEngine());
     std::string key, firstBox;
     apptest::RunWizard([&](WizSheet& sheet) {

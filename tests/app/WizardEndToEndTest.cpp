@@ -205,8 +205,7 @@ public:
     // false when it did not say it listens.
     bool Start(const Keys& keys, const std::string& version, const std::string& afterVersion,
                const std::vector<std::string>& extra = {}) {
-        const std::string program =
-            std::string(getenv("FL_BINARY_DIR") ? getenv("FL_BINARY_DIR") : ".") + "/tests/gwsim/gwsim";
+        const std::string program = fltest::BinaryDir() + "/tests/gwsim/gwsim";
         // The keys go in a private file, never on the command line; a restart rewrites it.
         const std::string keyFile = dir_.path() + "/keys";
         unlink(keyFile.c_str());
@@ -1283,7 +1282,7 @@ void WrongPingKeysAndARefusedRestore() {
 
 // Runs the body inside a network namespace of its own; skipped where that is not permitted.
 void InNamespace(void (*body)()) {
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("openssl")) GTEST_SKIP() << "xmllint or openssl missing";
+    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("openssl")) return;
     // The package signer's key is made once, before the fork, for every run of the program.
     fltest::TestSigner::Get();
     std::string why;

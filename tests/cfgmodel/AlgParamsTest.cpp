@@ -449,8 +449,7 @@ TEST(AlgParams, WhatCannotBeConvertedIsGivenBack)
 // is well-formed XML and strict UTF-8, and no tag comes from the text.
 TEST(AlgParams, HostileValuesStayInsideAttributes)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     const std::string bad = "a\"b<c>&d--e'#\xe9\xff\x80";
     const std::string name = "n\"<&--\xfc";
     const std::string comment = "c--<!-- x -->\xe4";

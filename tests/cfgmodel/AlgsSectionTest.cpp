@@ -178,8 +178,7 @@ TEST(AlgsSection, EachTypeGoesToItsConverterAndWhatTheGatewayCannotHoldIsNamed)
             EXPECT_EQ(std::string::npos, own.find("<!-- ERROR")) << c.what << "\n" << own;
         written.push_back(xml);
     }
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint missing: the documents' form is not checked";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     for (const std::string& problem : fltest::XmlProblems(written))
         EXPECT_EQ("", problem);
 }
@@ -194,8 +193,7 @@ TEST(AlgsSection, ATypeThatIsNoWordWritesNoElementButOneError)
     EXPECT_EQ(1u, GetCfgMessages(CFGMSG_ERROR).GetSize());
     const std::string xml = Written(*doc, kXml);
     EXPECT_NE(std::string::npos, xml.find("x: Unknown ALG type"));
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint missing: the document's form is not checked";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(xml));
 }
 

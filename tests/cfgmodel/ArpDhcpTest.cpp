@@ -357,8 +357,8 @@ TEST_F(ArpDhcp, SectionGoldens)
         ASSERT_TRUE(Load(kSectionText));
         std::string out = Write(flags, {"ARP", "DHCPRELAY"});
         const char* golden = (flags & CFGWRITE_XML) ? "arp-dhcp.xml" : "arp-dhcp.cfg";
-        EXPECT_EQ(Golden(golden), out) << golden;
-        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + golden, out));
+        if ((flags & CFGWRITE_XML) && fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(out));
         }
     }
@@ -491,10 +491,10 @@ TEST_F(ArpDhcp, ServerRowsPoolsAndOptions)
     EXPECT_EQ(3, q->GetStaticHostMac(2)[5]);
 
     std::string text = Write(CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
-    EXPECT_EQ(Golden("dhcpserver.cfg"), text);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dhcpserver.cfg", text));
     std::string xml = Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
-    EXPECT_EQ(Golden("dhcpserver.xml"), xml);
-    if (fltest::HaveTool("xmllint")) {
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/dhcpserver.xml", xml));
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(xml));
     }
 }

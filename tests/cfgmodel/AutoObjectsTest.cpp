@@ -291,7 +291,7 @@ TEST_F(AutoObjects, BannerFolders)
               elements[0]);
     EXPECT_EQ("\r\n<HTTPALGBanners Name=\"second_set\" \r\n\r\n\r\n\r\n\r\nURLForbidden=\"url\" \r\n/>\r\n", elements[1]);
     EXPECT_NE(std::string::npos, out.Str().find("Banner first/RestrictedSiteNotice.html is larger than 1 MiB"));
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(out.Str()));
     }
     // A second write makes the same elements again, numbered afresh.
@@ -325,10 +325,10 @@ TEST_F(AutoObjects, GoldenSection)
     autos->Write(out, documents, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
     autos->EndWrite(CFGWRITE_XML);
     std::string section = out.Str();
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(section));
     }
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/autoobjects.xml"), section);
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/autoobjects.xml", section));
 }
 
 }  // namespace

@@ -30,8 +30,6 @@ class CertificateFiles : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!fltest::HaveTool("openssl"))
-            return;
         dir_ = new fltest::TempDir;
         const std::string d = dir_->path() + "/";
         fltest::WriteFile(d + "req.cnf", "[req]\ndistinguished_name=dn\nprompt=no\n[dn]\n");
@@ -79,8 +77,7 @@ protected:
     }
     void SetUp() override
     {
-        if (!dir_)
-            GTEST_SKIP() << "openssl missing: no certificates to read";
+        if (!fltest::RequirePeerTool("openssl")) return;
         ASSERT_EQ("", failure_);
     }
     static std::string File(const std::string& name) { return dir_->path() + "/" + name; }

@@ -381,7 +381,8 @@ TEST_F(Document, TextModeSentenceKeepsTheParserWarnings)
 
 // ---- writing ----
 
-std::string Golden(const char* name)
+// frame.cfg is a template: the program's banner text stands in it as @BANNER@.
+std::string Template(const char* name)
 {
     return fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name);
 }
@@ -393,14 +394,13 @@ TEST_F(Document, XmlFrame)
     doc->SetRemoteKey(CString(std::string(128, 'a').c_str()));
     CString out;
     ASSERT_EQ(1, doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ(Golden("frame.xml"), out.Str());
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/frame.xml", out.Str()));
     EXPECT_EQ(42u, doc->GetConfigVersion());
     EXPECT_STREQ("RemoteTolvexKey", doc->GetRemoteKeyName());
     CString again;
     doc->Write(again, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
     EXPECT_EQ(out.Str(), again.Str());
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(out.Str()));
 }
 
@@ -497,7 +497,7 @@ TEST_F(Document, TextFrameAndRecheck)
     gw->SetDisabled(1);
     CString out;
     ASSERT_EQ(1, doc->Write(out, 0, 43, "2024-05-06 07:08", nullptr));
-    std::string golden = Golden("frame.cfg");
+    std::string golden = Template("frame.cfg");
     CString banner;
     banner.LoadString(29149);
     golden.replace(golden.find("@BANNER@"), 8, banner.Str());

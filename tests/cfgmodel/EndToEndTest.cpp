@@ -177,26 +177,6 @@ bool EngineReads(const std::string& xml, std::string& report)
     return ok;
 }
 
-// Empty when the texts are equal; else the first line where they differ, from both.
-std::string FirstDifference(const std::string& expected, const std::string& actual)
-{
-    if (expected == actual)
-        return "";
-    size_t at = 0;
-    size_t line = 1;
-    while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) {
-        if (expected[at] == '\n')
-            ++line;
-        ++at;
-    }
-    auto lineOf = [at](const std::string& text) {
-        size_t begin = text.rfind('\n', at == 0 ? 0 : at - 1);
-        begin = begin == std::string::npos || at == 0 ? 0 : begin + 1;
-        return text.substr(begin, text.find('\n', at) - begin);
-    };
-    return "line " + std::to_string(line) + "\n  expected: " + lineOf(expected) + "\n  actual:   " + lineOf(actual);
-}
-
 // References that the reference check lets pass unbound and unnamed, each a loss known and not
 // mended here. An empty entry or field stands for every one of the section.
 struct ReferenceAllowance {
@@ -265,8 +245,6 @@ protected:
         if (origin.empty())
             origin = std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ", text " +
                      std::to_string(m_texts.size() + 1);
-        if (!fltest::HaveTool("xmllint"))
-            return;
         if (!m_linted.insert(std::hash<std::string>{}(xml)).second)
             return;
         m_texts.push_back(xml);
@@ -274,11 +252,11 @@ protected:
     }
     void CheckCollectedXml()
     {
-        if (m_texts.empty())
-            return;
-        const std::vector<std::string> problems = fltest::XmlProblems(m_texts);
-        for (size_t i = 0; i < problems.size(); ++i)
-            EXPECT_EQ("", problems[i]) << m_origins[i];
+        if (!m_texts.empty() && fltest::RequirePeerTool("xmllint")) {
+            const std::vector<std::string> problems = fltest::XmlProblems(m_texts);
+            for (size_t i = 0; i < problems.size(); ++i)
+                EXPECT_EQ("", problems[i]) << m_origins[i];
+        }
         m_texts.clear();
         m_origins.clear();
     }
@@ -290,8 +268,6 @@ protected:
 
 TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 {
-    if (!fltest::HaveTool("xmllint"))
-        std::cout << "[  NOTE    ] xmllint missing: the XML is checked by the engine's reader only\n";
     for (const FixtureFile& fixture : kFixtures) {
         const std::string text = Fixture(fixture.name);
         ASSERT_FALSE(text.empty()) << fixture.name;
@@ -312,7 +288,7 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
             ASSERT_TRUE(again) << failure << "\n" << first.Str();
             CString second;
             ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
-            EXPECT_EQ("", FirstDifference(first.Str(), second.Str()));
+            EXPECT_EQ("", fltest::FirstDifference(first.Str(), second.Str()));
 
             std::string parseReport;
             std::vector<fltest::ParsedReference> references;
@@ -356,8 +332,7 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 // outputs on firmware older than 8.50.
 TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
 {
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
-    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    const std::string folder = "tests/cfgmodel/golden/e2e/";
     struct Output {
         const char* suffix;
         uint32_t capabilities;
@@ -384,11 +359,7 @@ TEST_F(EndToEnd, OutputsMatchTheReviewedGoldens)
             ASSERT_TRUE(doc) << failure;
             CString out;
             ASSERT_EQ(1, doc->Write(out, output.flags, 4, kDate, nullptr));
-            if (update)
-                fltest::WriteFile(folder + file, out.Str());
-            else
-                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
-                    << "FL_UPDATE_GOLDENS=1 writes it anew";
+            EXPECT_TRUE(fltest::Golden(folder + file, out.Str()));
         }
     }
 }
@@ -406,8 +377,7 @@ protected:
 // report or console line. python3 scans every output.
 TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
 {
-    if (!fltest::HaveTool(fltest::Python()))
-        GTEST_SKIP() << "python3 missing: the outputs are not scanned";
+    if (!fltest::RequirePeerTool("python3")) return;
     fltest::TempDir dir;
     std::string manifest;
     std::set<size_t> kept;
@@ -492,8 +462,7 @@ TEST_F(EndToEndValidated, SecretsReachTheConfigurationOnly)
 // the 8.x text is still a fixed point. Goldens as reviewed, as above.
 TEST_F(EndToEnd, ReceiversBeforeTheirFiltersMatchTheReviewedGoldens)
 {
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
-    const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
+    const std::string folder = "tests/cfgmodel/golden/e2e/";
     const Gateway gateway = {0x11, 8660000};
     for (const char* fixture : {"gateway.cfg"}) {
         std::string base(fixture);
@@ -513,15 +482,11 @@ TEST_F(EndToEnd, ReceiversBeforeTheirFiltersMatchTheReviewedGoldens)
                 ASSERT_TRUE(again) << failure;
                 CString second;
                 ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
-                EXPECT_EQ("", FirstDifference(out.Str(), second.Str()));
+                EXPECT_EQ("", fltest::FirstDifference(out.Str(), second.Str()));
             } else {
                 ExpectSoundXml(out.Str(), file);
             }
-            if (update)
-                fltest::WriteFile(folder + file, out.Str());
-            else
-                EXPECT_EQ("", FirstDifference(fltest::ReadFile(folder + file), out.Str()))
-                    << "FL_UPDATE_GOLDENS=1 writes it anew";
+            EXPECT_TRUE(fltest::Golden(folder + file, out.Str()));
         }
     }
 }

@@ -111,7 +111,6 @@ std::string Lines(const std::vector<std::string>& messages)
 
 TEST(FixtureMessages, TheSinkGetsTheXmlsMessagesAndBothAreTheReviewedList)
 {
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
     for (const Fixture& fixture : kFixtures) {
         SCOPED_TRACE(fixture.name);
         FlushCfgMessages();
@@ -127,11 +126,7 @@ TEST(FixtureMessages, TheSinkGetsTheXmlsMessagesAndBothAreTheReviewedList)
         EXPECT_EQ(MessageComments(xml.Str()), sheet);
         std::string base(fixture.name);
         base.erase(base.rfind('.'));
-        const std::string listed = FixturePath(base + ".messages");
-        if (update)
-            fltest::WriteFile(listed, Lines(sink.texts));
-        else
-            EXPECT_EQ(fltest::ReadFile(listed), Lines(sink.texts)) << "FL_UPDATE_GOLDENS=1 writes it anew";
+        EXPECT_TRUE(fltest::Golden("tests/cfgmodel/fixtures/" + base + ".messages", Lines(sink.texts)));
     }
 }
 
@@ -177,7 +172,7 @@ TEST(FixtureMessages, HostileTextsReadBackToTheSameEntries)
         }
         CString xml;
         ASSERT_EQ(1, doc->Write(xml, fixture.flags, 4, kDate, nullptr));
-        if (fltest::HaveTool("xmllint")) {
+        if (fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
         }
         FlushCfgMessages();

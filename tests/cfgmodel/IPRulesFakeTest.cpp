@@ -1,6 +1,7 @@
 // RULES over the parser fake: the multiplex targets through their accessor pair (the interface
 // from its named field, the pairs reversed into the text's order), an empty destination
-// interface, names the model cannot resolve, each named and its line marked, and hostile names.
+// interface, names the model cannot resolve, each named and its line marked, and hostile names (the
+// writer's side of HostileNamesTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 
 namespace {
@@ -105,24 +107,20 @@ TEST_F(IPRulesFake, NamesNothingAnswersAreNamedAndTheirLinesMarked)
 
 // Hostile texts as the rules' names, as the names that resolve nothing (receiver, NAT pool,
 // multiplex interface; each named in a WARNING) and as a Goto's rule set, with the hostile
-// comment lines before every row: the XML stays well-formed with the shape plain names give,
-// and the 8.x text gives the comment lines back as read.
-TEST_F(IPRulesFake, HostileNamesAndCommentsKeepBothOutputsSound)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    const std::string comments = fltest::HostileCommentLines();
-    auto write = [&](bool useHostile, std::string* text8x) {
-        cfgfake::Reset();
-        FlushCfgMessages();
+// comment lines before every row (checked in HostileNamesTest.cpp).
+class IPRulesHostile : public IPRulesFake {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
         std::vector<CfgMultiplexTarget> targets(hostile.size());
         // Lines 2 and 3 are the interfaces' (see Load), the rules start at line 6.
         std::string text = "IFACES\r\nx\r\nx\r\nEND\r\nRULES\r\n";
         int32_t line = 5;
         for (size_t k = 0; k < hostile.size(); ++k) {
             const std::string name = useHostile ? hostile[k] : fltest::PlainText(k);
-            text += comments + "x\r\n";
+            text += fltest::HostileCommentLines() + "x\r\n";
             line += static_cast<int32_t>(hostile.size()) + 1;
             CfgRuleRec rule = Rule(name.c_str(), "Allow");
             switch (k % 4) {
@@ -150,21 +148,10 @@ TEST_F(IPRulesFake, HostileNamesAndCommentsKeepBothOutputsSound)
         EXPECT_EQ(1, Load(text.c_str())) << m_doc->GetParserOutput().Str();
         CString cfg;
         EXPECT_EQ(1, m_doc->Write(cfg, 0, 3, "2024-05-06 07:08", nullptr));
-        *text8x = cfg.Str();
-        return Xml();
-    };
-    std::string plain8x, hostile8x;
-    const std::string plain = write(false, &plain8x);
-    const std::string written = write(true, &hostile8x);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    std::string problem;
-    const std::string shape = fltest::XmlShape(written, &problem);
-    EXPECT_EQ("", problem);
-    EXPECT_EQ(fltest::XmlShape(plain), shape);
-    EXPECT_NE(std::string::npos, shape.find("\nIPRule ")) << shape;
-    EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: log receiver")) << written;
-    for (const std::string* text : {&plain8x, &hostile8x})
-        EXPECT_NE(std::string::npos, text->find(comments)) << *text;
-}
+        return {Xml(), cfg.Str()};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::IPRules(bool hostile) { return IPRulesHostile().Hostile(hostile); }

@@ -90,6 +90,4 @@ inline std::string WriteRules(CFWCfg& doc, int flags)
     return WriteSections(doc, flags, {"RULES", "RULE_TABLES", "AUTOCREATED_XMLOBJECTS"});
 }
 
-inline std::string Golden(const char* name, const std::string& written) { return rulesgolden::Golden(name, written); }
-
 }  // namespace iprulesgolden

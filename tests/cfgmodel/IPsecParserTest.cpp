@@ -336,7 +336,6 @@ TEST(IPsecParser, KeysStandOnlyInTheirPositionsAndWithoutVpnNothingIsWritten)
 // the XML is well-formed.
 TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
 {
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/";
     std::vector<std::string> xmls;
     const struct {
@@ -372,13 +371,9 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
                 xmls.push_back(out.Str());
             }
         }
-        const std::string goldens = folder + (wholeGateway ? "golden/e2e/" : "golden/");
-        for (const auto& [file, out] : outputs) {
-            if (update)
-                fltest::WriteFile(goldens + file, out);
-            else
-                EXPECT_EQ(fltest::ReadFile(goldens + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
-        }
+        const std::string goldens = std::string("tests/cfgmodel/") + (wholeGateway ? "golden/e2e/" : "golden/");
+        for (const auto& [file, out] : outputs)
+            EXPECT_TRUE(fltest::Golden(goldens + file, out));
         // IKE lists write no proposal for the null cipher (9.x keeps it as NULLEnabled).
         std::vector<std::string> expected = Summaries(input);
         for (std::string& summary : expected) {
@@ -394,8 +389,7 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
         EXPECT_EQ(records, Records(written.text, capabilities));
         xmls.push_back(written.xml);
     }
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
 }
 
@@ -432,8 +426,7 @@ TEST(IPsecParser, TunnelsAreInterfacesAndTheirTextIsAFixedPoint)
 // written from the certificate again; an IPv6 first name (colons inside) is never taken.
 TEST(IPsecParser, CertificateTunnelsTakeTheirIdentityFromTheCertificate)
 {
-    if (!fltest::HaveTool("openssl"))
-        GTEST_SKIP() << "openssl is not installed: no certificate to read";
+    if (!fltest::RequirePeerTool("openssl")) return;
     fltest::TempDir dir;
     const std::string certs = dir.path() + "/Certificates/";
     ASSERT_EQ(0, fltest::RunCommand({"mkdir", "-p", certs}).exitCode);

@@ -12,6 +12,7 @@
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/HostileTexts.h"
 
@@ -21,8 +22,8 @@ using namespace ifacetest;
 
 constexpr uint32_t kVpn = 0x1;
 constexpr uint32_t kIkev2 = 0x1000;
-constexpr const char* kKey = "planted-tunnel-key";
-constexpr const char* kXauthPassword = "planted-xauth-pw";
+constexpr const char* kKey = hostilesections::kTunnelKey;
+constexpr const char* kXauthPassword = hostilesections::kTunnelXauthPassword;
 
 CfgProposalListRec List(const char* name, bool ike)
 {
@@ -375,59 +376,41 @@ TEST_F(IPsecTunnels, ClusterSlaveGetsItsOwnOriginatorAddress)
 }
 
 // Hostile bytes as tunnel names, local identities, DNS gateways, XAUTH users and the comment
-// lines before every tunnel (the fake hands out any bytes; the parser's rules let few through):
-// the whole document stays well-formed, its comments neutral, and it holds the elements and
-// attributes the same tunnels give with plain texts.
-TEST(IPsecTunnelsHostile, TextsStayInsideTheirAttributesAndComments)
+// lines before every tunnel (the fake hands out any bytes; the parser's rules let few through);
+// checked in HostileNamesTest.cpp.
+hostilesections::Written IPsecTunnelsHostile(bool useHostile)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
     const std::vector<std::string>& hostile = fltest::HostileTexts();
-    auto write = [&](bool useHostile) {
-        cfgfake::Reset();
-        FlushCfgMessages();
-        auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
-        AddGroupRecords();
-        auto& next = cfgfake::Next();
-        std::string input = "IPSEC\r\nx\r\nx\r\nx\r\n";
-        int32_t line = 4;
-        const int32_t comments = static_cast<int32_t>(hostile.size());
-        for (size_t k = 0; k < hostile.size(); ++k) {
-            input += fltest::HostileCommentLines() + "x\r\n";
-            line += comments + 1;
-            CfgTunnelRec r = Tunnel(text(k).c_str(), "site", text(k).c_str());
-            r.auth.localIdType = static_cast<int32_t>(k % 3);
-            if (k % 2) {
-                r.gatewayByDns = 1;
-                r.gateway = nullptr;
-                Put(r.gatewayDns, text(k).c_str());
-            }
-            r.xauthClient = 1;
-            Put(r.xauthUser, text(k).c_str());
-            Put(r.xauthPassword, kXauthPassword);
-            next.tunnels.push_back({CfgOrigin{0, line}, r});
+    auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
+    AddGroupRecords();
+    auto& next = cfgfake::Next();
+    std::string input = "IPSEC\r\nx\r\nx\r\nx\r\n";
+    int32_t line = 4;
+    const int32_t comments = static_cast<int32_t>(hostile.size());
+    for (size_t k = 0; k < hostile.size(); ++k) {
+        input += fltest::HostileCommentLines() + "x\r\n";
+        line += comments + 1;
+        CfgTunnelRec r = Tunnel(text(k).c_str(), "site", text(k).c_str());
+        r.auth.localIdType = static_cast<int32_t>(k % 3);
+        if (k % 2) {
+            r.gatewayByDns = 1;
+            r.gateway = nullptr;
+            Put(r.gatewayDns, text(k).c_str());
         }
-        input += "END\r\n";
-        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | 0x40, 8700000, nullptr, "", nullptr);
-        doc.CreateDefaultSections();
-        EXPECT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput().Str();
-        CString out;
-        EXPECT_EQ(1, doc.Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
-        return std::string(out.Str());
-    };
-    const std::string plain = write(false);
-    const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    std::string problem;
-    const std::string shape = fltest::XmlShape(written, &problem);
-    EXPECT_EQ("", problem);
-    EXPECT_EQ(fltest::XmlShape(plain), shape);
-    EXPECT_EQ(hostile.size(), fltest::CountOf(written, "<IPsecTunnel "));
-    // The key stands in its PSK element only; the comments of the tunnels' AUTH lines mask it.
-    EXPECT_EQ(1u, fltest::CountOf(written, kKey));
-    EXPECT_EQ(hostile.size(), fltest::CountOf(written, std::string("XAuthPassword=\"") + kXauthPassword + "\""));
-    cfgfake::Reset();
-    FlushCfgMessages();
+        r.xauthClient = 1;
+        Put(r.xauthUser, text(k).c_str());
+        Put(r.xauthPassword, kXauthPassword);
+        next.tunnels.push_back({CfgOrigin{0, line}, r});
+    }
+    input += "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | 0x40, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    EXPECT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput().Str();
+    CString out;
+    EXPECT_EQ(1, doc.Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+    return {out.Str(), ""};
 }
 
 }  // namespace
+
+hostilesections::Written hostilesections::IPsecTunnels(bool hostile) { return IPsecTunnelsHostile(hostile); }

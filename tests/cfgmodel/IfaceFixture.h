@@ -32,11 +32,6 @@ namespace ifacetest {
 
 constexpr uint32_t kHA = 0x2;
 
-inline std::string Golden(const char* name)
-{
-    return fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name);
-}
-
 template <size_t N>
 void Put(char (&field)[N], const char* text)
 {

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -227,13 +228,12 @@ TEST_F(IgmpSettings, ADomainDocumentHasNoContent)
 }
 
 // The shared hostile texts as interface names no interface has (kept as written) and as the
-// comments before the rows: the element stays well-formed with the attributes of plain names.
-TEST_F(IgmpSettings, HostileInterfaceTextsAndCommentsKeepTheXmlWellFormed)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    auto write = [&](bool hostile) {
-        cfgfake::Reset();
+// comments before the rows; checked in HostileNamesTest.cpp.
+class IgmpSettingsHostile : public IgmpSettings {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool hostile)
+    {
         const std::vector<std::string>& texts = fltest::HostileTexts();
         std::string text = "IGMPSETTINGS\r\n";
         int32_t line = 1;
@@ -247,13 +247,10 @@ TEST_F(IgmpSettings, HostileInterfaceTextsAndCommentsKeepTheXmlWellFormed)
         CString out;
         EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
         FlushCfgMessages();
-        return std::string(out.Str());
-    };
-    const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    const std::string shape = fltest::XmlShape(written);
-    EXPECT_NE(std::string::npos, shape.find("\nIGMPSetting Name Interface ")) << shape;
-    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
-}
+        return {out.Str(), ""};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::IgmpSettings(bool hostile) { return IgmpSettingsHostile().Hostile(hostile); }

@@ -576,8 +576,8 @@ TEST_F(Interfaces, SectionGoldens)
         AddFixtureRecords();
         ASSERT_TRUE(Load(kFixtureText)) << c.golden;
         std::string out = Write(c.flags);
-        EXPECT_EQ(Golden(c.golden), out) << c.golden;
-        if ((c.flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + c.golden, out));
+        if ((c.flags & CFGWRITE_XML) && fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(out)) << c.golden;
         }
     }

@@ -1,6 +1,6 @@
 // LOGHOSTS over the parser fake: what the real parser never hands out (members and
 // addresses that name nothing, a routing table still missing at the link) is named and its
-// line marked; hostile texts keep both outputs sound.
+// line marked; the writer's side of the hostile-names check (HostileNamesTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 
 namespace {
@@ -93,23 +94,20 @@ TEST_F(LogReceiversFake, ARoutingTableStillMissingAtTheLinkFailsTheLoad)
 
 // Hostile texts as receivers' names, SNMP2c communities, a message exception's comment and
 // names of group members that find no receiver (each named in a WARNING), with the hostile
-// comment lines before every row, below 8.67 (groups written in 8.x): the XML stays well-formed
-// with the shape plain texts give, and the 8.x text gives the comment lines back as read.
-TEST_F(LogReceiversFake, HostileTextsKeepBothOutputsSound)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    const std::string comments = fltest::HostileCommentLines();
-    auto write = [&](bool useHostile, std::string* text8x) {
-        cfgfake::Reset();
-        FlushCfgMessages();
+// comment lines before every row, below 8.67 (groups written in 8.x); checked in
+// HostileNamesTest.cpp.
+class LogReceiversHostile : public LogReceiversFake {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
         std::vector<CfgLogIdFilter> filters(hostile.size());
         std::vector<std::string> members;
         std::string text = "LOGHOSTS\r\n";
         int32_t line = 1;
         auto row = [&](const CfgLogReceiverRec& record) {
-            text += comments + "x\r\n";
+            text += fltest::HostileCommentLines() + "x\r\n";
             line += static_cast<int32_t>(hostile.size()) + 1;
             cfgfake::Next().logReceivers.push_back({CfgOrigin{0, line}, record});
         };
@@ -137,21 +135,10 @@ TEST_F(LogReceiversFake, HostileTextsKeepBothOutputsSound)
         EXPECT_EQ(1, m_doc->Load(text.c_str())) << m_doc->GetParserOutput().Str();
         CString cfg;
         EXPECT_EQ(1, m_doc->Write(cfg, 0, 3, "2024-05-06 07:08", nullptr));
-        *text8x = cfg.Str();
-        return Xml();
-    };
-    std::string plain8x, hostile8x;
-    const std::string plain = write(false, &plain8x);
-    const std::string written = write(true, &hostile8x);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    std::string problem;
-    const std::string shape = fltest::XmlShape(written, &problem);
-    EXPECT_EQ("", problem);
-    EXPECT_EQ(fltest::XmlShape(plain), shape);
-    EXPECT_NE(std::string::npos, shape.find("\nEventReceiverSNMP2c ")) << shape;
-    EXPECT_NE(std::string::npos, written.find("WARNING: g: member \"q\"<b>&'c'#d?\" names no log receiver")) << written;
-    for (const std::string* text : {&plain8x, &hostile8x})
-        EXPECT_NE(std::string::npos, text->find(comments)) << *text;
-}
+        return {Xml(), cfg.Str()};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::LogReceivers(bool hostile) { return LogReceiversHostile().Hostile(hostile); }

@@ -15,6 +15,7 @@
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
 #include "cfgmodel/routing/CFWCfgDynRouting.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -253,15 +254,13 @@ TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
 }
 
 // The shared hostile texts as filter names and comments, alert and sensor names, link-monitor
-// hosts that find nothing (named in an ERROR) and SNMP communities: the XML stays well-formed
-// with the attributes of plain texts.
-TEST_F(MonitorRecords, HostileTextsKeepTheXmlWellFormed)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    auto write = [&](bool hostile) {
-        cfgfake::Reset();
-        FlushCfgMessages();
+// hosts that find nothing (named in an ERROR) and SNMP communities; checked in
+// HostileNamesTest.cpp.
+class MonitorRecordsHostile : public MonitorRecords {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool hostile)
+    {
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
         const std::vector<std::string>& texts = fltest::HostileTexts();
         std::string text = "DYNROUTINGPOLICY\r\n";
@@ -291,15 +290,10 @@ TEST_F(MonitorRecords, HostileTextsKeepTheXmlWellFormed)
         CString out;
         EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
         FlushCfgMessages();
-        return std::string(out.Str());
-    };
-    const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    const std::string shape = fltest::XmlShape(written);
-    EXPECT_NE(std::string::npos, shape.find("\nDynamicRoutingRule Name From RoutingTable\n")) << shape;
-    EXPECT_NE(std::string::npos, shape.find("\nRealTimeMonitorAlert Monitor HighThreshold ")) << shape;
-    EXPECT_NE(std::string::npos, shape.find("\nRemoteMgmtSNMP Name SNMPGetCommunity ")) << shape;
-    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
-}
+        return {out.Str(), ""};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::Monitors(bool hostile) { return MonitorRecordsHostile().Hostile(hostile); }

@@ -239,14 +239,6 @@ std::string WriteFixture(const std::string& input, uint32_t firmware, int flags,
     return out.Str();
 }
 
-std::string Golden(const std::string& file, const std::string& written)
-{
-    const std::string path = fltest::SourceDir() + "/tests/cfgmodel/golden/" + file;
-    if (std::getenv("FL_UPDATE_GOLDENS"))
-        fltest::WriteFile(path, written);
-    return fltest::ReadFile(path);
-}
-
 // The monitor, remote-management and routing-policy fixture as reviewed: the 8.x text and the
 // XML (with the remote-management key) on 8.60 and 8.90 firmware. FL_UPDATE_GOLDENS=1 writes
 // them anew (review the diff).
@@ -259,7 +251,7 @@ TEST(MonitorsFixture, OutputsMatchTheReviewedGoldens)
                                      (flags ? ".xml" : ".cfg");
             SCOPED_TRACE(file);
             const std::string written = WriteFixture(text, firmware, flags);
-            EXPECT_EQ(Golden(file, written), written) << "FL_UPDATE_GOLDENS=1 writes it anew";
+            EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/" + file, written));
         }
     }
 }
@@ -275,16 +267,15 @@ TEST(MonitorsFixture, HostileTextsMatchTheirGoldensAndKeepTheXmlWellFormed)
     std::string messages;
     const std::string cfg = WriteFixture(input, 8900000, 0);
     const std::string xml = WriteFixture(input, 8900000, kXml, &messages);
-    EXPECT_EQ(Golden("monitors-hostile.cfg", cfg), cfg) << "FL_UPDATE_GOLDENS=1 writes it anew";
-    EXPECT_EQ(Golden("monitors-hostile.xml", xml), xml) << "FL_UPDATE_GOLDENS=1 writes it anew";
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/monitors-hostile.cfg", cfg));
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/monitors-hostile.xml", xml));
     EXPECT_EQ(cfg, WriteFixture(cfg, 8900000, 0));
     for (const char* community : {"r\\\"<&>'#-- caf\xC3\xA9", "a--b <c> & \\\\ \xE9"})
         EXPECT_NE(std::string::npos, cfg.find(std::string("RCOMM \"") + community + "\"")) << community;
     for (const char* part : {"r\"<&>", "r&quot;", "a--b", "a- -b"})
         EXPECT_EQ(std::string::npos, messages.find(part)) << messages;
     EXPECT_NE(std::string::npos, xml.find("SNMPGetCommunity=\"r&quot;&lt;&amp;&gt;")) << xml;
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(xml));
 }
 

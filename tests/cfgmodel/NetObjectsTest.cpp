@@ -310,7 +310,7 @@ TEST_F(NetObjects, LoadingFromTheParser)
     CString cfg;
     CFWCfgDocList documents;
     m_sect->Write(cfg, documents, CFGWRITE_NO_DESCRIPTIONS);
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/netobjects.cfg"), cfg.Str());
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/netobjects.cfg", cfg.Str()));
 
     ResetCommentGroupId();
     m_sect->BeginWrite(CFGWRITE_XML);
@@ -318,8 +318,8 @@ TEST_F(NetObjects, LoadingFromTheParser)
     documents.clear();
     m_sect->Write(xml, documents, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS);
     m_sect->EndWrite(CFGWRITE_XML);
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/netobjects.xml"), xml.Str());
-    if (fltest::HaveTool("xmllint")) {
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/netobjects.xml", xml.Str()));
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
     }
 }

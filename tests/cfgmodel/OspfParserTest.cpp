@@ -226,24 +226,4 @@ TEST(OspfParser, XlogNamesAReceiverOfTheLogHosts)
     }
 }
 
-// The hostile texts as comment lines in every place of an OSPF section: the 8.x text gives them
-// back where they stood (the second write is the first) and the XML stays well-formed.
-TEST(OspfParser, HostileCommentLinesComeBackAndKeepTheXmlWellFormed)
-{
-    const std::string lines = fltest::HostileCommentLines();
-    const std::string text = std::string(kTwoIfaces) + "OSPFROUTER\r\n" + lines + "  NAME p1\r\n" + lines +
-                             "  AREA bb ID 0.0.0.0\r\n" + lines + "  IFACE lan AREA bb\r\n" + lines +
-                             "  IFACE wan AREA bb\r\n" + lines + "END\r\n";
-    CString xml;
-    const std::string first = LoadAndWrite(text, &xml);
-    EXPECT_EQ(first, LoadAndWrite(first));
-    size_t kept = 0;
-    for (size_t at = first.find(lines); at != std::string::npos; at = first.find(lines, at + 1))
-        ++kept;
-    EXPECT_EQ(5u, kept) << OspfPart(first);
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
-}
-
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include "IfaceFixture.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -216,20 +218,14 @@ TEST_F(Ospf, RouterIdsAgainstPythonAndTheCheck)
     for (const Case& c : cases)
         script += std::string("'") + c.text + "',";
     script += "]:\n  try:\n    ipaddress.IPv4Address(t); print(1)\n  except ValueError:\n    print(0)\n";
-    const std::string path = ::testing::TempDir() + "ospf_router_ids.py";
-    FILE* file = std::fopen(path.c_str(), "w");
-    ASSERT_TRUE(file);
-    std::fputs(script.c_str(), file);
-    std::fclose(file);
-    FILE* pipe = popen(("python3 " + path + " 2>/dev/null").c_str(), "r");
+    if (!fltest::RequirePeerTool("python3")) return;
+    const fltest::CommandResult python = fltest::RunPython(script);
+    ASSERT_EQ(0, python.exitCode) << python.err;
     std::string answers;
-    char buffer[256];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe))
-        answers += buffer[0];
-    if (pipe)
-        pclose(pipe);
-    if (answers.size() != std::size(cases))
-        GTEST_SKIP() << "python3 with ipaddress is not available";
+    std::istringstream lines(python.out);
+    for (std::string line; std::getline(lines, line);)
+        answers += line.substr(0, 1);
+    ASSERT_EQ(std::size(cases), answers.size()) << python.out;
 
     MakeOspf();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -475,14 +471,13 @@ TEST_F(Ospf, ANeighbourWithoutItsInterfaceWritesNoPath)
 }
 
 // Hostile texts as the names of a process, an area and a virtual link, as a router ID that
-// draws an ERROR naming it, and as an area ID: the XML stays well-formed and UTF-8 (the messages
-// among it too) and has the elements and attributes of the same configuration with plain names.
-TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
-{
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
-        GTEST_SKIP() << "xmllint and python3 are needed to read the written XML";
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    auto write = [&](bool useHostile) {
+// draws an ERROR naming it, and as an area ID; checked in HostileNamesTest.cpp.
+class OspfHostile : public Ospf {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
         auto text = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
         cfgfake::Reset();
         MakeOspf();
@@ -504,14 +499,10 @@ TEST_F(Ospf, HostileNamesKeepTheXmlWellFormedAndItsShape)
         EXPECT_TRUE(Load("OSPFROUTER\r\nEND\r\n"));
         const std::string xml = Xml();
         FlushCfgMessages();
-        return xml;
-    };
-    const std::string written = write(true);
-    EXPECT_EQ("", fltest::XmlProblems(written)) << written;
-    EXPECT_NE(std::string::npos, written.find("AuthMD5ID 300 cannot be held")) << written;
-    const std::string shape = fltest::XmlShape(written);
-    EXPECT_NE(std::string::npos, shape.find("\nOSPFVLink Name UseDefaultAuth")) << shape;
-    EXPECT_EQ(fltest::XmlShape(write(false)), shape);
-}
+        return {xml, ""};
+    }
+};
 
 }  // namespace
+
+hostilesections::Written hostilesections::Ospf(bool hostile) { return OspfHostile().Hostile(hostile); }

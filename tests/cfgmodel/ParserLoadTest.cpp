@@ -472,7 +472,7 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
         EXPECT_NE(std::string::npos, xml.find(piece)) << piece;
     // The catalogue's own values all pass their keyword checks.
     EXPECT_EQ(std::string::npos, xml.find("is not valid"));
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(xml));
     }
     // After the write the document holds the 8.x forms again.

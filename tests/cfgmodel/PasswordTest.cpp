@@ -48,8 +48,7 @@ TEST(Password, LengthsAndBlocks)
 
 TEST(Password, KnownAnswersAgainstOpenSslAndPython)
 {
-    if (!fltest::HaveTool("openssl"))
-        GTEST_SKIP() << "openssl is not installed";
+    if (!fltest::RequirePeerTool("openssl")) return;
     const std::string password = "s3cret pass";
     std::string encoded = Encode(password);
     ASSERT_FALSE(encoded.empty());

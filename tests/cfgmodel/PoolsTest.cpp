@@ -185,8 +185,8 @@ TEST_F(Pools, SectionGoldens)
         ASSERT_TRUE(Load("IPPOOL\r\n  # leases\r\n  dhcp\r\nREM direct\r\nEND\r\nNATPOOL\r\n  range\r\n  leased\r\nEND\r\n"));
         std::string out = Write(flags);
         const char* golden = (flags & CFGWRITE_XML) ? "pools.xml" : "pools.cfg";
-        EXPECT_EQ(Golden(golden), out) << golden;
-        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + golden, out));
+        if ((flags & CFGWRITE_XML) && fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(out));
         }
     }

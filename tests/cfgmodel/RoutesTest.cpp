@@ -451,8 +451,7 @@ TEST_F(PbrRules, RulesWriteTheirLineAndTheirRoutingRule)
 // table answers, so the XML's WARNING names them inside a comment): the XML stays well formed.
 TEST_F(PbrRules, HostileNamesKeepTheXmlWellFormed)
 {
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
-        GTEST_SKIP() << "xmllint or python3 is not installed";
+    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("python3")) return;
     const std::vector<std::string>& texts = fltest::HostileTexts();
     MakeWithRules();
     std::vector<CfgRuleRec> records;

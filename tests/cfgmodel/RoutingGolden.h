@@ -75,6 +75,4 @@ inline std::string Write(CFWCfg& doc, int flags)
     return WriteSections(doc, flags, {"ROUTES", "PBR_TABLES", "PBRRULES", "AUTOCREATED_XMLOBJECTS"});
 }
 
-inline std::string Golden(const char* name, const std::string& written) { return rulesgolden::Golden(name, written); }
-
 }  // namespace routinggolden

@@ -38,7 +38,7 @@ void ExpectGoldens(const std::string& text, uint32_t firmware, const char* base,
         const std::string name = std::string(base) + (flags ? ".xml" : ".cfg");
         FlushCfgMessages();
         const std::string written = write(*doc, flags);
-        EXPECT_EQ(rulesgolden::Golden(name.c_str(), written), written) << name;
+        EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/" + name, written));
         if (flags) {
             EXPECT_EQ("", fltest::XmlProblems(written)) << name;
         }

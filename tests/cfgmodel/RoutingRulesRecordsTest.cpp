@@ -129,7 +129,7 @@ protected:
             const std::string name = std::string(base) + (flags ? ".xml" : ".cfg");
             FlushCfgMessages();
             const std::string written = write(doc, flags);
-            EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), written) << name;
+            EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
         }
         FlushCfgMessages();
     }

@@ -408,8 +408,7 @@ namespace {
 // well formed, checked by xmllint and a strict UTF-8 decode.
 TEST_F(RuleBase, HostileNamesKeepTheWrittenElementsWellFormed)
 {
-    if (!fltest::HaveTool("xmllint") || !fltest::HaveTool("python3"))
-        GTEST_SKIP() << "xmllint or python3 is not installed";
+    if (!fltest::RequirePeerTool("xmllint") || !fltest::RequirePeerTool("python3")) return;
     MakeWithRules();
     CfgRuleRec rule = Rule("r", "ICMP");
     rule.icmpAll = 0;

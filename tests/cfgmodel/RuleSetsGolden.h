@@ -77,6 +77,4 @@ inline std::string Write(CFWCfg& doc, int flags)
     return WriteSections(doc, flags, {"ACCESS", "PIPERULES", "IGMPSETTINGS", "IGMPRULES", "AUTOCREATED_XMLOBJECTS"});
 }
 
-inline std::string Golden(const char* name, const std::string& written) { return rulesgolden::Golden(name, written); }
-
 }  // namespace rulesets

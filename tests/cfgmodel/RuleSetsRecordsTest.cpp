@@ -22,6 +22,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -358,18 +359,15 @@ TEST_F(RuleSetsRecords, IgmpRowsLoadAsThe8xRowSaysAndFailTheirChecks)
 
 // The shared hostile texts as the names of access, pipe and IGMP rules, of rule tables and the
 // Goto targets naming them, with the hostile comments before every row (the fake hands out any
-// bytes as a name; the real parser's name rules let none through). The XML stays well-formed
-// (xmllint and python3) with the shape of the same rows with plain names, every Goto resolves
-// to its table, and the messages naming these rows stay inside their comments.
-TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    const size_t count = hostile.size();
-    auto write = [&](bool useHostile) {
-        cfgfake::Reset();
-        FlushCfgMessages();
+// bytes as a name; the real parser's name rules let none through); checked in
+// HostileNamesTest.cpp.
+class RuleSetsRecordsHostile : public RuleSetsRecords {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
+        const size_t count = hostile.size();
         auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
         fltest::HostileRecordText rows("  x");
         std::string& text = rows.text;
@@ -410,19 +408,9 @@ TEST_F(RuleSetsRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
         EXPECT_TRUE(doc->GetErrorLines().empty());
         CString out;
         EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
-        return std::string(out.Str());
-    };
-    const std::string plain = write(false);
-    const std::string written = write(true);
-    std::string problems;
-    const std::string shape = fltest::HostileXmlShape(plain, written, problems);
-    EXPECT_EQ("", problems) << written;
-    for (const char* element : {"\nAccess ", "\nPipeRule ", "\nIGMPRule ", "\nIPRuleSet ", "\nIPRule "})
-        EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
-    // Each table's Goto found the next table: no ERROR of a missing rule set.
-    EXPECT_EQ(std::string::npos, written.find("does not exist")) << written;
-    EXPECT_NE(std::string::npos, written.find("RuleSet=\"q&quot;&lt;b&gt;&amp;&apos;c&apos;&num;d\"")) << written;
-}
+        return {out.Str(), ""};
+    }
+};
 
 // The objects of the goldens' head (rulesets::kHead, lines 1 to 22) as the parser hands them out.
 void PushGoldenHead(std::vector<std::unique_ptr<CfgServiceDef>>& defs)
@@ -570,8 +558,7 @@ TEST_F(RuleSetsRecords, SectionGoldens)
     ASSERT_EQ(1, doc->Load((rulesets::kHead + rulesets::kText).c_str())) << doc->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesets::Write(*doc, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesets::Write(*doc, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
     EXPECT_FALSE(doc->IsTextModeOnly());
@@ -603,11 +590,11 @@ TEST_F(RuleSetsRecords, SectionGoldens)
     ASSERT_EQ(1, tables->Load((rulesets::kHead + rulesets::kTablesText).c_str())) << tables->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name),
-                  rulesets::WriteTables(*tables, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesets::WriteTables(*tables, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
 }
 
 }  // namespace
+
+hostilesections::Written hostilesections::RuleSets(bool hostile) { return RuleSetsRecordsHostile().Hostile(hostile); }

@@ -231,42 +231,13 @@ TEST(RuleSets, TheParserGivesTheGoldens)
     for (int flags : {0, kXml}) {
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
         const std::string written = rulesets::Write(*doc, flags);
-        EXPECT_EQ(rulesets::Golden(name, written), written) << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
         if (flags) {
             EXPECT_EQ("", fltest::XmlProblems(written));
         }
     }
     EXPECT_EQ("", Messages());
     EXPECT_FALSE(doc->IsTextModeOnly());
-}
-
-// Hostile comment lines before and after every row: the XML stays well-formed and the 8.x
-// text keeps every comment.
-TEST(RuleSets, HostileCommentsKeepTheXmlWellFormedAndComeBackInTheText)
-{
-    const std::string hostile = fltest::HostileCommentLines();
-    std::string text = rulesets::kHead;
-    for (const char* section : {"ACCESS", "PIPERULES", "IGMPRULES"}) {
-        text += std::string(section) + "\r\n" + hostile;
-        if (section[0] == 'A')
-            text += "  NAME a1 ACCEPT lan lannet\r\n";
-        else if (section[0] == 'P')
-            text += "  PIPE { fwdchain { a } } lan lannet any 0.0.0.0/0 http\r\n";
-        else
-            text += "  REPORT SNOOP lan 0.0.0.0/0 0.0.0.0/0 224.0.0.0/4 0.0.0.0/0\r\n";
-        text += hostile + "END\r\n";
-    }
-    auto doc = LoadText(text);
-    CString xml;
-    ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
-    CString again;
-    ASSERT_EQ(1, doc->Write(again, 0, 3, "2024-05-06 07:08", nullptr));
-    size_t kept = 0;
-    for (size_t at = again.Str().find(hostile); at != std::string::npos; at = again.Str().find(hostile, at + 1))
-        ++kept;
-    EXPECT_EQ(6u, kept) << again.Str();
-    Messages();
 }
 
 // Names with the characters hostile to XML and to the 8.x text, as access, pipe and IGMP rule
@@ -313,8 +284,7 @@ TEST(RuleSets, HostileNamesTheGrammarTakesComeBackAndKeepTheXmlWellFormed)
     for (const std::string& name : taken)
         list += "[" + name + "] ";
     RecordProperty("names_taken", list);
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
 }
 

@@ -164,7 +164,7 @@ TEST(RuleTables, TheParserGivesTheGoldens)
     for (int flags : {0, kXml}) {
         const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";
         const std::string written = rulesets::WriteTables(*doc, flags);
-        EXPECT_EQ(rulesets::Golden(name, written), written) << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
         if (flags) {
             EXPECT_EQ("", fltest::XmlProblems("<r>" + written + "</r>"));
         }

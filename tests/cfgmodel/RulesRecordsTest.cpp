@@ -15,6 +15,7 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
 #include "tests/support/TestSupport.h"
 
@@ -213,17 +214,13 @@ TEST_F(RulesRecords, PipeLimitsAboveTheUnsetValueAreNotGiven)
 
 // The shared hostile texts as the names of services, a group naming them, schedules and pipes
 // (the fake hands out any bytes as a name; the real parser's name rules let none of them
-// through) and as the comments before every row. The XML stays well-formed and UTF-8 with the
-// messages that name these entries inside their comments, and holds the elements and
-// attributes of the same rows with plain names.
-TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
-{
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
-    const std::vector<std::string>& hostile = fltest::HostileTexts();
-    auto write = [&](bool useHostile) {
-        cfgfake::Reset();
-        FlushCfgMessages();
+// through) and as the comments before every row; checked in HostileNamesTest.cpp.
+class RulesRecordsHostile : public RulesRecords {
+public:
+    void TestBody() override {}
+    hostilesections::Written Hostile(bool useHostile)
+    {
+        const std::vector<std::string>& hostile = fltest::HostileTexts();
         auto name = [&](size_t k) { return useHostile ? hostile[k] : fltest::PlainText(k); };
         fltest::HostileRecordText rows("x");
         std::string& text = rows.text;
@@ -268,20 +265,9 @@ TEST_F(RulesRecords, HostileNamesAndCommentsKeepTheXmlWellFormedAndItsShape)
         auto doc = Load(text);
         CString out;
         EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
-        return std::string(out.Str());
-    };
-    const std::string plain = write(false);
-    const std::string written = write(true);
-    std::string problems;
-    const std::string shape = fltest::HostileXmlShape(plain, written, problems);
-    EXPECT_EQ("", problems) << written;
-    for (const char* element : {"\nServiceTCPUDP ", "\nServiceGroup ", "\nScheduleProfile ", "\nPipe "})
-        EXPECT_NE(std::string::npos, shape.find(element)) << element << " in\n" << shape;
-    // The messages naming the pipes and the member that names nothing reached the XML, each
-    // inside its comment.
-    EXPECT_NE(std::string::npos, written.find("WARNING: q\"<b>&'c'#d: ")) << written;
-    EXPECT_NE(std::string::npos, written.find("names no service")) << written;
-}
+        return {out.Str(), ""};
+    }
+};
 
 // The rows the parser makes of the goldens' text (checked by RulesSectionsGoldens over the real
 // parser), handed out by the fake: the same goldens.
@@ -387,10 +373,11 @@ TEST_F(RulesRecords, SectionGoldens)
     auto doc = Load(rulesgolden::kText);
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + name), rulesgolden::Write(*doc, flags))
-            << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, rulesgolden::Write(*doc, flags)));
     }
     EXPECT_EQ("", FlushCfgMessages().Str());
 }
 
 }  // namespace
+
+hostilesections::Written hostilesections::Services(bool hostile) { return RulesRecordsHostile().Hostile(hostile); }

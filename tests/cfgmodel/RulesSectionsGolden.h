@@ -40,13 +40,4 @@ inline const char kText[] =
 // or as XML with the wizard's flags.
 inline std::string Write(CFWCfg& doc, int flags) { return WriteSections(doc, flags, {"SERVICES", "SCHEDULES", "PIPES"}); }
 
-// The golden's text; with FL_UPDATE_GOLDENS set, `written` becomes it.
-inline std::string Golden(const char* name, const std::string& written)
-{
-    const std::string path = fltest::SourceDir() + "/tests/cfgmodel/golden/" + name;
-    if (std::getenv("FL_UPDATE_GOLDENS"))
-        fltest::WriteFile(path, written);
-    return fltest::ReadFile(path);
-}
-
 }  // namespace rulesgolden

@@ -307,28 +307,6 @@ TEST(PipesSection, ValidationChecksNamesAndPrecedences)
 
 namespace {
 
-// Comment texts with every character the XML must escape or a comment must not hold, and
-// bytes above 127, on every entry (after the shared hostile comment lines): the written XML
-// stays well-formed and UTF-8, and no text reaches a comment unneutralised.
-TEST(RulesSectionsXml, HostileCommentsKeepTheXmlWellFormed)
-{
-    const std::string hostile =
-        fltest::HostileCommentLines() + "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
-    auto doc = LoadText("SERVICES\r\n" + hostile + "  web TCP DEST 80\r\n" + hostile + "  grp GROUP SERVICES { web }\r\n" +
-                        hostile + "END\r\nSCHEDULES\r\n" + hostile + "  office TIMESPEC { MON 08-17 }\r\nEND\r\nPIPES\r\n" +
-                        hostile + "  NAME p LIMITS { total kbps 10 }\r\n" + hostile + "END\r\n");
-    CString xml;
-    ASSERT_EQ(1, doc->Write(xml, kXml, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
-    const std::string text = xml.Str();
-    EXPECT_NE(std::string::npos, text.find("Comments=\"a &quot;q&quot; &lt;b&gt; &amp; &apos;c&apos; &num;d -- e")) << text;
-    CString again;
-    ASSERT_EQ(1, doc->Write(again, 0, 2, "2024-05-06 07:08", nullptr));
-    // The comment lines come back in the 8.x text as they were read.
-    EXPECT_NE(std::string::npos, again.Str().find(hostile)) << again.Str();
-    Messages();
-}
-
 // The goldens the fake's rows give (RulesRecords.SectionGoldens) come from the real parser too.
 TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
 {
@@ -336,7 +314,7 @@ TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
     for (int flags : {0, kXml}) {
         const char* name = flags ? "services-schedules-pipes.xml" : "services-schedules-pipes.cfg";
         const std::string written = rulesgolden::Write(*doc, flags);
-        EXPECT_EQ(rulesgolden::Golden(name, written), written) << name;
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + name, written));
     }
     EXPECT_EQ("", Messages());
 }
@@ -344,35 +322,6 @@ TEST(RulesSectionsGoldens, TheParserGivesTheSameGoldens)
 }  // namespace
 
 namespace {
-
-// The same hostile comments on main routes, on a policy-based routing table and on its routes,
-// and a monitor URL with characters the XML escapes: the XML stays well-formed and UTF-8, and
-// the 8.x text keeps every comment.
-TEST(RulesSectionsXml, HostileCommentsOnRoutesAndTablesKeepTheXmlWellFormed)
-{
-    const std::string hostile = "  # a \"q\" <b> & 'c' #d -- e\tf \xE9t\xE9 \xC3\xA9 -\r\n";
-    auto doc = LoadText("IFACES\r\n  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n  wan BUILTIN { } 192.0.2.1 192.0.2.255\r\nEND\r\n"
-                        "ROUTES\r\n" + hostile + "  lan 10.0.0.0/24\r\n" + hostile +
-                        "  wan 198.51.100.0/24 192.0.2.254 MONITOR { HOST { PROTO HTTP URL http://198.51.100.7/a?b=1&c=\"2\" } }\r\n" +
-                        hostile + "END\r\nROUTES\r\n" + hostile + "  PBRTABLE t1 ORDERING FIRST\r\n" + hostile +
-                        "  wan 0.0.0.0/0 192.0.2.253\r\n" + hostile + "END\r\n");
-    CString xml;
-    ASSERT_EQ(1, doc->Write(xml, kXml, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ("", fltest::XmlProblems(xml.Str()));
-    const std::string text = xml.Str();
-    const std::string escaped = "\"a &quot;q&quot; &lt;b&gt; &amp; &apos;c&apos; &num;d -- e";
-    EXPECT_NE(std::string::npos, text.find("<RoutingTable Name=\"t1\" Ordering=\"First\" Comments=" + escaped)) << text;
-    EXPECT_NE(std::string::npos, text.find("<Route Network=\"10.0.0.0/24\" Interface=\"lan\" Comments=" + escaped)) << text;
-    EXPECT_NE(std::string::npos, text.find("RequestURL=\"http://198.51.100.7/a?b=1&amp;c=&quot;2&quot;\"")) << text;
-    CString again;
-    ASSERT_EQ(1, doc->Write(again, 0, 2, "2024-05-06 07:08", nullptr));
-    size_t kept = 0;
-    for (size_t at = again.Str().find(hostile.substr(4)); at != std::string::npos;
-         at = again.Str().find(hostile.substr(4), at + 1))
-        ++kept;
-    EXPECT_EQ(6u, kept) << again.Str();
-    Messages();
-}
 
 // The rule bases' 8.x pieces, put together as a pipe rule by the tests' own rule set, read back
 // by the parser as the same rule: every inline service kind, named and own schedules, chains

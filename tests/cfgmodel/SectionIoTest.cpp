@@ -239,7 +239,7 @@ TEST_F(SectionIo, CommentGroupsGoToTheAutoCreatedObjects)
               first.find("  <CommentGroup Description=\"x&#13;&#10;y\" Color=\"B3B3B3\" />\r\n"));
     EXPECT_NE(std::string::npos, first.find("<Certificate Name=\"r3\" File=\"a.cer\" CommentGroup=\"2\" />"));
     EXPECT_EQ(3, autos->GetItemCount());  // the wizard's element and one per group
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(first));
     }
 
@@ -292,8 +292,7 @@ TEST_F(SectionIo, PlainTextSections)
     EXPECT_EQ("<!-- notes PLAINTEXT AFTER RULES -->\r\n<!--\r\na\r\n<b> & c\r\n- ->\r\nlast- \r\n-->\r\n"
               "<!-- END -->\r\n\r\n",
               out.Str());
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(out.Str()));
 }
 
@@ -313,10 +312,9 @@ TEST_F(SectionIo, GoldenOutput)
 
     std::string cfg = WriteSections(doc, 0);
     std::string xml = WriteSections(doc, kXml);
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/sections.cfg"), cfg);
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/sections.xml"), xml);
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/sections.cfg", cfg));
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/sections.xml", xml));
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(xml));
 }
 

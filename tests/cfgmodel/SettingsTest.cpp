@@ -91,7 +91,7 @@ TEST_F(Settings, GroupsEntriesAndTheirText)
     EXPECT_STREQ("HTTPSCertificate", Find("HTTPSCertificate")->GetDescription(0));
     EXPECT_TRUE(Find("Dynamic")->IsDynamic());
 
-    EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/settings.cfg"), Text());
+    EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/settings.cfg", Text()));
 
     // Each setting's attribute inside an element is well-formed XML.
     std::string xml = "<Settings ";
@@ -99,7 +99,7 @@ TEST_F(Settings, GroupsEntriesAndTheirText)
         xml += GetCfgItemXml(Find(name), CFGWRITE_XML).Str();
     xml += "/>";
     EXPECT_NE(std::string::npos, xml.find("HTTPSCertificate=\"my &quot;cert\" "));
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(xml));
     }
 }

@@ -124,7 +124,7 @@ TEST_F(SettingsXml, RowsChecksAndSpecialRows)
     EXPECT_NE(std::string::npos, xml.find("WARNING: Setting TCPOPT_SACK: The value (Ignore) is not valid, ignoring this setting..."));
     EXPECT_NE(std::string::npos, xml.find("WARNING: Setting HTTPSCertificate: Is the enumvalue correct?"));
     EXPECT_NE(std::string::npos, xml.find("WARNING: Setting Ringsize_e100_rx: The value (8192) is not valid"));
-    if (fltest::HaveTool("xmllint")) {
+    if (fltest::RequirePeerTool("xmllint")) {
         EXPECT_EQ("", fltest::XmlProblems(xml));
     }
 }
@@ -287,8 +287,8 @@ TEST_F(SettingsXml, GoldenConversions)
         FlushCfgMessages();
         auto doc = FixedCatalogue(c.capabilities);
         std::string xml = Settings(*doc, c.flags);
-        EXPECT_EQ(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgmodel/golden/" + c.golden), xml) << c.golden;
-        if (fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + c.golden, xml));
+        if (fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(xml)) << c.golden;
         }
     }

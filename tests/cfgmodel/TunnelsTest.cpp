@@ -289,8 +289,8 @@ TEST_F(Tunnels, SectionGoldens)
             EXPECT_EQ("Autocreated when PPPoE Tunnel 'dsl' was created.", filled->GetOwnComment().Str()) << name;
         }
         std::string out = Write(c.flags);
-        EXPECT_EQ(Golden(c.golden), out) << c.golden;
-        if ((c.flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + c.golden, out));
+        if ((c.flags & CFGWRITE_XML) && fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(out)) << c.golden;
         }
     }
@@ -637,8 +637,8 @@ TEST_F(Tunnels, ClientAndServerGoldens)
         ASSERT_TRUE(Load("IFACES\r\n  lan\r\n  # dial out\r\n  vpn\r\nREM l2\r\n  srv\r\nEND\r\n"));
         std::string out = SectionsFixture::Write(flags, {"PPTPL2TPIFACES", "PPTPL2TPSERVERIFACES"});
         const char* golden = (flags & CFGWRITE_XML) ? "pptp-l2tp.xml" : "pptp-l2tp.cfg";
-        EXPECT_EQ(Golden(golden), out) << golden;
-        if ((flags & CFGWRITE_XML) && fltest::HaveTool("xmllint")) {
+        EXPECT_TRUE(fltest::Golden(std::string("tests/cfgmodel/golden/") + golden, out));
+        if ((flags & CFGWRITE_XML) && fltest::RequirePeerTool("xmllint")) {
             EXPECT_EQ("", fltest::XmlProblems(out));
         }
     }

@@ -90,7 +90,7 @@ std::string Element(const std::string& xml, const std::string& tag, size_t from 
 // off. Empty with a reason in `skip` when the machine cannot.
 std::string DecodeWithOpenssl(const std::string& encoded, const std::string& key, std::string& skip)
 {
-    if (!fltest::HaveTool("openssl") || !fltest::HaveTool(fltest::Python())) {
+    if (!fltest::RequirePeerTool("openssl") || !fltest::RequirePeerTool("python3")) {
         skip = "openssl or python3 is not installed";
         return "";
     }
@@ -634,8 +634,7 @@ TEST(UserAuth, RuleNamesSeveritiesBannersAndServerLists)
 // rule's check; the certificate is made by openssl.
 TEST(UserAuth, ADsaHostCertificateFailsTheRuleCheck)
 {
-    if (!fltest::HaveTool("openssl"))
-        GTEST_SKIP() << "openssl is not installed";
+    if (!fltest::RequirePeerTool("openssl")) return;
     fltest::TempDir root;
     const std::string d = root.path() + "/Certificates/";
     std::filesystem::create_directories(d);
@@ -726,7 +725,6 @@ TEST(UserAuth, RuleChecksInOrder)
 // the same records, and the XML is well-formed.
 TEST(UserAuth, FixturesMatchTheReviewedGoldens)
 {
-    const bool update = std::getenv("FL_UPDATE_GOLDENS") != nullptr;
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/";
     std::vector<std::string> xmls;
     for (const std::string name : {"userauth", "userauth-hostile"}) {
@@ -744,12 +742,8 @@ TEST(UserAuth, FixturesMatchTheReviewedGoldens)
             xml = Write(*doc, kXml);
             messages = log.all;
         }
-        for (const auto& [file, out] : {std::pair{name + ".cfg", cfg}, std::pair{name + ".xml", xml}}) {
-            if (update)
-                fltest::WriteFile(folder + "golden/" + file, out);
-            else
-                EXPECT_EQ(fltest::ReadFile(folder + "golden/" + file), out) << file << ": FL_UPDATE_GOLDENS=1 writes it anew";
-        }
+        for (const auto& [file, out] : {std::pair{name + ".cfg", cfg}, std::pair{name + ".xml", xml}})
+            EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/" + file, out));
         EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(input, *doc, messages)) << messages;
         auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
         again->CreateDefaultSections();
@@ -770,8 +764,7 @@ TEST(UserAuth, FixturesMatchTheReviewedGoldens)
     if (skip.empty()) {
         EXPECT_EQ("gu3st-pw", plain);
     }
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed: the XML is not checked by a peer";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ(std::vector<std::string>(xmls.size()), fltest::XmlProblems(xmls));
     if (!skip.empty())
         GTEST_SKIP() << skip;

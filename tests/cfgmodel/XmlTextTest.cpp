@@ -282,8 +282,7 @@ std::string RandomText(std::mt19937& rng, size_t maxLength)
 
 TEST(XmlText, QuotedValuesAndCommentsAreWellFormedForXmllint)
 {
-    if (!fltest::HaveTool("xmllint"))
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) return;
     FlushCfgMessages();
     std::mt19937 rng(15);
     std::string doc =

@@ -391,7 +391,7 @@ TEST_F(CfgIpsecTest, IdentityAndAuthenticationLinesFailWithTheirCheck) {
 
 // python3's binascii decides which HEX keys are accepted and which digits are kept.
 TEST_F(CfgIpsecTest, HexKeysAgreeWithPythonBinascii) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     auto r = fltest::RunPython(
         "import binascii, random\n"
         "rng = random.Random(7)\n"

@@ -437,7 +437,7 @@ TEST_F(CfgLogTest, NetworkObjectsAndLogReceiversShareOneNameSpace) {
 }
 
 TEST_F(CfgLogTest, FacilityTableMatchesPythonSyslog) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     auto r = fltest::RunPython(
         "import syslog\n"
         "for n in ['auth','authpriv','cron','daemon','ftp','kern','lpr','mail','news','syslog','user','uucp']"

@@ -312,7 +312,7 @@ TEST_F(CfgNetObjectsTest, DefinedObjectsAndTheAnyAddressValue) {
 // An independent reference: python3's ipaddress reads the literals, and each exclusion is
 // applied to the ranges collected before it.
 TEST_F(CfgNetObjectsTest, GeneratedExpressionsAgreeWithPythonIpaddress) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     auto r = fltest::RunPython(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgparser/data/netexpr_oracle.py"),
                                {"expressions", "400"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -343,7 +343,7 @@ TEST_F(CfgNetObjectsTest, GeneratedExpressionsAgreeWithPythonIpaddress) {
 }
 
 TEST_F(CfgNetObjectsTest, WildcardMembershipAgreesWithPythonFnmatch) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     auto r = fltest::RunPython(fltest::ReadFile(fltest::SourceDir() + "/tests/cfgparser/data/netexpr_oracle.py"),
                                {"wildcards", "60"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -371,7 +371,7 @@ TEST_F(CfgOspfTest, PlantedKeysNeverReachTheCapture) {
 
 // python3 integers compute reference / bandwidth; ipaddress decides the aggregate blocks.
 TEST_F(CfgOspfTest, MetricsAndAggregateCollisionsAgreeWithPython) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     const std::string script = fltest::ReadFile(fltest::SourceDir() + "/tests/cfgparser/data/ospf_oracle.py");
     auto r = fltest::RunPython(script, {"bandwidth", "120"});
     ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -510,7 +510,7 @@ TEST_F(CfgTunnelsTest, XauthClientSecretsNeverShow) {
 
 // python3's ipaddress decides netmask contiguity, keepalive containment and own addresses.
 TEST_F(CfgTunnelsTest, GeneratedCasesAgreeWithPythonIpaddress) {
-    if (!fltest::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) return;
     auto r = fltest::RunPython(R"PY(
 import ipaddress, random
 rnd = random.Random(36)

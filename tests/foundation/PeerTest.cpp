@@ -18,12 +18,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using fltest::Lines;
 
 // Runs the peer script on the input lines and compares its answer line by line.
 void CompareWithPeer(const char* script, const std::vector<std::string>& inputs,

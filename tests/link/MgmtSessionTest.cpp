@@ -1102,8 +1102,8 @@ TEST_F(MgmtSessionTest, TheSimulatorProgramServesStoresAndJournalsAnUpgrade) {
     struct stat st {};
     ASSERT_EQ(stat(stored.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    if (!fltest::HaveTool("openssl")) {
-        GTEST_SKIP() << "openssl is not installed: the journal's SHA-256 is not checked by a peer";
+    if (!fltest::RequirePeerTool("openssl")) {
+        return;
     }
     const fltest::CommandResult digest = fltest::RunCommand({"openssl", "dgst", "-sha256", "-r", stored});
     ASSERT_EQ(digest.exitCode, 0) << digest.err;

@@ -80,7 +80,7 @@ TEST_F(TarArchiveTest, WritesTheReducedHeadersAndPadsDataToWholeBlocks)
 
 TEST_F(TarArchiveTest, GnuTarListsTheArchiveOnceChecksumAndMagicAreFilledIn)
 {
-    if (!fltest::HaveTool("tar")) GTEST_SKIP() << "GNU tar not found";
+    if (!fltest::RequirePeerTool("tar")) return;
     PageSet("b-set");
     Page("b-set", "urlforbidden.html", 700);
     PageSet("a-set");

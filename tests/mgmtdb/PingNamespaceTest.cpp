@@ -37,13 +37,13 @@ pid_t StartSimulator(const fltest::TempDir& dir, const std::string& encHex, cons
     }
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return -1;
+    const std::string program = fltest::BinaryDir() + "/tests/gwsim/gwsim";
     pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         close(in[1]);
         close(out[0]);
-        std::string program = std::string(getenv("FL_BINARY_DIR") ? getenv("FL_BINARY_DIR") : ".") + "/tests/gwsim/gwsim";
         execl(program.c_str(), "gwsim", "--address", fltest::kNamespaceTestAddress, "--port", "999", "--key-file",
               keyFile.c_str(), "--core-version", "9.10.00", "--modules", "VPN;IKEV2", nullptr);
         _exit(127);

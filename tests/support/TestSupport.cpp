@@ -153,16 +153,29 @@ CommandResult RunPython(const std::string& code, const std::vector<std::string>&
     return RunCommand(argv, input);
 }
 
-std::string SourceDir() {
-    const char* p = std::getenv("FL_SOURCE_DIR");
-    return p && *p ? p : ".";
+std::string RequiredEnv(const char* name, const char* what) {
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set: run through ctest or set it to " + what);
+    return value;
 }
+
+std::string SourceDir() { return RequiredEnv("FL_SOURCE_DIR", "the source tree"); }
+
+std::string BinaryDir() { return RequiredEnv("FL_BINARY_DIR", "the build tree"); }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

@@ -2,9 +2,12 @@
 // (python3, openssl, xmllint, tar) and reading the test environment.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,8 +77,18 @@ std::string Python();
 CommandResult RunPython(const std::string& code, const std::vector<std::string>& args = {},
                         const std::string& input = "");
 
+// The value of an environment variable the test program needs; when it is not set, throws an
+// error naming it: "<name> is not set: run through ctest or set it to <what>" (a program run
+// by hand would otherwise fail later and far from the cause, with an empty document).
+std::string RequiredEnv(const char* name, const char* what);
+
 // Top of the source tree (FL_SOURCE_DIR), for fixtures kept in tests/.
 std::string SourceDir();
+// Top of the build tree (FL_BINARY_DIR), for the programs the build makes.
+std::string BinaryDir();
+
+// The lines of a text, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
 
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
@@ -84,14 +97,31 @@ std::string ToHex(const void* data, size_t len);
 std::string ToHex(const std::string& bytes);
 std::string FromHex(const std::string& hex);
 
-// True when an outside tool can be found on PATH, or at its path when the name has a '/'
-// (tests skip with a message otherwise).
+// True when an outside tool can be found on PATH, or at its path when the name has a '/'.
+// Tests do not ask it themselves: they go through RequirePeerTool.
 bool HaveTool(const std::string& name);
+
+// Whether a test may go on with the peer tool `name` ("xmllint", "python3" (the build's
+// FL_PYTHON), "openssl", "tar"). scripts/bootstrap installs them all, so a missing one fails the
+// test, naming the tool; a run that sets FL_ALLOW_MISSING_TOOLS=1 marks the test skipped instead,
+// with the same message. Use as `if (!fltest::RequirePeerTool("xmllint")) return;`.
+bool RequirePeerTool(const std::string& name,
+                     std::source_location where = std::source_location::current());
+
+// Compares `written`, byte for byte (CR LF kept), with the golden file `relative` (its path under
+// the source tree, e.g. "tests/cfgmodel/golden/x.xml"), naming the first line that differs. A run
+// with FL_UPDATE_GOLDENS=1 writes the golden instead and prints, for a golden it changed,
+// "golden updated: <relative> (+<added> -<removed> lines)", and nothing for one it left as it
+// was, so the regenerated goldens are reviewed, not waved through.
+testing::AssertionResult Golden(const std::string& relative, const std::string& written);
+
+// Where two texts first differ: "line N" with the expected and the actual line; empty when equal.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
 
 // What is wrong with an XML text that we wrote: xmllint's complaints (a DTD declaring the
 // converter's &num; is put in front; a fragment without declaration is wrapped in one root
 // element) and whether python3 decodes it as strict UTF-8. Empty when it is sound. Callers
-// skip with a message when xmllint is missing.
+// ask RequirePeerTool("xmllint") first.
 std::string XmlProblems(const std::string& xml);
 // The same for several texts at once (one run of each peer), in their order.
 std::vector<std::string> XmlProblems(const std::vector<std::string>& xmls);

@@ -13,10 +13,7 @@
 
 namespace {
 
-std::string CfgDump() {
-    const char* dir = std::getenv("FL_BINARY_DIR");
-    return std::string(dir ? dir : "build") + "/tools/cfgdump";
-}
+std::string CfgDump() { return fltest::BinaryDir() + "/tools/cfgdump"; }
 
 struct Target {
     const char* version;

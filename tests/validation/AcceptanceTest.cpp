@@ -82,8 +82,8 @@ TEST_F(AcceptanceTest, ConvertedConfigurationsGiveTheirExpectedReports) {
         outputs.emplace(outcome.xml, label);
     }
 
-    if (!fltest::HaveTool("xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed: the converted texts are not checked by the peers";
+    if (!fltest::RequirePeerTool("xmllint")) {
+        return;
     }
     std::vector<std::string> texts;
     for (const auto& entry : outputs) {

@@ -244,8 +244,8 @@ protected:
 // --- the files against independent tools ---------------------------------------------------
 
 TEST(EmbeddedSchemaFiles, PassXmllintAndTheGrammarOfTheSchemaLanguage) {
-    if (!fltest::HaveTool("xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) {
+        return;
     }
     fltest::CommandResult grammar = fltest::RunCommand({"xmllint", "--noout", "--relaxng",
                                                         GrammarPath(), GrammarPath()});
@@ -343,8 +343,8 @@ print('tolvex', *[(e.tag, e.get('Type'), e.get('DestinationPorts')) for e in sec
 // The grammar and our reader judge small schemas alike: what the reader refuses in the
 // vocabulary, the grammar refuses too.
 TEST_F(EmbeddedSchemaTest, GrammarAndReaderAgreeOnTheVocabulary) {
-    if (!fltest::HaveTool("xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) {
+        return;
     }
     struct Case {
         const char* what;
@@ -810,8 +810,8 @@ for path in sys.argv[1:]:
 // it is well-formed, includes a schema we carry, and every attribute finds its property and
 // passes its check with the value it stands with.
 TEST_F(EmbeddedSchemaTest, ConvertedFragmentsOfEveryFamilyFitTheSchemas) {
-    if (!fltest::HaveTool("xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) {
+        return;
     }
     ASSERT_NE(LoadGateway(), nullptr) << LastError();
     const std::string script = std::string(kEmitRows) + R"(
@@ -899,11 +899,18 @@ protected:
     std::string Fragment(const char* family) {
         return fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/fragments/" + family);
     }
-    // Empty once the engine makes inline objects for literal references (a group of two literal
-    // addresses loads cleanly); otherwise what went wrong.
-    std::vector<std::string> InlineObjectProblems() {
-        return LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
+    // Whether the engine makes inline objects for literal references (a group of two literal
+    // addresses loads cleanly), which the tests of the converter's whole output need: when it
+    // does not, those tests fail here with the first problem rather than further on.
+    testing::AssertionResult MakesInlineObjects() {
+        const std::vector<std::string> problems =
+            LoadProblems("probe", R"(<configData><include schema="Wardroot" version="1.06.00"/>
 <IP4Group Name="g" Members="10.0.0.1,10.0.0.2"/></configData>)");
+        if (problems.empty()) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the engine makes no inline objects for literal references: "
+                                            << problems.front();
     }
     // The fragment loads with exactly the expected problems, in document order.
     void ExpectLoads(const char* family, const std::vector<std::string>& expected = {}) {
@@ -927,10 +934,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithoutLiteralAddressesLoadWithoutMess
 // Literal addresses, lists and tuples in references that add objects by reference become
 // inline objects of the document; these fragments need that part of the engine.
 TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessages) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     for (const char* family : {"base-addresses.xml", "base-idlists.xml", "base-algs.xml", "base-pools.xml"}) {
         ExpectLoads(family);
     }
@@ -938,10 +942,7 @@ TEST_F(FragmentDocumentTest, BaseFragmentsWithLiteralAddressesLoadWithoutMessage
 
 // The gateway fragments loaded as documents over the merged static data.
 TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     // A rule that leaves HTTPBanners at its default "Default" finds the static login pages.
     for (const char* family : {"gw-interfaces.xml", "gw-rules.xml", "gw-routing.xml", "gw-ipsec.xml", "gw-users.xml",
                                "gw-logging.xml", "gw-services.xml", "gw-wizard.xml"}) {
@@ -955,10 +956,7 @@ TEST_F(FragmentDocumentTest, GatewayFragmentsLoadWithoutMessages) {
 // holds a read-only "main" too: the load merges the two into one object, which keeps the
 // converted rules in their order and takes the static values and the read-only flag.
 TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     std::vector<std::string> problems;
     RefPtr<NodeSet> document = LoadDocument("gw-rules.xml", Fragment("gw-rules.xml"), problems);
     EXPECT_EQ(problems, std::vector<std::string>{});
@@ -984,10 +982,7 @@ TEST_F(FragmentDocumentTest, TheConvertedMainRuleSetMergesWithTheStaticOne) {
 // static data holds a "main" too: the load merges the two into one table, which keeps the
 // converted routes in their order.
 TEST_F(FragmentDocumentTest, TheConvertedMainRoutingTableMergesWithTheStaticOne) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     std::string xml = Fragment("gw-rules.xml");
     xml = xml.substr(0, xml.find("  <ServiceTCPUDP")) +
           "  <RoutingTable Name=\"main\" Comments=\"The main routing table of the system.\">\n"
@@ -1027,10 +1022,7 @@ TEST_F(FragmentDocumentTest, TheConvertedMainRoutingTableMergesWithTheStaticOne)
 // generic "Service" is the abstract base), and an ICMP service listing types says "Specific".
 // The refused forms, and the forms written instead.
 TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInstead) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     const std::string head = R"x(<configData><include schema="Wardhollow" version="9.15.00"/>
 <IP4Address Name="lannet" Address="10.0.0.0/24"/>
 <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0"/>
@@ -1109,12 +1101,9 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
 // (a dial-out server given by name must reach the endpoint reference in its "dns:" form, or
 // it is taken for an object name; unnamed DHCP relays and servers must be named). The static
 // cluster address "localhost" and the address objects name literal addresses, which become
-// inline objects; the test waits, with a message, for that part of the engine.
+// inline objects.
 TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     const std::string inputs[] = {
         "SETTINGS\r\nEND\r\n", fltest::ReadFile(fltest::SourceDir() + "/tests/validation/data/converter-input.cfg")};
     const int roles[] = {0, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_MASTER, CFGWRITE_CLUSTER_MEMBER | CFGWRITE_CLUSTER_SLAVE};
@@ -1147,10 +1136,7 @@ TEST_F(FragmentDocumentTest, TheConvertersOutputLoadsAsADocumentWithoutMessages)
 // management key, in every role (the goldens' test key is shorter than 9.x wants); and the
 // names of the hostile fixtures that are no identifiers.
 TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     const std::string folder = fltest::SourceDir() + "/tests/cfgmodel/golden/e2e/";
     int loaded = 0;
     std::set<std::string> names;
@@ -1221,8 +1207,8 @@ TEST_F(FragmentDocumentTest, TheReviewedConverterOutputsLoadAsDocuments) {
 // the schema files (read by python3) also runs as an include condition, with every feature
 // option and with none, which takes the error paths of variables without an object.
 TEST_F(FragmentDocumentTest, CompiledConditionsAnswerAsTheTextInterpreter) {
-    if (!fltest::HaveTool("python3")) {
-        GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) {
+        return;
     }
     const char* script = R"(
 import sys, xml.etree.ElementTree as ET
@@ -1423,13 +1409,11 @@ TEST_F(FragmentDocumentTest, BaseStaticDataMergesIntoAFreshDocument) {
 // (the element "IPRuleset" finds IPRuleSet), the cluster address only with the option "HA",
 // and the 39 static singletons although no section names them.
 TEST_F(FragmentDocumentTest, GatewayStaticDataMergesIntoAFreshDocument) {
-    const std::vector<std::string> probe = InlineObjectProblems();
     for (bool ha : {false, true}) {
         SCOPED_TRACE(ha ? "with HA" : "without HA");
-        if (ha && !probe.empty()) {
-            GTEST_SKIP() << "with HA the static cluster address names literal addresses, and the engine makes no "
-                            "inline objects yet: "
-                         << probe.front();
+        // With HA the static cluster address names literal addresses.
+        if (ha) {
+            ASSERT_TRUE(MakesInlineObjects());
         }
         RefPtr<NodeSet> document = new NodeSet();
         for (const char* option : kOptions) {
@@ -1522,10 +1506,7 @@ TEST_F(EmbeddedSchemaTest, SecretRowsArePasswordsOrBase64) {
 // One element per ALG converter, with every attribute it can write, loads into the gateway
 // schema without a message.
 TEST_F(FragmentDocumentTest, EveryAlgConverterWritesAnElementTheSchemaLoads) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     const char* scan = "VERIFY_CONTENT_MIMETYPE yes\r\nFAIL_MODE_BEHAVIOUR allow\r\nFILE exe\r\nFILE zip\r\n"
                        "FILE_LIST_TYPE allow\r\nANTIVIRUS ENABLE\r\nANTIVIRUS_SCAN_EXCLUDE gif\r\n"
                        "ANTIVIRUS_SCAN_EXCLUDE jpg\r\nCOMP_RATIO 30\r\nCOMP_RATIO_ACTION scan\r\n"
@@ -1598,10 +1579,7 @@ TEST_F(FragmentDocumentTest, EveryAlgConverterWritesAnElementTheSchemaLoads) {
 // network load, but python3's ipaddress refuses them and a router ID is one address, so the
 // writer leaves them out too.
 TEST_F(FragmentDocumentTest, OspfRouterIdsTheWriterWritesAreTheOnesTheSchemaLoads) {
-    const std::vector<std::string> probe = InlineObjectProblems();
-    if (!probe.empty()) {
-        GTEST_SKIP() << "the engine makes no inline objects for literal references yet: " << probe.front();
-    }
+    ASSERT_TRUE(MakesInlineObjects());
     const std::string head = R"x(<configData><include schema="Wardhollow" version="9.15.00"/>
 <IP4Address Name="lannet" Address="10.0.0.0/24"/>
 <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0"/>

@@ -63,9 +63,7 @@ TEST(DialogLayoutTest, RefusesMalformedLayoutsNamingTheLine) {
 
 // Every layout of the program parses, and its id is the one in its file name.
 TEST(DialogLayoutTest, EveryShippedLayoutIsWellFormed) {
-    const char* source = getenv("FL_SOURCE_DIR");
-    ASSERT_TRUE(source && *source) << "FL_SOURCE_DIR must name the source tree (ctest sets it)";
-    std::string folder = std::string(source) + "/resources/dialogs";
+    std::string folder = fltest::SourceDir() + "/resources/dialogs";
     DIR* dir = opendir(folder.c_str());
     ASSERT_NE(dir, nullptr);
     int checked = 0;

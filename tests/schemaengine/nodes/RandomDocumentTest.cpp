@@ -75,8 +75,8 @@ void Count(const NodeBase* parent, Tally* tally) {
 class RandomDocumentTest : public SchemaTest {};
 
 TEST_F(RandomDocumentTest, TheLoadMakesWhatTheGeneratorCounted) {
-    if (!fltest::HaveTool(fltest::Python())) {
-        GTEST_SKIP() << "python3 is not installed";
+    if (!fltest::RequirePeerTool("python3")) {
+        return;
     }
     SetSchemas({{"Rand", kRandSchema}});
     for (const char* seed : {"1", "2", "3"}) {

@@ -65,7 +65,7 @@ int SchemaTest::Opens(const std::string& name) const {
 }
 
 void SchemaTest::CheckFixturesWithXmllint() {
-    if (g_fixtures.empty() || !fltest::HaveTool("xmllint")) {
+    if (g_fixtures.empty() || !fltest::RequirePeerTool("xmllint")) {
         return;
     }
     for (const std::string& xml : g_fixtures) {

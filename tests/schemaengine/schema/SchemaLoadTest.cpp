@@ -230,8 +230,8 @@ TEST_F(SchemaLoadTest, AFailedSchemaLeavesNoClassInItsIncludes) {
 }
 
 TEST_F(SchemaLoadTest, FixturesAreWellFormedXml) {
-    if (!fltest::HaveTool("xmllint")) {
-        GTEST_SKIP() << "xmllint is not installed";
+    if (!fltest::RequirePeerTool("xmllint")) {
+        return;
     }
     for (const char* xml : {kWardroot, kWardhollow}) {
         fltest::CommandResult result = fltest::RunCommand({"xmllint", "--noout", "-"}, xml);

@@ -82,8 +82,7 @@ TEST_F(ValueTypePropertyTest, ParsesChecksAndWritesValues) {
 
 TEST_F(ValueTypePropertyTest, DatesAreLocalTimeAsPythonReadsThem) {
     // The test program runs with TZ set; python3 is told the same zone.
-    const char* zone = std::getenv("TZ");
-    ASSERT_NE(zone, nullptr) << "the program sets TZ";
+    fltest::RequiredEnv("TZ", "UTC");
     fltest::CommandResult python = fltest::RunPython(
         "import os,time\n"
         "os.environ['TZ']=os.environ.get('TZ','UTC'); time.tzset()\n"
