@@ -496,22 +496,10 @@ bool CFWCfgUserAuthRulesSect::Parse()
     if (!document)
         return false;
     const uint32_t firmware = FirmwareOf(document);
-    const uint32_t count = Cfg_GetAuthRuleCount();
-    ReserveItems(count);
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    // The record carries two large server lists: off the stack.
-    auto record = std::make_unique<CfgAuthRuleRec>();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        *record = CfgAuthRuleRec{};
-        if (!Cfg_GetAuthRule(&origin, record.get(), i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetAuthRuleCount, Cfg_GetAuthRule, [&](const CfgOrigin& origin, const CfgAuthRuleRec& r) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgUserAuthRule*>(CreateItem());
         if (!rule)
-            return false;
-        const CfgAuthRuleRec& r = *record;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->SetName(FieldText(r.name));
         // A text nothing answers keeps an entry of its own (the rule is written disabled in
@@ -554,10 +542,6 @@ bool CFWCfgUserAuthRulesSect::Parse()
         rule->SetAccountingFlags(r.acctStatistics);
         rule->SetInterimInterval(r.interimInterval);
         rule->SetEapMethod(r.eapMethod, static_cast<int32_t>(r.eapMethodNumber));
-        commentIndex = AttachComments(rule, origin.line, comment, commentIndex);
-        rule->SetPresent(1);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -138,27 +138,22 @@ bool CFWCfgDetectionRulesSect::ParseRules(RuleCount count, RuleGet get, ActionCo
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    auto record = std::make_unique<CfgRuleRec>();
     auto actionRecord = std::make_unique<CfgRuleActionRec>();
-    const uint32_t n = count();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        std::memset(record.get(), 0, sizeof(CfgRuleRec));
-        if (!get(&origin, record.get(), i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
+    // The action rows are found by their rule's index.
+    uint32_t i = 0;
+    auto getRow = [&](CfgOrigin* origin, CfgRuleRec* record, uint32_t index) {
+        i = index;
+        return get(origin, record, index);
+    };
+    return LoadRules(ParserRows<CfgRuleRec>{count(), getRow}, [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<Rule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
-        rule->LoadFilterFromRecord(*record, origin.line);
-        ApplyRuleSchedule(rule, record.get(), origin.line);
-        rule->LoadServiceFromRecord(*record, origin.line);
-        fill(*rule, *record);
+        rule->LoadFilterFromRecord(record, origin.line);
+        ApplyRuleSchedule(rule, &record, origin.line);
+        rule->LoadServiceFromRecord(record, origin.line);
+        fill(*rule, record);
         const uint32_t actions = actionCount(i);
         for (uint32_t j = 0; j < actions; ++j) {
             CfgOrigin actionOrigin{};
@@ -173,11 +168,8 @@ bool CFWCfgDetectionRulesSect::ParseRules(RuleCount count, RuleGet get, ActionCo
             if (!add(*rule, *actionRecord))
                 document->AddUnconvertedLine(static_cast<uint32_t>(actionOrigin.line ? actionOrigin.line : origin.line));
         }
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }
 
 // ---- IDP rules ----

@@ -118,24 +118,16 @@ bool CFWCfgPBRRulesSect::Parse()
     if (!document)
         return false;
     m_notRoutes = 0;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetPbrRuleCount();
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetPbrRule(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPbrRuleCount(), Cfg_GetPbrRule},
+                     [&](const CfgOrigin& origin, const CfgRuleRec& record) -> RowAnswer {
         if (RecordText(record.action).CompareNoCase("route") != 0) {
             ++m_notRoutes;
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-            continue;
+            return RowAnswer::LeftOut();
         }
         auto* rule = static_cast<CFWCfgPBRRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFilterFromRecord(record, origin.line);
         if (!rule->GetDestinationInterface() && !(record.dstIface && *record.dstIface))
@@ -143,11 +135,8 @@ bool CFWCfgPBRRulesSect::Parse()
         rule->LoadTablesFromRecord(record, origin.line);
         ApplyRuleSchedule(rule, &record, origin.line);
         rule->LoadServiceFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }
 
 CString CFWCfgPBRRulesSect::GetFooter(int flags)

@@ -184,23 +184,13 @@ bool CFWCfgAccessSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    ReserveItems(Cfg_GetAccessCount());
-    for (uint32_t i = 0; i < Cfg_GetAccessCount(); ++i) {
-        CfgOrigin origin{};
-        CfgAccessRec record{};
-        if (!Cfg_GetAccess(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgAccessRec>{Cfg_GetAccessCount(), Cfg_GetAccess},
+                     [&](const CfgOrigin& origin, const CfgAccessRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgAccessRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -339,23 +339,13 @@ bool CFWCfgIGMPRulesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetIgmpRuleCount(); ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetIgmpRule(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetIgmpRuleCount(), Cfg_GetIgmpRule},
+                     [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgIGMPRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    // The comment lines after the last rule are kept, as every other rule set keeps them.
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -681,35 +681,27 @@ bool CFWCfgIPRuleSetSectBase::Parse()
     if (!document)
         return false;
     const CString setName = GetRuleSetName();
-    const uint32_t count = Cfg_GetRuleCount(setName);
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    ReserveItems(count);
     // Rules make no interfaces and no interface groups: the rows' interface names are
     // looked up once each.
     CfgIfaceLookupMemo interfaces(*document);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetRule(&origin, &record, setName, i)) {
-            document->SetFailedLine(uint32_t(origin.line));
-            return false;
-        }
-        auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(CreateItem());
-        if (!rule)
-            return false;
-        rule->SetDisabled(origin.disabled);
-        rule->LoadFilterFromRecord(record, origin.line);
-        ApplyRuleSchedule(rule, &record, origin.line);
-        rule->LoadServiceFromRecord(record, origin.line);
-        rule->LoadPipesFromRecord(record, origin.line);
-        rule->LoadIPRuleFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex, TrailingCommentsOfRuleSet(commentIndex));
-    return true;
+    const ParserRows<CfgRuleRec> rows{Cfg_GetRuleCount(setName), [&](CfgOrigin* origin, CfgRuleRec* record, uint32_t i) {
+                                          return Cfg_GetRule(origin, record, setName, i);
+                                      }};
+    return LoadRules(
+        rows,
+        [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
+            auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(CreateItem());
+            if (!rule)
+                return nullptr;
+            rule->SetDisabled(origin.disabled);
+            rule->LoadFilterFromRecord(record, origin.line);
+            ApplyRuleSchedule(rule, &record, origin.line);
+            rule->LoadServiceFromRecord(record, origin.line);
+            rule->LoadPipesFromRecord(record, origin.line);
+            rule->LoadIPRuleFromRecord(record, origin.line);
+            return rule;
+        },
+        TrailingCommentsOfRuleSet);
 }
 
 CFWCfgRulesSect::CFWCfgRulesSect(CFWCfg* document) : CFWCfgIPRuleSetSectBase(document, nullptr)

@@ -618,13 +618,12 @@ void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const Cf
     }
 }
 
-void CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex)
+bool CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule)
 {
     try {
-        commentIndex = AttachComments(rule, line, comment, commentIndex);
         ValidateItem(rule);
     } catch (CFWCfgItemException* e) {
         HandleCfgItemException(e);
     }
-    rule->SetPresent(1);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -255,7 +256,7 @@ protected:
 };
 
 // The section base of every rule set. It reads nothing itself: each rule set overrides
-// Parse and CreateItem, and ends each row with KeepLoadedRule.
+// Parse and CreateItem, and loads its rows through LoadRules.
 class CFWCfgRuleListSectBase : public CFWCfgSect {
 public:
     CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* parentSection);
@@ -269,7 +270,15 @@ public:
     void ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line);
 
 protected:
-    // The end of a row's load: its comment lines, the name check (a clash stays as the
-    // rule's pending error) and the loaded mark. Rules are never dropped as duplicates.
-    void KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex);
+    // The end of a row's load, once the rule holds its comment lines: the name check (a clash
+    // stays as the rule's pending error). Rules are never dropped as duplicates.
+    bool KeepLoadedRule(CFWCfgItem* rule);
+
+    // Every row through the row loader, ended by KeepLoadedRule.
+    template <class Rec, class Load>
+    bool LoadRules(const ParserRows<Rec>& rows, Load load, std::function<size_t(int)> trailingLimit = {})
+    {
+        return LoadParserRows(*this, rows, load,
+                              RowKeeping{[this](CFWCfgItem* rule) { return KeepLoadedRule(rule); }, true, std::move(trailingLimit)});
+    }
 };
