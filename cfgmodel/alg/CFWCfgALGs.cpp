@@ -198,8 +198,7 @@ CString CFWCfgALG::GetXml(int)
         return CString();
     }
     CFWCfg* document = GetDocument();
-    const int32_t firmware =
-        static_cast<int32_t>(document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000);
+    const int32_t firmware = static_cast<int32_t>(FirmwareOf(document));
     const char* name = m_name;
     const char* comment = GetOwnComment();
     const int disabled = IsDisabled() ? 1 : 0;

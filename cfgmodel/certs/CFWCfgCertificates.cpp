@@ -315,6 +315,6 @@ CString CFWCfgCertificatesSect::GetHeader(int flags)
 {
     // Firmware before 8.30 read its certificates in the IPSEC section.
     CFWCfg* document = GetDocument();
-    const uint32_t version = document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000;
+    const uint32_t version = FirmwareOf(document);
     return GetHeaderNamed(flags, version >= 8300000 ? GetSectionName() : CString("IPSEC"));
 }

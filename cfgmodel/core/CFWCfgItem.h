@@ -168,3 +168,6 @@ private:
     };
     IndexState m_index;
 };
+
+// The name of the entry a holder refers to: empty for none (and for an object that is no entry).
+CString ItemNameOf(const CFWCfgObject* object);

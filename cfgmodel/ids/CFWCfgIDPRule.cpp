@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 // The longest signature list 9.x takes; a longer one disables its action.
 constexpr int kMaxSignatures = 4096;
 
-CString NameOf(const CFWCfgItem* object) { return object ? object->GetName() : CString(); }
 CString NetText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); }
 
 // The FILTER row: name, the rule's own flags, schedule, filter and service.
@@ -33,8 +33,8 @@ CString FilterRowText(const CFWCfgServiceRule& rule, const char* flags)
     schedule.Trim(" ");
     if (!schedule.IsEmpty())
         text += schedule + " ";
-    CString destination = NameOf(rule.GetDestinationInterface());
-    text.AppendFormat(" %s %s %s %s ", static_cast<const char*>(NameOf(rule.GetSourceInterface())),
+    CString destination = ItemNameOf(rule.GetDestinationInterface());
+    text.AppendFormat(" %s %s %s %s ", static_cast<const char*>(ItemNameOf(rule.GetSourceInterface())),
                       static_cast<const char*>(NetText(rule.GetSourceNetwork())),
                       destination.IsEmpty() ? "any" : static_cast<const char*>(destination),
                       static_cast<const char*>(NetText(rule.GetDestinationNetwork())));
@@ -97,7 +97,7 @@ CString RuleElementStart(CFWCfgServiceRule& rule, const char* element, const cha
         AppendXmlAttr(xml, "SourceInterface", source->GetName());
     if (CFWCfgNetObject* network = rule.GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", network, false, document, true);
-    CString destination = NameOf(rule.GetDestinationInterface());
+    CString destination = ItemNameOf(rule.GetDestinationInterface());
     AppendXmlAttr(xml, "DestinationInterface", destination.IsEmpty() ? CString("any") : destination);
     if (CFWCfgNetObject* network = rule.GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", network, false, document, true);
@@ -119,7 +119,7 @@ void CFWCfgDetectionAction::LoadFromRecord(const CfgRuleActionRec& record)
     action = record.action;
     CString severityName = FieldText(record.logOptions.severity);
     severityName.Trim();
-    logSeverity = severityName.IsEmpty() ? 100 : Cfg_LogLevelId(severityName);
+    logSeverity = GetCfgLogSeverity(severityName);
     CString destination = FieldText(record.logOptions.receiver);
     destination.Trim();
     log = CFWCfgRef::IsNoneName(destination) ? 0 : 1;

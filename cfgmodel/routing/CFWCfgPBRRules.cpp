@@ -19,7 +19,6 @@ bool IsOwnTable(const CFWCfgPBRTableSect* table) { return table && !table->IsAut
 // The 9.x name of a rule's table: "main" for none.
 CString XmlTableName(const CFWCfgPBRTableSect* table) { return table ? table->GetSubSectName() : CString("main"); }
 
-CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
 }  // namespace
 
@@ -85,11 +84,11 @@ CString CFWCfgPBRRule::GetXml(int)
     AppendXmlAttr(xml, "ForwardRoutingTable", XmlTableName(GetForwardTable()));
     AppendXmlAttr(xml, "ReturnRoutingTable", XmlTableName(GetReturnTable()));
     if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", NameOf(GetSourceInterface()));
+        AppendXmlAttr(xml, "SourceInterface", ItemNameOf(GetSourceInterface()));
     if (GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", GetSourceNetwork(), false, document, true);
     if (GetDestinationInterface())
-        AppendXmlAttr(xml, "DestinationInterface", NameOf(GetDestinationInterface()));
+        AppendXmlAttr(xml, "DestinationInterface", ItemNameOf(GetDestinationInterface()));
     if (GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", GetDestinationNetwork(), false, document, true);
     if (!schedule.IsEmpty())

@@ -31,7 +31,6 @@ CString Trimmed(const char* text)
     return value;
 }
 
-CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
 }  // namespace
 
@@ -62,12 +61,12 @@ CString CFWCfgPipeRule::GetXml(int)
     CString xml = "<PipeRule ";
     AppendXmlAttr(xml, "Name", name);
     if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", NameOf(GetSourceInterface()));
+        AppendXmlAttr(xml, "SourceInterface", ItemNameOf(GetSourceInterface()));
     // Literal addresses become address objects of their own here (IP rules keep them).
     if (GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", GetSourceNetwork(), false, document, false);
     AppendXmlAttr(xml, "DestinationInterface",
-                  GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("any"));
+                  GetDestinationInterface() ? ItemNameOf(GetDestinationInterface()) : CString("any"));
     if (GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", GetDestinationNetwork(), false, document, false);
     if (!schedule.IsEmpty())

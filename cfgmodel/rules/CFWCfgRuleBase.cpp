@@ -18,6 +18,7 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -101,11 +102,10 @@ int32_t LoadRuleLog(CFWCfgLogReceiverRef& receiver, const CfgLogOptionsRec& log,
     if (!name.IsEmpty()) {
         CString severity = FieldText(log.severity);
         severity.Trim();
-        return severity.IsEmpty() ? 100 : Cfg_LogLevelId(severity);
+        return GetCfgLogSeverity(severity);
     }
     const CFWCfgObject* owner = receiver.GetOwner();
-    const CFWCfg* document = owner ? owner->GetDocument() : nullptr;
-    return document && document->GetFirmwareVersion() < 8700000 ? 5 : 100;
+    return SeverityWithoutReceiver(owner ? owner->GetDocument() : nullptr);
 }
 
 CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity)
@@ -113,8 +113,7 @@ CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity)
     const CFWCfgObject* target = receiver.CFWCfgRef::GetTarget();
     if (!target)
         return CString();
-    const char* level = Cfg_LogLevelName(severity);
-    return CString("XLOG { Dest ") + target->GetNameSz() + " " + (level ? level : "") + " } ";
+    return CString("XLOG { Dest ") + target->GetNameSz() + " " + GetCfgLogSeverityText(severity) + " } ";
 }
 
 void AppendRuleLogXml(CString& xml, const CFWCfgLogReceiverRef& receiver, int32_t severity)

@@ -88,7 +88,7 @@ const char* IcmpAttributeName(uint8_t type)
 
 bool IsAlgCheckedVersion(const CFWCfg* document)
 {
-    uint32_t version = document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000;
+    const uint32_t version = FirmwareOf(document);
     return version < 8670000 || version >= 8700000;
 }
 
