@@ -146,13 +146,9 @@ bool CFWCfgDetectionRulesSect::ParseRules(RuleCount count, RuleGet get, ActionCo
         return get(origin, record, index);
     };
     return LoadRules(ParserRows<CfgRuleRec>{count(), getRow}, [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
-        auto* rule = static_cast<Rule*>(CreateItem());
+        auto* rule = static_cast<Rule*>(LoadRuleBases(origin, record));
         if (!rule)
             return nullptr;
-        rule->SetDisabled(origin.disabled);
-        rule->LoadFilterFromRecord(record, origin.line);
-        ApplyRuleSchedule(rule, &record, origin.line);
-        rule->LoadServiceFromRecord(record, origin.line);
         fill(*rule, record);
         const uint32_t actions = actionCount(i);
         for (uint32_t j = 0; j < actions; ++j) {

@@ -651,13 +651,9 @@ bool CFWCfgIPRuleSetSectBase::Parse()
     return LoadRules(
         rows,
         [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
-            auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(CreateItem());
+            auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(LoadRuleBases(origin, record));
             if (!rule)
                 return nullptr;
-            rule->SetDisabled(origin.disabled);
-            rule->LoadFilterFromRecord(record, origin.line);
-            ApplyRuleSchedule(rule, &record, origin.line);
-            rule->LoadServiceFromRecord(record, origin.line);
             rule->LoadPipesFromRecord(record, origin.line);
             rule->LoadIPRuleFromRecord(record, origin.line);
             return rule;

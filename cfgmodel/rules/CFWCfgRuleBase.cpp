@@ -587,6 +587,18 @@ CFWCfgRuleListSectBase::CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* par
 bool CFWCfgRuleListSectBase::Parse() { return true; }
 CFWCfgItem* CFWCfgRuleListSectBase::CreateItem() { return nullptr; }
 
+CFWCfgServiceRule* CFWCfgRuleListSectBase::LoadRuleBases(const CfgOrigin& origin, const CfgRuleRec& record)
+{
+    auto* rule = dynamic_cast<CFWCfgServiceRule*>(CreateItem());
+    if (!rule)
+        return nullptr;
+    rule->SetDisabled(origin.disabled);
+    rule->LoadFilterFromRecord(record, origin.line);
+    ApplyRuleSchedule(rule, &record, origin.line);
+    rule->LoadServiceFromRecord(record, origin.line);
+    return rule;
+}
+
 void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line)
 {
     if (!rule || !record)

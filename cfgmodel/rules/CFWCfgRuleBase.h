@@ -269,6 +269,10 @@ public:
     // line), else the named schedule through the document's lookup (empty for none).
     void ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line);
 
+    // A new rule of the set with the row's disabled flag, filter, schedule and service, in
+    // that order; null when none could be made.
+    CFWCfgServiceRule* LoadRuleBases(const CfgOrigin& origin, const CfgRuleRec& record);
+
 protected:
     // The end of a row's load, once the rule holds its comment lines: the name check (a clash
     // stays as the rule's pending error). Rules are never dropped as duplicates.

@@ -66,11 +66,7 @@ public:
     {
         return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPipeRuleCount(), Cfg_GetPipeRule},
                          [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
-            auto* rule = static_cast<TestRule*>(CreateItem());
-            rule->SetDisabled(origin.disabled);
-            rule->LoadFilterFromRecord(record, origin.line);
-            ApplyRuleSchedule(rule, &record, origin.line);
-            rule->LoadServiceFromRecord(record, origin.line);
+            auto* rule = static_cast<TestRule*>(LoadRuleBases(origin, record));
             rule->LoadPipesFromRecord(record, origin.line);
             return rule;
         });
