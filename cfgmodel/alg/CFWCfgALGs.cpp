@@ -199,8 +199,7 @@ void CFWCfgALG::AppendXml(CString& out, int)
         return;
     }
     CFWCfg* document = GetDocument();
-    const int32_t firmware =
-        static_cast<int32_t>(document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000);
+    const int32_t firmware = static_cast<int32_t>(FirmwareOf(document));
     const char* name = m_name;
     const char* comment = GetOwnComment();
     const int disabled = IsDisabled() ? 1 : 0;
@@ -292,37 +291,25 @@ bool CFWCfgALGsSect::IsItemUnique(CFWCfgItem* entry)
 
 bool CFWCfgALGsSect::Parse()
 {
-    CFWCfg* document = GetDocument();
-    if (!document)
+    if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
-    const uint32_t count = Cfg_GetAlgCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgAlgRec record{};
-        if (!Cfg_GetAlg(&origin, &record, i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
-        // A definition without a name line has no line and nothing to be named by.
-        if (origin.line == 0)
-            continue;
-        auto* alg = static_cast<CFWCfgALG*>(CreateItem());
-        if (!alg)
-            return false;
-        // A definition switched off in the 8.x text stays off.
-        alg->SetDisabled(origin.disabled);
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
-        char type[sizeof record.type + 1] = {};
-        std::memcpy(type, record.type, sizeof record.type);
-        alg->SetName(name);
-        alg->SetType(type);
-        alg->SetParams(record.settings ? record.settings : "");
-        KeepLoadedRow(alg, origin.line, comment, commentIndex);
-    }
-    return true;
+    return LoadNamedRows(
+        ParserRows<CfgAlgRec>{Cfg_GetAlgCount(), Cfg_GetAlg},
+        [&](const CfgOrigin& origin, const CfgAlgRec& record) -> RowAnswer {
+            // A definition without a name line has no line and nothing to be named by.
+            if (origin.line == 0)
+                return RowAnswer::LeftOut();
+            auto* alg = static_cast<CFWCfgALG*>(CreateItem());
+            if (!alg)
+                return nullptr;
+            // A definition switched off in the 8.x text stays off.
+            alg->SetDisabled(origin.disabled);
+            alg->SetName(FieldText(record.name));
+            alg->SetType(FieldText(record.type));
+            alg->SetParams(record.settings ? record.settings : "");
+            return alg;
+        },
+        false);
 }
 
 int CFWCfgALGsSect::Link()

@@ -8,6 +8,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -121,29 +122,20 @@ bool CFWCfgDirServiceSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    auto record = std::make_unique<CfgLdapRec>();
-    const CfgRecordWipe<CfgLdapRec> wipe(record.get());
-    for (uint32_t i = 0; i < Cfg_GetLdapCount(); ++i) {
-        CfgOrigin origin{};
-        if (!Cfg_GetLdap(&origin, record.get(), i))
-            return false;
-        auto* server = static_cast<CFWCfgLDAPServer*>(CreateItem());
-        if (!server)
-            return false;
-        record->server[sizeof(record->server) - 1] = '\0';
-        record->bindName[sizeof(record->bindName) - 1] = '\0';
-        record->password[sizeof(record->password) - 1] = '\0';
-        server->SetDisabled(origin.disabled);
-        server->SetUserName(record->bindName);
-        server->SetPassword(record->password);
-        server->SetHost(record->server);
-        CString port;
-        port.Format("%d", static_cast<int>(record->port));
-        server->SetPort(port);
-        commentIndex = AttachComments(server, origin.line, comment, commentIndex);
-        KeepLoaded(server, false);
-    }
-    return true;
+    return LoadParserRows(
+        *this, Cfg_GetLdapCount, Cfg_GetLdap,
+        [&](const CfgOrigin& origin, const CfgLdapRec& record) -> CFWCfgItem* {
+            auto* server = static_cast<CFWCfgLDAPServer*>(CreateItem());
+            if (!server)
+                return nullptr;
+            server->SetDisabled(origin.disabled);
+            server->SetUserName(FieldText(record.bindName));
+            server->SetPassword(FieldText(record.password));
+            server->SetHost(FieldText(record.server));
+            CString port;
+            port.Format("%d", static_cast<int>(record.port));
+            server->SetPort(port);
+            return server;
+        },
+        RowKeeping([this](CFWCfgItem* entry) { return KeepLoaded(entry, false); }, false));
 }

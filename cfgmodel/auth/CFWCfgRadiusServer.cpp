@@ -47,12 +47,6 @@ constexpr uint32_t kRetryTimeVersion = 8400000;
 // Backslashes and double quotes in secrets from this version on.
 constexpr uint32_t kQuotesVersion = 8500100;
 
-uint32_t FirmwareOf(const CFWCfg* document)
-{
-    const uint32_t version = document ? document->GetFirmwareVersion() : 0;
-    return version ? version : 8000000;
-}
-
 const char* AddressOf(const CfgAuthServerRec& record) { return record.address ? record.address : ""; }
 CString AddressOf(const CfgAcctServerRec& record) { return FieldText(record.address); }
 

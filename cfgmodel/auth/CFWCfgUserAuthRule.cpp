@@ -18,6 +18,7 @@
 #include "cfgmodel/certs/CFWCfgCertificates.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 
 namespace {
 
@@ -91,7 +92,6 @@ constexpr int kXmlStatisticsOrder[] = {0, 2, 1, 3, 4};
 // The EAP method the 8.x text names MD5, which 9.x cannot hold.
 constexpr int32_t kEapMd5 = 4;
 constexpr uint32_t kMaxServers = 3;
-constexpr uint32_t kDefaultSeverityVersion = 8700000;
 constexpr uint32_t kQuotesVersion = 8500100;
 
 template <size_t N>
@@ -99,12 +99,6 @@ const char* TableText(const CfgIdText (&rows)[N], int32_t id)
 {
     const CfgIdTextTable table(rows);
     return FindItemText(&table, id, "");
-}
-
-uint32_t FirmwareOf(const CFWCfg* document)
-{
-    const uint32_t version = document ? document->GetFirmwareVersion() : 0;
-    return version ? version : 8000000;
 }
 
 CString JoinNames(const CFWCfgUserAuthServerRefList& list)
@@ -173,7 +167,7 @@ void CFWCfgUserAuthRule::SetLogReceiverName(const CString& name)
     SetLogReceiverByName(m_logReceiver, GetDocument(), name);
 }
 
-CString CFWCfgUserAuthRule::GetLogReceiverName() const { return GetLogReceiverNameOf(m_logReceiver); }
+CString CFWCfgUserAuthRule::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 void CFWCfgUserAuthRule::SetInterimAccounting(bool on)
 {
@@ -495,23 +489,10 @@ bool CFWCfgUserAuthRulesSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const uint32_t firmware = FirmwareOf(document);
-    const uint32_t count = Cfg_GetAuthRuleCount();
-    ReserveItems(count);
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    // The record carries two large server lists: off the stack.
-    auto record = std::make_unique<CfgAuthRuleRec>();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        *record = CfgAuthRuleRec{};
-        if (!Cfg_GetAuthRule(&origin, record.get(), i))
-            return false;
+    return LoadParserRows(*this, Cfg_GetAuthRuleCount, Cfg_GetAuthRule, [&](const CfgOrigin& origin, const CfgAuthRuleRec& r) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgUserAuthRule*>(CreateItem());
         if (!rule)
-            return false;
-        const CfgAuthRuleRec& r = *record;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->SetName(FieldText(r.name));
         // A text nothing answers keeps an entry of its own (the rule is written disabled in
@@ -546,7 +527,7 @@ bool CFWCfgUserAuthRulesSect::Parse()
         const CString receiver = FieldText(r.logOptions.receiver);
         rule->SetLogReceiverName(receiver);
         if (CFWCfgRef::IsNoneName(receiver))
-            rule->SetLogSeverity(firmware < kDefaultSeverityVersion ? 5 : 100);
+            rule->SetLogSeverity(SeverityWithoutReceiver(document));
         else
             rule->SetLogSeverity(GetCfgLogSeverity(FieldText(r.logOptions.severity)));
         rule->SetAuthServers(FieldText(r.radiusServers));
@@ -554,10 +535,6 @@ bool CFWCfgUserAuthRulesSect::Parse()
         rule->SetAccountingFlags(r.acctStatistics);
         rule->SetInterimInterval(r.interimInterval);
         rule->SetEapMethod(r.eapMethod, static_cast<int32_t>(r.eapMethodNumber));
-        commentIndex = AttachComments(rule, origin.line, comment, commentIndex);
-        rule->SetPresent(1);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -196,20 +196,14 @@ bool CFWCfgUserDBSect::Parse()
     if (!m_owner || !document)
         return false;
     const CString dbName = GetSubSectName();
-    const uint32_t count = Cfg_GetUserCount(dbName);
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgUserRec record{};
-        // The record holds the password: wiped when the row is done.
-        const CfgRecordWipe<CfgUserRec> wipe(&record);
-        if (!Cfg_GetUser(&origin, &record, dbName, i))
-            return false;
+    const ParserRows<CfgUserRec> rows{Cfg_GetUserCount(dbName), [&](CfgOrigin* origin, CfgUserRec* record, uint32_t i) {
+                                          return Cfg_GetUser(origin, record, dbName, i);
+                                      }};
+    // The records hold passwords: the loader wipes them.
+    return LoadParserRows(*this, rows, [&](const CfgOrigin& origin, const CfgUserRec& record) -> CFWCfgItem* {
         auto* user = static_cast<CFWCfgUser*>(CreateItem());
         if (!user)
-            return false;
+            return nullptr;
         user->SetDisabled(origin.disabled);
         user->SetName(FieldText(record.name));
         user->SetIpPool(dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.poolAddress))));
@@ -221,12 +215,8 @@ bool CFWCfgUserDBSect::Parse()
         user->SetPassword(password);
         WipeSecretText(password);
         user->SetGroups(FieldText(record.groups));
-        commentIndex = AttachComments(user, origin.line, comment, commentIndex);
-        user->SetPresent(1);
-        last = user;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return user;
+    });
 }
 
 bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -281,41 +281,27 @@ bool CFWCfgCertificatesSect::IsItemUnique(CFWCfgItem* entry)
 
 bool CFWCfgCertificatesSect::Parse()
 {
-    CFWCfg* document = GetDocument();
-    if (!document)
+    if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetCertCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgCertRec record{};
-        if (!Cfg_GetCert(&origin, &record, i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
-        auto* cert = static_cast<CFWCfgCertificate*>(CreateItem());
-        if (!cert)
-            return false;
-        cert->SetDisabled(origin.disabled);
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
-        char certFile[sizeof record.certFile + 1] = {};
-        std::memcpy(certFile, record.certFile, sizeof record.certFile);
-        char keyFile[sizeof record.privKeyFile + 1] = {};
-        std::memcpy(keyFile, record.privKeyFile, sizeof record.privKeyFile);
-        cert->SetName(name);
-        cert->SetFiles(certFile, keyFile);
-        cert->SetNoCrls(record.noCrls);
-        cert->SetTrusted(record.trusted);
-        if (KeepLoadedRow(cert, origin.line, comment, commentIndex)) {
-            cert->LoadFileFields();
-            last = cert;
-        }
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+    return LoadParserRows(
+        *this, Cfg_GetCertCount, Cfg_GetCert,
+        [&](const CfgOrigin& origin, const CfgCertRec& record) -> CFWCfgItem* {
+            auto* cert = static_cast<CFWCfgCertificate*>(CreateItem());
+            if (!cert)
+                return nullptr;
+            cert->SetDisabled(origin.disabled);
+            cert->SetName(FieldText(record.name));
+            cert->SetFiles(FieldText(record.certFile), FieldText(record.privKeyFile));
+            cert->SetNoCrls(record.noCrls);
+            cert->SetTrusted(record.trusted);
+            return cert;
+        },
+        RowKeeping{[this](CFWCfgItem* entry) {
+            if (!KeepLoadedRow(entry))
+                return false;
+            static_cast<CFWCfgCertificate*>(entry)->LoadFileFields();
+            return true;
+        }});
 }
 
 void CFWCfgCertificatesSect::OnItemRenamed(CFWCfgItem* entry, const CString& oldName)
@@ -329,6 +315,6 @@ CString CFWCfgCertificatesSect::GetHeader(int flags)
 {
     // Firmware before 8.30 read its certificates in the IPSEC section.
     CFWCfg* document = GetDocument();
-    const uint32_t version = document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000;
+    const uint32_t version = FirmwareOf(document);
     return GetHeaderNamed(flags, version >= 8300000 ? GetSectionName() : CString("IPSEC"));
 }

@@ -778,3 +778,9 @@ CFWCfgSect* CFWCfg::FindPbrTable(const char* name)
 }
 
 CFWCfgItem* CFWCfg::FindSchedule(const char* name) { return FindIn(this, "SCHEDULES", name, true); }
+
+uint32_t FirmwareOf(const CFWCfg* document)
+{
+    const uint32_t version = document ? document->GetFirmwareVersion() : 0;
+    return version ? version : 8000000;
+}

@@ -251,3 +251,8 @@ private:
     // held until the document goes (each load takes a new one).
     fl::BlockArena* m_arena = nullptr;
 };
+
+// The firmware the document's 8.x text is written for: 8.0 when it names none (every
+// version rule of the model compares against a later one).
+uint32_t FirmwareOf(const CFWCfg* document);
+

@@ -340,3 +340,9 @@ bool CFWCfgItem::IsUniqueInSection()
         return false;
     }
 }
+
+CString ItemNameOf(const CFWCfgObject* object)
+{
+    const auto* entry = dynamic_cast<const CFWCfgItem*>(object);
+    return entry ? entry->GetName() : CString();
+}

@@ -169,3 +169,6 @@ private:
 // The entry's XML as a string of its own (empty for none), for a caller that puts something
 // before it or looks at it.
 CString GetCfgItemXml(CFWCfgItem* entry, int flags);
+
+// The name of the entry a holder refers to: empty for none (and for an object that is no entry).
+CString ItemNameOf(const CFWCfgObject* object);

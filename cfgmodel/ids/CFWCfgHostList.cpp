@@ -294,8 +294,7 @@ void CFWCfgHostListSectBase::ApplyHostSchedule(CFWCfgHostEntryBase* host, const 
         host->m_schedule.SetTarget(document->FindSchedule(host->m_scheduleName));
 }
 
-int CFWCfgHostListSectBase::ReadHostRow(CFWCfgHostEntryBase* host, int& commentIndex, CString& comment,
-                                        const CfgOrigin& origin, const CfgListEntryRec& record)
+void CFWCfgHostListSectBase::ReadHostRow(CFWCfgHostEntryBase* host, const CfgOrigin& origin, const CfgListEntryRec& record)
 {
     CFWCfg* document = GetDocument();
     host->SetDisabled(origin.disabled);
@@ -314,32 +313,19 @@ int CFWCfgHostListSectBase::ReadHostRow(CFWCfgHostEntryBase* host, int& commentI
     // can change it.
     if (document && !host->GetMissingText().IsEmpty())
         document->AddUnconvertedLine(origin.line);
-    commentIndex = AttachComments(host, origin.line, comment, commentIndex);
-    host->SetPresent(1);
-    return 1;
 }
 
 bool CFWCfgHostListSectBase::ParseHosts(uint32_t (*count)(), int32_t (*get)(CfgOrigin*, CfgListEntryRec*, uint32_t))
 {
     if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t n = count();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        CfgListEntryRec record{};
-        if (!get(&origin, &record, i))
-            continue;
+    return LoadParserRows(*this, count, get, [&](const CfgOrigin& origin, const CfgListEntryRec& record) -> CFWCfgItem* {
         auto* host = static_cast<CFWCfgHostEntryBase*>(CreateItem());
         if (!host)
-            return false;
-        ReadHostRow(host, commentIndex, comment, origin, record);
-        last = host;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+            return nullptr;
+        ReadHostRow(host, origin, record);
+        return host;
+    });
 }
 
 CFWCfgBlacklistSect::CFWCfgBlacklistSect(CFWCfg* document) : CFWCfgHostListSectBase(document)

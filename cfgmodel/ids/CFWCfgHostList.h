@@ -93,9 +93,8 @@ public:
     explicit CFWCfgHostListSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
 
     bool HasContent() override;
-    // Fills one host from the parser's record; 1.
-    int ReadHostRow(CFWCfgHostEntryBase* host, int& commentIndex, CString& comment, const CfgOrigin& origin,
-                    const CfgListEntryRec& record);
+    // Fills one host from the parser's record.
+    void ReadHostRow(CFWCfgHostEntryBase* host, const CfgOrigin& origin, const CfgListEntryRec& record);
     void ApplyHostSchedule(CFWCfgHostEntryBase* host, const CfgListEntryRec& record);
 
 protected:

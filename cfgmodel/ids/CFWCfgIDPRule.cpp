@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -18,7 +19,6 @@ namespace {
 // The longest signature list 9.x takes; a longer one disables its action.
 constexpr int kMaxSignatures = 4096;
 
-CString NameOf(const CFWCfgItem* object) { return object ? object->GetName() : CString(); }
 CString NetText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); }
 
 // The FILTER row: name, the rule's own flags, schedule, filter and service.
@@ -33,8 +33,8 @@ CString FilterRowText(const CFWCfgServiceRule& rule, const char* flags)
     schedule.Trim(" ");
     if (!schedule.IsEmpty())
         text += schedule + " ";
-    CString destination = NameOf(rule.GetDestinationInterface());
-    text.AppendFormat(" %s %s %s %s ", static_cast<const char*>(NameOf(rule.GetSourceInterface())),
+    CString destination = ItemNameOf(rule.GetDestinationInterface());
+    text.AppendFormat(" %s %s %s %s ", static_cast<const char*>(ItemNameOf(rule.GetSourceInterface())),
                       static_cast<const char*>(NetText(rule.GetSourceNetwork())),
                       destination.IsEmpty() ? "any" : static_cast<const char*>(destination),
                       static_cast<const char*>(NetText(rule.GetDestinationNetwork())));
@@ -97,7 +97,7 @@ CString RuleElementStart(CFWCfgServiceRule& rule, const char* element, const cha
         AppendXmlAttr(xml, "SourceInterface", source->GetName());
     if (CFWCfgNetObject* network = rule.GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", network, false, document, true);
-    CString destination = NameOf(rule.GetDestinationInterface());
+    CString destination = ItemNameOf(rule.GetDestinationInterface());
     AppendXmlAttr(xml, "DestinationInterface", destination.IsEmpty() ? CString("any") : destination);
     if (CFWCfgNetObject* network = rule.GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", network, false, document, true);
@@ -119,7 +119,7 @@ void CFWCfgDetectionAction::LoadFromRecord(const CfgRuleActionRec& record)
     action = record.action;
     CString severityName = FieldText(record.logOptions.severity);
     severityName.Trim();
-    logSeverity = severityName.IsEmpty() ? 100 : Cfg_LogLevelId(severityName);
+    logSeverity = GetCfgLogSeverity(severityName);
     CString destination = FieldText(record.logOptions.receiver);
     destination.Trim();
     log = CFWCfgRef::IsNoneName(destination) ? 0 : 1;
@@ -138,27 +138,18 @@ bool CFWCfgDetectionRulesSect::ParseRules(RuleCount count, RuleGet get, ActionCo
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    auto record = std::make_unique<CfgRuleRec>();
     auto actionRecord = std::make_unique<CfgRuleActionRec>();
-    const uint32_t n = count();
-    for (uint32_t i = 0; i < n; ++i) {
-        CfgOrigin origin{};
-        std::memset(record.get(), 0, sizeof(CfgRuleRec));
-        if (!get(&origin, record.get(), i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
-        auto* rule = static_cast<Rule*>(CreateItem());
+    // The action rows are found by their rule's index.
+    uint32_t i = 0;
+    auto getRow = [&](CfgOrigin* origin, CfgRuleRec* record, uint32_t index) {
+        i = index;
+        return get(origin, record, index);
+    };
+    return LoadRules(ParserRows<CfgRuleRec>{count(), getRow}, [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
+        auto* rule = static_cast<Rule*>(LoadRuleBases(origin, record));
         if (!rule)
-            return false;
-        rule->SetDisabled(origin.disabled);
-        rule->LoadFilterFromRecord(*record, origin.line);
-        ApplyRuleSchedule(rule, record.get(), origin.line);
-        rule->LoadServiceFromRecord(*record, origin.line);
-        fill(*rule, *record);
+            return nullptr;
+        fill(*rule, record);
         const uint32_t actions = actionCount(i);
         for (uint32_t j = 0; j < actions; ++j) {
             CfgOrigin actionOrigin{};
@@ -173,11 +164,8 @@ bool CFWCfgDetectionRulesSect::ParseRules(RuleCount count, RuleGet get, ActionCo
             if (!add(*rule, *actionRecord))
                 document->AddUnconvertedLine(static_cast<uint32_t>(actionOrigin.line ? actionOrigin.line : origin.line));
         }
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }
 
 // ---- IDP rules ----

@@ -31,19 +31,6 @@ const char kDescription[] =
 
 }  // namespace
 
-int32_t GetCfgLogSeverity(const char* name)
-{
-    if (!name || !*name)
-        return 100;
-    return Cfg_LogLevelId(name);
-}
-
-CString GetCfgLogSeverityText(int32_t severity)
-{
-    const char* text = Cfg_LogLevelName(severity);
-    return text ? text : "";
-}
-
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
       m_sourceIface(this),
@@ -103,14 +90,8 @@ void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, cons
         receiver.SetTarget(document->FindLogHost(name, true));
 }
 
-CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver)
-{
-    auto* target = dynamic_cast<CFWCfgItem*>(receiver.CFWCfgRef::GetTarget());
-    return target ? target->GetName() : CString();
-}
-
 void CFWCfgDHCPRelay::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
-CString CFWCfgDHCPRelay::GetLogReceiverName() const { return GetLogReceiverNameOf(m_logReceiver); }
+CString CFWCfgDHCPRelay::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
 {
@@ -304,7 +285,7 @@ bool CFWCfgDHCPRelaySect::Parse()
         CString receiver = RecordText(record.logOptions.receiver);
         rule->SetLogReceiver(receiver);
         if (receiver.IsEmpty())
-            rule->SetLogSeverity(document->GetFirmwareVersion() >= 8700000 ? 100 : 5);
+            rule->SetLogSeverity(SeverityWithoutReceiver(document));
         else
             rule->SetLogSeverityName(RecordText(record.logOptions.severity));
         if (record.srcIface && *record.srcIface) {

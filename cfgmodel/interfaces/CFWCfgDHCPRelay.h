@@ -8,20 +8,15 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 
 class CFWCfgNetObject;
 
 enum : int32_t { CFGRELAY_IGNORE = 0, CFGRELAY_RELAY = 1, CFGRELAY_BOOTPFWD = 2 };
 
-// The 8.x log severity of a name ("emerg" ... "debug", "default"); 100 for no name, -1 for
-// a name of no severity. And the first 8.x name of a severity, empty for none.
-int32_t GetCfgLogSeverity(const char* name);
-CString GetCfgLogSeverityText(int32_t severity);
-
 // The log receiver of an entry's log settings: a none name clears it, any other is looked
 // up in LOGHOSTS (with parent documents) when the owner belongs to a document.
 void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name);
-CString GetLogReceiverNameOf(const CFWCfgLogReceiverRef& receiver);
 
 class CFWCfgDHCPRelay : public CFWCfgItem {
 public:

@@ -16,6 +16,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/IpAddress.h"
 
@@ -152,7 +153,7 @@ void CFWCfgDHCPServer::SetServer(Server which, CFWCfgItem* object)
 void CFWCfgDHCPServer::SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
 CString CFWCfgDHCPServer::GetLogSeverityText() const { return GetCfgLogSeverityText(m_logSeverity); }
 void CFWCfgDHCPServer::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
-CString CFWCfgDHCPServer::GetLogReceiverName() const { return GetLogReceiverNameOf(m_logReceiver); }
+CString CFWCfgDHCPServer::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 bool CFWCfgDHCPServer::HasCustomOption(int32_t code) const
 {
@@ -458,7 +459,7 @@ bool CFWCfgDHCPServerSect::Parse()
         CString receiver = RecordText(record.logOptions.receiver);
         server->SetLogReceiver(receiver);
         if (receiver.IsEmpty())
-            server->SetLogSeverity(document->GetFirmwareVersion() >= 8700000 ? 100 : 5);
+            server->SetLogSeverity(SeverityWithoutReceiver(document));
         else
             server->SetLogSeverityName(RecordText(record.logOptions.severity));
         return server;

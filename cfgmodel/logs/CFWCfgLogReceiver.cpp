@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/SecretWipe.h"
 
@@ -73,20 +74,6 @@ constexpr CfgIdText kFacilities[] = {
 constexpr CfgIdTextTable kFacilityTable(kFacilities);
 
 const char* const kSeverityWords[8] = {"emergency", "alert", "critical", "error", "warning", "notice", "info", "debug"};
-
-uint32_t FirmwareOf(const CFWCfg* document)
-{
-    uint32_t version = document ? document->GetFirmwareVersion() : 0;
-    return version ? version : 8000000;
-}
-
-template <size_t N>
-CString FieldText(const char (&field)[N])
-{
-    char text[N + 1] = {};
-    std::memcpy(text, field, N);
-    return CString(text);
-}
 
 // The default group a receiver of this type belongs to.
 const char* HomeGroupName(int32_t type)

@@ -18,12 +18,6 @@
 
 namespace {
 
-uint32_t FirmwareOf(const CFWCfgItem* entry)
-{
-    CFWCfg* document = entry->GetDocument();
-    return document ? document->GetFirmwareVersion() : 0;
-}
-
 // The sections below write only when one of their entries is used by the document.
 bool HasOwnContent(CFWCfgSect& section) { return section.GetDocument() && section.HasUsedObjects(true, nullptr); }
 
@@ -76,7 +70,7 @@ CString CFWCfgLinkMonitor::GetCfgText() const
         line.AppendFormat("INITGRACEPERIOD %u  ", m_initGracePeriod);
     if (m_pingInterval != 250)
         line.AppendFormat("PINGINTERVAL %u  ", m_pingInterval);
-    if (FirmwareOf(this) > 8899999) {
+    if (FirmwareOf(GetDocument()) > 8899999) {
         line += "ACTION  ";
         line += m_action == kHAFailoverReconfigure ? "HAFAILOVER_RECONFIGURE  "
                 : m_action == kHAFailover         ? "HAFAILOVER  "
@@ -227,7 +221,7 @@ CString CFWCfgHWMSensor::GetCfgText() const
         line += "MIN " + m_min + " ";
     if (!m_max.IsEmpty())
         line += "MAX " + m_max + " ";
-    if (FirmwareOf(this) >= 8700000)
+    if (FirmwareOf(GetDocument()) >= 8700000)
         line += IsEnabled() ? "ENABLE " : "DISABLE ";
     line += "}\r\n";
     return line;

@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/monitors/MonitorStringIds.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/SecretWipe.h"
 
@@ -33,18 +34,12 @@ constexpr char kDescription[] =
     "#   SNMP          -- read-only SNMP access\r\n#\r\n# SNMPOPTIONS:\r\n"
     "#   RCOMM \"<communitystring>\"\r\n#\r\n";
 
-uint32_t FirmwareOf(const CFWCfgItem* entry)
-{
-    CFWCfg* document = entry->GetDocument();
-    return document ? document->GetFirmwareVersion() : 0;
-}
-
 }  // namespace
 
 CFWCfgRemoteMgmt::CFWCfgRemoteMgmt(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_network(this), m_logReceiver(this)
 {
-    const uint32_t firmware = FirmwareOf(this);
+    const uint32_t firmware = FirmwareOf(GetDocument());
     if (firmware >= 8650000)
         SetLogReceiverByName("All");
     m_logSeverity = firmware >= 8670000 ? 100 : 5;
@@ -84,7 +79,7 @@ void CFWCfgRemoteMgmt::SetLogReceiverByName(const char* name)
 
 void CFWCfgRemoteMgmt::SetLogSeverityName(const char* name)
 {
-    SetLogSeverity(!name || !*name ? 100 : Cfg_LogLevelId(name));
+    SetLogSeverity(GetCfgLogSeverity(name));
 }
 
 CString CFWCfgRemoteMgmt::GetMessageLabel() const
@@ -108,7 +103,7 @@ bool CFWCfgRemoteMgmt::Validate()
     // The community is checked as it is (the check works on a trimmed copy of its own) and
     // named in no message.
     int flags = m_mode == kSNMP ? CFGSTR_BLANKS_OK : CFGSTR_BLANKS_OK | CFGSTR_EMPTY_OK;
-    if (FirmwareOf(this) >= 8500100)
+    if (FirmwareOf(GetDocument()) >= 8500100)
         flags |= CFGSTR_BACKSLASH_OK | CFGSTR_QUOTE_OK;
     if (!ValidateStringValue(m_community, LoadStringFormat(IDS_CFG_COMMUNITY), 256, error, flags)) {
         SetErrorText(error);
@@ -121,7 +116,7 @@ CString CFWCfgRemoteMgmt::GetLogText() const
 {
     // Firmware before 8.65 reads no log setting here; the default (every level to "All") is
     // not written.
-    if (FirmwareOf(this) < 8650000)
+    if (FirmwareOf(GetDocument()) < 8650000)
         return CString();
     const CFWCfgObject* receiver = static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget();
     if (!receiver)
@@ -129,8 +124,7 @@ CString CFWCfgRemoteMgmt::GetLogText() const
     const CString name(receiver->GetNameSz());
     if (m_logSeverity == 100 && name.CompareNoCase("All") == 0)
         return CString();
-    const char* severity = Cfg_LogLevelName(m_logSeverity);
-    return "XLOG { Dest " + name + " " + (severity ? severity : "") + " } ";
+    return "XLOG { Dest " + name + " " + GetCfgLogSeverityText(m_logSeverity) + " } ";
 }
 
 CString CFWCfgRemoteMgmt::GetCfgText() const
@@ -226,7 +220,6 @@ bool CFWCfgRemotesSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const bool from87 = document->GetFirmwareVersion() >= 8700000;
     return LoadParserRows(*this, Cfg_GetRemoteCount, Cfg_GetRemote,
                           [&](const CfgOrigin& origin, const CfgRemoteRec& record) -> CFWCfgItem* {
         auto* remote = static_cast<CFWCfgRemoteMgmt*>(CreateItem());
@@ -256,11 +249,11 @@ bool CFWCfgRemotesSect::Parse()
             const CString receiver = FieldText(record.logOptions.receiver);
             remote->SetLogReceiverByName(receiver);
             if (receiver.IsEmpty())
-                remote->SetLogSeverity(from87 ? 100 : 5);
+                remote->SetLogSeverity(SeverityWithoutReceiver(document));
             else
                 remote->SetLogSeverityName(FieldText(record.logOptions.severity));
         } else {
-            remote->SetLogSeverity(from87 ? 100 : 5);
+            remote->SetLogSeverity(SeverityWithoutReceiver(document));
             remote->SetLogReceiverByName("All");
         }
         return remote;

@@ -16,6 +16,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/monitors/MonitorStringIds.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -99,7 +100,6 @@ bool CFWCfgDynRoutingPolicySect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const bool from87 = document->GetFirmwareVersion() >= 8700000;
     CString comment;
     int commentRow = 0;
     for (uint32_t i = 0; i < Cfg_GetDynRoutingPolicyCount(); ++i) {
@@ -141,7 +141,7 @@ bool CFWCfgDynRoutingPolicySect::Parse()
         const CString receiver = FieldText(record.log.receiver);
         filter->SetLogReceiverByName(receiver);
         if (receiver.IsEmpty())
-            filter->SetLogSeverity(from87 ? 100 : 5);
+            filter->SetLogSeverity(SeverityWithoutReceiver(document));
         else
             filter->SetLogSeverityName(FieldText(record.log.severity));
         filter->SetDestNetIn(document->FindNetObjectMarking(record.destNet, origin.line));
@@ -251,19 +251,17 @@ void CFWCfgDRPolicySect::SetLogReceiverByName(const char* name)
 
 void CFWCfgDRPolicySect::SetLogSeverityName(const char* name)
 {
-    SetLogSeverity(!name || !*name ? 100 : Cfg_LogLevelId(name));
+    SetLogSeverity(GetCfgLogSeverity(name));
 }
 
 CString CFWCfgDRPolicySect::GetLogReceiverName() const
 {
-    const CFWCfgObject* target = static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget();
-    return target ? CString(target->GetNameSz()) : CString();
+    return ItemNameOf(static_cast<const CFWCfgRef&>(m_logReceiver).GetTarget());
 }
 
 CString CFWCfgDRPolicySect::GetLogSeverityText() const
 {
-    const char* name = Cfg_LogLevelName(m_logSeverity);
-    return CString(name ? name : "");
+    return GetCfgLogSeverityText(m_logSeverity);
 }
 
 bool CFWCfgDRPolicySect::SourceResolves() const

@@ -14,6 +14,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/IpAddress.h"
@@ -321,7 +322,7 @@ bool CFWCfgOSPFSect::Parse()
         if (record->log.receiver[0])
             process->SetLogSeverityName(record->log.severity);
         else
-            process->SetLogSeverity(document->GetFirmwareVersion() < 8700000 ? 5 : 100);
+            process->SetLogSeverity(SeverityWithoutReceiver(document));
         const int row = AttachSubSectComments(process, origin.line, comment, commentRow);
         if (row > 0)
             commentRow = row;
@@ -424,7 +425,7 @@ CString CFWCfgOSPFASSect::GetLogReceiverName() const
 
 void CFWCfgOSPFASSect::SetLogSeverityName(const char* name)
 {
-    SetLogSeverity(!name || !*name ? 100 : Cfg_LogLevelId(name));
+    SetLogSeverity(GetCfgLogSeverity(name));
 }
 
 CString CFWCfgOSPFASSect::GetLogSeverityText() const

@@ -19,7 +19,6 @@ bool IsOwnTable(const CFWCfgPBRTableSect* table) { return table && !table->IsAut
 // The 9.x name of a rule's table: "main" for none.
 CString XmlTableName(const CFWCfgPBRTableSect* table) { return table ? table->GetSubSectName() : CString("main"); }
 
-CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
 }  // namespace
 
@@ -85,11 +84,11 @@ void CFWCfgPBRRule::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "ForwardRoutingTable", XmlTableName(GetForwardTable()));
     AppendXmlAttr(xml, "ReturnRoutingTable", XmlTableName(GetReturnTable()));
     if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", NameOf(GetSourceInterface()));
+        AppendXmlAttr(xml, "SourceInterface", ItemNameOf(GetSourceInterface()));
     if (GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", GetSourceNetwork(), false, document, true);
     if (GetDestinationInterface())
-        AppendXmlAttr(xml, "DestinationInterface", NameOf(GetDestinationInterface()));
+        AppendXmlAttr(xml, "DestinationInterface", ItemNameOf(GetDestinationInterface()));
     if (GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", GetDestinationNetwork(), false, document, true);
     if (!schedule.IsEmpty())
@@ -118,24 +117,16 @@ bool CFWCfgPBRRulesSect::Parse()
     if (!document)
         return false;
     m_notRoutes = 0;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetPbrRuleCount();
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetPbrRule(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPbrRuleCount(), Cfg_GetPbrRule},
+                     [&](const CfgOrigin& origin, const CfgRuleRec& record) -> RowAnswer {
         if (RecordText(record.action).CompareNoCase("route") != 0) {
             ++m_notRoutes;
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-            continue;
+            return RowAnswer::LeftOut();
         }
         auto* rule = static_cast<CFWCfgPBRRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFilterFromRecord(record, origin.line);
         if (!rule->GetDestinationInterface() && !(record.dstIface && *record.dstIface))
@@ -143,11 +134,8 @@ bool CFWCfgPBRRulesSect::Parse()
         rule->LoadTablesFromRecord(record, origin.line);
         ApplyRuleSchedule(rule, &record, origin.line);
         rule->LoadServiceFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }
 
 CString CFWCfgPBRRulesSect::GetFooter(int flags)

@@ -9,30 +9,17 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/helpers/CfgKeywordTable.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
 
-struct AccessAction {
-    int32_t value;
-    const char* keyword;
-    UINT description;
-};
-
-const AccessAction kActions[] = {
+constexpr CfgKeywordRow<UINT> kActions[] = {
     {CFGACCESS_DROP, "Drop", IDS_CFG_ACCESS_DROP},
     {CFGACCESS_ACCEPT, "Accept", IDS_CFG_ACCESS_ACCEPT},
     {CFGACCESS_EXPECT, "Expect", IDS_CFG_ACCESS_EXPECT},
 };
-
-const AccessAction* FindAction(int32_t value)
-{
-    for (const AccessAction& row : kActions) {
-        if (row.value == value)
-            return &row;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -49,23 +36,18 @@ void CFWCfgAccessRule::SetActionByName(const char* keyword)
 {
     CString word(keyword ? keyword : "");
     word.Trim();
-    int32_t value = CFGACCESS_DROP;
-    for (const AccessAction& row : kActions) {
-        if (word.CompareNoCase(row.keyword) == 0)
-            value = row.value;
-    }
-    SetAction(value);
+    const auto* row = FindKeywordRow(kActions, std::string_view(word));
+    SetAction(row ? row->value : CFGACCESS_DROP);
 }
 
 const char* CFWCfgAccessRule::GetActionKeyword() const
 {
-    const AccessAction* action = FindAction(m_action);
-    return action ? action->keyword : "???";
+    return KeywordOf(kActions, m_action);
 }
 
 CString CFWCfgAccessRule::GetActionDescription() const
 {
-    const AccessAction* action = FindAction(m_action);
+    const auto* action = FindKeywordRow(kActions, m_action);
     return action ? LoadStringFormat(action->description) : CString("???");
 }
 
@@ -88,13 +70,12 @@ void CFWCfgAccessRule::SetLogSeverityName(const char* name)
 {
     CString text(name ? name : "");
     text.Trim();
-    SetLogSeverity(text.IsEmpty() ? 100 : Cfg_LogLevelId(text));
+    SetLogSeverity(GetCfgLogSeverity(text));
 }
 
 CString CFWCfgAccessRule::GetLogSeverityText() const
 {
-    const char* name = Cfg_LogLevelName(m_logSeverity);
-    return name ? CString(name) : CString();
+    return GetCfgLogSeverityText(m_logSeverity);
 }
 
 void CFWCfgAccessRule::LoadFromRecord(const CfgAccessRec& record, int32_t line)
@@ -184,23 +165,13 @@ bool CFWCfgAccessSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    ReserveItems(Cfg_GetAccessCount());
-    for (uint32_t i = 0; i < Cfg_GetAccessCount(); ++i) {
-        CfgOrigin origin{};
-        CfgAccessRec record{};
-        if (!Cfg_GetAccess(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgAccessRec>{Cfg_GetAccessCount(), Cfg_GetAccess},
+                     [&](const CfgOrigin& origin, const CfgAccessRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgAccessRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

@@ -9,32 +9,18 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "cfgmodel/helpers/CfgKeywordTable.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
 
-struct IgmpAction {
-    int32_t value;
-    const char* word;
-    UINT description;
-};
-
-const IgmpAction kActions[] = {
+constexpr CfgKeywordRow<UINT> kActions[] = {
     {CFGIGMP_SNOOP, "Snoop", IDS_CFG_IGMP_SNOOP},
     {CFGIGMP_PROXY, "Proxy", IDS_CFG_IGMP_PROXY},
     {CFGIGMP_DROP, "Drop", IDS_CFG_IGMP_DROP},
 };
 
-const IgmpAction* FindAction(int32_t value)
-{
-    for (const IgmpAction& row : kActions) {
-        if (row.value == value)
-            return &row;
-    }
-    return nullptr;
-}
-
-CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
 // An address's display text, or "0.0.0.0/0" (every address) without one.
 CString AddressOrAll(const CFWCfgNetObject* object)
@@ -70,17 +56,13 @@ void CFWCfgIGMPRule::SetActionByName(const char* word)
 {
     CString text(word ? word : "");
     text.Trim();
-    int32_t value = CFGIGMP_SNOOP;
-    for (const IgmpAction& row : kActions) {
-        if (text.CompareNoCase(row.word) == 0)
-            value = row.value;
-    }
-    SetDword(m_action, value);
+    const auto* row = FindKeywordRow(kActions, std::string_view(text));
+    SetDword(m_action, row ? row->value : CFGIGMP_SNOOP);
 }
 
 void CFWCfgIGMPRule::SetAction(int32_t action)
 {
-    if (FindAction(action))
+    if (FindKeywordRow(kActions, action))
         SetDword(m_action, action);
 }
 
@@ -91,13 +73,12 @@ const char* CFWCfgIGMPRule::GetTypeKeyword() const
 
 const char* CFWCfgIGMPRule::GetActionKeyword() const
 {
-    const IgmpAction* action = FindAction(m_action);
-    return action ? action->word : "???";
+    return KeywordOf(kActions, m_action);
 }
 
 CString CFWCfgIGMPRule::GetActionDescription() const
 {
-    const IgmpAction* action = FindAction(m_action);
+    const auto* action = FindKeywordRow(kActions, m_action);
     return action ? LoadStringFormat(action->description) : CString("???");
 }
 
@@ -132,19 +113,18 @@ void CFWCfgIGMPRule::SetLogReceiverByName(const char* name)
         m_logReceiver.SetTargetByName(text);
 }
 
-CString CFWCfgIGMPRule::GetLogReceiverName() const { return NameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
+CString CFWCfgIGMPRule::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 void CFWCfgIGMPRule::SetLogSeverityName(const char* name)
 {
     CString text(name ? name : "");
     text.Trim();
-    SetLogSeverity(text.IsEmpty() ? 100 : Cfg_LogLevelId(text));
+    SetLogSeverity(GetCfgLogSeverity(text));
 }
 
 CString CFWCfgIGMPRule::GetLogSeverityText() const
 {
-    const char* name = Cfg_LogLevelName(m_logSeverity);
-    return name ? CString(name) : CString();
+    return GetCfgLogSeverityText(m_logSeverity);
 }
 
 void CFWCfgIGMPRule::LoadFromRecord(const CfgRuleRec& record, int32_t line)
@@ -256,10 +236,10 @@ CString CFWCfgIGMPRule::GetCfgText() const
     line += RuleLogText(m_logReceiver, m_logSeverity);
     line += CString(GetTypeKeyword()) + " " + GetActionKeyword() + " ";
     if (GetSourceInterface())
-        line += NameOf(GetSourceInterface()) + " ";
+        line += ItemNameOf(GetSourceInterface()) + " ";
     if (GetSourceNetwork())
         line += GetSourceNetwork()->GetDisplayText() + " ";
-    line += (GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("any")) + " ";
+    line += (GetDestinationInterface() ? ItemNameOf(GetDestinationInterface()) : CString("any")) + " ";
     if (GetDestinationNetwork())
         line += GetDestinationNetwork()->GetDisplayText() + " ";
     line += AddressOrAll(GetMulticastGroup()) + " " + AddressOrAll(GetMulticastSource()) + " ";
@@ -271,7 +251,7 @@ CString CFWCfgIGMPRule::GetCfgText() const
                           static_cast<const char*>(m_newSource.GetTarget()->GetDisplayText(true)));
     // The parser reads no relay on a Drop row: the word there would take FILTER's place.
     if (m_action != CFGIGMP_DROP)
-        line += GetRelayInterface() ? NameOf(GetRelayInterface()) + " " : CString("any ");
+        line += GetRelayInterface() ? ItemNameOf(GetRelayInterface()) + " " : CString("any ");
     if (m_filter)
         line += "FILTER ";
     return line + "\r\n";
@@ -287,11 +267,11 @@ void CFWCfgIGMPRule::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Type", GetTypeKeyword());
     AppendXmlAttr(xml, "Action", GetActionKeyword());
     if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", NameOf(GetSourceInterface()));
+        AppendXmlAttr(xml, "SourceInterface", ItemNameOf(GetSourceInterface()));
     if (GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", GetSourceNetwork(), false, document, true);
     AppendXmlAttr(xml, "DestinationInterface",
-                  GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("any"));
+                  GetDestinationInterface() ? ItemNameOf(GetDestinationInterface()) : CString("any"));
     AppendRuleLogXml(xml, m_logReceiver, m_logSeverity);
     for (const auto& [attribute, object] : {std::pair{"MulticastGroup", GetMulticastGroup()},
                                             std::pair{"MulticastSource", GetMulticastSource()}}) {
@@ -301,7 +281,7 @@ void CFWCfgIGMPRule::AppendXml(CString& out, int)
             AppendXmlAttr(xml, attribute, "0.0.0.0/0");
     }
     if (GetRelayInterface())
-        AppendXmlAttr(xml, "RelayInterface", NameOf(GetRelayInterface()));
+        AppendXmlAttr(xml, "RelayInterface", ItemNameOf(GetRelayInterface()));
     if (m_translateGroup && m_newGroup.GetTarget()) {
         AppendXmlAttr(xml, "TranslateMGroup", "True");
         AppendXmlAttr(xml, "GrpAllToOne", m_groupAllToOne ? "True" : "False");
@@ -339,23 +319,13 @@ bool CFWCfgIGMPRulesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    for (uint32_t i = 0; i < Cfg_GetIgmpRuleCount(); ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetIgmpRule(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetIgmpRuleCount(), Cfg_GetIgmpRule},
+                     [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
         auto* rule = static_cast<CFWCfgIGMPRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    // The comment lines after the last rule are kept, as every other rule set keeps them.
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }

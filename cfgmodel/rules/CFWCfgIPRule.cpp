@@ -16,18 +16,14 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
+#include "cfgmodel/helpers/CfgKeywordTable.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
 namespace {
 
-struct ActionRow {
-    int32_t value;
-    const char* keyword;
-    const char* description;
-};
-
-constexpr ActionRow kActions[] = {
+constexpr CfgKeywordRow<const char*> kActions[] = {
     {CFGIPRULE_DROP, "Drop", "Drop the packet silently"},
     {CFGIPRULE_REJECT, "Reject", "Drop the packet and respond with an ICMP error or TCP reset"},
     {CFGIPRULE_FWDFAST, "FwdFast", "Stateless packet forwarding"},
@@ -40,35 +36,7 @@ constexpr ActionRow kActions[] = {
     {CFGIPRULE_RETURN, "Return", "Go back and try the previous rule set"},
 };
 
-const ActionRow* FindAction(int32_t value)
-{
-    for (const ActionRow& row : kActions) {
-        if (row.value == value)
-            return &row;
-    }
-    return nullptr;
-}
-
-// The 8.x keyword of an action; "???" for other values.
-const char* ActionKeyword(int32_t value)
-{
-    const ActionRow* row = FindAction(value);
-    return row ? row->keyword : "???";
-}
-
-uint32_t FirmwareOf(const CFWCfg* document)
-{
-    uint32_t version = document ? document->GetFirmwareVersion() : 0;
-    return version ? version : 8000000;
-}
-
 CString NetText(const CFWCfgNetObject* object) { return object ? object->GetDisplayText() : CString(); }
-
-CString NameOf(const CFWCfgObject* object)
-{
-    const auto* item = dynamic_cast<const CFWCfgItem*>(object);
-    return item ? item->GetName() : CString();
-}
 
 CString PortList(const std::vector<uint32_t>& ports)
 {
@@ -103,14 +71,8 @@ CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgIte
 
 void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 {
-    const std::string_view word(keyword ? keyword : "");
-    for (const ActionRow& row : kActions) {
-        if (fl::CompareNoCase(word, row.keyword) == 0) {
-            SetAction(row.value);
-            return;
-        }
-    }
-    SetAction(CFGIPRULE_DROP);
+    const auto* row = FindKeywordRow(kActions, std::string_view(keyword ? keyword : ""));
+    SetAction(row ? row->value : CFGIPRULE_DROP);
 }
 
 void CFWCfgIPRuleBase::SetAction(int32_t action)
@@ -119,11 +81,11 @@ void CFWCfgIPRuleBase::SetAction(int32_t action)
         SetDword(m_action, action);
 }
 
-CString CFWCfgIPRuleBase::GetActionKeyword() const { return ActionKeyword(m_action); }
+CString CFWCfgIPRuleBase::GetActionKeyword() const { return KeywordOf(kActions, m_action); }
 
 CString CFWCfgIPRuleBase::GetActionDescription() const
 {
-    const ActionRow* row = FindAction(m_action);
+    const auto* row = FindKeywordRow(kActions, m_action);
     return row ? CString(row->description) : CString();
 }
 
@@ -205,19 +167,18 @@ int CFWCfgIPRuleBase::SetLogReceiverByName(const char* name)
     return m_logReceiver.SetTargetByName(TrimmedText(name, room));
 }
 
-CString CFWCfgIPRuleBase::GetLogReceiverName() const { return NameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
+CString CFWCfgIPRuleBase::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
 
 void CFWCfgIPRuleBase::SetLogSeverityName(const char* name)
 {
     CString room;
     const char* trimmed = TrimmedText(name, room);
-    SetLogSeverity(*trimmed ? Cfg_LogLevelId(trimmed) : 100);
+    SetLogSeverity(GetCfgLogSeverity(trimmed));
 }
 
 CString CFWCfgIPRuleBase::GetLogSeverityText() const
 {
-    const char* name = Cfg_LogLevelName(m_logSeverity);
-    return name ? CString(name) : CString();
+    return GetCfgLogSeverityText(m_logSeverity);
 }
 
 bool CFWCfgIPRuleBase::HasPortService() const
@@ -326,7 +287,7 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
         for (const CFWCfgMultiplexDestination& pair : m_multiplex) {
             text += "{ ";
             if (pair.iface)
-                text += "IFACE " + NameOf(pair.iface) + " ";
+                text += "IFACE " + ItemNameOf(pair.iface) + " ";
             if (pair.address)
                 text += "IPADDR " + NetText(pair.address) + " ";
             text += "}, ";
@@ -377,7 +338,7 @@ CString CFWCfgIPRuleBase::GetCfgText() const
     CFWCfgItem* destination = GetDestinationInterface();
     line.AppendFormat(" %s %s %s %s %s %s ", static_cast<const char*>(log),
                       m_secure && IsAllowOrNat() ? "Secure {}" : "",
-                      static_cast<const char*>(NameOf(GetSourceInterface())),
+                      static_cast<const char*>(ItemNameOf(GetSourceInterface())),
                       static_cast<const char*>(NetText(GetSourceNetwork())),
                       destination ? static_cast<const char*>(destination->GetName()) : "any",
                       static_cast<const char*>(NetText(GetDestinationNetwork())));
@@ -451,7 +412,7 @@ void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
         if (!m_multiplex.empty()) {
             CString argument;
             for (const CFWCfgMultiplexDestination& pair : m_multiplex)
-                argument += "{" + NameOf(pair.iface) + ";" + NetText(pair.address) + "},";
+                argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
         }
@@ -497,7 +458,7 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Action",
                   m_action == CFGIPRULE_SLB_SAT       ? "SLB_SAT"
                   : m_action == CFGIPRULE_MULTIPLEX_SAT ? "MultiplexSAT"
-                                                        : ActionKeyword(m_action));
+                                                        : KeywordOf(kActions, m_action));
     if (m_action == CFGIPRULE_GOTO) {
         // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
         // rule set bears without a word.
@@ -582,7 +543,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
             mark("log receiver \"" + CString(receiver) + "\" is not known; the rule logs nothing.");
         SetLogSeverityName(FieldChars(record.logOptions.severity));
     } else {
-        SetLogSeverity(FirmwareOf(document) < 8700000 ? 5 : 100);
+        SetLogSeverity(SeverityWithoutReceiver(document));
     }
     if (m_satMethod == CFGSAT_LOAD_BALANCE) {
         SetAction(CFGIPRULE_SLB_SAT);
@@ -681,35 +642,23 @@ bool CFWCfgIPRuleSetSectBase::Parse()
     if (!document)
         return false;
     const CString setName = GetRuleSetName();
-    const uint32_t count = Cfg_GetRuleCount(setName);
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    ReserveItems(count);
     // Rules make no interfaces and no interface groups: the rows' interface names are
     // looked up once each.
     CfgIfaceLookupMemo interfaces(*document);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetRule(&origin, &record, setName, i)) {
-            document->SetFailedLine(uint32_t(origin.line));
-            return false;
-        }
-        auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(CreateItem());
-        if (!rule)
-            return false;
-        rule->SetDisabled(origin.disabled);
-        rule->LoadFilterFromRecord(record, origin.line);
-        ApplyRuleSchedule(rule, &record, origin.line);
-        rule->LoadServiceFromRecord(record, origin.line);
-        rule->LoadPipesFromRecord(record, origin.line);
-        rule->LoadIPRuleFromRecord(record, origin.line);
-        KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex, TrailingCommentsOfRuleSet(commentIndex));
-    return true;
+    const ParserRows<CfgRuleRec> rows{Cfg_GetRuleCount(setName), [&](CfgOrigin* origin, CfgRuleRec* record, uint32_t i) {
+                                          return Cfg_GetRule(origin, record, setName, i);
+                                      }};
+    return LoadRules(
+        rows,
+        [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
+            auto* rule = dynamic_cast<CFWCfgIPRuleBase*>(LoadRuleBases(origin, record));
+            if (!rule)
+                return nullptr;
+            rule->LoadPipesFromRecord(record, origin.line);
+            rule->LoadIPRuleFromRecord(record, origin.line);
+            return rule;
+        },
+        TrailingCommentsOfRuleSet);
 }
 
 CFWCfgRulesSect::CFWCfgRulesSect(CFWCfg* document) : CFWCfgIPRuleSetSectBase(document, nullptr)

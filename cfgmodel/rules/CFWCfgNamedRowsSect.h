@@ -7,6 +7,7 @@
 
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 
 class CFWCfgNamedRowsSect : public CFWCfgSect {
@@ -32,12 +33,11 @@ protected:
         return GetParentSection() ? GetParentSection()->IsItemUnique(entry) : true;
     }
 
-    // The end of a row's load, once the entry holds the row: its comment lines, then a
+    // The end of a row's load, once the entry holds the row and its comment lines: a
     // duplicate is deleted (false) or the entry is checked and kept (true).
-    bool KeepLoadedRow(CFWCfgItem* entry, int32_t line, CString& comment, int& commentIndex)
+    bool KeepLoadedRow(CFWCfgItem* entry)
     {
         try {
-            commentIndex = AttachComments(entry, line, comment, commentIndex);
             if (!IsItemUnique(entry)) {
                 entry->DoDelete();
                 return false;
@@ -46,8 +46,15 @@ protected:
         } catch (CFWCfgItemException* e) {
             HandleCfgItemException(e);
         }
-        entry->SetPresent(1);
         return true;
+    }
+
+    // Every row through the row loader, ended by KeepLoadedRow.
+    template <class Rec, class Load>
+    bool LoadNamedRows(const ParserRows<Rec>& rows, Load load, bool trailingComments = true)
+    {
+        return LoadParserRows(*this, rows, load,
+                              RowKeeping{[this](CFWCfgItem* entry) { return KeepLoadedRow(entry); }, trailingComments});
     }
 
 private:

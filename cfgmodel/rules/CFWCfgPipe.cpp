@@ -9,6 +9,7 @@
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/StrNumber.h"
 
@@ -244,39 +245,17 @@ void LoadLimits(const CfgPipeLimitsRec& block, const char* clause, Set set, CStr
 
 bool CFWCfgPipesSect::Parse()
 {
-    CFWCfg* document = GetDocument();
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetPipeCount();
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgPipeRec record{};
-        if (!Cfg_GetPipe(&origin, &record, i)) {
-            if (document)
-                document->SetFailedLine(origin.line);
-            return false;
-        }
+    return LoadParserRows(*this, Cfg_GetPipeCount, Cfg_GetPipe, [&](const CfgOrigin& origin, const CfgPipeRec& record) -> CFWCfgItem* {
         auto* pipe = static_cast<CFWCfgPipe*>(CreateItem());
         if (!pipe)
-            return false;
+            return nullptr;
         pipe->SetDisabled(origin.disabled);
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
-        pipe->SetName(name);
-        char text[sizeof record.minPrecedence + 1] = {};
-        std::memcpy(text, record.minPrecedence, sizeof record.minPrecedence);
-        pipe->SetPrecedenceMin(uint16_t(ParseNumber(text)));
-        std::memcpy(text, record.defPrecedence, sizeof record.defPrecedence);
-        pipe->SetPrecedenceDefault(uint16_t(ParseNumber(text)));
-        std::memcpy(text, record.maxPrecedence, sizeof record.maxPrecedence);
-        pipe->SetPrecedenceMax(uint16_t(ParseNumber(text)));
-        char grouping[sizeof record.grouping + 1] = {};
-        std::memcpy(grouping, record.grouping, sizeof record.grouping);
-        pipe->SetGroupingByName(grouping);
-        std::memcpy(text, record.netSize, sizeof record.netSize);
-        pipe->SetGroupingNetSize(uint16_t(ParseNumber(text)));
+        pipe->SetName(FieldText(record.name));
+        pipe->SetPrecedenceMin(uint16_t(ParseNumber(FieldChars(record.minPrecedence))));
+        pipe->SetPrecedenceDefault(uint16_t(ParseNumber(FieldChars(record.defPrecedence))));
+        pipe->SetPrecedenceMax(uint16_t(ParseNumber(FieldChars(record.maxPrecedence))));
+        pipe->SetGroupingByName(FieldChars(record.grouping));
+        pipe->SetGroupingNetSize(uint16_t(ParseNumber(FieldChars(record.netSize))));
         pipe->SetDynamic(record.dynamicBalancing > 0 ? 1 : 0);
         CString saturated;
         LoadLimits(record.limits, "LIMITS", [&](uint16_t p, uint32_t k, uint32_t s) { pipe->SetLimit(p, k, s); }, saturated);
@@ -284,10 +263,6 @@ bool CFWCfgPipesSect::Parse()
                    saturated);
         if (!saturated.IsEmpty())
             pipe->NoteSaturatedLimits(saturated + ".");
-        commentIndex = AttachComments(pipe, origin.line, comment, commentIndex);
-        pipe->SetPresent(1);
-        last = pipe;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return pipe;
+    });
 }

@@ -31,7 +31,6 @@ CString Trimmed(const char* text)
     return value;
 }
 
-CString NameOf(const CFWCfgObject* object) { return object ? CString(object->GetNameSz()) : CString(); }
 
 }  // namespace
 
@@ -62,12 +61,12 @@ void CFWCfgPipeRule::AppendXml(CString& out, int)
     CString xml = "<PipeRule ";
     AppendXmlAttr(xml, "Name", name);
     if (GetSourceInterface())
-        AppendXmlAttr(xml, "SourceInterface", NameOf(GetSourceInterface()));
+        AppendXmlAttr(xml, "SourceInterface", ItemNameOf(GetSourceInterface()));
     // Literal addresses become address objects of their own here (IP rules keep them).
     if (GetSourceNetwork())
         AppendXmlNetObjectAttr(xml, "SourceNetwork", GetSourceNetwork(), false, document, false);
     AppendXmlAttr(xml, "DestinationInterface",
-                  GetDestinationInterface() ? NameOf(GetDestinationInterface()) : CString("any"));
+                  GetDestinationInterface() ? ItemNameOf(GetDestinationInterface()) : CString("any"));
     if (GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", GetDestinationNetwork(), false, document, false);
     if (!schedule.IsEmpty())
@@ -102,15 +101,8 @@ bool CFWCfgPipeRulesSect::Parse()
     if (!document)
         return false;
     m_notPipes.clear();
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    ReserveItems(Cfg_GetPipeRuleCount());
-    for (uint32_t i = 0; i < Cfg_GetPipeRuleCount(); ++i) {
-        CfgOrigin origin{};
-        CfgRuleRec record{};
-        if (!Cfg_GetPipeRule(&origin, &record, i))
-            return false;
+    return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPipeRuleCount(), Cfg_GetPipeRule},
+                     [&](const CfgOrigin& origin, const CfgRuleRec& record) -> RowAnswer {
         const int32_t line = origin.line;
         CString action = FieldText(record.action);
         action.Trim();
@@ -118,11 +110,11 @@ bool CFWCfgPipeRulesSect::Parse()
             m_notPipes.emplace_back(line, action);
             if (line > 0)
                 document->AddUnconvertedLine(static_cast<uint32_t>(line));
-            continue;
+            return RowAnswer::LeftOut();
         }
         auto* rule = static_cast<CFWCfgPipeRule*>(CreateItem());
         if (!rule)
-            return false;
+            return nullptr;
         rule->SetDisabled(origin.disabled);
         rule->LoadFilterFromRecord(record, line);
         const CString destination = Trimmed(record.dstIface);
@@ -159,11 +151,8 @@ bool CFWCfgPipeRulesSect::Parse()
         };
         chain(record.fwdChain, record.fwdChainCount, rule->GetForwardChain(), "forward");
         chain(record.retChain, record.retChainCount, rule->GetReturnChain(), "return");
-        KeepLoadedRule(rule, line, comment, commentIndex);
-        last = rule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return rule;
+    });
 }
 
 CString CFWCfgPipeRulesSect::GetFooter(int flags)

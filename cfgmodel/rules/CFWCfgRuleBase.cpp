@@ -18,6 +18,7 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/rules/CFWCfgPipe.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -101,11 +102,10 @@ int32_t LoadRuleLog(CFWCfgLogReceiverRef& receiver, const CfgLogOptionsRec& log,
     if (!name.IsEmpty()) {
         CString severity = FieldText(log.severity);
         severity.Trim();
-        return severity.IsEmpty() ? 100 : Cfg_LogLevelId(severity);
+        return GetCfgLogSeverity(severity);
     }
     const CFWCfgObject* owner = receiver.GetOwner();
-    const CFWCfg* document = owner ? owner->GetDocument() : nullptr;
-    return document && document->GetFirmwareVersion() < 8700000 ? 5 : 100;
+    return SeverityWithoutReceiver(owner ? owner->GetDocument() : nullptr);
 }
 
 CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity)
@@ -113,8 +113,7 @@ CString RuleLogText(const CFWCfgLogReceiverRef& receiver, int32_t severity)
     const CFWCfgObject* target = receiver.CFWCfgRef::GetTarget();
     if (!target)
         return CString();
-    const char* level = Cfg_LogLevelName(severity);
-    return CString("XLOG { Dest ") + target->GetNameSz() + " " + (level ? level : "") + " } ";
+    return CString("XLOG { Dest ") + target->GetNameSz() + " " + GetCfgLogSeverityText(severity) + " } ";
 }
 
 void AppendRuleLogXml(CString& xml, const CFWCfgLogReceiverRef& receiver, int32_t severity)
@@ -588,6 +587,18 @@ CFWCfgRuleListSectBase::CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* par
 bool CFWCfgRuleListSectBase::Parse() { return true; }
 CFWCfgItem* CFWCfgRuleListSectBase::CreateItem() { return nullptr; }
 
+CFWCfgServiceRule* CFWCfgRuleListSectBase::LoadRuleBases(const CfgOrigin& origin, const CfgRuleRec& record)
+{
+    auto* rule = dynamic_cast<CFWCfgServiceRule*>(CreateItem());
+    if (!rule)
+        return nullptr;
+    rule->SetDisabled(origin.disabled);
+    rule->LoadFilterFromRecord(record, origin.line);
+    ApplyRuleSchedule(rule, &record, origin.line);
+    rule->LoadServiceFromRecord(record, origin.line);
+    return rule;
+}
+
 void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line)
 {
     if (!rule || !record)
@@ -618,13 +629,12 @@ void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const Cf
     }
 }
 
-void CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex)
+bool CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule)
 {
     try {
-        commentIndex = AttachComments(rule, line, comment, commentIndex);
         ValidateItem(rule);
     } catch (CFWCfgItemException* e) {
         HandleCfgItemException(e);
     }
-    rule->SetPresent(1);
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
@@ -255,7 +256,7 @@ protected:
 };
 
 // The section base of every rule set. It reads nothing itself: each rule set overrides
-// Parse and CreateItem, and ends each row with KeepLoadedRule.
+// Parse and CreateItem, and loads its rows through LoadRules.
 class CFWCfgRuleListSectBase : public CFWCfgSect {
 public:
     CFWCfgRuleListSectBase(CFWCfg* document, CFWCfgSect* parentSection);
@@ -268,8 +269,20 @@ public:
     // line), else the named schedule through the document's lookup (empty for none).
     void ApplyRuleSchedule(CFWCfgServiceRule* rule, const CfgRuleRec* record, int32_t line);
 
+    // A new rule of the set with the row's disabled flag, filter, schedule and service, in
+    // that order; null when none could be made.
+    CFWCfgServiceRule* LoadRuleBases(const CfgOrigin& origin, const CfgRuleRec& record);
+
 protected:
-    // The end of a row's load: its comment lines, the name check (a clash stays as the
-    // rule's pending error) and the loaded mark. Rules are never dropped as duplicates.
-    void KeepLoadedRule(CFWCfgItem* rule, int32_t line, CString& comment, int& commentIndex);
+    // The end of a row's load, once the rule holds its comment lines: the name check (a clash
+    // stays as the rule's pending error). Rules are never dropped as duplicates.
+    bool KeepLoadedRule(CFWCfgItem* rule);
+
+    // Every row through the row loader, ended by KeepLoadedRule.
+    template <class Rec, class Load>
+    bool LoadRules(const ParserRows<Rec>& rows, Load load, std::function<size_t(int)> trailingLimit = {})
+    {
+        return LoadParserRows(*this, rows, load,
+                              RowKeeping{[this](CFWCfgItem* rule) { return KeepLoadedRule(rule); }, true, std::move(trailingLimit)});
+    }
 };

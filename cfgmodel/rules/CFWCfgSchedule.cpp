@@ -365,27 +365,17 @@ bool CFWCfgSchedulesSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetScheduleCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgScheduleRec record{};
-        if (!Cfg_GetSchedule(&origin, &record, i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
+    return LoadNamedRows(ParserRows<CfgScheduleRec>{Cfg_GetScheduleCount(), Cfg_GetSchedule},
+                         [&](const CfgOrigin& origin, const CfgScheduleRec& record) -> RowAnswer {
         // The own time specifications of rules and list hosts are theirs, not named schedules
         // (the parser gives them the line of their rule).
         if (origin.line == 0 || record.isInline)
-            continue;
+            return RowAnswer::LeftOut();
         auto* schedule = static_cast<CFWCfgSchedule*>(CreateItem());
         if (!schedule)
-            return false;
+            return nullptr;
         schedule->SetDisabled(origin.disabled);
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
+        const CString name = FieldText(record.name);
         schedule->SetName(name);
         CFWCfgDateTime start = DateTimeFromRecord(record.start), stop = DateTimeFromRecord(record.stop);
         schedule->SetStart(&start);
@@ -398,14 +388,11 @@ bool CFWCfgSchedulesSect::Parse()
         }
         if (clamped) {
             CString reason;
-            reason.Format("SCHEDULES: %s: a day holds more than %u time ranges; the rest are left out.", name,
-                          CFWCfgDayRecord::kMaxRanges);
+            reason.Format("SCHEDULES: %s: a day holds more than %u time ranges; the rest are left out.",
+                          static_cast<const char*>(name), CFWCfgDayRecord::kMaxRanges);
             AddCfgMessage(CFGMSG_WARNING, reason);
             document->AddUnconvertedLine(origin.line);
         }
-        if (KeepLoadedRow(schedule, origin.line, comment, commentIndex))
-            last = schedule;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return schedule;
+    });
 }

@@ -88,7 +88,7 @@ const char* IcmpAttributeName(uint8_t type)
 
 bool IsAlgCheckedVersion(const CFWCfg* document)
 {
-    uint32_t version = document && document->GetFirmwareVersion() ? document->GetFirmwareVersion() : 8000000;
+    const uint32_t version = FirmwareOf(document);
     return version < 8670000 || version >= 8700000;
 }
 
@@ -601,40 +601,26 @@ bool CFWCfgServicesSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetServiceCount();
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgServiceRec record{};
-        if (!Cfg_GetService(&origin, &record, i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
+    return LoadNamedRows(ParserRows<CfgServiceRec>{Cfg_GetServiceCount(), Cfg_GetService},
+                         [&](const CfgOrigin& origin, const CfgServiceRec& record) -> RowAnswer {
         auto* service = static_cast<CFWCfgService*>(CreateItem());
         if (!service)
-            return false;
+            return nullptr;
         service->SetDisabled(origin.disabled);
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
+        const CString name = FieldText(record.name);
         service->SetName(name);
         if (!service->LoadFromRecord(record.definition)) {
             // A kind the model does not know: the line stays in the text only.
             CString reason;
-            reason.Format("SERVICES: %s: the definition's kind %u is not known; it is left out.", name,
-                          record.definition ? unsigned(record.definition->type) : 0u);
+            reason.Format("SERVICES: %s: the definition's kind %u is not known; it is left out.",
+                          static_cast<const char*>(name), record.definition ? unsigned(record.definition->type) : 0u);
             AddCfgMessage(CFGMSG_WARNING, reason);
             document->AddUnconvertedLine(origin.line);
             service->DoDelete();
-            continue;
+            return RowAnswer::LeftOut();
         }
         if (service->HasLostParts())
             document->AddUnconvertedLine(origin.line);
-        if (KeepLoadedRow(service, origin.line, comment, commentIndex))
-            last = service;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return service;
+    });
 }

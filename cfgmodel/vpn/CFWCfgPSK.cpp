@@ -7,6 +7,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/Ascii.h"
 
@@ -149,27 +150,17 @@ bool CFWCfgPSKSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    const uint32_t count = Cfg_GetPskCount();
-    // The record holds a key text of up to 8 KB: off the stack, wiped after each row.
-    auto record = std::make_unique<CfgPskRec>();
-    const CfgRecordWipe<CfgPskRec> wipe(record.get());
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        if (!Cfg_GetPsk(&origin, record.get(), i))
-            return false;
-        auto* key = static_cast<CFWCfgPSK*>(CreateItem());
-        if (!key)
-            return false;
-        record->name[sizeof(record->name) - 1] = '\0';
-        record->key[sizeof(record->key) - 1] = '\0';
-        key->SetDisabled(origin.disabled);
-        key->SetName(record->name);
-        key->SetEncoding(record->hexKey ? CFGPSK_HEX : CFGPSK_ASCII);
-        key->SetKey(record->key);
-        commentIndex = AttachComments(key, origin.line, comment, commentIndex);
-        KeepLoaded(key, true);
-    }
-    return true;
+    return LoadParserRows(
+        *this, Cfg_GetPskCount, Cfg_GetPsk,
+        [&](const CfgOrigin& origin, const CfgPskRec& record) -> CFWCfgItem* {
+            auto* key = static_cast<CFWCfgPSK*>(CreateItem());
+            if (!key)
+                return nullptr;
+            key->SetDisabled(origin.disabled);
+            key->SetName(FieldText(record.name));
+            key->SetEncoding(record.hexKey ? CFGPSK_HEX : CFGPSK_ASCII);
+            key->SetKey(FieldText(record.key));
+            return key;
+        },
+        RowKeeping([this](CFWCfgItem* entry) { return KeepLoaded(entry, true); }, false));
 }

@@ -4,6 +4,7 @@
 
 #include "IfaceFixture.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 
 #include <random>
 #include <sstream>
@@ -257,7 +258,7 @@ TEST_F(ArpDhcp, RelayRules)
         auto* q = static_cast<CFWCfgDHCPRelay*>(m_relays->GetItem(0));
         auto* r = static_cast<CFWCfgDHCPRelay*>(m_relays->GetItem(1));
         auto* b = static_cast<CFWCfgDHCPRelay*>(m_relays->GetItem(2));
-        EXPECT_EQ(firmware >= 8700000 ? 100 : 5, q->GetLogSeverity());
+        EXPECT_EQ(SeverityWithoutReceiver(m_doc.get()), q->GetLogSeverity()) << firmware;
         EXPECT_EQ("NAME quiet IGNORE  dmz *    \r\n", q->GetCfgText().Str());
         EXPECT_EQ("<DHCPRelay Name=\"quiet\" LogEnabled=\"False\" SourceInterface=\"dmz\" Action=\"Ignore\" />\r\n",
                   GetCfgItemXml(q, CFGWRITE_XML).Str());

@@ -11,6 +11,7 @@
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRecordCounts.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
 
@@ -340,6 +341,62 @@ TEST_F(Document, AFailedSectionIsNamedInTheParserOutput)
     EXPECT_EQ(1, cfgfake::Recorded().cleanups);
     EXPECT_FALSE(cfgfake::Live());
     EXPECT_FALSE(doc->IsModified());
+}
+
+// Rows at lines 10, 11, 12 through the row loader: one the accessor cannot deliver, one whose
+// load fails, or one the section leaves out on purpose.
+class RowsSect : public IoSect {
+public:
+    using IoSect::IoSect;
+    uint32_t m_unreadable = UINT32_MAX, m_failing = UINT32_MAX, m_leftOut = UINT32_MAX;
+
+    bool Parse() override
+    {
+        uint32_t index = 0;
+        auto get = [&](CfgOrigin* origin, CfgCertRec* record, uint32_t i) -> int32_t {
+            origin->line = static_cast<int32_t>(10 + i);
+            std::snprintf(record->name, sizeof record->name, "e%u", i);
+            index = i;
+            return i != m_unreadable;
+        };
+        return LoadParserRows(*this, ParserRows<CfgCertRec>{3, get}, [&](const CfgOrigin&, const CfgCertRec& record) -> RowAnswer {
+            if (index == m_failing)
+                return nullptr;
+            if (index == m_leftOut)
+                return RowAnswer::LeftOut();
+            auto* entry = static_cast<IoItem*>(CreateItem());
+            entry->SetName(FieldText(record.name));
+            return entry;
+        });
+    }
+};
+
+TEST_F(Document, ARowThatFailsNamesItsLine)
+{
+    struct Case {
+        uint32_t unreadable, failing, leftOut;
+        const char* output;  // empty: the section loads
+        int entries;
+    } const cases[] = {
+        {2, UINT32_MAX, UINT32_MAX, "Section ROWS could not be loaded (line 12).\r\n", 2},
+        {UINT32_MAX, 1, UINT32_MAX, "Section ROWS could not be loaded (line 11).\r\n", 1},
+        {UINT32_MAX, UINT32_MAX, 1, "", 2},
+    };
+    for (const Case& c : cases) {
+        auto doc = Make();
+        auto* rows = new RowsSect(doc.get(), "ROWS");
+        rows->m_unreadable = c.unreadable;
+        rows->m_failing = c.failing;
+        rows->m_leftOut = c.leftOut;
+        EXPECT_EQ(*c.output ? 0 : 1, doc->Load("ROWS\r\nEND\r\n")) << c.output;
+        EXPECT_EQ(c.output, std::string(doc->GetParserOutput().Str())) << c.output;
+        EXPECT_EQ(c.entries, rows->GetItemCount()) << c.output;
+        if (*c.output) {
+            EXPECT_EQ(std::vector<uint32_t>{c.unreadable == 2 ? 12u : 11u}, doc->GetErrorLines());
+        }
+        for (int i = 0; i < rows->GetItemCount(); ++i)
+            EXPECT_TRUE(rows->GetItem(i)->IsPresent());
+    }
 }
 
 TEST_F(Document, UnconvertedLines)

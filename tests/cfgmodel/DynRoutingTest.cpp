@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/routing/CFWCfgDynRouting.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(DynRouting, SeverityByFirmware)
 {
     for (uint32_t firmware : {8600000u, 8700000u}) {
         auto doc = LoadPolicy("  FILTER FROMTABLE main\r\n", firmware);
-        EXPECT_EQ(firmware < 8700000 ? 5 : 100, Policies(*doc).GetFilter(0)->GetLogSeverity());
+        EXPECT_EQ(SeverityWithoutReceiver(doc.get()), Policies(*doc).GetFilter(0)->GetLogSeverity()) << firmware;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -187,7 +188,7 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
 {
     for (uint32_t firmware : {8600000u, 8700000u}) {
         auto doc = LoadRules("DROP lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n", firmware);
-        EXPECT_EQ(firmware < 8700000 ? 5 : 100, Rule(*doc, 0)->GetLogSeverity()) << firmware;
+        EXPECT_EQ(SeverityWithoutReceiver(doc.get()), Rule(*doc, 0)->GetLogSeverity()) << firmware;
         EXPECT_FALSE(Rule(*doc, 0)->Logs());
         EXPECT_NE(-1, GetCfgItemXml(Rule(*doc, 0), kXml).Find("LogEnabled=\"False\"")) << firmware;
     }

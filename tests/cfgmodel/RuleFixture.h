@@ -64,22 +64,12 @@ public:
     CFWCfgItem* CreateItem() override { return new TestRule(this); }
     bool Parse() override
     {
-        CString comment;
-        int commentIndex = 0;
-        for (uint32_t i = 0; i < Cfg_GetPipeRuleCount(); ++i) {
-            CfgOrigin origin{};
-            CfgRuleRec record{};
-            if (!Cfg_GetPipeRule(&origin, &record, i))
-                return false;
-            auto* rule = static_cast<TestRule*>(CreateItem());
-            rule->SetDisabled(origin.disabled);
-            rule->LoadFilterFromRecord(record, origin.line);
-            ApplyRuleSchedule(rule, &record, origin.line);
-            rule->LoadServiceFromRecord(record, origin.line);
+        return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPipeRuleCount(), Cfg_GetPipeRule},
+                         [&](const CfgOrigin& origin, const CfgRuleRec& record) -> CFWCfgItem* {
+            auto* rule = static_cast<TestRule*>(LoadRuleBases(origin, record));
             rule->LoadPipesFromRecord(record, origin.line);
-            KeepLoadedRule(rule, origin.line, comment, commentIndex);
-        }
-        return true;
+            return rule;
+        });
     }
 };
 

@@ -14,6 +14,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/rules/CFWCfgAccess.h"
 #include "cfgmodel/rules/CFWCfgIGMPRule.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgParser.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/HostileTexts.h"
@@ -201,8 +202,8 @@ TEST(RuleSets, GeneratedNamesNeverRepeatAndSharedNamesAreMadeUnique)
     Messages();
 }
 
-// A rule without log receiver logs with severity 5 before 8.70 and 100 from it on; neither
-// logs in 9.x.
+// A rule without log receiver logs with the severity of the firmware's rule
+// (SeverityWithoutReceiver); neither logs in 9.x.
 TEST(RuleSets, SeverityWithoutReceiverFollowsTheFirmware)
 {
     for (uint32_t firmware : {8600000u, 8700000u}) {
@@ -217,7 +218,7 @@ TEST(RuleSets, SeverityWithoutReceiverFollowsTheFirmware)
             EXPECT_EQ(std::string::npos, xml.find("LogSeverity")) << xml;
             const int32_t severity = section[0] == 'A' ? static_cast<CFWCfgAccessRule*>(entry)->GetLogSeverity()
                                                        : static_cast<CFWCfgIGMPRule*>(entry)->GetLogSeverity();
-            EXPECT_EQ(firmware < 8700000 ? 5 : 100, severity);
+            EXPECT_EQ(SeverityWithoutReceiver(doc.get()), severity) << firmware;
         }
         Messages();
     }

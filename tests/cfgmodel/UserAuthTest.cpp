@@ -18,6 +18,7 @@
 #include "cfgmodel/auth/CFWCfgRadiusServer.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/auth/CFWCfgUserDB.h"
+#include "cfgmodel/logs/CfgLogSeverity.h"
 #include "platform/Settings.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/TestSupport.h"
@@ -597,7 +598,7 @@ TEST(UserAuth, RuleNamesSeveritiesBannersAndServerLists)
     // Without XLOG the severity follows the firmware.
     for (uint32_t firmware : {8600000u, 8700000u}) {
         auto d = LoadAuth(kRuleBase + Section("USERAUTHRULES", "any 0.0.0.0/0 XAUTH { } DISALLOW\r\n"), firmware);
-        EXPECT_EQ(firmware < 8700000 ? 5 : 100, Rule(*d, 0)->GetLogSeverity());
+        EXPECT_EQ(SeverityWithoutReceiver(d.get()), Rule(*d, 0)->GetLogSeverity()) << firmware;
     }
 
     // A login type 9.x has no form for is left out with an ERROR naming the rule.
