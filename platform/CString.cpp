@@ -8,7 +8,6 @@
 #include <new>
 #include <ostream>
 
-#include "platform/BlockArena.h"
 #include "platform/Resources.h"
 
 namespace fl {
@@ -81,73 +80,6 @@ bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set
 
 }  // namespace
 
-namespace {
-
-// Blocks of short strings freed on this thread, kept for the next strings: a load makes and
-// drops hundreds of thousands of names and texts in quick succession. Plain data, so that
-// strings freed while the thread or the process winds down still find it valid.
-struct KeptBlocks {
-    static constexpr int kMax = 128;
-    void* blocks[kMax];
-    int count;
-    bool closed;   // the thread is ending: blocks go straight back to the allocator
-    bool watched;  // the thread's closer is set up
-};
-thread_local KeptBlocks t_kept;
-
-// Hands the kept blocks back when the thread ends.
-struct KeptBlocksCloser {
-    void (*drop)(void*) = nullptr;
-    ~KeptBlocksCloser() {
-        t_kept.closed = true;
-        while (t_kept.count > 0) drop(t_kept.blocks[--t_kept.count]);
-    }
-};
-thread_local KeptBlocksCloser t_keptCloser;
-
-// Short texts only: a kept block must not hold on to a large buffer.
-constexpr size_t kKeptCapacity = 32;
-
-// Under the address sanitizer every block goes back to the allocator, which then finds a
-// string used after it was freed (as with arenas, which are off then).
-constexpr bool kKeepBlocks = fl::BlockArena::Enabled();
-
-}  // namespace
-
-CString::Block* CString::NewBlock() {
-    if (fl::BlockArena::Active()) {
-        // A document's load: its names lie in the order they are made, beside its entries.
-        Block* block = new (fl::BlockArena::Allocate(sizeof(Block))) Block;
-        block->inArena = true;
-        return block;
-    }
-    if (t_kept.count > 0) {
-        Block* block = static_cast<Block*>(t_kept.blocks[--t_kept.count]);
-        block->refs.store(1, std::memory_order_relaxed);
-        return block;
-    }
-    return new Block;
-}
-
-void CString::FreeBlock(Block* block) noexcept {
-    if (block->inArena) {
-        block->~Block();
-        fl::BlockArena::Free(block, sizeof(Block));
-        return;
-    }
-    if (!kKeepBlocks || t_kept.closed || t_kept.count == KeptBlocks::kMax ||
-        block->text.capacity() > kKeptCapacity) {
-        delete block;
-        return;
-    }
-    if (!t_kept.watched) {
-        t_kept.watched = true;
-        t_keptCloser.drop = [](void* kept) { delete static_cast<Block*>(kept); };
-    }
-    block->text.clear();
-    t_kept.blocks[t_kept.count++] = block;
-}
-
 CString::CString(const CString& other) noexcept : block_(other.block_) {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -166,7 +98,7 @@ CString::CString(std::string_view text) { Assign(text); }
 
 CString::CString(std::string&& text) {
     if (text.empty()) return;
-    block_ = NewBlock();
+    block_ = new Block;
     block_->text = std::move(text);
 }
 
@@ -202,15 +134,15 @@ void CString::Release() noexcept {
     // A sole owner needs no atomic step: no other string can take a share of its block.
     if (block_ && (block_->refs.load(std::memory_order_acquire) == 1 ||
                    block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
-        FreeBlock(block_);
+        delete block_;
     block_ = nullptr;
 }
 
 std::string& CString::Own() {
     if (!block_) {
-        block_ = NewBlock();
+        block_ = new Block;
     } else if (block_->refs.load(std::memory_order_acquire) != 1) {
-        Block* copy = NewBlock();
+        Block* copy = new Block;
         copy->text = block_->text;
         Release();
         block_ = copy;
@@ -241,7 +173,7 @@ void CString::Assign(std::string_view text) {
         return;
     }
     Release();
-    block_ = NewBlock();
+    block_ = new Block;
     block_->text.assign(text);
 }
 

@@ -124,12 +124,9 @@ private:
     // Shared by copies; the count is atomic so copies may live on other threads.
     struct Block {
         std::atomic<int> refs{1};
-        bool inArena = false;  // from the thread's block arena (platform/BlockArena.h)
         std::string text;
     };
 
-    static Block* NewBlock();                 // from the thread's kept blocks when it has one
-    static void FreeBlock(Block* block) noexcept;
     std::string& Own();                       // unshared, created when empty
     bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
     void Assign(std::string_view text);

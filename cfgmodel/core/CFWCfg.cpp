@@ -1,5 +1,4 @@
 #include "cfgmodel/core/CFWCfg.h"
-#include "platform/BlockArena.h"
 
 #include <algorithm>
 #include <string>
@@ -51,7 +50,6 @@
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "foundation/SecretWipe.h"
-#include "platform/Heap.h"
 
 namespace {
 
@@ -169,16 +167,12 @@ CFWCfg::~CFWCfg()
     for (CFWCfgSect* section : sections)
         delete section;
     WipeText(m_remoteKey);
-    if (m_arena)
-        m_arena->Close();
 }
 
 void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
                   int domain, uint32_t capabilities, uint32_t firmwareVersion,
                   const CStringArray* extraCapabilities, const char* folder, CFWCfg* parent)
 {
-    // A document follows another in one run: the next one reuses the heap this one frees.
-    fl::KeepHeapForReuse();
     m_headerText.Empty();
     m_parserOutput.Empty();
     m_modified = 0;
@@ -618,8 +612,6 @@ const CFWCfg::LookupSections& CFWCfg::GetLookupSections() const
         return m_lookupSections;
     // The interface section names are the same for every document: listed once.
     static const CStringArray& ifaceNames = *[] {
-        // Kept for the process: not in the arena of the load that may be asking.
-        fl::BlockArena::Scope heap(nullptr);
         auto* names = new CStringArray;
         GetIfaceSections(*names, CFGIFSECT_IFACES | CFGIFSECT_LOOPBACK | CFGIFSECT_GRE | CFGIFSECT_PPP |
                                      CFGIFSECT_PPTPL2TP_SERVER | CFGIFSECT_VLAN | CFGIFSECT_VPN |

@@ -15,10 +15,6 @@
 #include "platform/CArray.h"
 #include "platform/CString.h"
 
-namespace fl {
-class BlockArena;
-}
-
 class CFWCfgItem;
 class CFWCfgNetObjectsSect;
 class CFWCfgObject;
@@ -247,9 +243,6 @@ private:
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
     std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
-    // The memory of the entries and names the last load made, in the order it made them;
-    // held until the document goes (each load takes a new one).
-    fl::BlockArena* m_arena = nullptr;
 };
 
 // The firmware the document's 8.x text is written for: 8.0 when it names none (every

@@ -8,7 +8,6 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
-#include "platform/BlockArena.h"
 
 static bool IsAsciiLetter(char c)
 {
@@ -27,10 +26,6 @@ CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
     }
     section->AddItem(this);
 }
-
-void* CFWCfgItem::operator new(size_t bytes) { return fl::BlockArena::Allocate(bytes); }
-
-void CFWCfgItem::operator delete(void* entry, size_t bytes) noexcept { fl::BlockArena::Free(entry, bytes); }
 
 CFWCfgItem::~CFWCfgItem()
 {

@@ -18,11 +18,6 @@ public:
     explicit CFWCfgItem(CFWCfgSect* section);
     ~CFWCfgItem() override;
 
-    // Entries made while a document loads come from its block arena, one behind the other in
-    // the order they are made (CFWCfg::Load); others from the C library.
-    static void* operator new(size_t bytes);
-    static void operator delete(void* entry, size_t bytes) noexcept;
-
     int Delete() override;
     CFWCfgObject* GetOwner() const override;
     const char* GetNameSz() const override;

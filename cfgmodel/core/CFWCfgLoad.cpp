@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "cfgmodel/core/CFWCfg.h"
-#include "platform/BlockArena.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "cfgmodel/core/CFWCfgSect.h"
@@ -199,13 +198,6 @@ int CFWCfg::Load(const char* text, size_t length)
                 Cfg_Cleanup();
         }
     } parser(m_parserActive);
-
-    // The entries and names the sections make lie one behind the other in the document's
-    // arena, as in a fresh heap, whatever the heap looks like after earlier work.
-    if (m_arena)
-        m_arena->Close();
-    m_arena = fl::BlockArena::Create();
-    fl::BlockArena::Scope arenaScope(m_arena);
 
     PlaintextList blocks;
     blocks.list = Cfg_TakePlaintextSections();

@@ -3,7 +3,6 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
-#include "cfgmodel/core/CfgLookupMemo.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "platform/CString.h"
 
@@ -104,7 +103,7 @@ CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int
 {
     // A text that binds to nothing keeps an entry of its own: the 8.x line keeps the text, and
     // the XML pass writes the holder disabled with an ERROR instead of leaving it wider.
-    CFWCfgObject* found = CfgIfaceLookupMemo::FindInterfaceOrGroup(document, name);
+    CFWCfgObject* found = document.FindInterfaceOrGroup(name);
     bool unbound = false;
     if (!found) {
         found = document.BindIfaceText(name);

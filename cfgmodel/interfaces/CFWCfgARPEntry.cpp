@@ -4,7 +4,6 @@
 #include <string>
 
 #include "cfgmodel/core/CFWCfg.h"
-#include "cfgmodel/core/CfgLookupMemo.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -180,9 +179,6 @@ bool CFWCfgARPSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    // ARP rows make no interfaces and no interface groups: each interface name is looked up
-    // once.
-    CfgIfaceLookupMemo interfaces(*document);
     return LoadParserRows(*this, Cfg_GetArpCount, Cfg_GetArp, [&](const CfgOrigin& origin, const CfgArpRec& record) -> CFWCfgItem* {
         auto* entry = static_cast<CFWCfgARPEntry*>(CreateItem());
         if (!entry)
@@ -191,7 +187,7 @@ bool CFWCfgARPSect::Parse()
         entry->SetMAC(RecordText(record.mac));
         CString ifaceText = RecordText(record.iface);
         ifaceText.Trim();
-        CFWCfgObject* iface = CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, ifaceText);
+        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
         entry->SetIface(iface);
         entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
         entry->SetAddress(document->ResolveAddress(RecordText(record.address)));

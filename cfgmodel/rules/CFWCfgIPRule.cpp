@@ -7,7 +7,6 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
-#include "cfgmodel/core/CfgLookupMemo.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgText.h"
@@ -47,11 +46,6 @@ CString PortList(const std::vector<uint32_t>& ports)
 }
 
 }  // namespace
-
-// Rules come by the ten thousand: a rule of RULES stays within the sizes the C heap serves from
-// exact-size bins (chunks below 1,024 bytes, its 8-byte header included); larger blocks are
-// searched for in sorted bins, which made each rule's allocation several times dearer.
-static_assert(sizeof(CFWCfgIPRule) <= 1008, "an IP rule keeps its rarely used parts out of line");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
@@ -518,7 +512,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
     SetICMPReturn(record.icmpReturn != 0);
     // An empty destination interface is "any".
     if (!record.dstIface || CFWCfgRef::IsNoneName(record.dstIface))
-        SetDestinationInterface(CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, "any"));
+        SetDestinationInterface(document->FindInterfaceOrGroup("any"));
     SetNoNew(record.noNew != 0);
     SetSynRelay(record.synRelay != 0);
     SetSetDest(record.translationSide != 0);
@@ -588,7 +582,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
                 break;
             CString ifaceName(target.ifaces ? target.ifaces : "");
             ifaceName.Trim();
-            CFWCfgObject* iface = ifaceName.IsEmpty() ? nullptr : CfgIfaceLookupMemo::FindInterfaceOrGroup(*document, ifaceName);
+            CFWCfgObject* iface = ifaceName.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(ifaceName);
             if (!ifaceName.IsEmpty() && !iface)
                 mark("multiplex interface \"" + ifaceName + "\" is not known; left out.");
             CString dotted = FieldText(target.address);
@@ -642,9 +636,6 @@ bool CFWCfgIPRuleSetSectBase::Parse()
     if (!document)
         return false;
     const CString setName = GetRuleSetName();
-    // Rules make no interfaces and no interface groups: the rows' interface names are
-    // looked up once each.
-    CfgIfaceLookupMemo interfaces(*document);
     const ParserRows<CfgRuleRec> rows{Cfg_GetRuleCount(setName), [&](CfgOrigin* origin, CfgRuleRec* record, uint32_t i) {
                                           return Cfg_GetRule(origin, record, setName, i);
                                       }};

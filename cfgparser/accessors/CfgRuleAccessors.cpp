@@ -133,41 +133,8 @@ void ExportTranslation(CfgRuleRec* r, const CfgRule& rule) {
     }
 }
 
-void Prefetch(const void* p) {
-    if (p) __builtin_prefetch(p);
-}
-
-// The model reads a store's rules in order, and each rule's record, address sets, values,
-// service and texts lie apart in memory (a cache miss each at a large size). While one rule is
-// exported the next ones are fetched in three steps, each reading only what the step before
-// fetched one rule earlier: the record three ahead; its sets, values, service and schedule two
-// ahead; their texts one ahead. A caller reading out of order only loses the head start.
-void PrefetchAhead(const VChunk& store, uint32_t index) {
-    if (index + 3 < store.count) {
-        const char* record = static_cast<const char*>(store.papItems[index + 3]);
-        for (size_t at = 0; at < sizeof(CfgRule); at += 64) __builtin_prefetch(record + at);
-    }
-    if (index + 2 < store.count) {
-        const auto* rule = static_cast<const CfgRule*>(store.papItems[index + 2]);
-        Prefetch(rule->srcIfaces);
-        Prefetch(rule->srcNet);
-        Prefetch(rule->dstIfaces);
-        Prefetch(rule->dstNet);
-        Prefetch(rule->service);
-        Prefetch(rule->schedule);
-    }
-    if (index + 1 < store.count) {
-        const auto* rule = static_cast<const CfgRule*>(store.papItems[index + 1]);
-        if (rule->srcIfaces) Prefetch(rule->srcIfaces->text);
-        if (rule->srcNet) Prefetch(rule->srcNet->text);
-        if (rule->dstIfaces) Prefetch(rule->dstIfaces->text);
-        if (rule->dstNet) Prefetch(rule->dstNet->text);
-    }
-}
-
 int32_t ExportRule(CfgOrigin* origin, CfgRuleRec* r, const VChunk* store, uint32_t index) {
     if (origin == nullptr || r == nullptr || store == nullptr || index >= store->count) return 0;
-    PrefetchAhead(*store, index);
     const CfgRule& rule = *VChunk_At<CfgRule>(*store, index);
     std::memset(origin, 0, sizeof *origin);
     std::memset(r, 0, sizeof *r);

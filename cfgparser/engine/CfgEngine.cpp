@@ -10,7 +10,6 @@
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgPlaintext.h"
 #include "cfgparser/engine/CfgReport.h"
-#include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/engine/CfgTarget.h"
 #include "foundation/Ascii.h"
 #include "foundation/Format.h"
@@ -372,7 +371,6 @@ void Cfg_GlobalShutdown() {
         ctx.section = &table[i];
         table[i].handler(CfgPhase_GlobalExit, nullptr, nullptr, &ctx);
     }
-    CfgPool_ReleaseCache();
 }
 
 void Cfg_Cleanup() {

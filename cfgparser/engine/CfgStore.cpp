@@ -1,12 +1,10 @@
 #include "cfgparser/engine/CfgStore.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 namespace {
 
@@ -21,104 +19,11 @@ uint32_t AutoItemsPerChunk(uint32_t slotSize) {
 
 size_t ChunkBytes(const CfgPool* pool) { return sizeof(void*) + size_t(pool->slotSize) * pool->itemsPerChunk; }
 
-// Chunks of destroyed pools, shelved by size for the pools of later parses. A parse frees its
-// stores whole at its end; handed back to the C library, that memory went back to the kernel
-// (the top of the heap is trimmed), so the next parse paid a page fault for every page again -
-// most of a parse's time - unless an earlier, larger parse had left the library's thresholds
-// raised: the cost of a parse depended on what ran before it. Shelved chunks keep their pages.
-constexpr size_t kShelves = 64;
-constexpr size_t kCacheCap = size_t(256) << 20;
-
-struct ChunkCache {
-    std::mutex lock;
-    struct Shelf {
-        size_t bytes;
-        void* head;  // chunks linked through their first word
-    } shelves[kShelves];
-    size_t held;
-};
-
-ChunkCache& Cache() {
-    static ChunkCache cache;
-    return cache;
-}
-
-void* TakeChunk(size_t bytes) {
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    for (ChunkCache::Shelf& shelf : cache.shelves) {
-        if (shelf.bytes == bytes && shelf.head) {
-            void* chunk = shelf.head;
-            shelf.head = *static_cast<void**>(chunk);
-            cache.held -= bytes;
-            return chunk;
-        }
-    }
-    return nullptr;
-}
-
-// Shelves a pool's whole chunk list (newest first, ending at `last`) in one step, so giving a
-// pool back does not visit its chunks. False when the cache cannot take them all.
-bool ShelveChunkList(void* first, void* last, size_t count, size_t bytes) {
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    if (count > kCacheCap / bytes || cache.held + count * bytes > kCacheCap) return false;
-    ChunkCache::Shelf* free = nullptr;
-    for (ChunkCache::Shelf& shelf : cache.shelves) {
-        if (shelf.bytes == bytes) {
-            free = &shelf;
-            break;
-        }
-        if (free == nullptr && shelf.head == nullptr) free = &shelf;
-    }
-    if (free == nullptr) return false;
-    free->bytes = bytes;
-    *static_cast<void**>(last) = free->head;
-    free->head = first;
-    cache.held += count * bytes;
-    return true;
-}
-
-// False when the cache is full or has no shelf for the size: the caller frees the chunk.
-bool ShelveChunk(void* chunk, size_t bytes) { return ShelveChunkList(chunk, chunk, 1, bytes); }
+void (*g_chunkObserver)(const void*, size_t) = nullptr;
 
 }  // namespace
 
-void CfgPool_ReleaseCache() {
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    for (ChunkCache::Shelf& shelf : cache.shelves) {
-        while (shelf.head) {
-            void* next = *static_cast<void**>(shelf.head);
-            std::free(shelf.head);
-            shelf.head = next;
-        }
-        shelf.bytes = 0;
-    }
-    cache.held = 0;
-}
-
-size_t CfgPool_CachedBytes() {
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    return cache.held;
-}
-
-bool CfgPool_CacheHolds(const void* bytes, size_t length) {
-    if (length == 0) return false;
-    ChunkCache& cache = Cache();
-    std::lock_guard<std::mutex> guard(cache.lock);
-    for (const ChunkCache::Shelf& shelf : cache.shelves) {
-        if (shelf.bytes < sizeof(void*) + length) continue;
-        for (void* chunk = shelf.head; chunk; chunk = *static_cast<void**>(chunk)) {
-            const char* data = static_cast<const char*>(chunk) + sizeof(void*);
-            const char* end = data + (shelf.bytes - sizeof(void*));
-            const auto* wanted = static_cast<const char*>(bytes);
-            if (std::search(data, end, wanted, wanted + length) != end) return true;
-        }
-    }
-    return false;
-}
+void CfgPool_SetChunkObserver(void (*observer)(const void* chunk, size_t bytes)) { g_chunkObserver = observer; }
 
 void CfgPool_Init(CfgPool* pool, uint32_t itemSize, uint32_t itemsPerChunk, uint32_t flags) {
     std::memset(pool, 0, sizeof *pool);
@@ -133,11 +38,9 @@ void* CfgPool_Alloc(CfgPool* pool) {
     if (pool->freeList == nullptr) {
         if (pool->slotSize == 0) return nullptr;  // never set up
         const size_t bytes = ChunkBytes(pool);
-        auto* chunk = static_cast<char*>(TakeChunk(bytes));
-        if (chunk == nullptr) chunk = static_cast<char*>(std::malloc(bytes));
+        auto* chunk = static_cast<char*>(std::malloc(bytes));
         if (chunk == nullptr) return nullptr;
         *reinterpret_cast<void**>(chunk) = pool->chunkList;
-        if (pool->chunkList == nullptr) pool->firstChunk = chunk;
         pool->chunkList = chunk;
         ++pool->chunks;
         char* first = chunk + sizeof(void*);
@@ -158,10 +61,10 @@ void* CfgPool_Alloc(CfgPool* pool) {
 void CfgPool_Destroy(CfgPool* pool) {
     void* chunk = pool->chunkList;
     const size_t bytes = chunk ? ChunkBytes(pool) : 0;
-    if (chunk && ShelveChunkList(chunk, pool->firstChunk, pool->chunks, bytes)) chunk = nullptr;
     while (chunk) {
         void* previous = *static_cast<void**>(chunk);
-        if (!ShelveChunk(chunk, bytes)) std::free(chunk);
+        if (g_chunkObserver) g_chunkObserver(chunk, bytes);
+        std::free(chunk);
         chunk = previous;
     }
     std::memset(pool, 0, sizeof *pool);

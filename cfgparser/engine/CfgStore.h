@@ -13,7 +13,6 @@ enum : uint32_t { CFGPOOL_ZERO = 1 };  // every item handed out is zeroed
 struct CfgPool {
     void* freeList;
     void* chunkList;
-    void* firstChunk;        // the oldest chunk, the list's end: the list is shelved whole
     uint32_t itemSize;
     uint32_t slotSize;       // item size rounded up to a multiple of 8, so slots hold pointers
     uint32_t itemsPerChunk;
@@ -26,20 +25,14 @@ struct CfgPool {
 // per chunk above 8 KB.
 void CfgPool_Init(CfgPool* pool, uint32_t itemSize, uint32_t itemsPerChunk, uint32_t flags);
 void* CfgPool_Alloc(CfgPool* pool);
-// Gives every chunk back; all items of the pool become invalid. The chunks wait, up to a cap,
-// for the pools of the next parse (see CfgPool_ReleaseCache).
+// Gives every chunk back to the C library; all items of the pool become invalid.
 void CfgPool_Destroy(CfgPool* pool);
-// Frees the chunks that wait for reuse (at program exit).
-void CfgPool_ReleaseCache();
-// The bytes of chunks waiting for reuse.
-size_t CfgPool_CachedBytes();
-// Whether a chunk waiting for reuse holds the bytes: what a freed store held is still in memory
-// there, so a secret its store wipes must not be found.
-bool CfgPool_CacheHolds(const void* bytes, size_t length);
+// For tests: `observer` (null: none) sees each chunk just before it is freed, so a test can
+// check that a secret its store wipes is gone from the memory given back.
+void CfgPool_SetChunkObserver(void (*observer)(const void* chunk, size_t bytes));
 
-// Texts of one parse, copied one behind the other into pool chunks and given back together (the
-// chunks then wait for the next parse like every pool's). Small texts malloc'd one by one were
-// most of what the C library's allocator still had to search for once parses keep their pages.
+// Texts of one parse, copied one behind the other into pool chunks and given back together.
+// Small texts malloc'd one by one were most of what the C library's allocator had to search for.
 // The owned arrays of a parse's records (address lists, interface bitmaps) come from the same
 // arenas: a store whose records own nothing else is freed without a walk over its records, where
 // each record's free() was a cache miss at the end of the model's load.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
-#include "cfgmodel/core/CfgLookupMemo.h"
 
 namespace {
 
@@ -474,42 +473,6 @@ TEST_F(Interfaces, GroupMembers)
     EXPECT_EQ(GroupNamed("grp_fwd"), m_groups->FindGroup("lan,dmz"));
     m_doc->FindInterface("wan2")->DoDelete();
     EXPECT_EQ(all, m_groups->FindGroup("lan"));
-}
-
-// The memo a rule set's load keeps answers every name as the document does, asked twice,
-// in another letter case, as a list, unknown, or too long to keep; another document's
-// memo is not used.
-TEST_F(Interfaces, TheLoadsInterfaceMemoAnswersAsTheDocument)
-{
-    Make();
-    NewEth("lan", "10.0.0.1", "10.0.0.255");
-    NewEth("dmz", "10.2.0.1", "10.2.0.255");
-    cfgfake::Next().ifaceGroups.push_back({CfgOrigin{0, 2}, Group("grp", "dmz,lan", 1)});
-    ASSERT_TRUE(Load("IFACEGROUPS\r\nEND\r\n"));
-
-    const std::string longName(60, 'l');
-    std::vector<std::string> names = {"lan", "LAN", "dmz", "grp", "dmz,lan", "lan,dmz", "nowhere", "", longName};
-    for (int i = 0; i < 13000; ++i)
-        names.push_back("if" + std::to_string(i));  // the memo grows, then is full
-    std::vector<CFWCfgObject*> expected;
-    for (const std::string& name : names)
-        expected.push_back(m_doc->FindInterfaceOrGroup(name.c_str()));
-    ASSERT_NE(nullptr, expected[0]);
-    EXPECT_EQ(expected[0], expected[1]);
-    EXPECT_NE(nullptr, expected[4]);
-
-    CFWCfg other;
-    {
-        CfgIfaceLookupMemo memo(*m_doc);
-        for (int round = 0; round < 2; ++round) {
-            for (size_t i = 0; i < names.size(); ++i)
-                EXPECT_EQ(expected[i], CfgIfaceLookupMemo::FindInterfaceOrGroup(*m_doc, names[i].c_str())) << names[i];
-        }
-        CfgIfaceLookupMemo otherMemo(other);
-        EXPECT_EQ(expected[2], CfgIfaceLookupMemo::FindInterfaceOrGroup(*m_doc, "dmz"));
-        EXPECT_EQ(nullptr, CfgIfaceLookupMemo::FindInterfaceOrGroup(other, "dmz"));
-    }
-    EXPECT_EQ(expected[0], CfgIfaceLookupMemo::FindInterfaceOrGroup(*m_doc, "lan"));
 }
 
 // ---- the sections whole ----

@@ -1,10 +1,12 @@
 // What the clean-up after a parse keeps: every secret its store wipes is gone from the memory
-// the stores give back (the chunks wait for the next parse, still holding what they held), and
-// the next parse starts from nothing.
+// the stores give back to the C library (which keeps what a freed block held), and the next
+// parse starts from nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "CfgTestSupport.h"
 #include "cfgparser/CfgParser.h"
@@ -65,19 +67,32 @@ std::string Configuration() {
            "END\r\n";
 }
 
-bool InCache(const char* text) { return CfgPool_CacheHolds(text, std::strlen(text)); }
+// The texts searched for, and which of them a chunk freed while the observer watched held.
+std::vector<std::string> g_wanted;
+std::vector<bool> g_found;
+
+void SearchFreedChunk(const void* chunk, size_t bytes) {
+    const char* data = static_cast<const char*>(chunk);
+    for (size_t i = 0; i < g_wanted.size(); ++i) {
+        const std::string& wanted = g_wanted[i];
+        if (std::search(data, data + bytes, wanted.begin(), wanted.end()) != data + bytes) g_found[i] = true;
+    }
+}
 
 TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
     cfgtest::TargetPreset preset(8700000, {"IPSEC", "USERAUTH", "USERDB", "RADIUS", "XAUTH", "DYNROUTING"});
     Cfg_Cleanup();
-    CfgPool_ReleaseCache();
     const std::string text = Configuration();
     const cfgtest::Parsed parsed = cfgtest::Parse(text);
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    g_wanted.assign(std::begin(kSecrets), std::end(kSecrets));
+    g_wanted.push_back(kCanary);
+    g_found.assign(g_wanted.size(), false);
+    CfgPool_SetChunkObserver(SearchFreedChunk);
     Cfg_Cleanup();
-    EXPECT_TRUE(InCache(kCanary));
-    for (const char* secret : kSecrets) EXPECT_FALSE(InCache(secret)) << secret;
-    CfgPool_ReleaseCache();
+    CfgPool_SetChunkObserver(nullptr);
+    EXPECT_TRUE(g_found.back()) << kCanary;
+    for (size_t i = 0; i + 1 < g_wanted.size(); ++i) EXPECT_FALSE(g_found[i]) << g_wanted[i];
 }
 
 }  // namespace

@@ -48,50 +48,6 @@ TEST(CfgPool, SlotsHoldPointersAlignedAndComeZeroed) {
     EXPECT_EQ(pool.chunkList, nullptr);
 }
 
-TEST(CfgPool, ChunksOfADestroyedPoolServeTheNextPoolOfTheirSize) {
-    CfgPool_ReleaseCache();
-    CfgPool first;
-    CfgPool_Init(&first, 40, 16, 0);
-    auto* a = static_cast<char*>(CfgPool_Alloc(&first));
-    std::memset(a, 0xAB, 40);
-    CfgPool_Destroy(&first);
-    EXPECT_EQ(CfgPool_CachedBytes(), sizeof(void*) + 40 * 16);
-    // A pool of another chunk size leaves the chunk waiting; the next of its size takes it
-    // (and still hands out zeroed items when asked to).
-    CfgPool other;
-    CfgPool_Init(&other, 48, 16, 0);
-    EXPECT_NE(CfgPool_Alloc(&other), a);
-    CfgPool second;
-    CfgPool_Init(&second, 40, 16, CFGPOOL_ZERO);
-    auto* b = static_cast<char*>(CfgPool_Alloc(&second));
-    EXPECT_EQ(b, a);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(b[i], 0);
-    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
-    CfgPool_Destroy(&other);
-    CfgPool_Destroy(&second);
-    EXPECT_GT(CfgPool_CachedBytes(), 0u);
-    CfgPool_ReleaseCache();
-    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
-}
-
-TEST(CfgPool, AWholePoolIsShelvedAndItsChunksAllServeAgain) {
-    CfgPool_ReleaseCache();
-    CfgPool pool;
-    CfgPool_Init(&pool, 24, 4, 0);
-    std::vector<void*> items;
-    for (int i = 0; i < 10; ++i) items.push_back(CfgPool_Alloc(&pool));
-    ASSERT_EQ(pool.chunks, 3u);
-    CfgPool_Destroy(&pool);
-    EXPECT_EQ(CfgPool_CachedBytes(), 3 * (sizeof(void*) + 24 * 4));
-    // The next pool of that size takes the three chunks back before it asks the C library.
-    CfgPool again;
-    CfgPool_Init(&again, 24, 4, CFGPOOL_ZERO);
-    for (int i = 0; i < 12; ++i) ASSERT_NE(CfgPool_Alloc(&again), nullptr);
-    EXPECT_EQ(CfgPool_CachedBytes(), 0u);
-    CfgPool_Destroy(&again);
-    CfgPool_ReleaseCache();
-}
-
 TEST(CfgTextArena, ArraysComeZeroedAlignedAndLargeOnesApart) {
     CfgTextArena arena;
     CfgTextArena_Init(&arena);

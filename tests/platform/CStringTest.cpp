@@ -305,8 +305,8 @@ TEST(CString, CopiesMayLiveOnOtherThreads) {
     EXPECT_EQ(shared, "text shared by several threads");
 }
 
-// Freed blocks are reused for later strings, also strings freed after the thread that made
-// them ended: no text, length or share of an earlier string shows through.
+// Strings outlive the thread that made them, and strings made after others were freed carry
+// no text, length or share of an earlier string.
 TEST(CString, ReusedBlocksCarryNothingOver) {
     std::vector<CString> survivors;
     std::thread maker([&survivors] {

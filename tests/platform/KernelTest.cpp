@@ -1,7 +1,5 @@
 #include "platform/Clock.h"
-#include "platform/Heap.h"
 #include "platform/Process.h"
-#include "platform/Sanitizers.h"
 #include "platform/Sync.h"
 #include "platform/WinError.h"
 
@@ -10,7 +8,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <malloc.h>
 #include <string>
 #include <vector>
 #include <sys/syscall.h>
@@ -179,37 +176,6 @@ TEST(CWorkerThread, IsAskedToStopAndJoined) {
     }));
     CloseHandle(work);
     // The destructor asks and joins.
-}
-
-// What one document frees stays in the heap for the next: small blocks freed at the top are
-// not handed back to the system, and a block of 16 MiB comes from the heap, while one above
-// 32 MiB is mapped and given back at once.
-TEST(Heap, FreedMemoryStaysForTheNextDocument) {
-#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
-    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
-#else
-    fl::KeepHeapForReuse();
-    std::vector<void*> blocks;
-    for (int i = 0; i < (16 << 20) / 512; ++i) {
-        blocks.push_back(std::malloc(512));
-    }
-    const size_t grown = mallinfo2().arena;
-    // In the order they were made, so that they merge with the top of the heap.
-    for (void* block : blocks) {
-        std::free(block);
-    }
-    EXPECT_GE(mallinfo2().arena, grown) << "the freed top of the heap is kept";
-
-    const size_t mapped = mallinfo2().hblkhd;
-    // Kept in a volatile place, so the compiler cannot leave out the allocations.
-    void* volatile heapBlock = std::malloc(16 << 20);
-    EXPECT_EQ(mallinfo2().hblkhd, mapped) << "16 MiB come from the heap";
-    std::free(heapBlock);
-    void* volatile mappedBlock = std::malloc(40 << 20);
-    EXPECT_GT(mallinfo2().hblkhd, mapped) << "40 MiB are mapped";
-    std::free(mappedBlock);
-    EXPECT_EQ(mallinfo2().hblkhd, mapped) << "and given back at once";
-#endif
 }
 
 TEST(ProcessFacts, NamesPathAndEnvironment) {

@@ -1,8 +1,9 @@
-// The memory of a document's load (platform/BlockArena.h): the entries and names a load makes
-// lie in the document's arena. Documents loaded in turn write as one loaded alone, what
+// A document's memory over its life: documents loaded in turn write as one loaded alone, what
 // outlives its document stays readable, entries made or deleted after the load work as any,
-// and documents loaded one after another reuse the same memory.
+// and a document gives back everything its load and write took.
 #include <gtest/gtest.h>
+
+#include <malloc.h>
 
 #include <memory>
 #include <string>
@@ -11,12 +12,15 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
-#include "platform/BlockArena.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "platform/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
-namespace {
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+#include <sanitizer/allocator_interface.h>
+#endif
 
-using fl::BlockArena;
+namespace {
 
 constexpr const char* kDate = "2024-05-06 07:08";
 
@@ -38,6 +42,18 @@ CString Xml(CFWCfg& doc)
 }
 
 // Every entry's name and comment, copies that share the entries' texts.
+// Bytes the process holds in allocated blocks (the sanitizer's allocator stands in for the C
+// library's under a sanitizer).
+size_t BytesInUse()
+{
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
 std::vector<CString> Texts(const CFWCfg& doc)
 {
     std::vector<CString> texts;
@@ -51,14 +67,13 @@ std::vector<CString> Texts(const CFWCfg& doc)
     return texts;
 }
 
-TEST(DocumentArena, DocumentsLoadedInTurnWriteAsAloneAndTheirTextsOutliveThem)
+TEST(DocumentLifetime, DocumentsLoadedInTurnWriteAsAloneAndTheirTextsOutliveThem)
 {
     const std::string text = Office();
-    const size_t held = BlockArena::HeldBytes();
     auto alone = Loaded(text);
     std::vector<CString> expectedTexts;
     for (const CString& t : Texts(*alone))
-        expectedTexts.push_back(CString(t.View()));  // own copies, outside any arena
+        expectedTexts.push_back(CString(t.View()));  // own copies
     const CString expected = Xml(*alone);
     alone.reset();
 
@@ -68,8 +83,7 @@ TEST(DocumentArena, DocumentsLoadedInTurnWriteAsAloneAndTheirTextsOutliveThem)
     std::vector<CString> texts = Texts(*first);
     ASSERT_GT(texts.size(), 100u);
 
-    // An entry made after the load and one of the load deleted: the C library's block and
-    // the arena's go back as any.
+    // An entry made after the load and one of the load deleted.
     CFWCfgSect* objects = first->FindSection("NETOBJECTS");
     ASSERT_NE(nullptr, objects);
     const int count = objects->GetItemCount();
@@ -88,31 +102,30 @@ TEST(DocumentArena, DocumentsLoadedInTurnWriteAsAloneAndTheirTextsOutliveThem)
     EXPECT_EQ(expectedTexts, texts);
     EXPECT_FALSE(name.IsEmpty());
     EXPECT_EQ(expected, Xml(*second));
-    second.reset();
-    texts.clear();
-    name.Empty();
-    // Nothing a load made for the whole process (names listed once) keeps a chunk.
-    EXPECT_EQ(held, BlockArena::HeldBytes());
 }
 
-TEST(DocumentArena, DocumentsOneAfterAnotherReuseTheSameMemory)
+TEST(DocumentLifetime, ADocumentGivesBackEverythingItsLoadAndWriteTook)
 {
-    if (!BlockArena::Enabled())
-        GTEST_SKIP() << "arenas are off under the address sanitizer (blocks come from the C library)";
     const std::string text = Office();
-    const size_t held = BlockArena::HeldBytes();
-    size_t loadedBytes = 0;
-    for (int round = 0; round < 12; ++round) {
-        auto doc = Loaded(text);
-        Xml(*doc);
-        if (round == 0)
-            loadedBytes = BlockArena::HeldBytes() - held;
-        else
-            EXPECT_EQ(loadedBytes, BlockArena::HeldBytes() - held);
-        doc.reset();
-        EXPECT_EQ(held, BlockArena::HeldBytes());
+    // The first round sets up what is made once for the process (names listed once); the
+    // conversion messages are the process's, not the document's, and are emptied each round.
+    Xml(*Loaded(text));
+    FlushCfgMessages();
+    // The C library counts the blocks its per-thread caches hold as in use: a few KiB of
+    // noise against the document's hundreds.
+    for (int round = 0; round < 3; ++round) {
+        const size_t before = BytesInUse();
+        size_t loaded = 0;
+        {
+            auto doc = Loaded(text);
+            EXPECT_GT(Xml(*doc).GetLength(), 1000);
+            loaded = BytesInUse() - before;
+        }
+        FlushCfgMessages();
+        const size_t after = BytesInUse();
+        EXPECT_GT(loaded, 100000u);
+        EXPECT_LT(after, before + loaded / 20) << "round " << round << ": the load took " << loaded;
     }
-    EXPECT_GT(loadedBytes, 0u);
 }
 
 }  // namespace
