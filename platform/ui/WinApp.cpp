@@ -40,9 +40,9 @@ bool XdgOpen(const CString& target) {
 int g_runningOpens = 0;   // UI thread only
 
 // xdg-open with the target as its one argument, bytes as given; no input, its output to the
-// null device, its errors where the program's go. Spawned, not forked: the thread
-// sanitizer's runtime cannot follow the clone Qt's process class forks a child with, and
-// the spawn reports a program it could not start. The child's pid, or -1.
+// null device, its errors where the program's go. Spawned, not started through Qt's
+// process class: clang 14's thread sanitizer stops in the child that class clones. The
+// spawn also reports a program it could not start. The child's pid, or -1.
 pid_t SpawnOpener(const CString& target) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -116,8 +116,8 @@ void ShellOpenThen(const CString& target, std::function<void(bool opened)> done)
         done(opened);
     };
     const pid_t pid = SpawnOpener(target);
-    // The opener's end is watched through its process descriptor, in the loop: no signal
-    // handler, and nothing else reaps it.
+    // The opener's end is watched through its process descriptor, in the loop, so no
+    // signal handler is needed.
     // (The C library's own pidfd_open is declared without C linkage in Debian 12's headers.)
     const int ended = pid > 0 ? int(syscall(SYS_pidfd_open, pid, 0)) : -1;
     if (ended < 0) {
