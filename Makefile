@@ -58,6 +58,8 @@ check-asan:
 	@ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
+# Calls made inside Qt are left unchecked (scripts/tsan.supp). The program starts its child
+# processes with posix_spawn: clang 14's runtime stops in a child QProcess clones.
 check-tsan:
 	@scripts/bootstrap --fuzz
 	@CC=clang CXX=clang++ cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,11 @@
 #include "platform/ui/WinApp.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QProcess>
@@ -7,7 +13,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/FdWatch.h"
 #include "platform/ui/WndInternal.h"
+
+extern char** environ;
 
 namespace {
 
@@ -29,6 +38,23 @@ bool XdgOpen(const CString& target) {
 }
 
 int g_runningOpens = 0;   // UI thread only
+
+// xdg-open with the target as its one argument, bytes as given; no input, its output to the
+// null device, its errors where the program's go. Spawned, not started through Qt's
+// process class: clang 14's thread sanitizer stops in the child that class clones. The
+// spawn also reports a program it could not start. The child's pid, or -1.
+pid_t SpawnOpener(const CString& target) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char program[] = "xdg-open";
+    char* argv[] = {program, const_cast<char*>(target.GetString()), nullptr};
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
 
 fl::ShellOpener CurrentOpener() {
     std::lock_guard<std::mutex> guard(OpenerLock());
@@ -84,30 +110,29 @@ void ShellOpenThen(const CString& target, std::function<void(bool opened)> done)
     if (target.IsEmpty()) return done(false);
     if (ShellOpener opener = CurrentOpener()) return done(opener(target));
     EnsureUiApplication();
-    // The process object lives until the opener ends (a viewer the opener starts outlives
-    // it); its output is of no use to the user, its errors go where the program's go.
-    auto* process = new QProcess();
-    process->setProgram(QStringLiteral("xdg-open"));
-    process->setArguments(QStringList{ToQt(target)});
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
-    auto finish = [process, answer](bool opened) {
-        if (!*answer) return;   // one answer per opener
-        auto callback = std::move(*answer);
-        *answer = nullptr;
-        --g_runningOpens;
-        process->deleteLater();
-        callback(opened);
-    };
-    QObject::connect(process, &QProcess::finished, [finish](int code, QProcess::ExitStatus status) {
-        finish(status == QProcess::NormalExit && code == 0);
-    });
-    QObject::connect(process, &QProcess::errorOccurred, [finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) finish(false);
-    });
     ++g_runningOpens;
-    process->start();
+    auto answer = [done = std::move(done)](bool opened) {
+        --g_runningOpens;
+        done(opened);
+    };
+    const pid_t pid = SpawnOpener(target);
+    // The opener's end is watched through its process descriptor, in the loop, so no
+    // signal handler is needed.
+    // (The C library's own pidfd_open is declared without C linkage in Debian 12's headers.)
+    const int ended = pid > 0 ? int(syscall(SYS_pidfd_open, pid, 0)) : -1;
+    if (ended < 0) {
+        // Not started (no xdg-open on PATH): answered from the loop too, as an ended one is.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [answer] { answer(false); }, Qt::QueuedConnection);
+        return;
+    }
+    auto watch = std::make_shared<int>(0);
+    *watch = AddFdWatch(ended, kWatchRead, [watch, pid, answer](int fd, unsigned) {
+        RemoveFdWatch(*watch);
+        close(fd);
+        int status = 0;
+        const bool reaped = waitpid(pid, &status, 0) == pid;
+        answer(reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
 }
 
 int RunningShellOpens() { return g_runningOpens; }

@@ -197,17 +197,22 @@ TEST_F(WizSheetTest, OpeningTheLogWithoutADesktopViewerNamesTheLogsPath) {
 // argument and ends with the given status, or none at all. Its verdict is awaited without
 // blocking the window; only a failure brings the box that names the log.
 TEST_F(WizSheetTest, TheLogsOpenerIsAwaitedAndItsFailureNamesTheLog) {
-    const std::string logFile = "/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log";
+    const std::string home = "/home/admin/.local/share/Norvellen/FerryLift/2026-12-14.log";
     const struct {
         const char* what;
         int exitStatus;   // -1: no xdg-open on PATH
         bool box;
-    } cases[] = {{"a viewer took it", 0, false}, {"no viewer for the file", 3, true}, {"no xdg-open", -1, true}};
+        std::string logFile;
+    } cases[] = {{"a viewer took it", 0, false, home},
+                 {"no viewer for the file", 3, true, home},
+                 {"no xdg-open", -1, true, home},
+                 {"a path that is not UTF-8 is handed over byte for byte", 0, false, "/home/ren\xE9/2026-12-14.log"}};
     const char* oldPath = std::getenv("PATH");
     const std::string savedPath = oldPath ? oldPath : "";
     fl::ShellOpener previous = fl::SetShellOpener(nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string& logFile = c.logFile;
         TempDir bin;
         if (c.exitStatus >= 0) {
             const std::string script = bin.file("xdg-open");

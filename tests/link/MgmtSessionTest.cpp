@@ -344,8 +344,13 @@ TEST_F(MgmtSessionTest, ATransferCutOffOrStalledEndsWithItsFinalReport) {
         }
         Start(link, session, sim.Port());
         const gwsim::EventKind fault = c.vanish ? EventKind::Vanished : EventKind::Stalled;
-        ASSERT_TRUE(PumpUntil([&] { return sim.Count(fault) > 0 || stream.Final(); }));
-        ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        // A vanished gateway's reset can reach the link, and its refused reconnections end
+        // the transfer, before the simulator's thread has recorded the vanish: only a stall
+        // waits for the clock.
+        ASSERT_TRUE(PumpUntil([&] { return sim.Count(fault) > 0 || (!c.vanish && stream.Final()); }));
+        if (!c.vanish) {
+            ASSERT_EQ(stream.Final(), nullptr) << stream.Final()->text;
+        }
         // A downloaded stall: what was sent before it arrives first.
         if (!upload && !c.vanish) {
             ASSERT_TRUE(PumpUntil([&] { return session.GetBytesDone() == c.after; }));

@@ -161,11 +161,13 @@ void CollectAll(std::vector<ParsedReference>& out)
             tables.emplace_back(table.name, "RULE_TABLES");
     }
     for (const auto& [table, section] : tables) {
+        // Named again: clang 14 lets no lambda capture a structured binding.
+        const char* tableName = table.c_str();
         const char* sectionName = section;
         EachRecord<CfgRuleRec>(
-            Cfg_GetRuleCount(table.c_str()),
+            Cfg_GetRuleCount(tableName),
             [&](CfgOrigin* origin, CfgRuleRec* rule, uint32_t i) {
-                return Cfg_GetRule(origin, rule, table.c_str(), i);
+                return Cfg_GetRule(origin, rule, tableName, i);
             },
             [&](const CfgOrigin& origin, const CfgRuleRec& rule) {
                 c.Entry(sectionName, "IPRule", rule.name, origin);
