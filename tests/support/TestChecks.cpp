@@ -13,7 +13,7 @@
 
 namespace fltest {
 
-bool RequirePeerTool(const std::string& name, std::source_location where) {
+bool RequirePeerTool(const std::string& name, const char* file, int line) {
     if (HaveTool(name == "python3" ? Python() : name)) return true;
     const std::string message = name + " is not installed (scripts/bootstrap installs it)";
     const char* allow = std::getenv("FL_ALLOW_MISSING_TOOLS");
@@ -23,7 +23,7 @@ bool RequirePeerTool(const std::string& name, std::source_location where) {
     } else {
         // Fatal, so that a fixture's SetUp that asks stops its test before the body.
         [&] {
-            GTEST_FAIL_AT(where.file_name(), int(where.line()))
+            GTEST_FAIL_AT(file, line)
                 << message << "; FL_ALLOW_MISSING_TOOLS=1 skips the tests that need it";
         }();
     }

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,8 +104,9 @@ bool HaveTool(const std::string& name);
 // FL_PYTHON), "openssl", "tar"). scripts/bootstrap installs them all, so a missing one fails the
 // test, naming the tool; a run that sets FL_ALLOW_MISSING_TOOLS=1 marks the test skipped instead,
 // with the same message. Use as `if (!fltest::RequirePeerTool("xmllint")) return;`.
-bool RequirePeerTool(const std::string& name,
-                     std::source_location where = std::source_location::current());
+// The failure names the caller's line (the compilers' builtins: clang 14's library has no
+// std::source_location).
+bool RequirePeerTool(const std::string& name, const char* file = __builtin_FILE(), int line = __builtin_LINE());
 
 // Compares `written`, byte for byte (CR LF kept), with the golden file `relative` (its path under
 // the source tree, e.g. "tests/cfgmodel/golden/x.xml"), naming the first line that differs. A run
