@@ -132,8 +132,10 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
             if (reason.IsEmpty())
                 reason = entry->GetPendingErrorText();
         }
+        if (!twice)
+            continue;
         reason = CheckMessage(reason);
-        if (!twice || reason.IsEmpty() || journal.NamesEntry(entry))
+        if (reason.IsEmpty() || journal.NamesEntry(entry))
             continue;
         AddCfgItemMessage(CFGMSG_ERROR, entry, reason);
     }

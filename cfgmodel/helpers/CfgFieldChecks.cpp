@@ -91,9 +91,10 @@ int ValidateObjectName(CString& name, const CString& label, int maxLength, CStri
 int ValidateObjectRef(const CFWCfgObject* object, UINT roleId, UINT ownerId, CString& errorText, int flags)
 {
     errorText.Empty();
-    CString role = LoadStringFormat(roleId);
-    CString owner = LoadStringFormat(ownerId);
+    // The names are formatted only for a failure: every entry of a write passes here.
     auto fail = [&](UINT messageId) {
+        const CString role = LoadStringFormat(roleId);
+        const CString owner = LoadStringFormat(ownerId);
         errorText = LoadStringFormat(messageId, static_cast<const char*>(role), static_cast<const char*>(owner));
         return 0;
     };
