@@ -1,5 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgVLAN.h"
 
+#include <typeinfo>
+
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
@@ -72,14 +74,18 @@ bool CFWCfgVLAN::Validate()
         if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_VLAN, error, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
             return fail(error);
     }
+    // Every VLAN is checked against every other on each write: the test of each pair stays
+    // cheap (the exact type, the number and the name's length before its letters).
     CFWCfgSect* section = GetSection();
+    const CFWCfgEthernet* parent = GetParentIface();
     for (int i = 0; section && i < section->GetItemCount(); ++i) {
-        auto* other = dynamic_cast<CFWCfgVLAN*>(section->GetItem(i));
-        if (!other || other == this)
+        CFWCfgItem* item = section->GetItem(i);
+        if (item == this || !item || typeid(*item) != typeid(CFWCfgVLAN))
             continue;
-        if (other->m_vlanId == m_vlanId && other->GetParentIface() == GetParentIface())
+        auto* other = static_cast<CFWCfgVLAN*>(item);
+        if (other->m_vlanId == m_vlanId && other->GetParentIface() == parent)
             return fail("The ID specified is already in use by another virtual LAN.");
-        if (other->m_name.CompareNoCase(m_name) == 0)
+        if (other->m_name.GetLength() == m_name.GetLength() && other->m_name.CompareNoCase(m_name) == 0)
             return fail(LoadStringFormat(IDS_CFG_VLAN_NAME_IN_USE));
     }
     return true;
