@@ -347,7 +347,7 @@ bool CFWCfgUserDBListSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const bool loaded = LoadParserRows(*this, Cfg_GetUserDbCount, Cfg_GetUserDb, [&](const CfgOrigin& origin, const CfgUserDbRec& record) {
+    auto load = [&](const CfgOrigin& origin, const CfgUserDbRec& record) {
         const CString name = FieldText(record.name);
         CFWCfgSect* parentDb = GetParentSection() ? GetParentSection()->FindSubSect(name) : nullptr;
         auto* db = new CFWCfgUserDBSect(document, this, parentDb);
@@ -356,8 +356,8 @@ bool CFWCfgUserDBListSect::Parse()
         db->RenameSubSect(name);
         db->SetDisabled(origin.disabled);
         return db;
-    });
-    if (!loaded)
+    };
+    if (!LoadParserRows(*this, Cfg_GetUserDbCount, Cfg_GetUserDb, load))
         return false;
     // Every database holds its users before any is compared: one compared while still
     // empty would keep a name clash with a copy that then goes.

@@ -577,7 +577,7 @@ bool CFWCfgIfacesSect::Parse()
         return false;
     ReadRecordKinds();
     bool ha = document->HasCapability("HA") != 0;
-    return LoadIfaceRows(GetRecordKinds(), CfgIfaceSectKind::Ifaces, [&](CFWCfgItem* item, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t) {
+    auto load = [&](CFWCfgItem* item, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t) {
         auto* entry = static_cast<CFWCfgEthernet*>(item);
         const CfgIfaceKindRec& kind = record.kind;
         entry->SetCard(FieldText(kind.kindName), FieldText(kind.duplex), FieldText(kind.media), kind.slot,
@@ -617,5 +617,6 @@ bool CFWCfgIfacesSect::Parse()
         if (record.routingTable && *record.routingTable)
             entry->SetRoutingTable(record.routingTable);
         return true;
-    });
+    };
+    return LoadIfaceRows(GetRecordKinds(), CfgIfaceSectKind::Ifaces, load);
 }

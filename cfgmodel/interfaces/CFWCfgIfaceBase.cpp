@@ -123,7 +123,8 @@ size_t ListTrailingLimit(uint32_t lastIndex, int commentIndex)
 
 }  // namespace
 
-bool CFWCfgIfaceSectBase::LoadIfaceRows(const std::vector<int8_t>* kinds, CfgIfaceSectKind kind, const IfaceRowLoad& load)
+bool CFWCfgIfaceSectBase::LoadIfaceRows(const std::vector<int8_t>* kinds, CfgIfaceSectKind kind,
+                                        const IfaceRowLoad& load)
 {
     // Only the records of this kind are fetched when the kinds are known.
     std::vector<uint32_t> listRows;
@@ -152,8 +153,8 @@ bool CFWCfgIfaceSectBase::LoadIfaceRows(const std::vector<int8_t>* kinds, CfgIfa
         lastRow = row;
         return entry;
     };
-    return LoadParserRows(*this, rows, loadRow,
-                          RowKeeping({}, true, [&](int commentIndex) { return ListTrailingLimit(lastRow, commentIndex); }));
+    auto trailingLimit = [&](int commentIndex) { return ListTrailingLimit(lastRow, commentIndex); };
+    return LoadParserRows(*this, rows, loadRow, RowKeeping({}, true, trailingLimit));
 }
 
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)

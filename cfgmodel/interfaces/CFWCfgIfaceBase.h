@@ -88,7 +88,8 @@ public:
 protected:
     // Fills an entry made for a row of the list (named, its disabled flag set); `row` is the
     // record's index in the list. False fails the section at the row.
-    using IfaceRowLoad = std::function<bool(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row)>;
+    using IfaceRowLoad =
+        std::function<bool(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row)>;
     // The interface sections share the parser's one list: this section loads the records of
     // its `kind` (`kinds`: the kind of every record, or null to read every record). The
     // comment lines after its last row go to that row unless the list's next row follows

@@ -46,10 +46,11 @@ bool CFWCfgTunnelIfacesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    return LoadIfaceRows(KnownRecordKinds(), m_kind, [this](CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row) {
+    auto load = [this](CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row) {
         m_row = row;
         return LoadEntry(entry, origin, record);
-    });
+    };
+    return LoadIfaceRows(KnownRecordKinds(), m_kind, load);
 }
 
 CFWCfgLoopbackIfacesSect::CFWCfgLoopbackIfacesSect(CFWCfg* document)

@@ -813,8 +813,9 @@ ParserRows<Rec> AreaRows(uint32_t (*count)(const char*, const char*),
                          int32_t (*get)(CfgOrigin*, Rec*, const char*, const char*, uint32_t), const CString& process,
                          const CString& area)
 {
-    return {count(process, area),
-            [get, &process, &area](CfgOrigin* origin, Rec* record, uint32_t i) { return get(origin, record, process, area, i); }};
+    return {count(process, area), [get, &process, &area](CfgOrigin* origin, Rec* record, uint32_t i) {
+                return get(origin, record, process, area, i);
+            }};
 }
 
 }  // namespace
@@ -836,7 +837,8 @@ bool CFWCfgOSPFMemberSect::Parse()
     bool loaded = false;
     switch (m_kind) {
     case kIfaces:
-        loaded = LoadParserRows(*this, rows(Cfg_GetOspfIfaceCount, Cfg_GetOspfIface), [&](const CfgOrigin& origin, const CfgOspfIfaceRec& record) {
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfIfaceCount, Cfg_GetOspfIface),
+                                [&](const CfgOrigin& origin, const CfgOspfIfaceRec& record) {
             auto* iface = static_cast<CFWCfgOSPFIface*>(made(CreateItem(), origin));
             if (record.bandwidth != 0) {
                 iface->m_bandwidth = record.bandwidth;
@@ -870,7 +872,8 @@ bool CFWCfgOSPFMemberSect::Parse()
         }, noTrailing);
         break;
     case kNeighbors:
-        loaded = LoadParserRows(*this, rows(Cfg_GetOspfNeighborCount, Cfg_GetOspfNeighbor), [&](const CfgOrigin& origin, const CfgOspfNeighborRec& record) {
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfNeighborCount, Cfg_GetOspfNeighbor),
+                                [&](const CfgOrigin& origin, const CfgOspfNeighborRec& record) {
             auto* neighbor = static_cast<CFWCfgOSPFNeighbor*>(made(CreateItem(), origin));
             CFWCfgItem* ospfIface = m_area->FindInterface(record.iface);
             neighbor->m_ospfIface.SetTarget(ospfIface);
@@ -882,7 +885,8 @@ bool CFWCfgOSPFMemberSect::Parse()
         }, noTrailing);
         break;
     case kAggregates:
-        loaded = LoadParserRows(*this, rows(Cfg_GetOspfAggregateCount, Cfg_GetOspfAggregate), [&](const CfgOrigin& origin, const CfgOspfAggregateRec& record) {
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfAggregateCount, Cfg_GetOspfAggregate),
+                                [&](const CfgOrigin& origin, const CfgOspfAggregateRec& record) {
             auto* aggregate = static_cast<CFWCfgOSPFAggregate*>(made(CreateItem(), origin));
             aggregate->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
             aggregate->m_advertise = record.advertise;
@@ -890,7 +894,8 @@ bool CFWCfgOSPFMemberSect::Parse()
         }, noTrailing);
         break;
     case kVLinks:
-        loaded = LoadParserRows(*this, rows(Cfg_GetOspfVlinkCount, Cfg_GetOspfVlink), [&](const CfgOrigin& origin, const CfgOspfVlinkRec& record) {
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfVlinkCount, Cfg_GetOspfVlink),
+                                [&](const CfgOrigin& origin, const CfgOspfVlinkRec& record) {
             auto* link = static_cast<CFWCfgOSPFVLink*>(made(CreateItem(), origin));
             link->SetName(Text(record.name));
             link->SetString(link->m_neighborId, Text(record.neighborId));

@@ -161,9 +161,10 @@ bool CFWCfgPBRTablesSect::Parse()
         return false;
     // Index 0 is the main table, which the group holds from the start.
     const uint32_t count = Cfg_GetRouteTableCount();
-    const ParserRows<CfgRouteTableRec> rows{count ? count - 1 : 0, [](CfgOrigin* origin, CfgRouteTableRec* record, uint32_t i) {
-                                                return Cfg_GetRouteTable(origin, record, i + 1);
-                                            }};
+    auto get = [](CfgOrigin* origin, CfgRouteTableRec* record, uint32_t i) {
+        return Cfg_GetRouteTable(origin, record, i + 1);
+    };
+    const ParserRows<CfgRouteTableRec> rows{count ? count - 1 : 0, get};
     const bool loaded = LoadParserRows(*this, rows, [this](const CfgOrigin&, const CfgRouteTableRec& record) {
         CFWCfgPBRTableSect* table = AddTable(FieldText(record.name));
         table->SetOrdering(static_cast<uint32_t>(record.ordering));

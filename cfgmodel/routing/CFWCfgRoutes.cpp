@@ -455,9 +455,10 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const ParserRows<CfgRouteRec> rows{Cfg_GetRouteCount(table), [table](CfgOrigin* origin, CfgRouteRec* record, uint32_t i) {
-                                           return Cfg_GetRoute(origin, record, table, i);
-                                       }};
+    auto get = [table](CfgOrigin* origin, CfgRouteRec* record, uint32_t i) {
+        return Cfg_GetRoute(origin, record, table, i);
+    };
+    const ParserRows<CfgRouteRec> rows{Cfg_GetRouteCount(table), get};
     return LoadParserRows(*this, rows, [&](const CfgOrigin& origin, const CfgRouteRec& record) -> RowAnswer {
         if (skipAdded && origin.line == 0)
             return RowAnswer::LeftOut();

@@ -81,15 +81,15 @@ bool CFWCfgRuleTablesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    const bool loaded = LoadParserRows(*this, Cfg_GetRuleTableCount, Cfg_GetRuleTable, [this](const CfgOrigin&, const CfgRuleTableRec& record) {
+    auto load = [this](const CfgOrigin&, const CfgRuleTableRec& record) {
         auto* table = new CFWCfgRuleTableSect(GetDocument());
         AddSubSect(table);
         const CString name = Trimmed(FieldText(record.name));
         table->SetName("RULE_TABLE_" + name);
         table->RenameSubSect(name);
         return table;
-    });
-    return loaded && ParseSubSects();
+    };
+    return LoadParserRows(*this, Cfg_GetRuleTableCount, Cfg_GetRuleTable, load) && ParseSubSects();
 }
 
 bool CFWCfgRuleTablesSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -350,7 +350,7 @@ bool CFWCfgIDListsSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const bool loaded = LoadParserRows(*this, Cfg_GetIdListCount, Cfg_GetIdList, [&](const CfgOrigin& origin, const CfgIdListRec& record) {
+    auto load = [&](const CfgOrigin& origin, const CfgIdListRec& record) {
         const CString name = FieldText(record.name);
         auto* list = new CFWCfgIDListSect(document, this);
         AddSubSect(list);
@@ -358,8 +358,8 @@ bool CFWCfgIDListsSect::Parse()
         list->RenameSubSect(name);
         list->SetDisabled(origin.disabled);
         return list;
-    });
-    if (!loaded)
+    };
+    if (!LoadParserRows(*this, Cfg_GetIdListCount, Cfg_GetIdList, load))
         return false;
     // Every list holds its identities before any is compared: a list checked against one
     // still empty kept a name clash with a list that then went as its copy.
@@ -412,7 +412,7 @@ bool CFWCfgRemoteIDSect::Parse()
 {
     if (!GetDocument())
         return false;
-    return LoadParserRows(*this, Cfg_GetRemoteIdCount, Cfg_GetRemoteId, [this](const CfgOrigin& origin, const CfgRemoteIdRec& record) -> RowAnswer {
+    auto load = [this](const CfgOrigin& origin, const CfgRemoteIdRec& record) -> RowAnswer {
         auto* remote = static_cast<CFWCfgRemoteID*>(CreateItem());
         if (!remote)
             return nullptr;
@@ -422,7 +422,8 @@ bool CFWCfgRemoteIDSect::Parse()
         remote->SetEncoding(record.hexKey ? 1 : 0);
         remote->SetKey(FieldText(record.key));
         return remote;
-    }, RowKeeping({}, false));
+    };
+    return LoadParserRows(*this, Cfg_GetRemoteIdCount, Cfg_GetRemoteId, load, RowKeeping({}, false));
 }
 
 bool CFWCfgRemoteIDSect::Write(CString& out, CFWCfgDocList& documents, int flags)

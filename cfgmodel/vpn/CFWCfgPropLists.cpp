@@ -173,7 +173,8 @@ bool CFWCfgPropListSectBase::Parse()
             answer.CommentsBefore(record.firstLine);
         return answer;
     };
-    return LoadParserRows(*this, rows, load, RowKeeping([this](CFWCfgItem* entry) { return KeepLoaded(entry, true); }, false));
+    auto keep = [this](CFWCfgItem* entry) { return KeepLoaded(entry, true); };
+    return LoadParserRows(*this, rows, load, RowKeeping(keep, false));
 }
 
 // ---- lists ----
