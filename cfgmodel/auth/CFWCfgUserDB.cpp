@@ -347,14 +347,7 @@ bool CFWCfgUserDBListSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const uint32_t count = Cfg_GetUserDbCount();
-    CString comment;
-    int commentIndex = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgUserDbRec record{};
-        if (!Cfg_GetUserDb(&origin, &record, i))
-            return false;
+    auto load = [&](const CfgOrigin& origin, const CfgUserDbRec& record) {
         const CString name = FieldText(record.name);
         CFWCfgSect* parentDb = GetParentSection() ? GetParentSection()->FindSubSect(name) : nullptr;
         auto* db = new CFWCfgUserDBSect(document, this, parentDb);
@@ -362,8 +355,10 @@ bool CFWCfgUserDBListSect::Parse()
         db->SetName(CString("USERDB_") + name);
         db->RenameSubSect(name);
         db->SetDisabled(origin.disabled);
-        commentIndex = AttachSubSectComments(db, origin.line, comment, commentIndex);
-    }
+        return db;
+    };
+    if (!LoadParserRows(*this, Cfg_GetUserDbCount, Cfg_GetUserDb, load))
+        return false;
     // Every database holds its users before any is compared: one compared while still
     // empty would keep a name clash with a copy that then goes.
     const bool parsed = ParseSubSects();

@@ -1,6 +1,6 @@
-// The loop every section loader runs over one accessor pair of the parser: one entry per
-// record, the comment lines before each row, the present flag, and the comment lines
-// after the last row. A row that fails ends the load with its line named.
+// The loop every section loader runs over one accessor pair of the parser: one entry (or
+// named sub-section) per record, the comment lines before each row, the present flag, and the
+// comment lines after the last row. A row that fails ends the load with its line named.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
@@ -42,30 +43,52 @@ private:
     char m_text[N + 1];
 };
 
-// What the load of one row answers: its entry, a row left out on purpose (the load said why,
-// or the row is not the section's), or null: the row failed and the load ends.
+// What the load of one row answers: its entry, the named sub-section the row makes (its
+// comment lines go to the sub-section; it takes no present flag and is no last row), a row
+// left out on purpose (the load said why, or the row is not the section's), a row the load
+// kept whole itself (comment lines included), or null: the row failed and the load ends.
 class RowAnswer {
 public:
     RowAnswer(CFWCfgItem* entry) : m_entry(entry) {}
-    static RowAnswer LeftOut()
+    RowAnswer(CFWCfgSect* subSect) : m_subSect(subSect), m_done(subSect != nullptr) {}
+    RowAnswer(std::nullptr_t) {}
+    static RowAnswer LeftOut() { return Done(); }
+    static RowAnswer KeptByLoad() { return Done(); }
+    // The comment lines before `line` are the entry's, not those before the row's own line
+    // (a list whose first member stands before its own line).
+    RowAnswer& CommentsBefore(int32_t line)
     {
-        RowAnswer answer(nullptr);
-        answer.m_leftOut = true;
-        return answer;
+        m_commentLine = line;
+        m_commentLineSet = true;
+        return *this;
     }
     CFWCfgItem* Entry() const { return m_entry; }
-    bool Failed() const { return !m_entry && !m_leftOut; }
+    CFWCfgSect* SubSect() const { return m_subSect; }
+    bool Failed() const { return !m_entry && !m_done; }
+    int32_t CommentLine(int32_t rowLine) const { return m_commentLineSet ? m_commentLine : rowLine; }
 
 private:
-    CFWCfgItem* m_entry;
-    bool m_leftOut = false;
+    static RowAnswer Done()
+    {
+        RowAnswer answer(nullptr);
+        answer.m_done = true;
+        return answer;
+    }
+    CFWCfgItem* m_entry = nullptr;
+    CFWCfgSect* m_subSect = nullptr;
+    bool m_done = false;
+    bool m_commentLineSet = false;
+    int32_t m_commentLine = 0;
 };
 
-// One accessor pair of the parser with the arguments it takes (a table, a database...) bound.
+// One accessor pair of the parser with the arguments it takes (a table, a database...) bound,
+// and, for records that hold memory of the parser's (a member list), its release.
 template <class Rec>
 struct ParserRows {
     uint32_t count;
     std::function<int32_t(CfgOrigin*, Rec*, uint32_t)> get;
+    // Called on every delivered record once its load has answered.
+    std::function<void(Rec*)> release = {};
 };
 
 // How a section keeps what a row made, once its comment lines are attached.
@@ -82,6 +105,28 @@ struct RowKeeping {
     // How many of them, given the index past the rows' comments (all when empty).
     std::function<size_t(int)> trailingLimit;
 };
+
+// The keep steps sections share. A name clash found by the checks stays the entry's pending
+// error, and the entry is kept.
+inline bool KeepCheckedRow(CFWCfgSect& section, CFWCfgItem* entry)
+{
+    try {
+        section.ValidateItem(entry);
+    } catch (CFWCfgItemException* e) {
+        HandleCfgItemException(e);
+    }
+    return true;
+}
+
+// The same, but an entry equal to one held already (IsItemUnique) is deleted instead.
+inline bool KeepUniqueRow(CFWCfgSect& section, CFWCfgItem* entry)
+{
+    if (!section.IsItemUnique(entry)) {
+        entry->DoDelete();
+        return false;
+    }
+    return KeepCheckedRow(section, entry);
+}
 
 // `load` makes and fills the entry of a record. A record the accessor cannot deliver, or a
 // load that answers null, fails the section at the record's line.
@@ -103,16 +148,34 @@ bool LoadParserRows(CFWCfgSect& section, const ParserRows<Rec>& rows, Load load,
     for (uint32_t i = 0; i < rows.count; ++i) {
         CfgOrigin origin{};
         std::memset(static_cast<void*>(record.get()), 0, sizeof(Rec));
-        const RowAnswer answer = rows.get(&origin, record.get(), i) ? RowAnswer(load(origin, *record)) : RowAnswer(nullptr);
+        RowAnswer answer(nullptr);
+        if (rows.get(&origin, record.get(), i)) {
+            // Released however the load ends (it may throw).
+            struct Release {
+                const ParserRows<Rec>& rows;
+                Rec* record;
+                ~Release()
+                {
+                    if (rows.release)
+                        rows.release(record);
+                }
+            } release{rows, record.get()};
+            answer = load(origin, *record);
+        }
         if (answer.Failed()) {
             if (CFWCfg* document = section.GetDocument())
                 document->SetFailedLine(static_cast<uint32_t>(origin.line));
             return false;
         }
+        const int32_t commentLine = answer.CommentLine(origin.line);
+        if (CFWCfgSect* subSect = answer.SubSect()) {
+            commentIndex = section.AttachSubSectComments(subSect, commentLine, comment, commentIndex);
+            continue;
+        }
         CFWCfgItem* entry = answer.Entry();
         if (!entry)
             continue;
-        commentIndex = section.AttachComments(entry, origin.line, comment, commentIndex);
+        commentIndex = section.AttachComments(entry, commentLine, comment, commentIndex);
         if (keeping.keep && !keeping.keep(entry))
             continue;
         entry->SetPresent(1);

@@ -184,14 +184,14 @@ bool CFWCfgARPSect::Parse()
         if (!entry)
             return nullptr;
         entry->SetDisabled(origin.disabled);
-        entry->SetMAC(RecordText(record.mac));
-        CString ifaceText = RecordText(record.iface);
+        entry->SetMAC(FieldText(record.mac));
+        CString ifaceText = FieldText(record.iface);
         ifaceText.Trim();
         CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
         entry->SetIface(iface);
         entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
-        entry->SetAddress(document->ResolveAddress(RecordText(record.address)));
-        entry->SetModeByName(RecordText(record.type));
+        entry->SetAddress(document->ResolveAddress(FieldText(record.address)));
+        entry->SetModeByName(FieldText(record.type));
         return entry;
     });
 }

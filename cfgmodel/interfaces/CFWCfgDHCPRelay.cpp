@@ -280,14 +280,14 @@ bool CFWCfgDHCPRelaySect::Parse()
         if (!rule)
             return nullptr;
         rule->SetDisabled(origin.disabled);
-        rule->SetName(RecordText(record.name));
+        rule->SetName(FieldText(record.name));
         rule->SetAction(record.action);
-        CString receiver = RecordText(record.logOptions.receiver);
+        CString receiver = FieldText(record.logOptions.receiver);
         rule->SetLogReceiver(receiver);
         if (receiver.IsEmpty())
             rule->SetLogSeverity(SeverityWithoutReceiver(document));
         else
-            rule->SetLogSeverityName(RecordText(record.logOptions.severity));
+            rule->SetLogSeverityName(FieldText(record.logOptions.severity));
         if (record.srcIface && *record.srcIface) {
             rule->SetSourceIface(document->FindInterface(record.srcIface));
             rule->SetSourceIfaceText(

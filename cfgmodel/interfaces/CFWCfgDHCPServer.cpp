@@ -212,7 +212,7 @@ void CFWCfgDHCPServer::LoadStaticHosts(const CfgDhcpStaticHost* hosts)
         list.push_back(host);
     // The parser lists the last STATIC line first: taken back into text order.
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if (CFWCfgItem* address = document->ResolveAddress(RecordText((*it)->addressText)))
+        if (CFWCfgItem* address = document->ResolveAddress(FieldText((*it)->addressText)))
             AddStaticHost(address, (*it)->mac);
     }
 }
@@ -425,7 +425,7 @@ bool CFWCfgDHCPServerSect::Parse()
         if (!server)
             return nullptr;
         server->SetDisabled(origin.disabled);
-        server->SetName(RecordText(record.name));
+        server->SetName(FieldText(record.name));
         if (record.iface && *record.iface) {
             server->SetIface(document->FindInterface(record.iface));
             server->SetIfaceText(KeepUnresolvedIfaceText(document, server->GetIface(), record.iface, origin.line));
@@ -439,11 +439,11 @@ bool CFWCfgDHCPServerSect::Parse()
         };
         const CfgDhcpServerPool* pool = record.pool;
         if (pool && pool->rangeName && pool->hosts) {
-            setPool(pool->rangeName, RecordText(pool->netmaskText));
+            setPool(pool->rangeName, FieldText(pool->netmaskText));
             server->LoadStaticHosts(pool->hosts);
         } else if (record.network) {
             // Also a pool without static hosts: the row carries the pool's range and netmask.
-            setPool(record.network, RecordText(record.netmask));
+            setPool(record.network, FieldText(record.netmask));
         }
         // Most rows leave most of the six servers out.
         const std::string_view servers[] = {RecordView(record.gateway), RecordView(record.dns1),
@@ -452,16 +452,16 @@ bool CFWCfgDHCPServerSect::Parse()
         for (int s = 0; s < CFWCfgDHCPServer::kServerCount; ++s)
             server->SetServer(static_cast<CFWCfgDHCPServer::Server>(s), ResolveAddressField(document, servers[s]));
         server->SetLeaseTime(record.leaseTime);
-        server->SetDomain(RecordText(record.domain));
-        server->SetTftpServer(RecordText(record.tftpServer));
-        server->SetBootFile(RecordText(record.bootFile));
+        server->SetDomain(FieldText(record.domain));
+        server->SetTftpServer(FieldText(record.tftpServer));
+        server->SetBootFile(FieldText(record.bootFile));
         server->LoadCustomOptions(record.customOptions);
-        CString receiver = RecordText(record.logOptions.receiver);
+        CString receiver = FieldText(record.logOptions.receiver);
         server->SetLogReceiver(receiver);
         if (receiver.IsEmpty())
             server->SetLogSeverity(SeverityWithoutReceiver(document));
         else
-            server->SetLogSeverityName(RecordText(record.logOptions.severity));
+            server->SetLogSeverityName(FieldText(record.logOptions.severity));
         return server;
     });
 }

@@ -141,13 +141,13 @@ CFWCfgDhcpClient CFWCfgDhcpClient::FromRecord(const CfgDhcpClientRec& record)
     client.enabled = record.enabled != 0;
     client.autoNames = record.autoNames != 0;
     client.autoGwName = record.autoGwName != 0;
-    client.ipName = RecordText(record.ipName);
-    client.netName = RecordText(record.netName);
-    client.brName = RecordText(record.brName);
-    client.gwName = RecordText(record.gwName);
-    client.dnsName1 = RecordText(record.dnsName1);
-    client.dnsName2 = RecordText(record.dnsName2);
-    client.prefIp = RecordText(record.prefIp);
+    client.ipName = FieldText(record.ipName);
+    client.netName = FieldText(record.netName);
+    client.brName = FieldText(record.brName);
+    client.gwName = FieldText(record.gwName);
+    client.dnsName1 = FieldText(record.dnsName1);
+    client.dnsName2 = FieldText(record.dnsName2);
+    client.prefIp = FieldText(record.prefIp);
     client.prefLeaseTime = record.prefLeaseTime > 0 ? static_cast<uint32_t>(record.prefLeaseTime) : 0;
     client.allowStaticRoutes = record.allowStaticRoutes != 0;
     client.disallowIpConflicts = record.refuseIpConflicts != 0;
@@ -576,35 +576,17 @@ bool CFWCfgIfacesSect::Parse()
     if (!document)
         return false;
     ReadRecordKinds();
-    const std::vector<int8_t>* kinds = GetRecordKinds();
     bool ha = document->HasCapability("HA") != 0;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    uint32_t lastIndex = 0;
-    uint32_t count = Cfg_GetIfaceCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (kinds && (*kinds)[i] != static_cast<int8_t>(CfgIfaceSectKind::Ifaces))
-            continue;
-        CfgOrigin origin{};
-        CfgIfaceRec record{};
-        if (!Cfg_GetIface(&origin, &record, i))
-            return false;
-        if (GetIfaceSectKind(record) != CfgIfaceSectKind::Ifaces || IsParserCoreIface(origin, record))
-            continue;
-        auto* entry = static_cast<CFWCfgEthernet*>(CreateItem());
-        if (!entry)
-            return false;
-        entry->SetDisabled(origin.disabled);
-        entry->SetName(RecordText(record.name));
+    auto load = [&](CFWCfgItem* item, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t) {
+        auto* entry = static_cast<CFWCfgEthernet*>(item);
         const CfgIfaceKindRec& kind = record.kind;
-        entry->SetCard(RecordText(kind.kindName), RecordText(kind.duplex), RecordText(kind.media), kind.slot,
+        entry->SetCard(FieldText(kind.kindName), FieldText(kind.duplex), FieldText(kind.media), kind.slot,
                        kind.bus, kind.port);
         if (ha) {
-            entry->SetSlaveAddress(document->ResolveAddress(RecordText(record.slaveIp)));
-            entry->SetSharedAddress(document->ResolveAddress(RecordText(record.sharedIp)));
+            entry->SetSlaveAddress(document->ResolveAddress(FieldText(record.slaveIp)));
+            entry->SetSharedAddress(document->ResolveAddress(FieldText(record.sharedIp)));
             const CfgIfaceKindRec& slave = record.slaveKind;
-            entry->SetSlaveCard(RecordText(slave.kindName), RecordText(slave.duplex), RecordText(slave.media),
+            entry->SetSlaveCard(FieldText(slave.kindName), FieldText(slave.duplex), FieldText(slave.media),
                                 slave.slot, slave.bus, slave.port);
             entry->SetNoHeartbeat(record.flags & 1);
         }
@@ -629,16 +611,12 @@ bool CFWCfgIfacesSect::Parse()
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             entry->SetServerFilter(filter);
         }
-        entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
-        entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+        entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
+        entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
         entry->SetMTU(record.mtu);
         if (record.routingTable && *record.routingTable)
             entry->SetRoutingTable(record.routingTable);
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        entry->SetPresent(1);
-        last = entry;
-        lastIndex = i;
-    }
-    AttachListTrailingComments(last, lastIndex, commentIndex);
-    return true;
+        return true;
+    };
+    return LoadIfaceRows(GetRecordKinds(), CfgIfaceSectKind::Ifaces, load);
 }

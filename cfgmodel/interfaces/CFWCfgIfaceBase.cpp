@@ -99,29 +99,67 @@ const std::vector<int8_t>* CFWCfgIfaceSectBase::KnownRecordKinds() const
     return kinds && kinds->size() == Cfg_GetIfaceCount() ? kinds : nullptr;
 }
 
-void CFWCfgIfaceSectBase::AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex)
+namespace {
+
+// How many of the comment lines after a section's last row (row `lastIndex` of the list, at
+// `commentIndex` of the line index) it takes: none when the list's next row follows them
+// directly (it takes the comment lines before its own line; with an END and another IFACES
+// block between, nobody would).
+size_t ListTrailingLimit(uint32_t lastIndex, int commentIndex)
 {
-    if (!last)
-        return;
     CfgOrigin origin{};
     CfgIfaceRec record{};
     const CfgLineIndex* index = Cfg_GetLineIndex();
     if (lastIndex + 1 < Cfg_GetIfaceCount() && Cfg_GetIface(&origin, &record, lastIndex + 1) && index &&
         commentIndex > 0) {
-        // The next row takes the comment lines that stand directly before its own line; with
-        // an END and another IFACES block between, nobody would.
         uint32_t after = static_cast<uint32_t>(commentIndex) + 1;
         while (after < index->count && index->entries[after].text)
             ++after;
         if (after < index->count && index->entries[after].line == origin.line)
-            return;
+            return 0;
     }
-    AttachTrailingComments(last, commentIndex);
+    return SIZE_MAX;
+}
+
+}  // namespace
+
+bool CFWCfgIfaceSectBase::LoadIfaceRows(const std::vector<int8_t>* kinds, CfgIfaceSectKind kind,
+                                        const IfaceRowLoad& load)
+{
+    // Only the records of this kind are fetched when the kinds are known.
+    std::vector<uint32_t> listRows;
+    const uint32_t count = Cfg_GetIfaceCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!kinds || (*kinds)[i] == static_cast<int8_t>(kind))
+            listRows.push_back(i);
+    }
+    uint32_t row = 0;
+    uint32_t lastRow = 0;
+    const ParserRows<CfgIfaceRec> rows{static_cast<uint32_t>(listRows.size()),
+                                       [&](CfgOrigin* origin, CfgIfaceRec* record, uint32_t i) {
+                                           row = listRows[i];
+                                           return Cfg_GetIface(origin, record, row);
+                                       }};
+    auto loadRow = [&](const CfgOrigin& origin, const CfgIfaceRec& record) -> RowAnswer {
+        if (GetIfaceSectKind(record) != kind || IsParserCoreIface(origin, record))
+            return RowAnswer::LeftOut();
+        CFWCfgItem* entry = CreateItem();
+        if (!entry)
+            return nullptr;
+        entry->SetDisabled(origin.disabled);
+        entry->SetName(FieldText(record.name));
+        if (!load(entry, origin, record, row))
+            return nullptr;
+        lastRow = row;
+        return entry;
+    };
+    auto trailingLimit = [&](int commentIndex) { return ListTrailingLimit(lastRow, commentIndex); };
+    return LoadParserRows(*this, rows, loadRow, RowKeeping({}, true, trailingLimit));
 }
 
 bool IsParserCoreIface(const CfgOrigin& origin, const CfgIfaceRec& record)
 {
-    return origin.line == 0 && RecordText(record.name).CompareNoCase("core") == 0;
+    return origin.line == 0 && FieldText(record.name).CompareNoCase("core") == 0;
 }
 
 CString KeepUnresolvedIfaceText(CFWCfg* document, const CFWCfgObject* found, const CString& text, int32_t line)

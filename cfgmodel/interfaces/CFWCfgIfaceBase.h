@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
 class CFWCfg;
@@ -75,6 +77,8 @@ protected:
     int32_t m_logSeverity = 100;
 };
 
+enum class CfgIfaceSectKind;
+
 // Base of the interface sections (no parent section).
 class CFWCfgIfaceSectBase : public CFWCfgSect {
 public:
@@ -82,10 +86,15 @@ public:
     bool FindsByIndex() const override { return true; }
 
 protected:
-    // The interface sections share the parser's one list. The comment lines after this
-    // section's last row (row `lastIndex` of the list, at `commentIndex` of the line index)
-    // go to that row unless the list's next row follows them directly and takes them.
-    void AttachListTrailingComments(CFWCfgItem* last, uint32_t lastIndex, int commentIndex);
+    // Fills an entry made for a row of the list (named, its disabled flag set); `row` is the
+    // record's index in the list. False fails the section at the row.
+    using IfaceRowLoad =
+        std::function<bool(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row)>;
+    // The interface sections share the parser's one list: this section loads the records of
+    // its `kind` (`kinds`: the kind of every record, or null to read every record). The
+    // comment lines after its last row go to that row unless the list's next row follows
+    // them directly and takes them.
+    bool LoadIfaceRows(const std::vector<int8_t>* kinds, CfgIfaceSectKind kind, const IfaceRowLoad& load);
     // The section kind of every record of the list (-1 for the parser's own "core"), read
     // once by IFACES while the document loads, so that the sections after it fetch only
     // their own records; null when not known or outside a load (the section then reads
@@ -136,11 +145,6 @@ std::string_view RecordView(const char (&field)[N])
     while (length < N && field[length] != '\0')
         ++length;
     return std::string_view(field, length);
-}
-template <size_t N>
-CString RecordText(const char (&field)[N])
-{
-    return CString(RecordView(field));
 }
 // The host an address field of a parser record names: none for an empty field (as the lookup
 // itself would answer), which costs no copy and no lookup.

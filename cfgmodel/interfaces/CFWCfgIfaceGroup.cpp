@@ -606,7 +606,7 @@ bool CFWCfgIfaceGroupsSect::Parse()
         if (!group)
             return nullptr;
         group->SetDisabled(origin.disabled);
-        group->SetName(RecordText(record.name));
+        group->SetName(FieldText(record.name));
         group->SetEquivalent(record.flags & 1);
         CString members(record.members ? record.members : "");
         members.Trim();

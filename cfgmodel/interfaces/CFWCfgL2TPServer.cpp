@@ -202,8 +202,8 @@ void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
         if (status == 2)
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
     };
-    SetProtocol(RecordText(kind.kindName).CompareNoCase("l2tpserver") == 0 ? 1 : 0);
-    SetAddressRef(m_serverAddress, document->ResolveAddress(RecordText(kind.serverLocalIp)));
+    SetProtocol(FieldText(kind.kindName).CompareNoCase("l2tpserver") == 0 ? 1 : 0);
+    SetAddressRef(m_serverAddress, document->ResolveAddress(FieldText(kind.serverLocalIp)));
     CString listen = Text(kind.srcIface);
     m_listen.SetTarget(listen.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(listen));
     if (record.routingTable && *record.routingTable)
@@ -211,10 +211,10 @@ void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
     SetDword(m_userAuth, static_cast<uint32_t>(kind.useUserAuth));
     SetDword(m_mppe, kind.serverMppe);
     resolveMarked(m_pool, kind.ipPool);
-    SetAddressRef(m_dns1, document->ResolveAddress(RecordText(kind.poolDns1)));
-    SetAddressRef(m_dns2, document->ResolveAddress(RecordText(kind.poolDns2)));
-    SetAddressRef(m_nbns1, document->ResolveAddress(RecordText(kind.poolNbns1)));
-    SetAddressRef(m_nbns2, document->ResolveAddress(RecordText(kind.poolNbns2)));
+    SetAddressRef(m_dns1, document->ResolveAddress(FieldText(kind.poolDns1)));
+    SetAddressRef(m_dns2, document->ResolveAddress(FieldText(kind.poolDns2)));
+    SetAddressRef(m_nbns1, document->ResolveAddress(FieldText(kind.poolNbns1)));
+    SetAddressRef(m_nbns2, document->ResolveAddress(FieldText(kind.poolNbns2)));
     CString routes = Text(kind.allowedRoutes);
     routes.Trim();
     if (routes.CompareNoCase("0.0.0.0") == 0) {
@@ -223,8 +223,8 @@ void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
     } else {
         resolveMarked(m_allowedRoutes, routes);
     }
-    SetAddress(document->ResolveAddress(RecordText(record.ip)));
-    SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    SetAddress(document->ResolveAddress(FieldText(record.ip)));
+    SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
     SetMTU(record.mtu);
 }
 

@@ -519,9 +519,6 @@ bool CFWCfgNetObjectsSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
     // Literal addresses become objects of this section too: in group member lists here, and
     // in the address fields of the rows loaded later. Room for them now saves growing the
     // indexes several times over (each growth files every object again).
@@ -531,51 +528,36 @@ bool CFWCfgNetObjectsSect::Parse()
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
     // Literal objects of one address share its key: about half as many keys as objects.
     m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
-    for (uint32_t i = 0; i < Cfg_GetNetObjectCount(); ++i) {
-        CfgOrigin origin;
-        CfgNetObjectRec record;
-        if (!Cfg_GetNetObject(&origin, &record, i))
-            return false;
+    auto load = [&](const CfgOrigin& origin, const CfgNetObjectRec& record) -> RowAnswer {
         CFWCfgNetObject* object = NewObject();
         if (!object)
-            return false;
-        char name[sizeof record.name + 1] = {};
-        std::memcpy(name, record.name, sizeof record.name);
+            return nullptr;
+        const FieldChars name(record.name);
         if (origin.line == 0) {
-            // Made by the parser itself (interface addresses): kept once, without an address.
+            // Made by the parser itself (interface addresses): kept once, without an address;
+            // no row of the text, so it takes no comment lines and is no last row.
             if (FindByName(name, true, true)) {
                 object->DoDelete();
-                continue;
+                return RowAnswer::LeftOut();
             }
-            object->SetName(name);
+            object->SetName(CString(name));
             object->SetParserDefault(1);
             object->SetPresent(1);
-            continue;
+            return RowAnswer::KeptByLoad();
         }
-        try {
-            object->SetDisabled(origin.disabled);
-            object->SetName(name);
-            const char* expression = record.address ? record.address : "";
-            if (object->SetAddress(expression) == 2) {
-                object->SetRawText(expression);
-                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-            }
-            CString userAuthRoom;
-            object->SetUserAuthGroups(NetObjectTrimmed(record.userAuth, userAuthRoom));
-            commentIndex = AttachComments(object, origin.line, comment, commentIndex);
-            if (!IsItemUnique(object)) {
-                object->DoDelete();
-                continue;
-            }
-            ValidateItem(object);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
+        object->SetDisabled(origin.disabled);
+        object->SetName(CString(name));
+        const char* expression = record.address ? record.address : "";
+        if (object->SetAddress(expression) == 2) {
+            object->SetRawText(expression);
+            document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         }
-        object->SetPresent(1);
-        last = object;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        CString userAuthRoom;
+        object->SetUserAuthGroups(NetObjectTrimmed(record.userAuth, userAuthRoom));
+        return object;
+    };
+    return LoadParserRows(*this, Cfg_GetNetObjectCount, Cfg_GetNetObject, load,
+                          RowKeeping([this](CFWCfgItem* entry) { return KeepUniqueRow(*this, entry); }));
 }
 
 bool CFWCfgNetObjectsSect::IsItemUnique(CFWCfgItem* entry)

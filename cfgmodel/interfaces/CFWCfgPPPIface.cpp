@@ -159,11 +159,11 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
 void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
 {
     CFWCfg* document = GetDocument();
-    SetUsername(RecordText(kind.userName));
-    SetPassword(RecordText(kind.password));
-    CString ipName = RecordText(kind.ipName);
-    CString dns1 = RecordText(kind.dnsName1);
-    CString dns2 = RecordText(kind.dnsName2);
+    SetUsername(FieldText(kind.userName));
+    SetPassword(FieldText(kind.password));
+    CString ipName = FieldText(kind.ipName);
+    CString dns1 = FieldText(kind.dnsName1);
+    CString dns2 = FieldText(kind.dnsName2);
     for (const CString* name : {&ipName, &dns1, &dns2})
         ClaimParserObject(document, *name, label);
     SetIPName(document->ResolveAddress(ipName));
@@ -265,11 +265,11 @@ void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
 {
     CFWCfg* document = GetDocument();
     const CfgIfaceKindRec& kind = record.kind;
-    SetEthernet(document->FindEthernetIface(RecordText(kind.physIface)));
+    SetEthernet(document->FindEthernetIface(FieldText(kind.physIface)));
     SetAutoNames(kind.autoNames);
-    SetServiceName(RecordText(kind.serviceName));
+    SetServiceName(FieldText(kind.serviceName));
     LoadPPPFields(kind, LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name)));
-    SetAddress(document->ResolveAddress(RecordText(record.ip)));
+    SetAddress(document->ResolveAddress(FieldText(record.ip)));
     SetMTU(record.mtu);
     if (record.routingTable && *record.routingTable)
         SetRoutingTable(record.routingTable);
@@ -418,23 +418,23 @@ void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)
 {
     CFWCfg* document = GetDocument();
     const CfgIfaceKindRec& kind = record.kind;
-    CString word = RecordText(kind.kindName);
+    CString word = FieldText(kind.kindName);
     SetProtocol(word.CompareNoCase("l2tp") == 0 ? 1 : 0);
-    SetOriginator(document->ResolveAddress(RecordText(kind.srcIp)));
+    SetOriginator(document->ResolveAddress(FieldText(kind.srcIp)));
     if (kind.remoteGwByName)
-        SetRemoteGatewayName(1, RecordText(kind.remoteGwDns));
+        SetRemoteGatewayName(1, FieldText(kind.remoteGwDns));
     else
-        SetRemoteGateway(document->ResolveAddress(RecordText(kind.remoteGw)));
+        SetRemoteGateway(document->ResolveAddress(FieldText(kind.remoteGw)));
     SetAutoNames(kind.autoNames);
     CString label = LoadStringFormat(IDS_CFG_CLIENT_AUTOCREATED,
                                      static_cast<const char*>(word + " " + LoadStringFormat(IDS_CFG_CLIENT)),
                                      static_cast<const char*>(m_name));
     LoadPPPFields(kind, label);
-    SetNbnsNames(RecordText(kind.nbnsName1), RecordText(kind.nbnsName2));
+    SetNbnsNames(FieldText(kind.nbnsName1), FieldText(kind.nbnsName2));
     SetMppe(kind.mppe);
     SetNoReconf(kind.noReconf);
-    SetAddress(document->ResolveAddress(RecordText(record.ip)));
-    SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    SetAddress(document->ResolveAddress(FieldText(record.ip)));
+    SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
     SetMTU(record.mtu);
     if (record.routingTable && *record.routingTable)
         SetRoutingTable(record.routingTable);

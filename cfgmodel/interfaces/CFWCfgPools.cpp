@@ -242,17 +242,17 @@ bool CFWCfgIPPoolSect::Parse()
         if (!pool)
             return nullptr;
         pool->SetDisabled(origin.disabled);
-        pool->SetName(RecordText(record.name));
+        pool->SetName(FieldText(record.name));
         pool->SetServerOnIface(record.hasIface);
         pool->SetServerFilter(document->FindNetObjectMarking(record.serverFilter, origin.line));
         pool->SetServer(document->FindNetObjectMarking(record.server, origin.line));
-        pool->SetSender(document->ResolveAddress(RecordText(record.senderIp)));
-        pool->SetMacRangeStart(RecordText(record.macLow));
-        pool->SetMacRangeEnd(RecordText(record.macHigh));
+        pool->SetSender(document->ResolveAddress(FieldText(record.senderIp)));
+        pool->SetMacRangeStart(FieldText(record.macLow));
+        pool->SetMacRangeEnd(FieldText(record.macHigh));
         pool->SetAddressFilter(document->FindNetObjectMarking(record.ipFilter, origin.line));
         pool->SetCounters(record.maxFree, record.prefetch, record.maxClients);
         // Interfaces, groups and routing tables may belong to sections parsed later.
-        Pending pending{pool, origin.line, RecordText(record.iface), RecordText(record.recvIface),
+        Pending pending{pool, origin.line, FieldText(record.iface), FieldText(record.recvIface),
                         Text(record.routingTable)};
         if (!pending.iface.IsEmpty() || !pending.recvIface.IsEmpty() || !pending.routingTable.IsEmpty())
             m_pending.push_back(pending);
@@ -425,9 +425,9 @@ bool CFWCfgNATPoolSect::Parse()
         if (!pool)
             return nullptr;
         pool->SetDisabled(origin.disabled);
-        pool->SetName(RecordText(record.name));
+        pool->SetName(FieldText(record.name));
         pool->SetFlags(record.flags);
-        CString ipPool = RecordText(record.ipPoolName);
+        CString ipPool = FieldText(record.ipPoolName);
         pool->SetIPPool(ipPools && !ipPool.IsEmpty() ? ipPools->FindItemInherited(ipPool, true) : nullptr);
         pool->SetCount(record.count);
         pool->SetRange(document->FindNetObjectMarking(record.addressRange, origin.line));

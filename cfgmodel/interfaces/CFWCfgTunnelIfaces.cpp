@@ -46,36 +46,11 @@ bool CFWCfgTunnelIfacesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    uint32_t lastIndex = 0;
-    uint32_t count = Cfg_GetIfaceCount();
-    const std::vector<int8_t>* kinds = KnownRecordKinds();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (kinds && (*kinds)[i] != static_cast<int8_t>(m_kind))
-            continue;
-        CfgOrigin origin{};
-        CfgIfaceRec record{};
-        if (!Cfg_GetIface(&origin, &record, i))
-            return false;
-        if (GetIfaceSectKind(record) != m_kind || IsParserCoreIface(origin, record))
-            continue;
-        CFWCfgItem* entry = CreateItem();
-        if (!entry)
-            return false;
-        entry->SetDisabled(origin.disabled);
-        entry->SetName(RecordText(record.name));
-        m_row = i;
-        if (!LoadEntry(entry, origin, record))
-            return false;
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        entry->SetPresent(1);
-        last = entry;
-        lastIndex = i;
-    }
-    AttachListTrailingComments(last, lastIndex, commentIndex);
-    return true;
+    auto load = [this](CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row) {
+        m_row = row;
+        return LoadEntry(entry, origin, record);
+    };
+    return LoadIfaceRows(KnownRecordKinds(), m_kind, load);
 }
 
 CFWCfgLoopbackIfacesSect::CFWCfgLoopbackIfacesSect(CFWCfg* document)
@@ -89,9 +64,9 @@ bool CFWCfgLoopbackIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin&, con
 {
     auto* entry = static_cast<CFWCfgLoopbackIface*>(item);
     CFWCfg* document = GetDocument();
-    entry->SetLoopTo(RecordText(record.kind.physIface));
-    entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
-    entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    entry->SetLoopTo(FieldText(record.kind.physIface));
+    entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
+    entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
     if (record.routingTable && *record.routingTable)
         entry->SetRoutingTable(record.routingTable);
     return true;
@@ -121,18 +96,18 @@ bool CFWCfgGREIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin&, const Cf
     CFWCfg* document = GetDocument();
     const CfgIfaceKindRec& kind = record.kind;
     entry->SetChecksum(kind.greChecksum);
-    entry->SetRemote(document->ResolveAddress(RecordText(kind.greRemoteIp)));
-    entry->SetLocal(document->ResolveAddress(RecordText(kind.greLocalIp)));
+    entry->SetRemote(document->ResolveAddress(FieldText(kind.greRemoteIp)));
+    entry->SetLocal(document->ResolveAddress(FieldText(kind.greLocalIp)));
     entry->SetSessionKey(kind.greKeySet, kind.greKey);
-    CString outer = RecordText(kind.greOuterPbr);
+    CString outer = FieldText(kind.greOuterPbr);
     if (!Trimmed(outer).IsEmpty())
         entry->SetOuterRoutingTable(outer);
     if (document->HasCapability("HA")) {
-        entry->SetSlaveAddress(document->ResolveAddress(RecordText(record.slaveIp)));
-        entry->SetSharedAddress(document->ResolveAddress(RecordText(record.sharedIp)));
+        entry->SetSlaveAddress(document->ResolveAddress(FieldText(record.slaveIp)));
+        entry->SetSharedAddress(document->ResolveAddress(FieldText(record.sharedIp)));
     }
-    entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
-    entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+    entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
+    entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
     entry->SetMTU(record.mtu);
     if (record.routingTable && *record.routingTable)
         entry->SetRoutingTable(record.routingTable);

@@ -215,45 +215,29 @@ bool CFWCfgVLANSect::Parse()
     if (!document)
         return false;
     bool ha = document->HasCapability("HA") != 0;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    uint32_t count = Cfg_GetVlanCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgVlanRec record{};
-        if (!Cfg_GetVlan(&origin, &record, i))
-            return false;
+    auto load = [&](const CfgOrigin& origin, const CfgVlanRec& record) -> RowAnswer {
         auto* entry = static_cast<CFWCfgVLAN*>(CreateItem());
         if (!entry)
-            return false;
+            return nullptr;
         entry->SetDisabled(origin.disabled);
-        entry->SetName(RecordText(record.name));
-        auto* parent = dynamic_cast<CFWCfgEthernet*>(document->FindEthernetIface(RecordText(record.parent)));
-        if (!parent) {
-            document->SetFailedLine(static_cast<uint32_t>(origin.line));
-            return false;
-        }
+        entry->SetName(FieldText(record.name));
+        // A VLAN without its Ethernet interface fails the section at its line.
+        auto* parent = dynamic_cast<CFWCfgEthernet*>(document->FindEthernetIface(FieldText(record.parent)));
+        if (!parent)
+            return nullptr;
         entry->SetParentIface(parent);
-        entry->SetAddress(document->ResolveAddress(RecordText(record.ip)));
-        entry->SetBroadcast(document->ResolveAddress(RecordText(record.broadcast)));
+        entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
+        entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
         entry->SetVlanId(record.vlanId);
         if (ha) {
-            entry->SetSlaveAddress(document->ResolveAddress(RecordText(record.slaveIp)));
-            entry->SetSharedAddress(document->ResolveAddress(RecordText(record.sharedIp)));
+            entry->SetSlaveAddress(document->ResolveAddress(FieldText(record.slaveIp)));
+            entry->SetSharedAddress(document->ResolveAddress(FieldText(record.sharedIp)));
         }
         entry->SetMTU(record.mtu);
         if (record.routingTable && *record.routingTable)
             entry->SetRoutingTable(record.routingTable);
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        try {
-            ValidateItem(entry);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
-        }
-        entry->SetPresent(1);
-        last = entry;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return entry;
+    };
+    return LoadParserRows(*this, Cfg_GetVlanCount, Cfg_GetVlan, load,
+                          RowKeeping([this](CFWCfgItem* entry) { return KeepCheckedRow(*this, entry); }));
 }

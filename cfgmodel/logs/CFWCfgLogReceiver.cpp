@@ -661,23 +661,14 @@ bool CFWCfgLogHostsSect::Parse()
     if (!document)
         return false;
     m_pending.clear();
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetLogReceiverCount();
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgLogReceiverRec record{};
-        if (!Cfg_GetLogReceiver(&origin, &record, i)) {
-            document->SetFailedLine(origin.line);
-            return false;
-        }
+    // A group's member list is the parser's until it is released.
+    const ParserRows<CfgLogReceiverRec> rows{Cfg_GetLogReceiverCount(), Cfg_GetLogReceiver, Cfg_FreeLogReceiver};
+    uint32_t row = 0;
+    auto load = [&](const CfgOrigin& origin, const CfgLogReceiverRec& record) -> RowAnswer {
+        const uint32_t i = row++;
         auto* receiver = static_cast<CFWCfgLogReceiver*>(CreateItem());
-        if (!receiver) {
-            Cfg_FreeLogReceiver(&record);
-            return false;
-        }
+        if (!receiver)
+            return nullptr;
         receiver->SetDisabled(origin.disabled);
         receiver->SetName(FieldText(record.name));
         receiver->SetType(record.kind);
@@ -694,7 +685,6 @@ bool CFWCfgLogHostsSect::Parse()
                     document->AddUnconvertedLine(uint32_t(origin.line));
                 }
             }
-            Cfg_FreeLogReceiver(&record);
         } else {
             CString addressText = FieldText(record.address);
             auto* address = dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(addressText));
@@ -720,22 +710,17 @@ bool CFWCfgLogHostsSect::Parse()
              filter = filter->next, ++guard)
             receiver->AddException(filter->id, filter->include == 1 ? 1 : 0, filter->severity,
                                    FieldText(filter->comment));
-        try {
-            commentIndex = AttachComments(receiver, origin.line, comment, commentIndex);
-            if (!IsItemUnique(receiver)) {
-                RemovePendingOf(receiver);
-                receiver->DoDelete();
-                continue;
-            }
-            ValidateItem(receiver);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
+        return receiver;
+    };
+    // A duplicate goes with its pending routing-table link.
+    return LoadParserRows(*this, rows, load, RowKeeping([this](CFWCfgItem* entry) {
+        if (!IsItemUnique(entry)) {
+            RemovePendingOf(static_cast<CFWCfgLogReceiver*>(entry));
+            entry->DoDelete();
+            return false;
         }
-        receiver->SetPresent(1);
-        last = receiver;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return KeepCheckedRow(*this, entry);
+    }));
 }
 
 void CFWCfgLogHostsSect::RemovePendingOf(const CFWCfgLogReceiver* receiver)

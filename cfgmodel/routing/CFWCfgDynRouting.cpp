@@ -100,15 +100,12 @@ bool CFWCfgDynRoutingPolicySect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    CString comment;
-    int commentRow = 0;
-    for (uint32_t i = 0; i < Cfg_GetDynRoutingPolicyCount(); ++i) {
-        CfgOrigin origin{};
-        CfgDynRoutingPolicyRec record{};
-        if (!Cfg_GetDynRoutingPolicy(&origin, &record, i))
-            return false;
+    uint32_t row = 0;
+    const bool loaded = LoadParserRows(*this, Cfg_GetDynRoutingPolicyCount, Cfg_GetDynRoutingPolicy,
+                                       [&](const CfgOrigin& origin, const CfgDynRoutingPolicyRec& record) -> RowAnswer {
+        const uint32_t i = row++;
         if (origin.line == 0)
-            continue;
+            return RowAnswer::LeftOut();
         CString name = FieldText(record.name);
         if (name.IsEmpty()) {
             name.Format("f_%u", i);
@@ -152,10 +149,10 @@ bool CFWCfgDynRoutingPolicySect::Parse()
             (record.destNetExactly && *record.destNetExactly && !filter->HasDestNetExactly()) ||
             (!receiver.IsEmpty() && !CFWCfgRef::IsNoneName(receiver) && filter->GetLogReceiverName().IsEmpty()))
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-        const int row = AttachSubSectComments(filter, origin.line, comment, commentRow);
-        if (row > 0)
-            commentRow = row;
-    }
+        return filter;
+    });
+    if (!loaded)
+        return false;
     bool parsed = true;
     for (int i = 0; i < GetFilterCount(); ++i)
         parsed = GetFilter(i)->Parse() && parsed;

@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -25,12 +26,6 @@ namespace {
 
 constexpr uint64_t kDefaultReferenceBandwidth = 1000000000;
 constexpr uint32_t kMaxMd5KeyId = 255;
-
-template <size_t N>
-void WipeField(char (&field)[N])
-{
-    Secret_Wipe(field, N);
-}
 
 CString Text(const char* text) { return CString(text ? text : ""); }
 
@@ -130,21 +125,6 @@ void AppendCommentRows(CString& out, const CString& comment)
         out += CString("  # ") + CString(text.substr(at, next - at).c_str()) + "\r\n";
         at = next + 2;
     }
-}
-
-uint32_t MemberRecordCount(CFWCfgOSPFMemberSect::Kind kind, const char* process, const char* area)
-{
-    switch (kind) {
-    case CFWCfgOSPFMemberSect::kIfaces:
-        return Cfg_GetOspfIfaceCount(process, area);
-    case CFWCfgOSPFMemberSect::kNeighbors:
-        return Cfg_GetOspfNeighborCount(process, area);
-    case CFWCfgOSPFMemberSect::kAggregates:
-        return Cfg_GetOspfAggregateCount(process, area);
-    case CFWCfgOSPFMemberSect::kVLinks:
-        return Cfg_GetOspfVlinkCount(process, area);
-    }
-    return 0;
 }
 
 }  // namespace
@@ -280,53 +260,43 @@ bool CFWCfgOSPFSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    auto record = std::make_unique<CfgOspfProcessRec>();
-    CString comment;
-    int commentRow = 0;
-    for (uint32_t i = 0; i < Cfg_GetOspfProcessCount(); ++i) {
-        CfgOrigin origin{};
-        *record = CfgOspfProcessRec{};
-        const int32_t read = Cfg_GetOspfProcess(&origin, record.get(), i);
-        if (!read) {
-            WipeField(record->authKey);
-            return false;
-        }
+    const bool loaded = LoadParserRows(*this, Cfg_GetOspfProcessCount, Cfg_GetOspfProcess,
+                                       [&](const CfgOrigin& origin, const CfgOspfProcessRec& record) {
         auto* process = new CFWCfgOSPFASSect(document, this);
         AddSubSect(process);
         CString name;
-        name.Format("OSPFAS_%s", record->name);
+        name.Format("OSPFAS_%s", static_cast<const char*>(FieldChars(record.name)));
         process->SetName(name);
-        process->RenameSubSect(Text(record->name));
+        process->RenameSubSect(Text(record.name));
         process->m_line = origin.line;
-        process->SetRouterIds(Text(record->routerId), Text(record->routerIdHaMaster), Text(record->routerIdHaSlave));
-        process->SetReferenceBandwidth(record->referenceBandwidth);
-        process->SetDword(process->m_rfc1583, record->rfc1583);
-        process->SetDword(process->m_spfHoldTime, record->spfHoldTime);
-        process->SetDword(process->m_spfDelay, record->spfDelay);
-        process->SetDword(process->m_lsaGroupPacing, record->lsaGroupPacing);
-        process->SetDword(process->m_memoryMaxUsage, record->memoryMaxUsage);
-        process->SetDword(process->m_routesHoldTime, record->routesHoldTime);
-        const uint32_t levels[7] = {record->debugPacket, record->debugHello, record->debugDdesc, record->debugExchange,
-                                    record->debugLsa,    record->debugSpf,   record->debugRoute};
+        process->SetRouterIds(Text(record.routerId), Text(record.routerIdHaMaster), Text(record.routerIdHaSlave));
+        process->SetReferenceBandwidth(record.referenceBandwidth);
+        process->SetDword(process->m_rfc1583, record.rfc1583);
+        process->SetDword(process->m_spfHoldTime, record.spfHoldTime);
+        process->SetDword(process->m_spfDelay, record.spfDelay);
+        process->SetDword(process->m_lsaGroupPacing, record.lsaGroupPacing);
+        process->SetDword(process->m_memoryMaxUsage, record.memoryMaxUsage);
+        process->SetDword(process->m_routesHoldTime, record.routesHoldTime);
+        const uint32_t levels[7] = {record.debugPacket, record.debugHello, record.debugDdesc, record.debugExchange,
+                                    record.debugLsa,    record.debugSpf,   record.debugRoute};
         process->SetDebugLevels(levels);
         CfgOspfAuth auth;
-        auth.type = record->authType;
-        auth.keyId = record->authId;
-        auth.method = record->authMd5;
-        auth.key = record->authKey;
-        WipeField(record->authKey);
+        auth.type = record.authType;
+        auth.keyId = record.authId;
+        auth.method = record.authMd5;
+        auth.key = record.authKey;
         process->SetAuth(auth);
         if (int length = auth.key.GetLength())
             Secret_Wipe(auth.key.GetBuffer(length), size_t(length));
-        process->SetLogReceiverByName(record->log.receiver, origin.line);
-        if (record->log.receiver[0])
-            process->SetLogSeverityName(record->log.severity);
+        process->SetLogReceiverByName(record.log.receiver, origin.line);
+        if (record.log.receiver[0])
+            process->SetLogSeverityName(record.log.severity);
         else
             process->SetLogSeverity(SeverityWithoutReceiver(document));
-        const int row = AttachSubSectComments(process, origin.line, comment, commentRow);
-        if (row > 0)
-            commentRow = row;
-    }
+        return process;
+    });
+    if (!loaded)
+        return false;
     SetModified(0);
     bool parsed = true;
     for (int i = 0; i < GetProcessCount(); ++i)
@@ -469,11 +439,11 @@ bool CFWCfgOSPFASSect::Parse()
         return false;
     const CString processName = GetSubSectName();
     int32_t firstAreaLine = 0;
-    for (uint32_t i = 0; i < Cfg_GetOspfAreaCount(processName); ++i) {
-        CfgOrigin origin{};
-        CfgOspfAreaRec record{};
-        if (!Cfg_GetOspfArea(&origin, &record, processName, i))
-            return false;
+    const ParserRows<CfgOspfAreaRec> rows{Cfg_GetOspfAreaCount(processName),
+                                          [&](CfgOrigin* origin, CfgOspfAreaRec* record, uint32_t i) {
+                                              return Cfg_GetOspfArea(origin, record, processName, i);
+                                          }};
+    const bool loaded = LoadParserRows(*this, rows, [&](const CfgOrigin& origin, const CfgOspfAreaRec& record) {
         auto* area = new CFWCfgOSPFAreaSect(document, record.name, this);
         AddSubSect(area);
         area->SetAreaId(Text(record.id));
@@ -491,7 +461,10 @@ bool CFWCfgOSPFASSect::Parse()
         if (origin.line > 0 && (firstAreaLine == 0 || origin.line < firstAreaLine))
             firstAreaLine = origin.line;
         NoteRowLine(origin.line);
-    }
+        return RowAnswer::KeptByLoad();
+    });
+    if (!loaded)
+        return false;
     AttachOwnComments(firstAreaLine);
     SetModified(0);
     bool parsed = true;
@@ -834,6 +807,17 @@ void WipeAuth(CfgOspfMemberAuth& auth)
         Secret_Wipe(auth.auth.key.GetBuffer(length), size_t(length));
 }
 
+// The rows of one kind of an area's members, the accessor pair bound to the process and area.
+template <class Rec>
+ParserRows<Rec> AreaRows(uint32_t (*count)(const char*, const char*),
+                         int32_t (*get)(CfgOrigin*, Rec*, const char*, const char*, uint32_t), const CString& process,
+                         const CString& area)
+{
+    return {count(process, area), [get, &process, &area](CfgOrigin* origin, Rec* record, uint32_t i) {
+                return get(origin, record, process, area, i);
+            }};
+}
+
 }  // namespace
 
 bool CFWCfgOSPFMemberSect::Parse()
@@ -843,19 +827,19 @@ bool CFWCfgOSPFMemberSect::Parse()
         return false;
     const CString process = m_area->GetProcess()->GetSubSectName();
     const CString area = m_area->GetSubSectName();
-    int commentIndex = 0;
-    CString comment;
-    for (uint32_t i = 0; i < MemberRecordCount(m_kind, process, area); ++i) {
-        CfgOrigin origin{};
-        CFWCfgItem* entry = nullptr;
-        switch (m_kind) {
-        case kIfaces: {
-            CfgOspfIfaceRec record{};
-            if (!Cfg_GetOspfIface(&origin, &record, process, area, i))
-                return false;
-            auto* iface = static_cast<CFWCfgOSPFIface*>(CreateItem());
-            entry = iface;
-            iface->SetDisabled(origin.disabled);
+    auto rows = [&](auto count, auto get) { return AreaRows(count, get, process, area); };
+    auto made = [&](CFWCfgItem* entry, const CfgOrigin& origin) {
+        entry->SetDisabled(origin.disabled);
+        m_area->GetProcess()->NoteRowLine(origin.line);
+        return entry;
+    };
+    const RowKeeping noTrailing({}, false);
+    bool loaded = false;
+    switch (m_kind) {
+    case kIfaces:
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfIfaceCount, Cfg_GetOspfIface),
+                                [&](const CfgOrigin& origin, const CfgOspfIfaceRec& record) {
+            auto* iface = static_cast<CFWCfgOSPFIface*>(made(CreateItem(), origin));
             if (record.bandwidth != 0) {
                 iface->m_bandwidth = record.bandwidth;
                 iface->m_metric = 0;
@@ -882,62 +866,49 @@ bool CFWCfgOSPFMemberSect::Parse()
             iface->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
             CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
                                                 record.authKey);
-            WipeField(record.authKey);
             iface->SetAuth(auth);
             WipeAuth(auth);
-            break;
-        }
-        case kNeighbors: {
-            CfgOspfNeighborRec record{};
-            if (!Cfg_GetOspfNeighbor(&origin, &record, process, area, i))
-                return false;
-            auto* neighbor = static_cast<CFWCfgOSPFNeighbor*>(CreateItem());
-            entry = neighbor;
-            neighbor->SetDisabled(origin.disabled);
+            return iface;
+        }, noTrailing);
+        break;
+    case kNeighbors:
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfNeighborCount, Cfg_GetOspfNeighbor),
+                                [&](const CfgOrigin& origin, const CfgOspfNeighborRec& record) {
+            auto* neighbor = static_cast<CFWCfgOSPFNeighbor*>(made(CreateItem(), origin));
             CFWCfgItem* ospfIface = m_area->FindInterface(record.iface);
             neighbor->m_ospfIface.SetTarget(ospfIface);
             if (!ospfIface)
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             neighbor->m_address.SetTarget(document->FindNetObjectMarking(record.ip, origin.line));
             neighbor->m_metric = record.metric;
-            break;
-        }
-        case kAggregates: {
-            CfgOspfAggregateRec record{};
-            if (!Cfg_GetOspfAggregate(&origin, &record, process, area, i))
-                return false;
-            auto* aggregate = static_cast<CFWCfgOSPFAggregate*>(CreateItem());
-            entry = aggregate;
-            aggregate->SetDisabled(origin.disabled);
+            return neighbor;
+        }, noTrailing);
+        break;
+    case kAggregates:
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfAggregateCount, Cfg_GetOspfAggregate),
+                                [&](const CfgOrigin& origin, const CfgOspfAggregateRec& record) {
+            auto* aggregate = static_cast<CFWCfgOSPFAggregate*>(made(CreateItem(), origin));
             aggregate->m_network.SetTarget(document->FindNetObjectMarking(record.network, origin.line));
             aggregate->m_advertise = record.advertise;
-            break;
-        }
-        case kVLinks: {
-            CfgOspfVlinkRec record{};
-            if (!Cfg_GetOspfVlink(&origin, &record, process, area, i))
-                return false;
-            auto* link = static_cast<CFWCfgOSPFVLink*>(CreateItem());
-            entry = link;
-            link->SetDisabled(origin.disabled);
+            return aggregate;
+        }, noTrailing);
+        break;
+    case kVLinks:
+        loaded = LoadParserRows(*this, rows(Cfg_GetOspfVlinkCount, Cfg_GetOspfVlink),
+                                [&](const CfgOrigin& origin, const CfgOspfVlinkRec& record) {
+            auto* link = static_cast<CFWCfgOSPFVLink*>(made(CreateItem(), origin));
             link->SetName(Text(record.name));
             link->SetString(link->m_neighborId, Text(record.neighborId));
             CfgOspfMemberAuth auth = MemberAuth(record.authGiven, record.authType, record.authId, record.authMd5,
                                                 record.authKey);
-            WipeField(record.authKey);
             link->SetAuth(auth);
             WipeAuth(auth);
-            break;
-        }
-        }
-        if (!entry)
-            return false;
-        m_area->GetProcess()->NoteRowLine(origin.line);
-        commentIndex = AttachComments(entry, origin.line, comment, commentIndex);
-        entry->SetPresent(1);
+            return link;
+        }, noTrailing);
+        break;
     }
     SetModified(0);
-    return true;
+    return loaded;
 }
 
 // ---- member entries ----

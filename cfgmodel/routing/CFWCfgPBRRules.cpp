@@ -119,7 +119,7 @@ bool CFWCfgPBRRulesSect::Parse()
     m_notRoutes = 0;
     return LoadRules(ParserRows<CfgRuleRec>{Cfg_GetPbrRuleCount(), Cfg_GetPbrRule},
                      [&](const CfgOrigin& origin, const CfgRuleRec& record) -> RowAnswer {
-        if (RecordText(record.action).CompareNoCase("route") != 0) {
+        if (FieldText(record.action).CompareNoCase("route") != 0) {
             ++m_notRoutes;
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             return RowAnswer::LeftOut();

@@ -1,6 +1,7 @@
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
@@ -158,21 +159,19 @@ bool CFWCfgPBRTablesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
     // Index 0 is the main table, which the group holds from the start.
     const uint32_t count = Cfg_GetRouteTableCount();
-    for (uint32_t i = 1; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRouteTableRec record{};
-        if (!Cfg_GetRouteTable(&origin, &record, i))
-            return false;
-        CFWCfgPBRTableSect* table = AddTable(RecordText(record.name));
+    auto get = [](CfgOrigin* origin, CfgRouteTableRec* record, uint32_t i) {
+        return Cfg_GetRouteTable(origin, record, i + 1);
+    };
+    const ParserRows<CfgRouteTableRec> rows{count ? count - 1 : 0, get};
+    const bool loaded = LoadParserRows(*this, rows, [this](const CfgOrigin&, const CfgRouteTableRec& record) {
+        CFWCfgPBRTableSect* table = AddTable(FieldText(record.name));
         table->SetOrdering(static_cast<uint32_t>(record.ordering));
         table->SetRemoveIfaceRoutes(record.noIfaceRoutes ? 1u : 0u);
-        commentIndex = AttachSubSectComments(table, origin.line, comment, commentIndex);
-    }
-    return ParseSubSects();
+        return table;
+    });
+    return loaded && ParseSubSects();
 }
 
 bool CFWCfgPBRTablesSect::HasContent()

@@ -137,8 +137,8 @@ namespace {
 // no expansion (no path; a record the parser did not fill). The model expands nothing itself.
 CString RequestedUrl(const CfgRouteHost& host)
 {
-    const std::string url = RecordText(host.url).Str();
-    const std::string path = RecordText(host.path).Str();
+    const std::string url = FieldText(host.url).Str();
+    const std::string path = FieldText(host.path).Str();
     auto hasScheme = [&](const char* scheme) {
         const size_t length = std::strlen(scheme);
         return url.size() >= length && Str_CompareNoCaseN(url.c_str(), scheme, length) == 0;
@@ -149,7 +149,7 @@ CString RequestedUrl(const CfgRouteHost& host)
         return CString(std::string_view(url));
     std::string requested = url.substr(0, slash) + path;
     if (scheme == 11 && url.find('?', slash) != std::string::npos)
-        requested += "?" + std::string(RecordText(host.query).Str());
+        requested += "?" + std::string(FieldText(host.query).Str());
     return CString(std::string_view(requested));
 }
 
@@ -167,7 +167,7 @@ void CFWCfgRouteBase::LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint3
             continue;
         CFWCfgItem* address = m_anyAddress;
         if (host->protocol != CFGROUTE_HOST_HTTP)
-            address = document ? document->ResolveAddress(RecordText(host->addressText)) : nullptr;
+            address = document ? document->ResolveAddress(FieldText(host->addressText)) : nullptr;
         CFWCfgRouteHostParams params;
         params.required = host->required ? 1 : 0;
         params.protocol = host->protocol;
@@ -176,10 +176,10 @@ void CFWCfgRouteBase::LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint3
         params.samples = static_cast<int32_t>(host->sample);
         params.maxPollFails = static_cast<int32_t>(host->maxLoss);
         params.maxAverageLatency = static_cast<int32_t>(host->maxLatency);
-        params.url = RecordText(host->url);
+        params.url = FieldText(host->url);
         if (host->protocol == CFGROUTE_HOST_HTTP)
             params.requestUrl = RequestedUrl(*host);
-        params.expectedResponse = RecordText(host->responseData);
+        params.expectedResponse = FieldText(host->responseData);
         AddMonitoredHost(address, params);
     }
 }
@@ -455,18 +455,13 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    int commentIndex = 0;
-    CString comment;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetRouteCount(table);
-    ReserveItems(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgRouteRec record{};
-        if (!Cfg_GetRoute(&origin, &record, table, i))
-            return false;
+    auto get = [table](CfgOrigin* origin, CfgRouteRec* record, uint32_t i) {
+        return Cfg_GetRoute(origin, record, table, i);
+    };
+    const ParserRows<CfgRouteRec> rows{Cfg_GetRouteCount(table), get};
+    return LoadParserRows(*this, rows, [&](const CfgOrigin& origin, const CfgRouteRec& record) -> RowAnswer {
         if (skipAdded && origin.line == 0)
-            continue;
+            return RowAnswer::LeftOut();
         CFWCfgRouteBase* route = nullptr;
         {
             struct Reading {
@@ -477,19 +472,19 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
             route = static_cast<CFWCfgRouteBase*>(CreateItem());
         }
         if (!route)
-            return false;
+            return nullptr;
         route->SetDisabled(origin.disabled);
         if (record.switched && *record.switched) {
             route->SetSwitched();
             route->SetSwitchedIfacesText(record.switched);
             route->SetIface(nullptr);
         } else {
-            route->SetIface(document->FindInterfaceOrGroup(RecordText(record.iface)));
+            route->SetIface(document->FindInterfaceOrGroup(FieldText(record.iface)));
             if (!route->GetIface())
                 document->AddUnconvertedLine(origin.line);
         }
-        route->SetGateway(document->ResolveAddress(RecordText(record.gateway)));
-        route->SetLocalIP(document->ResolveAddress(RecordText(record.localIp)));
+        route->SetGateway(document->ResolveAddress(FieldText(record.gateway)));
+        route->SetLocalIP(document->ResolveAddress(FieldText(record.localIp)));
         int status = 0;
         route->SetNetwork(document->FindNetObject(record.network ? record.network : "", &status));
         if (status == 2)
@@ -503,12 +498,8 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
         route->SetPingInterval(record.pingIntervalSet != 0, record.pingInterval);
         route->SetMonitor(record.monitor, record.gracePeriod, record.reqReachable);
         route->LoadMonitoredHosts(record.hosts, record.hostCount);
-        commentIndex = AttachComments(route, origin.line, comment, commentIndex);
-        route->SetPresent(1);
-        last = route;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        return route;
+    });
 }
 
 CFWCfgRoutesSect::CFWCfgRoutesSect(CFWCfg* document) : CFWCfgRoutingTableSectBase(document, nullptr)

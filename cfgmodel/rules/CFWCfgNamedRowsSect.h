@@ -35,19 +35,7 @@ protected:
 
     // The end of a row's load, once the entry holds the row and its comment lines: a
     // duplicate is deleted (false) or the entry is checked and kept (true).
-    bool KeepLoadedRow(CFWCfgItem* entry)
-    {
-        try {
-            if (!IsItemUnique(entry)) {
-                entry->DoDelete();
-                return false;
-            }
-            ValidateItem(entry);
-        } catch (CFWCfgItemException* e) {
-            HandleCfgItemException(e);
-        }
-        return true;
-    }
+    bool KeepLoadedRow(CFWCfgItem* entry) { return KeepUniqueRow(*this, entry); }
 
     // Every row through the row loader, ended by KeepLoadedRow.
     template <class Rec, class Load>

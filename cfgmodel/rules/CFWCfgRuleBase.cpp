@@ -629,12 +629,4 @@ void CFWCfgRuleListSectBase::ApplyRuleSchedule(CFWCfgServiceRule* rule, const Cf
     }
 }
 
-bool CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule)
-{
-    try {
-        ValidateItem(rule);
-    } catch (CFWCfgItemException* e) {
-        HandleCfgItemException(e);
-    }
-    return true;
-}
+bool CFWCfgRuleListSectBase::KeepLoadedRule(CFWCfgItem* rule) { return KeepCheckedRow(*this, rule); }

@@ -81,23 +81,15 @@ bool CFWCfgRuleTablesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    int commentIndex = 0;
-    CString comment;
-    for (uint32_t i = 0; i < Cfg_GetRuleTableCount(); ++i) {
-        CfgOrigin origin{};
-        CfgRuleTableRec record{};
-        if (!Cfg_GetRuleTable(&origin, &record, i)) {
-            GetDocument()->SetFailedLine(static_cast<uint32_t>(origin.line));
-            return false;
-        }
+    auto load = [this](const CfgOrigin&, const CfgRuleTableRec& record) {
         auto* table = new CFWCfgRuleTableSect(GetDocument());
         AddSubSect(table);
         const CString name = Trimmed(FieldText(record.name));
         table->SetName("RULE_TABLE_" + name);
         table->RenameSubSect(name);
-        commentIndex = AttachSubSectComments(table, origin.line, comment, commentIndex);
-    }
-    return ParseSubSects();
+        return table;
+    };
+    return LoadParserRows(*this, Cfg_GetRuleTableCount, Cfg_GetRuleTable, load) && ParseSubSects();
 }
 
 bool CFWCfgRuleTablesSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -262,30 +263,22 @@ bool CFWCfgIDListSect::Parse()
     if (!m_owner || !GetDocument())
         return false;
     const CString listName = GetSubSectName();
-    const uint32_t count = Cfg_GetIdCount(listName);
-    CString comment;
-    int commentIndex = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgIdRec record{};
-        if (!Cfg_GetId(&origin, &record, listName, i))
-            return false;
+    const ParserRows<CfgIdRec> rows{Cfg_GetIdCount(listName), [&](CfgOrigin* origin, CfgIdRec* record, uint32_t i) {
+                                        return Cfg_GetId(origin, record, listName, i);
+                                    }};
+    return LoadParserRows(*this, rows, [this](const CfgOrigin& origin, const CfgIdRec& record) -> RowAnswer {
         // Identities of a tunnel or a remote ID belong to them.
         if (record.connId || record.remoteId)
-            continue;
+            return RowAnswer::LeftOut();
         auto* id = static_cast<CFWCfgID*>(CreateItem());
         if (!id)
-            return false;
-        record.name[sizeof(record.name) - 1] = '\0';
-        record.value[sizeof(record.value) - 1] = '\0';
+            return nullptr;
         id->SetDisabled(origin.disabled);
-        id->m_name = record.name;
+        id->m_name = FieldText(record.name);
         id->SetType(static_cast<uint16_t>(record.type));
-        id->SetValue(record.value);
-        commentIndex = AttachComments(id, origin.line, comment, commentIndex);
-        id->SetPresent(1);
-    }
-    return true;
+        id->SetValue(FieldText(record.value));
+        return id;
+    }, RowKeeping({}, false));
 }
 
 bool CFWCfgIDListSect::Write(CString& out, CFWCfgDocList& documents, int flags)
@@ -357,22 +350,17 @@ bool CFWCfgIDListsSect::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    const uint32_t count = Cfg_GetIdListCount();
-    CString comment;
-    int commentIndex = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgIdListRec record{};
-        if (!Cfg_GetIdList(&origin, &record, i))
-            return false;
-        record.name[sizeof(record.name) - 1] = '\0';
+    auto load = [&](const CfgOrigin& origin, const CfgIdListRec& record) {
+        const CString name = FieldText(record.name);
         auto* list = new CFWCfgIDListSect(document, this);
         AddSubSect(list);
-        list->SetName(CString("IDLIST_") + record.name);
-        list->RenameSubSect(record.name);
+        list->SetName(CString("IDLIST_") + name);
+        list->RenameSubSect(name);
         list->SetDisabled(origin.disabled);
-        commentIndex = AttachSubSectComments(list, origin.line, comment, commentIndex);
-    }
+        return list;
+    };
+    if (!LoadParserRows(*this, Cfg_GetIdListCount, Cfg_GetIdList, load))
+        return false;
     // Every list holds its identities before any is compared: a list checked against one
     // still empty kept a name clash with a list that then went as its copy.
     const bool parsed = ParseSubSects();
@@ -424,28 +412,18 @@ bool CFWCfgRemoteIDSect::Parse()
 {
     if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    auto record = std::make_unique<CfgRemoteIdRec>();
-    const CfgRecordWipe<CfgRemoteIdRec> wipe(record.get());
-    for (uint32_t i = 0; i < Cfg_GetRemoteIdCount(); ++i) {
-        CfgOrigin origin{};
-        if (!Cfg_GetRemoteId(&origin, record.get(), i))
-            return false;
+    auto load = [this](const CfgOrigin& origin, const CfgRemoteIdRec& record) -> RowAnswer {
         auto* remote = static_cast<CFWCfgRemoteID*>(CreateItem());
         if (!remote)
-            return false;
-        record->idValue[sizeof(record->idValue) - 1] = '\0';
-        record->key[sizeof(record->key) - 1] = '\0';
+            return nullptr;
         remote->SetDisabled(origin.disabled);
-        remote->SetIdType(static_cast<uint16_t>(record->idType));
-        remote->SetIdValue(record->idValue);
-        remote->SetEncoding(record->hexKey ? 1 : 0);
-        remote->SetKey(record->key);
-        commentIndex = AttachComments(remote, origin.line, comment, commentIndex);
-        remote->SetPresent(1);
-    }
-    return true;
+        remote->SetIdType(static_cast<uint16_t>(record.idType));
+        remote->SetIdValue(FieldText(record.idValue));
+        remote->SetEncoding(record.hexKey ? 1 : 0);
+        remote->SetKey(FieldText(record.key));
+        return remote;
+    };
+    return LoadParserRows(*this, Cfg_GetRemoteIdCount, Cfg_GetRemoteId, load, RowKeeping({}, false));
 }
 
 bool CFWCfgRemoteIDSect::Write(CString& out, CFWCfgDocList& documents, int flags)

@@ -133,7 +133,7 @@ CString CFWCfgIPsecSect::TunnelsWithoutVpn(CFWCfg* document)
             continue;
         if (read++)
             names += ", ";
-        names += RecordText(record->name);
+        names += FieldText(record->name);
         document->AddUnconvertedLineOnce(static_cast<uint32_t>(origin.line));
         Cfg_FreeTunnel(&record->auth);
     }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -198,13 +199,13 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     Unresolved& missing = m_unresolved;
     SetDword(m_xauth, record.xauth ? 1u : 0u);
     SetDword(m_xauthClient, record.xauthClient ? 1u : 0u);
-    SetString(m_xauthUser, RecordText(record.xauthUser));
-    SetXAuthPassword(RecordText(record.xauthPassword));
-    m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(RecordText(record.localIp))));
+    SetString(m_xauthUser, FieldText(record.xauthUser));
+    SetXAuthPassword(FieldText(record.xauthPassword));
+    m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.localIp))));
     m_slaveLocalIp.SetTarget(
-        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(RecordText(record.slaveLocalIp))));
+        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.slaveLocalIp))));
     m_sharedLocalIp.SetTarget(
-        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(RecordText(record.sharedLocalIp))));
+        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.sharedLocalIp))));
     // An address text the model cannot represent stays as read for the 8.x line, and marks it.
     auto address = [&](CFWCfgNetObjectRef& ref, const char* text, CString& keep) {
         int status = 0;
@@ -218,7 +219,7 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     address(m_remoteNet, record.remoteNet, missing.remoteNet);
     SetDword(m_gatewayByDns, record.gatewayByDns ? 1u : 0u);
     if (record.gatewayByDns)
-        SetString(m_gatewayDns, RecordText(record.gatewayDns));
+        SetString(m_gatewayDns, FieldText(record.gatewayDns));
     else
         address(m_remoteGw, record.gateway, missing.gateway);
     auto named = [&](auto setter, auto& ref, const CString& name, CString& keep) {
@@ -228,8 +229,8 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     };
-    named(&CFWCfgIPsecTunnel::SetIKEPropList, m_ikeList, RecordText(record.ikeProposalList), missing.ikeList);
-    named(&CFWCfgIPsecTunnel::SetIPsecPropList, m_ipsecList, RecordText(record.ipsecProposalList),
+    named(&CFWCfgIPsecTunnel::SetIKEPropList, m_ikeList, FieldText(record.ikeProposalList), missing.ikeList);
+    named(&CFWCfgIPsecTunnel::SetIPsecPropList, m_ipsecList, FieldText(record.ipsecProposalList),
           missing.ipsecList);
     SetDword(m_encapsulation, record.encapsulation == 1 ? 1u : 2u);
 
@@ -237,10 +238,10 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     SetDword(m_certAuth, auth.kind != 0 ? 1u : 0u);
     // The local ID of any AUTH entry is the tunnel's: a key's own AUTH line is written back
     // without it, so it would be lost otherwise.
-    SetString(m_localId, Trimmed(RecordText(auth.localIdValue)));
+    SetString(m_localId, Trimmed(FieldText(auth.localIdValue)));
     m_localIdType = m_localId.IsEmpty() ? uint16_t{CFGTUNNEL_NO_LOCAL_ID} : static_cast<uint16_t>(auth.localIdType);
     if (!m_certAuth) {
-        CString name = RecordText(auth.entryName);
+        CString name = FieldText(auth.entryName);
         if (auth.connAuth) {
             // A per-connection copy "site_12" of the key "site".
             int end = name.GetLength();
@@ -252,11 +253,11 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
         }
         m_psk.SetTarget(dynamic_cast<CFWCfgPSK*>(document->FindPsk(name, true)));
         if (m_psk.IsEmpty()) {
-            missing.key = RecordText(auth.entryName);
+            missing.key = FieldText(auth.entryName);
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     } else {
-        const CString host = RecordText(auth.hostCert);
+        const CString host = FieldText(auth.hostCert);
         m_hostCert.SetTarget(dynamic_cast<CFWCfgCertificate*>(document->FindCertificate(host, true)));
         if (m_hostCert.IsEmpty() && !Trimmed(host).IsEmpty()) {
             missing.hostCert = host;
@@ -279,7 +280,7 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
             m_localIdType = CFGTUNNEL_NO_LOCAL_ID;
     }
     SetDword(m_enforceLocalId, auth.localIdEnforce ? 1u : 0u);
-    const CString idList = RecordText(auth.idList);
+    const CString idList = FieldText(auth.idList);
     if (!Trimmed(idList).IsEmpty())
         named(&CFWCfgIPsecTunnel::SetIDList, m_idList, idList, missing.idList);
 
@@ -291,8 +292,8 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     SetSAGranularity(static_cast<uint32_t>(record.saGranularity));
     SetDword(m_keepAlive, static_cast<uint32_t>(record.keepalive));
     m_keepAliveSource.SetTarget(
-        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(RecordText(record.keepaliveSource))));
-    m_keepAliveDest.SetTarget(dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(RecordText(record.keepaliveDest))));
+        dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.keepaliveSource))));
+    m_keepAliveDest.SetTarget(dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.keepaliveDest))));
     SetDword(m_dhcpOverIpsec, record.dhcpOverIpsec ? 1u : 0u);
     SetDword(m_addRoute, record.addRoute ? 1u : 0u);
     SetDword(m_natTraversal, static_cast<uint32_t>(record.natTraversal));
@@ -804,38 +805,20 @@ CFWCfgItem* CFWCfgVPNIfacesSect::CreateItem() { return new CFWCfgIPsecTunnel(thi
 
 bool CFWCfgVPNIfacesSect::Parse()
 {
-    CFWCfg* document = GetDocument();
-    if (!document)
+    if (!GetDocument())
         return false;
-    CString comment;
-    int commentIndex = 0;
-    CFWCfgItem* last = nullptr;
-    const uint32_t count = Cfg_GetTunnelCount();
-    // The record holds the XAUTH password: wiped after each row, the root list freed.
-    auto record = std::make_unique<CfgTunnelRec>();
-    const CfgRecordWipe<CfgTunnelRec> wipe(record.get());
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        if (!Cfg_GetTunnel(&origin, record.get(), i)) {
-            document->SetFailedLine(static_cast<uint32_t>(origin.line));
-            return false;
-        }
+    // The record holds the XAUTH password (the loader wipes it) and a root list of its own.
+    const ParserRows<CfgTunnelRec> rows{Cfg_GetTunnelCount(), Cfg_GetTunnel,
+                                        [](CfgTunnelRec* record) { Cfg_FreeTunnel(&record->auth); }};
+    return LoadParserRows(*this, rows, [this](const CfgOrigin& origin, const CfgTunnelRec& record) -> RowAnswer {
         auto* tunnel = static_cast<CFWCfgIPsecTunnel*>(CreateItem());
-        if (!tunnel) {
-            Cfg_FreeTunnel(&record->auth);
-            return false;
-        }
+        if (!tunnel)
+            return nullptr;
         tunnel->SetDisabled(origin.disabled);
-        tunnel->SetName(RecordText(record->name));
-        tunnel->Load(*record, origin.line);
-        commentIndex = AttachComments(tunnel, origin.line, comment, commentIndex);
-        CheckNameFree(tunnel);
-        tunnel->SetPresent(1);
-        Cfg_FreeTunnel(&record->auth);
-        last = tunnel;
-    }
-    AttachTrailingComments(last, commentIndex);
-    return true;
+        tunnel->SetName(FieldText(record.name));
+        tunnel->Load(record, origin.line);
+        return tunnel;
+    }, RowKeeping([this](CFWCfgItem* tunnel) { return KeepCheckedRow(*this, tunnel); }));
 }
 
 bool CFWCfgVPNIfacesSect::Write(CString& out, CFWCfgDocList& documents, int flags)

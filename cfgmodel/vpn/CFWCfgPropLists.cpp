@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -120,21 +121,15 @@ bool CFWCfgPropListSectBase::Parse()
     CFWCfg* document = GetDocument();
     if (!document)
         return false;
-    auto read = m_ike ? Cfg_GetIkeProposalList : Cfg_GetIpsecProposalList;
-    const uint32_t count = m_ike ? Cfg_GetIkeProposalListCount() : Cfg_GetIpsecProposalListCount();
-    CString comment;
-    int commentIndex = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        CfgOrigin origin{};
-        CfgProposalListRec record{};
-        if (!read(&origin, &record, i))
-            return false;
+    const ParserRows<CfgProposalListRec> rows =
+        m_ike ? ParserRows<CfgProposalListRec>{Cfg_GetIkeProposalListCount(), Cfg_GetIkeProposalList}
+              : ParserRows<CfgProposalListRec>{Cfg_GetIpsecProposalListCount(), Cfg_GetIpsecProposalList};
+    auto load = [&](const CfgOrigin& origin, const CfgProposalListRec& record) -> RowAnswer {
         auto* list = static_cast<CFWCfgPropListBase*>(CreateItem());
         if (!list)
-            return false;
+            return nullptr;
         list->SetDisabled(origin.disabled);
-        record.name[sizeof(record.name) - 1] = '\0';
-        list->SetName(record.name);
+        list->SetName(FieldText(record.name));
         for (int32_t id : kCipherOrder)
             list->RemoveCipher(id);
         const struct {
@@ -173,13 +168,13 @@ bool CFWCfgPropListSectBase::Parse()
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         }
         // The comments before the list's first proposal belong to the list.
-        int32_t line = origin.line;
-        if (record.firstLine != 0 && record.firstLine < line)
-            line = record.firstLine;
-        commentIndex = AttachComments(list, line, comment, commentIndex);
-        KeepLoaded(list, true);
-    }
-    return true;
+        RowAnswer answer(list);
+        if (record.firstLine != 0 && record.firstLine < origin.line)
+            answer.CommentsBefore(record.firstLine);
+        return answer;
+    };
+    auto keep = [this](CFWCfgItem* entry) { return KeepLoaded(entry, true); };
+    return LoadParserRows(*this, rows, load, RowKeeping(keep, false));
 }
 
 // ---- lists ----

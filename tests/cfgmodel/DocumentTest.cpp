@@ -344,11 +344,13 @@ TEST_F(Document, AFailedSectionIsNamedInTheParserOutput)
 }
 
 // Rows at lines 10, 11, 12 through the row loader: one the accessor cannot deliver, one whose
-// load fails, or one the section leaves out on purpose.
+// load fails or throws, or one the section leaves out on purpose. Every delivered record is
+// released (a record may hold a list of the parser's), the failing row's too.
 class RowsSect : public IoSect {
 public:
     using IoSect::IoSect;
-    uint32_t m_unreadable = UINT32_MAX, m_failing = UINT32_MAX, m_leftOut = UINT32_MAX;
+    uint32_t m_unreadable = UINT32_MAX, m_failing = UINT32_MAX, m_throwing = UINT32_MAX, m_leftOut = UINT32_MAX;
+    std::vector<std::string> m_released;
 
     bool Parse() override
     {
@@ -359,9 +361,12 @@ public:
             index = i;
             return i != m_unreadable;
         };
-        return LoadParserRows(*this, ParserRows<CfgCertRec>{3, get}, [&](const CfgOrigin&, const CfgCertRec& record) -> RowAnswer {
+        auto release = [this](CfgCertRec* record) { m_released.push_back(record->name); };
+        return LoadParserRows(*this, ParserRows<CfgCertRec>{3, get, release}, [&](const CfgOrigin&, const CfgCertRec& record) -> RowAnswer {
             if (index == m_failing)
                 return nullptr;
+            if (index == m_throwing)
+                ThrowCfgItemError(CFGERR_DUPLICATE_NAME, nullptr, nullptr, nullptr);
             if (index == m_leftOut)
                 return RowAnswer::LeftOut();
             auto* entry = static_cast<IoItem*>(CreateItem());
@@ -373,27 +378,31 @@ public:
 
 TEST_F(Document, ARowThatFailsNamesItsLine)
 {
+    constexpr uint32_t no = UINT32_MAX;
     struct Case {
-        uint32_t unreadable, failing, leftOut;
+        uint32_t unreadable, failing, throwing, leftOut;
         const char* output;  // empty: the section loads
+        std::vector<uint32_t> errorLines;
         int entries;
+        std::vector<std::string> released;
     } const cases[] = {
-        {2, UINT32_MAX, UINT32_MAX, "Section ROWS could not be loaded (line 12).\r\n", 2},
-        {UINT32_MAX, 1, UINT32_MAX, "Section ROWS could not be loaded (line 11).\r\n", 1},
-        {UINT32_MAX, UINT32_MAX, 1, "", 2},
+        {2, no, no, no, "Section ROWS could not be loaded (line 12).\r\n", {12}, 2, {"e0", "e1"}},
+        {no, 1, no, no, "Section ROWS could not be loaded (line 11).\r\n", {11}, 1, {"e0", "e1"}},
+        {no, no, 1, no, "Section ROWS could not be loaded.\r\n", {}, 1, {"e0", "e1"}},
+        {no, no, no, 1, "", {}, 2, {"e0", "e1", "e2"}},
     };
     for (const Case& c : cases) {
         auto doc = Make();
         auto* rows = new RowsSect(doc.get(), "ROWS");
         rows->m_unreadable = c.unreadable;
         rows->m_failing = c.failing;
+        rows->m_throwing = c.throwing;
         rows->m_leftOut = c.leftOut;
         EXPECT_EQ(*c.output ? 0 : 1, doc->Load("ROWS\r\nEND\r\n")) << c.output;
         EXPECT_EQ(c.output, std::string(doc->GetParserOutput().Str())) << c.output;
+        EXPECT_EQ(c.errorLines, doc->GetErrorLines()) << c.output;
         EXPECT_EQ(c.entries, rows->GetItemCount()) << c.output;
-        if (*c.output) {
-            EXPECT_EQ(std::vector<uint32_t>{c.unreadable == 2 ? 12u : 11u}, doc->GetErrorLines());
-        }
+        EXPECT_EQ(c.released, rows->m_released) << c.output;
         for (int i = 0; i < rows->GetItemCount(); ++i)
             EXPECT_TRUE(rows->GetItem(i)->IsPresent());
     }
