@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,38 +34,65 @@ using apptest::Pump;
 constexpr int kConvertPage = 7;   // first, welcome, gateway, backup, settings 1-3
 constexpr int kRows = 3;
 
-// The validation host as a script: the answers to give, what it was asked, and an action to
-// run while it validates.
+// The validation host as a script: the answers to give and what it was asked. It runs on the
+// page's worker; held, it waits there until released (or asked to stop), so that a test acts
+// on the window while a validation runs.
 class ScriptedValidator : public IConfigValidator {
 public:
-    bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) override {
-        ++calls;
+    ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                             ValidationControl& control) override {
         validated = text;
         member = clusterMember;
         this->ikev2 = ikev2;
-        if (during) during();
-        return loads;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++calls;
+        entered_.notify_all();
+        while (held_ && !control.stop) released_.wait_for(lock, std::chrono::milliseconds(1));
+        ValidationReport answer;
+        answer.loaded = loads;
+        answer.stopped = control.stop;
+        answer.log = report;
+        answer.allEthernetDisabled = allEthernet;
+        answer.interfacesDisabled = interfaces;
+        answer.objectsDisabled = objects;
+        return answer;
     }
-    CString GetValidationLog() override { return report.c_str(); }
-    bool AllEthernetDisabled() override { return allEthernet; }
-    bool HasDisabledInterfaces() override { return interfaces; }
-    bool HasDisabledObjects() override { return objects; }
+    void Hold() { held_ = true; }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+        released_.notify_all();
+    }
+    // Waits until the worker has made its n-th call.
+    bool WaitForCall(int n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return entered_.wait_for(lock, std::chrono::minutes(1), [&] { return calls >= n; });
+    }
+    bool Held() const { return held_; }
 
     bool loads = true;
     std::string report = "No errors";
     bool allEthernet = false, interfaces = false, objects = false;
-    std::function<void()> during;
-    int calls = 0;
+    std::atomic<int> calls{0};
     std::string validated;
     bool member = false, ikev2 = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable entered_, released_;
+    std::atomic<bool> held_{false};
 };
 
 class ConvertCfgPageTest : public apptest::WizardTest {
 protected:
-    // One timer period on the injected clock, and the messages it lets through.
+    // One timer period on the injected clock, and the messages it lets through; a validation
+    // the tick started runs to its report unless the validator is held.
     void Tick() {
         clock_.Advance(kConvertTimerMs);
         Pump();
+        if (page_ && !validator_.Held()) {
+            EXPECT_TRUE(apptest::PumpUntilValidated(*page_));
+        }
     }
     // Shows the conversion page for the entry (its document loaded from the text, none for
     // an empty text) and hands page and sheet to `drive`.
@@ -77,7 +108,10 @@ protected:
             Pump();
             auto* page = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
             ASSERT_NE(page, nullptr);
+            page_ = page;
             drive(sheet, *page, entry);
+            validator_.Release();
+            page_ = nullptr;
             sheet.SetChosenEntry(nullptr);
         });
     }
@@ -93,6 +127,7 @@ protected:
 
     apptest::PagesDatasource datasource_;
     ScriptedValidator validator_;
+    CConvertCfgPage* page_ = nullptr;
 };
 
 // The small configuration without its REMOTES rows: every row of it converts without a
@@ -196,11 +231,15 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
         ASSERT_NE(certificate, nullptr) << error.GetString();
         key = certificate->GetPrivateKey().GetString();
         validator_.report = "INFO: user admin, password " + password + "\r\nINFO: key " + key;
-        validator_.during = [&] {
-            AddCfgMessage(CFGMSG_WARNING, ("While validating: plain:" + password).c_str());
-            FlushCfgMessages();
-        };
-        for (int i = 0; i < 4; ++i) Tick();
+        validator_.Hold();
+        for (int i = 0; i < 3; ++i) Tick();
+        // A message told while the validation runs lands on its row.
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        AddCfgMessage(CFGMSG_WARNING, ("While validating: plain:" + password).c_str());
+        FlushCfgMessages();
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
+        Tick();
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
         // The writer's own messages belong to the conversion row, the flushed one to validation.
         EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
@@ -260,10 +299,14 @@ TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {
 TEST_F(ConvertCfgPageTest, TheLogPaneShowsAStepsLinesOnceTheStepIsDone) {
     Run("gw1", ConvertedConfig(), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
         const auto pane = [&] { return std::string(page.GetDlgItem(IDC_CONVERT_LOG)->GetWindowTextString()); };
-        std::string whileValidating;
         validator_.loads = false;
-        validator_.during = [&] { whileValidating = pane(); };
+        validator_.Hold();
         for (int i = 0; i < 3; ++i) Tick();   // start, conversion, validation (which fails)
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        Tick();
+        const std::string whileValidating = pane();
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
         EXPECT_EQ(whileValidating.find("START validating configuration"), std::string::npos)
             << "the pane followed a line while its step ran";
         EXPECT_NE(RowLog(page, 1).find("START validating configuration"), std::string::npos);
@@ -358,19 +401,24 @@ TEST_F(ConvertCfgPageTest, WithoutADocumentNothingRunsAndADocumentGoneStopsTheRu
 
 TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
     Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-        int stepDuring = -1;
-        validator_.during = [&] {
-            page.OnTimer(kConvertTimerId);
-            page.OnTimer(kConvertTimerId);
-            stepDuring = page.GetStep();
-        };
         page.OnTimer(kConvertTimerId + 1);
         EXPECT_EQ(page.GetStep(), 0);
+        validator_.Hold();
         Tick();
+        Tick();
+        Tick();
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        // Ticks while the validation runs start no other and leave the step as it is.
+        page.OnTimer(kConvertTimerId);
+        page.OnTimer(kConvertTimerId);
         Tick();
         Tick();
         EXPECT_EQ(validator_.calls, 1);
-        EXPECT_EQ(stepDuring, 2);
+        EXPECT_EQ(page.GetStep(), 2);
+        EXPECT_TRUE(page.IsValidating());
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
+        EXPECT_EQ(validator_.calls, 1);
         EXPECT_EQ(page.GetStep(), 3);
         EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WORKING);
         Tick();
@@ -418,18 +466,15 @@ TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain)
 // page converted.
 TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
     ASSERT_TRUE(InitNodeEngine());
-    std::string report;
     Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         sheet.SetConfigValidator(&NodeEngineValidator());
         for (int i = 0; i < 4; ++i) Tick();
-        report = GetValidationLog();
+        // An empty report: nothing between the row's first and last line.
         const std::string log = RowLog(page, 1);
-        EXPECT_EQ(log.rfind("START validating configuration\r\n", 0), 0u) << log;
-        EXPECT_NE(log.find("END validating configuration"), std::string::npos) << log;
+        EXPECT_EQ(log, "START validating configuration\r\nEND validating configuration\r\n");
         EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_DONE})) << log;
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
     });
-    EXPECT_EQ(report, "");
     EXPECT_TRUE(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")));
     EXPECT_EQ(ExitNodeEngine(), 0);
 }
