@@ -266,6 +266,9 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
         report.loaded = loaded;
         Report(document.Get(), loaded, report);
     }
+    if (control != nullptr) {
+        control->answered.SetEvent();
+    }
     // The document's nodes and properties go back to the C heap in one piece, so the next
     // document of another kind (the model's) reuses that memory rather than fresh pages.
     parser = nullptr;

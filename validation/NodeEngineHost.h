@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Sync.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/schema/SchemaHelper.h"
@@ -28,11 +29,14 @@ bool InitNodeEngineFromContainer(const void* bytes, size_t size);
 int ExitNodeEngine();
 
 // What another thread may do to a running validation: ask it to stop (it ends within a node
-// of the engine's long loops, then lets go of its document), and read how many nodes the
-// engine has passed, a measure of how far it is.
+// of the engine's long loops, then lets go of its document), read how many nodes the engine
+// has passed (a measure of how far it is), and wait for its answer.
 struct ValidationControl {
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> nodesPassed{0};
+    // Set once the report (or the stop) is certain, before the validation lets go of its
+    // document: on a large configuration that release takes a while and cannot be cut short.
+    CEvent answered{FALSE, TRUE};
 };
 
 // What a validation found.

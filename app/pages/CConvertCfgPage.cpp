@@ -61,9 +61,9 @@ public:
 };
 
 // The engine passes each element's node about this many times in a whole validation (the
-// load, the reference resolution, the whole-tree check, accepting the changes), measured on
-// the generated large gateway; the bar stops short of its end until the report is there.
-constexpr double kNodePassesPerElement = 4.0;
+// load, the reference resolution, the whole-tree check, accepting the changes): 6.6 on the
+// generated large gateway. The bar stops short of its end until the report is there.
+constexpr double kNodePassesPerElement = 6.5;
 constexpr int kMostProgressBeforeReport = 95;
 
 // The elements of an XML text: one '<' before a name each.
@@ -305,17 +305,18 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
 }
 
 void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
-    auto job = std::make_unique<ValidationJob>();
+    // A validation stopped before may still be letting go of its document.
+    m_worker.Join();
+    auto job = std::make_shared<ValidationJob>();
     job->text = ConvertedText().GetString();
     job->clusterMember = clusterMember;
     job->ikev2 = ikev2;
     job->validator = validator;
     job->expectedNodes = std::max(1.0, kNodePassesPerElement * double(ElementCount(job->text)));
     job->number = ++m_jobsStarted;
-    ValidationJob* running = job.get();
     const HWND page = GetSafeHwnd();
-    m_job = std::move(job);
-    m_worker.Start([running, page](CWorkerThread&) {
+    m_job = job;
+    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
         running->report = running->validator->ValidateConvertedConfig(running->text.c_str(), running->clusterMember,
                                                                       running->ikev2, running->control);
         ::PostMessage(page, WM_CONVERT_VALIDATED, running->number, 0);
@@ -325,7 +326,8 @@ void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterM
 void CConvertCfgPage::StopValidation() {
     if (!m_job) return;
     m_job->control.stop = true;
-    m_worker.Join();
+    const HANDLE ends[] = {m_job->control.answered, m_worker.GetHandle()};
+    WaitForMultipleObjects(2, ends, FALSE, INFINITE);
     m_job.reset();
     ReleaseLogPane();
 }

@@ -71,7 +71,8 @@ protected:
 
 private:
     // A validation handed to the worker: the page's copy of the text and what the worker
-    // answers. The worker writes the report; the page reads it after joining the worker.
+    // answers. The worker writes the report; the page reads it after joining the worker. A
+    // stopped job stays with the worker until it ends.
     struct ValidationJob {
         ~ValidationJob();   // wipes the text
         std::string text;
@@ -92,8 +93,10 @@ private:
     // The rest of step 2 with the worker's report.
     void FinishValidation(const ValidationReport& report);
     void OnValidated(WPARAM number);
-    // Asks a running validation to stop and joins its worker; the report is dropped, so nothing
-    // is said of it and nothing saved. Afterwards no thread but this one uses the engine.
+    // Asks a running validation to stop and waits until it has (within a node of the engine's
+    // loops); its report is dropped, so nothing is said of it and nothing saved. The worker
+    // still lets go of the document it made: it is joined before this thread uses the engine
+    // again (the next validation, the page's end).
     void StopValidation();
     // The validation row's bar follows the engine's count of the nodes it passed.
     void ShowValidationProgress();
@@ -120,7 +123,7 @@ private:
     int m_busy = 0;
     // What the messages of the conversion row make of its image: done, warning or error.
     int m_messageImage = TASK_IMAGE_DONE;
-    std::unique_ptr<ValidationJob> m_job;
+    std::shared_ptr<ValidationJob> m_job;
     WPARAM m_jobsStarted = 0;
     CWorkerThread m_worker;
 };

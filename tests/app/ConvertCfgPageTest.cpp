@@ -18,9 +18,14 @@
 #include <vector>
 
 #include "app/WizSheet.h"
+#include "app/controls/CTaskList.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "bench/cfgmodel/GeneratedGateway.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "platform/Sanitizers.h"
+#include "platform/ui/Wnd.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
@@ -477,6 +482,164 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
     });
     EXPECT_TRUE(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")));
     EXPECT_EQ(ExitNodeEngine(), 0);
+}
+
+// The generated large gateway's size for the tests of the worker: its validation takes a
+// couple of seconds (a sanitizer's build runs several times slower, so it gets less).
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+constexpr size_t kLargeGateway = 7000;
+#else
+constexpr size_t kLargeGateway = 28000;
+#endif
+
+// What the window's thread did while a validation ran: the longest wait between two ticks of a
+// 50 ms timer of its own, and the validation row's bar as the ticks saw it.
+struct WindowWhileValidating {
+    double longestGapMs = 0;
+    std::vector<int> percents;
+};
+
+std::vector<std::chrono::steady_clock::time_point>& TimerTicks() {
+    static std::vector<std::chrono::steady_clock::time_point> ticks;
+    return ticks;
+}
+
+void OnFiftyMsTimer(HWND, UINT, UINT_PTR, DWORD) { TimerTicks().push_back(std::chrono::steady_clock::now()); }
+
+class ConvertCfgPageWorkerTest : public ConvertCfgPageTest {
+protected:
+    void SetUp() override {
+        ConvertCfgPageTest::SetUp();
+        ASSERT_TRUE(InitNodeEngine());
+        large_ = GeneratedGatewayText(kLargeGateway);
+    }
+    void TearDown() override {
+        EXPECT_EQ(ExitNodeEngine(), 0);
+        ConvertCfgPageTest::TearDown();
+    }
+    // The loop of the window's thread, the injected clock moving with the real one, from the
+    // tick that starts the validation (the conversion done) until `until` answers true (the
+    // report taken, by default).
+    WindowWhileValidating RunTheLoop(CConvertCfgPage& page, const std::function<bool()>& until = nullptr) {
+        WindowWhileValidating seen;
+        TimerTicks().clear();
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnFiftyMsTimer);
+        auto last = std::chrono::steady_clock::now();
+        const auto limit = last + std::chrono::minutes(2);
+        clock_.Advance(kConvertTimerMs);
+        for (bool started = false; std::chrono::steady_clock::now() < limit;) {
+            fl::PumpMessages();
+            started = started || page.IsValidating() || page.GetStep() != 2;
+            if (started && (until ? until() : !page.IsValidating())) break;
+            if (page.GetTaskList().IsProgressOn(1, 1)) {
+                const int percent = page.GetTaskList().GetPercent(1, 1);
+                if (seen.percents.empty() || seen.percents.back() != percent) seen.percents.push_back(percent);
+            }
+            usleep(2000);
+            const auto now = std::chrono::steady_clock::now();
+            const auto moved = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            if (moved.count() > 0) {
+                clock_.Advance(uint64_t(moved.count()));
+                last += moved;
+            }
+        }
+        ::KillTimer(nullptr, timer);
+        const auto& ticks = TimerTicks();
+        for (size_t i = 1; i < ticks.size(); ++i)
+            seen.longestGapMs = std::max(seen.longestGapMs,
+                                         std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
+        EXPECT_GE(ticks.size(), 2u) << "the 50 ms timer never ran twice";
+        return seen;
+    }
+
+    std::string large_;
+};
+
+// The validation of a large gateway runs beside the window: a 50 ms timer of the window's
+// thread keeps its pace and the row's bar moves; the report, the flags and the saved core.cfg
+// are those of the host's call on the window's thread. Before, the validation held the window
+// for its whole length (seconds at this size).
+TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayValidates) {
+    Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+        sheet.SetConfigValidator(&NodeEngineValidator());
+        Tick();
+        Tick();
+        ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+        const WindowWhileValidating seen = RunTheLoop(page);
+        ASSERT_FALSE(page.IsValidating());
+        EXPECT_LT(seen.longestGapMs, 250);
+        EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
+        EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
+        Tick();
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1) << RowLog(page, 2);
+        const std::string converted = CConvertCfgPage::GetConvertedText().GetString();
+        EXPECT_EQ(fltest::ReadFile(datasource_.BackupFile("gw1", "core.cfg")), WithCrLf(converted));
+        // The host's call on this thread, as the page made it before.
+        auto* document = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+        ASSERT_NE(document, nullptr);
+        const bool loaded = ::ValidateConvertedConfig(converted.c_str(), false, document->HasCapability("IKEV2") != 0);
+        ASSERT_TRUE(loaded);
+        CTaskItem expected("core.cfg", 0x4000, 1, "");
+        for (const char* line : {"START validating configuration", GetValidationLog(), "END validating configuration"})
+            expected.AppendLog(line);
+        EXPECT_EQ(RowLog(page, 1), expected.GetLog().GetString());
+        const int image = AllEthernetDisabled()     ? TASK_IMAGE_ERROR
+                          : HasDisabledInterfaces() ? TASK_IMAGE_WARNING
+                          : HasDisabledObjects()    ? TASK_IMAGE_INFO
+                                                    : TASK_IMAGE_DONE;
+        EXPECT_EQ(page.GetTaskList().GetItemImage(1), image);
+    });
+}
+
+// Back, Cancel and the close box stop a running validation at once, in each of its phases (the
+// bar's position picks the point): the window is free again within half a second, the row says
+// nothing of a result and no core.cfg is written, then or later. After Back, the page converts
+// and validates again from the start.
+TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopTheValidationAtOnce) {
+    const struct {
+        const char* what;
+        int percent;   // the bar's position when the user acts
+        std::function<void(WizSheet&)> act;
+    } cases[] = {
+        {"Back while the text loads", 8, [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); }},
+        {"Cancel while the references resolve", 45, [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); }},
+        {"the close box while the changes are accepted", 85, [](WizSheet& sheet) { fl::RequestClose(&sheet); }},
+    };
+    const std::string core = datasource_.BackupFile("gw1", "core.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(core.c_str());
+        // The wizard's end shuts the engine down.
+        ASSERT_TRUE(InitNodeEngine());
+        Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            sheet.SetConfigValidator(&NodeEngineValidator());
+            Tick();
+            Tick();
+            ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+            RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+            ASSERT_TRUE(page.IsValidating()) << "the validation ended before the user acted";
+            const auto start = std::chrono::steady_clock::now();
+            c.act(sheet);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(ms, 500);
+            EXPECT_FALSE(page.IsValidating());
+            EXPECT_EQ(page.GetTimerId(), 0u);
+            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\n");
+            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
+            Pump();
+            EXPECT_FALSE(std::filesystem::exists(core));
+            if (sheet.GetActiveIndex() != kConvertPage - 1) return;
+            // Next converts again; the stopped validation's late report changes nothing.
+            sheet.OnButton(ID_WIZNEXT);
+            Pump();
+            ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+            for (int i = 0; i < 4; ++i) Tick();
+            EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
+            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
+            EXPECT_TRUE(std::filesystem::exists(core));
+        });
+        EXPECT_EQ(std::filesystem::exists(core), c.percent == 8) << "written after the wizard closed";
+    }
 }
 
 }  // namespace
