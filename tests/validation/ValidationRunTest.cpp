@@ -58,11 +58,19 @@ std::string GeneratedXml(size_t lines) {
     return xml;
 }
 
+// The generated gateway's size for the stops: a validation of several tenths of a second, less
+// under a sanitizer, which runs several times slower.
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+constexpr size_t kStoppedGateway = 2000;
+#else
+constexpr size_t kStoppedGateway = 5000;
+#endif
+
 // Stopped in each of its phases (the load's element loops, the reference resolution and the
 // whole-tree check, accepting the changes), a validation answers "stopped" and nothing else,
 // leaves no engine object alive, and the engine validates the same text as before afterwards.
 TEST_F(ValidationRunTest, AValidationStoppedAtAnyPointAnswersStoppedAndLeavesNothingBehind) {
-    const std::string xml = GeneratedXml(5000);
+    const std::string xml = GeneratedXml(kStoppedGateway);
     ValidationControl whole;
     const ValidationReport first = OnWorker(xml, false, false, whole);
     ASSERT_TRUE(first.loaded) << first.log;
