@@ -31,7 +31,8 @@ public:
     virtual ~IConfigValidator() = default;
     // Called on the page's worker thread, one validation at a time; the text stays valid
     // until it returns. The page sets the control's stop flag when it no longer wants the
-    // report, and reads its node count for the progress bar.
+    // report, then waits for `answered` or the return, whichever comes first; it reads the
+    // node count for the progress bar.
     virtual ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
                                                      ValidationControl& control) = 0;
 };
