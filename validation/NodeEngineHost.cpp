@@ -9,6 +9,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/EngineMessages.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/NodeEngine.h"
@@ -24,12 +25,9 @@
 
 namespace {
 
-// One count, held in a plain pointer: ExitNodeEngine releases it before the engine's memory
-// goes, and nothing of the engine may be released after that.
-String* g_result = nullptr;
-bool g_interfacesDisabled = false;
-bool g_objectsDisabled = false;
-bool g_allEthernetDisabled = false;
+// The last report of the main thread's validation (ValidateConvertedConfig without a control).
+bool g_validated = false;
+ValidationReport g_last;
 
 constexpr uint32_t kDisabledBecauseOfErrors = 0x30009;
 
@@ -74,14 +72,6 @@ const char kObjectsAdvice[] =
 
 int ForwardToParser(const char* text) { return Cfg_Printf("%s", text); }
 
-void SetResult(RefPtr<String> text) {
-    String* old = g_result;
-    g_result = text.Detach();
-    if (old != nullptr) {
-        old->Release();
-    }
-}
-
 // Appends prefix, text and line end whole (a formatted line would be cut at its limit).
 void AppendLine(StringBuilder* builder, const char* prefix, const String* text, const char* end) {
     builder->Append(prefix);
@@ -116,6 +106,65 @@ void ForEachOfClass(NodeSet* document, const char* className, Visit visit) {
         lists.push_back(node->GetChildren(2));
         next.push_back(0);
     }
+}
+
+// The report of a finished load: the document's errors, after a failed load the FATAL line
+// and its advice, the load messages, then at most one advice; and the three flags.
+void Report(NodeSet* document, bool loaded, ValidationReport& report) {
+    RefPtr<StringBuilder> information = new StringBuilder();
+    RefPtr<StringBuilder> errors = new StringBuilder();
+    if (ErrorCollection* messages = document->get_LoadMessages()) {
+        for (int i = 0; i < messages->get_Count(); ++i) {
+            Error* message = messages->get_Item(i);
+            if (message->get_Code() != nullptr && message->get_Code()->get_Number() == kDisabledBecauseOfErrors) {
+                report.objectsDisabled = true;
+            }
+            AppendLine(information.Get(), "INFO: ", Error::Format(message), "\r\n");
+        }
+    }
+    RootNode* root = document->get_Root();
+    if (root != nullptr && root->HasErrors(false)) {
+        RefPtr<ErrorCollection> list = document->GetErrors();
+        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
+            AppendLine(errors.Get(), "ERROR: ", Error::Format(list->get_Item(i)), "\r\n");
+        }
+    }
+    if (!loaded) {
+        RefPtr<String> fatal;
+        if (Error* last = document->get_LastError()) {
+            fatal = Error::Format(last);
+        } else if (root != nullptr && root->GetErrors() != nullptr) {
+            // Only the document's own rule failed: name it rather than an unknown error.
+            fatal = Error::Format(root->GetErrors());
+        } else {
+            fatal = Error::Format(static_cast<const Error*>(nullptr));
+        }
+        AppendLine(errors.Get(), "\r\nFATAL: ", fatal, "\r\n");
+        errors->Append(kFatalAdvice);
+    }
+
+    // Only objects the load's error pass disabled count; an interface the configuration
+    // itself disabled is no cause for advice.
+    ForEachOfClass(document, "InterfaceBase", [&report](Node* node) {
+        report.interfacesDisabled = node->HasFlag(kNodeDisabledByErrors);
+        return !report.interfacesDisabled;
+    });
+    report.allEthernetDisabled = true;
+    ForEachOfClass(document, "Ethernet", [&report](Node* node) {
+        report.allEthernetDisabled = node->HasFlag(kNodeDisabledByErrors);
+        return report.allEthernetDisabled;
+    });
+
+    if (report.allEthernetDisabled) {
+        information->Append(kAllEthernetAdvice);
+    } else if (report.interfacesDisabled) {
+        information->Append(kInterfacesAdvice);
+    } else if (report.objectsDisabled) {
+        information->Append(kObjectsAdvice);
+    }
+    errors->Append(information->ToString());
+    RefPtr<String> text = errors->ToString();
+    report.log = text->get_Text();
 }
 
 }  // namespace
@@ -180,8 +229,8 @@ bool InitNodeEngineFromContainer(const void* bytes, size_t size) {
 }
 
 int ExitNodeEngine() {
-    SetResult(nullptr);
-    g_interfacesDisabled = g_objectsDisabled = g_allEthernetDisabled = false;
+    g_validated = false;
+    g_last = ValidationReport();
     NodeEngine::Shutdown();
     Engine_SetMessageSink(nullptr);
     return static_cast<int>(Runtime::ReleaseMemory());
@@ -196,9 +245,11 @@ void SetFeatureOptions(NodeSet* document, bool clusterMember, bool ikev2) {
     }
 }
 
-bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
-    RefPtr<StringBuilder> information = new StringBuilder();
-    RefPtr<StringBuilder> errors = new StringBuilder();
+ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                         ValidationControl* control) {
+    ValidationReport report;
+    EngineRun run(control != nullptr ? &control->stop : nullptr,
+                  control != nullptr ? &control->nodesPassed : nullptr);
     RefPtr<NodeSet> document = new NodeSet();
     SetFeatureOptions(document.Get(), clusterMember, ikev2);
     RefPtr<NodeParser> parser =
@@ -209,69 +260,35 @@ bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
         parser->set_ReportContext(false);
         loaded = document->LoadXml(parser);
     }
-
-    g_objectsDisabled = false;
-    if (ErrorCollection* messages = document->get_LoadMessages()) {
-        for (int i = 0; i < messages->get_Count(); ++i) {
-            Error* message = messages->get_Item(i);
-            if (message->get_Code() != nullptr && message->get_Code()->get_Number() == kDisabledBecauseOfErrors) {
-                g_objectsDisabled = true;
-            }
-            AppendLine(information.Get(), "INFO: ", Error::Format(message), "\r\n");
-        }
+    // A stopped load left its document half made: nothing of it is reported.
+    report.stopped = control != nullptr && control->stop.load();
+    if (!report.stopped) {
+        report.loaded = loaded;
+        Report(document.Get(), loaded, report);
     }
-    RootNode* root = document->get_Root();
-    if (root != nullptr && root->HasErrors(false)) {
-        RefPtr<ErrorCollection> list = document->GetErrors();
-        for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
-            AppendLine(errors.Get(), "ERROR: ", Error::Format(list->get_Item(i)), "\r\n");
-        }
+    if (control != nullptr) {
+        control->answered.SetEvent();
     }
-    if (!loaded) {
-        RefPtr<String> fatal;
-        if (Error* last = document->get_LastError()) {
-            fatal = Error::Format(last);
-        } else if (root != nullptr && root->GetErrors() != nullptr) {
-            // Only the document's own rule failed: name it rather than an unknown error.
-            fatal = Error::Format(root->GetErrors());
-        } else {
-            fatal = Error::Format(static_cast<const Error*>(nullptr));
-        }
-        AppendLine(errors.Get(), "\r\nFATAL: ", fatal, "\r\n");
-        errors->Append(kFatalAdvice);
-    }
-
-    // Only objects the load's error pass disabled count; an interface the configuration
-    // itself disabled is no cause for advice.
-    g_interfacesDisabled = false;
-    ForEachOfClass(document.Get(), "InterfaceBase", [](Node* node) {
-        g_interfacesDisabled = node->HasFlag(kNodeDisabledByErrors);
-        return !g_interfacesDisabled;
-    });
-    g_allEthernetDisabled = true;
-    ForEachOfClass(document.Get(), "Ethernet", [](Node* node) {
-        g_allEthernetDisabled = node->HasFlag(kNodeDisabledByErrors);
-        return g_allEthernetDisabled;
-    });
-
-    if (g_allEthernetDisabled) {
-        information->Append(kAllEthernetAdvice);
-    } else if (g_interfacesDisabled) {
-        information->Append(kInterfacesAdvice);
-    } else if (g_objectsDisabled) {
-        information->Append(kObjectsAdvice);
-    }
-    errors->Append(information->ToString());
-    SetResult(errors->ToString());
     // The document's nodes and properties go back to the C heap in one piece, so the next
     // document of another kind (the model's) reuses that memory rather than fresh pages.
     parser = nullptr;
     document = nullptr;
     TypeTable::TrimPools();
-    return loaded;
+    report.engineMessages = run.TakeMessages();
+    return report;
 }
 
-const char* GetValidationLog() { return g_result == nullptr ? "No errors" : g_result->get_Text(); }
-bool HasDisabledInterfaces() { return g_interfacesDisabled; }
-bool HasDisabledObjects() { return g_objectsDisabled; }
-bool AllEthernetDisabled() { return g_allEthernetDisabled; }
+bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
+    g_last = ValidateConvertedConfig(text, clusterMember, ikev2, nullptr);
+    g_validated = true;
+    const EngineMessageSink sink = Engine_GetMessageSink();
+    if (sink != nullptr && !g_last.engineMessages.empty()) {
+        sink(g_last.engineMessages.c_str());
+    }
+    return g_last.loaded;
+}
+
+const char* GetValidationLog() { return g_validated ? g_last.log.c_str() : "No errors"; }
+bool HasDisabledInterfaces() { return g_last.interfacesDisabled; }
+bool HasDisabledObjects() { return g_last.objectsDisabled; }
+bool AllEthernetDisabled() { return g_last.allEthernetDisabled; }

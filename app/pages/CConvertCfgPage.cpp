@@ -54,14 +54,27 @@ void WipeConvertedText() {
 
 class NodeEngineHostValidator : public IConfigValidator {
 public:
-    bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) override {
-        return ::ValidateConvertedConfig(text, clusterMember, ikev2);
+    ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                             ValidationControl& control) override {
+        return ::ValidateConvertedConfig(text, clusterMember, ikev2, &control);
     }
-    CString GetValidationLog() override { return ::GetValidationLog(); }
-    bool AllEthernetDisabled() override { return ::AllEthernetDisabled(); }
-    bool HasDisabledInterfaces() override { return ::HasDisabledInterfaces(); }
-    bool HasDisabledObjects() override { return ::HasDisabledObjects(); }
 };
+
+// The engine passes each element's node about this many times in a whole validation (the
+// load, the reference resolution, the whole-tree check, accepting the changes): 6.6 on the
+// generated large gateway. The bar stops short of its end until the report is there.
+constexpr double kNodePassesPerElement = 6.5;
+constexpr int kMostProgressBeforeReport = 95;
+
+// The elements of an XML text: one '<' before a name each.
+size_t ElementCount(const std::string& text) {
+    size_t count = 0;
+    for (size_t at = text.find('<'); at != std::string::npos && at + 1 < text.size(); at = text.find('<', at + 1)) {
+        const char next = text[at + 1];
+        if (next != '/' && next != '!' && next != '?') ++count;
+    }
+    return count;
+}
 
 }  // namespace
 
@@ -78,6 +91,15 @@ CConvertCfgPage::CConvertCfgPage() : CTransferPage(IDD_CONVERT_CFG_PAGE, IDC_CON
     m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_VALIDATE_CAPTION));
     m_tasks.Add("core.cfg", 0x4000, 1, LoadText(IDS_SAVE_CAPTION));
 }
+
+CConvertCfgPage::~CConvertCfgPage() {
+    // The windows may be gone: only the worker is stopped.
+    if (m_job) m_job->control.stop = true;
+    m_worker.Join();
+}
+
+// The copy holds the administrator's password and the web interface's private key.
+CConvertCfgPage::ValidationJob::~ValidationJob() { Secret_Wipe(text.data(), text.size()); }
 
 BOOL CConvertCfgPage::OnInitDialog() {
     CWizPage::OnInitDialog();
@@ -203,6 +225,7 @@ BOOL CConvertCfgPage::OnSetActive() {
     m_logText.Empty();
     UpdateData(FALSE);
     StopTimer();
+    StopValidation();
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
         // A run before this one left its images and texts behind.
@@ -222,6 +245,7 @@ BOOL CConvertCfgPage::OnSetActive() {
 LRESULT CConvertCfgPage::OnWizardBack() {
     m_pageEntry = nullptr;
     StopTimer();
+    StopValidation();
     return CWizPage::OnWizardBack();
 }
 
@@ -234,7 +258,20 @@ void CConvertCfgPage::OnEntryReleased(CGatewayEntry* entry) {
     CTransferPage::OnEntryReleased(entry);
     if (entry != m_pageEntry) return;
     StopTimer();
+    StopValidation();
     m_pageEntry = nullptr;
+}
+
+void CConvertCfgPage::OnCancel() {
+    StopTimer();
+    StopValidation();
+    CTransferPage::OnCancel();
+}
+
+LRESULT CConvertCfgPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_CONVERT_VALIDATED) return CTransferPage::WindowProc(msg, wParam, lParam);
+    OnValidated(wParam);
+    return 0;
 }
 
 void CConvertCfgPage::OnConvertMessage(const char* message) {
@@ -258,12 +295,76 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
         m_busy = 0;
         return;
     }
-    // The step's messages reach the log pane once, when the step is done.
+    // The step's messages reach the log pane once, when the step is done (the validation's
+    // with its report).
     HoldLogPane();
     const bool ok = RunStep(entry);
-    ReleaseLogPane();
+    if (!m_job) ReleaseLogPane();
     if (ok) CTransferPage::OnTimer(id);
     m_busy = 0;
+}
+
+void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
+    // A validation stopped before may still be letting go of its document.
+    m_worker.Join();
+    auto job = std::make_shared<ValidationJob>();
+    job->text = ConvertedText().GetString();
+    job->clusterMember = clusterMember;
+    job->ikev2 = ikev2;
+    job->validator = validator;
+    job->expectedNodes = std::max(1.0, kNodePassesPerElement * double(ElementCount(job->text)));
+    job->number = ++m_jobsStarted;
+    const HWND page = GetSafeHwnd();
+    m_job = job;
+    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
+        running->report = running->validator->ValidateConvertedConfig(running->text.c_str(), running->clusterMember,
+                                                                      running->ikev2, running->control);
+        ::PostMessage(page, WM_CONVERT_VALIDATED, running->number, 0);
+    });
+}
+
+void CConvertCfgPage::StopValidation() {
+    if (!m_job) return;
+    m_job->control.stop = true;
+    const HANDLE ends[] = {m_job->control.answered, m_worker.GetHandle()};
+    WaitForMultipleObjects(2, ends, FALSE, INFINITE);
+    m_job.reset();
+    ReleaseLogPane();
+}
+
+void CConvertCfgPage::ShowValidationProgress() {
+    if (!m_job) return;
+    const double passed = m_job->control.nodesPassed.load(std::memory_order_relaxed);
+    const int percent = int(std::min<double>(kMostProgressBeforeReport, 1 + 100 * passed / m_job->expectedNodes));
+    m_list.SetProgress(kRowValidate, 1, percent);
+}
+
+void CConvertCfgPage::OnValidated(WPARAM number) {
+    // A report of a validation stopped before (its message was on the way) says nothing.
+    if (!m_job || number != m_job->number) return;
+    m_worker.Join();
+    const ValidationReport report = std::move(m_job->report);
+    m_job.reset();
+    if (!report.stopped) FinishValidation(report);
+    ReleaseLogPane();
+}
+
+void CConvertCfgPage::FinishValidation(const ValidationReport& report) {
+    // The engine's own messages never reached a row: they stay with the report.
+    AppendRowLog(report.log.c_str());
+    AppendRowLog("END validating configuration");
+    if (!report.loaded) {
+        FailRow("Validation of the converted configuration failed. See log for details.");
+        return;
+    }
+    // The save follows on the next tick, as every step does.
+    const int image = report.allEthernetDisabled  ? TASK_IMAGE_ERROR
+                      : report.interfacesDisabled ? TASK_IMAGE_WARNING
+                      : report.objectsDisabled    ? TASK_IMAGE_INFO
+                                                  : TASK_IMAGE_DONE;
+    FinishRow(kRowValidate, image);
+    StartRow(kRowSave);
+    m_step = 3;
 }
 
 bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
@@ -306,23 +407,18 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
             return true;
         }
         case 2: {
+            if (m_job) {
+                ShowValidationProgress();
+                return true;
+            }
             AppendRowLog("START validating configuration");
             IConfigValidator* validator = sheet ? sheet->GetConfigValidator() : nullptr;
-            const bool loaded = validator && validator->ValidateConvertedConfig(
-                                                 ConvertedText(), member, document->HasCapability("IKEV2") != 0);
-            if (validator) AppendRowLog(validator->GetValidationLog());
-            AppendRowLog("END validating configuration");
-            if (!loaded) {
+            if (!validator) {
+                AppendRowLog("END validating configuration");
                 FailRow("Validation of the converted configuration failed. See log for details.");
                 return false;
             }
-            const int image = validator->AllEthernetDisabled()     ? TASK_IMAGE_ERROR
-                              : validator->HasDisabledInterfaces() ? TASK_IMAGE_WARNING
-                              : validator->HasDisabledObjects()    ? TASK_IMAGE_INFO
-                                                                   : TASK_IMAGE_DONE;
-            FinishRow(kRowValidate, image);
-            StartRow(kRowSave);
-            m_step = 3;
+            StartValidation(validator, member, document->HasCapability("IKEV2") != 0);
             return true;
         }
         case 3: {

@@ -2,31 +2,39 @@
 // settings pages, is written as 9.x XML, checked by the validation host and saved as
 // core.cfg in the entry's backup folder. One step a timer tick, so the page repaints between
 // the steps; each step is a task row with its own log, and the converter's messages land on
-// the current row.
+// the current row. The validation, the long step, runs on a worker thread: the window stays
+// live, the row's progress bar moves, and Back, Cancel and closing the wizard stop it.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "app/pages/CTransferPage.h"
+#include "platform/Sync.h"
+#include "validation/NodeEngineHost.h"
 
 constexpr UINT IDD_CONVERT_CFG_PAGE = 133;
 enum : int { IDC_CONVERT_LOG = 1017, IDC_CONVERT_LIST = 1033 };
 constexpr UINT_PTR kConvertTimerId = 1;
 constexpr UINT kConvertTimerMs = 250;
+// Posted by the validation's worker when its report is ready; wParam is the run's number.
+constexpr UINT WM_CONVERT_VALIDATED = WM_APP + 1;
 // The unconverted lines the conversion row names one by one; the rest it counts.
 constexpr size_t kMaxUnconvertedLines = 100;
 
 class CFWCfg;
 
 // What the conversion page asks of the validation host. The application installs the host's
-// own functions (NodeEngineValidator) in the sheet; tests put a scripted one in their place.
+// own (NodeEngineValidator) in the sheet; tests put a scripted one in their place.
 class IConfigValidator {
 public:
     virtual ~IConfigValidator() = default;
-    // True when the converted text could be loaded (disabled objects do not make it false).
-    virtual bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) = 0;
-    virtual CString GetValidationLog() = 0;
-    virtual bool AllEthernetDisabled() = 0;
-    virtual bool HasDisabledInterfaces() = 0;
-    virtual bool HasDisabledObjects() = 0;
+    // Called on the page's worker thread, one validation at a time; the text stays valid
+    // until it returns. The page sets the control's stop flag when it no longer wants the
+    // report, then waits for `answered` or the return, whichever comes first; it reads the
+    // node count for the progress bar.
+    virtual ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                                     ValidationControl& control) = 0;
 };
 // The validation host of the program (validation/NodeEngineHost.h).
 IConfigValidator& NodeEngineValidator();
@@ -34,6 +42,7 @@ IConfigValidator& NodeEngineValidator();
 class CConvertCfgPage : public CTransferPage {
 public:
     CConvertCfgPage();
+    ~CConvertCfgPage() override;
 
     BOOL OnInitDialog() override;
     BOOL OnSetActive() override;
@@ -42,6 +51,8 @@ public:
     void OnConvertMessage(const char* message) override;
     void OnEntryReleased(CGatewayEntry* entry) override;
     void OnTimer(UINT_PTR id) override;
+    void OnCancel() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     CString EntryLogLine() const override { return "Entered Page 6 of 9"; }
     // The run starts on activation, not on a transfer event.
     void StartRun() override {}
@@ -50,6 +61,8 @@ public:
     CGatewayEntry* GetPageEntry() const { return m_pageEntry; }
     UINT_PTR GetTimerId() const { return m_timerId; }
     int GetStep() const { return m_step; }
+    // A validation was started and its report has not been taken yet.
+    bool IsValidating() const { return m_job != nullptr; }
     // The converted 9.x text of the last run; it lives as long as the process and is wiped
     // before each conversion.
     static const CString& GetConvertedText();
@@ -58,8 +71,36 @@ protected:
     bool OnRowDone(int) override { return false; }
 
 private:
+    // A validation handed to the worker: the page's copy of the text and what the worker
+    // answers. The worker writes the report; the page reads it after joining the worker. A
+    // stopped job stays with the worker until it ends.
+    struct ValidationJob {
+        ~ValidationJob();   // wipes the text
+        std::string text;
+        bool clusterMember = false;
+        bool ikev2 = false;
+        IConfigValidator* validator = nullptr;
+        // The engine's passes over the nodes a whole validation of the text takes, about.
+        double expectedNodes = 1;
+        ValidationControl control;
+        ValidationReport report;
+        WPARAM number = 0;
+    };
+
     // One step of the run; false when it ended the run with an error.
     bool RunStep(CGatewayEntry* entry);
+    // Step 2: the text goes to the worker, whose report arrives as WM_CONVERT_VALIDATED.
+    void StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2);
+    // The rest of step 2 with the worker's report.
+    void FinishValidation(const ValidationReport& report);
+    void OnValidated(WPARAM number);
+    // Asks a running validation to stop and waits until it has (within a node of the engine's
+    // loops); its report is dropped, so nothing is said of it and nothing saved. The worker
+    // still lets go of the document it made: it is joined before this thread uses the engine
+    // again (the next validation, the page's end).
+    void StopValidation();
+    // The validation row's bar follows the engine's count of the nodes it passed.
+    void ShowValidationProgress();
     void StartRow(int row);
     void FinishRow(int row, int image);
     // The current row ends the run: its log gets the line, the row "Error", the timer stops.
@@ -83,4 +124,7 @@ private:
     int m_busy = 0;
     // What the messages of the conversion row make of its image: done, warning or error.
     int m_messageImage = TASK_IMAGE_DONE;
+    std::shared_ptr<ValidationJob> m_job;
+    WPARAM m_jobsStarted = 0;
+    CWorkerThread m_worker;
 };

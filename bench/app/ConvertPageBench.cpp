@@ -1,17 +1,22 @@
 // The conversion page itself on the model benchmark's generated gateway (bench/cfgmodel's
 // generator): its three steps (write the 9.x XML, validate it, save core.cfg) run one a tick
 // of the page's own timer, in a real sheet offscreen, with the validation host of the program.
-// What the user meets is the longest tick: the window does not repaint while it runs. Counters,
-// for about 50,000 lines (GeneratedGatewayText(28000); `lines` counts them) and for twice that:
+// The validation runs on the page's worker: its tick starts it, and the loop runs on (the
+// injected clock moving with the real one, so the page's timer moves the bar) until the report
+// has been taken. What the user meets is the longest tick, the longest the window's loop was
+// held by one message or timer: the window does not repaint meanwhile. Counters, for about
+// 50,000 lines (GeneratedGatewayText(28000); `lines` counts them) and for twice that:
 //   tick_ms, tick2_ms      the longest tick
 //   parse_ms, parse2_ms    Cfg_ParseBuffer on the same text in the same iteration
 //   ratio, ratio2          the longest tick over that parse
 //   growth                 ratio2 over ratio (goal: at most 1.15; the stall grows no faster
 //                          than reading the text does)
-//   longest_step           which tick was the longest (1 write, 2 validation, 3 save)
-//   write_ms, validate_ms, save_ms (and write2_ms ...)   each step's tick
+//   longest_step           which step held the longest tick (1 write, 2 validation, 3 save)
+//   write_ms, validate_tick_ms, save_ms (and write2_ms ...)   each step's longest tick
+//   validate_ms, validate2_ms   the validation's wait: from its tick to its report taken
 //   host_ms, host2_ms      ValidateConvertedConfig alone on the page's converted text, after the
-//                          run; validate_over_host the validation tick over it (what the page adds)
+//                          run; validate_over_host the validation's wait over it (what the page
+//                          adds)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/WizSheet.h"
 #include "app/pages/CConvertCfgPage.h"
@@ -98,7 +104,8 @@ public:
     struct Run {
         double longestTick = 0;
         int longestStep = 0;
-        double steps[kSteps] = {};
+        double steps[kSteps] = {};   // each step's longest tick
+        double validation = 0;       // the validation's wait
         double parse = 0;
         double host = 0;   // the validation host alone on the page's converted text
         std::string failure;
@@ -127,9 +134,22 @@ public:
         auto* page = dynamic_cast<CConvertCfgPage*>(sheet_->GetPage(kConvertPage));
         for (int step = 0; page && step < kSteps; ++step) {
             clock_.Advance(kConvertTimerMs);
-            start = Clock::now();
+            const auto stepStart = Clock::now();
+            start = stepStart;
             fl::PumpMessages();
-            const double tick = Seconds(start);
+            double tick = Seconds(start);
+            // The validation's worker posts its report; the page's timer moves the bar meanwhile.
+            for (auto moved = Clock::now(); page->IsValidating();) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const auto now = Clock::now();
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - moved);
+                clock_.Advance(uint64_t(ms.count()));
+                moved += ms;
+                start = Clock::now();
+                fl::PumpMessages();
+                tick = std::max(tick, Seconds(start));
+            }
+            if (step == 2) run.validation = Seconds(stepStart);
             run.steps[step] = tick;
             if (tick > run.longestTick) {
                 run.longestTick = tick;
@@ -177,7 +197,7 @@ void BM_ConvertPageLongestTick(benchmark::State& state) {
     // The process's first documents grow the heap; the wizard's steady case follows others.
     scene.Measure(small);
     double tick = 0, tick2 = 0, parse = 0, parse2 = 0;
-    double steps[kSteps] = {}, steps2[kSteps] = {}, host = 0, host2 = 0;
+    double steps[kSteps] = {}, steps2[kSteps] = {}, host = 0, host2 = 0, validation = 0, validation2 = 0;
     int longestStep = 0;
     for (auto _ : state) {
         const Scene::Run a = scene.Measure(small);
@@ -193,6 +213,8 @@ void BM_ConvertPageLongestTick(benchmark::State& state) {
         longestStep = b.longestStep;
         host += a.host;
         host2 += b.host;
+        validation += a.validation;
+        validation2 += b.validation;
         for (int step = 1; step < kSteps; ++step) {
             steps[step] += a.steps[step];
             steps2[step] += b.steps[step];
@@ -209,14 +231,16 @@ void BM_ConvertPageLongestTick(benchmark::State& state) {
     state.counters["ratio2"] = ratio2;
     state.counters["growth"] = ratio > 0 ? ratio2 / ratio : 0;
     state.counters["longest_step"] = longestStep;
-    static const char* const kStepNames[kSteps] = {"", "write", "validate", "save"};
+    static const char* const kStepNames[kSteps] = {"", "write", "validate_tick", "save"};
     for (int step = 1; step < kSteps; ++step) {
         state.counters[std::string(kStepNames[step]) + "_ms"] = steps[step] * 1000 / n;
         state.counters[std::string(kStepNames[step]) + "2_ms"] = steps2[step] * 1000 / n;
     }
+    state.counters["validate_ms"] = validation * 1000 / n;
+    state.counters["validate2_ms"] = validation2 * 1000 / n;
     state.counters["host_ms"] = host * 1000 / n;
     state.counters["host2_ms"] = host2 * 1000 / n;
-    state.counters["validate_over_host"] = host > 0 ? steps[2] / host : 0;
+    state.counters["validate_over_host"] = host > 0 ? validation / host : 0;
 }
 BENCHMARK(BM_ConvertPageLongestTick)->Arg(28000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

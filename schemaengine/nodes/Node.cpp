@@ -8,6 +8,7 @@
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/String.h"
@@ -289,6 +290,9 @@ bool Node::CancelEdit() {
 }
 
 bool Node::AcceptChanges() {
+    if (Engine_StopRequested()) {
+        return false;
+    }
     if (HasFlag(kNodeEditing)) {
         EndEdit();
     }
@@ -617,6 +621,9 @@ void Node::RecheckTree() {
 }
 
 void Node::ResolveReferences(bool resolve, bool checkStructure) {
+    if (Engine_StopRequested()) {
+        return;
+    }
     if (resolve) {
         for (int i = 0; i < get_PropertyCount(); ++i) {
             GetNodePropertyAt(i)->ResolveReferences();
@@ -637,7 +644,7 @@ void Node::ResolveReferences(bool resolve, bool checkStructure) {
 }
 
 void Node::ValidateTree() {
-    if (m_state == kStateDeleted || HasFlag(kNodeDisabled)) {
+    if (m_state == kStateDeleted || HasFlag(kNodeDisabled) || Engine_StopRequested()) {
         return;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {

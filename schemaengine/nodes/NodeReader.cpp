@@ -6,6 +6,7 @@
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
 #include "schemaengine/runtime/String.h"
@@ -285,7 +286,7 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
         node->SetFlag(kNodeDisabled, disabled);
     }
     if (readChildren) {
-        for (int32_t id = parser->FirstChild(0); id != 0; id = parser->NextSibling(id)) {
+        for (int32_t id = parser->FirstChild(0); id != 0 && !Engine_StopRequested(); id = parser->NextSibling(id)) {
             RefPtr<Error> childError;
             NodeClass* childClass =
                 FindElementClass(parser, nullptr, nodeClass->get_Schema(), node, &childError);

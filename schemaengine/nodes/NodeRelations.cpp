@@ -10,6 +10,7 @@
 #include "schemaengine/nodes/NodePropertyValueCollection.h"
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
 #include "schemaengine/runtime/String.h"
@@ -385,7 +386,7 @@ bool Node::DisableOnErrors(ErrorCollection* messages) {
 }
 
 bool Node::DisableOnErrors(ErrorCollection* messages, HashTable* visited) {
-    if (m_state == kStateDeleted || HasFlag(kNodeDisabled)) {
+    if (m_state == kStateDeleted || HasFlag(kNodeDisabled) || Engine_StopRequested()) {
         return false;
     }
     if (HasErrors(false, true, false)) {

@@ -11,6 +11,7 @@
 #include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/NodeParser.h"
@@ -689,7 +690,7 @@ bool NodeSet::LoadXmlInScope(NodeParser* parser) {
     const bool vetoes = m_helperVetoesEnabled;
     m_helperVetoesEnabled = false;
     bool readAny = false;
-    for (; id != 0; id = parser->NextSibling(id)) {
+    for (; id != 0 && !Engine_StopRequested(); id = parser->NextSibling(id)) {
         RefPtr<Error> error;
         RefPtr<Node> node = Node::ReadElement(m_root, parser, m_loadMessages, false, false, true, &error);
         if (node != nullptr) {

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "foundation/Format.h"
+#include "schemaengine/runtime/EngineRun.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ void Engine_SetMessageSink(EngineMessageSink sink) { g_sink = sink; }
 EngineMessageSink Engine_GetMessageSink() { return g_sink; }
 
 int Engine_Printf(const char* format, ...) {
-    EngineMessageSink sink = g_sink;
-    if (sink == nullptr) {
+    EngineRun* run = EngineRun::Current();
+    EngineMessageSink sink = run == nullptr ? g_sink : nullptr;
+    if (run == nullptr && sink == nullptr) {
         return 0;
     }
     char text[kMessageBufferSize];
@@ -27,5 +29,5 @@ int Engine_Printf(const char* format, ...) {
     va_start(args, format);
     Str_FormatV(text, sizeof text, format, args);
     va_end(args);
-    return sink(text);
+    return run != nullptr ? run->Print(text) : sink(text);
 }

@@ -163,9 +163,11 @@ bool UpgradeRoad(WizSheet& sheet) {
     if (!Shoot(sheet, "upgrade-06-account-page.png") || !Press(sheet, ID_WIZNEXT, kAdvancedPage)) return false;
     if (!Shoot(sheet, "upgrade-07-advanced-page.png") || !Press(sheet, ID_WIZNEXT, kConvertPage)) return false;
 
-    for (int step = 0; step < 4; ++step) {
+    auto* convert = PageAt<CConvertCfgPage>(sheet, kConvertPage);
+    for (int step = 0; convert && step < 4; ++step) {
         g_tour.clock->Advance(kConvertTimerMs);
         Pump();
+        if (!apptest::PumpUntilValidated(*convert)) return Fail("the validation did not end");
     }
     if (!Enabled(sheet, ID_WIZNEXT)) return Fail("the conversion did not end with Next");
     if (!Shoot(sheet, "upgrade-08-conversion-page.png") || !Press(sheet, ID_WIZNEXT, kFirmwarePage)) return false;

@@ -7,16 +7,25 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/WizSheet.h"
+#include "app/controls/CTaskList.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "bench/cfgmodel/GeneratedGateway.h"
+#include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "platform/Sanitizers.h"
+#include "platform/ui/Wnd.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
@@ -30,38 +39,65 @@ using apptest::Pump;
 constexpr int kConvertPage = 7;   // first, welcome, gateway, backup, settings 1-3
 constexpr int kRows = 3;
 
-// The validation host as a script: the answers to give, what it was asked, and an action to
-// run while it validates.
+// The validation host as a script: the answers to give and what it was asked. It runs on the
+// page's worker; held, it waits there until released (or asked to stop), so that a test acts
+// on the window while a validation runs.
 class ScriptedValidator : public IConfigValidator {
 public:
-    bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) override {
-        ++calls;
+    ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                             ValidationControl& control) override {
         validated = text;
         member = clusterMember;
         this->ikev2 = ikev2;
-        if (during) during();
-        return loads;
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++calls;
+        entered_.notify_all();
+        while (held_ && !control.stop) released_.wait_for(lock, std::chrono::milliseconds(1));
+        ValidationReport answer;
+        answer.loaded = loads;
+        answer.stopped = control.stop;
+        answer.log = report;
+        answer.allEthernetDisabled = allEthernet;
+        answer.interfacesDisabled = interfaces;
+        answer.objectsDisabled = objects;
+        return answer;
     }
-    CString GetValidationLog() override { return report.c_str(); }
-    bool AllEthernetDisabled() override { return allEthernet; }
-    bool HasDisabledInterfaces() override { return interfaces; }
-    bool HasDisabledObjects() override { return objects; }
+    void Hold() { held_ = true; }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = false;
+        released_.notify_all();
+    }
+    // Waits until the worker has made its n-th call.
+    bool WaitForCall(int n) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return entered_.wait_for(lock, std::chrono::minutes(1), [&] { return calls >= n; });
+    }
+    bool Held() const { return held_; }
 
     bool loads = true;
     std::string report = "No errors";
     bool allEthernet = false, interfaces = false, objects = false;
-    std::function<void()> during;
-    int calls = 0;
+    std::atomic<int> calls{0};
     std::string validated;
     bool member = false, ikev2 = false;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable entered_, released_;
+    std::atomic<bool> held_{false};
 };
 
 class ConvertCfgPageTest : public apptest::WizardTest {
 protected:
-    // One timer period on the injected clock, and the messages it lets through.
+    // One timer period on the injected clock, and the messages it lets through; a validation
+    // the tick started runs to its report unless the validator is held.
     void Tick() {
         clock_.Advance(kConvertTimerMs);
         Pump();
+        if (page_ && !validator_.Held()) {
+            EXPECT_TRUE(apptest::PumpUntilValidated(*page_));
+        }
     }
     // Shows the conversion page for the entry (its document loaded from the text, none for
     // an empty text) and hands page and sheet to `drive`.
@@ -77,7 +113,10 @@ protected:
             Pump();
             auto* page = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
             ASSERT_NE(page, nullptr);
+            page_ = page;
             drive(sheet, *page, entry);
+            validator_.Release();
+            page_ = nullptr;
             sheet.SetChosenEntry(nullptr);
         });
     }
@@ -93,6 +132,7 @@ protected:
 
     apptest::PagesDatasource datasource_;
     ScriptedValidator validator_;
+    CConvertCfgPage* page_ = nullptr;
 };
 
 // The small configuration without its REMOTES rows: every row of it converts without a
@@ -196,11 +236,15 @@ TEST_F(ConvertCfgPageTest, MessagesLandOnTheCurrentRowWithThePasswordAndKeyMaske
         ASSERT_NE(certificate, nullptr) << error.GetString();
         key = certificate->GetPrivateKey().GetString();
         validator_.report = "INFO: user admin, password " + password + "\r\nINFO: key " + key;
-        validator_.during = [&] {
-            AddCfgMessage(CFGMSG_WARNING, ("While validating: plain:" + password).c_str());
-            FlushCfgMessages();
-        };
-        for (int i = 0; i < 4; ++i) Tick();
+        validator_.Hold();
+        for (int i = 0; i < 3; ++i) Tick();
+        // A message told while the validation runs lands on its row.
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        AddCfgMessage(CFGMSG_WARNING, ("While validating: plain:" + password).c_str());
+        FlushCfgMessages();
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
+        Tick();
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
         // The writer's own messages belong to the conversion row, the flushed one to validation.
         EXPECT_NE(RowLog(page, 0).find("INFO: lan: 10.0.0.255"), std::string::npos) << RowLog(page, 0);
@@ -260,10 +304,14 @@ TEST_F(ConvertCfgPageTest, TheConversionRowShowsItsWorstMessage) {
 TEST_F(ConvertCfgPageTest, TheLogPaneShowsAStepsLinesOnceTheStepIsDone) {
     Run("gw1", ConvertedConfig(), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry*) {
         const auto pane = [&] { return std::string(page.GetDlgItem(IDC_CONVERT_LOG)->GetWindowTextString()); };
-        std::string whileValidating;
         validator_.loads = false;
-        validator_.during = [&] { whileValidating = pane(); };
+        validator_.Hold();
         for (int i = 0; i < 3; ++i) Tick();   // start, conversion, validation (which fails)
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        Tick();
+        const std::string whileValidating = pane();
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
         EXPECT_EQ(whileValidating.find("START validating configuration"), std::string::npos)
             << "the pane followed a line while its step ran";
         EXPECT_NE(RowLog(page, 1).find("START validating configuration"), std::string::npos);
@@ -358,19 +406,24 @@ TEST_F(ConvertCfgPageTest, WithoutADocumentNothingRunsAndADocumentGoneStopsTheRu
 
 TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
     Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-        int stepDuring = -1;
-        validator_.during = [&] {
-            page.OnTimer(kConvertTimerId);
-            page.OnTimer(kConvertTimerId);
-            stepDuring = page.GetStep();
-        };
         page.OnTimer(kConvertTimerId + 1);
         EXPECT_EQ(page.GetStep(), 0);
+        validator_.Hold();
         Tick();
+        Tick();
+        Tick();
+        ASSERT_TRUE(validator_.WaitForCall(1));
+        // Ticks while the validation runs start no other and leave the step as it is.
+        page.OnTimer(kConvertTimerId);
+        page.OnTimer(kConvertTimerId);
         Tick();
         Tick();
         EXPECT_EQ(validator_.calls, 1);
-        EXPECT_EQ(stepDuring, 2);
+        EXPECT_EQ(page.GetStep(), 2);
+        EXPECT_TRUE(page.IsValidating());
+        validator_.Release();
+        ASSERT_TRUE(apptest::PumpUntilValidated(page));
+        EXPECT_EQ(validator_.calls, 1);
         EXPECT_EQ(page.GetStep(), 3);
         EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WORKING);
         Tick();
@@ -418,20 +471,175 @@ TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain)
 // page converted.
 TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
     ASSERT_TRUE(InitNodeEngine());
-    std::string report;
     Run("gw1", ConvertedConfig(), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
         sheet.SetConfigValidator(&NodeEngineValidator());
         for (int i = 0; i < 4; ++i) Tick();
-        report = GetValidationLog();
+        // An empty report: nothing between the row's first and last line.
         const std::string log = RowLog(page, 1);
-        EXPECT_EQ(log.rfind("START validating configuration\r\n", 0), 0u) << log;
-        EXPECT_NE(log.find("END validating configuration"), std::string::npos) << log;
+        EXPECT_EQ(log, "START validating configuration\r\nEND validating configuration\r\n");
         EXPECT_EQ(Images(page), (std::vector<int>{TASK_IMAGE_DONE, TASK_IMAGE_DONE, TASK_IMAGE_DONE})) << log;
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
     });
-    EXPECT_EQ(report, "");
     EXPECT_TRUE(std::filesystem::exists(datasource_.BackupFile("gw1", "core.cfg")));
     EXPECT_EQ(ExitNodeEngine(), 0);
+}
+
+// The generated large gateway's size for the tests of the worker: its validation takes a
+// couple of seconds (a sanitizer's build runs several times slower, so it gets less).
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+constexpr size_t kLargeGateway = 7000;
+#else
+constexpr size_t kLargeGateway = 28000;
+#endif
+
+// What the window's thread did while a validation ran: the longest wait between two ticks of a
+// 50 ms timer of its own, and the validation row's bar as the ticks saw it.
+struct WindowWhileValidating {
+    double longestGapMs = 0;
+    std::vector<int> percents;
+};
+
+std::vector<std::chrono::steady_clock::time_point>& TimerTicks() {
+    static std::vector<std::chrono::steady_clock::time_point> ticks;
+    return ticks;
+}
+
+void OnFiftyMsTimer(HWND, UINT, UINT_PTR, DWORD) { TimerTicks().push_back(std::chrono::steady_clock::now()); }
+
+class ConvertCfgPageWorkerTest : public ConvertCfgPageTest {
+protected:
+    void SetUp() override {
+        ConvertCfgPageTest::SetUp();
+        ASSERT_TRUE(InitNodeEngine());
+        large_ = GeneratedGatewayText(kLargeGateway);
+    }
+    void TearDown() override {
+        EXPECT_EQ(ExitNodeEngine(), 0);
+        ConvertCfgPageTest::TearDown();
+    }
+    // The loop of the window's thread, the injected clock moving with the real one, from the
+    // tick that starts the validation (the conversion done) until `until` answers true (the
+    // report taken, by default).
+    WindowWhileValidating RunTheLoop(CConvertCfgPage& page, const std::function<bool()>& until = nullptr) {
+        WindowWhileValidating seen;
+        TimerTicks().clear();
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &OnFiftyMsTimer);
+        auto last = std::chrono::steady_clock::now();
+        const auto limit = last + std::chrono::minutes(2);
+        clock_.Advance(kConvertTimerMs);
+        for (bool started = false; std::chrono::steady_clock::now() < limit;) {
+            fl::PumpMessages();
+            started = started || page.IsValidating() || page.GetStep() != 2;
+            if (started && (until ? until() : !page.IsValidating())) break;
+            if (page.GetTaskList().IsProgressOn(1, 1)) {
+                const int percent = page.GetTaskList().GetPercent(1, 1);
+                if (seen.percents.empty() || seen.percents.back() != percent) seen.percents.push_back(percent);
+            }
+            usleep(2000);
+            const auto now = std::chrono::steady_clock::now();
+            const auto moved = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            if (moved.count() > 0) {
+                clock_.Advance(uint64_t(moved.count()));
+                last += moved;
+            }
+        }
+        ::KillTimer(nullptr, timer);
+        const auto& ticks = TimerTicks();
+        for (size_t i = 1; i < ticks.size(); ++i)
+            seen.longestGapMs = std::max(seen.longestGapMs,
+                                         std::chrono::duration<double, std::milli>(ticks[i] - ticks[i - 1]).count());
+        EXPECT_GE(ticks.size(), 2u) << "the 50 ms timer never ran twice";
+        return seen;
+    }
+
+    std::string large_;
+};
+
+// The validation of a large gateway runs beside the window: a 50 ms timer of the window's
+// thread keeps its pace and the row's bar moves; the report, the flags and the saved core.cfg
+// are those of the host's call on the window's thread. Before, the validation held the window
+// for its whole length (seconds at this size).
+TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayValidates) {
+    Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
+        sheet.SetConfigValidator(&NodeEngineValidator());
+        Tick();
+        Tick();
+        ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+        const WindowWhileValidating seen = RunTheLoop(page);
+        ASSERT_FALSE(page.IsValidating());
+        EXPECT_LT(seen.longestGapMs, 250);
+        EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
+        EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
+        Tick();
+        ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1) << RowLog(page, 2);
+        const std::string converted = CConvertCfgPage::GetConvertedText().GetString();
+        EXPECT_EQ(fltest::ReadFile(datasource_.BackupFile("gw1", "core.cfg")), WithCrLf(converted));
+        // The host's call on this thread, as the page made it before.
+        auto* document = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+        ASSERT_NE(document, nullptr);
+        const bool loaded = ::ValidateConvertedConfig(converted.c_str(), false, document->HasCapability("IKEV2") != 0);
+        ASSERT_TRUE(loaded);
+        CTaskItem expected("core.cfg", 0x4000, 1, "");
+        for (const char* line : {"START validating configuration", GetValidationLog(), "END validating configuration"})
+            expected.AppendLog(line);
+        EXPECT_EQ(RowLog(page, 1), expected.GetLog().GetString());
+        const int image = AllEthernetDisabled()     ? TASK_IMAGE_ERROR
+                          : HasDisabledInterfaces() ? TASK_IMAGE_WARNING
+                          : HasDisabledObjects()    ? TASK_IMAGE_INFO
+                                                    : TASK_IMAGE_DONE;
+        EXPECT_EQ(page.GetTaskList().GetItemImage(1), image);
+    });
+}
+
+// Back, Cancel and the close box stop a running validation at once, in each of its phases (the
+// bar's position picks the point): the window is free again within half a second, the row says
+// nothing of a result and no core.cfg is written, then or later. After Back, the page converts
+// and validates again from the start.
+TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopTheValidationAtOnce) {
+    const struct {
+        const char* what;
+        int percent;   // the bar's position when the user acts
+        std::function<void(WizSheet&)> act;
+    } cases[] = {
+        {"Back while the text loads", 8, [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); }},
+        {"Cancel while the references resolve", 45, [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); }},
+        {"the close box while the changes are accepted", 85, [](WizSheet& sheet) { fl::RequestClose(&sheet); }},
+    };
+    const std::string core = datasource_.BackupFile("gw1", "core.cfg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(core.c_str());
+        // The wizard's end shuts the engine down.
+        ASSERT_TRUE(InitNodeEngine());
+        Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            sheet.SetConfigValidator(&NodeEngineValidator());
+            Tick();
+            Tick();
+            ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+            RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+            ASSERT_TRUE(page.IsValidating()) << "the validation ended before the user acted";
+            const auto start = std::chrono::steady_clock::now();
+            c.act(sheet);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_LT(ms, 500);
+            EXPECT_FALSE(page.IsValidating());
+            EXPECT_EQ(page.GetTimerId(), 0u);
+            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\n");
+            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
+            Pump();
+            EXPECT_FALSE(std::filesystem::exists(core));
+            if (sheet.GetActiveIndex() != kConvertPage - 1) return;
+            // Next converts again; the stopped validation's late report changes nothing.
+            sheet.OnButton(ID_WIZNEXT);
+            Pump();
+            ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+            for (int i = 0; i < 4; ++i) Tick();
+            EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
+            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
+            EXPECT_TRUE(std::filesystem::exists(core));
+        });
+        EXPECT_EQ(std::filesystem::exists(core), c.percent == 8) << "written after the wizard closed";
+    }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(ConvertSecretsTest, TheSheetTheDayLogAndCoreCfgKeepThePlantedSecretsInThe
             ASSERT_NE(page, nullptr);
             for (int i = 0; i < 4; ++i) {
                 clock_.Advance(kConvertTimerMs);
-                Pump();
+                ASSERT_TRUE(apptest::PumpUntilValidated(*page));
             }
             for (int row = 0; row < kRows; ++row) rows += page->GetTasks().GetAt(row)->GetLog().GetString();
             rows += std::string(page->m_logText);

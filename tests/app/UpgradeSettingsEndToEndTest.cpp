@@ -41,10 +41,12 @@ protected:
         return sheet.GetActiveIndex();
     }
     // The conversion page's four steps.
-    void Convert() {
+    void Convert(WizSheet& sheet) {
+        auto* page = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
+        ASSERT_NE(page, nullptr);
         for (int i = 0; i < 4; ++i) {
             clock_.Advance(kConvertTimerMs);
-            Pump();
+            ASSERT_TRUE(apptest::PumpUntilValidated(*page));
         }
     }
 
@@ -79,13 +81,13 @@ TEST_F(UpgradeSettingsEndToEndTest, PagesThreeToSixTwiceGiveACoreCfgWithEachObje
         account->GetDlgItem(IDC_ADMIN_RETYPE)->SetWindowText(kPassword);
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kAdvancedPage);
         ASSERT_EQ(Press(sheet, ID_WIZNEXT), kConvertPage);
-        Convert();
+        Convert(sheet);
         ASSERT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
 
         // Back to page 3 and through everything again.
         for (int page = kConvertPage - 1; page >= kAccessPage; --page) ASSERT_EQ(Press(sheet, ID_WIZBACK), page);
         for (int page = kAccountPage; page <= kConvertPage; ++page) ASSERT_EQ(Press(sheet, ID_WIZNEXT), page);
-        Convert();
+        Convert(sheet);
         EXPECT_TRUE(sheet.GetButton(ID_WIZNEXT)->IsWindowEnabled());
         auto* convert = dynamic_cast<CConvertCfgPage*>(sheet.GetPage(kConvertPage));
         for (int row = 0; row < 3; ++row) EXPECT_NE(convert->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR) << row;

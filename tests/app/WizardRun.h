@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
+#include "app/pages/CConvertCfgPage.h"
 #include "link/crypto/SeedFile.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "platform/Registry.h"
@@ -24,6 +28,19 @@ namespace apptest {
 
 inline void Pump() {
     for (int i = 0; i < 3; ++i) fl::PumpMessages();
+}
+
+// Pumps until the conversion page has taken its validation's report: the validation runs on
+// the page's worker, which posts the report to the loop. False after two minutes.
+inline bool PumpUntilValidated(const CConvertCfgPage& page) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    Pump();
+    while (page.IsValidating()) {
+        if (std::chrono::steady_clock::now() > limit) return false;
+        usleep(1000);
+        Pump();
+    }
+    return true;
 }
 
 inline std::function<void(WizSheet&)>& Driver() {

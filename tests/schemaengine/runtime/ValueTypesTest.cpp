@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "schemaengine/runtime/EngineMessages.h"
+#include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/runtime/ValueTypes.h"
@@ -297,6 +301,40 @@ TEST(EngineMessagesTest, DroppedUntilASinkIsInstalled) {
     EXPECT_EQ(Engine_Printf("%s", longText.c_str()), 511) << "the capture keeps 511 characters";
     Engine_SetMessageSink(nullptr);
     EXPECT_EQ(Engine_GetMessageSink(), nullptr);
+}
+
+// A thread's run keeps that thread's messages, so a validation on a worker never writes into
+// the host's sink (the parser's capture, which the main thread uses meanwhile); other threads
+// still reach the sink. The run counts the nodes its loops pass and answers its host's stop.
+TEST(EngineMessagesTest, AThreadsRunKeepsItsMessagesCountsItsNodesAndAnswersItsStop) {
+    static std::string received;
+    received.clear();
+    Engine_SetMessageSink([](const char* text) {
+        received += text;
+        return static_cast<int>(std::string(text).size());
+    });
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> nodes{0};
+    std::string kept;
+    std::vector<bool> answers;
+    std::thread worker([&] {
+        answers.push_back(Engine_StopRequested());
+        EngineRun run(&stop, &nodes);
+        EXPECT_EQ(Engine_Printf("worker %d\r\n", 1), 10);
+        answers.push_back(Engine_StopRequested());
+        answers.push_back(Engine_StopRequested());
+        stop = true;
+        answers.push_back(Engine_StopRequested());
+        kept = run.TakeMessages();
+    });
+    worker.join();
+    EXPECT_EQ(Engine_Printf("main %d\r\n", 2), 8);
+    EXPECT_EQ(received, "main 2\r\n");
+    EXPECT_EQ(kept, "worker 1\r\n");
+    EXPECT_EQ(answers, (std::vector<bool>{false, false, false, true})) << "outside a run, never; inside, once asked";
+    EXPECT_EQ(nodes.load(), 3u) << "every question inside the run counts a node";
+    EXPECT_FALSE(Engine_StopRequested()) << "the main thread has no run";
+    Engine_SetMessageSink(nullptr);
 }
 
 }  // namespace

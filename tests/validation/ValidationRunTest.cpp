@@ -1,0 +1,105 @@
+// A validation on a worker thread, as the conversion page runs it: the same report as the main
+// thread's call on every configuration of the acceptance table, a stop at any point of a large
+// gateway's validation answered as stopped with nothing left behind, and the engine's messages
+// kept by the run instead of the parser's capture.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "bench/cfgmodel/GeneratedGateway.h"
+#include "platform/Sanitizers.h"
+#include "tests/support/TestSupport.h"
+#include "tests/validation/ConvertAndValidate.h"
+#include "validation/NodeEngineHost.h"
+
+namespace {
+
+class ValidationRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(InitNodeEngine()); }
+    // Nothing of a validation, stopped or not, stays alive.
+    void TearDown() override { EXPECT_EQ(ExitNodeEngine(), 0); }
+};
+
+ValidationReport OnWorker(const std::string& xml, bool clusterMember, bool ikev2, ValidationControl& control) {
+    ValidationReport report;
+    std::thread worker([&] { report = ValidateConvertedConfig(xml.c_str(), clusterMember, ikev2, &control); });
+    worker.join();
+    return report;
+}
+
+TEST_F(ValidationRunTest, OnAWorkerEveryAcceptanceConfigurationGivesTheMainThreadsReport) {
+    for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
+        SCOPED_TRACE(std::string(row.label) + " (" + row.file + ")");
+        const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/" + row.file);
+        const fltest::ConvertOutcome main = fltest::ConvertAndValidate(text, row.gateway);
+        ASSERT_TRUE(main.written) << main.parserOutput;
+        ValidationControl control;
+        const ValidationReport worker = OnWorker(main.xml, row.gateway.clusterMember, main.ikev2, control);
+        EXPECT_FALSE(worker.stopped);
+        EXPECT_EQ(worker.loaded, main.result);
+        EXPECT_EQ(worker.log, main.report);
+        EXPECT_EQ(worker.interfacesDisabled, main.interfaces);
+        EXPECT_EQ(worker.objectsDisabled, main.objects);
+        EXPECT_EQ(worker.allEthernetDisabled, main.allEthernet);
+        EXPECT_GT(control.nodesPassed.load(), 0u);
+    }
+}
+
+// The generated gateway converted for its capabilities (VPN, user authentication; 8.70).
+std::string GeneratedXml(size_t lines) {
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;
+    std::string failure;
+    const std::string xml = fltest::Convert(GeneratedGatewayText(lines), gateway, &failure);
+    EXPECT_FALSE(xml.empty()) << failure;
+    return xml;
+}
+
+// The generated gateway's size for the stops: a validation of several tenths of a second, less
+// under a sanitizer, which runs several times slower.
+#if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
+constexpr size_t kStoppedGateway = 2000;
+#else
+constexpr size_t kStoppedGateway = 5000;
+#endif
+
+// Stopped in each of its phases (the load's element loops, the reference resolution and the
+// whole-tree check, accepting the changes), a validation answers "stopped" and nothing else,
+// leaves no engine object alive, and the engine validates the same text as before afterwards.
+TEST_F(ValidationRunTest, AValidationStoppedAtAnyPointAnswersStoppedAndLeavesNothingBehind) {
+    const std::string xml = GeneratedXml(kStoppedGateway);
+    ValidationControl whole;
+    const ValidationReport first = OnWorker(xml, false, false, whole);
+    ASSERT_TRUE(first.loaded) << first.log;
+    ASSERT_FALSE(first.stopped);
+    const uint32_t nodes = whole.nodesPassed.load();
+    // Shares of the whole run's node count: the load, the reference resolution, the tree
+    // check, accepting the changes.
+    for (const double share : {0.02, 0.3, 0.6, 0.9}) {
+        SCOPED_TRACE(share);
+        ValidationReport report;
+        // A stop that a busy machine delays past the run's end is tried again.
+        for (int attempt = 0; attempt < 3 && !report.stopped; ++attempt) {
+            ValidationControl control;
+            std::thread worker([&] { report = ValidateConvertedConfig(xml.c_str(), false, false, &control); });
+            while (control.nodesPassed.load() < share * nodes) std::this_thread::yield();
+            control.stop = true;
+            worker.join();
+            EXPECT_TRUE(control.answered.Lock(0));
+        }
+        EXPECT_TRUE(report.stopped);
+        EXPECT_FALSE(report.loaded);
+        EXPECT_EQ(report.log, "");
+        EXPECT_FALSE(report.interfacesDisabled || report.objectsDisabled || report.allEthernetDisabled);
+    }
+    ValidationControl again;
+    const ValidationReport last = OnWorker(xml, false, false, again);
+    EXPECT_EQ(last.loaded, first.loaded);
+    EXPECT_EQ(last.log, first.log);
+    EXPECT_EQ(again.nodesPassed.load(), nodes);
+}
+
+}  // namespace
