@@ -112,14 +112,6 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-// The converter writes "&num;" for '#'; libxml2 reads it with the entity declared.
-std::string WithNumEntity(const std::string& xml)
-{
-    const size_t declarationEnd = xml.rfind("?>", 64);
-    const size_t at = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
-    return xml.substr(0, at) + "\n<!DOCTYPE Wardhollow [ <!ENTITY num \"#\"> ]>" + xml.substr(at);
-}
-
 Times Measure(const std::string& text, Libxml2Peer& peer)
 {
     using Clock = std::chrono::steady_clock;

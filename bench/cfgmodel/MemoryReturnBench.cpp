@@ -9,28 +9,16 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/cfgmodel/GeneratedGateway.h"
+#include "bench/support/ProcessMemory.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgParser.h"
 
 namespace {
-
-// The resident size in MB, or a negative figure when /proc cannot tell it.
-double ResidentMb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;  // kB
-    }
-    return -1;
-}
 
 void BM_MemoryAfterConversion(benchmark::State& state)
 {
@@ -48,10 +36,10 @@ void BM_MemoryAfterConversion(benchmark::State& state)
                 return;
             }
             benchmark::DoNotOptimize(out.GetLength());
-            loaded = ResidentMb();
+            loaded = StatusMb("VmRSS");
         }
         Cfg_Cleanup();
-        before = ResidentMb();
+        before = StatusMb("VmRSS");
 
         constexpr size_t kBlock = 4096, kChurn = size_t(200) << 20;
         std::vector<char*> blocks;
@@ -69,7 +57,7 @@ void BM_MemoryAfterConversion(benchmark::State& state)
         for (char* block : blocks)
             std::free(block);
         std::vector<char*>().swap(blocks);
-        after = ResidentMb();
+        after = StatusMb("VmRSS");
     }
     state.counters["rss_loaded_mb"] = loaded;
     state.counters["rss_before_churn_mb"] = before;

@@ -64,3 +64,9 @@ bool Libxml2Peer::ParseAndValidate(const std::string& text) {
     xmlFreeDoc(doc);
     return result == 0;
 }
+
+std::string WithNumEntity(const std::string& xml) {
+    const size_t declarationEnd = xml.rfind("?>", 64);
+    const size_t at = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
+    return xml.substr(0, at) + "\n<!DOCTYPE Wardhollow [ <!ENTITY num \"#\"> ]>" + xml.substr(at);
+}

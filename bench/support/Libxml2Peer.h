@@ -27,3 +27,6 @@ private:
     _xmlSchema* m_schema = nullptr;
     std::string m_error;
 };
+
+// The converter writes "&num;" for '#'; libxml2 reads such a text with the entity declared.
+std::string WithNumEntity(const std::string& xml);

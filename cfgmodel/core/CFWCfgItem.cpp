@@ -49,8 +49,28 @@ bool CFWCfgItem::IsGroup() const { return false; }
 bool CFWCfgItem::Validate() { return true; }
 bool CFWCfgItem::IsItem() const { return true; }
 bool CFWCfgItem::IsAutoCreated() const { return m_autoCreated != 0; }
-bool CFWCfgItem::HasPendingError() const { return m_pending.active != 0; }
-CString CFWCfgItem::GetErrorText() const { return m_errorText; }
+bool CFWCfgItem::HasPendingError() const { return m_rare && m_rare->pending.active != 0; }
+CString CFWCfgItem::GetErrorText() const { return m_rare ? m_rare->errorText : CString(); }
+
+const CString& CFWCfgItem::EmptyText()
+{
+    static const CString empty;
+    return empty;
+}
+
+CFWCfgItem::RareParts& CFWCfgItem::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>();
+    return *m_rare;
+}
+
+void CFWCfgItem::SetErrorText(const CString& text)
+{
+    // Most checks end by clearing the text: an entry that never had one keeps nothing.
+    if (m_rare || !text.IsEmpty())
+        Rare().errorText = text;
+}
 
 CFWCfg* CFWCfgItem::GetDocument() const
 {
@@ -134,8 +154,9 @@ void CFWCfgItem::SetCommentFlag(int flag)
 
 void CFWCfgItem::SetRawText(const CString& text)
 {
-    m_rawText = text;
-    m_rawTextFlag = 1;
+    RareParts& rare = Rare();
+    rare.rawText = text;
+    rare.rawTextFlag = 1;
 }
 
 void CFWCfgItem::StoreName(CString& field, const CString& name)
@@ -198,22 +219,23 @@ void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)
     CFWCfg* document = GetDocument();
     if (!document)
         return;
-    m_pending.Record(exception->m_code, exception->m_text, exception->m_other);
+    Rare().pending.Record(exception->m_code, exception->m_text, exception->m_other);
     document->SetHasErrors(1);
 }
 
 void CFWCfgItem::ClearPendingError()
 {
-    m_pending.Clear();
+    if (m_rare)
+        m_rare->pending.Clear();
 }
 
 bool CFWCfgItem::IsEqual(const CFWCfgItem* other) const
 {
     if (!other)
         return false;
-    if (m_rawTextFlag != other->m_rawTextFlag)
+    if (HasRawText() != other->HasRawText())
         return false;
-    if (m_rawTextFlag && m_rawText.CompareNoCase(other->m_rawText) != 0)
+    if (HasRawText() && GetRawText().CompareNoCase(other->GetRawText()) != 0)
         return false;
     return IsComment() == other->IsComment() && IsDisabled() == other->IsDisabled() &&
            IsGroup() == other->IsGroup();
@@ -226,11 +248,12 @@ bool CFWCfgItem::MakeUniqueName()
     if (!current || !IsAsciiLetter(current[0]))
         return false;
     if (!std::strchr(current, '.')) {
-        m_savedName.Empty();
+        if (m_rare)
+            m_rare->savedName.Empty();
         return false;
     }
     CString name = GetName();
-    m_savedName = name;
+    Rare().savedName = name;
     CString dotFree = name;
     dotFree.Remove('.');
     CString unique = m_section ? m_section->MakeFreeName(dotFree) : dotFree;
@@ -241,19 +264,20 @@ bool CFWCfgItem::MakeUniqueName()
 
 void CFWCfgItem::ReapplyName()
 {
-    if (m_savedName.IsEmpty())
+    if (!m_rare || m_rare->savedName.IsEmpty())
         return;
     if (!GetName().IsEmpty()) {
-        SetName(m_savedName);
+        SetName(m_rare->savedName);
         OnStringStored();
     }
     // Used once: a later pass that leaves the name alone must not bring it back.
-    m_savedName.Empty();
+    m_rare->savedName.Empty();
 }
 
+// Without the rare parts the comment state is empty in every pass.
 bool CFWCfgItem::HasCurrentCommentState() const
 {
-    return !m_section || m_commentPass == m_section->m_commentPass;
+    return !m_section || !m_rare || m_rare->commentPass == m_section->m_commentPass;
 }
 
 void CFWCfgItem::TakeCurrentCommentState()
@@ -261,50 +285,57 @@ void CFWCfgItem::TakeCurrentCommentState()
     if (HasCurrentCommentState())
         return;
     // Left from a pass that has ended: cleared now, as the end of that pass would have.
-    m_mergedComment.Empty();
-    m_commentGroup = 0;
-    m_commentPass = m_section->m_commentPass;
+    m_rare->mergedComment.Empty();
+    m_rare->commentGroup = 0;
+    m_rare->commentPass = m_section->m_commentPass;
 }
 
 CString CFWCfgItem::GetComment() const
 {
-    return HasCurrentCommentState() ? m_mergedComment : CString();
+    return m_rare && HasCurrentCommentState() ? m_rare->mergedComment : CString();
 }
 
 long CFWCfgItem::GetCommentGroup() const
 {
-    return HasCurrentCommentState() ? m_commentGroup : 0;
+    return m_rare && HasCurrentCommentState() ? m_rare->commentGroup : 0;
 }
 
 void CFWCfgItem::MergeComment(CFWCfgItem* previous)
 {
     if (previous)
         previous->TakeCurrentCommentState();
-    MergeCommentInPass(previous, m_section ? m_section->m_commentPass : m_commentPass);
+    MergeCommentInPass(previous, m_section ? m_section->m_commentPass : m_rare ? m_rare->commentPass : 0);
 }
 
 void CFWCfgItem::MergeCommentInPass(CFWCfgItem* previous, uint32_t pass)
 {
-    if (m_commentPass != pass) {
-        m_mergedComment.Empty();
-        m_commentGroup = 0;
-        m_commentPass = pass;
+    if (m_rare && m_rare->commentPass != pass) {
+        m_rare->mergedComment.Empty();
+        m_rare->commentGroup = 0;
+        m_rare->commentPass = pass;
     }
     bool previousIsComment = previous && previous->IsComment();
-    int32_t previousGroup = previous ? previous->m_commentGroup : 0;
+    int32_t previousGroup = previous && previous->m_rare ? previous->m_rare->commentGroup : 0;
     if (!IsComment()) {
-        m_commentGroup = previousGroup;
+        // Group 0 is what an entry without the rare parts answers.
+        if (m_rare || previousGroup != 0)
+            Rare().commentGroup = previousGroup;
+        if (m_rare)
+            m_rare->commentPass = pass;
         return;
     }
+    RareParts& rare = Rare();
+    rare.commentPass = pass;
     if (previousIsComment) {
-        AppendCommentLine(previous->m_mergedComment);
+        AppendCommentLine(previous->m_rare ? previous->m_rare->mergedComment : CString());
         AppendCommentLine(XmlEscapeText(m_comment, this));
-        previous->m_commentGroup = 0;
-        m_commentGroup = previousGroup;
+        if (previous->m_rare)
+            previous->m_rare->commentGroup = 0;
+        rare.commentGroup = previousGroup;
     } else {
         AppendCommentLine(XmlEscapeText(m_comment, this));
         // Group numbers count the comment blocks of one document.
-        m_commentGroup = static_cast<int32_t>(NextCommentGroupId());
+        rare.commentGroup = static_cast<int32_t>(NextCommentGroupId());
     }
 }
 
@@ -313,17 +344,22 @@ void CFWCfgItem::AppendCommentLine(const CString& text)
     TakeCurrentCommentState();
     if (text.IsEmpty())
         return;
-    if (!m_mergedComment.IsEmpty())
-        m_mergedComment += "&#13;&#10;";
-    m_mergedComment += text;
+    RareParts& rare = Rare();
+    if (m_section)
+        rare.commentPass = m_section->m_commentPass;
+    if (!rare.mergedComment.IsEmpty())
+        rare.mergedComment += "&#13;&#10;";
+    rare.mergedComment += text;
 }
 
 void CFWCfgItem::ClearComment()
 {
-    m_mergedComment.Empty();
-    m_commentGroup = 0;
+    if (!m_rare)
+        return;
+    m_rare->mergedComment.Empty();
+    m_rare->commentGroup = 0;
     if (m_section)
-        m_commentPass = m_section->m_commentPass;
+        m_rare->commentPass = m_section->m_commentPass;
 }
 
 bool CFWCfgItem::IsUniqueInSection()

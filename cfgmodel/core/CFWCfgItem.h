@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -78,16 +79,16 @@ public:
 
     void SetPendingError(const CFWCfgItemException* exception);
     void ClearPendingError();
-    uint32_t GetPendingErrorCode() const { return m_pending.code; }
-    const CString& GetPendingErrorText() const { return m_pending.text; }
-    CFWCfgObject* GetPendingErrorOther() const { return m_pending.other; }
+    uint32_t GetPendingErrorCode() const { return m_rare ? m_rare->pending.code : 0; }
+    const CString& GetPendingErrorText() const { return m_rare ? m_rare->pending.text : EmptyText(); }
+    CFWCfgObject* GetPendingErrorOther() const { return m_rare ? m_rare->pending.other : nullptr; }
 
     bool IsEqual(const CFWCfgItem* other) const;
 
     // The XML pass: dot-free unique names (true when the entry took one), and back.
     bool MakeUniqueName();
     void ReapplyName();
-    const CString& GetSavedName() const { return m_savedName; }
+    const CString& GetSavedName() const { return m_rare ? m_rare->savedName : EmptyText(); }
 
     // Comment groups of the XML pass.
     void MergeComment(CFWCfgItem* previous);
@@ -99,17 +100,19 @@ public:
     bool IsPresent() const { return m_present != 0; }
     void SetPresent(int present) { m_present = present != 0; }
     void SetAutoCreated(int autoCreated) { m_autoCreated = autoCreated != 0; }
-    bool HasRawText() const { return m_rawTextFlag != 0; }
-    const CString& GetRawText() const { return m_rawText; }
+    bool HasRawText() const { return m_rare && m_rare->rawTextFlag != 0; }
+    const CString& GetRawText() const { return m_rare ? m_rare->rawText : EmptyText(); }
     void SetRawText(const CString& text);
 
 protected:
     void StoreName(CString& field, const CString& name);
-    void SetErrorText(const CString& text) { m_errorText = text; }
+    void SetErrorText(const CString& text);
     void OnStringStored() override;
 
 private:
     friend class CFWCfgSect;
+
+    static const CString& EmptyText();
 
     // Whether the comment state belongs to the section's current pass; taking it clears
     // what an ended pass left.
@@ -130,21 +133,29 @@ private:
     // clears it, as the load's end would).
     uint16_t m_markHeld = 0;
     uint32_t m_disabled = 0;
-    // The comment group of the XML pass, valid while m_commentPass is the section's pass
-    // number (CFWCfgSect::m_commentPass): a section's pass ends for all its entries at once,
-    // without a walk over them. The merged comment text below follows the same rule.
-    int32_t m_commentGroup = 0;
-    uint32_t m_commentPass = 0;
     uint32_t m_modified = 1;
-    CString m_errorText;
-    CfgPendingError m_pending;
     uint32_t m_present = 0;
-    uint32_t m_rawTextFlag = 0;
-    CString m_rawText;
-    CString m_savedName;
-    CString m_mergedComment;
-    mutable CString m_nameSz;  // backs GetNameSz
     bool m_heldOff = false;
+    mutable CString m_nameSz;  // backs GetNameSz
+
+    // What few entries ever hold, made by the first setter that stores some: a load makes
+    // entries by the ten thousand, and each would carry these empty. An entry without them
+    // answers them empty (no error, no raw text, no saved name, no merged comment).
+    struct RareParts {
+        CString errorText;
+        CfgPendingError pending;
+        uint32_t rawTextFlag = 0;
+        CString rawText;
+        CString savedName;
+        // The comment group and merged comment of the XML pass, valid while commentPass is
+        // the section's pass number (CFWCfgSect::m_commentPass): a section's pass ends for all
+        // its entries at once, without a walk over them.
+        CString mergedComment;
+        int32_t commentGroup = 0;
+        uint32_t commentPass = 0;
+    };
+    RareParts& Rare();
+    std::unique_ptr<RareParts> m_rare;
 
     // Bookkeeping of the section's name index.
     struct IndexState {

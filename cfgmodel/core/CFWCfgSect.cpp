@@ -302,7 +302,7 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
     entry->m_index.position = m_items.size();
     // An entry that comes with a name changed for an XML pass is given back its name by the
     // walk over all entries.
-    if (!entry->m_savedName.IsEmpty())
+    if (!entry->GetSavedName().IsEmpty())
         m_renamedListed = false;
     if (entry->IsComment())
         m_mayHoldComments = true;

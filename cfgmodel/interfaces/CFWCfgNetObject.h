@@ -80,6 +80,11 @@ public:
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind = 0;  // which index holds it, if any
+
+private:
+    bool m_parserDefault = false;  // beside the flags above, in their padding
+
+public:
     uint32_t m_dirtyPos = 0;
     uint64_t m_filedKey = 0;
     CFWCfgNetObject* m_filedPrev = nullptr;  // the chain of its key
@@ -97,7 +102,6 @@ private:
     uint32_t m_low = 0;
     uint32_t m_high = 0xFFFFFFFFu;
     CString m_userAuth;
-    bool m_parserDefault = false;
     // Members of a group, made with the first member (most objects are addresses and never
     // need one); kept until the object goes, since its list is registered with the members.
     struct Group {

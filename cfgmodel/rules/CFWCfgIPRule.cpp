@@ -51,14 +51,30 @@ CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(se
 {
     m_translationAddress.SetOwner(this);
     m_natPool.SetOwner(this);
-    m_slbServers.SetOwner(this);
-    m_monitorRoutingTable.SetOwner(this);
-    m_multiplexInterfaces.SetOwner(this);
-    m_multiplexAddresses.SetOwner(this);
     m_logReceiver.SetOwner(this);
 }
 
 CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
+
+CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::LoadBalancingParts()
+{
+    if (!m_loadBalancing)
+        m_loadBalancing = std::make_unique<LoadBalancing>(this);
+    return *m_loadBalancing;
+}
+
+const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() const
+{
+    static const LoadBalancing defaults(nullptr);
+    return m_loadBalancing ? *m_loadBalancing : defaults;
+}
+
+CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
+{
+    if (!m_multiplex)
+        m_multiplex = std::make_unique<Multiplex>(this);
+    return *m_multiplex;
+}
 
 CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const { return m_translationAddress.GetTarget(); }
 CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgItem*>(m_natPool.CFWCfgRef::GetTarget()); }
@@ -100,9 +116,10 @@ void CFWCfgIPRuleBase::SetTCPMonitorPorts(const uint32_t* ports, uint32_t count)
     uint32_t copy[16] = {};
     if (ports)
         std::copy(ports, ports + count, copy);
-    if (std::equal(copy, copy + count, m_tcpMonitorPorts.begin(), m_tcpMonitorPorts.end()))
+    const std::vector<uint32_t>& held = GetLoadBalancing().tcpMonitorPorts;
+    if (std::equal(copy, copy + count, held.begin(), held.end()))
         return;
-    m_tcpMonitorPorts.assign(copy, copy + count);
+    LoadBalancingParts().tcpMonitorPorts.assign(copy, copy + count);
     SetModified(1);
 }
 
@@ -110,15 +127,16 @@ int CFWCfgIPRuleBase::AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObje
 {
     if (!iface && !address)
         return 0;
-    for (const CFWCfgMultiplexDestination& pair : m_multiplex) {
+    Multiplex& multiplex = MultiplexParts();
+    for (const CFWCfgMultiplexDestination& pair : multiplex.pairs) {
         if (pair.iface == iface && pair.address == address)
             return 0;
     }
     if (iface)
-        m_multiplexInterfaces.Add(iface);
+        multiplex.interfaces.Add(iface);
     if (address)
-        m_multiplexAddresses.Add(address);
-    m_multiplex.push_back(CFWCfgMultiplexDestination{iface, address});
+        multiplex.addresses.Add(address);
+    multiplex.pairs.push_back(CFWCfgMultiplexDestination{iface, address});
     SetModified(1);
     return 1;
 }
@@ -127,14 +145,14 @@ const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int 
 {
     if (index < 0 || index >= GetMultiplexCount())
         return nullptr;
-    return &m_multiplex[size_t(index)];
+    return &m_multiplex->pairs[size_t(index)];
 }
 
 void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
 {
-    if (m_multiplex.size() < 2)
+    if (GetMultiplexCount() < 2)
         return;
-    std::reverse(m_multiplex.begin(), m_multiplex.end());
+    std::reverse(m_multiplex->pairs.begin(), m_multiplex->pairs.end());
     SetModified(1);
 }
 
@@ -142,14 +160,17 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
 {
     // The pairs point at what the reference lists hold: a deleted target leaves its pairs,
     // and a pair left with neither side goes.
-    for (size_t i = 0; i < m_multiplex.size();) {
-        CFWCfgMultiplexDestination& pair = m_multiplex[i];
+    if (!m_multiplex)
+        return;
+    std::vector<CFWCfgMultiplexDestination>& pairs = m_multiplex->pairs;
+    for (size_t i = 0; i < pairs.size();) {
+        CFWCfgMultiplexDestination& pair = pairs[i];
         if (pair.iface == object)
             pair.iface = nullptr;
         if (pair.address == object)
             pair.address = nullptr;
         if (!pair.iface && !pair.address)
-            m_multiplex.erase(m_multiplex.begin() + static_cast<std::ptrdiff_t>(i));
+            pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
@@ -210,7 +231,7 @@ bool CFWCfgIPRuleBase::Validate()
             failure = "NAT is chosen as action, but there is no valid source address specified.";
     } else if (m_action == CFGIPRULE_SAT && !address) {
         failure = "SAT is chosen as action, but there is neither a valid source address nor a destination address specified.";
-    } else if (m_action == CFGIPRULE_MULTIPLEX_SAT && m_multiplex.empty()) {
+    } else if (m_action == CFGIPRULE_MULTIPLEX_SAT && GetMultiplexCount() == 0) {
         failure = "Multiplex SAT is chosen as action, but there is no valid interface/ipaddress tuple configured.";
     } else if (m_action == CFGIPRULE_GOTO && m_gotoRuleSet.IsEmpty()) {
         failure = "Goto is chosen as action, but there is no valid rule set specified.";
@@ -236,32 +257,33 @@ CString CFWCfgIPRuleBase::GetSatText() const
     // The load-balancing block goes with the rule at every firmware version: the servers stand
     // in it, and a line without it names no address (the parser refuses it, the XML loses them).
     if (m_satMethod == CFGSAT_LOAD_BALANCE) {
-        address = NetText(m_slbServers.GetTarget());
+        const LoadBalancing& slb = GetLoadBalancing();
+        address = NetText(slb.servers.GetTarget());
         text += "{ SATMETHOD LOADBALANCE ";
-        if (m_tcpMonitor)
+        if (slb.tcpMonitor)
             text.AppendFormat("MONITOR TCP { INTERVAL %lu MAXLOSS %u %s PORTS %s } ",
-                              static_cast<unsigned long>(m_tcpMonitorInterval), unsigned(m_tcpMonitorMaxLoss),
-                              m_tcpMonitorSharedIP ? "USESHAREDIP" : "",
-                              static_cast<const char*>(PortList(m_tcpMonitorPorts)));
-        if (m_pingMonitor)
+                              static_cast<unsigned long>(slb.tcpMonitorInterval), unsigned(slb.tcpMonitorMaxLoss),
+                              slb.tcpMonitorSharedIP ? "USESHAREDIP" : "",
+                              static_cast<const char*>(PortList(slb.tcpMonitorPorts)));
+        if (slb.pingMonitor)
             text.AppendFormat("MONITOR PING { INTERVAL %lu MAXLOSS %u %s } ",
-                              static_cast<unsigned long>(m_pingMonitorInterval), unsigned(m_pingMonitorMaxLoss),
-                              m_pingMonitorSharedIP ? "USESHAREDIP" : "");
+                              static_cast<unsigned long>(slb.pingMonitorInterval), unsigned(slb.pingMonitorMaxLoss),
+                              slb.pingMonitorSharedIP ? "USESHAREDIP" : "");
         text += "STICKINESS ";
-        if (m_stickiness == 0)
-            text.AppendFormat("IP { IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(m_stickinessIdleTimeout),
-                              static_cast<unsigned long>(m_stickinessMaxSlots));
-        else if (m_stickiness == 1)
-            text.AppendFormat("NET { NETSIZE %u IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(m_stickinessNetSize),
-                              unsigned(m_stickinessIdleTimeout), static_cast<unsigned long>(m_stickinessMaxSlots));
+        if (slb.stickiness == 0)
+            text.AppendFormat("IP { IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(slb.stickinessIdleTimeout),
+                              static_cast<unsigned long>(slb.stickinessMaxSlots));
+        else if (slb.stickiness == 1)
+            text.AppendFormat("NET { NETSIZE %u IDLETIMEOUT %u MAXSLOTS %lu } ", unsigned(slb.stickinessNetSize),
+                              unsigned(slb.stickinessIdleTimeout), static_cast<unsigned long>(slb.stickinessMaxSlots));
         else
             text += "NONE ";
         text += "DISTRIBUTION ";
-        if (m_distribution == 1)
-            text.AppendFormat("CONNECTIONRATE { WINDOWTIME %lu } ", static_cast<unsigned long>(m_distributionWindowTime));
+        if (slb.distribution == 1)
+            text.AppendFormat("CONNECTIONRATE { WINDOWTIME %lu } ", static_cast<unsigned long>(slb.distributionWindowTime));
         else
             text += "ROUNDROBIN {} ";
-        if (auto* table = static_cast<CFWCfgSect*>(m_monitorRoutingTable.CFWCfgRef::GetTarget()))
+        if (auto* table = static_cast<CFWCfgSect*>(slb.monitorRoutingTable.CFWCfgRef::GetTarget()))
             text += "MONITORPBRTABLE " + table->GetSubSectName() + " ";
         text += " } ";
     }
@@ -276,9 +298,12 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     CString text;
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         text = "MULTIPLEX { SATMETHOD ";
-        text += m_multiplexAllToOne ? "ALLTOONE " : "TRANSPOSE ";
-        text += m_multiplexRequireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
-        for (const CFWCfgMultiplexDestination& pair : m_multiplex) {
+        const uint32_t allToOne = m_multiplex ? m_multiplex->allToOne : 0;
+        const uint32_t requireIGMP = m_multiplex ? m_multiplex->requireIGMP : 1;
+        text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
+        text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
+        for (int i = 0; i < GetMultiplexCount(); ++i) {
+            const CFWCfgMultiplexDestination& pair = *GetMultiplexDestination(i);
             text += "{ ";
             if (pair.iface)
                 text += "IFACE " + ItemNameOf(pair.iface) + " ";
@@ -354,34 +379,35 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
     if (version >= 8490000 && m_satMethod == CFGSAT_ALL_TO_ONE)
         AppendXmlAttr(xml, "SATAllToOne", "True");
     if (loadBalance) {
-        address = NetText(m_slbServers.GetTarget());
-        if (m_tcpMonitor) {
+        const LoadBalancing& slb = GetLoadBalancing();
+        address = NetText(slb.servers.GetTarget());
+        if (slb.tcpMonitor) {
             AppendXmlAttr(xml, "SLBMonitorTCP", "True");
-            AppendXmlLimitAttr(xml, "SLBTCPPollingInterval", m_tcpMonitorInterval, this);
-            AppendXmlIntAttr(xml, "SLBTCPMaxPollFails", m_tcpMonitorMaxLoss);
-            AppendXmlAttr(xml, "SLBTCPPorts", PortList(m_tcpMonitorPorts));
+            AppendXmlLimitAttr(xml, "SLBTCPPollingInterval", slb.tcpMonitorInterval, this);
+            AppendXmlIntAttr(xml, "SLBTCPMaxPollFails", slb.tcpMonitorMaxLoss);
+            AppendXmlAttr(xml, "SLBTCPPorts", PortList(slb.tcpMonitorPorts));
         }
-        if (m_pingMonitor) {
+        if (slb.pingMonitor) {
             AppendXmlAttr(xml, "SLBMonitorPing", "True");
-            AppendXmlLimitAttr(xml, "SLBPingPollingInterval", m_pingMonitorInterval, this);
-            AppendXmlIntAttr(xml, "SLBPingMaxPollFails", m_pingMonitorMaxLoss);
+            AppendXmlLimitAttr(xml, "SLBPingPollingInterval", slb.pingMonitorInterval, this);
+            AppendXmlIntAttr(xml, "SLBPingMaxPollFails", slb.pingMonitorMaxLoss);
         }
-        if (m_stickiness == 0 || m_stickiness == 1) {
-            AppendXmlAttr(xml, "SLBStickiness", m_stickiness == 0 ? "IP" : "Net");
-            if (m_stickiness == 1)
-                AppendXmlIntAttr(xml, "SLBNetSize", m_stickinessNetSize);
-            AppendXmlIntAttr(xml, "SLBIdleTimeOut", m_stickinessIdleTimeout);
-            AppendXmlLimitAttr(xml, "SLBMaxSlots", m_stickinessMaxSlots, this);
+        if (slb.stickiness == 0 || slb.stickiness == 1) {
+            AppendXmlAttr(xml, "SLBStickiness", slb.stickiness == 0 ? "IP" : "Net");
+            if (slb.stickiness == 1)
+                AppendXmlIntAttr(xml, "SLBNetSize", slb.stickinessNetSize);
+            AppendXmlIntAttr(xml, "SLBIdleTimeOut", slb.stickinessIdleTimeout);
+            AppendXmlLimitAttr(xml, "SLBMaxSlots", slb.stickinessMaxSlots, this);
         } else {
             AppendXmlAttr(xml, "SLBStickiness", "None");
         }
-        if (m_distribution == 1) {
+        if (slb.distribution == 1) {
             AppendXmlAttr(xml, "SLBDistribution", "ConnectionRate");
-            AppendXmlLimitAttr(xml, "SLBWindowTime", m_distributionWindowTime, this);
+            AppendXmlLimitAttr(xml, "SLBWindowTime", slb.distributionWindowTime, this);
         } else {
             AppendXmlAttr(xml, "SLBDistribution", "RoundRobin");
         }
-        if (auto* table = static_cast<CFWCfgSect*>(m_monitorRoutingTable.CFWCfgRef::GetTarget()))
+        if (auto* table = static_cast<CFWCfgSect*>(slb.monitorRoutingTable.CFWCfgRef::GetTarget()))
             AppendXmlAttr(xml, "SLBMonitorRoutingTable", table->GetSubSectName());
     }
     if (m_satMethod == CFGSAT_LOAD_BALANCE)
@@ -400,12 +426,12 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
-        if (m_multiplexAllToOne)
+        if (m_multiplex && m_multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
-        AppendXmlAttr(xml, "RequireIGMP", m_multiplexRequireIGMP ? "True" : "False");
-        if (!m_multiplex.empty()) {
+        AppendXmlAttr(xml, "RequireIGMP", !m_multiplex || m_multiplex->requireIGMP ? "True" : "False");
+        if (GetMultiplexCount() > 0) {
             CString argument;
-            for (const CFWCfgMultiplexDestination& pair : m_multiplex)
+            for (const CFWCfgMultiplexDestination& pair : m_multiplex->pairs)
                 argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
@@ -543,33 +569,33 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
         SetAction(CFGIPRULE_SLB_SAT);
         if (record.slbServers && *record.slbServers) {
             SetSLBServers(document->FindNetObjectMarking(record.slbServers, line));
-            if (m_slbServers.IsEmpty())
+            if (GetLoadBalancing().servers.IsEmpty())
                 mark(CString("server list \"") + record.slbServers + "\" is not an address the model knows; left out.");
         }
         SetTCPMonitor(record.tcpMonitorSet != 0);
-        if (m_tcpMonitor) {
+        if (GetLoadBalancing().tcpMonitor) {
             SetTCPMonitorInterval(record.tcpMonitor.interval);
             SetTCPMonitorMaxLoss(record.tcpMonitor.maxLoss);
             SetTCPMonitorSharedIP(record.tcpMonitor.sharedIp != 0);
             SetTCPMonitorPorts(record.tcpMonitor.ports, record.tcpMonitor.portCount);
         }
         SetPingMonitor(record.pingMonitorSet != 0);
-        if (m_pingMonitor) {
+        if (GetLoadBalancing().pingMonitor) {
             SetPingMonitorInterval(record.pingMonitor.interval);
             SetPingMonitorMaxLoss(record.pingMonitor.maxLoss);
             SetPingMonitorSharedIP(record.pingMonitor.sharedIp != 0);
         }
         SetStickiness(record.stickiness);
-        if (m_stickiness != 2) {
+        if (GetLoadBalancing().stickiness != 2) {
             SetStickinessMaxSlots(record.maxSlots);
             SetStickinessNetSize(record.netSize);
             SetStickinessIdleTimeout(record.idleTimeout);
         }
         SetDistribution(record.distribution);
-        if (m_distribution == 1)
+        if (GetLoadBalancing().distribution == 1)
             SetDistributionWindowTime(record.windowTime);
         if (record.monitorTable && *record.monitorTable) {
-            if (!m_monitorRoutingTable.SetTargetByName(record.monitorTable))
+            if (!LoadBalancingParts().monitorRoutingTable.SetTargetByName(record.monitorTable))
                 mark(CString("routing table \"") + record.monitorTable + "\" is not known; left out.");
         }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgRef.h"
@@ -79,32 +80,32 @@ public:
     int32_t GetSATMethod() const { return m_satMethod; }
     void SetNATPool(CFWCfgObject* pool) { m_natPool.SetTarget(pool); }
     CFWCfgItem* GetNATPool() const;
-    void SetSLBServers(CFWCfgObject* servers) { m_slbServers.SetTarget(servers); }
+    void SetSLBServers(CFWCfgObject* servers) { LoadBalancingParts().servers.SetTarget(servers); }
 
-    void SetTCPMonitor(uint32_t on) { SetDword(m_tcpMonitor, on != 0); }
-    void SetTCPMonitorSharedIP(uint32_t on) { SetDword(m_tcpMonitorSharedIP, on != 0); }
-    void SetTCPMonitorInterval(uint32_t ms) { SetDword(m_tcpMonitorInterval, ms); }
-    void SetTCPMonitorMaxLoss(uint16_t count) { SetShort(m_tcpMonitorMaxLoss, count); }
+    void SetTCPMonitor(uint32_t on) { SetDword(LoadBalancingParts().tcpMonitor, on != 0); }
+    void SetTCPMonitorSharedIP(uint32_t on) { SetDword(LoadBalancingParts().tcpMonitorSharedIP, on != 0); }
+    void SetTCPMonitorInterval(uint32_t ms) { SetDword(LoadBalancingParts().tcpMonitorInterval, ms); }
+    void SetTCPMonitorMaxLoss(uint16_t count) { SetShort(LoadBalancingParts().tcpMonitorMaxLoss, count); }
     void SetTCPMonitorPorts(const uint32_t* ports, uint32_t count);
-    void SetPingMonitor(uint32_t on) { SetDword(m_pingMonitor, on != 0); }
-    void SetPingMonitorSharedIP(uint32_t on) { SetDword(m_pingMonitorSharedIP, on != 0); }
-    void SetPingMonitorInterval(uint32_t ms) { SetDword(m_pingMonitorInterval, ms); }
-    void SetPingMonitorMaxLoss(uint16_t count) { SetShort(m_pingMonitorMaxLoss, count); }
-    void SetStickiness(int32_t mode) { SetDword(m_stickiness, mode); }
-    void SetStickinessNetSize(uint16_t size) { SetShort(m_stickinessNetSize, size); }
-    void SetStickinessIdleTimeout(uint16_t seconds) { SetShort(m_stickinessIdleTimeout, seconds); }
-    void SetStickinessMaxSlots(uint32_t slots) { SetDword(m_stickinessMaxSlots, slots); }
-    void SetDistribution(int32_t mode) { SetDword(m_distribution, mode); }
-    void SetDistributionWindowTime(uint32_t seconds) { SetDword(m_distributionWindowTime, seconds); }
-    void SetMonitorRoutingTable(CFWCfgSect* table) { m_monitorRoutingTable.SetTarget(table); }
+    void SetPingMonitor(uint32_t on) { SetDword(LoadBalancingParts().pingMonitor, on != 0); }
+    void SetPingMonitorSharedIP(uint32_t on) { SetDword(LoadBalancingParts().pingMonitorSharedIP, on != 0); }
+    void SetPingMonitorInterval(uint32_t ms) { SetDword(LoadBalancingParts().pingMonitorInterval, ms); }
+    void SetPingMonitorMaxLoss(uint16_t count) { SetShort(LoadBalancingParts().pingMonitorMaxLoss, count); }
+    void SetStickiness(int32_t mode) { SetDword(LoadBalancingParts().stickiness, mode); }
+    void SetStickinessNetSize(uint16_t size) { SetShort(LoadBalancingParts().stickinessNetSize, size); }
+    void SetStickinessIdleTimeout(uint16_t seconds) { SetShort(LoadBalancingParts().stickinessIdleTimeout, seconds); }
+    void SetStickinessMaxSlots(uint32_t slots) { SetDword(LoadBalancingParts().stickinessMaxSlots, slots); }
+    void SetDistribution(int32_t mode) { SetDword(LoadBalancingParts().distribution, mode); }
+    void SetDistributionWindowTime(uint32_t seconds) { SetDword(LoadBalancingParts().distributionWindowTime, seconds); }
+    void SetMonitorRoutingTable(CFWCfgSect* table) { LoadBalancingParts().monitorRoutingTable.SetTarget(table); }
 
     // Refused (0) when both are null or the pair is held already.
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
-    int GetMultiplexCount() const { return static_cast<int>(m_multiplex.size()); }
+    int GetMultiplexCount() const { return m_multiplex ? static_cast<int>(m_multiplex->pairs.size()) : 0; }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
-    void SetMultiplexAllToOne(uint32_t on) { SetDword(m_multiplexAllToOne, on != 0); }
-    void SetMultiplexRequireIGMP(uint32_t on) { SetDword(m_multiplexRequireIGMP, on != 0); }
+    void SetMultiplexAllToOne(uint32_t on) { SetDword(MultiplexParts().allToOne, on != 0); }
+    void SetMultiplexRequireIGMP(uint32_t on) { SetDword(MultiplexParts().requireIGMP, on != 0); }
     void SetGotoRuleSet(const CString& name) { SetString(m_gotoRuleSet, name); }
     const CString& GetGotoRuleSet() const { return m_gotoRuleSet; }
 
@@ -142,28 +143,41 @@ protected:
     uint32_t m_synRelay = 0;
     mutable int32_t m_satMethod = CFGSAT_TRANSPOSE;
     CFWCfgNATPoolRef m_natPool;
-    CFWCfgNetObjectRef m_slbServers;
-    uint32_t m_tcpMonitor = 0;
-    uint32_t m_tcpMonitorSharedIP = 0;
-    uint32_t m_tcpMonitorInterval = 10000;
-    uint16_t m_tcpMonitorMaxLoss = 5;
-    std::vector<uint32_t> m_tcpMonitorPorts;  // at most 16; few rules have any
-    uint32_t m_pingMonitor = 0;
-    uint32_t m_pingMonitorSharedIP = 0;
-    uint32_t m_pingMonitorInterval = 10000;
-    uint16_t m_pingMonitorMaxLoss = 5;
-    int32_t m_stickiness = 2;
-    uint16_t m_stickinessNetSize = 24;
-    uint16_t m_stickinessIdleTimeout = 30;
-    uint32_t m_stickinessMaxSlots = 2048;
-    int32_t m_distribution = 0;
-    uint32_t m_distributionWindowTime = 10;
-    CFWCfgRoutingTableRef m_monitorRoutingTable;
-    std::vector<CFWCfgMultiplexDestination> m_multiplex;
-    CFWCfgIfaceRefList m_multiplexInterfaces;
-    CFWCfgNetObjectRefList m_multiplexAddresses;
-    uint32_t m_multiplexAllToOne = 0;
-    uint32_t m_multiplexRequireIGMP = 1;
+    // Load balancing (SLB SAT) and multiplex SAT settings: few rules have either, so each is a
+    // block of its own made by its first setter; a rule without it answers the defaults.
+    struct LoadBalancing {
+        explicit LoadBalancing(CFWCfgObject* owner) : servers(owner), monitorRoutingTable(owner) {}
+        CFWCfgNetObjectRef servers;
+        uint32_t tcpMonitor = 0;
+        uint32_t tcpMonitorSharedIP = 0;
+        uint32_t tcpMonitorInterval = 10000;
+        uint16_t tcpMonitorMaxLoss = 5;
+        std::vector<uint32_t> tcpMonitorPorts;  // at most 16
+        uint32_t pingMonitor = 0;
+        uint32_t pingMonitorSharedIP = 0;
+        uint32_t pingMonitorInterval = 10000;
+        uint16_t pingMonitorMaxLoss = 5;
+        int32_t stickiness = 2;
+        uint16_t stickinessNetSize = 24;
+        uint16_t stickinessIdleTimeout = 30;
+        uint32_t stickinessMaxSlots = 2048;
+        int32_t distribution = 0;
+        uint32_t distributionWindowTime = 10;
+        CFWCfgRoutingTableRef monitorRoutingTable;
+    };
+    struct Multiplex {
+        explicit Multiplex(CFWCfgObject* owner) : interfaces(owner), addresses(owner) {}
+        std::vector<CFWCfgMultiplexDestination> pairs;
+        CFWCfgIfaceRefList interfaces;
+        CFWCfgNetObjectRefList addresses;
+        uint32_t allToOne = 0;
+        uint32_t requireIGMP = 1;
+    };
+    LoadBalancing& LoadBalancingParts();
+    const LoadBalancing& GetLoadBalancing() const;
+    Multiplex& MultiplexParts();
+    std::unique_ptr<LoadBalancing> m_loadBalancing;
+    std::unique_ptr<Multiplex> m_multiplex;
     CString m_gotoRuleSet;
     CFWCfgLogReceiverRef m_logReceiver;
     int32_t m_logSeverity = -1;

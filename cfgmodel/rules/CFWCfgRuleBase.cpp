@@ -509,13 +509,22 @@ void CFWCfgServiceRule::LoadServiceFromRecord(const CfgRuleRec& record, int32_t 
 
 // ---- pipe chains ----
 
-CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRule(section)
-{
-    m_forwardChain.SetOwner(this);
-    m_returnChain.SetOwner(this);
-}
+CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRule(section) {}
 
 CFWCfgPipeChainRule::~CFWCfgPipeChainRule() = default;
+
+CFWCfgPipeChainRule::Chains& CFWCfgPipeChainRule::ChainParts()
+{
+    if (!m_chains)
+        m_chains = std::make_unique<Chains>(this);
+    return *m_chains;
+}
+
+const CFWCfgPipeRefList& CFWCfgPipeChainRule::NoChain()
+{
+    static const CFWCfgPipeRefList none;
+    return none;
+}
 
 void CFWCfgPipeChainRule::SetPrecedence(int32_t mode)
 {
@@ -529,10 +538,10 @@ CString CFWCfgPipeChainRule::GetPipeText(bool emptyBlock) const
     if (!HasPipes())
         return emptyBlock ? "PIPE { }" : " ";
     CString text = " PIPE { ";
-    if (m_forwardChain.GetCount() > 0)
-        text += "FWDCHAIN { " + PipeNames(m_forwardChain, " ", true) + "} ";
-    if (m_returnChain.GetCount() > 0)
-        text += "RETCHAIN { " + PipeNames(m_returnChain, " ", true) + "} ";
+    if (GetForwardChain().GetCount() > 0)
+        text += "FWDCHAIN { " + PipeNames(GetForwardChain(), " ", true) + "} ";
+    if (GetReturnChain().GetCount() > 0)
+        text += "RETCHAIN { " + PipeNames(GetReturnChain(), " ", true) + "} ";
     text += " PREC { ";
     text += PrecedenceKeyword(m_precedenceMode, false);
     text += " ";
@@ -547,10 +556,10 @@ CString CFWCfgPipeChainRule::GetPipeXml() const
     CString xml;
     if (!HasPipes())
         return xml;
-    if (m_forwardChain.GetCount() > 0)
-        AppendXmlAttr(xml, "ForwardChain", PipeNames(m_forwardChain, ", ", false));
-    if (m_returnChain.GetCount() > 0)
-        AppendXmlAttr(xml, "ReturnChain", PipeNames(m_returnChain, ", ", false));
+    if (GetForwardChain().GetCount() > 0)
+        AppendXmlAttr(xml, "ForwardChain", PipeNames(GetForwardChain(), ", ", false));
+    if (GetReturnChain().GetCount() > 0)
+        AppendXmlAttr(xml, "ReturnChain", PipeNames(GetReturnChain(), ", ", false));
     AppendXmlAttr(xml, "Precedence", PrecedenceKeyword(m_precedenceMode, true));
     if (m_precedenceMode == CFGRULEPREC_FIXED)
         AppendXmlIntAttr(xml, "FixedPrecedence", m_fixedPrecedence);
@@ -562,17 +571,17 @@ void CFWCfgPipeChainRule::LoadPipesFromRecord(const CfgRuleRec& record, int32_t 
     CFWCfg* document = GetDocument();
     if (!document)
         return;
-    auto load = [&](const char (*names)[32], int32_t count, CFWCfgPipeRefList& chain) {
+    auto load = [&](const char (*names)[32], int32_t count, int (CFWCfgPipeChainRule::*add)(CFWCfgObject*)) {
         for (int32_t i = 0; i < count && i < kMaxChainPipes; ++i) {
             CFWCfgItem* pipe = document->FindPipe(FieldText(names[i]));
             if (pipe)
-                chain.Add(pipe);
+                (this->*add)(pipe);
             else if (line > 0)
                 document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     };
-    load(record.fwdChain, record.fwdChainCount, m_forwardChain);
-    load(record.retChain, record.retChainCount, m_returnChain);
+    load(record.fwdChain, record.fwdChainCount, &CFWCfgPipeChainRule::AddForwardPipe);
+    load(record.retChain, record.retChainCount, &CFWCfgPipeChainRule::AddReturnPipe);
     SetPrecedence(record.precedenceMode);
     SetFixedPrecedence(record.precedence);
 }

@@ -233,11 +233,11 @@ public:
     int32_t GetPrecedence() const { return m_precedenceMode; }
     uint16_t GetFixedPrecedence() const { return m_fixedPrecedence; }
     // A pipe already in the chain is not added again.
-    int AddForwardPipe(CFWCfgObject* pipe) { return m_forwardChain.Add(pipe); }
-    int AddReturnPipe(CFWCfgObject* pipe) { return m_returnChain.Add(pipe); }
-    const CFWCfgPipeRefList& GetForwardChain() const { return m_forwardChain; }
-    const CFWCfgPipeRefList& GetReturnChain() const { return m_returnChain; }
-    bool HasPipes() const { return m_forwardChain.GetCount() > 0 || m_returnChain.GetCount() > 0; }
+    int AddForwardPipe(CFWCfgObject* pipe) { return pipe ? ChainParts().forward.Add(pipe) : 0; }
+    int AddReturnPipe(CFWCfgObject* pipe) { return pipe ? ChainParts().backward.Add(pipe) : 0; }
+    const CFWCfgPipeRefList& GetForwardChain() const { return m_chains ? m_chains->forward : NoChain(); }
+    const CFWCfgPipeRefList& GetReturnChain() const { return m_chains ? m_chains->backward : NoChain(); }
+    bool HasPipes() const { return GetForwardChain().GetCount() > 0 || GetReturnChain().GetCount() > 0; }
 
     // 8.x " PIPE { ... } "; without pipes "PIPE { }" when asked for an empty block, else " ".
     CString GetPipeText(bool emptyBlock) const;
@@ -251,8 +251,17 @@ public:
 protected:
     int32_t m_precedenceMode = CFGRULEPREC_FROM_PIPE;
     uint16_t m_fixedPrecedence = 0;
-    CFWCfgPipeRefList m_forwardChain;
-    CFWCfgPipeRefList m_returnChain;
+
+private:
+    // The chains, made with the first pipe: most IP rules have none.
+    struct Chains {
+        explicit Chains(CFWCfgObject* owner) : forward(owner), backward(owner) {}
+        CFWCfgPipeRefList forward;
+        CFWCfgPipeRefList backward;
+    };
+    Chains& ChainParts();
+    static const CFWCfgPipeRefList& NoChain();
+    std::unique_ptr<Chains> m_chains;
 };
 
 // The section base of every rule set. It reads nothing itself: each rule set overrides

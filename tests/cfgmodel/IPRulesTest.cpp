@@ -2,6 +2,7 @@
 // writers, logging, options without a 9.x form, the main rule set's frame and the checks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -219,6 +220,54 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
         EXPECT_EQ(std::string::npos, written.find("\"s1\"")) << written;
     }
     Messages();
+}
+
+// A rule's pipe chains, load-balancing servers and multiplex pairs are held in blocks of their
+// own; their holders stay registered with the rule, so a deleted target leaves them empty and
+// both writers walk what is left (a dangling pointer shows under ASan).
+TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
+{
+    const char kRules[] =
+        "NAME shaped ALLOW PIPE { FWDCHAIN { p1 p2 } RETCHAIN { p1 } } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+        "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR PING { INTERVAL "
+        "2000 MAXLOSS 2 } STICKINESS NONE DISTRIBUTION ROUNDROBIN {} } farm 80\r\n"
+        "NAME mux SAT any 0.0.0.0/0 any 239.1.1.1 ALL MULTIPLEX { IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }\r\n";
+    struct Case {
+        const char* what;
+        int rule;
+        std::function<CFWCfgItem*(CFWCfg&, CFWCfgIPRuleBase&)> target;
+        const char* before;  // a piece of the rule's 8.x text that names the target
+        const char* after;   // the same piece once the target went
+    };
+    const Case cases[] = {
+        {"pipe", 0, [](CFWCfg& doc, CFWCfgIPRuleBase&) { return doc.FindPipe("p1"); },
+         "FWDCHAIN { p1 p2 } RETCHAIN { p1 } ", "FWDCHAIN { p2 } "},
+        {"servers", 1,
+         [](CFWCfg& doc, CFWCfgIPRuleBase&) {
+             int status = 0;
+             return doc.FindNetObject("farm", &status);
+         },
+         "} farm 80", "}  80"},
+        {"multiplex address", 2,
+         [](CFWCfg&, CFWCfgIPRuleBase& rule) -> CFWCfgItem* {
+             return rule.GetMultiplexCount() ? rule.GetMultiplexDestination(0)->address : nullptr;
+         },
+         "{ IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }", "{ IFACE dmz }, { IFACE lan }"},
+    };
+    for (const Case& c : cases) {
+        auto doc = LoadRules(kRules);
+        CFWCfgIPRuleBase* rule = Rule(*doc, c.rule);
+        ASSERT_NE(nullptr, rule) << c.what;
+        CFWCfgItem* target = c.target(*doc, *rule);
+        ASSERT_NE(nullptr, target) << c.what;
+        EXPECT_NE(-1, rule->GetCfgText().Find(c.before)) << c.what << ": " << rule->GetCfgText().Str();
+        EXPECT_EQ(1, target->DoDelete()) << c.what;
+        EXPECT_NE(-1, rule->GetCfgText().Find(c.after)) << c.what << ": " << rule->GetCfgText().Str();
+        CString xml, text;
+        EXPECT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr)) << c.what;
+        EXPECT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr)) << c.what;
+        Messages();
+    }
 }
 
 TEST(IPRules, PipesAndSecureAreNamedOncePerWrite)
