@@ -31,11 +31,26 @@ RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const Str
     return property->GetValueAtVersion(kSelectedInstance, version);
 }
 
+// The same for the property at its position in the class, without making the object of a
+// property nothing has set.
+RefPtr<Object> ValueAt(const Node* node, int index, const String* name, uint32_t version) {
+    if (index < 0 || index >= node->get_PropertyCount()) {
+        return nullptr;
+    }
+    if (String::Compare(name, "Parent", false) == 0) {
+        return node->GetPropertyValue(name, version);  // the node's parent, not the property
+    }
+    if (version == kEditVersion && !node->HasFlag(kNodeEditing)) {
+        return nullptr;
+    }
+    return node->GetPropertyValueAtIndex(index, kSelectedInstance, version);
+}
+
 }  // namespace
 
 RefPtr<Object> GetCurrentValue(const Node* node, const String* name) {
-    const NodeProperty* property = node != nullptr ? node->GetNodeProperty(name) : nullptr;
-    return property != nullptr ? ValueOf(node, property, name, CurrentVersion(node)) : nullptr;
+    return node != nullptr ? ValueAt(node, node->IndexOfProperty(name), name, CurrentVersion(node))
+                           : nullptr;
 }
 
 RefPtr<Object> GetCurrentValueOf(const Node* node, const NodeProperty* property) {
@@ -54,8 +69,7 @@ RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32
         return nullptr;
     }
     RefPtr<String> text = String::New(name);
-    const NodeProperty* property = node->GetNodeProperty(text);
-    return property != nullptr ? ValueOf(node, property, text, version) : nullptr;
+    return ValueAt(node, node->IndexOfProperty(text), text, version);
 }
 
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name) {

@@ -30,10 +30,96 @@ Node::Node(NodeClass* nodeClass) : NodeBase(nodeClass) {
     // Errors that name a node print its path.
     Error::SetArgumentText(TypeId::Node, &NodeArgumentText);
     const int count = nodeClass != nullptr ? nodeClass->get_PropertyCount() : 0;
-    m_properties = new ArrayList(count);
-    for (int i = 0; m_properties != nullptr && i < count; ++i) {
-        RefPtr<NodeProperty> property = new NodeProperty(this, nodeClass->GetProperty(i));
-        m_properties->Add(property);
+    if (count <= 0) {
+        return;
+    }
+    m_slots.words.reset(new (std::nothrow) uintptr_t[static_cast<size_t>(count)]);
+    if (m_slots.words == nullptr) {
+        return;
+    }
+    m_slots.count = count;
+    for (int i = 0; i < count; ++i) {
+        NodeClassProperty* definition = nodeClass->GetProperty(i);
+        if (NodeProperty::FixedDefault(definition) != nullptr) {
+            // What a new property's flags are.
+            m_slots.words[i] = UntouchedSlot(kPropertyModified);
+            continue;
+        }
+        NodeProperty* property = new NodeProperty(this, definition);
+        if (property != nullptr) {
+            property->AddRef();
+        }
+        m_slots.words[i] = reinterpret_cast<uintptr_t>(property);
+    }
+}
+
+Node::PropertySlots::~PropertySlots() {
+    for (int i = 0; i < count; ++i) {
+        if (!IsUntouchedSlot(words[i]) && words[i] != 0) {
+            reinterpret_cast<NodeProperty*>(words[i])->Release();
+        }
+    }
+}
+
+NodeProperty* Node::MakeProperty(int index) {
+    const uint8_t flags = SlotFlags(m_slots.words[index]);
+    NodeProperty* property = new NodeProperty(this, m_nodeClass->GetProperty(index));
+    if (property == nullptr) {
+        return nullptr;
+    }
+    property->AddRef();
+    property->m_flags = flags;
+    m_slots.words[index] = reinterpret_cast<uintptr_t>(property);
+    return property;
+}
+
+template <class Step>
+bool Node::OnProperty(int index, Step step) {
+    const bool made = IsUntouchedSlot(m_slots.words[index]);
+    RefPtr<NodeProperty> property = GetNodePropertyAt(index);
+    if (property == nullptr) {
+        return false;
+    }
+    const bool result = step(property.Get());
+    // Held by the slot and here only: nothing else knows the object.
+    if (made && m_slots.words[index] == reinterpret_cast<uintptr_t>(property.Get()) &&
+        property->get_UseCount() == 2 && property->IsUntouched()) {
+        m_slots.words[index] = UntouchedSlot(property->m_flags);
+        property->Release();
+    }
+    return result;
+}
+
+bool Node::ValidateProperty(int index, bool force) {
+    if (IsPropertyUntouched(index)) {
+        const int answer = NodeProperty::ValidateUntouched(this, index, force);
+        if (answer >= 0) {
+            return answer == 1;
+        }
+    }
+    return OnProperty(index, [force](NodeProperty* property) { return property->Validate(force); });
+}
+
+bool Node::NeedsObjectToEndEdit(int index) const {
+    if ((SlotFlags(m_slots.words[index]) & kPropertyModified) == 0) {
+        return false;
+    }
+    const NodeClassProperty* definition = m_nodeClass->GetProperty(index);
+    if (definition == m_nodeClass->get_DNProperty()) {
+        return true;
+    }
+    const NodeClass* declaring = definition->get_Owner();
+    return HasFlag(kNodeHasCommitted) && declaring != nullptr &&
+           declaring->HasFlag(kClassNameIndexed) &&
+           String::Compare(definition->get_Name(), "Name", true) == 0;
+}
+
+void Node::TouchUntouched() const noexcept {
+    // What an untouched property's copy of one version into another does: the value stays the
+    // same object, and the document hears of a change of the node (as often as it likes: the
+    // tables it drops or lists the node in again come out the same).
+    if (m_document != nullptr) {
+        m_document->NoteUniqueChange(this);
     }
 }
 
@@ -103,10 +189,14 @@ RefPtr<Node> Node::CreateWithName(const String* name, NodeClass* nodeClass) {
 // Properties
 
 NodeProperty* Node::GetNodeProperty(const String* name) const {
+    return GetNodePropertyAt(IndexOfProperty(name));
+}
+
+int Node::IndexOfProperty(const String* name) const {
     if (name == nullptr || m_nodeClass == nullptr || m_nodeClass->get_PropertyTable() == nullptr) {
-        return nullptr;
+        return -1;
     }
-    return GetNodePropertyAt(m_nodeClass->get_PropertyTable()->IndexOfKey(name));
+    return m_nodeClass->get_PropertyTable()->IndexOfKey(name);
 }
 
 bool Node::TryGetNodeProperty(const String* name, NodeProperty** property) const {
@@ -124,7 +214,7 @@ NodeProperty* Node::GetDNNodeProperty() const {
     }
     // Asked for at every name look-up: the class knows the position, the name is the fallback.
     const int index = m_nodeClass->get_DNPropertyIndex();
-    if (index >= 0 && index < get_PropertyCount() && GetNodePropertyAt(index)->get_Definition() == dn) {
+    if (index >= 0 && index < get_PropertyCount() && m_nodeClass->GetProperty(index) == dn) {
         return GetNodePropertyAt(index);
     }
     return GetNodeProperty(dn->get_Name());
@@ -141,8 +231,20 @@ RefPtr<Object> Node::GetPropertyValueAt(const String* name, uint32_t version, in
     if (String::Compare(name, "Parent", false) == 0) {
         return RefPtr<Object>(m_parent);
     }
-    NodeProperty* property = GetNodeProperty(name);
-    return property != nullptr ? property->GetValueAtVersion(index, version) : nullptr;
+    return GetPropertyValueAtIndex(IndexOfProperty(name), index, version);
+}
+
+RefPtr<Object> Node::GetPropertyValueAtIndex(int index, int32_t instance, uint32_t version) const {
+    if (index < 0 || index >= m_slots.count) {
+        return nullptr;
+    }
+    const uintptr_t slot = m_slots.words[index];
+    if (!IsUntouchedSlot(slot)) {
+        const NodeProperty* property = reinterpret_cast<const NodeProperty*>(slot);
+        return property != nullptr ? property->GetValueAtVersion(instance, version) : nullptr;
+    }
+    return NodeProperty::UntouchedValue(m_nodeClass->GetProperty(index), SlotFlags(slot), instance,
+                                        version);
 }
 
 bool Node::SetPropertyValue(const String* name, int32_t index, Object* value) {
@@ -209,8 +311,16 @@ bool Node::BeginEdit() {
     if (m_state == kStateDeleted || HasFlag(kNodeEditing)) {
         return false;
     }
+    bool untouched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->BeginEdit();
+        if (IsPropertyUntouched(i)) {
+            untouched = true;
+        } else {
+            GetNodePropertyAt(i)->BeginEdit();
+        }
+    }
+    if (untouched) {
+        TouchUntouched();
     }
     SetFlag(kNodeEditing, true);
     return true;
@@ -236,11 +346,15 @@ bool Node::EndEdit() {
     }
     bool modified = false;
     for (int i = 0; i < get_PropertyCount() && !modified; ++i) {
-        modified = GetNodePropertyAt(i)->HasFlag(kPropertyModified);
+        modified = IsPropertyUntouched(i) ? (SlotFlags(m_slots.words[i]) & kPropertyModified) != 0
+                                          : GetNodePropertyAt(i)->HasFlag(kPropertyModified);
     }
     if (!modified) {
+        // An unmodified property ends its edit without a change.
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            GetNodePropertyAt(i)->EndEdit();
+            if (!IsPropertyUntouched(i)) {
+                GetNodePropertyAt(i)->EndEdit();
+            }
         }
         SetFlag(kNodeEditing, false);
         return true;
@@ -249,13 +363,27 @@ bool Node::EndEdit() {
         m_assertError = nullptr;
         bool valid = true;
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            valid = GetNodePropertyAt(i)->Validate(false) && valid;
+            valid = ValidateProperty(i, false) && valid;
         }
         if (!valid || (checks && !CheckNode(false))) {
             return false;
         }
     }
+    bool touched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
+        if (IsPropertyUntouched(i) && !NeedsObjectToEndEdit(i)) {
+            // Has no error (else it would have an object): commits the same value.
+            uint8_t flags = SlotFlags(m_slots.words[i]);
+            if ((flags & kPropertyModified) != 0) {
+                if (!touched) {
+                    touched = true;
+                    TouchUntouched();
+                }
+                flags &= static_cast<uint8_t>(~kPropertyModified);
+                m_slots.words[i] = UntouchedSlot(flags);
+            }
+            continue;
+        }
         if (!GetNodePropertyAt(i)->EndEdit()) {
             return false;
         }
@@ -280,8 +408,17 @@ bool Node::CancelEdit() {
     if (m_state == kStateDeleted || !HasFlag(kNodeEditing) || !HasFlag(kNodeHasCommitted)) {
         return false;
     }
+    bool touched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->CancelEdit();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->CancelEdit();
+            continue;
+        }
+        if (!touched) {
+            touched = true;
+            TouchUntouched();
+        }
+        m_slots.words[i] = UntouchedSlot(SlotFlags(m_slots.words[i]) & ~kPropertyModified);
     }
     SetFlag(kNodeEditing, false);
     CheckNode(true);
@@ -295,8 +432,16 @@ bool Node::AcceptChanges() {
     if (HasErrors(false, false, false)) {
         return false;
     }
+    bool untouched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->AcceptChanges();
+        if (IsPropertyUntouched(i)) {
+            untouched = true;
+        } else {
+            GetNodePropertyAt(i)->AcceptChanges();
+        }
+    }
+    if (untouched && !HasFlag(kNodeEditing)) {
+        TouchUntouched();
     }
     RefPtr<ArrayList> children = GetChildren(2);
     for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
@@ -342,7 +487,12 @@ bool Node::RejectChanges(bool recursive) {
         SetFlag(kNodeEditing, false);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->RejectChanges();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->RejectChanges();
+        } else if (!HasFlag(kNodeEditing)) {
+            // No error to drop; its versions are already the same.
+            m_slots.words[i] = UntouchedSlot(SlotFlags(m_slots.words[i]) & ~kPropertyStandIn);
+        }
     }
     if (recursive) {
         RejectChildChanges();
@@ -421,9 +571,8 @@ bool Node::CheckNode(bool checkReferences) {
     if (checkReferences) {
         bool valid = true;
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            NodeProperty* property = GetNodePropertyAt(i);
-            if (property->IsReference()) {
-                valid = property->Validate(true) && valid;
+            if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+                valid = ValidateProperty(i, true) && valid;
             }
         }
         if (!valid) {
@@ -469,7 +618,7 @@ bool Node::HasErrors(bool recursive, bool editingCounts, bool ignoreNodeErrors) 
         return true;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        if (GetNodePropertyAt(i)->get_Error() != nullptr) {
+        if (!IsPropertyUntouched(i) && GetNodePropertyAt(i)->get_Error() != nullptr) {
             return true;
         }
     }
@@ -509,8 +658,8 @@ void Node::CollectErrors(ErrorCollection* list, bool wrap, bool recursive) const
         add(own);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        NodeProperty* property = GetNodePropertyAt(i);
-        if (property->get_Error() != nullptr) {
+        NodeProperty* property = IsPropertyUntouched(i) ? nullptr : GetNodePropertyAt(i);
+        if (property != nullptr && property->get_Error() != nullptr) {
             add(Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()));
         }
     }
@@ -619,7 +768,9 @@ void Node::RecheckTree() {
 void Node::ResolveReferences(bool resolve, bool checkStructure) {
     if (resolve) {
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            GetNodePropertyAt(i)->ResolveReferences();
+            if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+                OnProperty(i, [](NodeProperty* property) { return property->ResolveReferences(); });
+            }
         }
     }
     if (checkStructure) {
@@ -641,7 +792,12 @@ void Node::ValidateTree() {
         return;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->RecheckReferences();
+        if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+            OnProperty(i, [](NodeProperty* property) {
+                property->RecheckReferences();
+                return true;
+            });
+        }
     }
     if (m_nodeClass->get_ClassHelper() != nullptr && !HasFlag(kNodeEditing)) {
         CheckNode(false);
@@ -1059,8 +1215,11 @@ void Node::Detach() {
             generated->SetGeneratingNode(nullptr);
         }
     }
+    // An untouched property holds its default, which names no node.
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->UnresolveReferences();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->UnresolveReferences();
+        }
     }
     for (int before = -1; m_referrers != nullptr && m_referrers->get_Count() > 0 &&
                           m_referrers->get_Count() != before;) {
@@ -1087,8 +1246,11 @@ void Node::Detach() {
 
 void Node::ResetAccepted() {
     SetFlag(kNodeHasOriginal, false);
+    // An untouched property's accepted value is already the default.
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->ResetAccepted();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->ResetAccepted();
+        }
     }
 }
 
@@ -1101,15 +1263,15 @@ NodeSet* Node::GetConditionDocument() { return m_document; }
 
 bool Node::GetConditionVariable(const String* name, RefPtr<Object>* value,
                                 NodeClassProperty** definition) {
-    NodeProperty* property = GetNodeProperty(name);
-    if (property == nullptr) {
+    const int index = IndexOfProperty(name);
+    if (index < 0 || index >= get_PropertyCount()) {
         return false;
     }
     if (definition != nullptr) {
-        *definition = property->get_Definition();
+        *definition = m_nodeClass->GetProperty(index);
     }
     if (value != nullptr) {
-        *value = property->GetValue();
+        *value = GetPropertyValueAtIndex(index, kSelectedInstance, 0);
     }
     return true;
 }

@@ -37,6 +37,23 @@ class NodeProperty : public Object {
 public:
     NodeProperty(Node* owner, NodeClassProperty* definition);
 
+    // --- Untouched properties (the node keeps only their flags; Node.h) ---
+    // The one object every version of an untouched property of the definition holds; none
+    // when the definition's default is made anew at each request (a class helper's default,
+    // a list of values), or for several instances or a dynamic value: such a property always
+    // has an object of its own.
+    static Object* FixedDefault(NodeClassProperty* definition);
+    // What GetValueAtVersion answers for an untouched property with these flags.
+    static RefPtr<Object> UntouchedValue(NodeClassProperty* definition, uint8_t flags,
+                                         int32_t index, uint32_t version);
+    // Validate(force) of the untouched property at `index` of `owner`: -1 when the check needs
+    // the property's object (nothing done then), else Validate's answer. A failure gives the
+    // property its object, which holds the error.
+    static int ValidateUntouched(Node* owner, int index, bool force);
+    static bool IsEnabledFor(Node* owner, NodeClassProperty* definition);
+    // Every version holds the fixed default, and there is no error: the object can go.
+    bool IsUntouched() const noexcept;
+
     Node* get_Owner() const noexcept { return m_owner; }
     NodeClassProperty* get_Definition() const noexcept { return m_definition; }
     Error* get_Error() const noexcept { return m_error; }
@@ -99,6 +116,8 @@ protected:
     ~NodeProperty() override;
 
 private:
+    friend class Node;  // carries an untouched property's flags into and out of its object
+
     // The nodes the versions hold, collected in place (NodeProperty.cpp).
     class Targets;
     // Registers with the nodes referenced now and unregisters from those of `before` that are

@@ -233,7 +233,9 @@ void Node::DoDelete() {
 void Node::ClearErrors() {
     m_assertError = nullptr;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->set_Error(nullptr);
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->set_Error(nullptr);
+        }
     }
 }
 
@@ -269,7 +271,7 @@ bool Node::Undelete(bool force, bool recursive) {
         }
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->Validate(true);
+        ValidateProperty(i, true);
     }
     if (m_document != nullptr && m_document->get_ChecksEnabled()) {
         CheckNode(false);
@@ -355,7 +357,7 @@ bool Node::Enable(bool cascade, bool recursive, bool force) {
         static_cast<Node*>(generated->get_Item(i))->Enable(cascade, true, true);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->Validate(true);
+        ValidateProperty(i, true);
     }
     if (m_parent != nullptr && (m_document == nullptr || m_document->get_StructureChecksEnabled())) {
         m_parent->ValidateStructure(true);
