@@ -114,6 +114,25 @@ bool Node::NeedsObjectToEndEdit(int index) const {
            String::Compare(definition->get_Name(), "Name", true) == 0;
 }
 
+Node::Rare& Node::MakeRare() {
+    if (m_rare == nullptr) {
+        m_rare = std::make_unique<Rare>();
+    }
+    return *m_rare;
+}
+
+void Node::ClearAssertError() noexcept {
+    if (m_rare != nullptr) {
+        m_rare->assertError = nullptr;
+    }
+}
+
+void Node::set_GeneratorTag(Object* tag) {
+    if (tag != nullptr || m_rare != nullptr) {
+        MakeRare().generatorTag = tag;
+    }
+}
+
 void Node::TouchUntouched() const noexcept {
     // What an untouched property's copy of one version into another does: the value stays the
     // same object, and the document hears of a change of the node (as often as it likes: the
@@ -125,10 +144,10 @@ void Node::TouchUntouched() const noexcept {
 
 Node::~Node() {
     // Generated nodes forget this node; stop when the list does not shrink.
-    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
-                          m_generatedNodes->get_Count() != before;) {
-        before = m_generatedNodes->get_Count();
-        Node* generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+    for (int before = -1; get_GeneratedNodes() != nullptr && get_GeneratedNodes()->get_Count() > 0 &&
+                          get_GeneratedNodes()->get_Count() != before;) {
+        before = get_GeneratedNodes()->get_Count();
+        Node* generated = static_cast<Node*>(get_GeneratedNodes()->get_Item(0));
         const bool readOnly = generated->HasFlag(kNodeReadOnly);
         generated->SetGeneratingNode(nullptr);
         generated->SetFlag(kNodeReadOnly, readOnly);
@@ -360,7 +379,7 @@ bool Node::EndEdit() {
         return true;
     }
     if (!disabled) {
-        m_assertError = nullptr;
+        ClearAssertError();
         bool valid = true;
         for (int i = 0; i < get_PropertyCount(); ++i) {
             valid = ValidateProperty(i, false) && valid;
@@ -564,7 +583,7 @@ bool Node::RejectChangesChecked(bool checked) {
 // Checks
 
 bool Node::CheckNode(bool checkReferences) {
-    m_assertError = nullptr;
+    ClearAssertError();
     if (m_state == kStateDeleted) {
         return true;
     }
@@ -583,7 +602,7 @@ bool Node::CheckNode(bool checkReferences) {
     for (int i = 0; asserts != nullptr && i < asserts->get_Count(); ++i) {
         auto* assert = static_cast<ConditionParserAssert*>(asserts->get_Item(i));
         if (!assert->Filter(this)) {
-            m_assertError = ErrorCustom(assert->GetMessage());
+            MakeRare().assertError = ErrorCustom(assert->GetMessage());
             return false;
         }
     }
@@ -614,7 +633,7 @@ bool Node::HasErrors(bool recursive, bool editingCounts, bool ignoreNodeErrors) 
     if (!ignoreNodeErrors && GetErrors() != nullptr) {
         return true;
     }
-    if (m_assertError != nullptr) {
+    if (get_AssertError() != nullptr) {
         return true;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
@@ -651,8 +670,8 @@ void Node::CollectErrors(ErrorCollection* list, bool wrap, bool recursive) const
         }
         wrapper->AddInnerError(error);
     };
-    if (m_assertError != nullptr) {
-        add(m_assertError);
+    if (Error* assertError = get_AssertError()) {
+        add(assertError);
     }
     if (Error* own = GetErrors()) {
         add(own);
@@ -1200,10 +1219,10 @@ void Node::Detach() {
     }
     // Generated nodes go with their generating node: take the first until the list stops
     // shrinking.
-    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
-                          m_generatedNodes->get_Count() != before;) {
-        before = m_generatedNodes->get_Count();
-        RefPtr<Node> generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+    for (int before = -1; get_GeneratedNodes() != nullptr && get_GeneratedNodes()->get_Count() > 0 &&
+                          get_GeneratedNodes()->get_Count() != before;) {
+        before = get_GeneratedNodes()->get_Count();
+        RefPtr<Node> generated = static_cast<Node*>(get_GeneratedNodes()->get_Item(0));
         if (generated->m_state != kStateDeleted) {
             RefPtr<Error> none = Error::NoMessage;
             generated->Delete(true, &none);
@@ -1211,7 +1230,7 @@ void Node::Detach() {
         if (generated->m_parent != nullptr) {
             generated->m_parent->RemoveChild(generated);
         }
-        if (generated->m_generatingNode == this) {
+        if (generated->get_GeneratingNode() == this) {
             generated->SetGeneratingNode(nullptr);
         }
     }
@@ -1227,7 +1246,7 @@ void Node::Detach() {
         RefPtr<NodeProperty> property = m_referrers->First();
         property->ClearReferencesTo(this);
     }
-    if (m_generatingNode != nullptr) {
+    if (get_GeneratingNode() != nullptr) {
         const bool readOnly = HasFlag(kNodeReadOnly);
         SetGeneratingNode(nullptr);
         SetFlag(kNodeReadOnly, readOnly);

@@ -198,7 +198,9 @@ public:
                        bool expandInline) const;
     RefPtr<ArrayList> GetRelated(bool currentOnly, bool excludeGenerated, bool expandInline) const;
     void SetGeneratingNode(Node* generating);
-    ArrayList* get_GeneratedNodes() const noexcept { return m_generatedNodes; }
+    ArrayList* get_GeneratedNodes() const noexcept {
+        return m_rare != nullptr ? m_rare->generatedNodes.Get() : nullptr;
+    }
 
     // --- Deleting and disabling ---
     bool CanDelete(RefPtr<Error>* error);
@@ -262,12 +264,19 @@ public:
     bool GetConditionVariable(const String* name, RefPtr<Object>* value,
                               NodeClassProperty** definition) override;
 
-    int32_t get_CachedHash() const noexcept { return m_cachedHash; }
-    Node* get_GeneratingNode() const noexcept { return m_generatingNode; }
+    // Nothing sets the cached hash.
+    int32_t get_CachedHash() const noexcept { return 0; }
+    Node* get_GeneratingNode() const noexcept {
+        return m_rare != nullptr ? m_rare->generatingNode : nullptr;
+    }
     // Which of its generating node's objects this one is (set by the host that made it).
-    Object* get_GeneratorTag() const noexcept { return m_generatorTag; }
-    void set_GeneratorTag(Object* tag) { m_generatorTag = tag; }
-    Error* get_AssertError() const noexcept { return m_assertError; }
+    Object* get_GeneratorTag() const noexcept {
+        return m_rare != nullptr ? m_rare->generatorTag.Get() : nullptr;
+    }
+    void set_GeneratorTag(Object* tag);
+    Error* get_AssertError() const noexcept {
+        return m_rare != nullptr ? m_rare->assertError.Get() : nullptr;
+    }
 
 protected:
     ~Node() override;
@@ -280,6 +289,9 @@ protected:
     uint8_t m_previousState = kStateDetached;
 
 private:
+    // Beside the small fields above, in the room a pointer's alignment leaves.
+    int32_t m_indexPosition = -1;
+
     // One word per property of the class: the property's object (counted), or for an untouched
     // property its flags shifted left by one with bit 0 set (objects are at least 8-aligned).
     struct PropertySlots {
@@ -309,13 +321,18 @@ private:
     bool NeedsObjectToEndEdit(int index) const;
     friend class NodeProperty;  // checks an untouched property in its slot
 
+    // What few nodes have, out of line: made by the first write of something.
+    struct Rare {
+        Node* generatingNode = nullptr;  // not counted
+        RefPtr<Object> generatorTag;
+        RefPtr<ArrayList> generatedNodes;  // not owning
+        RefPtr<Error> assertError;
+    };
+    Rare& MakeRare();
+    void ClearAssertError() noexcept;
+
     PropertySlots m_slots;
     std::unique_ptr<ReferrerList> m_referrers;  // made at the first registration
     mutable RefPtr<String> m_cachedName;
-    Node* m_generatingNode = nullptr;  // not counted
-    RefPtr<Object> m_generatorTag;
-    RefPtr<ArrayList> m_generatedNodes;  // not owning
-    int32_t m_cachedHash = 0;
-    RefPtr<Error> m_assertError;
-    int32_t m_indexPosition = -1;
+    std::unique_ptr<Rare> m_rare;
 };

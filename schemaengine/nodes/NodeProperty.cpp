@@ -176,7 +176,6 @@ NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     if (definition == nullptr) {
         return;
     }
-    m_instances = definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
     m_isReference = definition->IsReferenceDefinition();
     if (Instances() == 1) {
         RefPtr<Object> value = definition->GetDefaultValue();
@@ -251,6 +250,11 @@ void NodeProperty::set_Error(Error* error) { m_error = error; }
 
 void NodeProperty::SetFlag(uint8_t flag, bool on) noexcept {
     m_flags = on ? static_cast<uint8_t>(m_flags | flag) : static_cast<uint8_t>(m_flags & ~flag);
+}
+
+uint32_t NodeProperty::Instances() const noexcept {
+    const uint32_t instances = m_definition != nullptr ? m_definition->get_Instances() : 1;
+    return instances <= 1 ? 1 : instances;
 }
 
 bool NodeProperty::MultiValued() const noexcept {

@@ -123,9 +123,8 @@ private:
     // Registers with the nodes referenced now and unregisters from those of `before` that are
     // referenced no longer; nothing when `before` was not taken whole.
     void UpdateReferrers(const Targets& before);
-    // At least 1. Both this and the reference mark are the definition's, which a schema fixes
-    // before any node exists; kept here, since every value access asks them.
-    uint32_t Instances() const noexcept { return m_instances; }
+    // At least 1: the definition's, which a schema fixes before any node exists.
+    uint32_t Instances() const noexcept;
     // The instances that are checked and resolved: only the one the class helper selects for
     // a reference that validates its current instance only, else all of them.
     void CheckedInstances(uint32_t* first, uint32_t* last) const;
@@ -149,13 +148,15 @@ private:
     // Drops the document's uniqueness tables: a value cell is about to change.
     void TouchUniqueIndex() const noexcept;
 
+    // The two small fields first: they fill the room the use count leaves before the
+    // pointers (64 bytes an object instead of 72).
+    uint8_t m_flags = kPropertyModified;
+    // The definition's mark, which every value access asks; kept here.
+    bool m_isReference = false;
     Node* m_owner;  // not counted: the node owns its properties
     RefPtr<NodeClassProperty> m_definition;
     RefPtr<Object> m_accepted;
     RefPtr<Object> m_committed;
     RefPtr<Object> m_editCopy;
     RefPtr<Error> m_error;
-    uint8_t m_flags = kPropertyModified;
-    bool m_isReference = false;
-    uint32_t m_instances = 1;
 };
