@@ -20,15 +20,21 @@ namespace {
 
 // What node->GetPropertyValue(name, version) answers for the node's property of that name,
 // without looking the name up again: class helpers and schema functions read values at every
-// check of every object.
-RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const String* name, uint32_t version) {
+// check of every object. `read` reads the property's value in the version.
+template <class Read>
+RefPtr<Object> ValueOf(const Node* node, const String* name, uint32_t version, Read read) {
     if (String::Compare(name, "Parent", false) == 0) {
         return node->GetPropertyValue(name, version);  // the node's parent, not the property
     }
     if (version == kEditVersion && !node->HasFlag(kNodeEditing)) {
         return nullptr;
     }
-    return property->GetValueAtVersion(kSelectedInstance, version);
+    return read();
+}
+
+RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const String* name, uint32_t version) {
+    return ValueOf(node, name, version,
+                   [&] { return property->GetValueAtVersion(kSelectedInstance, version); });
 }
 
 // The same for the property at its position in the class, without making the object of a
@@ -37,13 +43,8 @@ RefPtr<Object> ValueAt(const Node* node, int index, const String* name, uint32_t
     if (index < 0 || index >= node->get_PropertyCount()) {
         return nullptr;
     }
-    if (String::Compare(name, "Parent", false) == 0) {
-        return node->GetPropertyValue(name, version);  // the node's parent, not the property
-    }
-    if (version == kEditVersion && !node->HasFlag(kNodeEditing)) {
-        return nullptr;
-    }
-    return node->GetPropertyValueAtIndex(index, kSelectedInstance, version);
+    return ValueOf(node, name, version,
+                   [&] { return node->GetPropertyValueAtIndex(index, kSelectedInstance, version); });
 }
 
 }  // namespace
