@@ -176,6 +176,8 @@ NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     if (definition == nullptr) {
         return;
     }
+    const uint32_t instances = DefinitionInstances();
+    m_instances = instances <= 0xFFFF ? static_cast<uint16_t>(instances) : 0;
     m_isReference = definition->IsReferenceDefinition();
     if (Instances() == 1) {
         RefPtr<Object> value = definition->GetDefaultValue();
@@ -252,7 +254,7 @@ void NodeProperty::SetFlag(uint8_t flag, bool on) noexcept {
     m_flags = on ? static_cast<uint8_t>(m_flags | flag) : static_cast<uint8_t>(m_flags & ~flag);
 }
 
-uint32_t NodeProperty::Instances() const noexcept {
+uint32_t NodeProperty::DefinitionInstances() const noexcept {
     const uint32_t instances = m_definition != nullptr ? m_definition->get_Instances() : 1;
     return instances <= 1 ? 1 : instances;
 }

@@ -123,8 +123,13 @@ private:
     // Registers with the nodes referenced now and unregisters from those of `before` that are
     // referenced no longer; nothing when `before` was not taken whole.
     void UpdateReferrers(const Targets& before);
-    // At least 1: the definition's, which a schema fixes before any node exists.
-    uint32_t Instances() const noexcept;
+    // At least 1. Both this and the reference mark are the definition's, which a schema fixes
+    // before any node exists; kept here, since every value access asks them (a count beyond
+    // 16 bits is asked of the definition).
+    uint32_t Instances() const noexcept {
+        return m_instances != 0 ? m_instances : DefinitionInstances();
+    }
+    uint32_t DefinitionInstances() const noexcept;
     // The instances that are checked and resolved: only the one the class helper selects for
     // a reference that validates its current instance only, else all of them.
     void CheckedInstances(uint32_t* first, uint32_t* last) const;
@@ -148,11 +153,11 @@ private:
     // Drops the document's uniqueness tables: a value cell is about to change.
     void TouchUniqueIndex() const noexcept;
 
-    // The two small fields first: they fill the room the use count leaves before the
-    // pointers (64 bytes an object instead of 72).
+    // The small fields first: they fill the room the use count leaves before the pointers (64
+    // bytes an object instead of 72).
     uint8_t m_flags = kPropertyModified;
-    // The definition's mark, which every value access asks; kept here.
     bool m_isReference = false;
+    uint16_t m_instances = 1;  // 0: more than 16 bits hold
     Node* m_owner;  // not counted: the node owns its properties
     RefPtr<NodeClassProperty> m_definition;
     RefPtr<Object> m_accepted;
