@@ -133,6 +133,14 @@ void Node::set_GeneratorTag(Object* tag) {
     }
 }
 
+void Node::CopyUntouchedVersion(int index, bool* touched) {
+    if (!*touched) {
+        *touched = true;
+        TouchUntouched();
+    }
+    m_slots.words[index] = UntouchedSlot(SlotFlags(m_slots.words[index]) & ~kPropertyModified);
+}
+
 void Node::TouchUntouched() const noexcept {
     // What an untouched property's copy of one version into another does: the value stays the
     // same object, and the document hears of a change of the node (as often as it likes: the
@@ -392,14 +400,8 @@ bool Node::EndEdit() {
     for (int i = 0; i < get_PropertyCount(); ++i) {
         if (IsPropertyUntouched(i) && !NeedsObjectToEndEdit(i)) {
             // Has no error (else it would have an object): commits the same value.
-            uint8_t flags = SlotFlags(m_slots.words[i]);
-            if ((flags & kPropertyModified) != 0) {
-                if (!touched) {
-                    touched = true;
-                    TouchUntouched();
-                }
-                flags &= static_cast<uint8_t>(~kPropertyModified);
-                m_slots.words[i] = UntouchedSlot(flags);
+            if ((SlotFlags(m_slots.words[i]) & kPropertyModified) != 0) {
+                CopyUntouchedVersion(i, &touched);
             }
             continue;
         }
@@ -433,11 +435,7 @@ bool Node::CancelEdit() {
             GetNodePropertyAt(i)->CancelEdit();
             continue;
         }
-        if (!touched) {
-            touched = true;
-            TouchUntouched();
-        }
-        m_slots.words[i] = UntouchedSlot(SlotFlags(m_slots.words[i]) & ~kPropertyModified);
+        CopyUntouchedVersion(i, &touched);
     }
     SetFlag(kNodeEditing, false);
     CheckNode(true);

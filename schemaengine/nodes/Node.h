@@ -315,6 +315,10 @@ private:
     bool OnProperty(int index, Step step);
     // What copying one version into another does for an untouched property.
     void TouchUntouched() const noexcept;
+    // The end or cancel of an untouched property's edit (the edit copy and the committed value
+    // trade places): the mark of a change goes; the document hears of the node's change once
+    // for the loop that keeps `touched`.
+    void CopyUntouchedVersion(int index, bool* touched);
     // NodeProperty::Validate of the property at the index.
     bool ValidateProperty(int index, bool force);
     // Ending the edit of the untouched property at the index tells the node of a renaming.
