@@ -20,22 +20,38 @@ namespace {
 
 // What node->GetPropertyValue(name, version) answers for the node's property of that name,
 // without looking the name up again: class helpers and schema functions read values at every
-// check of every object.
-RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const String* name, uint32_t version) {
+// check of every object. `read` reads the property's value in the version.
+template <class Read>
+RefPtr<Object> ValueOf(const Node* node, const String* name, uint32_t version, Read read) {
     if (String::Compare(name, "Parent", false) == 0) {
         return node->GetPropertyValue(name, version);  // the node's parent, not the property
     }
     if (version == kEditVersion && !node->HasFlag(kNodeEditing)) {
         return nullptr;
     }
-    return property->GetValueAtVersion(kSelectedInstance, version);
+    return read();
+}
+
+RefPtr<Object> ValueOf(const Node* node, const NodeProperty* property, const String* name, uint32_t version) {
+    return ValueOf(node, name, version,
+                   [&] { return property->GetValueAtVersion(kSelectedInstance, version); });
+}
+
+// The same for the property at its position in the class, without making the object of a
+// property nothing has set.
+RefPtr<Object> ValueAt(const Node* node, int index, const String* name, uint32_t version) {
+    if (index < 0 || index >= node->get_PropertyCount()) {
+        return nullptr;
+    }
+    return ValueOf(node, name, version,
+                   [&] { return node->GetPropertyValueAtIndex(index, kSelectedInstance, version); });
 }
 
 }  // namespace
 
 RefPtr<Object> GetCurrentValue(const Node* node, const String* name) {
-    const NodeProperty* property = node != nullptr ? node->GetNodeProperty(name) : nullptr;
-    return property != nullptr ? ValueOf(node, property, name, CurrentVersion(node)) : nullptr;
+    return node != nullptr ? ValueAt(node, node->IndexOfProperty(name), name, CurrentVersion(node))
+                           : nullptr;
 }
 
 RefPtr<Object> GetCurrentValueOf(const Node* node, const NodeProperty* property) {
@@ -54,8 +70,7 @@ RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32
         return nullptr;
     }
     RefPtr<String> text = String::New(name);
-    const NodeProperty* property = node->GetNodeProperty(text);
-    return property != nullptr ? ValueOf(node, property, text, version) : nullptr;
+    return ValueAt(node, node->IndexOfProperty(text), text, version);
 }
 
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name) {

@@ -31,19 +31,132 @@ Node::Node(NodeClass* nodeClass) : NodeBase(nodeClass) {
     // Errors that name a node print its path.
     Error::SetArgumentText(TypeId::Node, &NodeArgumentText);
     const int count = nodeClass != nullptr ? nodeClass->get_PropertyCount() : 0;
-    m_properties = new ArrayList(count);
-    for (int i = 0; m_properties != nullptr && i < count; ++i) {
-        RefPtr<NodeProperty> property = new NodeProperty(this, nodeClass->GetProperty(i));
-        m_properties->Add(property);
+    if (count <= 0) {
+        return;
+    }
+    m_slots.words.reset(new (std::nothrow) uintptr_t[static_cast<size_t>(count)]);
+    if (m_slots.words == nullptr) {
+        return;
+    }
+    m_slots.count = count;
+    for (int i = 0; i < count; ++i) {
+        NodeClassProperty* definition = nodeClass->GetProperty(i);
+        if (NodeProperty::FixedDefault(definition) != nullptr) {
+            // What a new property's flags are.
+            m_slots.words[i] = UntouchedSlot(kPropertyModified);
+            continue;
+        }
+        NodeProperty* property = new NodeProperty(this, definition);
+        if (property != nullptr) {
+            property->AddRef();
+        }
+        m_slots.words[i] = reinterpret_cast<uintptr_t>(property);
+    }
+}
+
+Node::PropertySlots::~PropertySlots() {
+    for (int i = 0; i < count; ++i) {
+        if (!IsUntouchedSlot(words[i]) && words[i] != 0) {
+            reinterpret_cast<NodeProperty*>(words[i])->Release();
+        }
+    }
+}
+
+NodeProperty* Node::MakeProperty(int index) {
+    const uint8_t flags = SlotFlags(m_slots.words[index]);
+    NodeProperty* property = new NodeProperty(this, m_nodeClass->GetProperty(index));
+    if (property == nullptr) {
+        return nullptr;
+    }
+    property->AddRef();
+    property->m_flags = flags;
+    m_slots.words[index] = reinterpret_cast<uintptr_t>(property);
+    return property;
+}
+
+template <class Step>
+bool Node::OnProperty(int index, Step step) {
+    const bool made = IsUntouchedSlot(m_slots.words[index]);
+    RefPtr<NodeProperty> property = GetNodePropertyAt(index);
+    if (property == nullptr) {
+        return false;
+    }
+    const bool result = step(property.Get());
+    // Held by the slot and here only: nothing else knows the object.
+    if (made && m_slots.words[index] == reinterpret_cast<uintptr_t>(property.Get()) &&
+        property->get_UseCount() == 2 && property->IsUntouched()) {
+        m_slots.words[index] = UntouchedSlot(property->m_flags);
+        property->Release();
+    }
+    return result;
+}
+
+bool Node::ValidateProperty(int index, bool force) {
+    if (IsPropertyUntouched(index)) {
+        const int answer = NodeProperty::ValidateUntouched(this, index, force);
+        if (answer >= 0) {
+            return answer == 1;
+        }
+    }
+    return OnProperty(index, [force](NodeProperty* property) { return property->Validate(force); });
+}
+
+bool Node::NeedsObjectToEndEdit(int index) const {
+    if ((SlotFlags(m_slots.words[index]) & kPropertyModified) == 0) {
+        return false;
+    }
+    const NodeClassProperty* definition = m_nodeClass->GetProperty(index);
+    if (definition == m_nodeClass->get_DNProperty()) {
+        return true;
+    }
+    const NodeClass* declaring = definition->get_Owner();
+    return HasFlag(kNodeHasCommitted) && declaring != nullptr &&
+           declaring->HasFlag(kClassNameIndexed) &&
+           String::Compare(definition->get_Name(), "Name", true) == 0;
+}
+
+Node::Rare& Node::MakeRare() {
+    if (m_rare == nullptr) {
+        m_rare = std::make_unique<Rare>();
+    }
+    return *m_rare;
+}
+
+void Node::ClearAssertError() noexcept {
+    if (m_rare != nullptr) {
+        m_rare->assertError = nullptr;
+    }
+}
+
+void Node::set_GeneratorTag(Object* tag) {
+    if (tag != nullptr || m_rare != nullptr) {
+        MakeRare().generatorTag = tag;
+    }
+}
+
+void Node::CopyUntouchedVersion(int index, bool* touched) {
+    if (!*touched) {
+        *touched = true;
+        TouchUntouched();
+    }
+    m_slots.words[index] = UntouchedSlot(SlotFlags(m_slots.words[index]) & ~kPropertyModified);
+}
+
+void Node::TouchUntouched() const noexcept {
+    // What an untouched property's copy of one version into another does: the value stays the
+    // same object, and the document hears of a change of the node (as often as it likes: the
+    // tables it drops or lists the node in again come out the same).
+    if (m_document != nullptr) {
+        m_document->NoteUniqueChange(this);
     }
 }
 
 Node::~Node() {
     // Generated nodes forget this node; stop when the list does not shrink.
-    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
-                          m_generatedNodes->get_Count() != before;) {
-        before = m_generatedNodes->get_Count();
-        Node* generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+    for (int before = -1; get_GeneratedNodes() != nullptr && get_GeneratedNodes()->get_Count() > 0 &&
+                          get_GeneratedNodes()->get_Count() != before;) {
+        before = get_GeneratedNodes()->get_Count();
+        Node* generated = static_cast<Node*>(get_GeneratedNodes()->get_Item(0));
         const bool readOnly = generated->HasFlag(kNodeReadOnly);
         generated->SetGeneratingNode(nullptr);
         generated->SetFlag(kNodeReadOnly, readOnly);
@@ -104,10 +217,14 @@ RefPtr<Node> Node::CreateWithName(const String* name, NodeClass* nodeClass) {
 // Properties
 
 NodeProperty* Node::GetNodeProperty(const String* name) const {
+    return GetNodePropertyAt(IndexOfProperty(name));
+}
+
+int Node::IndexOfProperty(const String* name) const {
     if (name == nullptr || m_nodeClass == nullptr || m_nodeClass->get_PropertyTable() == nullptr) {
-        return nullptr;
+        return -1;
     }
-    return GetNodePropertyAt(m_nodeClass->get_PropertyTable()->IndexOfKey(name));
+    return m_nodeClass->get_PropertyTable()->IndexOfKey(name);
 }
 
 bool Node::TryGetNodeProperty(const String* name, NodeProperty** property) const {
@@ -125,7 +242,7 @@ NodeProperty* Node::GetDNNodeProperty() const {
     }
     // Asked for at every name look-up: the class knows the position, the name is the fallback.
     const int index = m_nodeClass->get_DNPropertyIndex();
-    if (index >= 0 && index < get_PropertyCount() && GetNodePropertyAt(index)->get_Definition() == dn) {
+    if (index >= 0 && index < get_PropertyCount() && m_nodeClass->GetProperty(index) == dn) {
         return GetNodePropertyAt(index);
     }
     return GetNodeProperty(dn->get_Name());
@@ -142,8 +259,20 @@ RefPtr<Object> Node::GetPropertyValueAt(const String* name, uint32_t version, in
     if (String::Compare(name, "Parent", false) == 0) {
         return RefPtr<Object>(m_parent);
     }
-    NodeProperty* property = GetNodeProperty(name);
-    return property != nullptr ? property->GetValueAtVersion(index, version) : nullptr;
+    return GetPropertyValueAtIndex(IndexOfProperty(name), index, version);
+}
+
+RefPtr<Object> Node::GetPropertyValueAtIndex(int index, int32_t instance, uint32_t version) const {
+    if (index < 0 || index >= m_slots.count) {
+        return nullptr;
+    }
+    const uintptr_t slot = m_slots.words[index];
+    if (!IsUntouchedSlot(slot)) {
+        const NodeProperty* property = reinterpret_cast<const NodeProperty*>(slot);
+        return property != nullptr ? property->GetValueAtVersion(instance, version) : nullptr;
+    }
+    return NodeProperty::UntouchedValue(m_nodeClass->GetProperty(index), SlotFlags(slot), instance,
+                                        version);
 }
 
 bool Node::SetPropertyValue(const String* name, int32_t index, Object* value) {
@@ -210,8 +339,16 @@ bool Node::BeginEdit() {
     if (m_state == kStateDeleted || HasFlag(kNodeEditing)) {
         return false;
     }
+    bool untouched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->BeginEdit();
+        if (IsPropertyUntouched(i)) {
+            untouched = true;
+        } else {
+            GetNodePropertyAt(i)->BeginEdit();
+        }
+    }
+    if (untouched) {
+        TouchUntouched();
     }
     SetFlag(kNodeEditing, true);
     return true;
@@ -237,26 +374,38 @@ bool Node::EndEdit() {
     }
     bool modified = false;
     for (int i = 0; i < get_PropertyCount() && !modified; ++i) {
-        modified = GetNodePropertyAt(i)->HasFlag(kPropertyModified);
+        modified = IsPropertyUntouched(i) ? (SlotFlags(m_slots.words[i]) & kPropertyModified) != 0
+                                          : GetNodePropertyAt(i)->HasFlag(kPropertyModified);
     }
     if (!modified) {
+        // An unmodified property ends its edit without a change.
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            GetNodePropertyAt(i)->EndEdit();
+            if (!IsPropertyUntouched(i)) {
+                GetNodePropertyAt(i)->EndEdit();
+            }
         }
         SetFlag(kNodeEditing, false);
         return true;
     }
     if (!disabled) {
-        m_assertError = nullptr;
+        ClearAssertError();
         bool valid = true;
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            valid = GetNodePropertyAt(i)->Validate(false) && valid;
+            valid = ValidateProperty(i, false) && valid;
         }
         if (!valid || (checks && !CheckNode(false))) {
             return false;
         }
     }
+    bool touched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
+        if (IsPropertyUntouched(i) && !NeedsObjectToEndEdit(i)) {
+            // Has no error (else it would have an object): commits the same value.
+            if ((SlotFlags(m_slots.words[i]) & kPropertyModified) != 0) {
+                CopyUntouchedVersion(i, &touched);
+            }
+            continue;
+        }
         if (!GetNodePropertyAt(i)->EndEdit()) {
             return false;
         }
@@ -281,8 +430,13 @@ bool Node::CancelEdit() {
     if (m_state == kStateDeleted || !HasFlag(kNodeEditing) || !HasFlag(kNodeHasCommitted)) {
         return false;
     }
+    bool touched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->CancelEdit();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->CancelEdit();
+            continue;
+        }
+        CopyUntouchedVersion(i, &touched);
     }
     SetFlag(kNodeEditing, false);
     CheckNode(true);
@@ -299,8 +453,16 @@ bool Node::AcceptChanges() {
     if (HasErrors(false, false, false)) {
         return false;
     }
+    bool untouched = false;
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->AcceptChanges();
+        if (IsPropertyUntouched(i)) {
+            untouched = true;
+        } else {
+            GetNodePropertyAt(i)->AcceptChanges();
+        }
+    }
+    if (untouched && !HasFlag(kNodeEditing)) {
+        TouchUntouched();
     }
     RefPtr<ArrayList> children = GetChildren(2);
     for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
@@ -346,7 +508,12 @@ bool Node::RejectChanges(bool recursive) {
         SetFlag(kNodeEditing, false);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->RejectChanges();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->RejectChanges();
+        } else if (!HasFlag(kNodeEditing)) {
+            // No error to drop; its versions are already the same.
+            m_slots.words[i] = UntouchedSlot(SlotFlags(m_slots.words[i]) & ~kPropertyStandIn);
+        }
     }
     if (recursive) {
         RejectChildChanges();
@@ -418,16 +585,15 @@ bool Node::RejectChangesChecked(bool checked) {
 // Checks
 
 bool Node::CheckNode(bool checkReferences) {
-    m_assertError = nullptr;
+    ClearAssertError();
     if (m_state == kStateDeleted) {
         return true;
     }
     if (checkReferences) {
         bool valid = true;
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            NodeProperty* property = GetNodePropertyAt(i);
-            if (property->IsReference()) {
-                valid = property->Validate(true) && valid;
+            if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+                valid = ValidateProperty(i, true) && valid;
             }
         }
         if (!valid) {
@@ -438,7 +604,7 @@ bool Node::CheckNode(bool checkReferences) {
     for (int i = 0; asserts != nullptr && i < asserts->get_Count(); ++i) {
         auto* assert = static_cast<ConditionParserAssert*>(asserts->get_Item(i));
         if (!assert->Filter(this)) {
-            m_assertError = ErrorCustom(assert->GetMessage());
+            MakeRare().assertError = ErrorCustom(assert->GetMessage());
             return false;
         }
     }
@@ -469,11 +635,11 @@ bool Node::HasErrors(bool recursive, bool editingCounts, bool ignoreNodeErrors) 
     if (!ignoreNodeErrors && GetErrors() != nullptr) {
         return true;
     }
-    if (m_assertError != nullptr) {
+    if (get_AssertError() != nullptr) {
         return true;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        if (GetNodePropertyAt(i)->get_Error() != nullptr) {
+        if (!IsPropertyUntouched(i) && GetNodePropertyAt(i)->get_Error() != nullptr) {
             return true;
         }
     }
@@ -506,15 +672,15 @@ void Node::CollectErrors(ErrorCollection* list, bool wrap, bool recursive) const
         }
         wrapper->AddInnerError(error);
     };
-    if (m_assertError != nullptr) {
-        add(m_assertError);
+    if (Error* assertError = get_AssertError()) {
+        add(assertError);
     }
     if (Error* own = GetErrors()) {
         add(own);
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        NodeProperty* property = GetNodePropertyAt(i);
-        if (property->get_Error() != nullptr) {
+        NodeProperty* property = IsPropertyUntouched(i) ? nullptr : GetNodePropertyAt(i);
+        if (property != nullptr && property->get_Error() != nullptr) {
             add(Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()));
         }
     }
@@ -626,7 +792,9 @@ void Node::ResolveReferences(bool resolve, bool checkStructure) {
     }
     if (resolve) {
         for (int i = 0; i < get_PropertyCount(); ++i) {
-            GetNodePropertyAt(i)->ResolveReferences();
+            if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+                OnProperty(i, [](NodeProperty* property) { return property->ResolveReferences(); });
+            }
         }
     }
     if (checkStructure) {
@@ -648,7 +816,12 @@ void Node::ValidateTree() {
         return;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->RecheckReferences();
+        if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+            OnProperty(i, [](NodeProperty* property) {
+                property->RecheckReferences();
+                return true;
+            });
+        }
     }
     if (m_nodeClass->get_ClassHelper() != nullptr && !HasFlag(kNodeEditing)) {
         CheckNode(false);
@@ -1051,10 +1224,10 @@ void Node::Detach() {
     }
     // Generated nodes go with their generating node: take the first until the list stops
     // shrinking.
-    for (int before = -1; m_generatedNodes != nullptr && m_generatedNodes->get_Count() > 0 &&
-                          m_generatedNodes->get_Count() != before;) {
-        before = m_generatedNodes->get_Count();
-        RefPtr<Node> generated = static_cast<Node*>(m_generatedNodes->get_Item(0));
+    for (int before = -1; get_GeneratedNodes() != nullptr && get_GeneratedNodes()->get_Count() > 0 &&
+                          get_GeneratedNodes()->get_Count() != before;) {
+        before = get_GeneratedNodes()->get_Count();
+        RefPtr<Node> generated = static_cast<Node*>(get_GeneratedNodes()->get_Item(0));
         if (generated->m_state != kStateDeleted) {
             RefPtr<Error> none = Error::NoMessage;
             generated->Delete(true, &none);
@@ -1062,12 +1235,15 @@ void Node::Detach() {
         if (generated->m_parent != nullptr) {
             generated->m_parent->RemoveChild(generated);
         }
-        if (generated->m_generatingNode == this) {
+        if (generated->get_GeneratingNode() == this) {
             generated->SetGeneratingNode(nullptr);
         }
     }
+    // An untouched property holds its default, which names no node.
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->UnresolveReferences();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->UnresolveReferences();
+        }
     }
     for (int before = -1; m_referrers != nullptr && m_referrers->get_Count() > 0 &&
                           m_referrers->get_Count() != before;) {
@@ -1075,7 +1251,7 @@ void Node::Detach() {
         RefPtr<NodeProperty> property = m_referrers->First();
         property->ClearReferencesTo(this);
     }
-    if (m_generatingNode != nullptr) {
+    if (get_GeneratingNode() != nullptr) {
         const bool readOnly = HasFlag(kNodeReadOnly);
         SetGeneratingNode(nullptr);
         SetFlag(kNodeReadOnly, readOnly);
@@ -1094,8 +1270,11 @@ void Node::Detach() {
 
 void Node::ResetAccepted() {
     SetFlag(kNodeHasOriginal, false);
+    // An untouched property's accepted value is already the default.
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        GetNodePropertyAt(i)->ResetAccepted();
+        if (!IsPropertyUntouched(i)) {
+            GetNodePropertyAt(i)->ResetAccepted();
+        }
     }
 }
 
@@ -1108,15 +1287,15 @@ NodeSet* Node::GetConditionDocument() { return m_document; }
 
 bool Node::GetConditionVariable(const String* name, RefPtr<Object>* value,
                                 NodeClassProperty** definition) {
-    NodeProperty* property = GetNodeProperty(name);
-    if (property == nullptr) {
+    const int index = IndexOfProperty(name);
+    if (index < 0 || index >= get_PropertyCount()) {
         return false;
     }
     if (definition != nullptr) {
-        *definition = property->get_Definition();
+        *definition = m_nodeClass->GetProperty(index);
     }
     if (value != nullptr) {
-        *value = property->GetValue();
+        *value = GetPropertyValueAtIndex(index, kSelectedInstance, 0);
     }
     return true;
 }

@@ -1,6 +1,9 @@
 // One configuration object of a document: an instance of a node class with one NodeProperty
 // per property definition of the class (at the definition's index in the class's property
 // table), its place in the tree and the bookkeeping of the edit cycle, deletion and disabling.
+// Most properties of a loaded document are never set: such a property gets its object only
+// when something asks for it; until then the node keeps its flags alone and it answers its
+// definition's default.
 // A node answers the variables of conditions (IConditionHelper).
 #pragma once
 
@@ -86,15 +89,27 @@ public:
 
     // --- Properties ---
     NodeProperty* GetNodeProperty(const String* name) const;
+    // The position of the property of that name in the class (-1: none).
+    int IndexOfProperty(const String* name) const;
     bool TryGetNodeProperty(const String* name, NodeProperty** property) const;
+    // The property's object, made now for an untouched property (none outside the class).
     NodeProperty* GetNodePropertyAt(int index) const {
-        return m_properties != nullptr ? static_cast<NodeProperty*>(m_properties->get_Item(index))
-                                       : nullptr;
+        if (index < 0 || index >= m_slots.count) {
+            return nullptr;
+        }
+        const uintptr_t slot = m_slots.words[index];
+        return IsUntouchedSlot(slot) ? const_cast<Node*>(this)->MakeProperty(index)
+                                     : reinterpret_cast<NodeProperty*>(slot);
     }
     NodeProperty* GetDNNodeProperty() const;
-    int get_PropertyCount() const noexcept {
-        return m_properties != nullptr ? m_properties->get_Count() : 0;
+    int get_PropertyCount() const noexcept { return m_slots.count; }
+    // Whether the property at the index still has no object of its own (tests and reports).
+    bool IsPropertyUntouched(int index) const noexcept {
+        return index >= 0 && index < m_slots.count && IsUntouchedSlot(m_slots.words[index]);
     }
+    // The value of the property at the index, as NodeProperty::GetValueAtVersion answers it,
+    // without making the object of an untouched property; none outside the class.
+    RefPtr<Object> GetPropertyValueAtIndex(int index, int32_t instance, uint32_t version) const;
     // Version 4 of a node not in edit gives none; "Parent" gives the parent node.
     RefPtr<Object> GetPropertyValue(const String* name, uint32_t version) const;
     RefPtr<Object> GetPropertyValueAt(const String* name, uint32_t version, int32_t index) const;
@@ -183,7 +198,9 @@ public:
                        bool expandInline) const;
     RefPtr<ArrayList> GetRelated(bool currentOnly, bool excludeGenerated, bool expandInline) const;
     void SetGeneratingNode(Node* generating);
-    ArrayList* get_GeneratedNodes() const noexcept { return m_generatedNodes; }
+    ArrayList* get_GeneratedNodes() const noexcept {
+        return m_rare != nullptr ? m_rare->generatedNodes.Get() : nullptr;
+    }
 
     // --- Deleting and disabling ---
     bool CanDelete(RefPtr<Error>* error);
@@ -247,12 +264,19 @@ public:
     bool GetConditionVariable(const String* name, RefPtr<Object>* value,
                               NodeClassProperty** definition) override;
 
-    int32_t get_CachedHash() const noexcept { return m_cachedHash; }
-    Node* get_GeneratingNode() const noexcept { return m_generatingNode; }
+    // Nothing sets the cached hash.
+    int32_t get_CachedHash() const noexcept { return 0; }
+    Node* get_GeneratingNode() const noexcept {
+        return m_rare != nullptr ? m_rare->generatingNode : nullptr;
+    }
     // Which of its generating node's objects this one is (set by the host that made it).
-    Object* get_GeneratorTag() const noexcept { return m_generatorTag; }
-    void set_GeneratorTag(Object* tag) { m_generatorTag = tag; }
-    Error* get_AssertError() const noexcept { return m_assertError; }
+    Object* get_GeneratorTag() const noexcept {
+        return m_rare != nullptr ? m_rare->generatorTag.Get() : nullptr;
+    }
+    void set_GeneratorTag(Object* tag);
+    Error* get_AssertError() const noexcept {
+        return m_rare != nullptr ? m_rare->assertError.Get() : nullptr;
+    }
 
 protected:
     ~Node() override;
@@ -265,13 +289,54 @@ protected:
     uint8_t m_previousState = kStateDetached;
 
 private:
-    RefPtr<ArrayList> m_properties;
+    // Beside the small fields above, in the room a pointer's alignment leaves.
+    int32_t m_indexPosition = -1;
+
+    // One word per property of the class: the property's object (counted), or for an untouched
+    // property its flags shifted left by one with bit 0 set (objects are at least 8-aligned).
+    struct PropertySlots {
+        PropertySlots() noexcept = default;
+        PropertySlots(const PropertySlots&) = delete;
+        PropertySlots& operator=(const PropertySlots&) = delete;
+        ~PropertySlots();
+        std::unique_ptr<uintptr_t[]> words;
+        int count = 0;
+    };
+    static bool IsUntouchedSlot(uintptr_t slot) noexcept { return (slot & 1) != 0; }
+    static uintptr_t UntouchedSlot(uint8_t flags) noexcept {
+        return (static_cast<uintptr_t>(flags) << 1) | 1;
+    }
+    static uint8_t SlotFlags(uintptr_t slot) noexcept { return static_cast<uint8_t>(slot >> 1); }
+    // Gives the untouched property at the index its object (its flags go with it).
+    NodeProperty* MakeProperty(int index);
+    // Runs `step` on the property at the index; an untouched property gets an object for the
+    // step only, and goes back to its flags when the step left it untouched and unshared.
+    template <class Step>
+    bool OnProperty(int index, Step step);
+    // What copying one version into another does for an untouched property.
+    void TouchUntouched() const noexcept;
+    // The end or cancel of an untouched property's edit (the edit copy and the committed value
+    // trade places): the mark of a change goes; the document hears of the node's change once
+    // for the loop that keeps `touched`.
+    void CopyUntouchedVersion(int index, bool* touched);
+    // NodeProperty::Validate of the property at the index.
+    bool ValidateProperty(int index, bool force);
+    // Ending the edit of the untouched property at the index tells the node of a renaming.
+    bool NeedsObjectToEndEdit(int index) const;
+    friend class NodeProperty;  // checks an untouched property in its slot
+
+    // What few nodes have, out of line: made by the first write of something.
+    struct Rare {
+        Node* generatingNode = nullptr;  // not counted
+        RefPtr<Object> generatorTag;
+        RefPtr<ArrayList> generatedNodes;  // not owning
+        RefPtr<Error> assertError;
+    };
+    Rare& MakeRare();
+    void ClearAssertError() noexcept;
+
+    PropertySlots m_slots;
     std::unique_ptr<ReferrerList> m_referrers;  // made at the first registration
     mutable RefPtr<String> m_cachedName;
-    Node* m_generatingNode = nullptr;  // not counted
-    RefPtr<Object> m_generatorTag;
-    RefPtr<ArrayList> m_generatedNodes;  // not owning
-    int32_t m_cachedHash = 0;
-    RefPtr<Error> m_assertError;
-    int32_t m_indexPosition = -1;
+    std::unique_ptr<Rare> m_rare;
 };

@@ -32,11 +32,11 @@ int32_t Ordinal(const String* name) {
 
 // The "Name" text of an indexed child in the version; null when empty or absent.
 RefPtr<String> NameText(const Node* node, uint32_t version) {
-    const NodeProperty* property = node->GetNodeProperty(String::FromLiteral("Name"));
-    if (property == nullptr) {
+    const int property = node->IndexOfProperty(String::FromLiteral("Name"));
+    if (property < 0 || property >= node->get_PropertyCount()) {
         return nullptr;
     }
-    RefPtr<Object> value = property->GetValueAtVersion(kSelectedInstance, version);
+    RefPtr<Object> value = node->GetPropertyValueAtIndex(property, kSelectedInstance, version);
     if (IsNullMarker(value)) {
         return nullptr;
     }
@@ -688,8 +688,8 @@ const char kGroupProperty[] = "CommentGroup";
 
 // The node's group value; the null marker when it has none.
 RefPtr<Object> GroupOf(const Node* node) {
-    const NodeProperty* property = node->GetNodeProperty(String::FromLiteral(kGroupProperty));
-    RefPtr<Object> value = property != nullptr ? property->GetValue() : nullptr;
+    RefPtr<Object> value = node->GetPropertyValueAtIndex(
+        node->IndexOfProperty(String::FromLiteral(kGroupProperty)), kSelectedInstance, 0);
     return value != nullptr ? value : RefPtr<Object>(DBNull::Value);
 }
 

@@ -58,11 +58,11 @@ struct PathSearch {
 };
 
 RefPtr<String> NameTextOf(const Node* node) {
-    const NodeProperty* property = node->GetNodeProperty(String::FromLiteral("Name"));
-    if (property == nullptr) {
+    const int property = node->IndexOfProperty(String::FromLiteral("Name"));
+    if (property < 0 || property >= node->get_PropertyCount()) {
         return nullptr;
     }
-    RefPtr<Object> value = property->GetValue();
+    RefPtr<Object> value = node->GetPropertyValueAtIndex(property, kSelectedInstance, 0);
     if (value == nullptr || value.Get() == DBNull::Value) {
         return nullptr;
     }

@@ -176,7 +176,8 @@ NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     if (definition == nullptr) {
         return;
     }
-    m_instances = definition->get_Instances() <= 1 ? 1 : definition->get_Instances();
+    const uint32_t instances = DefinitionInstances();
+    m_instances = instances <= 0xFFFF ? static_cast<uint16_t>(instances) : 0;
     m_isReference = definition->IsReferenceDefinition();
     if (Instances() == 1) {
         RefPtr<Object> value = definition->GetDefaultValue();
@@ -194,6 +195,52 @@ NodeProperty::NodeProperty(Node* owner, NodeClassProperty* definition)
     m_editCopy = list != nullptr ? RefPtr<Object>(list->Clone().Get()) : nullptr;
 }
 
+Object* NodeProperty::FixedDefault(NodeClassProperty* definition) {
+    if (definition == nullptr || definition->get_Instances() > 1 || definition->get_Dynamic()) {
+        return nullptr;
+    }
+    Object* value = definition->get_Default();
+    if (value == nullptr) {
+        const NodeClass* owner = definition->get_Owner();
+        NodeClassHelper* helper = owner != nullptr ? owner->get_ClassHelper() : nullptr;
+        if (helper != nullptr && helper->GetDefault(definition) != nullptr) {
+            return nullptr;
+        }
+        return definition->IsMultiValued() ? static_cast<Object*>(NodePropertyValueCollection::Empty())
+                                           : DBNull::Value;
+    }
+    if (!definition->IsMultiValued()) {
+        return value;
+    }
+    // A list default is cloned for every property.
+    return NodePropertyValueCollection::Cast(value) != nullptr
+               ? nullptr
+               : static_cast<Object*>(NodePropertyValueCollection::Empty());
+}
+
+RefPtr<Object> NodeProperty::UntouchedValue(NodeClassProperty* definition, uint8_t flags,
+                                            int32_t index, uint32_t version) {
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    if (index == kSelectedInstance) {
+        index = 0;
+    }
+    if ((flags & kPropertyEnabled) == 0 && definition->GetDefaultDisabled() != nullptr) {
+        return definition->GetDefaultDisabled();
+    }
+    if (index != 0 || (version != 0 && version != 1 && version != 2 && version != 4)) {
+        return nullptr;
+    }
+    return FixedDefault(definition);
+}
+
+bool NodeProperty::IsUntouched() const noexcept {
+    const Object* fixed = m_error == nullptr ? FixedDefault(m_definition) : nullptr;
+    return fixed != nullptr && m_accepted.Get() == fixed && m_committed.Get() == fixed &&
+           m_editCopy.Get() == fixed;
+}
+
 NodeProperty::~NodeProperty() {
     m_error = nullptr;
     m_editCopy = nullptr;
@@ -205,6 +252,11 @@ void NodeProperty::set_Error(Error* error) { m_error = error; }
 
 void NodeProperty::SetFlag(uint8_t flag, bool on) noexcept {
     m_flags = on ? static_cast<uint8_t>(m_flags | flag) : static_cast<uint8_t>(m_flags & ~flag);
+}
+
+uint32_t NodeProperty::DefinitionInstances() const noexcept {
+    const uint32_t instances = m_definition != nullptr ? m_definition->get_Instances() : 1;
+    return instances <= 1 ? 1 : instances;
 }
 
 bool NodeProperty::MultiValued() const noexcept {
@@ -591,12 +643,14 @@ void NodeProperty::ResetAccepted() {
 // ---------------------------------------------------------------------------------------------
 // Checks
 
-bool NodeProperty::IsEnabled() const {
-    if (!NodeSet::IsPropertyIncluded(m_owner->get_Document(), m_definition)) {
+bool NodeProperty::IsEnabled() const { return IsEnabledFor(m_owner, m_definition); }
+
+bool NodeProperty::IsEnabledFor(Node* owner, NodeClassProperty* definition) {
+    if (!NodeSet::IsPropertyIncluded(owner->get_Document(), definition)) {
         return false;
     }
-    ConditionParser* enabledIf = m_definition->get_EnabledIf();
-    return enabledIf == nullptr || enabledIf->Filter(m_owner);
+    ConditionParser* enabledIf = definition->get_EnabledIf();
+    return enabledIf == nullptr || enabledIf->Filter(owner);
 }
 
 RefPtr<Error> NodeProperty::CheckFailure(Error* error, const Object* value) const {
@@ -675,6 +729,57 @@ bool NodeProperty::Validate(bool force) {
     }
     m_error = nullptr;
     return true;
+}
+
+int NodeProperty::ValidateUntouched(Node* owner, int index, bool force) {
+    // The steps of Validate for a value that is the definition's default and no error. A
+    // reference resolves and may close a cycle, a unique value and the name look at the owner:
+    // those are checked on the object.
+    const NodeClass* nodeClass = owner->get_NodeClass();
+    NodeClassProperty* definition = nodeClass->GetProperty(index);
+    if (definition->IsReferenceDefinition() || definition->get_UniqueMode() != 0 ||
+        definition == nodeClass->get_DNProperty()) {
+        return -1;
+    }
+    if ((!force && !owner->HasFlag(kNodeEditing)) || owner->get_State() == kStateDeleted) {
+        return 0;
+    }
+    // Conditions and checks may ask for the property's object meanwhile: what they made
+    // takes the rest.
+    auto flags = [&]() { return Node::SlotFlags(owner->m_slots.words[index]); };
+    auto setFlags = [&](uint8_t value) {
+        if (owner->IsPropertyUntouched(index)) {
+            owner->m_slots.words[index] = Node::UntouchedSlot(value);
+        } else {
+            owner->GetNodePropertyAt(index)->m_flags = value;
+        }
+    };
+    const bool enabled = IsEnabledFor(owner, definition);
+    if (!owner->IsPropertyUntouched(index)) {
+        return owner->GetNodePropertyAt(index)->Validate(force) ? 1 : 0;
+    }
+    if (!enabled) {
+        setFlags(static_cast<uint8_t>(flags() & ~kPropertyEnabled));
+        return 1;
+    }
+    const bool wasEnabled = (flags() & kPropertyEnabled) != 0;
+    setFlags(static_cast<uint8_t>(flags() | kPropertyEnabled));
+    if (!force && (flags() & kPropertyModified) == 0 && wasEnabled) {
+        return 1;
+    }
+    RefPtr<Object> value = owner->GetPropertyValueAtIndex(index, 0, 0);
+    RefPtr<Error> error;
+    if (definition->CheckValue(value, owner->get_Document(), nullptr, &error)) {
+        if (!owner->IsPropertyUntouched(index)) {
+            owner->GetNodePropertyAt(index)->m_error = nullptr;
+        }
+        return 1;
+    }
+    NodeProperty* property = owner->GetNodePropertyAt(index);
+    if (property != nullptr) {
+        property->SetCheckError(property->CheckFailure(error, value), value);
+    }
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1082,14 +1187,14 @@ bool NodeProperty::FindCycle(Node* node, ArrayList* path) const {
         Node* current = top.node;
         top.targets = nullptr;
         while (top.targets == nullptr && top.property < current->get_PropertyCount()) {
-            NodeProperty* property = current->GetNodePropertyAt(top.property++);
-            const auto* reference = NodeClassPropertyRef::Cast(property->get_Definition());
+            const int at = top.property++;
+            const auto* reference = NodeClassPropertyRef::Cast(current->get_NodeClass()->GetProperty(at));
             if (reference == nullptr ||
                 (reference->get_ReferenceFlags() & kRefAllowCircularReference) != 0) {
                 continue;
             }
             Targets collected;
-            collected.CollectValue(property->GetValue());
+            collected.CollectValue(current->GetPropertyValueAtIndex(at, kSelectedInstance, 0));
             RefPtr<ArrayList> targets = collected.ToList();
             if (targets == nullptr) {
                 continue;

@@ -37,6 +37,23 @@ class NodeProperty : public Object {
 public:
     NodeProperty(Node* owner, NodeClassProperty* definition);
 
+    // --- Untouched properties (the node keeps only their flags; Node.h) ---
+    // The one object every version of an untouched property of the definition holds; none
+    // when the definition's default is made anew at each request (a class helper's default,
+    // a list of values), or for several instances or a dynamic value: such a property always
+    // has an object of its own.
+    static Object* FixedDefault(NodeClassProperty* definition);
+    // What GetValueAtVersion answers for an untouched property with these flags.
+    static RefPtr<Object> UntouchedValue(NodeClassProperty* definition, uint8_t flags,
+                                         int32_t index, uint32_t version);
+    // Validate(force) of the untouched property at `index` of `owner`: -1 when the check needs
+    // the property's object (nothing done then), else Validate's answer. A failure gives the
+    // property its object, which holds the error.
+    static int ValidateUntouched(Node* owner, int index, bool force);
+    static bool IsEnabledFor(Node* owner, NodeClassProperty* definition);
+    // Every version holds the fixed default, and there is no error: the object can go.
+    bool IsUntouched() const noexcept;
+
     Node* get_Owner() const noexcept { return m_owner; }
     NodeClassProperty* get_Definition() const noexcept { return m_definition; }
     Error* get_Error() const noexcept { return m_error; }
@@ -99,14 +116,20 @@ protected:
     ~NodeProperty() override;
 
 private:
+    friend class Node;  // carries an untouched property's flags into and out of its object
+
     // The nodes the versions hold, collected in place (NodeProperty.cpp).
     class Targets;
     // Registers with the nodes referenced now and unregisters from those of `before` that are
     // referenced no longer; nothing when `before` was not taken whole.
     void UpdateReferrers(const Targets& before);
     // At least 1. Both this and the reference mark are the definition's, which a schema fixes
-    // before any node exists; kept here, since every value access asks them.
-    uint32_t Instances() const noexcept { return m_instances; }
+    // before any node exists; kept here, since every value access asks them (a count beyond
+    // 16 bits is asked of the definition).
+    uint32_t Instances() const noexcept {
+        return m_instances != 0 ? m_instances : DefinitionInstances();
+    }
+    uint32_t DefinitionInstances() const noexcept;
     // The instances that are checked and resolved: only the one the class helper selects for
     // a reference that validates its current instance only, else all of them.
     void CheckedInstances(uint32_t* first, uint32_t* last) const;
@@ -130,13 +153,15 @@ private:
     // Drops the document's uniqueness tables: a value cell is about to change.
     void TouchUniqueIndex() const noexcept;
 
+    // The small fields first: they fill the room the use count leaves before the pointers (64
+    // bytes an object instead of 72).
+    uint8_t m_flags = kPropertyModified;
+    bool m_isReference = false;
+    uint16_t m_instances = 1;  // 0: more than 16 bits hold
     Node* m_owner;  // not counted: the node owns its properties
     RefPtr<NodeClassProperty> m_definition;
     RefPtr<Object> m_accepted;
     RefPtr<Object> m_committed;
     RefPtr<Object> m_editCopy;
     RefPtr<Error> m_error;
-    uint8_t m_flags = kPropertyModified;
-    bool m_isReference = false;
-    uint32_t m_instances = 1;
 };

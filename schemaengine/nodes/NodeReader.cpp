@@ -93,7 +93,8 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
         Fail(error, [&] { return ErrorIgnoringNonSyncable(nodeClass); });
         return nullptr;
     }
-    parser->LoadAttributes();
+    // Every attribute is taken by position below: no table of them is needed.
+    parser->CheckAttributeNames();
     RefPtr<String> name;
     RefPtr<Node> node;
     if (nodeClass->get_Kind() == kClassNamed && nodeClass->get_DNProperty() != nullptr) {

@@ -172,11 +172,12 @@ RefPtr<String> InlineKey(const Node* node) {
     std::string key = node->get_NodeClass()->get_Name()->get_Text();
     const NodeClassProperty* dn = node->get_NodeClass()->get_DNProperty();
     for (int i = 0; i < node->get_PropertyCount(); ++i) {
-        const NodeProperty* property = node->GetNodePropertyAt(i);
-        if (property->get_Definition() == dn) {
+        NodeClassProperty* definition = node->get_NodeClass()->GetProperty(i);
+        if (definition == dn) {
             continue;
         }
-        RefPtr<String> text = property->ToString();
+        RefPtr<String> text =
+            definition->ValueToString(node->GetPropertyValueAtIndex(i, kSelectedInstance, 0));
         key += '\x1f';
         key += text != nullptr ? text->get_Text() : "";
     }
@@ -193,7 +194,11 @@ std::string InlineRequest(const NodeClass* referenced, const NodeClass* owner, c
 
 // Whether a node's attaching and detaching touch no other node: it refers to none.
 bool RefersToNothing(const Node* node) {
+    // An untouched property holds its default, which names no node.
     for (int i = 0; i < node->get_PropertyCount(); ++i) {
+        if (node->IsPropertyUntouched(i)) {
+            continue;
+        }
         RefPtr<ArrayList> targets = node->GetNodePropertyAt(i)->GetAllReferencedNodes();
         if (targets != nullptr && targets->get_Count() > 0) {
             return false;

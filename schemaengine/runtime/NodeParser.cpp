@@ -1,5 +1,7 @@
 #include "schemaengine/runtime/NodeParser.h"
 
+#include <cstring>
+
 #include "schemaengine/runtime/DateTime.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/HashTable.h"
@@ -72,6 +74,28 @@ void NodeParser::LoadAttributes() {
         m_unread->Set(item->get_Name(), item->get_Value());
     }
     m_loaded = true;
+}
+
+void NodeParser::CheckAttributeNames() {
+    if (m_unread != nullptr) {
+        m_unread->Clear();
+    }
+    m_loaded = false;
+    const int32_t count = get_AttributeCount();
+    for (int32_t i = 1; i < count; ++i) {
+        for (int32_t earlier = 0; earlier < i; ++earlier) {
+            if (SameAttributeNames(earlier, i)) {
+                SetPendingError(ErrorXmlAttrDup(GetAttributeNameAt(i), get_ElementName().Get()));
+                break;
+            }
+        }
+    }
+}
+
+bool NodeParser::SameAttributeNames(int32_t first, int32_t second) {
+    RefPtr<String> one = GetAttributeNameAt(first);
+    RefPtr<String> other = GetAttributeNameAt(second);
+    return one != nullptr && other != nullptr && one->Equals(other);
 }
 
 bool NodeParser::CheckUnreadAttributes() {
@@ -262,6 +286,14 @@ RefPtr<IndexItem> XmlNodeParser::GetAttributeAt(int32_t index) {
         return nullptr;
     }
     return new IndexItem(name, value, index);
+}
+
+bool XmlNodeParser::SameAttributeNames(int32_t first, int32_t second) {
+    const XmlAttribute* one =
+        m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(first)) : nullptr;
+    const XmlAttribute* other =
+        m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(second)) : nullptr;
+    return one != nullptr && other != nullptr && std::strcmp(one->name, other->name) == 0;
 }
 
 int32_t XmlNodeParser::get_AttributeCount() {

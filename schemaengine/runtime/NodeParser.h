@@ -72,6 +72,8 @@ public:
     virtual RefPtr<String> GetAttributeNameAt(int32_t index) = 0;
     virtual RefPtr<IndexItem> GetAttributeAt(int32_t index) = 0;
     virtual int32_t get_AttributeCount() = 0;
+    // Whether the attributes at both positions have the same name (case counts).
+    virtual bool SameAttributeNames(int32_t first, int32_t second);
     // The pending error (null when none).
     virtual Error* GetPendingError();
     // Drops the pending error; false when it cannot be dropped (a broken document).
@@ -80,6 +82,11 @@ public:
     // Takes the current element's attributes into the table of unread ones; a repeated name
     // becomes the pending error XmlAttrDup (the later value is kept).
     void LoadAttributes();
+    // For a reader that takes every attribute by position: the report of LoadAttributes (each
+    // repeat of a name sets XmlAttrDup, the last one stands) without its table of copies.
+    // Nothing is marked as loaded: FindAttribute reads the element's first attribute of the
+    // name and CheckUnreadAttributes finds nothing unread.
+    void CheckAttributeNames();
     // After the getters: an attribute never read becomes the pending error
     // UnknownXmlAttrInElem (one per element). False when an error is pending.
     bool CheckUnreadAttributes();
@@ -141,6 +148,7 @@ public:
     RefPtr<String> GetAttributeByName(const String* name) override;
     RefPtr<String> GetAttributeNameAt(int32_t index) override;
     RefPtr<IndexItem> GetAttributeAt(int32_t index) override;
+    bool SameAttributeNames(int32_t first, int32_t second) override;
     int32_t get_AttributeCount() override;
     // A broken document's report becomes the pending error Custom.
     Error* GetPendingError() override;

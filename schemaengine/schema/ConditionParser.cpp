@@ -408,9 +408,8 @@ protected:
         if (index >= 0 && self != nullptr && typeid(*self) == typeid(Node)) {
             const Node* node = static_cast<const Node*>(self);
             if (node->get_NodeClass() == m_class && index < node->get_PropertyCount()) {
-                const NodeProperty* property = node->GetNodePropertyAt(index);
-                *definition = property->get_Definition();
-                *value = property->GetValue();
+                *definition = m_class->GetProperty(index);
+                *value = node->GetPropertyValueAtIndex(index, kSelectedInstance, 0);
                 return true;
             }
         }

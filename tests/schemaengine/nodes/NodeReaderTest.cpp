@@ -217,3 +217,34 @@ TEST_F(NodeReaderTest, DisabledAttributeSwitchesMergedNodes) {
 }
 
 }  // namespace
+
+// A repeated attribute name fails a named element; another element takes every repeat in
+// order and leaves the report pending on the reader (the last repeat is named).
+TEST_F(NodeReaderTest, RepeatedAttributesAreReported) {
+    struct Case {
+        const char* xml;
+        bool made;
+        const char* error;    // the element's refusal ("<none>": none)
+        const char* pending;  // the reader's pending error afterwards
+        const char* port;     // a made node's first Port value
+    };
+    const Case cases[] = {
+        {R"(<Host Name="a" Name="b"/>)", false, "XmlAttrDup(Name, Host).\r\n", "XmlAttrDup(Name, Host).\r\n", ""},
+        {R"(<Host Name="c" Port="1" Note="x" Port="2" Note="y"/>)", false, "XmlAttrDup(Note, Host).\r\n",
+         "XmlAttrDup(Note, Host).\r\n", ""},
+        {R"(<Rule Port="1" Port="2"/>)", true, "<none>", "XmlAttrDup(Port, Rule).\r\n", "2"},
+        {R"(<Rule Port="3" port="4"/>)", true, "<none>", "<none>", "4"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.xml);
+        RefPtr<NodeParser> parser = NodeParser::FromText(S("config"), S(test.xml));
+        RefPtr<Error> cell;
+        RefPtr<Node> node = Node::ReadElement(root, parser, messages, false, false, true, &cell);
+        EXPECT_EQ(node != nullptr, test.made);
+        EXPECT_EQ(Render(cell), test.error);
+        EXPECT_EQ(Render(parser->GetPendingError()), test.pending);
+        if (node != nullptr) {
+            EXPECT_EQ(Value(node, "Port", 0), test.port);
+        }
+    }
+}
