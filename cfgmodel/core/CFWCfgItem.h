@@ -158,13 +158,14 @@ private:
     std::unique_ptr<RareParts> m_rare;
 
     // Bookkeeping of the section's name index.
+    // 32 bytes (was 40 with a size_t place and padding): every entry of a large load has one.
     struct IndexState {
         uint32_t key = kNotFiled;            // the section's key the entry is filed under
+        uint32_t queuePos = 0;
+        uint32_t position = 0;               // place in the entry list while the section's cache is valid
+        bool queued = false;                 // name may have changed since it was filed
         CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
         CFWCfgItem* nextSameName = nullptr;
-        uint32_t queuePos = 0;
-        bool queued = false;                 // name may have changed since it was filed
-        size_t position = 0;                 // place in the entry list while the section's cache is valid
 
         static constexpr uint32_t kNotFiled = UINT32_MAX;
         bool IsFiled() const { return key != kNotFiled; }

@@ -299,7 +299,7 @@ void CFWCfgSect::AddItem(CFWCfgItem* entry)
     if (!entry)
         return;
     entry->m_section = this;
-    entry->m_index.position = m_items.size();
+    entry->m_index.position = static_cast<uint32_t>(m_items.size());
     // An entry that comes with a name changed for an XML pass is given back its name by the
     // walk over all entries.
     if (!entry->GetSavedName().IsEmpty())
@@ -367,7 +367,7 @@ void CFWCfgSect::EnsurePositions() const
     }
     m_liveTree.clear();
     for (size_t i = 0; i < m_items.size(); ++i)
-        m_items[i]->m_index.position = i;
+        m_items[i]->m_index.position = static_cast<uint32_t>(i);
     m_positionsValid = true;
 }
 
@@ -1262,7 +1262,7 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, 
         std::rotate(m_items.begin() + anchorIndex, m_items.begin() + anchorIndex + 1, m_items.end());
         if (m_positionsValid) {
             for (size_t i = static_cast<size_t>(anchorIndex); i < m_items.size(); ++i)
-                m_items[i]->m_index.position = i;
+                m_items[i]->m_index.position = static_cast<uint32_t>(i);
         }
         SetModified(1);
         return true;
