@@ -52,8 +52,7 @@ bool HasIncludeCondition(const Object* item) noexcept {
 }  // namespace
 
 NodeSet::NodeSet()
-    : m_excludedItems(new HashTable()),
-      m_options(new HashTable(NoCase::get_Default().Get())),
+    : m_options(new HashTable(NoCase::get_Default().Get())),
       m_loadMessages(new ErrorCollection()) {
     m_schemas = new SchemaCollection(this, nullptr);
     if (m_schemas != nullptr) {
@@ -928,7 +927,7 @@ String* NodeSet::GetOption(const String* name) const {
 bool NodeSet::IsIncluded(const Object* item) const noexcept {
     // The table first: asking an item for its condition takes several casts, and most items
     // are not in the table.
-    if (item == nullptr || m_excludedItems == nullptr || !m_excludedItems->ContainsKey(item)) {
+    if (item == nullptr || m_excludedItems.count(item) == 0) {
         return true;
     }
     return !HasIncludeCondition(item);
@@ -943,8 +942,8 @@ bool NodeSet::IsPropertyIncluded(const NodeSet* document, const NodeClassPropert
 }
 
 void NodeSet::Exclude(Object* item) {
-    if (m_excludedItems != nullptr && item != nullptr) {
-        m_excludedItems->Set(item, item);
+    if (item != nullptr) {
+        m_excludedItems.try_emplace(item, item);
     }
 }
 

@@ -64,7 +64,9 @@ public:
     static bool IsPropertyIncluded(const NodeSet* document, const NodeClassProperty* definition);
     // Records an item whose include condition answered false for this document.
     void Exclude(Object* item);
-    HashTable* get_ExcludedItems() const noexcept { return m_excludedItems; }
+    const std::unordered_map<const Object*, RefPtr<Object>>& get_ExcludedItems() const noexcept {
+        return m_excludedItems;
+    }
 
     // Validation switches. Turning checks on again resolves and checks the whole document
     // once documents hold nodes.
@@ -194,7 +196,10 @@ private:
 
     RefPtr<SchemaCollection> m_schemas;
     RefPtr<RootNode> m_root;
-    RefPtr<HashTable> m_excludedItems;
+    // Asked for every property of every node read: a plain pointer table answers far faster
+    // than the engine's hash table, whose keys here compare by identity anyway. The value
+    // keeps the item alive as long as it is listed.
+    std::unordered_map<const Object*, RefPtr<Object>> m_excludedItems;
     RefPtr<HashTable> m_options;
     RefPtr<HashTable> m_referenceObjects;
     int32_t m_referenceObjectCount = 0;

@@ -398,7 +398,7 @@ TEST_F(ConditionTest, IncludeConditionsExcludeItemsOfADocument) {
     ASSERT_NE(haEntry, nullptr);
     // An entry of an excluded class is stored, but only an entry with a condition of its own
     // is hidden by the look-ups.
-    EXPECT_TRUE(gateway->get_ExcludedItems()->ContainsKey(haEntry));
+    EXPECT_EQ(gateway->get_ExcludedItems().count(haEntry), 1u);
     EXPECT_TRUE(gateway->IsChildIncluded(haEntry));
     EXPECT_EQ(always->FindChild(gateway, ha), haEntry);
     EXPECT_EQ(root->FindClassEx(S("Ha"), false, gateway, true), nullptr);
@@ -414,10 +414,10 @@ TEST_F(ConditionTest, IncludeConditionsExcludeItemsOfADocument) {
     EXPECT_NE(global->FindChild(nullptr, gate->FindClass(S("Vpn"), false)), nullptr);
 
     // Every excluded item is there under itself.
-    HashTable* excluded = gateway->get_ExcludedItems();
-    EXPECT_EQ(excluded->get_Count(), 5) << "Ha (class), Mode, fast, and the two Ha entries";
-    for (int i = 0; i < excluded->get_Count(); ++i) {
-        EXPECT_EQ(excluded->GetKeyByIndex(i), excluded->GetByIndex(i));
+    const auto& excluded = gateway->get_ExcludedItems();
+    EXPECT_EQ(excluded.size(), 5u) << "Ha (class), Mode, fast, and the two Ha entries";
+    for (const auto& [key, item] : excluded) {
+        EXPECT_EQ(key, item.Get());
     }
 }
 
