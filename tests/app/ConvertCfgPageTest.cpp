@@ -488,10 +488,14 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
 
 // The generated large gateway's size for the tests of the worker: its validation takes a
 // couple of seconds (a sanitizer's build runs several times slower, so it gets less).
+// A stopped write is waited for, not cut (see the page): the user waits for the rest of it,
+// about 0.1 s at this size, and up to a second under a sanitizer.
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
 constexpr size_t kLargeGateway = 7000;
+constexpr double kWriteStopMs = 2000;
 #else
 constexpr size_t kLargeGateway = 28000;
+constexpr double kWriteStopMs = 500;
 #endif
 
 // What the window's thread did while a validation ran: the longest wait between two ticks of a
@@ -646,7 +650,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
             const auto start = std::chrono::steady_clock::now();
             c.act(sheet);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(ms, 500);
+            EXPECT_LT(ms, c.step == 1 ? kWriteStopMs : 500);
             EXPECT_FALSE(page.IsWorking());
             EXPECT_EQ(page.GetTimerId(), 0u);
             Pump();
