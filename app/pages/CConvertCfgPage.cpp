@@ -8,6 +8,7 @@
 #include "app/WizSheet.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgparser/CfgSecretText.h"
 #include "foundation/SecretWipe.h"
@@ -45,12 +46,23 @@ CString& ConvertedText() {
     return text;
 }
 
-void WipeConvertedText() {
-    CString& text = ConvertedText();
+void WipeText(CString& text) {
     const int length = text.GetLength();
     if (length > 0) Secret_Wipe(text.GetBuffer(length), size_t(length));
     text.Empty();
 }
+
+void WipeConvertedText() { WipeText(ConvertedText()); }
+
+// The converter's messages of a write on the worker, kept for the window's thread.
+class CollectedMessages : public ICfgMessageSink {
+public:
+    explicit CollectedMessages(std::vector<std::string>& messages) : m_messages(messages) {}
+    void OnConvertMessage(const char* text) override { m_messages.emplace_back(text ? text : ""); }
+
+private:
+    std::vector<std::string>& m_messages;
+};
 
 class NodeEngineHostValidator : public IConfigValidator {
 public:
@@ -100,6 +112,12 @@ CConvertCfgPage::~CConvertCfgPage() {
 
 // The copy holds the administrator's password and the web interface's private key.
 CConvertCfgPage::ValidationJob::~ValidationJob() { Secret_Wipe(text.data(), text.size()); }
+
+// The text holds them too; a message may quote a value of the document.
+CConvertCfgPage::WriteJob::~WriteJob() {
+    WipeText(text);
+    for (std::string& message : messages) Secret_Wipe(message.data(), message.size());
+}
 
 BOOL CConvertCfgPage::OnInitDialog() {
     CWizPage::OnInitDialog();
@@ -225,7 +243,7 @@ BOOL CConvertCfgPage::OnSetActive() {
     m_logText.Empty();
     UpdateData(FALSE);
     StopTimer();
-    StopValidation();
+    StopStep();
     for (int row = 0; row < m_list.GetItemCount(); ++row) {
         if (m_list.IsProgressOn(row, 1)) m_list.StopProgress(row, 1);
         // A run before this one left its images and texts behind.
@@ -245,7 +263,7 @@ BOOL CConvertCfgPage::OnSetActive() {
 LRESULT CConvertCfgPage::OnWizardBack() {
     m_pageEntry = nullptr;
     StopTimer();
-    StopValidation();
+    StopStep();
     return CWizPage::OnWizardBack();
 }
 
@@ -258,19 +276,23 @@ void CConvertCfgPage::OnEntryReleased(CGatewayEntry* entry) {
     CTransferPage::OnEntryReleased(entry);
     if (entry != m_pageEntry) return;
     StopTimer();
-    StopValidation();
+    StopStep();
     m_pageEntry = nullptr;
 }
 
 void CConvertCfgPage::OnCancel() {
     StopTimer();
-    StopValidation();
+    StopStep();
     CTransferPage::OnCancel();
 }
 
 LRESULT CConvertCfgPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg != WM_CONVERT_VALIDATED) return CTransferPage::WindowProc(msg, wParam, lParam);
-    OnValidated(wParam);
+    if (msg == WM_CONVERT_VALIDATED)
+        OnValidated(wParam);
+    else if (msg == WM_CONVERT_WRITTEN)
+        OnWritten(wParam);
+    else
+        return CTransferPage::WindowProc(msg, wParam, lParam);
     return 0;
 }
 
@@ -295,11 +317,11 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
         m_busy = 0;
         return;
     }
-    // The step's messages reach the log pane once, when the step is done (the validation's
-    // with its report).
+    // The step's messages reach the log pane once, when the step is done (the write's and the
+    // validation's with their answer from the worker).
     HoldLogPane();
     const bool ok = RunStep(entry);
-    if (!m_job) ReleaseLogPane();
+    if (!IsWorking()) ReleaseLogPane();
     if (ok) CTransferPage::OnTimer(id);
     m_busy = 0;
 }
@@ -323,12 +345,64 @@ void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterM
     });
 }
 
-void CConvertCfgPage::StopValidation() {
-    if (!m_job) return;
-    m_job->control.stop = true;
-    const HANDLE ends[] = {m_job->control.answered, m_worker.GetHandle()};
-    WaitForMultipleObjects(2, ends, FALSE, INFINITE);
-    m_job.reset();
+void CConvertCfgPage::StopStep() {
+    if (m_job) {
+        m_job->control.stop = true;
+        const HANDLE ends[] = {m_job->control.answered, m_worker.GetHandle()};
+        WaitForMultipleObjects(2, ends, FALSE, INFINITE);
+        m_job.reset();
+    } else if (m_writeJob) {
+        m_worker.Join();
+        m_writeJob.reset();
+    } else {
+        return;
+    }
+    ReleaseLogPane();
+}
+
+void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVersion, const char* date) {
+    // A validation stopped before may still be letting go of its document.
+    m_worker.Join();
+    auto job = std::make_shared<WriteJob>();
+    job->document = document;
+    job->flags = flags;
+    job->configVersion = configVersion;
+    job->date = date;
+    job->number = ++m_jobsStarted;
+    const HWND page = GetSafeHwnd();
+    m_writeJob = job;
+    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
+        CollectedMessages collected(running->messages);
+        {
+            CfgThreadMessageSinkScope sink(&collected);
+            running->written = running->document->Write(running->text, running->flags, running->configVersion,
+                                                        running->date, nullptr);
+        }
+        ::PostMessage(page, WM_CONVERT_WRITTEN, running->number, 0);
+    });
+}
+
+void CConvertCfgPage::OnWritten(WPARAM number) {
+    // The text of a write stopped before (its message was on the way) is not wanted.
+    if (!m_writeJob || number != m_writeJob->number) return;
+    m_worker.Join();
+    const std::shared_ptr<WriteJob> job = std::move(m_writeJob);
+    m_writeJob.reset();
+    if (ICfgMessageSink* sink = GetCfgMessageSink()) {
+        for (const std::string& message : job->messages) sink->OnConvertMessage(message.c_str());
+    }
+    ConvertedText() = std::move(job->text);
+    if (!job->written || ConvertedText().IsEmpty()) {
+        // A conversion that produced nothing must not go on to be validated and saved.
+        WipeConvertedText();
+        FailRow(LoadText(IDS_NOT_CONVERTED));
+    } else {
+        AppendUnconvertedLines(*job->document);
+        AppendRowLog("END converting configuration");
+        FinishRow(kRowConvert, m_messageImage);
+        StartRow(kRowValidate);
+        m_step = 2;
+    }
     ReleaseLogPane();
 }
 
@@ -380,6 +454,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
             m_step = 1;
             return true;
         case 1: {
+            if (m_writeJob) return true;
             int flags = CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS;
             if (member) {
                 entry->SetModuleBits(kHighAvailability);
@@ -391,19 +466,7 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
             CWizardApp::Log(line);
             AppendParserWarnings(*document);
             WipeConvertedText();
-            const int written =
-                document->Write(ConvertedText(), flags, entry->GetFWConfigVersion() + 1, entry->GetLastModified(), nullptr);
-            if (!written || ConvertedText().IsEmpty()) {
-                // A conversion that produced nothing must not go on to be validated and saved.
-                WipeConvertedText();
-                FailRow(LoadText(IDS_NOT_CONVERTED));
-                return false;
-            }
-            AppendUnconvertedLines(*document);
-            AppendRowLog("END converting configuration");
-            FinishRow(kRowConvert, m_messageImage);
-            StartRow(kRowValidate);
-            m_step = 2;
+            StartWrite(document, flags, entry->GetFWConfigVersion() + 1, entry->GetLastModified());
             return true;
         }
         case 2: {

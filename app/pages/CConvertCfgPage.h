@@ -2,12 +2,14 @@
 // settings pages, is written as 9.x XML, checked by the validation host and saved as
 // core.cfg in the entry's backup folder. One step a timer tick, so the page repaints between
 // the steps; each step is a task row with its own log, and the converter's messages land on
-// the current row. The validation, the long step, runs on a worker thread: the window stays
-// live, the row's progress bar moves, and Back, Cancel and closing the wizard stop it.
+// the current row. The long steps, the XML write and the validation, run on a worker thread:
+// the window stays live, the validation row's progress bar moves, and Back, Cancel and closing
+// the wizard stop them.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/pages/CTransferPage.h"
 #include "platform/Sync.h"
@@ -19,6 +21,8 @@ constexpr UINT_PTR kConvertTimerId = 1;
 constexpr UINT kConvertTimerMs = 250;
 // Posted by the validation's worker when its report is ready; wParam is the run's number.
 constexpr UINT WM_CONVERT_VALIDATED = WM_APP + 1;
+// Posted by the XML write's worker when the text is written; wParam is the run's number.
+constexpr UINT WM_CONVERT_WRITTEN = WM_APP + 2;
 // The unconverted lines the conversion row names one by one; the rest it counts.
 constexpr size_t kMaxUnconvertedLines = 100;
 
@@ -63,6 +67,9 @@ public:
     int GetStep() const { return m_step; }
     // A validation was started and its report has not been taken yet.
     bool IsValidating() const { return m_job != nullptr; }
+    // A step runs on the page's worker (the XML write or the validation) and its answer has
+    // not been taken yet.
+    bool IsWorking() const { return m_job != nullptr || m_writeJob != nullptr; }
     // The converted 9.x text of the last run; it lives as long as the process and is wiped
     // before each conversion.
     static const CString& GetConvertedText();
@@ -87,8 +94,27 @@ private:
         WPARAM number = 0;
     };
 
+    // The XML write handed to the worker. The document stays the entry's and is not touched
+    // by this thread until the worker is joined; the converter's messages of the write are
+    // collected there and passed on here, in their order.
+    struct WriteJob {
+        ~WriteJob();   // wipes the text and the messages
+        CFWCfg* document = nullptr;
+        int flags = 0;
+        uint32_t configVersion = 0;
+        CString date;
+        CString text;
+        int written = 0;
+        std::vector<std::string> messages;
+        WPARAM number = 0;
+    };
+
     // One step of the run; false when it ended the run with an error.
     bool RunStep(CGatewayEntry* entry);
+    // Step 1: the document goes to the worker, whose text arrives as WM_CONVERT_WRITTEN.
+    void StartWrite(CFWCfg* document, int flags, uint32_t configVersion, const char* date);
+    // The rest of step 1 with the worker's text.
+    void OnWritten(WPARAM number);
     // Step 2: the text goes to the worker, whose report arrives as WM_CONVERT_VALIDATED.
     void StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2);
     // The rest of step 2 with the worker's report.
@@ -97,8 +123,10 @@ private:
     // Asks a running validation to stop and waits until it has (within a node of the engine's
     // loops); its report is dropped, so nothing is said of it and nothing saved. The worker
     // still lets go of the document it made: it is joined before this thread uses the engine
-    // again (the next validation, the page's end).
-    void StopValidation();
+    // again (the next validation, the page's end). A running XML write is waited for (a write
+    // cut between sections would leave messages pending for the next one) and its text and
+    // messages dropped: the next activation converts again.
+    void StopStep();
     // The validation row's bar follows the engine's count of the nodes it passed.
     void ShowValidationProgress();
     void StartRow(int row);
@@ -125,6 +153,7 @@ private:
     // What the messages of the conversion row make of its image: done, warning or error.
     int m_messageImage = TASK_IMAGE_DONE;
     std::shared_ptr<ValidationJob> m_job;
+    std::shared_ptr<WriteJob> m_writeJob;
     WPARAM m_jobsStarted = 0;
     CWorkerThread m_worker;
 };

@@ -36,6 +36,7 @@ MessageList* Lists()
 }
 
 ICfgMessageSink* g_sink = nullptr;
+thread_local ICfgMessageSink* t_sink = nullptr;
 const CFWCfgItem* g_writingItem = nullptr;
 CfgMessageJournal* g_journal = nullptr;
 
@@ -124,6 +125,10 @@ void SetCfgMessageSink(ICfgMessageSink* sink)
 
 ICfgMessageSink* GetCfgMessageSink() { return g_sink; }
 
+CfgThreadMessageSinkScope::CfgThreadMessageSinkScope(ICfgMessageSink* sink) : m_previous(t_sink) { t_sink = sink; }
+
+CfgThreadMessageSinkScope::~CfgThreadMessageSinkScope() { t_sink = m_previous; }
+
 namespace {
 
 // The texts of each list from its index in `from` on (all of them without `from`), handed to
@@ -142,8 +147,8 @@ void TakeMessages(const INT_PTR* from, CString* xml)
         list.filedCount = 0;
         for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
             const CString& message = messages[i];
-            if (g_sink)
-                g_sink->OnConvertMessage(SheetText(kind, message));
+            if (ICfgMessageSink* sink = t_sink ? t_sink : g_sink)
+                sink->OnConvertMessage(SheetText(kind, message));
             if (!xml)
                 continue;
             // The sheet gets the text as filed; the comment only what a comment may hold.

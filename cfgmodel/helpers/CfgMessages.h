@@ -42,6 +42,18 @@ public:
 };
 void SetCfgMessageSink(ICfgMessageSink* sink);
 ICfgMessageSink* GetCfgMessageSink();
+// While it lives, the messages this thread hands over go to `sink` instead of the installed
+// one: a write on a worker collects them, and the window's thread passes them on after it.
+class CfgThreadMessageSinkScope {
+public:
+    explicit CfgThreadMessageSinkScope(ICfgMessageSink* sink);
+    ~CfgThreadMessageSinkScope();
+    CfgThreadMessageSinkScope(const CfgThreadMessageSinkScope&) = delete;
+    CfgThreadMessageSinkScope& operator=(const CfgThreadMessageSinkScope&) = delete;
+
+private:
+    ICfgMessageSink* m_previous;
+};
 
 // Every pending message as an XML comment line, in the order ERROR, WARNING, INFO,
 // TODO, IGNORED; each is handed to the sink as well. Empties the lists.

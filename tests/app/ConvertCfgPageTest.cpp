@@ -90,13 +90,15 @@ private:
 
 class ConvertCfgPageTest : public apptest::WizardTest {
 protected:
-    // One timer period on the injected clock, and the messages it lets through; a validation
-    // the tick started runs to its report unless the validator is held.
+    // One timer period on the injected clock, and the messages it lets through; a write the
+    // tick started runs to its text, a validation to its report unless the validator is held.
     void Tick() {
         clock_.Advance(kConvertTimerMs);
         Pump();
         if (page_ && !validator_.Held()) {
             EXPECT_TRUE(apptest::PumpUntilValidated(*page_));
+        } else if (page_) {
+            EXPECT_TRUE(apptest::PumpWhile([&] { return page_->IsWorking() && !page_->IsValidating(); }));
         }
     }
     // Shows the conversion page for the entry (its document loaded from the text, none for
@@ -486,10 +488,14 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
 
 // The generated large gateway's size for the tests of the worker: its validation takes a
 // couple of seconds (a sanitizer's build runs several times slower, so it gets less).
+// A stopped write is waited for, not cut (see the page): the user waits for the rest of it,
+// about 0.1 s at this size, and up to a second under a sanitizer.
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
 constexpr size_t kLargeGateway = 7000;
+constexpr double kWriteStopMs = 2000;
 #else
 constexpr size_t kLargeGateway = 28000;
+constexpr double kWriteStopMs = 500;
 #endif
 
 // What the window's thread did while a validation ran: the longest wait between two ticks of a
@@ -555,18 +561,22 @@ protected:
     std::string large_;
 };
 
-// The validation of a large gateway runs beside the window: a 50 ms timer of the window's
-// thread keeps its pace and the row's bar moves; the report, the flags and the saved core.cfg
-// are those of the host's call on the window's thread. Before, the validation held the window
-// for its whole length (seconds at this size).
-TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayValidates) {
+// The XML write and the validation of a large gateway run beside the window: a 50 ms timer of
+// the window's thread keeps its pace and the validation row's bar moves; the text, the report,
+// the flags and the saved core.cfg are those of the writer's and the host's calls on the
+// window's thread. Before, the validation held the window for its whole length (seconds at
+// this size), and the write for its own.
+TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAndValidates) {
+    auto written = apptest::LoadConfig(large_, "gw1");
+    ASSERT_TRUE(written);
+    CString expectedText;
+    ASSERT_EQ(written->Write(expectedText, 0x106, 8, "2026-11-30 10:15", nullptr), 1);
     Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
         sheet.SetConfigValidator(&NodeEngineValidator());
         Tick();
-        Tick();
-        ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
-        const WindowWhileValidating seen = RunTheLoop(page);
-        ASSERT_FALSE(page.IsValidating());
+        ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
+        const WindowWhileValidating seen = RunTheLoop(page, [&] { return page.GetStep() == 3 && !page.IsWorking(); });
+        ASSERT_EQ(page.GetStep(), 3) << RowLog(page, 0) << RowLog(page, 1);
         EXPECT_LT(seen.longestGapMs, 250);
         EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
         EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
@@ -574,7 +584,8 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayValidates) 
         ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1) << RowLog(page, 2);
         const std::string converted = CConvertCfgPage::GetConvertedText().GetString();
         EXPECT_EQ(fltest::ReadFile(datasource_.BackupFile("gw1", "core.cfg")), WithCrLf(converted));
-        // The host's call on this thread, as the page made it before.
+        // The writer's and the host's calls on this thread, as the page made them before.
+        EXPECT_TRUE(converted == expectedText.GetString()) << "the written text differs";
         auto* document = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
         ASSERT_NE(document, nullptr);
         const bool loaded = ::ValidateConvertedConfig(converted.c_str(), false, document->HasCapability("IKEV2") != 0);
@@ -591,44 +602,67 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayValidates) 
     });
 }
 
-// Back, Cancel and the close box stop a running validation at once, in each of its phases (the
-// bar's position picks the point): the window is free again within half a second, the row says
-// nothing of a result and no core.cfg is written, then or later. After Back, the page converts
-// and validates again from the start.
-TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopTheValidationAtOnce) {
+// Back, Cancel and the close box stop a running step at once: the XML write (the tick that
+// starts it returns before it ends) and the validation in each of its phases (the bar's position
+// picks the point). The window is free again within half a second, the row says nothing of a
+// result, no converted text is left of a stopped write and no core.cfg is written, then or
+// later. After Back, the page converts and validates again from the start.
+TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce) {
+    const auto back = [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); };
+    const auto cancel = [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); };
+    const auto close = [](WizSheet& sheet) { fl::RequestClose(&sheet); };
     const struct {
         const char* what;
-        int percent;   // the bar's position when the user acts
+        int step;      // the step running when the user acts: 1 the write, 2 the validation
+        int percent;   // the validation bar's position when the user acts
         std::function<void(WizSheet&)> act;
+        const char* rowLog;   // the running row's log when the user acts, and after
     } cases[] = {
-        {"Back while the text loads", 8, [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); }},
-        {"Cancel while the references resolve", 45, [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); }},
-        {"the close box while the changes are accepted", 85, [](WizSheet& sheet) { fl::RequestClose(&sheet); }},
+        {"Back while the XML is written", 1, 0, back, "START converting configuration\r\n"},
+        {"the close box while the XML is written", 1, 0, close, "START converting configuration\r\n"},
+        {"Back while the text loads", 2, 8, back, "START validating configuration\r\n"},
+        {"Cancel while the references resolve", 2, 45, cancel, "START validating configuration\r\n"},
+        {"the close box while the changes are accepted", 2, 85, close, "START validating configuration\r\n"},
     };
     const std::string core = datasource_.BackupFile("gw1", "core.cfg");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove(core.c_str());
+        bool ranAgain = false;
         // The wizard's end shuts the engine down.
         ASSERT_TRUE(InitNodeEngine());
         Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
             sheet.SetConfigValidator(&NodeEngineValidator());
             Tick();
-            Tick();
-            ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
-            RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
-            ASSERT_TRUE(page.IsValidating()) << "the validation ended before the user acted";
+            if (c.step == 1) {
+                // The tick that hands the document to the writer, and no other message.
+                clock_.Advance(kConvertTimerMs);
+                fl::PumpMessages();
+                ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
+                ASSERT_TRUE(page.IsWorking()) << "the write ended within its tick";
+            } else {
+                Tick();
+                ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+                RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+                ASSERT_TRUE(page.IsValidating()) << "the validation ended before the user acted";
+            }
+            EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
             const auto start = std::chrono::steady_clock::now();
             c.act(sheet);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(ms, 500);
-            EXPECT_FALSE(page.IsValidating());
+            EXPECT_LT(ms, c.step == 1 ? kWriteStopMs : 500);
+            EXPECT_FALSE(page.IsWorking());
             EXPECT_EQ(page.GetTimerId(), 0u);
-            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\n");
-            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
             Pump();
+            EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
+            if (c.step == 1) {
+                EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
+                EXPECT_EQ(RowLog(page, 1), "");
+            }
+            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
             EXPECT_FALSE(std::filesystem::exists(core));
             if (sheet.GetActiveIndex() != kConvertPage - 1) return;
+            ranAgain = true;
             // Next converts again; the stopped validation's late report changes nothing.
             sheet.OnButton(ID_WIZNEXT);
             Pump();
@@ -638,7 +672,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopTheValidationAtOnce
             EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
             EXPECT_TRUE(std::filesystem::exists(core));
         });
-        EXPECT_EQ(std::filesystem::exists(core), c.percent == 8) << "written after the wizard closed";
+        EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
     }
 }
 

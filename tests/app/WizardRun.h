@@ -30,17 +30,22 @@ inline void Pump() {
     for (int i = 0; i < 3; ++i) fl::PumpMessages();
 }
 
-// Pumps until the conversion page has taken its validation's report: the validation runs on
-// the page's worker, which posts the report to the loop. False after two minutes.
-inline bool PumpUntilValidated(const CConvertCfgPage& page) {
+// Pumps while `busy` answers true. False after two minutes.
+inline bool PumpWhile(const std::function<bool()>& busy) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     Pump();
-    while (page.IsValidating()) {
+    while (busy()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         usleep(1000);
         Pump();
     }
     return true;
+}
+
+// Pumps until the conversion page has taken its worker's answer: the XML write and the
+// validation run on the page's worker, which posts the text or the report to the loop.
+inline bool PumpUntilValidated(const CConvertCfgPage& page) {
+    return PumpWhile([&] { return page.IsWorking(); });
 }
 
 inline std::function<void(WizSheet&)>& Driver() {
