@@ -644,52 +644,69 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
     const std::string core = datasource_.BackupFile("gw1", "core.cfg");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove(core.c_str());
-        bool ranAgain = false;
-        // The wizard's end shuts the engine down.
-        ASSERT_TRUE(InitNodeEngine());
-        Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-            sheet.SetConfigValidator(&NodeEngineValidator());
-            Tick();
-            if (c.step == 1) {
-                // The tick that hands the document to the writer, and no other message.
-                clock_.Advance(kConvertTimerMs);
-                fl::PumpMessages();
-                ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
-                ASSERT_TRUE(page.IsWorking()) << "the write ended within its tick";
-            } else {
+        // On a loaded machine the step can end before the user acts: the write while its tick's
+        // messages are pumped, or a short phase of the validation between two of the ticks that
+        // move the bar. Such a run tests nothing and is made again; a step that ends every time
+        // (run on the window's thread, say) fails.
+        bool missed = true;
+        for (int attempt = 0; attempt < 3 && missed; ++attempt) {
+            missed = false;
+            std::remove(core.c_str());
+            bool ranAgain = false;
+            // The wizard's end shuts the engine down.
+            ASSERT_TRUE(InitNodeEngine());
+            Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+                sheet.SetConfigValidator(&NodeEngineValidator());
                 Tick();
-                ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
-                RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
-                ASSERT_TRUE(page.IsValidating()) << "the validation ended before the user acted";
+                if (c.step == 1) {
+                    // The tick that hands the document to the writer, and no other message.
+                    clock_.Advance(kConvertTimerMs);
+                    fl::PumpMessages();
+                    ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
+                    if (!page.IsWorking()) {
+                        missed = true;
+                        return;
+                    }
+                } else {
+                    Tick();
+                    ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
+                    RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+                    if (!page.IsValidating()) {
+                        missed = true;
+                        return;
+                    }
+                }
+                EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
+                const auto start = std::chrono::steady_clock::now();
+                c.act(sheet);
+                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                EXPECT_LT(ms, c.step == 1 ? kWriteStopMs : 500);
+                EXPECT_FALSE(page.IsWorking());
+                EXPECT_EQ(page.GetTimerId(), 0u);
+                Pump();
+                EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
+                if (c.step == 1) {
+                    EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
+                    EXPECT_EQ(RowLog(page, 1), "");
+                }
+                EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
+                EXPECT_FALSE(std::filesystem::exists(core));
+                if (sheet.GetActiveIndex() != kConvertPage - 1) return;
+                ranAgain = true;
+                // Next converts again; the stopped validation's late report changes nothing.
+                sheet.OnButton(ID_WIZNEXT);
+                Pump();
+                ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+                for (int i = 0; i < 4; ++i) Tick();
+                EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
+                EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
+                EXPECT_TRUE(std::filesystem::exists(core));
+            });
+            if (!missed) {
+                EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
             }
-            EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
-            const auto start = std::chrono::steady_clock::now();
-            c.act(sheet);
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            EXPECT_LT(ms, c.step == 1 ? kWriteStopMs : 500);
-            EXPECT_FALSE(page.IsWorking());
-            EXPECT_EQ(page.GetTimerId(), 0u);
-            Pump();
-            EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
-            if (c.step == 1) {
-                EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
-                EXPECT_EQ(RowLog(page, 1), "");
-            }
-            EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
-            EXPECT_FALSE(std::filesystem::exists(core));
-            if (sheet.GetActiveIndex() != kConvertPage - 1) return;
-            ranAgain = true;
-            // Next converts again; the stopped validation's late report changes nothing.
-            sheet.OnButton(ID_WIZNEXT);
-            Pump();
-            ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
-            for (int i = 0; i < 4; ++i) Tick();
-            EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
-            EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
-            EXPECT_TRUE(std::filesystem::exists(core));
-        });
-        EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
+        }
+        EXPECT_FALSE(missed) << "the step ended before the user acted, three times";
     }
 }
 
