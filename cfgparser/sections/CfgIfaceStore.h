@@ -113,7 +113,6 @@ struct CfgDhcpClient {
 struct CfgCoreIface {
     CfgIfaceHeader header;
     CfgIfaceBody body;
-    void* vlanIds;                // VLAN-ID table, made by the first VLAN on the interface
     CfgIfaceBody slaveBody;       // kind 0 when the line had no slave block
 };
 
