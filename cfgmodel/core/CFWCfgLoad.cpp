@@ -8,6 +8,8 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/rules/CFWCfgRuleBase.h"
+#include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/StrNumber.h"
@@ -37,6 +39,12 @@ struct PlaintextList {
     CfgPlaintextSection* list = nullptr;
     ~PlaintextList() { Cfg_FreePlaintextSections(list); }
 };
+
+// Whether a section reads the parser's rule records: the rule lists and the rule tables.
+bool ReadsParserRules(CFWCfgSect* section)
+{
+    return dynamic_cast<CFWCfgRuleListSectBase*>(section) || dynamic_cast<CFWCfgRuleTablesSect*>(section);
+}
 
 }  // namespace
 
@@ -209,6 +217,14 @@ int CFWCfg::Load(const char* text, size_t length)
     int answer = 1;
     // Lines a section records as unconverted are told with its name.
     WorkingSectionScope working{m_workingSection};
+    // The parser's rule records go back once the last section that reads them has loaded (the
+    // links and the XML write read the model): the sections after it take their memory
+    // instead of growing beside them.
+    size_t lastRuleReader = m_sections.size();
+    for (size_t i = 0; i < m_sections.size(); ++i) {
+        if (ReadsParserRules(m_sections[i]))
+            lastRuleReader = i;
+    }
     // A section may add sections while it loads: index, never iterators.
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;
@@ -227,6 +243,8 @@ int CFWCfg::Load(const char* text, size_t length)
             answer = 0;
             ReportSectionFailure(m_sections[i], false);
         }
+        if (i == lastRuleReader)
+            Cfg_ReleaseRuleStores();
     }
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/sections/CfgIfaceSets.h"
@@ -872,6 +873,11 @@ int32_t ReadRule(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Secti
 }
 
 }  // namespace
+
+void Cfg_ReleaseRuleStores() {
+    FreeAll();
+    Cfg_StoresReleased();
+}
 
 void Cfg_FreeRuleTargets() {
     for (CfgRule* rule : s_targetOwners) rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);

@@ -5,11 +5,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "IoFixture.h"
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/engine/CfgStore.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
@@ -374,6 +376,48 @@ TEST(ParserLoad, ALoadThatThrowsStillReleasesTheParsersStores)
     EXPECT_THROW(doc.Load(text.c_str()), std::runtime_error);
     EXPECT_EQ(0u, Cfg_GetLineIndex()->count);
     EXPECT_FALSE(doc.IsLoading());
+}
+
+// The parser's rule records go back once the last rule section has loaded, so the sections after
+// it (a DHCP relay here) build on that memory instead of beside it; what the rules and the relay
+// load stays the same.
+CFWCfg* g_loadingDoc = nullptr;
+int g_relaysWhenRulesFreed = -1;
+
+void NoteRuleChunkFreed(const void* chunk, size_t bytes)
+{
+    const std::string_view data(static_cast<const char*>(chunk), bytes);
+    if (g_relaysWhenRulesFreed < 0 && data.find("canary_rule_7Q") != std::string_view::npos)
+        g_relaysWhenRulesFreed = g_loadingDoc->FindSection("DHCPRELAY")->GetItemCount();
+}
+
+TEST(ParserLoad, TheRuleRecordsGoBackBeforeTheSectionsAfterTheRulesLoad)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "END\r\n"
+        "RULES\r\n"
+        "  NAME canary_rule_7Q ALLOW lan 0.0.0.0/0 any srv ALL\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    g_loadingDoc = &doc;
+    g_relaysWhenRulesFreed = -1;
+    CfgPool_SetChunkObserver(NoteRuleChunkFreed);
+    const int loaded = doc.Load(text.c_str());
+    CfgPool_SetChunkObserver(nullptr);
+    g_loadingDoc = nullptr;
+    ASSERT_EQ(1, loaded) << doc.GetParserOutput().Str();
+    EXPECT_EQ(0, g_relaysWhenRulesFreed);
+    EXPECT_EQ(1, doc.FindSection("RULES")->GetItemCount());
+    EXPECT_EQ(1, doc.FindSection("DHCPRELAY")->GetItemCount());
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
