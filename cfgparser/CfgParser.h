@@ -31,6 +31,9 @@ void Cfg_Cleanup();
 // read them all, so that what it builds afterwards takes their memory instead of growing beside
 // it. The rule accessors answer no records afterwards; every other store stays.
 void Cfg_ReleaseRuleStores();
+// The same for the HOST blocks of the routes' monitors (about 6 KB each), for a reader that has
+// read every route: the routes answer no hosts afterwards (their passwords wiped as at the clean-up).
+void Cfg_ReleaseRouteMonitorHosts();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();
