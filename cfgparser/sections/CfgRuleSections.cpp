@@ -209,17 +209,25 @@ bool ReadAction(CfgRule* rule, char* word, char** cursor, Section section, CfgPa
     return true;
 }
 
-bool ReadPipeChain(const CfgPipe** chain, uint32_t* count, char** cursor, CfgParseCtx* ctx) {
+bool ReadPipeChain(const CfgPipe*** chain, uint32_t* count, char** cursor, CfgParseCtx* ctx) {
     char* at = *cursor;
     char* block = Cfg_NextBraced(cursor);
     if (block == nullptr) return Cfg_Error(ctx, 2049, at, kBraced), false;
+    const CfgPipe* read[kCfgMaxPipeChain];
+    uint32_t n = 0;
     *count = 0;
     for (char* name = Cfg_NextToken(&block); *name; name = Cfg_NextToken(&block)) {
-        if (*count == kCfgMaxPipeChain) return Cfg_Error(ctx, 2056, name, "Maximum pipe chain length exceeded"), false;
+        if (n == kCfgMaxPipeChain) return Cfg_Error(ctx, 2056, name, "Maximum pipe chain length exceeded"), false;
         const CfgPipe* pipe = Cfg_FindPipe(name);
         if (pipe == nullptr) return Cfg_Error(ctx, 2057, name, "Pipe name not found"), false;
-        chain[(*count)++] = pipe;
+        read[n++] = pipe;
     }
+    if (n == 0) return true;
+    auto* kept = static_cast<const CfgPipe**>(CfgTextArena_Alloc(&s_ruleTexts, n * sizeof(const CfgPipe*)));
+    if (kept == nullptr) return Cfg_Error(ctx, 2049, at, kOutOfMemory), false;
+    std::memcpy(kept, read, n * sizeof *kept);
+    *chain = kept;
+    *count = n;
     return true;
 }
 
@@ -229,9 +237,9 @@ bool ReadPipeOption(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     if (block == nullptr) return Cfg_Error(ctx, 2033, at, kBraced), false;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (Abbreviates(word, "fwdchain", 4)) {
-            if (!ReadPipeChain(rule->fwdPipes, &rule->fwdPipeCount, &block, ctx)) return false;
+            if (!ReadPipeChain(&rule->fwdPipes, &rule->fwdPipeCount, &block, ctx)) return false;
         } else if (Abbreviates(word, "retchain", 4)) {
-            if (!ReadPipeChain(rule->retPipes, &rule->retPipeCount, &block, ctx)) return false;
+            if (!ReadPipeChain(&rule->retPipes, &rule->retPipeCount, &block, ctx)) return false;
         } else if (Abbreviates(word, "precedence", 4)) {
             char* pat = block;
             char* inner = Cfg_NextBraced(&block);

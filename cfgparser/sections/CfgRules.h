@@ -132,9 +132,10 @@ struct CfgRule {
     uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
     const CfgServiceDef* serviceDef;
     const CfgService* service;  // the named service whose definition serviceDef is
-    const CfgPipe* fwdPipes[kCfgMaxPipeChain];
+    // Pipe chains in the rules' text arena, as long as written (most rules have none).
+    const CfgPipe** fwdPipes;
     uint32_t fwdPipeCount;
-    const CfgPipe* retPipes[kCfgMaxPipeChain];
+    const CfgPipe** retPipes;
     uint32_t retPipeCount;
     int32_t precedenceMode;  // 0 pipedef, 1 fixed, 2 mapdscp
     uint16_t precedence;
