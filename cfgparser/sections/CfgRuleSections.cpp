@@ -594,7 +594,11 @@ bool ReadSatMethod(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
             if (rule->multiplex) rule->allToOne = 1; else rule->method = 1;
         } else if (Str_EqualNoCase(method, "LOADBALANCE")) {
             rule->method = 2;
-            return Cfg_ParseSlbOptions(block, ctx, rule) != nullptr;
+            if (rule->slb == nullptr) {
+                rule->slb = static_cast<CfgRuleSlb*>(CfgTextArena_Alloc(&s_ruleTexts, sizeof(CfgRuleSlb)));
+                if (rule->slb == nullptr) return Cfg_Error(ctx, 2748, method, kOutOfMemory), false;
+            }
+            return Cfg_ParseSlbOptions(block, ctx, rule->slb) != nullptr;
         } else if (Str_EqualNoCase(method, "IGMP") || Str_EqualNoCase(method, "IGMP_PIM")) {
             rule->method = 4;
         } else {

@@ -112,6 +112,19 @@ struct CfgRuleActionNode {
     int32_t disabled;
 };
 
+// Server load balancing of a SAT rule (method LOADBALANCE), apart from the rule record: few
+// rules have it, and it is a third of a record's size.
+struct CfgRuleSlb {
+    CfgNetValue* servers;
+    int32_t tcpMonitorSet;
+    CfgSlbMonitor tcpMonitor;
+    int32_t pingMonitorSet;
+    CfgSlbMonitor pingMonitor;
+    CfgSlbStickiness stickiness;
+    CfgSlbDistribution distribution;
+    CfgRoutingTable* monitorTable;
+};
+
 // The rule record. The rule sections fill the rest; the readers below fill the load-balancing
 // and inspection parts.
 struct CfgRule {
@@ -155,16 +168,8 @@ struct CfgRule {
     const struct CfgNatPool* natPool;
     int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
 
-    // Server load balancing (SAT method LOADBALANCE).
-    CfgNetValue* servers;
     uint16_t newPort;
-    int32_t tcpMonitorSet;
-    CfgSlbMonitor tcpMonitor;
-    int32_t pingMonitorSet;
-    CfgSlbMonitor pingMonitor;
-    CfgSlbStickiness stickiness;
-    CfgSlbDistribution distribution;
-    CfgRoutingTable* monitorTable;
+    CfgRuleSlb* slb;         // SAT method LOADBALANCE: in the rules' text arena, else null
 
     CfgMultiplexTarget* multiplexTargets;
 
@@ -195,10 +200,11 @@ const VChunk* Cfg_SectionRules(const char* section);
 void Cfg_FreeRuleTargets();
 
 // ---- server load balancing ----
-char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule);
+char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRuleSlb* slb);
 char* Cfg_ParseSlbStickiness(char* cursor, CfgParseCtx* ctx, CfgSlbStickiness* stickiness);
 char* Cfg_ParseSlbMonitor(char* cursor, CfgParseCtx* ctx, CfgSlbMonitor* monitor);
 char* Cfg_ParseSlbDistribution(char* cursor, CfgParseCtx* ctx, CfgSlbDistribution* distribution);
+// The rule's `slb` is set up.
 char* Cfg_ParseSlbServers(char* cursor, CfgParseCtx* ctx, CfgRule* rule);
 
 // ---- multiplex targets ----

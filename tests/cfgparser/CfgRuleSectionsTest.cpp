@@ -278,8 +278,9 @@ TEST_F(CfgRuleSectionsTest, StaticAddressTranslation) {
     EXPECT_NE(multiplex->multiplexTargets->next->ifaces, nullptr);
     EXPECT_EQ(Main(4)->direction, 0);
     EXPECT_EQ(Main(5)->method, 2);
-    EXPECT_EQ(Main(5)->stickiness.mode, 2);
-    ASSERT_NE(Main(5)->servers, nullptr);
+    EXPECT_EQ(Main(5)->slb->stickiness.mode, 2);
+    ASSERT_NE(Main(5)->slb, nullptr);
+    ASSERT_NE(Main(5)->slb->servers, nullptr);
     EXPECT_EQ(Main(5)->newPort, 8080);
 }
 
