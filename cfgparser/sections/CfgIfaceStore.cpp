@@ -15,6 +15,9 @@ namespace {
 VChunk s_cores;
 VChunk s_vlans;
 CfgIfaceBody s_pendingSlave;
+// The HA slave's attach methods of the lines that have one, apart from the records (a body is
+// half a record).
+CfgPool s_slaveBodies;
 
 // The VLAN of each parent and VLAN ID, for the duplicate check: one table a parse holding what
 // is defined (a 4096-slot array for every parent took 32 KiB each, mostly empty).
@@ -24,6 +27,8 @@ std::map<std::pair<const CfgCoreIface*, uint32_t>, CfgVlanIface*> s_vlanIds;
 
 int32_t Cfg_InitIfaceStores() {
     s_vlanIds.clear();
+    CfgPool_Destroy(&s_slaveBodies);
+    CfgPool_Init(&s_slaveBodies, sizeof(CfgIfaceBody), 0, CFGPOOL_ZERO);
     return VChunk_Init(&s_cores, sizeof(CfgCoreIface), 0) && VChunk_Init(&s_vlans, sizeof(CfgVlanIface), 0);
 }
 
@@ -85,15 +90,18 @@ CfgVlanIface* Cfg_VlanAt(uint32_t index) { return VChunk_At<CfgVlanIface>(s_vlan
 
 CfgCoreIface* Cfg_AddIface(CfgIfaceHeader* header, const CfgIfaceBody* body) {
     header->kind = CfgIfaceKind_Core;
+    CfgIfaceBody* slave = nullptr;
+    if (s_pendingSlave.kind != 0) slave = static_cast<CfgIfaceBody*>(CfgPool_Alloc(&s_slaveBodies));
     auto* record = static_cast<CfgCoreIface*>(VChunk_Alloc(&s_cores));
-    if (record == nullptr) {
+    if (record == nullptr || (s_pendingSlave.kind != 0 && slave == nullptr)) {
         Cfg_Printf("ERROR: Out of memory.\r\n");
         return nullptr;
     }
     record->header = *header;
     record->body = *body;
-    if (s_pendingSlave.kind != 0) {
-        record->slaveBody = s_pendingSlave;
+    if (slave) {
+        *slave = s_pendingSlave;
+        record->slaveBody = slave;
         s_pendingSlave = {};
     }
     if (!Cfg_RegisterIface(&record->header)) return nullptr;
@@ -116,7 +124,7 @@ void Cfg_ReleaseIfaceTexts() {
     for (uint32_t i = 0; i < s_cores.count; ++i) {
         auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
         Cfg_ReleaseIfaceBody(&record->body);
-        Cfg_ReleaseIfaceBody(&record->slaveBody);
+        if (record->slaveBody) Cfg_ReleaseIfaceBody(record->slaveBody);
     }
 }
 
@@ -126,7 +134,7 @@ void Cfg_DropUnregisteredBodies() {
     auto* record = VChunk_At<CfgCoreIface>(s_cores, s_cores.count - 1);
     if (Cfg_IfaceAt(record->header.index) != &record->header) {
         record->body.proxyArpText = nullptr;
-        record->slaveBody.proxyArpText = nullptr;
+        if (record->slaveBody) record->slaveBody->proxyArpText = nullptr;
     }
 }
 
@@ -134,10 +142,12 @@ void Cfg_FreeIfaces() {
     for (uint32_t i = 0; i < s_cores.count; ++i) {
         auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
         Cfg_ReleaseIfaceBody(&record->body);
-        Cfg_ReleaseIfaceBody(&record->slaveBody);
+        if (record->slaveBody) Cfg_ReleaseIfaceBody(record->slaveBody);
         if (Cfg_IfaceAt(record->header.index) == &record->header) Cfg_UnregisterIface(&record->header);
     }
     VChunk_Free(&s_cores);
+    CfgPool_Destroy(&s_slaveBodies);
+    CfgPool_Init(&s_slaveBodies, sizeof(CfgIfaceBody), 0, CFGPOOL_ZERO);
 }
 
 void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker) {
