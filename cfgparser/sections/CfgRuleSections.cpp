@@ -72,6 +72,7 @@ void FreeAll() {
     for (VChunk& store : s_stores) VChunk_Free(&store);
     CfgTextArena_Free(&s_ruleTexts);
     Cfg_RuleActionsFree();
+    Cfg_RuleValuesFree();
     s_current = nullptr;
     s_ready = false;
 }
@@ -87,6 +88,7 @@ int32_t Begin(CfgParseCtx* ctx) {
     s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     CfgTextArena_Init(&s_ruleTexts);
+    if (!Cfg_RuleValuesInit()) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     Cfg_RuleActionsInit();
     s_current = &s_main;
     s_scheduleCounter = 1;
@@ -921,6 +923,7 @@ int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
     case CfgPhase_Line:
     case CfgPhase_RemLine: {
         if (!s_ready) return Cfg_ErrorNoLine(ctx, 883, kOutOfMemory);
+        CfgRuleValuesScope values;
         Section section = SectionOf(ctx);
         if (s_chain && phase == CfgPhase_Line) {
             // The line's text is given back whole when it turns out to be no action line.

@@ -483,7 +483,7 @@ void KeepFreedChunk(const void* chunk, size_t bytes) { g_freedTexts.emplace_back
 
 TEST_F(CfgRuleSectionsTest, TheRuleStoresGoBackBeforeTheCleanUp) {
     const std::string lines =
-        "NAME canary_rule_7Q ALLOW any 0.0.0.0/0 any obj1 ALL\r\n"
+        "NAME canary_rule_7Q ALLOW any 10.77.0.0/16 any obj1 ALL\r\n"
         "SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }\r\n"
         "RULESET web\r\nDROP any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
         "END\r\nIDRULES\r\nFILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS { a } SEVERITY SCAN\r\n"
@@ -496,15 +496,21 @@ TEST_F(CfgRuleSectionsTest, TheRuleStoresGoBackBeforeTheCleanUp) {
     CfgPool_SetChunkObserver(KeepFreedChunk);
     Cfg_ReleaseRuleStores();
     CfgPool_SetChunkObserver(nullptr);
-    EXPECT_TRUE(std::any_of(g_freedTexts.begin(), g_freedTexts.end(),
-                            [](const std::string& chunk) { return chunk.find("canary_rule_7Q") != std::string::npos; }));
+    // The rule and its address as written (in the values of rule lines) go; the object stays.
+    for (const char* text : {"canary_rule_7Q", "10.77.0.0/16"}) {
+        EXPECT_TRUE(std::any_of(g_freedTexts.begin(), g_freedTexts.end(),
+                                [text](const std::string& chunk) { return chunk.find(text) != std::string::npos; }))
+            << text;
+    }
     CfgOrigin origin;
     static CfgRuleRec r;
     EXPECT_EQ(Cfg_GetRule(&origin, &r, "web", 0), 0);
     EXPECT_EQ(Cfg_GetRuleCount(""), 0u);
     EXPECT_EQ(Cfg_GetRuleTableCount(), 0u);
     EXPECT_EQ(Cfg_GetIdRuleCount() + Cfg_GetThreshRuleCount() + Cfg_GetPbrRuleCount() + Cfg_GetPipeRuleCount(), 0u);
-    EXPECT_EQ(Cfg_GetNetObjectCount(), 1u);
+    CfgNetObjectRec object{};
+    ASSERT_EQ(Cfg_GetNetObject(&origin, &object, 0), 1);
+    EXPECT_STREQ(object.address, "10.1.0.0/16");
     Cfg_Cleanup();
 
     parsed = Rules(lines, before);
