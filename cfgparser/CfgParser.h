@@ -26,6 +26,14 @@ void Cfg_GlobalShutdown();
 int32_t Cfg_ParseBuffer(const char* text, size_t length);
 // Releases every store of the last parse (phases 14 and 15).
 void Cfg_Cleanup();
+// Releases the records of the rule sections (RULES with its rule sets, PBRRULES, PIPERULES,
+// IDRULES, THRESHRULES: the largest store of a parse) before Cfg_Cleanup, for a reader that has
+// read them all, so that what it builds afterwards takes their memory instead of growing beside
+// it. The rule accessors answer no records afterwards; every other store stays.
+void Cfg_ReleaseRuleStores();
+// The same for the HOST blocks of the routes' monitors (about 6 KB each), for a reader that has
+// read every route: the routes answer no hosts afterwards (their passwords wiped as at the clean-up).
+void Cfg_ReleaseRouteMonitorHosts();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();

@@ -1,6 +1,7 @@
 // Loading the 8.x text: the parser's switches for this gateway, the parse, the parser's
 // messages with their line numbers, the PLAINTEXT blocks and every section's Parse and Link.
 #include <cstring>
+#include <iterator>
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
@@ -8,6 +9,10 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/routing/CFWCfgPBRTables.h"
+#include "cfgmodel/routing/CFWCfgRoutes.h"
+#include "cfgmodel/rules/CFWCfgRuleBase.h"
+#include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/StrNumber.h"
@@ -36,6 +41,26 @@ const char* FindLineWord(const char* text)
 struct PlaintextList {
     CfgPlaintextSection* list = nullptr;
     ~PlaintextList() { Cfg_FreePlaintextSections(list); }
+};
+
+// Parser stores that only some sections read, each given back once the last of them has loaded
+// (the links and the XML write read the model): the sections after it take their memory instead
+// of growing beside them. The readers are found by class, so a section placed after the default
+// ones still reads its rows.
+struct ParserStoreRelease {
+    bool (*reads)(CFWCfgSect* section);
+    void (*release)();
+};
+
+const ParserStoreRelease kParserStoreReleases[] = {
+    {[](CFWCfgSect* section) {
+         return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
+     },
+     Cfg_ReleaseRouteMonitorHosts},
+    {[](CFWCfgSect* section) {
+         return dynamic_cast<CFWCfgRuleListSectBase*>(section) || dynamic_cast<CFWCfgRuleTablesSect*>(section);
+     },
+     Cfg_ReleaseRuleStores},
 };
 
 }  // namespace
@@ -209,6 +234,14 @@ int CFWCfg::Load(const char* text, size_t length)
     int answer = 1;
     // Lines a section records as unconverted are told with its name.
     WorkingSectionScope working{m_workingSection};
+    size_t lastReader[std::size(kParserStoreReleases)];
+    for (size_t k = 0; k < std::size(kParserStoreReleases); ++k) {
+        lastReader[k] = m_sections.size();
+        for (size_t i = 0; i < m_sections.size(); ++i) {
+            if (kParserStoreReleases[k].reads(m_sections[i]))
+                lastReader[k] = i;
+        }
+    }
     // A section may add sections while it loads: index, never iterators.
     for (size_t i = 0; i < m_sections.size(); ++i) {
         m_failedLine = 0;
@@ -226,6 +259,10 @@ int CFWCfg::Load(const char* text, size_t length)
         if (!parsed) {
             answer = 0;
             ReportSectionFailure(m_sections[i], false);
+        }
+        for (size_t k = 0; k < std::size(kParserStoreReleases); ++k) {
+            if (i == lastReader[k])
+                kParserStoreReleases[k].release();
         }
     }
     for (size_t i = 0; i < m_sections.size(); ++i) {

@@ -122,7 +122,8 @@ int32_t Cfg_GetIface(CfgOrigin* origin, CfgIfaceRec* r, uint32_t index) {
     Cfg_ExportIfaceKind(&r->kind, &iface->body);
     Copy(r->ip, h.addressText);
     Copy(r->broadcast, h.broadcastText);
-    Cfg_ExportIfaceKind(&r->slaveKind, &iface->slaveBody);
+    static const CfgIfaceBody kNoSlave{};
+    Cfg_ExportIfaceKind(&r->slaveKind, iface->slaveBody ? iface->slaveBody : &kNoSlave);
     Copy(r->slaveIp, h.slaveAddressText);
     Copy(r->sharedIp, h.sharedAddressText);
     r->flags = h.flags;

@@ -112,18 +112,20 @@ void ExportTranslation(CfgRuleRec* r, const CfgRule& rule) {
     if (rule.action != CfgRule_Sat && rule.direction != 0) return;
     r->satMethod = rule.method;
     if (rule.method == 2) {
-        r->slbServers = NetText(rule.servers);
-        r->tcpMonitorSet = rule.tcpMonitorSet;
-        ExportMonitor(&r->tcpMonitor, rule.tcpMonitor);
-        r->pingMonitorSet = rule.pingMonitorSet;
-        ExportMonitor(&r->pingMonitor, rule.pingMonitor);
-        r->stickiness = rule.stickiness.mode;
-        r->netSize = rule.stickiness.netSize;
-        r->idleTimeout = rule.stickiness.idleTimeout;
-        r->maxSlots = rule.stickiness.maxSlots;
-        r->distribution = rule.distribution.distribution;
-        r->windowTime = rule.distribution.windowTime;
-        r->monitorTable = TableName(rule.monitorTable);
+        // A zeroed block reads as the zeroed record did.
+        const CfgRuleSlb slb = rule.slb ? *rule.slb : CfgRuleSlb{};
+        r->slbServers = NetText(slb.servers);
+        r->tcpMonitorSet = slb.tcpMonitorSet;
+        ExportMonitor(&r->tcpMonitor, slb.tcpMonitor);
+        r->pingMonitorSet = slb.pingMonitorSet;
+        ExportMonitor(&r->pingMonitor, slb.pingMonitor);
+        r->stickiness = slb.stickiness.mode;
+        r->netSize = slb.stickiness.netSize;
+        r->idleTimeout = slb.stickiness.idleTimeout;
+        r->maxSlots = slb.stickiness.maxSlots;
+        r->distribution = slb.distribution.distribution;
+        r->windowTime = slb.distribution.windowTime;
+        r->monitorTable = TableName(slb.monitorTable);
     } else if (rule.method == 3 || rule.method == 4) {
         r->multiplexTargets = rule.multiplexTargets;
         r->multiplexAllToOne = rule.allToOne;

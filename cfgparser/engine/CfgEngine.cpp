@@ -389,6 +389,8 @@ void Cfg_Cleanup() {
 
 uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 
+void Cfg_StoresReleased() { ++s_storeGeneration; }
+
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.
     if (s_engine.parsed) Cfg_Cleanup();

@@ -67,6 +67,8 @@ const CfgSectionDef* Cfg_FindSection(const char* name);
 // Changes whenever the stores are released, so that what an accessor remembers of them can
 // tell it is stale.
 uint32_t Cfg_StoreGeneration();
+// For a store given back before Cfg_Cleanup: a new generation.
+void Cfg_StoresReleased();
 
 // Name of the context's section row, or an empty text.
 const char* Cfg_CurrentSectionName(const CfgParseCtx* ctx);

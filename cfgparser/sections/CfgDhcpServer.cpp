@@ -46,9 +46,10 @@ struct CfgDhcpServer {
     uint32_t leaseTime;
     uint32_t renewalTime;
     uint32_t rebindingTime;
-    char domain[256];
-    char tftpServer[256];
-    char bootFile[256];
+    // In the options' arena, cut at 254 characters; null when not given.
+    const char* domain;
+    const char* tftpServer;
+    const char* bootFile;
     uint32_t gatewayGiven;
     CfgDhcpCustomOption* options;  // newest first
     char netmaskText[32];
@@ -64,6 +65,12 @@ VChunk s_servers;
 VChunk s_options;
 CfgTextArena s_optionData;  // the options' values, given back with the options
 PoolEntry* s_currentPool;
+
+// A text of a server's OPTIONS kept in the options' arena, cut where the record's fixed fields
+// cut it (most servers give none of these texts: 768 bytes a record were mostly empty).
+const char* KeepOptionText(const char* text) {
+    return CfgTextArena_Copy(&s_optionData, text, strnlen(text, 254));
+}
 
 int32_t ReadAddress(char** cursor, uint32_t* address, char* text, int32_t site, CfgParseCtx* ctx) {
     char* word = Cfg_NextToken(cursor);
@@ -403,12 +410,15 @@ int32_t ReadOptions(CfgDhcpServer* server, char** cursor, CfgParseCtx* ctx) {
         } else if (Str_EqualNoCase(word, "DOMAIN")) {
             char* domain = Cfg_NextToken(&block);
             if (*domain == '\0') return Cfg_Error(ctx, 711, domain, kEndOfLine);
-            Str_CopyN(server->domain, sizeof server->domain, domain, 254);
+            server->domain = KeepOptionText(domain);
+            if (server->domain == nullptr) return Cfg_Error(ctx, 711, domain, kOutOfMemory);
         } else if (Str_EqualNoCase(word, "TFTPSERVER") || Str_EqualNoCase(word, "BOOTFILE")) {
             const bool tftp = Str_EqualNoCase(word, "TFTPSERVER");
             char* text = Cfg_NextQuoted(&block);
             if (text == nullptr) return Cfg_Error(ctx, tftp ? 714 : 719, block, kQuoted);
-            Str_CopyN(tftp ? server->tftpServer : server->bootFile, 256, text, 254);
+            const char* kept = KeepOptionText(text);
+            if (kept == nullptr) return Cfg_Error(ctx, tftp ? 714 : 719, text, kOutOfMemory);
+            (tftp ? server->tftpServer : server->bootFile) = kept;
         } else if (Str_EqualNoCase(word, "CUSTOM")) {
             if (!ReadCustom(server, &block, ctx)) return 0;
         } else {
@@ -562,9 +572,9 @@ int32_t Cfg_GetDhcpServer(CfgOrigin* origin, CfgDhcpServerRec* record, uint32_t 
     Str_CopyN(record->nbns2, sizeof record->nbns2, server->nbns2, 31);
     Str_CopyN(record->nextServer, sizeof record->nextServer, server->nextServer, 31);
     record->leaseTime = server->leaseTime;
-    Str_CopyN(record->domain, sizeof record->domain, server->domain, 254);
-    Str_CopyN(record->tftpServer, sizeof record->tftpServer, server->tftpServer, 254);
-    Str_CopyN(record->bootFile, sizeof record->bootFile, server->bootFile, 254);
+    Str_CopyN(record->domain, sizeof record->domain, server->domain ? server->domain : "", 254);
+    Str_CopyN(record->tftpServer, sizeof record->tftpServer, server->tftpServer ? server->tftpServer : "", 254);
+    Str_CopyN(record->bootFile, sizeof record->bootFile, server->bootFile ? server->bootFile : "", 254);
     record->customOptions = server->options;
     record->pool = server->pool;
     return 1;

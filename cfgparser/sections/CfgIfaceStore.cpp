@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <new>
+#include <utility>
 
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgStore.h"
@@ -12,25 +15,20 @@ namespace {
 VChunk s_cores;
 VChunk s_vlans;
 CfgIfaceBody s_pendingSlave;
+// The HA slave's attach methods of the lines that have one, apart from the records (a body is
+// half a record).
+CfgPool s_slaveBodies;
 
-using VlanSlots = CfgVlanIface*[kCfgVlanIds];
-
-VlanSlots* SlotsOf(CfgCoreIface* parent) { return static_cast<VlanSlots*>(parent->vlanIds); }
-
-void GiveBackSlot(CfgCoreIface* parent, uint32_t id) {
-    VlanSlots* slots = SlotsOf(parent);
-    if (slots == nullptr) return;
-    (*slots)[id] = nullptr;
-    for (CfgVlanIface* taken : *slots) {
-        if (taken) return;
-    }
-    std::free(slots);
-    parent->vlanIds = nullptr;
-}
+// The VLAN of each parent and VLAN ID, for the duplicate check: one table a parse holding what
+// is defined (a 4096-slot array for every parent took 32 KiB each, mostly empty).
+std::map<std::pair<const CfgCoreIface*, uint32_t>, CfgVlanIface*> s_vlanIds;
 
 }  // namespace
 
 int32_t Cfg_InitIfaceStores() {
+    s_vlanIds.clear();
+    CfgPool_Destroy(&s_slaveBodies);
+    CfgPool_Init(&s_slaveBodies, sizeof(CfgIfaceBody), 0, CFGPOOL_ZERO);
     return VChunk_Init(&s_cores, sizeof(CfgCoreIface), 0) && VChunk_Init(&s_vlans, sizeof(CfgVlanIface), 0);
 }
 
@@ -51,26 +49,24 @@ CfgVlanIface* Cfg_AddVlan(CfgIfaceHeader* header, CfgCoreIface* parent, uint32_t
     record->header = *header;
     record->parent = parent;
     record->vlanId = vlanId;
-    VlanSlots* slots = SlotsOf(parent);
-    if (slots && (*slots)[id]) {
-        Cfg_Printf("CFG Error: VLAN ID %u previously defined in %s\r\n", unsigned(id), (*slots)[id]->header.name);
+    CfgVlanIface** slot = nullptr;
+    try {
+        slot = &s_vlanIds.try_emplace({parent, id}, nullptr).first->second;
+    } catch (const std::bad_alloc&) {
+        Cfg_Printf("ERROR: Out of memory!\r\n");
         record->parent = nullptr;
         return nullptr;
     }
-    if (slots == nullptr) {
-        slots = static_cast<VlanSlots*>(std::calloc(1, sizeof(VlanSlots)));
-        if (slots == nullptr) {
-            Cfg_Printf("ERROR: Out of memory!\r\n");
-            record->parent = nullptr;
-            return nullptr;
-        }
-        parent->vlanIds = slots;
+    if (*slot) {
+        Cfg_Printf("CFG Error: VLAN ID %u previously defined in %s\r\n", unsigned(id), (*slot)->header.name);
+        record->parent = nullptr;
+        return nullptr;
     }
-    (*slots)[id] = record;
+    *slot = record;
     if (record->header.address == 0) record->header.address = parent->header.address;
     if (record->header.broadcast == 0) record->header.broadcast = parent->header.broadcast;
     if (!Cfg_RegisterIface(&record->header)) {
-        GiveBackSlot(parent, id);
+        s_vlanIds.erase({parent, id});
         record->parent = nullptr;
         return nullptr;
     }
@@ -82,13 +78,10 @@ CfgVlanIface* Cfg_AddVlan(CfgIfaceHeader* header, CfgCoreIface* parent, uint32_t
 void Cfg_FreeVlans() {
     for (uint32_t i = 0; i < s_vlans.count; ++i) {
         auto* record = VChunk_At<CfgVlanIface>(s_vlans, i);
-        if (record->parent && record->parent->vlanIds) {
-            std::free(record->parent->vlanIds);
-            record->parent->vlanIds = nullptr;
-        }
         if (Cfg_IfaceAt(record->header.index) == &record->header) Cfg_UnregisterIface(&record->header);
     }
     VChunk_Free(&s_vlans);
+    s_vlanIds.clear();
 }
 
 uint32_t Cfg_VlanCount() { return s_vlans.count; }
@@ -97,15 +90,18 @@ CfgVlanIface* Cfg_VlanAt(uint32_t index) { return VChunk_At<CfgVlanIface>(s_vlan
 
 CfgCoreIface* Cfg_AddIface(CfgIfaceHeader* header, const CfgIfaceBody* body) {
     header->kind = CfgIfaceKind_Core;
+    CfgIfaceBody* slave = nullptr;
+    if (s_pendingSlave.kind != 0) slave = static_cast<CfgIfaceBody*>(CfgPool_Alloc(&s_slaveBodies));
     auto* record = static_cast<CfgCoreIface*>(VChunk_Alloc(&s_cores));
-    if (record == nullptr) {
+    if (record == nullptr || (s_pendingSlave.kind != 0 && slave == nullptr)) {
         Cfg_Printf("ERROR: Out of memory.\r\n");
         return nullptr;
     }
     record->header = *header;
     record->body = *body;
-    if (s_pendingSlave.kind != 0) {
-        record->slaveBody = s_pendingSlave;
+    if (slave) {
+        *slave = s_pendingSlave;
+        record->slaveBody = slave;
         s_pendingSlave = {};
     }
     if (!Cfg_RegisterIface(&record->header)) return nullptr;
@@ -128,7 +124,7 @@ void Cfg_ReleaseIfaceTexts() {
     for (uint32_t i = 0; i < s_cores.count; ++i) {
         auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
         Cfg_ReleaseIfaceBody(&record->body);
-        Cfg_ReleaseIfaceBody(&record->slaveBody);
+        if (record->slaveBody) Cfg_ReleaseIfaceBody(record->slaveBody);
     }
 }
 
@@ -138,7 +134,7 @@ void Cfg_DropUnregisteredBodies() {
     auto* record = VChunk_At<CfgCoreIface>(s_cores, s_cores.count - 1);
     if (Cfg_IfaceAt(record->header.index) != &record->header) {
         record->body.proxyArpText = nullptr;
-        record->slaveBody.proxyArpText = nullptr;
+        if (record->slaveBody) record->slaveBody->proxyArpText = nullptr;
     }
 }
 
@@ -146,10 +142,12 @@ void Cfg_FreeIfaces() {
     for (uint32_t i = 0; i < s_cores.count; ++i) {
         auto* record = VChunk_At<CfgCoreIface>(s_cores, i);
         Cfg_ReleaseIfaceBody(&record->body);
-        Cfg_ReleaseIfaceBody(&record->slaveBody);
+        if (record->slaveBody) Cfg_ReleaseIfaceBody(record->slaveBody);
         if (Cfg_IfaceAt(record->header.index) == &record->header) Cfg_UnregisterIface(&record->header);
     }
     VChunk_Free(&s_cores);
+    CfgPool_Destroy(&s_slaveBodies);
+    CfgPool_Init(&s_slaveBodies, sizeof(CfgIfaceBody), 0, CFGPOOL_ZERO);
 }
 
 void Cfg_AddIfaceRoute(const uint32_t* address, const uint32_t* marker) {

@@ -113,8 +113,7 @@ struct CfgDhcpClient {
 struct CfgCoreIface {
     CfgIfaceHeader header;
     CfgIfaceBody body;
-    void* vlanIds;                // VLAN-ID table, made by the first VLAN on the interface
-    CfgIfaceBody slaveBody;       // kind 0 when the line had no slave block
+    CfgIfaceBody* slaveBody;      // null when the line had no slave block (most lines)
 };
 
 // A VLAN interface record: the header, the core interface it runs on, its VLAN ID.

@@ -409,7 +409,8 @@ int32_t Finish(CfgParseCtx* ctx) {
     for (uint32_t n = 0; n < Cfg_CoreIfaceCount(); ++n) {
         CfgCoreIface* record = Cfg_CoreIfaceAt(n);
         if (Cfg_IfaceAt(record->header.index) != &record->header) continue;
-        if (!Cfg_ResolveServerIfaces(&record->body, ctx) || !Cfg_ResolveServerIfaces(&record->slaveBody, ctx)) {
+        if (!Cfg_ResolveServerIfaces(&record->body, ctx) ||
+            (record->slaveBody && !Cfg_ResolveServerIfaces(record->slaveBody, ctx))) {
             if (!ctx->errorSet) ctx->display = nullptr;
             return 0;
         }

@@ -29,10 +29,16 @@ constexpr uint32_t kComplexCountCap = 0xFFFF;
 constexpr uint64_t kMaxSummaryRanges = 1u << 24;
 
 VChunk s_objects;
-VChunk s_values;
-// The values' texts as written and their arrays (ranges, sub-values, privilege offsets): given
-// back with the value store, so freeing the store walks no value.
-CfgTextArena s_texts;
+// Values with their texts as written and their arrays (ranges, sub-values, privilege offsets) in
+// an arena given back with the value store, so freeing the store walks no value.
+struct ValueStore {
+    VChunk values;
+    CfgTextArena texts;
+};
+ValueStore s_shared;
+// The values of rule lines, which only their rules point to: given back with the rules.
+ValueStore s_ruleValues;
+ValueStore* s_store = &s_shared;
 bool s_setUp = false;
 
 // The working lists of one expression: fixed buffers, one expression at a time. The range
@@ -64,7 +70,7 @@ void IndexObject() { s_index.Add(s_objects, s_objects.count - 1); }
 
 CfgNetValue* NewValue() {
     if (!s_setUp) return nullptr;
-    return static_cast<CfgNetValue*>(VChunk_Alloc(&s_values));
+    return static_cast<CfgNetValue*>(VChunk_Alloc(&s_store->values));
 }
 
 bool IsComplex(const CfgNetValue* value) {
@@ -75,14 +81,14 @@ bool HasWildcard(const char* name) { return std::strpbrk(name, "*?") != nullptr;
 
 char* CopyText(const char* begin, const char* end) {
     if (!s_setUp) return nullptr;
-    return CfgTextArena_Copy(&s_texts, begin, size_t(end - begin));
+    return CfgTextArena_Copy(&s_store->texts, begin, size_t(end - begin));
 }
 
 // A zeroed array of `count` items of a value, in the parse's arena; null when memory ran out.
 template <typename T>
 T* NewArray(size_t count) {
     if (!s_setUp || count > SIZE_MAX / sizeof(T)) return nullptr;
-    return static_cast<T*>(CfgTextArena_Alloc(&s_texts, sizeof(T) * count));
+    return static_cast<T*>(CfgTextArena_Alloc(&s_store->texts, sizeof(T) * count));
 }
 
 // Fills a value with the given ranges: one range inline, several in an owned array.
@@ -536,7 +542,7 @@ CfgNetObject* Cfg_DefineNetObject(const char* name, uint32_t first, uint32_t las
     if (object == nullptr) {
         object = static_cast<CfgNetObject*>(VChunk_Alloc(&s_objects));
         if (object == nullptr) return nullptr;
-        object->value = NewValue();
+        object->value = static_cast<CfgNetValue*>(VChunk_Alloc(&s_shared.values));
         if (object->value == nullptr) return nullptr;
         IndexKey(object->name, name);
         IndexObject();
@@ -598,6 +604,25 @@ void Cfg_FreeNetValue(CfgNetValue* value) {
     std::memset(value, 0, sizeof *value);
 }
 
+int32_t Cfg_RuleValuesInit() {
+    Cfg_RuleValuesFree();
+    if (!VChunk_Init(&s_ruleValues.values, sizeof(CfgNetValue), 0)) return 0;
+    CfgTextArena_Init(&s_ruleValues.texts);
+    return 1;
+}
+
+void Cfg_RuleValuesFree() {
+    s_store = &s_shared;
+    VChunk_Free(&s_ruleValues.values);
+    CfgTextArena_Free(&s_ruleValues.texts);
+}
+
+CfgRuleValuesScope::CfgRuleValuesScope() {
+    if (s_ruleValues.values.papItems) s_store = &s_ruleValues;
+}
+
+CfgRuleValuesScope::~CfgRuleValuesScope() { s_store = &s_shared; }
+
 uint32_t Cfg_NetObjectCount() { return s_objects.count; }
 
 const CfgNetObject* Cfg_NetObjectAt(uint32_t index) { return VChunk_At<CfgNetObject>(s_objects, index); }
@@ -607,18 +632,19 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
     case CfgPhase_Begin:
         s_index.Init();
         if (!VChunk_Init(&s_objects, sizeof(CfgNetObject), 0)) return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
-        if (!VChunk_Init(&s_values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
-        CfgTextArena_Free(&s_texts);
-        CfgTextArena_Init(&s_texts);
+        s_store = &s_shared;
+        if (!VChunk_Init(&s_shared.values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
+        CfgTextArena_Free(&s_shared.texts);
+        CfgTextArena_Init(&s_shared.texts);
         s_setUp = true;
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadObjectLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_values);  // their arrays and texts go with the arena
+        VChunk_Free(&s_shared.values);  // their arrays and texts go with the arena
         VChunk_Free(&s_objects);
-        CfgTextArena_Free(&s_texts);
+        CfgTextArena_Free(&s_shared.texts);
         s_index.Clear();
         s_setUp = false;
         return 1;

@@ -79,6 +79,20 @@ int32_t Cfg_ParsePrivilegeList(char* text, CfgParseCtx* ctx, CfgNetValue* value)
 // Frees the value's arrays and texts; it becomes mode 0, 0.0.0.0 - 0.0.0.0.
 void Cfg_FreeNetValue(CfgNetValue* value);
 
+// The values a rule line makes (its addresses, load-balancing servers) go to a store of their
+// own while a CfgRuleValuesScope lives, set up by the rule sections' Begin and given back with
+// the rules: only their rules point to them, and the rules may go before the clean-up. Without
+// that store set up, values go to the common one.
+int32_t Cfg_RuleValuesInit();
+void Cfg_RuleValuesFree();
+class CfgRuleValuesScope {
+public:
+    CfgRuleValuesScope();
+    ~CfgRuleValuesScope();
+    CfgRuleValuesScope(const CfgRuleValuesScope&) = delete;
+    CfgRuleValuesScope& operator=(const CfgRuleValuesScope&) = delete;
+};
+
 // Objects in definition order, for the accessors.
 uint32_t Cfg_NetObjectCount();
 const CfgNetObject* Cfg_NetObjectAt(uint32_t index);

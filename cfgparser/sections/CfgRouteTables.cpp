@@ -10,6 +10,8 @@
 #include <utility>
 
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
+#include "cfgparser/engine/CfgEngine.h"
 
 #include "foundation/StrNumber.h"
 #include "foundation/SecretWipe.h"
@@ -69,13 +71,17 @@ void WipeHost(CfgRouteHost* host) {
     Secret_Wipe(host->url, sizeof host->url);
 }
 
-void FreeTable(CfgRoutingTable* table) {
-    CfgHash_Clear(&table->hash);
+void FreeHosts(CfgRoutingTable* table) {
     for (uint32_t i = 0; i < table->entries.count; ++i) {
         auto* entry = VChunk_At<CfgRouteEntry>(table->entries, i);
         for (uint32_t h = 0; h < entry->hosts.count; ++h) WipeHost(VChunk_At<CfgRouteHost>(entry->hosts, h));
         if (entry->hosts.papItems) VChunk_Free(&entry->hosts);
     }
+}
+
+void FreeTable(CfgRoutingTable* table) {
+    CfgHash_Clear(&table->hash);
+    FreeHosts(table);
     VChunk_Free(&table->entries);
     delete static_cast<RouteOrder*>(table->order);
     table->order = nullptr;
@@ -117,6 +123,12 @@ void Cfg_RoutesFree() {
     VChunk_Free(&s_tables);
     CfgPool_Destroy(&s_routePool);
     s_ready = false;
+}
+
+void Cfg_ReleaseRouteMonitorHosts() {
+    if (!s_ready) return;
+    for (uint32_t i = 0; i < s_tables.count; ++i) FreeHosts(VChunk_At<CfgRoutingTable>(s_tables, i));
+    Cfg_StoresReleased();
 }
 
 CfgRoutingTable* Cfg_NewRouteTable(const char* name) {

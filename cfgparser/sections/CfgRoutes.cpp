@@ -339,7 +339,9 @@ bool ReadHost(CfgRouteEntry* entry, char** cursor, CfgParseCtx* ctx) {
     char* at = *cursor;
     char* block = Cfg_NextBraced(cursor);
     if (block == nullptr) return Cfg_Error(ctx, 2627, at, kBraced), false;
-    if (entry->hosts.papItems == nullptr && !VChunk_Init(&entry->hosts, sizeof(CfgRouteHost), 0)) {
+    // A route monitors a few hosts: one host a chunk and a short pointer array (it grows), not
+    // the 256 slots a store of rows starts with.
+    if (entry->hosts.papItems == nullptr && !VChunk_Init(&entry->hosts, sizeof(CfgRouteHost), 1)) {
         return Cfg_Error(ctx, 2634, at, kOutOfMemory), false;
     }
     auto* host = static_cast<CfgRouteHost*>(VChunk_Alloc(&entry->hosts));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/sections/CfgIfaceSets.h"
@@ -71,6 +72,7 @@ void FreeAll() {
     for (VChunk& store : s_stores) VChunk_Free(&store);
     CfgTextArena_Free(&s_ruleTexts);
     Cfg_RuleActionsFree();
+    Cfg_RuleValuesFree();
     s_current = nullptr;
     s_ready = false;
 }
@@ -86,6 +88,7 @@ int32_t Begin(CfgParseCtx* ctx) {
     s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     CfgTextArena_Init(&s_ruleTexts);
+    if (!Cfg_RuleValuesInit()) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     Cfg_RuleActionsInit();
     s_current = &s_main;
     s_scheduleCounter = 1;
@@ -208,17 +211,25 @@ bool ReadAction(CfgRule* rule, char* word, char** cursor, Section section, CfgPa
     return true;
 }
 
-bool ReadPipeChain(const CfgPipe** chain, uint32_t* count, char** cursor, CfgParseCtx* ctx) {
+bool ReadPipeChain(const CfgPipe*** chain, uint32_t* count, char** cursor, CfgParseCtx* ctx) {
     char* at = *cursor;
     char* block = Cfg_NextBraced(cursor);
     if (block == nullptr) return Cfg_Error(ctx, 2049, at, kBraced), false;
+    const CfgPipe* read[kCfgMaxPipeChain];
+    uint32_t n = 0;
     *count = 0;
     for (char* name = Cfg_NextToken(&block); *name; name = Cfg_NextToken(&block)) {
-        if (*count == kCfgMaxPipeChain) return Cfg_Error(ctx, 2056, name, "Maximum pipe chain length exceeded"), false;
+        if (n == kCfgMaxPipeChain) return Cfg_Error(ctx, 2056, name, "Maximum pipe chain length exceeded"), false;
         const CfgPipe* pipe = Cfg_FindPipe(name);
         if (pipe == nullptr) return Cfg_Error(ctx, 2057, name, "Pipe name not found"), false;
-        chain[(*count)++] = pipe;
+        read[n++] = pipe;
     }
+    if (n == 0) return true;
+    auto* kept = static_cast<const CfgPipe**>(CfgTextArena_Alloc(&s_ruleTexts, n * sizeof(const CfgPipe*)));
+    if (kept == nullptr) return Cfg_Error(ctx, 2049, at, kOutOfMemory), false;
+    std::memcpy(kept, read, n * sizeof *kept);
+    *chain = kept;
+    *count = n;
     return true;
 }
 
@@ -228,9 +239,9 @@ bool ReadPipeOption(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     if (block == nullptr) return Cfg_Error(ctx, 2033, at, kBraced), false;
     for (char* word = Cfg_NextToken(&block); *word; word = Cfg_NextToken(&block)) {
         if (Abbreviates(word, "fwdchain", 4)) {
-            if (!ReadPipeChain(rule->fwdPipes, &rule->fwdPipeCount, &block, ctx)) return false;
+            if (!ReadPipeChain(&rule->fwdPipes, &rule->fwdPipeCount, &block, ctx)) return false;
         } else if (Abbreviates(word, "retchain", 4)) {
-            if (!ReadPipeChain(rule->retPipes, &rule->retPipeCount, &block, ctx)) return false;
+            if (!ReadPipeChain(&rule->retPipes, &rule->retPipeCount, &block, ctx)) return false;
         } else if (Abbreviates(word, "precedence", 4)) {
             char* pat = block;
             char* inner = Cfg_NextBraced(&block);
@@ -585,7 +596,11 @@ bool ReadSatMethod(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
             if (rule->multiplex) rule->allToOne = 1; else rule->method = 1;
         } else if (Str_EqualNoCase(method, "LOADBALANCE")) {
             rule->method = 2;
-            return Cfg_ParseSlbOptions(block, ctx, rule) != nullptr;
+            if (rule->slb == nullptr) {
+                rule->slb = static_cast<CfgRuleSlb*>(CfgTextArena_Alloc(&s_ruleTexts, sizeof(CfgRuleSlb)));
+                if (rule->slb == nullptr) return Cfg_Error(ctx, 2748, method, kOutOfMemory), false;
+            }
+            return Cfg_ParseSlbOptions(block, ctx, rule->slb) != nullptr;
         } else if (Str_EqualNoCase(method, "IGMP") || Str_EqualNoCase(method, "IGMP_PIM")) {
             rule->method = 4;
         } else {
@@ -873,6 +888,11 @@ int32_t ReadRule(int32_t phase, char* rest, char* token, CfgParseCtx* ctx, Secti
 
 }  // namespace
 
+void Cfg_ReleaseRuleStores() {
+    FreeAll();
+    Cfg_StoresReleased();
+}
+
 void Cfg_FreeRuleTargets() {
     for (CfgRule* rule : s_targetOwners) rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
     s_targetOwners.clear();
@@ -903,6 +923,7 @@ int32_t CfgSect_Rules(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) 
     case CfgPhase_Line:
     case CfgPhase_RemLine: {
         if (!s_ready) return Cfg_ErrorNoLine(ctx, 883, kOutOfMemory);
+        CfgRuleValuesScope values;
         Section section = SectionOf(ctx);
         if (s_chain && phase == CfgPhase_Line) {
             // The line's text is given back whole when it turns out to be no action line.

@@ -170,7 +170,7 @@ char* Cfg_ParseSlbDistribution(char* cursor, CfgParseCtx* ctx, CfgSlbDistributio
     return cursor;
 }
 
-char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule) {
+char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRuleSlb* slb) {
     for (char* word = Cfg_NextToken(&cursor); *word; word = Cfg_NextToken(&cursor)) {
         if (Str_EqualNoCase(word, "STICKINESS")) {
             char* mode = Cfg_NextToken(&cursor);
@@ -186,23 +186,23 @@ char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule) {
                 return Cfg_ErrorF(ctx, 412, mode, "Unknown Server Load Balancing stickiness mode \"%.20s\"", Cfg_EchoWord(ctx, mode)),
                        nullptr;
             }
-            rule->stickiness = s;
+            slb->stickiness = s;
         } else if (Str_EqualNoCase(word, "MONITOR")) {
             CfgSlbMonitor monitor{};
             cursor = Cfg_ParseSlbMonitor(cursor, ctx, &monitor);
             if (cursor == nullptr) return nullptr;
             if (monitor.type == 1) {
-                rule->tcpMonitorSet = 1;
-                rule->tcpMonitor = monitor;
+                slb->tcpMonitorSet = 1;
+                slb->tcpMonitor = monitor;
             } else {
-                rule->pingMonitorSet = 1;
-                rule->pingMonitor = monitor;
+                slb->pingMonitorSet = 1;
+                slb->pingMonitor = monitor;
             }
         } else if (Str_EqualNoCase(word, "DISTRIBUTION")) {
             CfgSlbDistribution d{};
             cursor = Cfg_ParseSlbDistribution(cursor, ctx, &d);
             if (cursor == nullptr) return nullptr;
-            rule->distribution = d;
+            slb->distribution = d;
         } else if (Str_EqualNoCase(word, "MONITORPBRTABLE")) {
             char* name = Cfg_NextToken(&cursor);
             if (*name == '\0') return Cfg_Error(ctx, 475, name, kEndOfLine), nullptr;
@@ -210,7 +210,7 @@ char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule) {
             if (table == nullptr) {
                 return Cfg_ErrorF(ctx, 477, name, "Unable to find the routing table \"%.20s\"", Cfg_EchoWord(ctx, name)), nullptr;
             }
-            rule->monitorTable = table;
+            slb->monitorTable = table;
         } else {
             return Cfg_ErrorF(ctx, 485, word, "Unknown Server Load Balancing directive \"%.20s\"", Cfg_EchoWord(ctx, word)), nullptr;
         }
@@ -226,7 +226,7 @@ char* Cfg_ParseSlbServers(char* cursor, CfgParseCtx* ctx, CfgRule* rule) {
     if (servers->mode != CfgNet_Range && servers->mode != CfgNet_List) {
         return Cfg_ErrorF(ctx, 567, at, "Invalid NETOBJECT Mode :%u", unsigned(servers->mode)), nullptr;
     }
-    rule->servers = servers;
+    rule->slb->servers = servers;
     char* word = Cfg_NextToken(&cursor);
     if (*word) {
         uint32_t port = 0;

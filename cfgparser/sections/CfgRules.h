@@ -112,6 +112,19 @@ struct CfgRuleActionNode {
     int32_t disabled;
 };
 
+// Server load balancing of a SAT rule (method LOADBALANCE), apart from the rule record: few
+// rules have it, and it is a third of a record's size.
+struct CfgRuleSlb {
+    CfgNetValue* servers;
+    int32_t tcpMonitorSet;
+    CfgSlbMonitor tcpMonitor;
+    int32_t pingMonitorSet;
+    CfgSlbMonitor pingMonitor;
+    CfgSlbStickiness stickiness;
+    CfgSlbDistribution distribution;
+    CfgRoutingTable* monitorTable;
+};
+
 // The rule record. The rule sections fill the rest; the readers below fill the load-balancing
 // and inspection parts.
 struct CfgRule {
@@ -132,9 +145,10 @@ struct CfgRule {
     uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
     const CfgServiceDef* serviceDef;
     const CfgService* service;  // the named service whose definition serviceDef is
-    const CfgPipe* fwdPipes[kCfgMaxPipeChain];
+    // Pipe chains in the rules' text arena, as long as written (most rules have none).
+    const CfgPipe** fwdPipes;
     uint32_t fwdPipeCount;
-    const CfgPipe* retPipes[kCfgMaxPipeChain];
+    const CfgPipe** retPipes;
     uint32_t retPipeCount;
     int32_t precedenceMode;  // 0 pipedef, 1 fixed, 2 mapdscp
     uint16_t precedence;
@@ -154,16 +168,8 @@ struct CfgRule {
     const struct CfgNatPool* natPool;
     int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
 
-    // Server load balancing (SAT method LOADBALANCE).
-    CfgNetValue* servers;
     uint16_t newPort;
-    int32_t tcpMonitorSet;
-    CfgSlbMonitor tcpMonitor;
-    int32_t pingMonitorSet;
-    CfgSlbMonitor pingMonitor;
-    CfgSlbStickiness stickiness;
-    CfgSlbDistribution distribution;
-    CfgRoutingTable* monitorTable;
+    CfgRuleSlb* slb;         // SAT method LOADBALANCE: in the rules' text arena, else null
 
     CfgMultiplexTarget* multiplexTargets;
 
@@ -194,10 +200,11 @@ const VChunk* Cfg_SectionRules(const char* section);
 void Cfg_FreeRuleTargets();
 
 // ---- server load balancing ----
-char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRule* rule);
+char* Cfg_ParseSlbOptions(char* cursor, CfgParseCtx* ctx, CfgRuleSlb* slb);
 char* Cfg_ParseSlbStickiness(char* cursor, CfgParseCtx* ctx, CfgSlbStickiness* stickiness);
 char* Cfg_ParseSlbMonitor(char* cursor, CfgParseCtx* ctx, CfgSlbMonitor* monitor);
 char* Cfg_ParseSlbDistribution(char* cursor, CfgParseCtx* ctx, CfgSlbDistribution* distribution);
+// The rule's `slb` is set up.
 char* Cfg_ParseSlbServers(char* cursor, CfgParseCtx* ctx, CfgRule* rule);
 
 // ---- multiplex targets ----

@@ -5,11 +5,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "IoFixture.h"
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/engine/CfgStore.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
@@ -374,6 +376,63 @@ TEST(ParserLoad, ALoadThatThrowsStillReleasesTheParsersStores)
     EXPECT_THROW(doc.Load(text.c_str()), std::runtime_error);
     EXPECT_EQ(0u, Cfg_GetLineIndex()->count);
     EXPECT_FALSE(doc.IsLoading());
+}
+
+// The parser's route monitor hosts and rule records go back once the last section that reads
+// them has loaded, so the sections after it build on that memory instead of beside it: when the
+// chunk that held a canary is freed, a section loaded later is still empty. What every section
+// loads stays the same.
+struct FreedCanary {
+    const char* text;        // in the parser's records
+    const char* laterSection;
+    int laterItemsWhenFreed;
+};
+FreedCanary g_canaries[] = {
+    {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
+    {"canary_rule_7Q", "DHCPRELAY", -1},
+};
+CFWCfg* g_loadingDoc = nullptr;
+
+void NoteCanaryChunkFreed(const void* chunk, size_t bytes)
+{
+    const std::string_view data(static_cast<const char*>(chunk), bytes);
+    for (FreedCanary& canary : g_canaries) {
+        if (canary.laterItemsWhenFreed < 0 && data.find(canary.text) != std::string_view::npos)
+            canary.laterItemsWhenFreed = g_loadingDoc->FindSection(canary.laterSection)->GetItemCount();
+    }
+}
+
+TEST(ParserLoad, RouteHostsAndRuleRecordsGoBackBeforeTheSectionsAfterTheirReadersLoad)
+{
+    const std::string text =
+        "IFACES\r\n"
+        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "END\r\n"
+        "NETOBJECTS\r\n"
+        "  srv  10.0.0.9\r\n"
+        "END\r\n"
+        "ROUTES\r\n"
+        "  lan 10.1.0.0/24 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/check "
+        "RESPONSEDATA Y2FuYXJ5X2hvc3RfN1E= } }\r\n"
+        "END\r\n"
+        "RULES\r\n"
+        "  NAME canary_rule_7Q ALLOW lan 0.0.0.0/0 any srv ALL\r\n"
+        "END\r\n"
+        "DHCPRELAY\r\n"
+        "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    g_loadingDoc = &doc;
+    CfgPool_SetChunkObserver(NoteCanaryChunkFreed);
+    const int loaded = doc.Load(text.c_str());
+    CfgPool_SetChunkObserver(nullptr);
+    g_loadingDoc = nullptr;
+    ASSERT_EQ(1, loaded) << doc.GetParserOutput().Str();
+    for (const FreedCanary& canary : g_canaries)
+        EXPECT_EQ(0, canary.laterItemsWhenFreed) << canary.text;
+    for (const char* section : {"ROUTES", "RULES", "DHCPRELAY"})
+        EXPECT_EQ(1, doc.FindSection(section)->GetItemCount()) << section;
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)

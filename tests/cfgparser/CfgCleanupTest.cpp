@@ -79,20 +79,28 @@ void SearchFreedChunk(const void* chunk, size_t bytes) {
     }
 }
 
+// Also when a reader gives the route monitors and the rules back before the clean-up.
 TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
     cfgtest::TargetPreset preset(8700000, {"IPSEC", "USERAUTH", "USERDB", "RADIUS", "XAUTH", "DYNROUTING"});
-    Cfg_Cleanup();
-    const std::string text = Configuration();
-    const cfgtest::Parsed parsed = cfgtest::Parse(text);
-    ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    g_wanted.assign(std::begin(kSecrets), std::end(kSecrets));
-    g_wanted.push_back(kCanary);
-    g_found.assign(g_wanted.size(), false);
-    CfgPool_SetChunkObserver(SearchFreedChunk);
-    Cfg_Cleanup();
-    CfgPool_SetChunkObserver(nullptr);
-    EXPECT_TRUE(g_found.back()) << kCanary;
-    for (size_t i = 0; i + 1 < g_wanted.size(); ++i) EXPECT_FALSE(g_found[i]) << g_wanted[i];
+    for (bool releasedEarlier : {false, true}) {
+        SCOPED_TRACE(releasedEarlier);
+        Cfg_Cleanup();
+        const std::string text = Configuration();
+        const cfgtest::Parsed parsed = cfgtest::Parse(text);
+        ASSERT_EQ(parsed.ok, 1) << parsed.output;
+        g_wanted.assign(std::begin(kSecrets), std::end(kSecrets));
+        g_wanted.push_back(kCanary);
+        g_found.assign(g_wanted.size(), false);
+        CfgPool_SetChunkObserver(SearchFreedChunk);
+        if (releasedEarlier) {
+            Cfg_ReleaseRouteMonitorHosts();
+            Cfg_ReleaseRuleStores();
+        }
+        Cfg_Cleanup();
+        CfgPool_SetChunkObserver(nullptr);
+        EXPECT_TRUE(g_found.back()) << kCanary;
+        for (size_t i = 0; i + 1 < g_wanted.size(); ++i) EXPECT_FALSE(g_found[i]) << g_wanted[i];
+    }
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST_F(CfgDhcpServerTest, ServerRowsWithTheirOptions) {
     EXPECT_EQ(rec.customOptions, nullptr);
     EXPECT_EQ(rec.pool, nullptr);
     EXPECT_EQ(origin.line, 5);
+    EXPECT_STREQ(rec.domain, "");
+    EXPECT_STREQ(rec.tftpServer, "");
+    EXPECT_STREQ(rec.bootFile, "");
 
     ASSERT_EQ(Cfg_GetDhcpServer(&origin, &rec, 1), 1);
     EXPECT_STREQ(rec.name, "s2");
@@ -81,6 +84,20 @@ TEST_F(CfgDhcpServerTest, ServerRowsWithTheirOptions) {
     std::memset(&rec, 0x5A, sizeof rec);
     EXPECT_EQ(Cfg_GetDhcpServer(&origin, &rec, 3), 0);
     EXPECT_EQ(rec.name[0], 0x5A);
+}
+
+// The domain, TFTP server and boot file keep their first 254 characters.
+TEST_F(CfgDhcpServerTest, OptionTextsKeepTheirFirst254Characters) {
+    const std::string longText(300, 'd');
+    auto parsed = Servers("lan 192.168.1.100 255.255.255.0 OPTIONS { LEASETIME 600 DOMAIN " + longText +
+                          " TFTPSERVER \"" + longText + "\" BOOTFILE \"" + std::string(254, 'b') + "\" }\r\n");
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    CfgOrigin origin;
+    CfgDhcpServerRec rec;
+    ASSERT_EQ(Cfg_GetDhcpServer(&origin, &rec, 0), 1);
+    EXPECT_EQ(std::string(rec.domain), std::string(254, 'd'));
+    EXPECT_EQ(std::string(rec.tftpServer), std::string(254, 'd'));
+    EXPECT_EQ(std::string(rec.bootFile), std::string(254, 'b'));
 }
 
 TEST_F(CfgDhcpServerTest, CustomOptionBytes) {

@@ -6,10 +6,13 @@
 #include <netdb.h>
 #include <netinet/ip_icmp.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "CfgTestSupport.h"
+#include "cfgparser/CfgParser.h"
+#include "cfgparser/engine/CfgStore.h"
 #include "cfgparser/sections/CfgNetObjects.h"
 #include "cfgparser/sections/CfgPipes.h"
 #include "cfgparser/sections/CfgRouteTables.h"
@@ -275,8 +278,9 @@ TEST_F(CfgRuleSectionsTest, StaticAddressTranslation) {
     EXPECT_NE(multiplex->multiplexTargets->next->ifaces, nullptr);
     EXPECT_EQ(Main(4)->direction, 0);
     EXPECT_EQ(Main(5)->method, 2);
-    EXPECT_EQ(Main(5)->stickiness.mode, 2);
-    ASSERT_NE(Main(5)->servers, nullptr);
+    EXPECT_EQ(Main(5)->slb->stickiness.mode, 2);
+    ASSERT_NE(Main(5)->slb, nullptr);
+    ASSERT_NE(Main(5)->slb->servers, nullptr);
     EXPECT_EQ(Main(5)->newPort, 8080);
 }
 
@@ -467,6 +471,54 @@ TEST_F(CfgRuleSectionsTest, RuleAccessors) {
     EXPECT_EQ(a.limitValue, 10u);
     Cfg_Cleanup();
     EXPECT_EQ(Cfg_GetRuleCount(""), 0u);
+}
+
+// The rule sections' records can go back before the clean-up, once a reader has them all: the
+// chunks freed then hold the rules (a rule's name is in them), the rule accessors answer nothing
+// from then on (also for a rule set a count has just named), every other store stays, and the
+// clean-up and the next parse run as usual.
+std::vector<std::string> g_freedTexts;
+
+void KeepFreedChunk(const void* chunk, size_t bytes) { g_freedTexts.emplace_back(static_cast<const char*>(chunk), bytes); }
+
+TEST_F(CfgRuleSectionsTest, TheRuleStoresGoBackBeforeTheCleanUp) {
+    const std::string lines =
+        "NAME canary_rule_7Q ALLOW any 10.77.0.0/16 any obj1 ALL\r\n"
+        "SAT any 0.0.0.0/0 any 0.0.0.0/0 ALL MULTIPLEX { IFACE lan IPADDR 10.0.0.1 }, { IPADDR 10.0.0.2 }\r\n"
+        "RULESET web\r\nDROP any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\n"
+        "END\r\nIDRULES\r\nFILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT SIGS { a } SEVERITY SCAN\r\n"
+        "END\r\nTHRESHRULES\r\nFILTER any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nPROTECT CONNS { COUNT 10 PER FILTER }\r\n";
+    const std::string before = "NETOBJECTS\r\nobj1 10.1.0.0/16\r\nEND\r\n";
+    auto parsed = Rules(lines, before);
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    ASSERT_EQ(Cfg_GetRuleCount("web"), 1u);
+    g_freedTexts.clear();
+    CfgPool_SetChunkObserver(KeepFreedChunk);
+    Cfg_ReleaseRuleStores();
+    CfgPool_SetChunkObserver(nullptr);
+    // The rule and its address as written (in the values of rule lines) go; the object stays.
+    for (const char* text : {"canary_rule_7Q", "10.77.0.0/16"}) {
+        EXPECT_TRUE(std::any_of(g_freedTexts.begin(), g_freedTexts.end(),
+                                [text](const std::string& chunk) { return chunk.find(text) != std::string::npos; }))
+            << text;
+    }
+    CfgOrigin origin;
+    static CfgRuleRec r;
+    EXPECT_EQ(Cfg_GetRule(&origin, &r, "web", 0), 0);
+    EXPECT_EQ(Cfg_GetRuleCount(""), 0u);
+    EXPECT_EQ(Cfg_GetRuleTableCount(), 0u);
+    EXPECT_EQ(Cfg_GetIdRuleCount() + Cfg_GetThreshRuleCount() + Cfg_GetPbrRuleCount() + Cfg_GetPipeRuleCount(), 0u);
+    CfgNetObjectRec object{};
+    ASSERT_EQ(Cfg_GetNetObject(&origin, &object, 0), 1);
+    EXPECT_STREQ(object.address, "10.1.0.0/16");
+    Cfg_Cleanup();
+
+    parsed = Rules(lines, before);
+    ASSERT_EQ(parsed.ok, 1) << parsed.output;
+    EXPECT_EQ(Cfg_GetRuleCount(""), 2u);
+    EXPECT_EQ(Cfg_GetIdRuleCount(), 1u);
+    ASSERT_EQ(Cfg_GetRule(&origin, &r, "", 1), 1);
+    EXPECT_EQ(Cfg_GetMultiplexTargetCount(&r), 2u);
 }
 
 }  // namespace

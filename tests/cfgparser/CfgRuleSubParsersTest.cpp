@@ -19,6 +19,7 @@ namespace {
 using cfgtest::Parse;
 
 CfgRule s_rule;
+CfgRuleSlb s_slb;
 CfgRuleActionNode* s_action = nullptr;
 
 // OPTIONS <load-balancing options> | SERVERS <expression> [port] | CONNS <limit> |
@@ -28,6 +29,8 @@ int32_t ReaderRow(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     case CfgPhase_Begin:
         Cfg_RuleActionsInit();
         s_rule = CfgRule{};
+        s_slb = CfgRuleSlb{};
+        s_rule.slb = &s_slb;
         s_action = nullptr;
         return 1;
     case CfgPhase_Free:
@@ -39,7 +42,7 @@ int32_t ReaderRow(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
         return 1;
     }
     std::string word = token;
-    if (word == "OPTIONS") return Cfg_ParseSlbOptions(rest, ctx, &s_rule) != nullptr;
+    if (word == "OPTIONS") return Cfg_ParseSlbOptions(rest, ctx, &s_slb) != nullptr;
     if (word == "SERVERS") return Cfg_ParseSlbServers(rest, ctx, &s_rule) != nullptr;
     if (word == "CONNS") {
         s_action = Cfg_NewRuleAction();
@@ -77,44 +80,44 @@ protected:
 TEST_F(CfgRuleSubParsersTest, LoadBalancingOptions) {
     auto parsed = Rules("OPTIONS\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    EXPECT_EQ(s_rule.stickiness.mode, 0);
-    EXPECT_EQ(s_rule.stickiness.netSize, 0);
+    EXPECT_EQ(s_slb.stickiness.mode, 0);
+    EXPECT_EQ(s_slb.stickiness.netSize, 0);
     Cfg_Cleanup();
 
     parsed = Rules("OPTIONS STICKINESS NET { NETSIZE 24 IDLETIMEOUT 60 MAXSLOTS 4000000000 } "
                    "MONITOR TCP { PORTS 80,443,8000-8002 INTERVAL 5 MAXLOSS 3 USESHAREDIP } MONITOR PING { } "
                    "DISTRIBUTION CONNECTIONRATE { WINDOWTIME 30 } MONITORPBRTABLE main\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    EXPECT_EQ(s_rule.stickiness.mode, 1);
-    EXPECT_EQ(s_rule.stickiness.netSize, 24);
-    EXPECT_EQ(s_rule.stickiness.idleTimeout, 60);
-    EXPECT_EQ(s_rule.stickiness.maxSlots, 4000000000u);
-    ASSERT_EQ(s_rule.tcpMonitorSet, 1);
-    EXPECT_EQ(s_rule.tcpMonitor.portCount, 5u);
-    EXPECT_EQ(s_rule.tcpMonitor.ports[0], 80u);
-    EXPECT_EQ(s_rule.tcpMonitor.ports[4], 8002u);
-    EXPECT_EQ(s_rule.tcpMonitor.interval, 5u);
-    EXPECT_EQ(s_rule.tcpMonitor.maxLoss, 3);
-    EXPECT_EQ(s_rule.tcpMonitor.sharedIp, 1);
-    EXPECT_EQ(s_rule.pingMonitorSet, 1);
-    EXPECT_EQ(s_rule.pingMonitor.type, 0);
-    EXPECT_EQ(s_rule.distribution.distribution, 1);
-    EXPECT_EQ(s_rule.distribution.windowTime, 30u);
-    EXPECT_EQ(s_rule.monitorTable, Cfg_MainRouteTable());
+    EXPECT_EQ(s_slb.stickiness.mode, 1);
+    EXPECT_EQ(s_slb.stickiness.netSize, 24);
+    EXPECT_EQ(s_slb.stickiness.idleTimeout, 60);
+    EXPECT_EQ(s_slb.stickiness.maxSlots, 4000000000u);
+    ASSERT_EQ(s_slb.tcpMonitorSet, 1);
+    EXPECT_EQ(s_slb.tcpMonitor.portCount, 5u);
+    EXPECT_EQ(s_slb.tcpMonitor.ports[0], 80u);
+    EXPECT_EQ(s_slb.tcpMonitor.ports[4], 8002u);
+    EXPECT_EQ(s_slb.tcpMonitor.interval, 5u);
+    EXPECT_EQ(s_slb.tcpMonitor.maxLoss, 3);
+    EXPECT_EQ(s_slb.tcpMonitor.sharedIp, 1);
+    EXPECT_EQ(s_slb.pingMonitorSet, 1);
+    EXPECT_EQ(s_slb.pingMonitor.type, 0);
+    EXPECT_EQ(s_slb.distribution.distribution, 1);
+    EXPECT_EQ(s_slb.distribution.windowTime, 30u);
+    EXPECT_EQ(s_slb.monitorTable, Cfg_MainRouteTable());
     Cfg_Cleanup();
 
     parsed = Rules("OPTIONS STICKINESS IP { } STICKINESS NONE DISTRIBUTION ROUNDROBIN { } MONITORPBRTABLE isp\r\n",
                    "ROUTES\r\nPBRTABLE isp\r\nEND\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    EXPECT_EQ(s_rule.stickiness.mode, 2);
-    EXPECT_EQ(s_rule.distribution.distribution, 0);
-    EXPECT_EQ(s_rule.monitorTable, Cfg_FindRouteTable("isp"));
+    EXPECT_EQ(s_slb.stickiness.mode, 2);
+    EXPECT_EQ(s_slb.distribution.distribution, 0);
+    EXPECT_EQ(s_slb.monitorTable, Cfg_FindRouteTable("isp"));
     Cfg_Cleanup();
 
     parsed = Rules("OPTIONS STICKINESS IP { IDLETIMEOUT 9 }\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    EXPECT_EQ(s_rule.stickiness.netSize, 32);
-    EXPECT_EQ(s_rule.stickiness.idleTimeout, 9);
+    EXPECT_EQ(s_slb.stickiness.netSize, 32);
+    EXPECT_EQ(s_slb.stickiness.idleTimeout, 9);
 }
 
 TEST_F(CfgRuleSubParsersTest, SixteenMonitorPortsAndNoMore) {
@@ -122,7 +125,7 @@ TEST_F(CfgRuleSubParsersTest, SixteenMonitorPortsAndNoMore) {
     for (int p = 2; p <= 16; ++p) sixteen += "," + std::to_string(p);
     auto parsed = Rules("OPTIONS MONITOR TCP { PORTS " + sixteen + " }\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    EXPECT_EQ(s_rule.tcpMonitor.portCount, 16u);
+    EXPECT_EQ(s_slb.tcpMonitor.portCount, 16u);
     Cfg_Cleanup();
     parsed = Rules("OPTIONS MONITOR TCP { PORT " + sixteen + ",17 }\r\n");
     EXPECT_TRUE(Reports(parsed, 193, "Number of monitor ports exceeds the maximum of 16 ports")) << parsed.output;
@@ -183,8 +186,8 @@ TEST_F(CfgRuleSubParsersTest, BadLoadBalancingOptionsFailWithTheirCheckSite) {
 TEST_F(CfgRuleSubParsersTest, ServersAndTheirPort) {
     auto parsed = Rules("SERVERS 10.0.0.1-10.0.0.4, 10.0.1.9 8080 ignored words\r\n");
     ASSERT_EQ(parsed.ok, 1) << parsed.output;
-    ASSERT_NE(s_rule.servers, nullptr);
-    EXPECT_EQ(s_rule.servers->mode, CfgNet_List);
+    ASSERT_NE(s_slb.servers, nullptr);
+    EXPECT_EQ(s_slb.servers->mode, CfgNet_List);
     EXPECT_EQ(s_rule.newPort, 8080);
     Cfg_Cleanup();
     // An expression taking in an object with privileges is a value of other values.

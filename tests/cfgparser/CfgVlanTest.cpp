@@ -8,6 +8,8 @@
 
 #include "CfgTestSupport.h"
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
+#include "cfgparser/engine/CfgReport.h"
 #include "cfgparser/sections/CfgIfaceStore.h"
 #include "cfgparser/sections/CfgIfaceTable.h"
 #include "cfgparser/sections/CfgRouteTables.h"
@@ -145,23 +147,30 @@ TEST_F(CfgVlanTest, OnlyTheLastCommentLineBeforeAVlanAttaches) {
     EXPECT_EQ(comment("v1"), nullptr);
 }
 
-TEST(CfgVlanStoreTest, AFailedRegistrationGivesItsSlotBack) {
+// A VLAN ID is taken once per parent (out of range never); another parent may take it too.
+TEST(CfgVlanStoreTest, AVlanIdIsTakenOncePerParent) {
     ASSERT_EQ(Cfg_RoutesInit(), 1);
     Cfg_IfaceTableInit();
     ASSERT_EQ(Cfg_InitIfaceStores(), 1);
-    CfgIfaceHeader header{};
     CfgIfaceBody body{};
-    std::snprintf(header.name, sizeof header.name, "lan");
-    CfgCoreIface* lan = Cfg_AddIface(&header, &body);
+    auto header = [](const char* name) {
+        CfgIfaceHeader made{};
+        std::snprintf(made.name, sizeof made.name, "%s", name);
+        return made;
+    };
+    CfgIfaceHeader lanHeader = header("lan"), dmzHeader = header("dmz");
+    CfgCoreIface* lan = Cfg_AddIface(&lanHeader, &body);
+    CfgCoreIface* dmz = Cfg_AddIface(&dmzHeader, &body);
     ASSERT_NE(lan, nullptr);
-    CfgIfaceHeader vlan{};
-    std::snprintf(vlan.name, sizeof vlan.name, "v1");
-    EXPECT_EQ(Cfg_AddVlan(&vlan, lan, 4096), nullptr);
-    EXPECT_EQ(lan->vlanIds, nullptr);
-    ASSERT_NE(Cfg_AddVlan(&vlan, lan, 7), nullptr);
-    EXPECT_NE(lan->vlanIds, nullptr);
-    Cfg_FreeVlans();
-    EXPECT_EQ(lan->vlanIds, nullptr);
+    ASSERT_NE(dmz, nullptr);
+    CfgIfaceHeader v1 = header("v1"), v2 = header("v2"), v3 = header("v3"), v4 = header("v4");
+    EXPECT_EQ(Cfg_AddVlan(&v1, lan, 4096), nullptr);
+    ASSERT_NE(Cfg_AddVlan(&v1, lan, 7), nullptr);
+    Cfg_SetCapture(1);
+    EXPECT_EQ(Cfg_AddVlan(&v2, lan, 7), nullptr);
+    EXPECT_NE(std::string(Cfg_TakeOutput()).find("VLAN ID 7 previously defined in v1"), std::string::npos);
+    EXPECT_NE(Cfg_AddVlan(&v3, dmz, 7), nullptr);
+    EXPECT_NE(Cfg_AddVlan(&v4, lan, 4095), nullptr);
     Cfg_FreeIfaceStores();
     Cfg_IfaceTableFree();
     Cfg_RoutesFree();

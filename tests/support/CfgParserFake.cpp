@@ -234,6 +234,10 @@ void Cfg_Cleanup()
     cfgfake::Release();
 }
 
+// The fake keeps every row until the clean-up: a store given back earlier changes nothing here.
+void Cfg_ReleaseRuleStores() {}
+void Cfg_ReleaseRouteMonitorHosts() {}
+
 const char* Cfg_TakeOutput()
 {
     S().capturing = false;
