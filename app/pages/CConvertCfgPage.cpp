@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/CWizardApp.h"
@@ -331,22 +332,36 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
     m_busy = 0;
 }
 
-void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
+template <class Job>
+void CConvertCfgPage::StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&)) {
     // A validation stopped before may still be letting go of its document.
     m_worker.Join();
+    job->number = ++m_jobsStarted;
+    slot = job;
+    m_worker.Start([running = std::move(job), page = GetSafeHwnd(), answer, work](CWorkerThread&) {
+        work(*running);
+        ::PostMessage(page, answer, running->number, 0);
+    });
+}
+
+template <class Job>
+std::shared_ptr<Job> CConvertCfgPage::TakeAnswer(std::shared_ptr<Job>& slot, WPARAM number) {
+    // The answer of a job stopped before (its message was on the way) says nothing.
+    if (!slot || number != slot->number) return nullptr;
+    m_worker.Join();
+    return std::exchange(slot, nullptr);
+}
+
+void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
     auto job = std::make_shared<ValidationJob>();
     job->text = std::move(ConvertedText());
     job->clusterMember = clusterMember;
     job->ikev2 = ikev2;
     job->validator = validator;
     job->expectedNodes = std::max(1.0, kNodePassesPerElement * double(ElementCount(job->text.View())));
-    job->number = ++m_jobsStarted;
-    const HWND page = GetSafeHwnd();
-    m_job = job;
-    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
-        running->report = running->validator->ValidateConvertedConfig(running->text.GetString(), running->clusterMember,
-                                                                      running->ikev2, running->control);
-        ::PostMessage(page, WM_CONVERT_VALIDATED, running->number, 0);
+    StartJob<ValidationJob>(m_job, std::move(job), WM_CONVERT_VALIDATED, [](ValidationJob& running) {
+        running.report = running.validator->ValidateConvertedConfig(running.text.GetString(), running.clusterMember,
+                                                                    running.ikev2, running.control);
     });
 }
 
@@ -367,33 +382,21 @@ void CConvertCfgPage::StopStep() {
 }
 
 void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVersion, const char* date) {
-    // A validation stopped before may still be letting go of its document.
-    m_worker.Join();
     auto job = std::make_shared<WriteJob>();
     job->document = document;
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
-    job->number = ++m_jobsStarted;
-    const HWND page = GetSafeHwnd();
-    m_writeJob = job;
-    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
-        CollectedMessages collected(running->messages);
-        {
-            CfgThreadMessageSinkScope sink(&collected);
-            running->written = running->document->Write(running->text, running->flags, running->configVersion,
-                                                        running->date, nullptr);
-        }
-        ::PostMessage(page, WM_CONVERT_WRITTEN, running->number, 0);
+    StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
+        CollectedMessages collected(running.messages);
+        CfgThreadMessageSinkScope sink(&collected);
+        running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr);
     });
 }
 
 void CConvertCfgPage::OnWritten(WPARAM number) {
-    // The text of a write stopped before (its message was on the way) is not wanted.
-    if (!m_writeJob || number != m_writeJob->number) return;
-    m_worker.Join();
-    const std::shared_ptr<WriteJob> job = std::move(m_writeJob);
-    m_writeJob.reset();
+    const std::shared_ptr<WriteJob> job = TakeAnswer(m_writeJob, number);
+    if (!job) return;
     if (ICfgMessageSink* sink = GetCfgMessageSink()) {
         for (const std::string& message : job->messages) sink->OnConvertMessage(message.c_str());
     }
@@ -420,13 +423,10 @@ void CConvertCfgPage::ShowValidationProgress() {
 }
 
 void CConvertCfgPage::OnValidated(WPARAM number) {
-    // A report of a validation stopped before (its message was on the way) says nothing.
-    if (!m_job || number != m_job->number) return;
-    m_worker.Join();
-    const ValidationReport report = std::move(m_job->report);
-    ConvertedText() = std::move(m_job->text);
-    m_job.reset();
-    if (!report.stopped) FinishValidation(report);
+    const std::shared_ptr<ValidationJob> job = TakeAnswer(m_job, number);
+    if (!job) return;
+    ConvertedText() = std::move(job->text);
+    if (!job->report.stopped) FinishValidation(job->report);
     ReleaseLogPane();
 }
 
@@ -454,22 +454,15 @@ void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
     auto job = std::make_shared<SaveJob>();
     job->entry = entry;
     job->text = std::move(ConvertedText());
-    job->number = ++m_jobsStarted;
-    const HWND page = GetSafeHwnd();
-    m_saveJob = job;
-    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
-        running->saved = running->entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running->text.GetString()),
-                                                            uint32_t(running->text.GetLength()), &running->message);
-        ::PostMessage(page, WM_CONVERT_SAVED, running->number, 0);
+    StartJob<SaveJob>(m_saveJob, std::move(job), WM_CONVERT_SAVED, [](SaveJob& running) {
+        running.saved = running.entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running.text.GetString()),
+                                                          uint32_t(running.text.GetLength()), &running.message);
     });
 }
 
 void CConvertCfgPage::OnSaved(WPARAM number) {
-    // The answer of a save stopped before (its message was on the way) says nothing.
-    if (!m_saveJob || number != m_saveJob->number) return;
-    m_worker.Join();
-    const std::shared_ptr<SaveJob> job = std::move(m_saveJob);
-    m_saveJob.reset();
+    const std::shared_ptr<SaveJob> job = TakeAnswer(m_saveJob, number);
+    if (!job) return;
     ConvertedText() = std::move(job->text);
     if (!job->saved) {
         CString line;

@@ -125,6 +125,13 @@ private:
         WPARAM number = 0;
     };
 
+    // Hands the job to the worker, which runs `work` on it and posts `answer` with its number.
+    template <class Job>
+    void StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&));
+    // The job whose answer arrived, the worker joined; null for the late answer of a job stopped
+    // before.
+    template <class Job>
+    std::shared_ptr<Job> TakeAnswer(std::shared_ptr<Job>& slot, WPARAM number);
     // One step of the run; false when it ended the run with an error.
     bool RunStep(CGatewayEntry* entry);
     // Step 1: the document goes to the worker, whose text arrives as WM_CONVERT_WRITTEN.
