@@ -157,6 +157,7 @@ public:
                 run.longestStep = step;
             }
         }
+        fl::PumpMessages();   // the buttons the save's answer posted
         if (!page || sheet_->GetButton(ID_WIZNEXT)->IsWindowEnabled() == FALSE) {
             run.failure = "the page did not finish its run";
             for (int row = 0; page && row < page->GetTasks().GetSize(); ++row)

@@ -600,6 +600,7 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
         Tick();
         ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
         const WindowWhileValidating seen = RunTheLoop(page, [&] { return page.GetTimerId() == 0 && !page.IsWorking(); });
+        Pump();   // the buttons the save's answer posted
         ASSERT_EQ(page.GetStep(), 3) << RowLog(page, 0) << RowLog(page, 1);
         EXPECT_LT(seen.longestBusyMs, 250) << "longest wait between ticks " << seen.longestGapMs << " ms";
         EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
