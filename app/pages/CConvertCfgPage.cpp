@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/CWizardApp.h"
@@ -79,9 +81,9 @@ constexpr double kNodePassesPerElement = 6.5;
 constexpr int kMostProgressBeforeReport = 95;
 
 // The elements of an XML text: one '<' before a name each.
-size_t ElementCount(const std::string& text) {
+size_t ElementCount(std::string_view text) {
     size_t count = 0;
-    for (size_t at = text.find('<'); at != std::string::npos && at + 1 < text.size(); at = text.find('<', at + 1)) {
+    for (size_t at = text.find('<'); at != std::string_view::npos && at + 1 < text.size(); at = text.find('<', at + 1)) {
         const char next = text[at + 1];
         if (next != '/' && next != '!' && next != '?') ++count;
     }
@@ -110,8 +112,10 @@ CConvertCfgPage::~CConvertCfgPage() {
     m_worker.Join();
 }
 
-// The copy holds the administrator's password and the web interface's private key.
-CConvertCfgPage::ValidationJob::~ValidationJob() { Secret_Wipe(text.data(), text.size()); }
+// The text holds the administrator's password and the web interface's private key.
+CConvertCfgPage::ValidationJob::~ValidationJob() { WipeText(text); }
+
+CConvertCfgPage::SaveJob::~SaveJob() { WipeText(text); }
 
 // The text holds them too; a message may quote a value of the document.
 CConvertCfgPage::WriteJob::~WriteJob() {
@@ -291,6 +295,8 @@ LRESULT CConvertCfgPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnValidated(wParam);
     else if (msg == WM_CONVERT_WRITTEN)
         OnWritten(wParam);
+    else if (msg == WM_CONVERT_SAVED)
+        OnSaved(wParam);
     else
         return CTransferPage::WindowProc(msg, wParam, lParam);
     return 0;
@@ -326,22 +332,36 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
     m_busy = 0;
 }
 
-void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
+template <class Job>
+void CConvertCfgPage::StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&)) {
     // A validation stopped before may still be letting go of its document.
     m_worker.Join();
+    job->number = ++m_jobsStarted;
+    slot = job;
+    m_worker.Start([running = std::move(job), page = GetSafeHwnd(), answer, work](CWorkerThread&) {
+        work(*running);
+        ::PostMessage(page, answer, running->number, 0);
+    });
+}
+
+template <class Job>
+std::shared_ptr<Job> CConvertCfgPage::TakeAnswer(std::shared_ptr<Job>& slot, WPARAM number) {
+    // The answer of a job stopped before (its message was on the way) says nothing.
+    if (!slot || number != slot->number) return nullptr;
+    m_worker.Join();
+    return std::exchange(slot, nullptr);
+}
+
+void CConvertCfgPage::StartValidation(IConfigValidator* validator, bool clusterMember, bool ikev2) {
     auto job = std::make_shared<ValidationJob>();
-    job->text = ConvertedText().GetString();
+    job->text = std::move(ConvertedText());
     job->clusterMember = clusterMember;
     job->ikev2 = ikev2;
     job->validator = validator;
-    job->expectedNodes = std::max(1.0, kNodePassesPerElement * double(ElementCount(job->text)));
-    job->number = ++m_jobsStarted;
-    const HWND page = GetSafeHwnd();
-    m_job = job;
-    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
-        running->report = running->validator->ValidateConvertedConfig(running->text.c_str(), running->clusterMember,
-                                                                      running->ikev2, running->control);
-        ::PostMessage(page, WM_CONVERT_VALIDATED, running->number, 0);
+    job->expectedNodes = std::max(1.0, kNodePassesPerElement * double(ElementCount(job->text.View())));
+    StartJob<ValidationJob>(m_job, std::move(job), WM_CONVERT_VALIDATED, [](ValidationJob& running) {
+        running.report = running.validator->ValidateConvertedConfig(running.text.GetString(), running.clusterMember,
+                                                                    running.ikev2, running.control);
     });
 }
 
@@ -351,9 +371,10 @@ void CConvertCfgPage::StopStep() {
         const HANDLE ends[] = {m_job->control.answered, m_worker.GetHandle()};
         WaitForMultipleObjects(2, ends, FALSE, INFINITE);
         m_job.reset();
-    } else if (m_writeJob) {
+    } else if (m_writeJob || m_saveJob) {
         m_worker.Join();
         m_writeJob.reset();
+        m_saveJob.reset();
     } else {
         return;
     }
@@ -361,33 +382,21 @@ void CConvertCfgPage::StopStep() {
 }
 
 void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVersion, const char* date) {
-    // A validation stopped before may still be letting go of its document.
-    m_worker.Join();
     auto job = std::make_shared<WriteJob>();
     job->document = document;
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
-    job->number = ++m_jobsStarted;
-    const HWND page = GetSafeHwnd();
-    m_writeJob = job;
-    m_worker.Start([running = std::move(job), page](CWorkerThread&) {
-        CollectedMessages collected(running->messages);
-        {
-            CfgThreadMessageSinkScope sink(&collected);
-            running->written = running->document->Write(running->text, running->flags, running->configVersion,
-                                                        running->date, nullptr);
-        }
-        ::PostMessage(page, WM_CONVERT_WRITTEN, running->number, 0);
+    StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
+        CollectedMessages collected(running.messages);
+        CfgThreadMessageSinkScope sink(&collected);
+        running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr);
     });
 }
 
 void CConvertCfgPage::OnWritten(WPARAM number) {
-    // The text of a write stopped before (its message was on the way) is not wanted.
-    if (!m_writeJob || number != m_writeJob->number) return;
-    m_worker.Join();
-    const std::shared_ptr<WriteJob> job = std::move(m_writeJob);
-    m_writeJob.reset();
+    const std::shared_ptr<WriteJob> job = TakeAnswer(m_writeJob, number);
+    if (!job) return;
     if (ICfgMessageSink* sink = GetCfgMessageSink()) {
         for (const std::string& message : job->messages) sink->OnConvertMessage(message.c_str());
     }
@@ -414,12 +423,10 @@ void CConvertCfgPage::ShowValidationProgress() {
 }
 
 void CConvertCfgPage::OnValidated(WPARAM number) {
-    // A report of a validation stopped before (its message was on the way) says nothing.
-    if (!m_job || number != m_job->number) return;
-    m_worker.Join();
-    const ValidationReport report = std::move(m_job->report);
-    m_job.reset();
-    if (!report.stopped) FinishValidation(report);
+    const std::shared_ptr<ValidationJob> job = TakeAnswer(m_job, number);
+    if (!job) return;
+    ConvertedText() = std::move(job->text);
+    if (!job->report.stopped) FinishValidation(job->report);
     ReleaseLogPane();
 }
 
@@ -439,6 +446,36 @@ void CConvertCfgPage::FinishValidation(const ValidationReport& report) {
     FinishRow(kRowValidate, image);
     StartRow(kRowSave);
     m_step = 3;
+}
+
+void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
+    // A validation stopped before may still be letting go of its document.
+    m_worker.Join();
+    auto job = std::make_shared<SaveJob>();
+    job->entry = entry;
+    job->text = std::move(ConvertedText());
+    StartJob<SaveJob>(m_saveJob, std::move(job), WM_CONVERT_SAVED, [](SaveJob& running) {
+        running.saved = running.entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running.text.GetString()),
+                                                          uint32_t(running.text.GetLength()), &running.message);
+    });
+}
+
+void CConvertCfgPage::OnSaved(WPARAM number) {
+    const std::shared_ptr<SaveJob> job = TakeAnswer(m_saveJob, number);
+    if (!job) return;
+    ConvertedText() = std::move(job->text);
+    if (!job->saved) {
+        CString line;
+        line.Format("The file \"%s\" could not be saved.\r\n(%s)", "core.cfg", job->message.GetString());
+        FailRow(line);
+    } else {
+        FinishRow(kRowSave, TASK_IMAGE_DONE);
+        m_list.Invalidate();
+        AppendRowLog(job->message);
+        if (CPropertySheet* owner = GetSheet()) owner->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
+        StopTimer();
+    }
+    ReleaseLogPane();
 }
 
 bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
@@ -484,23 +521,9 @@ bool CConvertCfgPage::RunStep(CGatewayEntry* entry) {
             StartValidation(validator, member, document->HasCapability("IKEV2") != 0);
             return true;
         }
-        case 3: {
-            const CString& text = ConvertedText();
-            CString message;
-            if (!entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(text.GetString()),
-                                           uint32_t(text.GetLength()), &message)) {
-                CString line;
-                line.Format("The file \"%s\" could not be saved.\r\n(%s)", "core.cfg", message.GetString());
-                FailRow(line);
-                return false;
-            }
-            FinishRow(kRowSave, TASK_IMAGE_DONE);
-            m_list.Invalidate();
-            AppendRowLog(message);
-            if (CPropertySheet* owner = GetSheet()) owner->SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
-            StopTimer();
+        case 3:
+            if (!m_saveJob) StartSave(entry);
             return true;
-        }
         default:
             StopTimer();
             return true;

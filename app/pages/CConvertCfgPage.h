@@ -2,9 +2,9 @@
 // settings pages, is written as 9.x XML, checked by the validation host and saved as
 // core.cfg in the entry's backup folder. One step a timer tick, so the page repaints between
 // the steps; each step is a task row with its own log, and the converter's messages land on
-// the current row. The long steps, the XML write and the validation, run on a worker thread:
-// the window stays live, the validation row's progress bar moves, and Back, Cancel and closing
-// the wizard stop them.
+// the current row. The long steps, the XML write, the validation and the save, run on a worker
+// thread: the window stays live, the validation row's progress bar moves, and Back, Cancel and
+// closing the wizard stop them.
 #pragma once
 
 #include <memory>
@@ -23,6 +23,8 @@ constexpr UINT kConvertTimerMs = 250;
 constexpr UINT WM_CONVERT_VALIDATED = WM_APP + 1;
 // Posted by the XML write's worker when the text is written; wParam is the run's number.
 constexpr UINT WM_CONVERT_WRITTEN = WM_APP + 2;
+// Posted by the save's worker when core.cfg is saved or refused; wParam is the run's number.
+constexpr UINT WM_CONVERT_SAVED = WM_APP + 3;
 // The unconverted lines the conversion row names one by one; the rest it counts.
 constexpr size_t kMaxUnconvertedLines = 100;
 
@@ -67,23 +69,25 @@ public:
     int GetStep() const { return m_step; }
     // A validation was started and its report has not been taken yet.
     bool IsValidating() const { return m_job != nullptr; }
-    // A step runs on the page's worker (the XML write or the validation) and its answer has
-    // not been taken yet.
-    bool IsWorking() const { return m_job != nullptr || m_writeJob != nullptr; }
+    // A step runs on the page's worker (the XML write, the validation or the save) and its
+    // answer has not been taken yet.
+    bool IsWorking() const { return m_job != nullptr || m_writeJob != nullptr || m_saveJob != nullptr; }
     // The converted 9.x text of the last run; it lives as long as the process and is wiped
-    // before each conversion.
+    // before each conversion. While the validation or the save has it on the worker it is
+    // empty here; it comes back with their answer, and a stopped step wipes it.
     static const CString& GetConvertedText();
 
 protected:
     bool OnRowDone(int) override { return false; }
 
 private:
-    // A validation handed to the worker: the page's copy of the text and what the worker
-    // answers. The worker writes the report; the page reads it after joining the worker. A
-    // stopped job stays with the worker until it ends.
+    // A validation handed to the worker: the converted text, moved in so that a stopped job
+    // still on the worker never reads a text the next conversion wiped, and what the worker
+    // answers. The worker writes the report; the page reads it, and takes the text back, after
+    // joining the worker. A stopped job stays with the worker until it ends.
     struct ValidationJob {
         ~ValidationJob();   // wipes the text
-        std::string text;
+        CString text;
         bool clusterMember = false;
         bool ikev2 = false;
         IConfigValidator* validator = nullptr;
@@ -109,6 +113,25 @@ private:
         WPARAM number = 0;
     };
 
+    // The save of core.cfg handed to the worker, with the converted text moved in; the entry
+    // stays the page's and its backup folder is only read there. The page takes the answer and
+    // the text back after joining the worker.
+    struct SaveJob {
+        ~SaveJob();   // wipes the text
+        CGatewayEntry* entry = nullptr;
+        CString text;
+        int saved = 0;
+        CString message;
+        WPARAM number = 0;
+    };
+
+    // Hands the job to the worker, which runs `work` on it and posts `answer` with its number.
+    template <class Job>
+    void StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&));
+    // The job whose answer arrived, the worker joined; null for the late answer of a job stopped
+    // before.
+    template <class Job>
+    std::shared_ptr<Job> TakeAnswer(std::shared_ptr<Job>& slot, WPARAM number);
     // One step of the run; false when it ended the run with an error.
     bool RunStep(CGatewayEntry* entry);
     // Step 1: the document goes to the worker, whose text arrives as WM_CONVERT_WRITTEN.
@@ -120,12 +143,18 @@ private:
     // The rest of step 2 with the worker's report.
     void FinishValidation(const ValidationReport& report);
     void OnValidated(WPARAM number);
+    // Step 3: the text goes to the worker, whose answer arrives as WM_CONVERT_SAVED.
+    void StartSave(CGatewayEntry* entry);
+    // The rest of step 3 with the worker's answer.
+    void OnSaved(WPARAM number);
     // Asks a running validation to stop and waits until it has (within a node of the engine's
     // loops); its report is dropped, so nothing is said of it and nothing saved. The worker
     // still lets go of the document it made: it is joined before this thread uses the engine
     // again (the next validation, the page's end). A running XML write is waited for (a write
     // cut between sections would leave messages pending for the next one) and its text and
-    // messages dropped: the next activation converts again.
+    // messages dropped: the next activation converts again. A running save is waited for too (a
+    // save once begun completes, as it always did; it ends in a rename of a temporary file over
+    // core.cfg, so no part of a file is ever seen there): its text is wiped, its row says nothing.
     void StopStep();
     // The validation row's bar follows the engine's count of the nodes it passed.
     void ShowValidationProgress();
@@ -154,6 +183,7 @@ private:
     int m_messageImage = TASK_IMAGE_DONE;
     std::shared_ptr<ValidationJob> m_job;
     std::shared_ptr<WriteJob> m_writeJob;
+    std::shared_ptr<SaveJob> m_saveJob;
     WPARAM m_jobsStarted = 0;
     CWorkerThread m_worker;
 };

@@ -1,9 +1,9 @@
 // The conversion page itself on the model benchmark's generated gateway (bench/cfgmodel's
 // generator): its three steps (write the 9.x XML, validate it, save core.cfg) run one a tick
 // of the page's own timer, in a real sheet offscreen, with the validation host of the program.
-// The write and the validation run on the page's worker: a tick starts each, and the loop runs
-// on (the injected clock moving with the real one, so the page's timer moves the bar) until its
-// answer has been taken. What the user meets is the longest tick, the longest the window's loop was
+// The write, the validation and the save run on the page's worker: a tick starts each, and the
+// loop runs on (the injected clock moving with the real one, so the page's timer moves the bar)
+// until its answer has been taken. What the user meets is the longest tick, the longest the window's loop was
 // held by one message or timer: the window does not repaint meanwhile. Counters, for about
 // 50,000 lines (GeneratedGatewayText(28000); `lines` counts them) and for twice that:
 //   tick_ms, tick2_ms      the longest tick
@@ -138,8 +138,8 @@ public:
             start = stepStart;
             fl::PumpMessages();
             double tick = Seconds(start);
-            // The worker posts the written text or the validation's report; the page's timer
-            // moves the bar meanwhile.
+            // The worker posts the written text, the validation's report or the save's answer;
+            // the page's timer moves the bar meanwhile.
             for (auto moved = Clock::now(); page->IsWorking();) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 const auto now = Clock::now();
@@ -157,6 +157,7 @@ public:
                 run.longestStep = step;
             }
         }
+        fl::PumpMessages();   // the buttons the save's answer posted
         if (!page || sheet_->GetButton(ID_WIZNEXT)->IsWindowEnabled() == FALSE) {
             run.failure = "the page did not finish its run";
             for (int row = 0; page && row < page->GetTasks().GetSize(); ++row)

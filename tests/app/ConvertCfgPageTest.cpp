@@ -424,9 +424,12 @@ TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
         EXPECT_EQ(validator_.calls, 1);
         EXPECT_EQ(page.GetStep(), 2);
         EXPECT_TRUE(page.IsValidating());
+        // The text went to the validation whole: the page keeps no copy of it meanwhile.
+        EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
         validator_.Release();
         ASSERT_TRUE(apptest::PumpUntilValidated(page));
         EXPECT_EQ(validator_.calls, 1);
+        EXPECT_EQ(std::string(CConvertCfgPage::GetConvertedText()), validator_.validated);
         EXPECT_EQ(page.GetStep(), 3);
         EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WORKING);
         Tick();
@@ -489,8 +492,8 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
 
 // The generated large gateway's size for the tests of the worker: its validation takes a
 // couple of seconds (a sanitizer's build runs several times slower, so it gets less).
-// A stopped write is waited for, not cut (see the page): the user waits for the rest of it,
-// about 0.1 s at this size, and up to a second under a sanitizer.
+// A stopped write or save is waited for, not cut (see the page): the user waits for the rest of
+// it, about 0.1 s at this size, and up to a second under a sanitizer.
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
 constexpr size_t kLargeGateway = 7000;
 constexpr double kWriteStopMs = 2000;
@@ -574,30 +577,34 @@ protected:
         EXPECT_GE(ticks.size(), 2u) << "the 50 ms timer never ran twice";
         return seen;
     }
+    // The large gateway's text as the page writes it for gw1 (stand-alone, the default settings).
+    CString WrittenText() const {
+        auto written = apptest::LoadConfig(large_, "gw1");
+        CString text;
+        EXPECT_TRUE(written && written->Write(text, 0x106, 8, "2026-11-30 10:15", nullptr) == 1);
+        return text;
+    }
 
     std::string large_;
 };
 
-// The XML write and the validation of a large gateway run beside the window: a 50 ms timer of
-// the window's thread keeps its pace and the validation row's bar moves; the text, the report,
-// the flags and the saved core.cfg are those of the writer's and the host's calls on the
+// The XML write, the validation and the save of a large gateway run beside the window: a 50 ms
+// timer of the window's thread keeps its pace and the validation row's bar moves; the text, the
+// report, the flags and the saved core.cfg are those of the writer's and the host's calls on the
 // window's thread. Before, the validation held the window for its whole length (seconds at
-// this size), and the write for its own.
+// this size), and the write and the save for their own.
 TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAndValidates) {
-    auto written = apptest::LoadConfig(large_, "gw1");
-    ASSERT_TRUE(written);
-    CString expectedText;
-    ASSERT_EQ(written->Write(expectedText, 0x106, 8, "2026-11-30 10:15", nullptr), 1);
+    const CString expectedText = WrittenText();
     Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry* entry) {
         sheet.SetConfigValidator(&NodeEngineValidator());
         Tick();
         ASSERT_EQ(page.GetStep(), 1) << RowLog(page, 0);
-        const WindowWhileValidating seen = RunTheLoop(page, [&] { return page.GetStep() == 3 && !page.IsWorking(); });
+        const WindowWhileValidating seen = RunTheLoop(page, [&] { return page.GetTimerId() == 0 && !page.IsWorking(); });
+        Pump();   // the buttons the save's answer posted
         ASSERT_EQ(page.GetStep(), 3) << RowLog(page, 0) << RowLog(page, 1);
         EXPECT_LT(seen.longestBusyMs, 250) << "longest wait between ticks " << seen.longestGapMs << " ms";
         EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
         EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
-        Tick();
         ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1) << RowLog(page, 2);
         const std::string converted = CConvertCfgPage::GetConvertedText().GetString();
         EXPECT_EQ(fltest::ReadFile(datasource_.BackupFile("gw1", "core.cfg")), WithCrLf(converted));
@@ -620,17 +627,18 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
 }
 
 // Back, Cancel and the close box stop a running step at once: the XML write (the tick that
-// starts it returns before it ends) and the validation in each of its phases (the bar's position
-// picks the point). The window is free again within half a second, the row says nothing of a
-// result, no converted text is left of a stopped write and no core.cfg is written, then or
-// later. After Back, the page converts and validates again from the start.
+// starts it returns before it ends), the validation in each of its phases (the bar's position
+// picks the point) and the save. The window is free again within half a second, the row says
+// nothing of a result, no converted text is left of a stopped step, and no core.cfg is written,
+// then or later, unless the save had begun: that one completes, and no part of a file is left
+// beside it. After Back, the page converts and validates again from the start.
 TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce) {
     const auto back = [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); };
     const auto cancel = [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); };
     const auto close = [](WizSheet& sheet) { fl::RequestClose(&sheet); };
     const struct {
         const char* what;
-        int step;      // the step running when the user acts: 1 the write, 2 the validation
+        int step;      // the step running when the user acts: 1 the write, 2 the validation, 3 the save
         int percent;   // the validation bar's position when the user acts
         std::function<void(WizSheet&)> act;
         const char* rowLog;   // the running row's log when the user acts, and after
@@ -640,8 +648,18 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
         {"Back while the text loads", 2, 8, back, "START validating configuration\r\n"},
         {"Cancel while the references resolve", 2, 45, cancel, "START validating configuration\r\n"},
         {"the close box while the changes are accepted", 2, 85, close, "START validating configuration\r\n"},
+        {"Back while core.cfg is saved", 3, 0, back, ""},
+        {"Cancel while core.cfg is saved", 3, 0, cancel, ""},
+        {"the close box while core.cfg is saved", 3, 0, close, ""},
     };
     const std::string core = datasource_.BackupFile("gw1", "core.cfg");
+    const std::string written = WrittenText().GetString();
+    // core.cfg is there whole, alone in its folder (no temporary file left beside it).
+    const auto savedWhole = [&](const std::string& text) {
+        EXPECT_TRUE(fltest::ReadFile(core) == WithCrLf(text)) << "core.cfg differs from the written text";
+        for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(core).parent_path()))
+            EXPECT_EQ(file.path().filename(), "core.cfg");
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // On a loaded machine the step can end before the user acts: the write while its tick's
@@ -670,8 +688,17 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 } else {
                     Tick();
                     ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
-                    RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
-                    if (!page.IsValidating()) {
+                    if (c.step == 2) {
+                        RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+                    } else {
+                        RunTheLoop(page, [&] { return page.GetStep() == 3; });
+                        // The tick that hands the text to the save, unless the loop's last one did.
+                        if (!page.IsWorking()) {
+                            clock_.Advance(kConvertTimerMs);
+                            fl::PumpMessages();
+                        }
+                    }
+                    if (page.GetStep() != c.step || !page.IsWorking()) {
                         missed = true;
                         return;
                     }
@@ -680,17 +707,20 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 const auto start = std::chrono::steady_clock::now();
                 c.act(sheet);
                 const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                EXPECT_LT(ms, c.step == 1 ? kWriteStopMs : 500);
+                EXPECT_LT(ms, c.step == 2 ? 500 : kWriteStopMs);
                 EXPECT_FALSE(page.IsWorking());
                 EXPECT_EQ(page.GetTimerId(), 0u);
                 Pump();
                 EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
+                EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
                 if (c.step == 1) {
-                    EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
                     EXPECT_EQ(RowLog(page, 1), "");
                 }
-                EXPECT_EQ(page.GetTaskList().GetItemImage(2), TASK_IMAGE_WAITING);
-                EXPECT_FALSE(std::filesystem::exists(core));
+                EXPECT_EQ(page.GetTaskList().GetItemImage(2), c.step == 3 ? TASK_IMAGE_WORKING : TASK_IMAGE_WAITING);
+                if (c.step == 3)
+                    savedWhole(written);
+                else
+                    EXPECT_FALSE(std::filesystem::exists(core));
                 if (sheet.GetActiveIndex() != kConvertPage - 1) return;
                 ranAgain = true;
                 // Next converts again; the stopped validation's late report changes nothing.
@@ -700,10 +730,10 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 for (int i = 0; i < 4; ++i) Tick();
                 EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
                 EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
-                EXPECT_TRUE(std::filesystem::exists(core));
+                savedWhole(CConvertCfgPage::GetConvertedText().GetString());
             });
             if (!missed) {
-                EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
+                EXPECT_EQ(std::filesystem::exists(core), ranAgain || c.step == 3) << "written after the wizard closed";
             }
         }
         EXPECT_FALSE(missed) << "the step ended before the user acted, three times";

@@ -42,10 +42,13 @@ inline bool PumpWhile(const std::function<bool()>& busy) {
     return true;
 }
 
-// Pumps until the conversion page has taken its worker's answer: the XML write and the
-// validation run on the page's worker, which posts the text or the report to the loop.
+// Pumps until the conversion page has taken its worker's answer: the XML write, the validation
+// and the save run on the page's worker, which posts the text, the report or the answer to the loop.
 inline bool PumpUntilValidated(const CConvertCfgPage& page) {
-    return PumpWhile([&] { return page.IsWorking(); });
+    const bool answered = PumpWhile([&] { return page.IsWorking(); });
+    // What the answer posted in turn (the sheet's buttons after the save).
+    Pump();
+    return answered;
 }
 
 inline std::function<void(WizSheet&)>& Driver() {
