@@ -467,7 +467,7 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    for (const CString& lost : m_lost)
+    for (const CString& lost : m_lost.Get())
         AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     CFWCfg* document = GetDocument();
     XmlElementText element;

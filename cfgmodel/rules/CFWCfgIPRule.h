@@ -120,7 +120,7 @@ public:
     CString GetLogSeverityText() const;
 
     // What a load could not hold, named in a WARNING of each XML write (the line is marked).
-    void NoteLost(const CString& what) { m_lost.push_back(what); }
+    void NoteLost(const CString& what) { m_lost.Note(what); }
 
     // The row's own fields after the bases' loaders (those of RULES and the rule tables).
     void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
@@ -181,7 +181,7 @@ protected:
     CString m_gotoRuleSet;
     CFWCfgLogReceiverRef m_logReceiver;
     int32_t m_logSeverity = -1;
-    std::vector<CString> m_lost;
+    CfgLostParts m_lost;
 };
 
 class CFWCfgIPRule : public CFWCfgIPRuleBase {

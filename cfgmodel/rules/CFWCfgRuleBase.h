@@ -28,12 +28,14 @@ class CfgLostParts {
 public:
     // "<kind> <name> is not known and is left out"; nothing for an empty or "none" name.
     void NoteUnknown(const char* kind, const CString& name);
-    void Note(const CString& what) { m_lost.push_back(what); }
+    void Note(const CString& what);
     void Report(const CString& label) const;
-    const std::vector<CString>& Get() const { return m_lost; }
+    const std::vector<CString>& Get() const;
 
 private:
-    std::vector<CString> m_lost;
+    // Made by the first part noted: nearly every rule of a load holds none, and a load makes
+    // rules by the ten thousand.
+    std::unique_ptr<std::vector<CString>> m_lost;
 };
 
 // The XLOG part of a rule-like row read at `line`: the receiver by name (a name no receiver
