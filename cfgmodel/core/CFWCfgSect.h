@@ -286,8 +286,8 @@ private:
 
     // Keys in the order they were first filed, each followed by its text; an entry keeps
     // the place of its key, so that taking it out touches no table. The table (open
-    // addressing, linear probing) has no slots, or a power of two of them at most half
-    // used. A key whose entries all went stays in it until the table is built again.
+    // addressing, linear probing) has no slots, or a power of two of them at most three
+    // quarters used. A key whose entries all went stays in it until the table is built again.
     std::vector<NameKey> m_keys;
     size_t m_droppedUnits = 0;
     std::vector<NameSlot> m_nameSlots;
