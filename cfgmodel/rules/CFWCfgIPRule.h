@@ -67,14 +67,14 @@ public:
     CString GetActionKeyword() const;
     CString GetActionDescription() const;
 
-    void SetSecure(uint32_t on) { SetDword(m_secure, on != 0); }
-    void SetICMPReturn(uint32_t on) { SetDword(m_icmpRet, on != 0); }
-    void SetSetDest(uint32_t on) { SetDword(m_setDest, on != 0); }
+    void SetSecure(uint32_t on) { SetByte(m_secure, on != 0); }
+    void SetICMPReturn(uint32_t on) { SetByte(m_icmpRet, on != 0); }
+    void SetSetDest(uint32_t on) { SetByte(m_setDest, on != 0); }
     void SetNewPort(uint16_t port) { SetShort(m_newPort, port); }
     void SetTranslationAddress(CFWCfgObject* address);
     CFWCfgNetObject* GetTranslationAddress() const;
-    void SetNoNew(uint32_t on) { SetDword(m_noNew, on != 0); }
-    void SetSynRelay(uint32_t on) { SetDword(m_synRelay, on != 0); }
+    void SetNoNew(uint32_t on) { SetByte(m_noNew, on != 0); }
+    void SetSynRelay(uint32_t on) { SetByte(m_synRelay, on != 0); }
     // Values outside 0..4 are ignored.
     void SetSATMethod(int32_t method);
     int32_t GetSATMethod() const { return m_satMethod; }
@@ -135,14 +135,15 @@ protected:
 
     // The numbers first, without holes between them: a load makes rules by the ten thousand.
     int32_t m_action = CFGIPRULE_DROP;
-    uint32_t m_secure = 0;
-    uint32_t m_icmpRet = 0;
-    uint32_t m_setDest = 1;
-    uint32_t m_noNew = 0;
-    uint32_t m_synRelay = 0;
     mutable int32_t m_satMethod = CFGSAT_TRANSPOSE;
     int32_t m_logSeverity = -1;
     uint16_t m_newPort = 0;
+    // Yes-or-no flags, a byte each.
+    uint8_t m_secure = 0;
+    uint8_t m_icmpRet = 0;
+    uint8_t m_setDest = 1;
+    uint8_t m_noNew = 0;
+    uint8_t m_synRelay = 0;
     // The translation address and the NAT pool: made by the first setter that stores one
     // (only translating rules have them); a rule without it has neither.
     struct Translation {
