@@ -64,7 +64,8 @@ CFWCfgNetObject::~CFWCfgNetObject()
 
 CFWCfgNetObjectsSect* CFWCfgNetObject::Section() const
 {
-    return dynamic_cast<CFWCfgNetObjectsSect*>(GetSection());
+    CFWCfgSect* section = GetSection();
+    return section ? section->AsNetObjectsSect() : nullptr;
 }
 
 void CFWCfgNetObject::TouchIndex()
