@@ -22,7 +22,7 @@ CFWCfgItem::CFWCfgItem(CFWCfgSect* section)
     // that takes no change keeps the mark it is made with.
     if (CFWCfg* document = section->GetDocument(); document && document->IsLoading()) {
         m_modified = 0;
-        m_markHeld = 1;
+        m_markHeld = true;
     }
     section->AddItem(this);
 }
@@ -40,9 +40,13 @@ CFWCfgObject* CFWCfgItem::GetOwner() const { return m_section; }
 
 const char* CFWCfgItem::GetNameSz() const
 {
-    // Kept in the entry so that the pointer outlives the call.
-    m_nameSz = GetName();
-    return m_nameSz;
+    // Kept in the entry so that the pointer outlives the call; no name needs no room.
+    CString name = GetName();
+    if (name.IsEmpty() && !m_rare)
+        return "";
+    CString& kept = Rare().nameSz;
+    kept = name;
+    return kept;
 }
 
 bool CFWCfgItem::IsGroup() const { return false; }
@@ -58,7 +62,7 @@ const CString& CFWCfgItem::EmptyText()
     return empty;
 }
 
-CFWCfgItem::RareParts& CFWCfgItem::Rare()
+CFWCfgItem::RareParts& CFWCfgItem::Rare() const
 {
     if (!m_rare)
         m_rare = std::make_unique<RareParts>();
@@ -120,7 +124,7 @@ void CFWCfgItem::SetModified(int value)
         return;
     if (value == 0) {
         m_modified = 0;
-        m_markHeld = 0;
+        m_markHeld = false;
         return;
     }
     CFWCfg* document = m_section ? m_section->GetDocument() : nullptr;

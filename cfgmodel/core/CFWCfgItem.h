@@ -127,16 +127,16 @@ private:
     CFWCfgSect* m_section = nullptr;
     CString m_comment;
     uint32_t m_commentFlag = 0;
-    uint16_t m_autoCreated = 0;
+    uint32_t m_disabled = 0;
+    uint32_t m_modified = 1;
+    // The flags share one word: every entry of a large load carries them.
+    bool m_autoCreated = false;
     // Made by a load, which leaves its entries unmarked without a walk over them at its end:
     // the mark the entry was made with, held back while it takes changes (until a change
     // clears it, as the load's end would).
-    uint16_t m_markHeld = 0;
-    uint32_t m_disabled = 0;
-    uint32_t m_modified = 1;
-    uint32_t m_present = 0;
+    bool m_markHeld = false;
+    bool m_present = false;
     bool m_heldOff = false;
-    mutable CString m_nameSz;  // backs GetNameSz
 
     // What few entries ever hold, made by the first setter that stores some: a load makes
     // entries by the ten thousand, and each would carry these empty. An entry without them
@@ -153,9 +153,12 @@ private:
         CString mergedComment;
         int32_t commentGroup = 0;
         uint32_t commentPass = 0;
+        // Backs GetNameSz of the classes that keep no name text of their own (the named
+        // ones answer their stored name).
+        CString nameSz;
     };
-    RareParts& Rare();
-    std::unique_ptr<RareParts> m_rare;
+    RareParts& Rare() const;
+    mutable std::unique_ptr<RareParts> m_rare;  // mutable: GetNameSz keeps its answer there
 
     // Bookkeeping of the section's name index.
     // 32 bytes (was 40 with a size_t place and padding): every entry of a large load has one.

@@ -1,6 +1,7 @@
 #include "cfgmodel/core/CFWCfgObject.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "cfgmodel/helpers/CfgFlatTable.h"
@@ -45,9 +46,10 @@ struct CFWCfgRegIndex {
     void Erase(Slot* slot) { table.Erase(slot); }
 };
 
-struct CFWCfgHolderSet {
+struct CFWCfgRegExtras {
+    std::optional<CFWCfgRegIndex> index;  // built for objects with many referrers
     // Holder -> number of its slots that point at the object without a registration.
-    std::unordered_map<CFWCfgRefHolder*, uint32_t> count;
+    std::unordered_map<CFWCfgRefHolder*, uint32_t> holders;
 };
 
 namespace {
@@ -82,17 +84,30 @@ CFWCfg* CFWCfgObject::GetDocument() const { return nullptr; }
 bool CFWCfgObject::IsComment() const { return false; }
 bool CFWCfgObject::IsDisabled() const { return false; }
 
+CFWCfgRegExtras& CFWCfgObject::Extras() const
+{
+    if (!m_extras)
+        m_extras = std::make_unique<CFWCfgRegExtras>();
+    return *m_extras;
+}
+
+CFWCfgRegIndex* CFWCfgObject::RegIndex() const
+{
+    return m_extras && m_extras->index ? &*m_extras->index : nullptr;
+}
+
 void CFWCfgObject::BuildIndex() const
 {
-    if (!m_regIndex)
-        m_regIndex = std::make_unique<CFWCfgRegIndex>();
-    m_regIndex->Reset(m_regLive);
+    std::optional<CFWCfgRegIndex>& index = Extras().index;
+    if (!index)
+        index.emplace();
+    index->Reset(m_regLive);
     FileNewRegistrations();
 }
 
 void CFWCfgObject::FileNewRegistrations() const
 {
-    CFWCfgRegIndex& index = *m_regIndex;
+    CFWCfgRegIndex& index = *RegIndex();
     for (size_t i = std::max<size_t>(index.filed, m_regHead); i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
@@ -117,7 +132,7 @@ void CFWCfgObject::Compact() const
     }
     m_regs.resize(out);
     m_regHead = 0;
-    if (m_regIndex)
+    if (RegIndex())
         BuildIndex();
 }
 
@@ -125,12 +140,12 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 {
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
-    if (!m_regIndex && m_regLive > kIndexThreshold)
+    if (!RegIndex() && m_regLive > kIndexThreshold)
         BuildIndex();
-    if (m_regIndex) {
-        if (m_regIndex->filed < m_regs.size())
+    if (CFWCfgRegIndex* regIndex = RegIndex()) {
+        if (regIndex->filed < m_regs.size())
             FileNewRegistrations();
-        const CFWCfgRegIndex::Slot* slot = m_regIndex->Find(referrer);
+        const CFWCfgRegIndex::Slot* slot = regIndex->Find(referrer);
         return slot ? slot->chain.first : kNoRegistration;
     }
     for (size_t i = m_regHead; i < m_regs.size(); ++i) {
@@ -144,8 +159,9 @@ void CFWCfgObject::EraseRegistration(size_t index)
 {
     Registration& reg = m_regs[index];
     // One not filed yet is only taken out of the list: filing skips removed ones.
-    if (m_regIndex && index < m_regIndex->filed) {
-        if (CFWCfgRegIndex::Slot* slot = m_regIndex->Find(reg.referrer)) {
+    CFWCfgRegIndex* regIndex = RegIndex();
+    if (regIndex && index < regIndex->filed) {
+        if (CFWCfgRegIndex::Slot* slot = regIndex->Find(reg.referrer)) {
             CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
             for (size_t i = chain.first; i != kNoRegistration && i != index; i = m_regs[i].next)
@@ -157,7 +173,7 @@ void CFWCfgObject::EraseRegistration(size_t index)
             if (chain.last == index)
                 chain.last = previous;
             if (chain.first == kNoRegistration)
-                m_regIndex->Erase(slot);
+                regIndex->Erase(slot);
         }
     }
     reg.referrer = nullptr;
@@ -166,7 +182,8 @@ void CFWCfgObject::EraseRegistration(size_t index)
     if (m_regLive == 0) {
         m_regs.clear();
         m_regHead = 0;
-        m_regIndex.reset();
+        if (m_extras)
+            m_extras->index.reset();
         return;
     }
     while (m_regHead < m_regs.size() && !m_regs[m_regHead].referrer)
@@ -207,7 +224,7 @@ int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder
             EraseRegistration(index);
             return 1;
         }
-        if (m_regIndex) {
+        if (RegIndex()) {
             index = m_regs[index].next;
             continue;
         }
@@ -225,20 +242,18 @@ int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder
 
 void CFWCfgObject::AttachHolder(CFWCfgRefHolder* holder)
 {
-    if (!m_holders)
-        m_holders = std::make_unique<CFWCfgHolderSet>();
-    ++m_holders->count[holder];
+    ++Extras().holders[holder];
 }
 
 void CFWCfgObject::DetachHolder(CFWCfgRefHolder* holder)
 {
-    if (!m_holders)
+    if (!m_extras)
         return;
-    auto it = m_holders->count.find(holder);
-    if (it == m_holders->count.end())
+    auto it = m_extras->holders.find(holder);
+    if (it == m_extras->holders.end())
         return;
     if (--it->second == 0)
-        m_holders->count.erase(it);
+        m_extras->holders.erase(it);
 }
 
 CFWCfgObject* CFWCfgObject::GetReferrer(int index) const
@@ -284,21 +299,22 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
 
 void CFWCfgObject::ReleaseReferrers()
 {
-    if (m_regLive == 0 && !m_holders)
+    if (m_regLive == 0 && (!m_extras || m_extras->holders.empty()))
         return;
     std::vector<CFWCfgRefHolder*> holders;
     for (const Registration& reg : GetRegistrations()) {
         if (reg.holder)
             holders.push_back(reg.holder);
     }
-    if (m_holders) {
-        for (const auto& entry : m_holders->count)
+    if (m_extras) {
+        for (const auto& entry : m_extras->holders)
             holders.push_back(entry.first);
     }
     // Emptying is idempotent: a holder met twice finds nothing the second time.
     for (CFWCfgRefHolder* holder : holders)
         holder->DropTarget(this);
-    m_holders.reset();
+    if (m_extras)
+        m_extras->holders.clear();
     // What is left registered without a holder goes with this object.
     while (m_regLive > 0) {
         CFWCfgObject* referrer = m_regs[m_regHead].referrer;

@@ -14,7 +14,7 @@
 class CFWCfg;
 class CFWCfgObject;
 struct CFWCfgRegIndex;
-struct CFWCfgHolderSet;
+struct CFWCfgRegExtras;
 
 // What a target needs of a reference holder (single reference or reference list):
 // redirect it to another object, or empty it because the target is going away.
@@ -140,10 +140,14 @@ private:
     mutable CfgInlineList<Registration, 1> m_regs;
     uint32_t m_regLive = 0;
     mutable uint32_t m_regHead = 0;
-    // Referrer -> its first and last registration, the others chained through `next`;
-    // built for objects with many referrers.
-    mutable std::unique_ptr<CFWCfgRegIndex> m_regIndex;
-    std::unique_ptr<CFWCfgHolderSet> m_holders;
+    // What few objects need, made by the first that does: the index of the referrers of a
+    // much-used object, and the holders that point here without a registration. One pointer
+    // for both: every entry of a load carries it.
+    mutable std::unique_ptr<CFWCfgRegExtras> m_extras;
+    CFWCfgRegExtras& Extras() const;
+    // The index, when built: referrer -> its first and last registration, the others
+    // chained through `next`.
+    CFWCfgRegIndex* RegIndex() const;
     uint64_t m_visitEpoch = 0;
 
     // The nesting of change propagations on this thread and the number of the current one

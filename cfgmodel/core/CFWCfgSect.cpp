@@ -611,10 +611,13 @@ uint32_t CFWCfgSect::FindKey(uint32_t hash, const char* name) const
 
 uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
 {
-    if ((m_usedSlots + 1) * 2 > m_nameSlots.size()) {
+    // Three quarters used at most: a probe passes two or three slots of 8 bytes on average,
+    // and the table of a section of tens of thousands of names is a third smaller than at half.
+    auto tooFull = [](size_t used, size_t size) { return used * 4 > size * 3; };
+    if (tooFull(m_usedSlots + 1, m_nameSlots.size())) {
         // Full of keys that lost their entries: clear them out; else grow.
         size_t size = std::max<size_t>(m_nameSlots.size(), 16);
-        if (m_emptyKeys * 2 < m_usedSlots || (m_usedSlots - m_emptyKeys + 1) * 2 > size)
+        if (m_emptyKeys * 2 < m_usedSlots || tooFull(m_usedSlots - m_emptyKeys + 1, size))
             size *= 2;
         RebuildKeys(size);
     }

@@ -12,6 +12,7 @@
 #include "platform/CArray.h"
 
 class CFWCfgItem;
+class CFWCfgNetObjectsSect;
 class CFWCfgSubSectException;
 
 // The documents of one write: the document being written is the first one added (the
@@ -57,6 +58,9 @@ public:
 
     // A named sub-section answers the group that holds it.
     virtual CFWCfgSect* GetParentObject() const;
+    // The section as the network objects' section, or null: every change of a network object
+    // asks it (a virtual call where a dynamic_cast took a hundred instructions).
+    virtual CFWCfgNetObjectsSect* AsNetObjectsSect() { return nullptr; }
     virtual void OnSubSectRenamed(const CString& oldName);
     virtual CFWCfgSect* FindByName(const char* name, bool withParents);
     virtual bool HasUsedObjects(bool withParents, CFWCfg* document);
@@ -286,8 +290,8 @@ private:
 
     // Keys in the order they were first filed, each followed by its text; an entry keeps
     // the place of its key, so that taking it out touches no table. The table (open
-    // addressing, linear probing) has no slots, or a power of two of them at most half
-    // used. A key whose entries all went stays in it until the table is built again.
+    // addressing, linear probing) has no slots, or a power of two of them at most three
+    // quarters used. A key whose entries all went stays in it until the table is built again.
     std::vector<NameKey> m_keys;
     size_t m_droppedUnits = 0;
     std::vector<NameSlot> m_nameSlots;

@@ -44,13 +44,13 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 }  // namespace
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
-    : CFWCfgItem(section), m_home(dynamic_cast<CFWCfgNetObjectsSect*>(section))
+    : CFWCfgItem(section)
 {
     TouchIndex();
 }
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
-    : CFWCfgItem(section), m_home(section)
+    : CFWCfgItem(section)
 {
     TouchIndex();
 }
@@ -65,7 +65,7 @@ CFWCfgNetObject::~CFWCfgNetObject()
 CFWCfgNetObjectsSect* CFWCfgNetObject::Section() const
 {
     CFWCfgSect* section = GetSection();
-    return section == m_home ? m_home : dynamic_cast<CFWCfgNetObjectsSect*>(section);
+    return section ? section->AsNetObjectsSect() : nullptr;
 }
 
 void CFWCfgNetObject::TouchIndex()
@@ -76,11 +76,25 @@ void CFWCfgNetObject::TouchIndex()
 
 bool CFWCfgNetObject::IsGroup() const { return GetMemberCount() > 0; }
 
-CFWCfgNetObject::Group& CFWCfgNetObject::MakeGroup()
+CFWCfgNetObject::RareParts& CFWCfgNetObject::Rare()
 {
-    if (!m_group)
-        m_group = std::make_unique<Group>(this);
-    return *m_group;
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>(this);
+    return *m_rare;
+}
+
+const CString& CFWCfgNetObject::GetUserAuthGroups() const
+{
+    static const CString none;
+    return m_rare ? m_rare->userAuth : none;
+}
+
+void CFWCfgNetObject::SetUserAuthGroups(const CString& text)
+{
+    // The load sets every row's groups, nearly always none: nothing is made to store none.
+    if (!m_rare && text.IsEmpty())
+        return;
+    SetString(Rare().userAuth, text);
 }
 
 bool CFWCfgNetObject::IsEditable() const { return !(IsAutoCreated() && !IsGroup()); }
@@ -103,8 +117,8 @@ void CFWCfgNetObject::OnReferencedObjectDeleted(CFWCfgObject* object)
     if (!member || !IsMember(member))
         return;
     CString before = GetMemberText();
-    m_group->members.RemoveAt(m_group->members.Find(member));
-    std::vector<CFWCfgNetObject*>& excluded = m_group->excluded;
+    m_rare->members.RemoveAt(m_rare->members.Find(member));
+    std::vector<CFWCfgNetObject*>& excluded = m_rare->excluded;
     excluded.erase(std::remove(excluded.begin(), excluded.end(), member), excluded.end());
     // A group left without members keeps what it was, so it is never written as an address.
     if (GetMemberCount() == 0)
@@ -134,8 +148,8 @@ int CFWCfgNetObject::SetRange(uint32_t low, uint32_t high)
     if (low != m_low || high != m_high) {
         m_low = low;
         m_high = high;
-        if (m_home && GetSection() == m_home)
-            m_home->PrefetchRange(low, high);
+        if (CFWCfgNetObjectsSect* section = Section())
+            section->PrefetchRange(low, high);
         SetModified(1);
         TouchIndex();
     }
@@ -203,7 +217,7 @@ bool CFWCfgNetObject::Contains(uint32_t address) const
 
 bool CFWCfgNetObject::HasUserAuth() const
 {
-    return AnyReachable(this, [](const CFWCfgNetObject* object) { return !object->m_userAuth.IsEmpty(); });
+    return AnyReachable(this, [](const CFWCfgNetObject* object) { return !object->GetUserAuthGroups().IsEmpty(); });
 }
 
 bool CFWCfgNetObject::Reaches(const CFWCfgNetObject* target) const
@@ -213,12 +227,12 @@ bool CFWCfgNetObject::Reaches(const CFWCfgNetObject* target) const
 
 bool CFWCfgNetObject::IsMember(const CFWCfgNetObject* object) const
 {
-    return m_group && m_group->members.Contains(object);
+    return m_rare && m_rare->members.Contains(object);
 }
 
 bool CFWCfgNetObject::IsExcluded(const CFWCfgNetObject* object) const
 {
-    return m_group && std::find(m_group->excluded.begin(), m_group->excluded.end(), object) != m_group->excluded.end();
+    return m_rare && std::find(m_rare->excluded.begin(), m_rare->excluded.end(), object) != m_rare->excluded.end();
 }
 
 int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
@@ -227,7 +241,7 @@ int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
         return 0;
     if (object != this && !IsMember(object)) {
         SetModified(1);
-        Group& group = MakeGroup();
+        RareParts& group = Rare();
         group.members.Add(object);
         if (excluded)
             group.excluded.push_back(object);
@@ -238,10 +252,10 @@ int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
 
 void CFWCfgNetObject::ClearMembers()
 {
-    if (!m_group || (m_group->members.GetCount() == 0 && m_group->excluded.empty()))
+    if (!m_rare || (m_rare->members.GetCount() == 0 && m_rare->excluded.empty()))
         return;
-    m_group->members.RemoveAll();
-    m_group->excluded.clear();
+    m_rare->members.RemoveAll();
+    m_rare->excluded.clear();
     TouchIndex();
 }
 
@@ -267,7 +281,7 @@ bool CFWCfgNetObject::IsEqualObject(const CFWCfgNetObject* other) const
     } else if (!SameRange(GetOwnRange(), other->GetRange())) {
         return false;
     }
-    return m_userAuth.Compare(other->m_userAuth) == 0;
+    return GetUserAuthGroups().Compare(other->GetUserAuthGroups()) == 0;
 }
 
 void CFWCfgNetObject::RestoreMembers(const std::vector<CFWCfgNetObject*>& members,
@@ -316,7 +330,7 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         std::vector<CFWCfgNetObject*> members;
         for (int i = 0; i < GetMemberCount(); ++i)
             members.push_back(GetMember(i));
-        std::vector<CFWCfgNetObject*> excluded = m_group ? m_group->excluded : std::vector<CFWCfgNetObject*>();
+        std::vector<CFWCfgNetObject*> excluded = m_rare ? m_rare->excluded : std::vector<CFWCfgNetObject*>();
         IpRange before = GetOwnRange();
         m_low = 0;
         m_high = 0;
@@ -412,7 +426,7 @@ int CFWCfgNetObject::SetMembers(const char* list)
     std::vector<CFWCfgNetObject*> savedMembers;
     for (int i = 0; i < GetMemberCount(); ++i)
         savedMembers.push_back(GetMember(i));
-    std::vector<CFWCfgNetObject*> savedExcluded = m_group ? m_group->excluded : std::vector<CFWCfgNetObject*>();
+    std::vector<CFWCfgNetObject*> savedExcluded = m_rare ? m_rare->excluded : std::vector<CFWCfgNetObject*>();
     IpRange savedRange = GetOwnRange();
     auto fail = [&]() {
         RestoreMembers(savedMembers, savedExcluded, savedRange);
@@ -579,8 +593,8 @@ CString CFWCfgNetObject::GetCfgText() const
     if (IsAutoCreated() || m_parserDefault || !StartsWithLetter(m_name))
         return CString();
     CString line = m_name + "  " + GetText();
-    if (!m_userAuth.IsEmpty())
-        line += CString(" USERAUTH { ") + m_userAuth + " }";
+    if (!GetUserAuthGroups().IsEmpty())
+        line += CString(" USERAUTH { ") + GetUserAuthGroups() + " }";
     return line + "\r\n";
 }
 
@@ -603,10 +617,10 @@ void CFWCfgNetObject::AppendXml(CString& out, int)
         char buffer[64];
         AppendXmlAttr(xml, attribute, RangeText(buffer));
     }
-    if (m_userAuth.CompareNoCase("ANY") == 0)
+    if (GetUserAuthGroups().CompareNoCase("ANY") == 0)
         AppendXmlAttr(xml, "NoDefinedCredentials", "True");
-    else if (!m_userAuth.IsEmpty())
-        AppendXmlAttr(xml, "UserAuthGroups", m_userAuth);
+    else if (!GetUserAuthGroups().IsEmpty())
+        AppendXmlAttr(xml, "UserAuthGroups", GetUserAuthGroups());
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
@@ -633,7 +647,7 @@ bool CFWCfgNetObject::Validate()
     }
     CString userAuthLabel;
     userAuthLabel.LoadString(IDS_CFG_USER_AUTH);
-    if (!ValidateStringValue(m_userAuth, userAuthLabel, 1024, error, CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK)) {
+    if (!ValidateStringValue(GetUserAuthGroups(), userAuthLabel, 1024, error, CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK)) {
         SetErrorText(error);
         return false;
     }

@@ -61,8 +61,8 @@ public:
     bool IsExcluded(const CFWCfgNetObject* object) const;
     // This object, or reachable from it through members at any depth.
     bool Reaches(const CFWCfgNetObject* object) const;
-    int GetMemberCount() const { return m_group ? m_group->members.GetCount() : 0; }
-    CFWCfgNetObject* GetMember(int index) const { return m_group ? m_group->members.GetAt(index) : nullptr; }
+    int GetMemberCount() const { return m_rare ? m_rare->members.GetCount() : 0; }
+    CFWCfgNetObject* GetMember(int index) const { return m_rare ? m_rare->members.GetAt(index) : nullptr; }
 
     CString GetText() const;
     CString GetRangeText() const;
@@ -70,8 +70,8 @@ public:
     CString GetSingleIPText() const;
     CString GetDisplayText(bool preferSingle = false) const;
 
-    const CString& GetUserAuthGroups() const { return m_userAuth; }
-    void SetUserAuthGroups(const CString& text) { SetString(m_userAuth, text); }
+    const CString& GetUserAuthGroups() const;
+    void SetUserAuthGroups(const CString& text);
     void SetParserDefault(int flag) { m_parserDefault = flag != 0; }
     bool IsParserDefault() const { return m_parserDefault != 0; }
 
@@ -97,18 +97,19 @@ private:
     void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
                         IpRange range);
 
-    CFWCfgNetObjectsSect* m_home;  // the section it was made in
     CString m_name;
     uint32_t m_low = 0;
     uint32_t m_high = 0xFFFFFFFFu;
-    CString m_userAuth;
-    // Members of a group, made with the first member (most objects are addresses and never
-    // need one); kept until the object goes, since its list is registered with the members.
-    struct Group {
-        explicit Group(CFWCfgNetObject* owner) : members(owner, 0) {}
+    // The members of a group and the user-authentication groups, made by the first member or
+    // groups stored: most objects are literal addresses of one referrer, made by the ten
+    // thousand, and hold neither. Kept until the object goes, since the member list is
+    // registered with the members.
+    struct RareParts {
+        explicit RareParts(CFWCfgNetObject* owner) : members(owner, 0) {}
         CFWCfgNetObjectRefList members;
         std::vector<CFWCfgNetObject*> excluded;
+        CString userAuth;
     };
-    Group& MakeGroup();
-    std::unique_ptr<Group> m_group;
+    RareParts& Rare();
+    std::unique_ptr<RareParts> m_rare;
 };

@@ -18,6 +18,7 @@ public:
     CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentSection);
     ~CFWCfgNetObjectsSect() override;
 
+    CFWCfgNetObjectsSect* AsNetObjectsSect() override { return this; }
     CFWCfgItem* CreateItem() override;
     CFWCfgItem* FindItem(const char* name) override;
     bool Parse() override;

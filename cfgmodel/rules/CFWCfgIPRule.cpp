@@ -49,8 +49,6 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
-    m_translationAddress.SetOwner(this);
-    m_natPool.SetOwner(this);
     m_logReceiver.SetOwner(this);
 }
 
@@ -69,6 +67,26 @@ const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() cons
     return m_loadBalancing ? *m_loadBalancing : defaults;
 }
 
+CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
+{
+    if (!m_translation)
+        m_translation = std::make_unique<Translation>(this);
+    return *m_translation;
+}
+
+// Emptying a holder that was never made changes nothing: no parts are made for it.
+void CFWCfgIPRuleBase::SetTranslationAddress(CFWCfgObject* address)
+{
+    if (address || m_translation)
+        TranslationParts().address.SetTarget(address);
+}
+
+void CFWCfgIPRuleBase::SetNATPool(CFWCfgObject* pool)
+{
+    if (pool || m_translation)
+        TranslationParts().pool.SetTarget(pool);
+}
+
 CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
 {
     if (!m_multiplex)
@@ -76,8 +94,15 @@ CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
     return *m_multiplex;
 }
 
-CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const { return m_translationAddress.GetTarget(); }
-CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const { return dynamic_cast<CFWCfgItem*>(m_natPool.CFWCfgRef::GetTarget()); }
+CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const
+{
+    return m_translation ? m_translation->address.GetTarget() : nullptr;
+}
+
+CFWCfgItem* CFWCfgIPRuleBase::GetNATPool() const
+{
+    return m_translation ? dynamic_cast<CFWCfgItem*>(m_translation->pool.CFWCfgRef::GetTarget()) : nullptr;
+}
 
 void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 {
@@ -223,8 +248,8 @@ bool CFWCfgIPRuleBase::Validate()
     if (!CFWCfgPipeChainRule::Validate())
         return false;
     const char* failure = nullptr;
-    const bool address = !m_translationAddress.IsEmpty();
-    if (m_action == CFGIPRULE_NAT && m_natPool.IsEmpty()) {
+    const bool address = m_translation && !m_translation->address.IsEmpty();
+    if (m_action == CFGIPRULE_NAT && (!m_translation || m_translation->pool.IsEmpty())) {
         if (m_secure && (!address || m_setDest))
             failure = "The secure flag can not be used in combination with NAT without specifying an sender address.";
         else if (!address && !m_setDest)
@@ -467,7 +492,7 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    for (const CString& lost : m_lost)
+    for (const CString& lost : m_lost.Get())
         AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     CFWCfg* document = GetDocument();
     XmlElementText element;
@@ -553,7 +578,7 @@ void CFWCfgIPRuleBase::LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t li
     SetNewPort(record.newPort);
     SetSATMethod(record.satMethod);
     CString pool = FieldText(record.natPool);
-    if (!pool.IsEmpty() && !m_natPool.SetTargetByName(pool))
+    if (!pool.IsEmpty() && !TranslationParts().pool.SetTargetByName(pool))
         mark("NAT pool \"" + pool + "\" is not known; left out.");
     const FieldChars receiverField(record.logOptions.receiver);
     CString receiverRoom;

@@ -67,18 +67,18 @@ public:
     CString GetActionKeyword() const;
     CString GetActionDescription() const;
 
-    void SetSecure(uint32_t on) { SetDword(m_secure, on != 0); }
-    void SetICMPReturn(uint32_t on) { SetDword(m_icmpRet, on != 0); }
-    void SetSetDest(uint32_t on) { SetDword(m_setDest, on != 0); }
+    void SetSecure(uint32_t on) { SetByte(m_secure, on != 0); }
+    void SetICMPReturn(uint32_t on) { SetByte(m_icmpRet, on != 0); }
+    void SetSetDest(uint32_t on) { SetByte(m_setDest, on != 0); }
     void SetNewPort(uint16_t port) { SetShort(m_newPort, port); }
-    void SetTranslationAddress(CFWCfgObject* address) { m_translationAddress.SetTarget(address); }
+    void SetTranslationAddress(CFWCfgObject* address);
     CFWCfgNetObject* GetTranslationAddress() const;
-    void SetNoNew(uint32_t on) { SetDword(m_noNew, on != 0); }
-    void SetSynRelay(uint32_t on) { SetDword(m_synRelay, on != 0); }
+    void SetNoNew(uint32_t on) { SetByte(m_noNew, on != 0); }
+    void SetSynRelay(uint32_t on) { SetByte(m_synRelay, on != 0); }
     // Values outside 0..4 are ignored.
     void SetSATMethod(int32_t method);
     int32_t GetSATMethod() const { return m_satMethod; }
-    void SetNATPool(CFWCfgObject* pool) { m_natPool.SetTarget(pool); }
+    void SetNATPool(CFWCfgObject* pool);
     CFWCfgItem* GetNATPool() const;
     void SetSLBServers(CFWCfgObject* servers) { LoadBalancingParts().servers.SetTarget(servers); }
 
@@ -120,7 +120,7 @@ public:
     CString GetLogSeverityText() const;
 
     // What a load could not hold, named in a WARNING of each XML write (the line is marked).
-    void NoteLost(const CString& what) { m_lost.push_back(what); }
+    void NoteLost(const CString& what) { m_lost.Note(what); }
 
     // The row's own fields after the bases' loaders (those of RULES and the rule tables).
     void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
@@ -133,16 +133,26 @@ protected:
     void AppendTranslationXml(std::string& xml);
     void AppendSatXml(std::string& xml);
 
+    // The numbers first, without holes between them: a load makes rules by the ten thousand.
     int32_t m_action = CFGIPRULE_DROP;
-    uint32_t m_secure = 0;
-    uint32_t m_icmpRet = 0;
-    uint32_t m_setDest = 1;
-    uint16_t m_newPort = 0;
-    CFWCfgNetObjectRef m_translationAddress;
-    uint32_t m_noNew = 0;
-    uint32_t m_synRelay = 0;
     mutable int32_t m_satMethod = CFGSAT_TRANSPOSE;
-    CFWCfgNATPoolRef m_natPool;
+    int32_t m_logSeverity = -1;
+    uint16_t m_newPort = 0;
+    // Yes-or-no flags, a byte each.
+    uint8_t m_secure = 0;
+    uint8_t m_icmpRet = 0;
+    uint8_t m_setDest = 1;
+    uint8_t m_noNew = 0;
+    uint8_t m_synRelay = 0;
+    // The translation address and the NAT pool: made by the first setter that stores one
+    // (only translating rules have them); a rule without it has neither.
+    struct Translation {
+        explicit Translation(CFWCfgObject* owner) : address(owner), pool(owner) {}
+        CFWCfgNetObjectRef address;
+        CFWCfgNATPoolRef pool;
+    };
+    Translation& TranslationParts();
+    std::unique_ptr<Translation> m_translation;
     // Load balancing (SLB SAT) and multiplex SAT settings: few rules have either, so each is a
     // block of its own made by its first setter; a rule without it answers the defaults.
     struct LoadBalancing {
@@ -180,8 +190,7 @@ protected:
     std::unique_ptr<Multiplex> m_multiplex;
     CString m_gotoRuleSet;
     CFWCfgLogReceiverRef m_logReceiver;
-    int32_t m_logSeverity = -1;
-    std::vector<CString> m_lost;
+    CfgLostParts m_lost;
 };
 
 class CFWCfgIPRule : public CFWCfgIPRuleBase {

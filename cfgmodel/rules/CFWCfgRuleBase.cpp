@@ -81,12 +81,25 @@ void CfgLostParts::NoteUnknown(const char* kind, const CString& name)
     CString trimmed = name;
     trimmed.Trim();
     if (!trimmed.IsEmpty() && !CFWCfgRef::IsNoneName(trimmed))
-        m_lost.push_back(CString(kind) + " " + trimmed + " is not known and is left out");
+        Note(CString(kind) + " " + trimmed + " is not known and is left out");
+}
+
+void CfgLostParts::Note(const CString& what)
+{
+    if (!m_lost)
+        m_lost = std::make_unique<std::vector<CString>>();
+    m_lost->push_back(what);
+}
+
+const std::vector<CString>& CfgLostParts::Get() const
+{
+    static const std::vector<CString> none;
+    return m_lost ? *m_lost : none;
 }
 
 void CfgLostParts::Report(const CString& label) const
 {
-    for (const CString& what : m_lost)
+    for (const CString& what : Get())
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_RULE_PART_LOST, static_cast<const char*>(label),
                                                        static_cast<const char*>(what)));
 }

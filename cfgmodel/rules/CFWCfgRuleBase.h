@@ -28,12 +28,14 @@ class CfgLostParts {
 public:
     // "<kind> <name> is not known and is left out"; nothing for an empty or "none" name.
     void NoteUnknown(const char* kind, const CString& name);
-    void Note(const CString& what) { m_lost.push_back(what); }
+    void Note(const CString& what);
     void Report(const CString& label) const;
-    const std::vector<CString>& Get() const { return m_lost; }
+    const std::vector<CString>& Get() const;
 
 private:
-    std::vector<CString> m_lost;
+    // Made by the first part noted: nearly every rule of a load holds none, and a load makes
+    // rules by the ten thousand.
+    std::unique_ptr<std::vector<CString>> m_lost;
 };
 
 // The XLOG part of a rule-like row read at `line`: the receiver by name (a name no receiver
@@ -126,14 +128,14 @@ public:
     void SetSourcePortHigh(uint16_t port) { SetShort(m_sourcePortHigh, port); }
     void SetDestPortLow(uint16_t port) { SetShort(m_destPortLow, port); }
     void SetDestPortHigh(uint16_t port) { SetShort(m_destPortHigh, port); }
-    void SetICMPEchoReply(uint32_t on) { SetDword(m_icmpEchoReply, on); }
-    void SetICMPDestUnreachable(uint32_t on) { SetDword(m_icmpDestUnreachable, on); }
-    void SetICMPSourceQuench(uint32_t on) { SetDword(m_icmpSourceQuench, on); }
-    void SetICMPRedirect(uint32_t on) { SetDword(m_icmpRedirect, on); }
-    void SetICMPEchoRequest(uint32_t on) { SetDword(m_icmpEchoRequest, on); }
-    void SetICMPTimeExceeded(uint32_t on) { SetDword(m_icmpTimeExceeded, on); }
-    void SetICMPParamProblem(uint32_t on) { SetDword(m_icmpParamProblem, on); }
-    void SetAllICMPTypes(uint32_t on) { SetDword(m_icmpAllTypes, on); }
+    void SetICMPEchoReply(uint32_t on) { SetByte(m_icmpEchoReply, on != 0); }
+    void SetICMPDestUnreachable(uint32_t on) { SetByte(m_icmpDestUnreachable, on != 0); }
+    void SetICMPSourceQuench(uint32_t on) { SetByte(m_icmpSourceQuench, on != 0); }
+    void SetICMPRedirect(uint32_t on) { SetByte(m_icmpRedirect, on != 0); }
+    void SetICMPEchoRequest(uint32_t on) { SetByte(m_icmpEchoRequest, on != 0); }
+    void SetICMPTimeExceeded(uint32_t on) { SetByte(m_icmpTimeExceeded, on != 0); }
+    void SetICMPParamProblem(uint32_t on) { SetByte(m_icmpParamProblem, on != 0); }
+    void SetAllICMPTypes(uint32_t on) { SetByte(m_icmpAllTypes, on != 0); }
     void SetIPProto(uint16_t protocol) { SetShort(m_ipProto, protocol); }
     uint16_t GetServiceKind() const { return m_serviceKind; }
     uint16_t GetIPProto() const { return m_ipProto; }
@@ -148,7 +150,7 @@ public:
     void SetSchedule(CFWCfgObject* schedule) { m_schedule.SetTarget(schedule); }
     // Through the document's schedule lookup; an unknown name at a line marks the line.
     int SetScheduleByName(const char* name, int32_t line = 0) { return m_schedule.SetTargetByName(name, line); }
-    void SetUseOwnTimeSpec(uint32_t on) { SetDword(m_useOwnTimeSpec, on != 0); }
+    void SetUseOwnTimeSpec(uint32_t on) { SetByte(m_useOwnTimeSpec, on != 0); }
     bool UsesOwnTimeSpec() const { return m_useOwnTimeSpec != 0; }
     // The rule's own time specification; an unset one (every day, all day) until a setter
     // stores a value.
@@ -193,22 +195,23 @@ protected:
     std::array<IcmpTypeFlag, 7> GetIcmpTypeFlags() const;
 
     CFWCfgScheduleRef m_schedule;
-    uint32_t m_useOwnTimeSpec = 0;
     CFWCfgServiceRef m_service;
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
     uint16_t m_sourcePortHigh = 65535;
     uint16_t m_destPortLow = 0;
     uint16_t m_destPortHigh = 0;
-    uint32_t m_icmpEchoReply = 0;
-    uint32_t m_icmpDestUnreachable = 0;
-    uint32_t m_icmpSourceQuench = 0;
-    uint32_t m_icmpRedirect = 0;
-    uint32_t m_icmpEchoRequest = 0;
-    uint32_t m_icmpTimeExceeded = 0;
-    uint32_t m_icmpParamProblem = 0;
-    uint32_t m_icmpAllTypes = 1;
     uint16_t m_ipProto = 0;
+    // Yes-or-no flags, a byte each and without holes: a load makes rules by the ten thousand.
+    uint8_t m_useOwnTimeSpec = 0;
+    uint8_t m_icmpEchoReply = 0;
+    uint8_t m_icmpDestUnreachable = 0;
+    uint8_t m_icmpSourceQuench = 0;
+    uint8_t m_icmpRedirect = 0;
+    uint8_t m_icmpEchoRequest = 0;
+    uint8_t m_icmpTimeExceeded = 0;
+    uint8_t m_icmpParamProblem = 0;
+    uint8_t m_icmpAllTypes = 1;
 
 private:
     CFWCfgTimeSpec& TimeSpecToChange();
