@@ -876,6 +876,11 @@ bool NodeSet::PathsEqual(const String* first, const String* second) {
     if (first == nullptr || second == nullptr) {
         return first == second;
     }
+    // Equal texts name the same path whatever their parts; asked for every reference value
+    // the document compares between its versions.
+    if (first->Equals(second)) {
+        return true;
+    }
     RefPtr<StringCollection> a = first->Split('/');
     RefPtr<StringCollection> b = second->Split('/');
     if (a == nullptr || b == nullptr || a->get_Count() != b->get_Count()) {
