@@ -18,6 +18,7 @@
 #include "schemaengine/runtime/StringBuilder.h"
 #include "schemaengine/runtime/Type.h"
 #include "schemaengine/schema/NodeClass.h"
+#include "schemaengine/schema/SchemaCollection.h"
 #include "validation/HostHelpers.h"
 #include "validation/SHCommon.h"
 #include "validation/SHWardhol.h"
@@ -250,7 +251,8 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
     ValidationReport report;
     EngineRun run(control != nullptr ? &control->stop : nullptr,
                   control != nullptr ? &control->nodesPassed : nullptr);
-    RefPtr<NodeSet> document = new NodeSet();
+    // The schemas are read once in the engine's session; a document adds them from the cache.
+    RefPtr<NodeSet> document = new NodeSet(SchemaCache::ForSession());
     SetFeatureOptions(document.Get(), clusterMember, ikev2);
     RefPtr<NodeParser> parser =
         NodeParser::FromText(String::FromLiteral("converted"), String::FromLiteral(text == nullptr ? "" : text));

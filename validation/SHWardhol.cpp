@@ -362,7 +362,8 @@ private:
 };
 
 // Follows the committed HA node ID: the devices move with it, and the PCI copies follow.
-// The last node ID lives with the helper, that is with the loaded schema.
+// The last node ID seen (0 at first) belongs to the document: the helper, like its schema,
+// serves one document after another, and a slave's ID must not move the next one's devices.
 class HighAvailabilityHelper : public NodeClassHelper {
     ENGINE_OBJECT_AS(HighAvailabilityHelper, NodeClassHelper)
 
@@ -376,15 +377,13 @@ public:
             return;
         }
         const int32_t id = SHWardroot::FindHANodeIDOfVersion(document, kCommittedVersion);
-        if (id != m_lastNodeID) {
-            SHWardhol::MoveEthernetDevices(document, m_lastNodeID, id);
+        const int32_t last = document->GetHelperNumber(this, 0);
+        if (id != last) {
+            SHWardhol::MoveEthernetDevices(document, last, id);
         }
-        m_lastNodeID = id;
+        document->SetHelperNumber(this, id);
         SHWardhol::SyncAllEthernetHAPCI(node);
     }
-
-private:
-    int32_t m_lastNodeID = 0;
 };
 
 RefPtr<NodeClassHelper> MakeHighAvailability() { return RefPtr<NodeClassHelper>(new HighAvailabilityHelper()); }

@@ -7,6 +7,7 @@
 #include "schemaengine/nodes/Node.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/nodes/NodeSet.h"
+#include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/String.h"
@@ -212,7 +213,15 @@ RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* cla
     search.exactNamesOnly = strict || !looseNames;
     const NodeSet* document = m_owner != nullptr ? m_owner->get_Document() : nullptr;
     search.schemas = document != nullptr ? document->get_Schemas() : nullptr;
-    search.parts = path != nullptr ? path->Split('/') : nullptr;
+    if (path != nullptr && path->IndexOf('/') < 0) {
+        // A name without a folder, what most references hold, is its one part as it stands.
+        search.parts = new StringCollection();
+        if (search.parts != nullptr) {
+            search.parts->Add(const_cast<String*>(path));
+        }
+    } else {
+        search.parts = path != nullptr ? path->Split('/') : nullptr;
+    }
     if (search.parts == nullptr || search.parts->get_Count() == 0) {
         Fail(error, [&] { return ErrorInvalidPath(path); });
         return nullptr;

@@ -385,8 +385,8 @@ bool NodeProperty::PrepareValue(int32_t index, Object* item, RefPtr<Object>* pre
             return true;
         }
     }
-    if (item == nullptr ||
-        String::Compare(item->GetTypeName(), m_definition->GetValueTypeName(), false) != 0) {
+    // The type's name compared with the definition's value type, without making either text.
+    if (!m_definition->HoldsValueType(item)) {
         m_error = ErrorPropertyBadDataType();
         return false;
     }

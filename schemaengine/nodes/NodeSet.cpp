@@ -51,10 +51,12 @@ bool HasIncludeCondition(const Object* item) noexcept {
 
 }  // namespace
 
-NodeSet::NodeSet()
+NodeSet::NodeSet() : NodeSet(nullptr) {}
+
+NodeSet::NodeSet(ISchemaCache* cache)
     : m_options(new HashTable(NoCase::get_Default().Get())),
       m_loadMessages(new ErrorCollection()) {
-    m_schemas = new SchemaCollection(this, nullptr);
+    m_schemas = new SchemaCollection(this, cache);
     if (m_schemas != nullptr) {
         m_schemas->set_RemovalLock(true);
     }
@@ -874,6 +876,11 @@ bool NodeSet::PathsEqual(const String* first, const String* second) {
     if (first == nullptr || second == nullptr) {
         return first == second;
     }
+    // Equal texts name the same path whatever their parts; asked for every reference value
+    // the document compares between its versions.
+    if (first->Equals(second)) {
+        return true;
+    }
     RefPtr<StringCollection> a = first->Split('/');
     RefPtr<StringCollection> b = second->Split('/');
     if (a == nullptr || b == nullptr || a->get_Count() != b->get_Count()) {
@@ -922,6 +929,11 @@ bool NodeSet::HasOption(const String* name) const {
 
 String* NodeSet::GetOption(const String* name) const {
     return m_options != nullptr ? String::Cast(m_options->Get(name)) : nullptr;
+}
+
+int32_t NodeSet::GetHelperNumber(const Object* helper, int32_t fallback) const {
+    const auto found = m_helperNumbers.find(helper);
+    return found != m_helperNumbers.end() ? found->second : fallback;
 }
 
 bool NodeSet::IsIncluded(const Object* item) const noexcept {

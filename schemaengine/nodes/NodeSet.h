@@ -29,6 +29,7 @@ class NodeParser;
 class NodeClass;
 class RootNode;
 class Schema;
+class ISchemaCache;
 class SchemaCollection;
 class String;
 
@@ -37,6 +38,8 @@ class NodeSet : public Object {
 
 public:
     NodeSet();
+    // A document whose schemas come from the cache when it holds them, and join it when read.
+    explicit NodeSet(ISchemaCache* cache);
 
     // "name" or "name=value" (the value may hold further "="); nothing is trimmed. A name
     // that differs from a stored one only in letter case replaces its value.
@@ -50,6 +53,12 @@ public:
     // which is the case for every converted configuration.
     String* get_HardwareModel() const noexcept { return m_hardwareModel; }
     void set_HardwareModel(String* model);
+
+    // A number a schema's helper keeps about this document (`fallback` before it set one). A
+    // helper lives as long as its schema, which may serve one document after another, so what
+    // it learns of one document stays with that document.
+    int32_t GetHelperNumber(const Object* helper, int32_t fallback) const;
+    void SetHelperNumber(const Object* helper, int32_t value) { m_helperNumbers[helper] = value; }
 
     // Evaluates the include conditions of the schema's items against this document and stores
     // the items whose condition is false.
@@ -214,6 +223,7 @@ private:
     RefPtr<Error> m_lastError;
     RefPtr<String> m_model;
     RefPtr<String> m_hardwareModel;
+    std::unordered_map<const Object*, int32_t> m_helperNumbers;
     RefPtr<String> m_oemName;
     RefPtr<Schema> m_mainSchema;
     RefPtr<ErrorCollection> m_loadMessages;

@@ -19,6 +19,14 @@ Object* g_emptyValueList = nullptr;
 SchemaHelperFactory g_factory = nullptr;
 OpenSchemaXmlCallback g_openSchemaXml = nullptr;
 DynamicNameCallback g_dynamicName = nullptr;
+Object* g_schemaCache = nullptr;
+
+void ReleaseCell(Object*& cell) {
+    if (Object* object = cell) {
+        cell = nullptr;
+        object->Release();
+    }
+}
 }  // namespace
 
 bool NodeEngine::Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
@@ -47,17 +55,16 @@ void NodeEngine::Shutdown() {
     g_dynamicName = nullptr;
     ErrorCategory::ReleaseAll();
     HostValue_ResetRing();
-    if (Object* list = g_emptyValueList) {
-        g_emptyValueList = nullptr;
-        list->Release();
-    }
+    ReleaseCell(g_emptyValueList);
 }
 
 void NodeEngine::SetOpenSchemaXmlCallback(OpenSchemaXmlCallback callback) noexcept {
+    ReleaseCell(g_schemaCache);
     g_openSchemaXml = callback;
 }
 OpenSchemaXmlCallback NodeEngine::GetOpenSchemaXmlCallback() noexcept { return g_openSchemaXml; }
 void NodeEngine::SetSchemaHelperFactory(SchemaHelperFactory factory) noexcept {
+    ReleaseCell(g_schemaCache);
     g_factory = factory;
 }
 SchemaHelperFactory NodeEngine::GetSchemaHelperFactory() noexcept { return g_factory; }
@@ -67,6 +74,7 @@ void NodeEngine::SetDynamicNameCallback(DynamicNameCallback callback) noexcept {
 DynamicNameCallback NodeEngine::GetDynamicNameCallback() noexcept { return g_dynamicName; }
 
 void NodeEngine::SetStringResourceProvider(IStringResourceProvider* provider) noexcept {
+    ReleaseCell(g_schemaCache);
     if (provider != nullptr) {
         provider->Self()->AddRef();
     }
@@ -195,3 +203,4 @@ RefPtr<NodeParser> NodeEngine::DefaultOpenSchemaXml(Object*, const String* name,
 RefPtr<String> NodeEngine::DefaultDynamicName(Object*) { return String::FromLiteral("(dynamic)"); }
 
 Object*& NodeEngine::SharedEmptyValueListCell() noexcept { return g_emptyValueList; }
+Object*& NodeEngine::SessionSchemaCacheCell() noexcept { return g_schemaCache; }

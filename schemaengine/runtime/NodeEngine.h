@@ -30,7 +30,7 @@ public:
     static bool Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
                            IStringResourceProvider* provider);
     // Empties the context except the global table: provider, callbacks, error table, the host
-    // text ring and the shared empty value list. The runtime's memory stays (the host frees it).
+    // text ring, the shared empty value list and the session's schema cache. The runtime's memory stays (the host frees it).
     static void Shutdown();
 
     static void SetOpenSchemaXmlCallback(OpenSchemaXmlCallback callback) noexcept;
@@ -82,4 +82,8 @@ public:
 
     // Where the shared empty value list keeps itself; Shutdown releases and clears it.
     static Object*& SharedEmptyValueListCell() noexcept;
+    // Where the session's schema cache keeps itself (SchemaCache::ForSession). Initialize,
+    // Shutdown and a new schema opener, helper factory or string provider release and clear
+    // it: schemas read from other sources must not be handed out.
+    static Object*& SessionSchemaCacheCell() noexcept;
 };

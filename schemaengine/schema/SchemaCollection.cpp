@@ -21,7 +21,48 @@ bool VersionMatches(const String* wanted, const String* actual) {
            String::Compare(wanted, actual, true) == 0;
 }
 
+// The first schema of the list whose name (without regard to case) and version match.
+Schema* FindIn(const ArrayList* schemas, const String* name, const String* version) {
+    for (int i = 0; schemas != nullptr && i < schemas->get_Count(); ++i) {
+        Schema* schema = Schema::Cast(schemas->get_Item(i));
+        if (String::Compare(schema->get_Name(), name, true) == 0 &&
+            VersionMatches(version, schema->get_Version())) {
+            return schema;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+SchemaCache::SchemaCache() : m_schemas(new ArrayList()) {}
+
+SchemaCache::~SchemaCache() = default;
+
+SchemaCache* SchemaCache::ForSession() {
+    Object*& cell = NodeEngine::SessionSchemaCacheCell();
+    if (cell == nullptr) {
+        RefPtr<SchemaCache> cache = new SchemaCache();
+        cell = cache.Detach();
+    }
+    return static_cast<SchemaCache*>(cell);
+}
+
+void SchemaCache::Add(Schema* schema) {
+    if (schema != nullptr && m_schemas != nullptr && !Contains(schema->get_Name(), schema->get_Version())) {
+        m_schemas->Add(schema);
+    }
+}
+
+RefPtr<Schema> SchemaCache::Find(const String* name, const String* version) {
+    return FindIn(m_schemas, name, version);
+}
+
+bool SchemaCache::Contains(const String* name, const String* version) {
+    return Find(name, version) != nullptr;
+}
+
+int SchemaCache::get_Count() const noexcept { return m_schemas != nullptr ? m_schemas->get_Count() : 0; }
 
 SchemaCollection::SchemaCollection(NodeSet* document, ISchemaCache* cache)
     : m_document(document),
@@ -46,14 +87,7 @@ Schema* SchemaCollection::get_Item(int index) const noexcept {
 }
 
 Schema* SchemaCollection::FindSchema(const String* name, const String* version) const {
-    for (int i = 0; i < get_Count(); ++i) {
-        Schema* schema = get_Item(i);
-        if (String::Compare(schema->get_Name(), name, true) == 0 &&
-            VersionMatches(version, schema->get_Version())) {
-            return schema;
-        }
-    }
-    return nullptr;
+    return FindIn(m_schemas, name, version);
 }
 
 NodeClass* SchemaCollection::FindNodeClass(const String* name, const NodeSet* document,

@@ -13,8 +13,7 @@ class Schema;
 class String;
 class StringCollection;
 
-// Loaded schemas shared between collections. Nothing in the program makes one; a collection
-// takes an optional cache.
+// Loaded schemas shared between collections; a collection takes an optional cache.
 class ISchemaCache : public Interface {
     ENGINE_INTERFACE(ISchemaCache)
 
@@ -25,6 +24,34 @@ public:
 
 protected:
     ~ISchemaCache() = default;
+};
+
+// The schemas in the order they were added. A schema is fixed once read (its helpers keep no
+// state of a document), so documents that load the same schemas can share them.
+class SchemaCache : public Object, public ISchemaCache {
+    ENGINE_OBJECT(SchemaCache)
+    ENGINE_IMPLEMENTS_INTERFACES
+
+public:
+    SchemaCache();
+
+    // The cache of the engine's session: made on first use, released when the engine's
+    // context goes (NodeEngine::Shutdown) or its schema sources change. Never null unless
+    // memory ran out.
+    static SchemaCache* ForSession();
+
+    // Appends the schema unless one of its name and version is there.
+    void Add(Schema* schema) override;
+    // The first schema by the rule of SchemaCollection::FindSchema.
+    RefPtr<Schema> Find(const String* name, const String* version) override;
+    bool Contains(const String* name, const String* version) override;
+    int get_Count() const noexcept;
+
+protected:
+    ~SchemaCache() override;
+
+private:
+    RefPtr<ArrayList> m_schemas;
 };
 
 class SchemaCollection : public Object {

@@ -2,7 +2,9 @@
 // the parser's capture, and validations of small converted configurations against the real
 // schemas: the report byte for byte, the three flags and the result.
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,8 +20,12 @@
 #include "schemaengine/runtime/Memory.h"
 #include "schemaengine/runtime/NodeEngine.h"
 #include "schemaengine/runtime/String.h"
+#include "schemaengine/runtime/NodeParser.h"
+#include "schemaengine/schema/SchemaCollection.h"
 #include "schemaengine/schema/SchemaHelper.h"
 #include "tests/schemaengine/schema/EngineFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
 #include "validation/SHCommon.h"
 #include "validation/SHWardhol.h"
@@ -382,25 +388,28 @@ TEST_F(ValidationTest, EthernetReadsTheDeviceOfThisGatewaysHANode) {
 
 namespace {
 
+// A member of an HA cluster whose Ethernet names its device in instance 0 only: the slave's
+// validation moves it to instance 1.
+std::string ClusterMember(const char* nodeID) {
+    return Converted(std::string(R"(  <IP4Address Name="lan_ip" Address="10.0.0.1" />
+  <IP4Address Name="lannet" Address="10.0.0.0/24" />
+  <IP4HAAddress Name="lan_private" Address.0="10.0.0.2" Address.1="10.0.0.3" />
+  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
+  <Ethernet Name="lan" EthernetDevice.0="lan" PrivateIP="lan_private" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
+  <HighAvailability Enabled="True" SyncIface="lan" NodeID=")") +
+                     nodeID + R"(" />
+  <PSK Name="mgmt_key" Type="HEX" PSKHex="5eb63bbbe01eeed093cb22bb8f5acdc3" />
+  <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Key="mgmt_key" Interface="lan" Network="lannet" />
+  <UserAuthRule Name="dialin" Agent="PPP" PPPAuthPAP="True" Interface="lan" OriginatorIP="lannet" TerminatorIP="lan_ip" HTTPBanners="nosuch" />
+)");
+}
+
 // A cluster member's document differs from its peer's in the HA node ID (and the device instance
 // and the addresses that follow it). Moving the devices to the slave's instance edits the
 // interfaces, whose referrers are checked again; a value the document's re-check had refused
 // and replaced by its default must stay refused, not be judged again as that stand-in (the
 // nullable key then passed, silently, and the banner default gave "Unknown error.").
 TEST_F(ValidationTest, BothNodesOfAClusterGetTheSameReport) {
-    auto member = [](const char* nodeID) {
-        return Converted(std::string(R"(  <IP4Address Name="lan_ip" Address="10.0.0.1" />
-  <IP4Address Name="lannet" Address="10.0.0.0/24" />
-  <IP4HAAddress Name="lan_private" Address.0="10.0.0.2" Address.1="10.0.0.3" />
-  <EthernetDevice Name="lan" EthernetDriver="E1000EthernetPCIDriver" PCIBus="0" PCISlot="17" PCIPort="0" />
-  <Ethernet Name="lan" EthernetDevice.0="lan" PrivateIP="lan_private" IP="lan_ip" Network="lannet" AutoSwitchRoute="False" AutoInterfaceNetworkRoute="False" AutoDefaultGatewayRoute="False" />
-  <HighAvailability Enabled="True" SyncIface="lan" NodeID=")") +
-                         nodeID + R"(" />
-  <PSK Name="mgmt_key" Type="HEX" PSKHex="5eb63bbbe01eeed093cb22bb8f5acdc3" />
-  <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Key="mgmt_key" Interface="lan" Network="lannet" />
-  <UserAuthRule Name="dialin" Agent="PPP" PPPAuthPAP="True" Interface="lan" OriginatorIP="lannet" TerminatorIP="lan_ip" HTTPBanners="nosuch" />
-)");
-    };
     // The key has 128 bits where the schema wants 512; no banner set is named "nosuch".
     const std::string expected =
         "INFO: UserAuthRule 1(dialin) was disabled because it contains errors: In property HTTPBanners: "
@@ -409,10 +418,101 @@ TEST_F(ValidationTest, BothNodesOfAClusterGetTheSameReport) {
         std::string(kObjectsAdvice);
     for (const char* nodeID : {"0", "1"}) {
         SCOPED_TRACE(nodeID);
-        EXPECT_TRUE(ValidateConvertedConfig(member(nodeID).c_str(), true, false));
+        EXPECT_TRUE(ValidateConvertedConfig(ClusterMember(nodeID).c_str(), true, false));
         EXPECT_EQ(std::string(GetValidationLog()), expected);
         EXPECT_TRUE(HasDisabledObjects());
         EXPECT_FALSE(HasDisabledInterfaces());
+    }
+}
+
+int g_schemaOpens = 0;
+
+RefPtr<NodeParser> CountingOpener(Object* context, const String* name, const String* version) {
+    ++g_schemaOpens;
+    return OpenSchemaXml(context, name, version);
+}
+
+struct Outcome {
+    bool result = false;
+    std::string report;
+    bool interfaces = false, objects = false, allEthernet = false;
+    int schemaOpens = 0;
+    bool operator==(const Outcome& other) const {
+        return result == other.result && report == other.report && interfaces == other.interfaces &&
+               objects == other.objects && allEthernet == other.allEthernet;
+    }
+};
+
+// A fresh session that counts the host's schema reads.
+void RestartCountingSchemaReads() {
+    EXPECT_EQ(ExitNodeEngine(), 0);
+    ASSERT_TRUE(InitNodeEngine());
+    NodeEngine::SetOpenSchemaXmlCallback(&CountingOpener);
+}
+
+Outcome Validate(const std::string& xml, bool clusterMember, bool ikev2) {
+    Outcome outcome;
+    const int before = g_schemaOpens;
+    outcome.result = ValidateConvertedConfig(xml.c_str(), clusterMember, ikev2);
+    outcome.schemaOpens = g_schemaOpens - before;
+    outcome.report = GetValidationLog();
+    outcome.interfaces = HasDisabledInterfaces();
+    outcome.objects = HasDisabledObjects();
+    outcome.allEthernet = AllEthernetDisabled();
+    return outcome;
+}
+
+// The schemas are read once in an engine session and serve every later validation, which
+// opens each schema only for its static data; what a validation learns of its document (the HA
+// node ID the devices follow) stays with that document. Each validation in a row, every
+// document twice and then all in the opposite order, reports what it reports alone: a slave
+// and its master, and the acceptance table's cluster members.
+TEST_F(ValidationTest, ValidationsInARowReportWhatEachReportsAlone) {
+    struct Document {
+        std::string label, xml;
+        bool ikev2 = false;
+        Outcome alone;
+    };
+    std::vector<Document> documents = {{"slave", ClusterMember("1"), false, {}},
+                                       {"master", ClusterMember("0"), false, {}}};
+    std::set<std::string> seen;
+    for (const fltest::AcceptanceRow& row : fltest::AcceptanceTable()) {
+        if (!row.gateway.clusterMember) {
+            continue;
+        }
+        const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/" + row.file);
+        const fltest::ConvertOutcome converted = fltest::ConvertAndValidate(text, row.gateway);
+        ASSERT_TRUE(converted.written) << row.label;
+        if (seen.insert(converted.xml).second) {
+            documents.push_back({row.label, converted.xml, converted.ikev2, {}});
+        }
+    }
+    for (Document& document : documents) {
+        RestartCountingSchemaReads();
+        document.alone = Validate(document.xml, true, document.ikev2);
+    }
+
+    RestartCountingSchemaReads();
+    // Each twice in a row, then all in the opposite order.
+    std::vector<const Document*> order;
+    for (const Document& document : documents) {
+        order.insert(order.end(), 2, &document);
+    }
+    for (auto document = documents.rbegin(); document != documents.rend(); ++document) {
+        order.push_back(&*document);
+    }
+    int schemas = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(order[i]->label + " validated " + std::to_string(i + 1) + ". in the session");
+        const Outcome outcome = Validate(order[i]->xml, true, order[i]->ikev2);
+        EXPECT_TRUE(outcome == order[i]->alone) << outcome.report << "\nalone:\n" << order[i]->alone.report;
+        if (i == 0) {
+            schemas = SchemaCache::ForSession()->get_Count();
+            EXPECT_EQ(schemas, 2) << "the gateway schema and the one it includes";
+            EXPECT_EQ(outcome.schemaOpens, order[i]->alone.schemaOpens);
+        } else {
+            EXPECT_EQ(outcome.schemaOpens, order[i]->alone.schemaOpens - schemas) << "read again";
+        }
     }
 }
 

@@ -229,6 +229,52 @@ TEST_F(SchemaLoadTest, AFailedSchemaLeavesNoClassInItsIncludes) {
     EXPECT_EQ(node->get_Derived()->get_Count(), 2) << "Root and Address only";
 }
 
+// Collections over one cache share the schemas read: the next collection gets the very same
+// schemas, includes first, without reading them again, and merges its own global context.
+TEST_F(SchemaLoadTest, ACacheHandsItsSchemasToTheNextCollection) {
+    SetSchemas({{"Wardroot", kWardroot}, {"Wardhollow", kWardhollow}});
+    RefPtr<SchemaCache> cache = new SchemaCache();
+    RefPtr<SchemaCollection> first = new SchemaCollection(nullptr, cache.Get());
+    RefPtr<Schema> hollow = first->LoadSchema(S("Wardhollow"), S("9.15.00"));
+    ASSERT_NE(hollow, nullptr) << Render(first->get_LastError());
+    EXPECT_EQ(cache->get_Count(), 2);
+
+    RefPtr<SchemaCollection> second = new SchemaCollection(nullptr, cache.Get());
+    EXPECT_EQ(second->LoadSchema(S("WARDHOLLOW"), S("")).Get(), hollow.Get());
+    EXPECT_EQ(Opens("Wardhollow"), 1);
+    EXPECT_EQ(Opens("Wardroot"), 1);
+    ASSERT_EQ(second->get_Count(), 2);
+    EXPECT_EQ(second->get_Item(0), first->get_Item(0)) << "the included schema comes first";
+    EXPECT_EQ(second->get_Item(1), hollow.Get());
+    ASSERT_EQ(second->get_TopLevelSchemas()->get_Count(), 1);
+    EXPECT_EQ(second->get_TopLevelSchemas()->get_Item(0), hollow.Get());
+    EXPECT_NE(second->get_GlobalContext(), first->get_GlobalContext());
+    ASSERT_NE(second->get_GlobalContext()->get_ChildTable(), nullptr);
+    EXPECT_EQ(second->get_GlobalContext()->get_ChildTable()->get_Count(), 2);
+    EXPECT_EQ(cache->get_Count(), 2);
+
+    // The session's cache is kept until a schema source changes.
+    struct Change {
+        const char* label;
+        void (*change)();
+    };
+    const Change changes[] = {
+        {"schema opener", [] { NodeEngine::SetOpenSchemaXmlCallback(NodeEngine::GetOpenSchemaXmlCallback()); }},
+        {"helper factory", [] { NodeEngine::SetSchemaHelperFactory(NodeEngine::GetSchemaHelperFactory()); }},
+        {"string provider",
+         [] { NodeEngine::SetStringResourceProvider(NodeEngine::GetStringResourceProvider()); }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.label);
+        SchemaCache::ForSession()->Add(hollow.Get());
+        EXPECT_EQ(SchemaCache::ForSession()->get_Count(), 1);
+        c.change();
+        EXPECT_EQ(SchemaCache::ForSession()->get_Count(), 0);
+    }
+    // The engine's shutdown releases it (the fixture finds no object left alive).
+    SchemaCache::ForSession()->Add(hollow.Get());
+}
+
 TEST_F(SchemaLoadTest, FixturesAreWellFormedXml) {
     if (!fltest::RequirePeerTool("xmllint")) {
         return;
