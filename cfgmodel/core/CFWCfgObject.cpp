@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "cfgmodel/helpers/CfgFlatTable.h"
 
@@ -22,6 +23,9 @@ struct CFWCfgRegIndex {
     // Registrations before this place are filed; later ones are filed by the next lookup,
     // so that adding referrers (thousands to an interface during a load) costs no probe.
     size_t filed = 0;
+    // The next registration of the same referrer, for each filed one: kept here rather than
+    // in every registration, since few objects have an index.
+    std::vector<size_t> next;
 
     static uint64_t KeyOf(const CFWCfgObject* referrer) { return reinterpret_cast<uintptr_t>(referrer); }
 
@@ -30,6 +34,7 @@ struct CFWCfgRegIndex {
         table.Clear();
         table.Reserve(expected);
         filed = 0;
+        next.clear();
     }
 
     Slot* Find(const CFWCfgObject* referrer) { return table.Find(KeyOf(referrer)); }
@@ -108,15 +113,16 @@ void CFWCfgObject::BuildIndex() const
 void CFWCfgObject::FileNewRegistrations() const
 {
     CFWCfgRegIndex& index = *RegIndex();
+    index.next.resize(m_regs.size(), kNoRegistration);
     for (size_t i = std::max<size_t>(index.filed, m_regHead); i < m_regs.size(); ++i) {
         Registration& reg = m_regs[i];
         if (!reg.referrer)
             continue;
-        reg.next = kNoRegistration;
+        index.next[i] = kNoRegistration;
         bool added = false;
         CFWCfgRegIndex::Chain& chain = index.Insert(reg.referrer, i, added);
         if (!added) {
-            m_regs[chain.last].next = i;
+            index.next[chain.last] = i;
             chain.last = i;
         }
     }
@@ -164,12 +170,12 @@ void CFWCfgObject::EraseRegistration(size_t index)
         if (CFWCfgRegIndex::Slot* slot = regIndex->Find(reg.referrer)) {
             CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
-            for (size_t i = chain.first; i != kNoRegistration && i != index; i = m_regs[i].next)
+            for (size_t i = chain.first; i != kNoRegistration && i != index; i = regIndex->next[i])
                 previous = i;
             if (previous == kNoRegistration)
-                chain.first = reg.next;
+                chain.first = regIndex->next[index];
             else
-                m_regs[previous].next = reg.next;
+                regIndex->next[previous] = regIndex->next[index];
             if (chain.last == index)
                 chain.last = previous;
             if (chain.first == kNoRegistration)
@@ -200,7 +206,7 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
     if (referrer->IsReferrer(this))
         return 0;
     // Filed in the index (built once there are many) by the next lookup.
-    m_regs.push_back({referrer, holder, kNoRegistration});
+    m_regs.push_back({referrer, holder});
     ++m_regLive;
     return 1;
 }
@@ -224,8 +230,8 @@ int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder
             EraseRegistration(index);
             return 1;
         }
-        if (RegIndex()) {
-            index = m_regs[index].next;
+        if (CFWCfgRegIndex* regIndex = RegIndex()) {
+            index = regIndex->next[index];
             continue;
         }
         size_t next = kNoRegistration;

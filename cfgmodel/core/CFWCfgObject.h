@@ -89,7 +89,6 @@ protected:
     struct Registration {
         CFWCfgObject* referrer;  // null: removed, awaiting compaction
         CFWCfgRefHolder* holder;
-        size_t next;             // next registration of the same referrer (indexed objects)
     };
 
     // Snapshot of the live registrations, in registration order; callbacks may change

@@ -74,7 +74,7 @@ CFWCfgSect::~CFWCfgSect()
     m_usedSlots = 0;
     m_emptyKeys = 0;
     m_keys.clear();
-    m_droppedUnits = 0;
+    m_droppedKeys = 0;
     m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
@@ -583,19 +583,14 @@ uint32_t CFWCfgSect::HashNameKey(const char* name)
     return hash;
 }
 
-namespace {
-
-// True when the name, in lower case, is the stored key.
-bool IsKeyOf(const char* key, const char* name)
+bool CFWCfgSect::KeyAnswers(uint32_t key, const char* name, const CFWCfgItem* except) const
 {
-    for (; *key; ++key, ++name) {
-        if (static_cast<char>(Ascii_ToLower(*name)) != *key)
-            return false;
+    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
+        if (entry != except && NamesEqual(entry->GetNameSz(), name))
+            return true;
     }
-    return *name == '\0';
+    return false;
 }
-
-}  // namespace
 
 uint32_t CFWCfgSect::FindKey(uint32_t hash, const char* name) const
 {
@@ -604,7 +599,7 @@ uint32_t CFWCfgSect::FindKey(uint32_t hash, const char* name) const
     size_t mask = m_nameSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const NameSlot& slot = m_nameSlots[i];
-        if (slot.key == kFreeSlot || (slot.hash == hash && IsKeyOf(KeyText(slot.key), name)))
+        if (slot.key == kFreeSlot || (slot.hash == hash && KeyAnswers(slot.key, name, nullptr)))
             return slot.key;
     }
 }
@@ -627,22 +622,16 @@ uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
         const NameSlot& slot = m_nameSlots[i];
         if (slot.key == kFreeSlot)
             break;
-        if (slot.hash == hash && IsKeyOf(KeyText(slot.key), name)) {
-            if (!m_keys[slot.key].first)
-                --m_emptyKeys;
+        // A key without entries answers to no name: the name gets a key of its own, and the
+        // empty one leaves at the next build of the table.
+        if (slot.hash == hash && KeyAnswers(slot.key, name, nullptr))
             return slot.key;
-        }
     }
-    size_t length = std::strlen(name);
     size_t key = m_keys.size();
-    m_keys.resize(key + UnitsOfKey(length));
+    m_keys.emplace_back();
     m_keys[key].hash = hash;
-    m_keys[key].length = static_cast<uint32_t>(length);
     m_keys[key].dotted = TakesDotFreeName(name) ? 1 : 0;
-    char* text = reinterpret_cast<char*>(&m_keys[key + 1]);
-    for (size_t c = 0; c < length; ++c)
-        text[c] = static_cast<char>(Ascii_ToLower(name[c]));
-    text[length] = '\0';
+    m_keys[key].hasDot = std::strchr(name, '.') ? 1 : 0;
     m_nameSlots[i].hash = hash;
     m_nameSlots[i].key = static_cast<uint32_t>(key);
     ++m_usedSlots;
@@ -659,7 +648,7 @@ void CFWCfgSect::RebuildKeys(size_t slotCount)
             if (slot.key == kFreeSlot || m_keys[slot.key].first)
                 continue;
             m_keys[slot.key].dropped = 1;
-            m_droppedUnits += UnitsOfKey(m_keys[slot.key].length);
+            ++m_droppedKeys;
             slot.key = kFreeSlot;
         }
         m_emptyKeys = 0;
@@ -675,21 +664,20 @@ void CFWCfgSect::RebuildKeys(size_t slotCount)
         slots[i].key = static_cast<uint32_t>(key);
         ++used;
     };
-    if (m_droppedUnits * 2 > m_keys.size()) {
+    if (m_droppedKeys * 2 > m_keys.size()) {
         std::vector<NameKey> keys;
-        keys.reserve(m_keys.size() - m_droppedUnits);
-        for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length)) {
-            if (m_keys[key].dropped)
+        keys.reserve(m_keys.size() - m_droppedKeys);
+        for (const NameKey& kept : m_keys) {
+            if (kept.dropped)
                 continue;
             size_t to = keys.size();
-            keys.insert(keys.end(), m_keys.begin() + static_cast<long>(key),
-                        m_keys.begin() + static_cast<long>(key + UnitsOfKey(m_keys[key].length)));
-            for (CFWCfgItem* entry = keys[to].first; entry; entry = entry->m_index.nextSameName)
+            keys.push_back(kept);
+            for (CFWCfgItem* entry = kept.first; entry; entry = entry->m_index.nextSameName)
                 entry->m_index.key = static_cast<uint32_t>(to);
-            place(keys[to].hash, to);
+            place(kept.hash, to);
         }
         m_keys.swap(keys);
-        m_droppedUnits = 0;
+        m_droppedKeys = 0;
     } else {
         // The slots move without looking at the keys.
         for (const NameSlot& slot : m_nameSlots) {
@@ -743,10 +731,13 @@ void CFWCfgSect::RefreshIndex()
             name = "";
         uint32_t hash = HashNameKey(name);
         if (state.IsFiled()) {
-            const char* key = KeyText(state.key);
-            if (hash == m_keys[state.key].hash && IsKeyOf(key, name))
+            // Still the key's name when the hash agrees and the key's other entries, if any,
+            // bear it too.
+            const NameKey& filed = m_keys[state.key];
+            if (hash == filed.hash &&
+                ((filed.first == entry && !state.nextSameName) || KeyAnswers(state.key, name, entry)))
                 continue;
-            if (!std::strchr(key, '.'))
+            if (!filed.hasDot)
                 ForgetNameHints();  // a dot-free name came free
             IndexRemove(entry);
         }
@@ -784,8 +775,8 @@ void CFWCfgSect::RefreshIndex()
 void CFWCfgSect::OrderChains()
 {
     EnsurePositions();
-    for (size_t key = 0; key < m_keys.size(); key += UnitsOfKey(m_keys[key].length))
-        m_keys[key].first = m_keys[key].last = nullptr;
+    for (NameKey& key : m_keys)
+        key.first = key.last = nullptr;
     for (CFWCfgItem* entry : m_items) {
         CFWCfgItem::IndexState& state = entry->m_index;
         if (!state.IsFiled())

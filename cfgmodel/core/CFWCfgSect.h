@@ -264,36 +264,36 @@ private:
     mutable std::vector<uint32_t> m_liveTree;
 
     // A key of the name index: its entries, chained in list order while m_chainsOrdered
-    // holds (a move clears it), its hash, and the length of its lower-case text, which
-    // fills the units after it in m_keys.
+    // holds (a move clears it), and its hash. A key keeps no text: it answers to the names of
+    // its entries, compared case-blind (KeyAnswers), so a key without entries answers to none.
     struct NameKey {
         CFWCfgItem* first = nullptr;
         CFWCfgItem* last = nullptr;
         uint32_t hash = 0;
-        uint32_t length : 30;
-        uint32_t dropped : 1;  // out of the table; its units wait for the keys to be packed
+        uint32_t dropped : 1;  // out of the table; its place waits for the keys to be packed
         uint32_t dotted : 1;   // a name the XML pass makes dot-free (TakesDotFreeName)
-        NameKey() : length(0), dropped(0), dotted(0) {}
+        uint32_t hasDot : 1;   // the name it was filed for holds a dot
+        NameKey() : dropped(0), dotted(0), hasDot(0) {}
     };
-    // A slot of the table: a key's hash, and where the key starts in m_keys.
+    // A slot of the table: a key's hash, and where the key is in m_keys.
     struct NameSlot {
         uint32_t hash = 0;
         uint32_t key = kFreeSlot;
     };
     static constexpr uint32_t kFreeSlot = UINT32_MAX;
     static uint32_t HashNameKey(const char* name);
-    static size_t UnitsOfKey(size_t length) { return 1 + (length + sizeof(NameKey)) / sizeof(NameKey); }
-    const char* KeyText(uint32_t key) const { return reinterpret_cast<const char*>(&m_keys[key + 1]); }
+    // True when an entry of the key other than `except` is named so, in any case.
+    bool KeyAnswers(uint32_t key, const char* name, const CFWCfgItem* except) const;
     uint32_t FindKey(uint32_t hash, const char* name) const;
     uint32_t FileKey(uint32_t hash, const char* name);
     void RebuildKeys(size_t slotCount);
 
-    // Keys in the order they were first filed, each followed by its text; an entry keeps
-    // the place of its key, so that taking it out touches no table. The table (open
-    // addressing, linear probing) has no slots, or a power of two of them at most three
-    // quarters used. A key whose entries all went stays in it until the table is built again.
+    // Keys in the order they were first filed; an entry keeps the place of its key, so that
+    // taking it out touches no table. The table (open addressing, linear probing) has no
+    // slots, or a power of two of them at most three quarters used. A key whose entries all
+    // went stays in it until the table is built again.
     std::vector<NameKey> m_keys;
-    size_t m_droppedUnits = 0;
+    size_t m_droppedKeys = 0;
     std::vector<NameSlot> m_nameSlots;
     size_t m_usedSlots = 0;
     size_t m_emptyKeys = 0;  // keys in the table with no entry

@@ -185,6 +185,54 @@ TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
         EXPECT_EQ(FirstNamed(sect, old), sect->FindItem(old));
 }
 
+TEST(SectionNames, KeysAnswerByTheirEntriesNamesInAnyCase)
+{
+    // The index keeps no text of its own: each step below is followed by lookups in other
+    // cases and by the name check of a second entry of a name.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    TestItem* a = sect->Add("Gate.Way");
+    TestItem* b = sect->Add("GATE.way");
+    TestItem* c = sect->Add("dmz");
+    struct Lookup {
+        const char* name;
+        TestItem* found;
+    };
+    auto check = [&](const char* step, std::initializer_list<Lookup> lookups) {
+        for (const Lookup& lookup : lookups)
+            EXPECT_EQ(lookup.found, sect->FindItem(lookup.name)) << step << ": " << lookup.name;
+    };
+    check("loaded", {{"gate.way", a}, {"GATE.WAY", a}, {"Dmz", c}, {"gate", nullptr}, {"gate.wa", nullptr}});
+
+    // The first of a chain changes case only: the chain and its order stay.
+    a->SetNameTracked("gate.WAY");
+    check("case changed", {{"Gate.Way", a}});
+    LoadCheck(sect, b);
+    EXPECT_EQ(a, b->GetPendingErrorOther());
+
+    // Renamed without telling the section: the old name still finds the next entry, and the
+    // new one finds the entry once a lookup has seen it stale.
+    a->m_name = "inside";
+    check("renamed quietly", {{"gate.way", b}, {"INSIDE", a}});
+
+    // Every entry of a name gone, then the name taken again, by a new and by a renamed entry.
+    b->DoDelete();
+    check("last of a name removed", {{"gate.way", nullptr}, {"inside", a}});
+    TestItem* d = sect->Add("GATE.WAY");
+    check("name taken again", {{"Gate.Way", d}});
+    c->SetNameTracked("gate.way");
+    check("renamed into it", {{"gate.way", c}, {"dmz", nullptr}});
+    LoadCheck(sect, d);
+    EXPECT_EQ(c, d->GetPendingErrorOther());  // c comes first in the list
+
+    // The only entry of a key renamed away and back.
+    a->SetNameTracked("outside");
+    a->SetNameTracked("Inside");
+    check("away and back", {{"inside", a}, {"outside", nullptr}});
+    EXPECT_TRUE(sect->IsNameUsed("INSIDE", false, nullptr));
+    EXPECT_FALSE(sect->IsNameUsed("inside", false, a));
+}
+
 TEST(SectionNames, ErrorMessagesOfTheCodes)
 {
     EXPECT_STREQ("why", FormatCfgErrorMessage(0, "why"));
