@@ -218,6 +218,21 @@ Object* NodeProperty::FixedDefault(NodeClassProperty* definition) {
                : static_cast<Object*>(NodePropertyValueCollection::Empty());
 }
 
+bool NodeProperty::DefaultPassesAnywhere(NodeClassProperty* definition) {
+    const int8_t known = definition->get_DefaultPasses();
+    if (known >= 0) {
+        return known == 1;
+    }
+    Object* fixed = FixedDefault(definition);
+    const bool passes = fixed != nullptr && !definition->IsReferenceDefinition() &&
+                        definition->get_UniqueMode() == 0 &&
+                        definition->GetDefaultDisabled() == nullptr &&
+                        !(definition->HasEnums() && definition->get_EnumOnly()) &&
+                        definition->CheckValue(fixed, nullptr, nullptr, nullptr);
+    definition->set_DefaultPasses(passes);
+    return passes;
+}
+
 RefPtr<Object> NodeProperty::UntouchedValue(NodeClassProperty* definition, uint8_t flags,
                                             int32_t index, uint32_t version) {
     if (definition == nullptr) {
