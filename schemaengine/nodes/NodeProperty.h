@@ -150,7 +150,7 @@ private:
     bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
     bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
     void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);
-    void CheckOrResetValue(bool enabled, RefPtr<Object>* value);
+    void CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value);
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);
     void SetCheckError(Error* error, const Object* value);
