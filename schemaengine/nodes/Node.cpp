@@ -92,6 +92,13 @@ bool Node::OnProperty(int index, Step step) {
 }
 
 bool Node::ValidateProperty(int index, bool force) {
+    // A property holding a default that passes in any document is valid whatever its
+    // condition answers: neither the condition nor the check is asked (only the flag of the
+    // condition's last answer, which such a property never reads, stays as it was).
+    if ((force || HasFlag(kNodeEditing)) && m_state != kStateDeleted &&
+        HoldsPassingDefault(index)) {
+        return true;
+    }
     if (IsPropertyUntouched(index)) {
         const int answer = NodeProperty::ValidateUntouched(this, index, force);
         if (answer >= 0) {
@@ -99,6 +106,17 @@ bool Node::ValidateProperty(int index, bool force) {
         }
     }
     return OnProperty(index, [force](NodeProperty* property) { return property->Validate(force); });
+}
+
+bool Node::HoldsPassingDefault(int index) const {
+    NodeClassProperty* definition = m_nodeClass->GetProperty(index);
+    if (definition == m_nodeClass->get_DNProperty() ||
+        !NodeProperty::DefaultPassesAnywhere(definition)) {
+        return false;
+    }
+    const uintptr_t slot = m_slots.words[index];
+    return IsUntouchedSlot(slot) ||
+           (slot != 0 && reinterpret_cast<const NodeProperty*>(slot)->IsUntouched());
 }
 
 bool Node::NeedsObjectToEndEdit(int index) const {

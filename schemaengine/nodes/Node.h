@@ -321,6 +321,8 @@ private:
     void CopyUntouchedVersion(int index, bool* touched);
     // NodeProperty::Validate of the property at the index.
     bool ValidateProperty(int index, bool force);
+    // The property holds its definition's fixed default, which passes in any document.
+    bool HoldsPassingDefault(int index) const;
     // Ending the edit of the untouched property at the index tells the node of a renaming.
     bool NeedsObjectToEndEdit(int index) const;
     friend class NodeProperty;  // checks an untouched property in its slot

@@ -218,6 +218,21 @@ Object* NodeProperty::FixedDefault(NodeClassProperty* definition) {
                : static_cast<Object*>(NodePropertyValueCollection::Empty());
 }
 
+bool NodeProperty::DefaultPassesAnywhere(NodeClassProperty* definition) {
+    const int8_t known = definition->get_DefaultPasses();
+    if (known >= 0) {
+        return known == 1;
+    }
+    Object* fixed = FixedDefault(definition);
+    const bool passes = fixed != nullptr && !definition->IsReferenceDefinition() &&
+                        definition->get_UniqueMode() == 0 &&
+                        definition->GetDefaultDisabled() == nullptr &&
+                        !(definition->HasEnums() && definition->get_EnumOnly()) &&
+                        definition->CheckValue(fixed, nullptr, nullptr, nullptr);
+    definition->set_DefaultPasses(passes);
+    return passes;
+}
+
 RefPtr<Object> NodeProperty::UntouchedValue(NodeClassProperty* definition, uint8_t flags,
                                             int32_t index, uint32_t version) {
     if (definition == nullptr) {
@@ -961,10 +976,14 @@ bool NodeProperty::ResolveReferences() {
     return true;
 }
 
-void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
+void NodeProperty::CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value) {
     RefPtr<Error> error;
     if (m_definition->CheckValue(*value, m_owner->get_Document(), this, &error)) {
         return;
+    }
+    // Asked at the first refusal, before any value of the recheck changed.
+    if (*enabled < 0) {
+        *enabled = IsEnabled() ? 1 : 0;
     }
     Targets before;
     before.Collect(*this, 7);
@@ -974,7 +993,7 @@ void NodeProperty::CheckOrResetValue(bool enabled, RefPtr<Object>* value) {
     const RefPtr<Object> failed = *value;
     *value = m_definition->GetDefaultValue();
     UpdateReferrers(before);
-    if (enabled) {
+    if (*enabled == 1) {
         SetCheckError(CheckFailure(error, failed), failed);
         SetFlag(kPropertyStandIn, true);
     }
@@ -984,7 +1003,9 @@ void NodeProperty::RecheckReferences() {
     if (!IsReference()) {
         return;
     }
-    const bool enabled = IsEnabled();
+    // The condition matters only for a value the check refuses, which few are (a check reads
+    // values and changes none, so the answer is the one it would have been here).
+    int8_t enabled = -1;
     const bool committed = m_owner->HasFlag(kNodeHasCommitted);
     auto stateRule = [&](const Object* committedValue, const Object* acceptedValue) {
         if (HasFlag(kPropertyResolved) && m_owner->HasFlag(kNodeHasOriginal) &&
@@ -995,10 +1016,10 @@ void NodeProperty::RecheckReferences() {
     };
     if (Instances() == 1) {
         if (committed) {
-            CheckOrResetValue(enabled, &m_committed);
+            CheckOrResetValue(&enabled, &m_committed);
         }
         if (!committed || m_editCopy.Get() != m_committed.Get()) {
-            CheckOrResetValue(enabled, &m_editCopy);
+            CheckOrResetValue(&enabled, &m_editCopy);
         }
         stateRule(m_committed, m_accepted);
     } else {
@@ -1013,12 +1034,12 @@ void NodeProperty::RecheckReferences() {
             const int at = static_cast<int>(i);
             if (m_owner->HasFlag(kNodeEditing) && edit != nullptr) {
                 RefPtr<Object> item = edit->get_Item(at);
-                CheckOrResetValue(enabled, &item);
+                CheckOrResetValue(&enabled, &item);
                 edit->set_Item(at, item);
             }
             if (committed && committedList != nullptr) {
                 RefPtr<Object> item = committedList->get_Item(at);
-                CheckOrResetValue(enabled, &item);
+                CheckOrResetValue(&enabled, &item);
                 committedList->set_Item(at, item);
             }
             stateRule(committedList != nullptr ? committedList->get_Item(at) : nullptr,

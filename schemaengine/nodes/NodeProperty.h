@@ -43,6 +43,12 @@ public:
     // a list of values), or for several instances or a dynamic value: such a property always
     // has an object of its own.
     static Object* FixedDefault(NodeClassProperty* definition);
+    // Whether the fixed default passes the definition's check in every document: the check of
+    // a property holding it answers true whether its condition enables it or not. A reference
+    // resolves, a unique value looks at other nodes, a default for the disabled property
+    // changes the value, and an enumeration-only value depends on the entries a document
+    // includes: those answer false.
+    static bool DefaultPassesAnywhere(NodeClassProperty* definition);
     // What GetValueAtVersion answers for an untouched property with these flags.
     static RefPtr<Object> UntouchedValue(NodeClassProperty* definition, uint8_t flags,
                                          int32_t index, uint32_t version);
@@ -144,7 +150,7 @@ private:
     bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
     bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
     void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);
-    void CheckOrResetValue(bool enabled, RefPtr<Object>* value);
+    void CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value);
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);
     void SetCheckError(Error* error, const Object* value);

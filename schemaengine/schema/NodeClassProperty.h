@@ -107,6 +107,10 @@ public:
     // last is kept (the name never changes for a definition), so a condition comparing a
     // property with a value of its own type asks for no name.
     bool HoldsValueType(const Object* value) const;
+    // Whether the fixed default passes CheckValue in every document: -1 not asked yet (the
+    // nodes' check of an untouched property keeps the answer here; it never changes).
+    int8_t get_DefaultPasses() const noexcept { return m_defaultPasses; }
+    void set_DefaultPasses(bool passes) const noexcept { m_defaultPasses = passes ? 1 : 0; }
     virtual RefPtr<String> GetTypeDisplayName() const = 0;
     // The value a property stores for `value` (CopyValue of it by default).
     virtual void PrepareValue(RefPtr<Object>* out, Object* value, NodeProperty* target) const;
@@ -238,4 +242,5 @@ private:
     RefPtr<ConditionParser> m_enabledIf;
     RefPtr<ConditionParser> m_includeIf;
     mutable const Type* m_valueType = nullptr;  // the type that matched GetValueTypeName last
+    mutable int8_t m_defaultPasses = -1;
 };

@@ -15,6 +15,7 @@
 #include "schemaengine/runtime/Error.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
+#include "schemaengine/schema/NodeClassPropertyEnum.h"
 #include "tests/schemaengine/nodes/DocumentFixture.h"
 
 using namespace enginetest;
@@ -36,6 +37,11 @@ const char* kLazySchema = R"xml(<configSchema name="Lazy" version="1">
       <reference name="Next" class="Item" allowNull="1"/>
       <reference name="Must" class="Item" enabledIf="MTU > 6000"/>
       <integer name="Pair" instances="2" allowNull="1"/>
+      <integer name="Burst" default="20" max="100" enabledIf="MTU > 2000"/>
+      <string name="Cipher" default="aes" enabledIf="MTU > 2000">
+        <enum name="AES" value="aes" includeIf="yes"/>
+        <enum name="DES" value="des"/>
+      </string>
     </class>
   </schema>
 </configSchema>)xml";
@@ -105,6 +111,8 @@ TEST_F(UntouchedPropertyTest, AnUntouchedPropertyAnswersAsItsObjectWould) {
         {"a default its check refuses once enabled", {setMtu("5000"), cancel, accept, setMtu("1000")}},
         {"a reference that must be set", {accept, setMtu("7000"), cancel, check, tree, reject}},
         {"an edit opened and closed untouched", {reopen, close, accept, reopen, cancel, tree}},
+        {"a default that passes, its condition turned on and off",
+         {setMtu("3000"), accept, setMtu("1000"), check, accept, setMtu("3000"), tree, reject}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -146,6 +154,24 @@ TEST_F(UntouchedPropertyTest, AnUntouchedPropertyAnswersAsItsObjectWould) {
         root->RemoveChild(lazy);
         root->RemoveChild(eager);
     }
+}
+
+// A default that passes without a document may be refused by one: an enumeration entry the
+// document excludes. Enabled by an edit, the untouched property reports it.
+TEST_F(UntouchedPropertyTest, ADefaultADocumentRefusesIsReportedOnceEnabled) {
+    NodeClassProperty* cipher = C("Item")->FindProperty(S("Cipher"));
+    ASSERT_NE(cipher, nullptr);
+    document->Exclude(cipher->get_Enums()->get_Item(0));
+    RefPtr<Node> node = Add(root, "Item", "n");
+    const int index = node->IndexOfProperty(S("Cipher"));
+    ASSERT_TRUE(node->IsPropertyUntouched(index));
+    node->BeginEdit();
+    ASSERT_TRUE(node->SetPropertyValue(S("MTU"), kSelectedInstance, S("3000")));
+    EXPECT_FALSE(node->EndEdit());
+    ASSERT_FALSE(node->IsPropertyUntouched(index));
+    EXPECT_EQ(Render(node->GetNodePropertyAt(index)->get_Error()), "InvalidEnumValue(aes).\r\n");
+    node->CancelEdit();
+    root->RemoveChild(node);
 }
 
 // The object an untouched property got for a check goes again when the check leaves it
