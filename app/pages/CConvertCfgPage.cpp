@@ -449,8 +449,6 @@ void CConvertCfgPage::FinishValidation(const ValidationReport& report) {
 }
 
 void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
-    // A validation stopped before may still be letting go of its document.
-    m_worker.Join();
     auto job = std::make_shared<SaveJob>();
     job->entry = entry;
     job->text = std::move(ConvertedText());

@@ -30,7 +30,8 @@ public:
     static bool Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
                            IStringResourceProvider* provider);
     // Empties the context except the global table: provider, callbacks, error table, the host
-    // text ring, the shared empty value list and the session's schema cache. The runtime's memory stays (the host frees it).
+    // text ring, the shared empty value list and the session's schema cache. The runtime's
+    // memory stays (the host frees it).
     static void Shutdown();
 
     static void SetOpenSchemaXmlCallback(OpenSchemaXmlCallback callback) noexcept;
