@@ -19,6 +19,9 @@
 //   model_bpb                        the load's and the XML write's peak over the resident size
 //                                    before the load, in bytes per byte of 8.x text (goal: at
 //                                    most 10)
+//   load_bpb, write_bpb              the two peaks model_bpb takes the larger of: the load's (the
+//                                    model beside the parser's stores still held) and the write's
+//                                    (the model beside the XML text), the same way
 //   model_kept_bpb                   what stays resident after the load (the model), the same way
 //   validation_bpb                   the validation's own peak, in bytes per byte of XML
 //   libxml2_bpb                      libxml2's tree of the same XML, the same way
@@ -148,6 +151,8 @@ void MeasureSize(size_t size, const char* suffix, Figures& counters, std::string
     counters["path_peak_mb" + s] = peak;
     counters["path_over_xml" + s] = (peak - start) / xmlMb;
     counters["model_bpb" + s] = (std::max(path.at("load_peak_mb"), path.at("write_peak_mb")) - start) / textMb;
+    counters["load_bpb" + s] = (path.at("load_peak_mb") - start) / textMb;
+    counters["write_bpb" + s] = (path.at("write_peak_mb") - start) / textMb;
     counters["model_kept_bpb" + s] = (path.at("model_kept_mb") - start) / textMb;
     counters["validation_bpb" + s] = validation / xmlMb;
     counters["libxml2_bpb" + s] = tree.at("tree_mb") / xmlMb;
