@@ -34,6 +34,10 @@ void Cfg_ReleaseRuleStores();
 // The same for the HOST blocks of the routes' monitors (about 6 KB each), for a reader that has
 // read every route: the routes answer no hosts afterwards (their passwords wiped as at the clean-up).
 void Cfg_ReleaseRouteMonitorHosts();
+// The same for the records of the NETOBJECTS section and their name index, for a reader that has
+// read every object: the accessors answer no objects afterwards. Their values stay until the
+// clean-up, since other sections' values hold them as sub-values.
+void Cfg_ReleaseNetObjects();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();

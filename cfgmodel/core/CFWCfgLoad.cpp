@@ -9,6 +9,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
@@ -53,6 +54,8 @@ struct ParserStoreRelease {
 };
 
 const ParserStoreRelease kParserStoreReleases[] = {
+    {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgNetObjectsSect*>(section) != nullptr; },
+     Cfg_ReleaseNetObjects},
     {[](CFWCfgSect* section) {
          return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
      },

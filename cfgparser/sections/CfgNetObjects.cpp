@@ -623,6 +623,14 @@ CfgRuleValuesScope::CfgRuleValuesScope() {
 
 CfgRuleValuesScope::~CfgRuleValuesScope() { s_store = &s_shared; }
 
+void Cfg_ReleaseNetObjects() {
+    if (!s_setUp) return;
+    // The values stay: other sections' values take named objects' values as sub-values.
+    VChunk_Free(&s_objects);
+    s_index.Clear();
+    Cfg_StoresReleased();
+}
+
 uint32_t Cfg_NetObjectCount() { return s_objects.count; }
 
 const CfgNetObject* Cfg_NetObjectAt(uint32_t index) { return VChunk_At<CfgNetObject>(s_objects, index); }

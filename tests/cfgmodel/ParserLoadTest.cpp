@@ -378,16 +378,17 @@ TEST(ParserLoad, ALoadThatThrowsStillReleasesTheParsersStores)
     EXPECT_FALSE(doc.IsLoading());
 }
 
-// The parser's route monitor hosts and rule records go back once the last section that reads
-// them has loaded, so the sections after it build on that memory instead of beside it: when the
-// chunk that held a canary is freed, a section loaded later is still empty. What every section
-// loads stays the same.
+// Each parser store that only some sections read goes back once the last section that reads it
+// has loaded, so the sections after it build on that memory instead of beside it: when the chunk
+// that held a canary is freed, a section loaded later is still empty. What every section loads
+// stays the same.
 struct FreedCanary {
     const char* text;        // in the parser's records
     const char* laterSection;
     int laterItemsWhenFreed;
 };
 FreedCanary g_canaries[] = {
+    {"canary_object_7Q", "ROUTES", -1},     // a network object's name
     {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
     {"canary_rule_7Q", "DHCPRELAY", -1},
 };
@@ -402,7 +403,7 @@ void NoteCanaryChunkFreed(const void* chunk, size_t bytes)
     }
 }
 
-TEST(ParserLoad, RouteHostsAndRuleRecordsGoBackBeforeTheSectionsAfterTheirReadersLoad)
+TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
 {
     const std::string text =
         "IFACES\r\n"
@@ -410,6 +411,7 @@ TEST(ParserLoad, RouteHostsAndRuleRecordsGoBackBeforeTheSectionsAfterTheirReader
         "END\r\n"
         "NETOBJECTS\r\n"
         "  srv  10.0.0.9\r\n"
+        "  canary_object_7Q  10.0.0.10\r\n"
         "END\r\n"
         "ROUTES\r\n"
         "  lan 10.1.0.0/24 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/check "
@@ -433,6 +435,7 @@ TEST(ParserLoad, RouteHostsAndRuleRecordsGoBackBeforeTheSectionsAfterTheirReader
         EXPECT_EQ(0, canary.laterItemsWhenFreed) << canary.text;
     for (const char* section : {"ROUTES", "RULES", "DHCPRELAY"})
         EXPECT_EQ(1, doc.FindSection(section)->GetItemCount()) << section;
+    EXPECT_NE(nullptr, doc.FindNetObjectByName("canary_object_7Q", false));
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)

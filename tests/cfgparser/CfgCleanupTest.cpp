@@ -79,7 +79,8 @@ void SearchFreedChunk(const void* chunk, size_t bytes) {
     }
 }
 
-// Also when a reader gives the route monitors and the rules back before the clean-up.
+// Also when a reader gives the network objects, the route monitors and the rules back before the
+// clean-up.
 TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
     cfgtest::TargetPreset preset(8700000, {"IPSEC", "USERAUTH", "USERDB", "RADIUS", "XAUTH", "DYNROUTING"});
     for (bool releasedEarlier : {false, true}) {
@@ -93,6 +94,7 @@ TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
         g_found.assign(g_wanted.size(), false);
         CfgPool_SetChunkObserver(SearchFreedChunk);
         if (releasedEarlier) {
+            Cfg_ReleaseNetObjects();
             Cfg_ReleaseRouteMonitorHosts();
             Cfg_ReleaseRuleStores();
         }
