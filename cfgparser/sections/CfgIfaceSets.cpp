@@ -22,10 +22,17 @@ constexpr size_t kWordMax = 63;
 
 const char* GroupName(const CfgIfaceGroup* group) { return group->name; }
 
-VChunk s_sets;       // sets of references and Cfg_AllocIfaceSet
+// Sets of references and Cfg_AllocIfaceSet, with their texts and bitmaps in an arena given back
+// with the store: freeing them walks no set.
+struct SetStore {
+    VChunk sets;
+    CfgTextArena texts;
+};
+SetStore s_shared;
+// The sets of rule lines, which only their rules point to: given back with the rules.
+SetStore s_ruleSets;
+SetStore* s_store = &s_shared;
 VChunk s_maskSets;   // the shared kind sets
-// The sets' texts and bitmaps, given back with the stores: freeing them walks no set.
-CfgTextArena s_setTexts;
 CfgIfaceSet* s_byMask[8];
 VChunk s_groups;
 CfgNameIndex<CfgIfaceGroup, GroupName> s_groupIndex;
@@ -215,7 +222,7 @@ CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ct
     return nullptr;
 }
 
-CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(VChunk_Alloc(&s_sets)); }
+CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(VChunk_Alloc(&s_store->sets)); }
 
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {
     mask &= kCfgIfaceKinds;
@@ -229,7 +236,7 @@ CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {
     return s_byMask[mask];
 }
 
-char* Cfg_AllocIfaceSetText(size_t bytes) { return static_cast<char*>(CfgTextArena_Alloc(&s_setTexts, bytes)); }
+char* Cfg_AllocIfaceSetText(size_t bytes) { return static_cast<char*>(CfgTextArena_Alloc(&s_store->texts, bytes)); }
 
 void Cfg_SetIfaceSetTypeMask(CfgIfaceSet* set, int32_t mask) {
     set->bitmap = nullptr;
@@ -271,7 +278,7 @@ int32_t Cfg_IfaceSetToBitmap(CfgIfaceSet* set, CfgParseCtx* ctx) {
     if (set->kind == CfgIfaceSet_Bitmap) return 1;
     uint32_t words = WordsFor(Cfg_CountIfaces(-1));
     if (words > 0xFFFF) return Cfg_ErrorNoLine(ctx, 1181, kOutOfMemory);
-    auto* bitmap = static_cast<uint32_t*>(CfgTextArena_Alloc(&s_setTexts, sizeof(uint32_t) * (words ? words : 1)));
+    auto* bitmap = static_cast<uint32_t*>(CfgTextArena_Alloc(&s_store->texts, sizeof(uint32_t) * (words ? words : 1)));
     if (bitmap == nullptr) return Cfg_ErrorNoLine(ctx, 1181, kOutOfMemory);
     CfgIfaceSet old = *set;
     set->bitmap = bitmap;
@@ -367,7 +374,7 @@ CfgIfaceSet* Cfg_ParseIfaceRef(CfgIfaceSet* set, int32_t allowedMask, char** cur
     *cursor = p;
     char* end = p;
     while (end > start && Ascii_IsBlank(end[-1])) --end;
-    set->text = CfgTextArena_Copy(&s_setTexts, start, size_t(end - start));
+    set->text = CfgTextArena_Copy(&s_store->texts, start, size_t(end - start));
     if (set->text == nullptr) return Cfg_ErrorNoLine(ctx, 1904, kOutOfMemory), nullptr;
     return set;
 }
@@ -404,6 +411,21 @@ int32_t Cfg_MarkEquivalentGroup(CfgIfaceSet* set, CfgParseCtx* ctx) {
     return 1;
 }
 
+int32_t Cfg_RuleIfaceSetsInit() {
+    Cfg_RuleIfaceSetsFree();
+    if (!VChunk_Init(&s_ruleSets.sets, sizeof(CfgIfaceSet), 0)) return 0;
+    CfgTextArena_Init(&s_ruleSets.texts);
+    return 1;
+}
+
+void Cfg_RuleIfaceSetsFree() {
+    s_store = &s_shared;
+    VChunk_Free(&s_ruleSets.sets);
+    CfgTextArena_Free(&s_ruleSets.texts);
+}
+
+void Cfg_UseRuleIfaceSets(bool on) { s_store = on && s_ruleSets.sets.papItems ? &s_ruleSets : &s_shared; }
+
 uint32_t Cfg_IfaceGroupCount() { return s_groups.count; }
 
 const CfgIfaceGroup* Cfg_IfaceGroupAt(uint32_t index) {
@@ -420,19 +442,20 @@ int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx*
         std::memset(s_byMask, 0, sizeof s_byMask);
         s_groupIndex.Init();
         if (!VChunk_Init(&s_groups, sizeof(CfgIfaceGroup), 0)) return Cfg_ErrorNoLine(ctx, 2026, kOutOfMemory);
-        if (!VChunk_Init(&s_sets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2028, kOutOfMemory);
+        s_store = &s_shared;
+        if (!VChunk_Init(&s_shared.sets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2028, kOutOfMemory);
         if (!VChunk_Init(&s_maskSets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2030, kOutOfMemory);
-        CfgTextArena_Free(&s_setTexts);
-        CfgTextArena_Init(&s_setTexts);
+        CfgTextArena_Free(&s_shared.texts);
+        CfgTextArena_Init(&s_shared.texts);
         if (Cfg_TypeMaskSet(kCfgIfaceKinds) == nullptr) return Cfg_ErrorNoLine(ctx, 2034, kOutOfMemory);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadGroupLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_sets);
+        VChunk_Free(&s_shared.sets);
         VChunk_Free(&s_maskSets);
-        CfgTextArena_Free(&s_setTexts);
+        CfgTextArena_Free(&s_shared.texts);
         VChunk_Free(&s_groups);
         s_groupIndex.Clear();
         std::memset(s_byMask, 0, sizeof s_byMask);

@@ -12,6 +12,7 @@
 #include "cfgparser/engine/CfgNameIndex.h"
 #include "cfgparser/engine/CfgNameSpace.h"
 #include "cfgparser/engine/CfgStore.h"
+#include "cfgparser/sections/CfgIfaceSets.h"
 #include "cfgparser/sections/CfgSections.h"
 #include "cfgparser/settings/CfgSettings.h"
 #include "foundation/Ascii.h"
@@ -619,9 +620,13 @@ void Cfg_RuleValuesFree() {
 
 CfgRuleValuesScope::CfgRuleValuesScope() {
     if (s_ruleValues.values.papItems) s_store = &s_ruleValues;
+    Cfg_UseRuleIfaceSets(true);
 }
 
-CfgRuleValuesScope::~CfgRuleValuesScope() { s_store = &s_shared; }
+CfgRuleValuesScope::~CfgRuleValuesScope() {
+    s_store = &s_shared;
+    Cfg_UseRuleIfaceSets(false);
+}
 
 void Cfg_ReleaseNetObjects() {
     if (!s_setUp) return;

@@ -79,10 +79,10 @@ int32_t Cfg_ParsePrivilegeList(char* text, CfgParseCtx* ctx, CfgNetValue* value)
 // Frees the value's arrays and texts; it becomes mode 0, 0.0.0.0 - 0.0.0.0.
 void Cfg_FreeNetValue(CfgNetValue* value);
 
-// The values a rule line makes (its addresses, load-balancing servers) go to a store of their
-// own while a CfgRuleValuesScope lives, set up by the rule sections' Begin and given back with
-// the rules: only their rules point to them, and the rules may go before the clean-up. Without
-// that store set up, values go to the common one.
+// The values a rule line makes (its addresses, load-balancing servers) and its interface sets
+// go to stores of their own while a CfgRuleValuesScope lives, set up by the rule sections' Begin
+// and given back with the rules: only their rules point to them, and the rules may go before the
+// clean-up. Without those stores set up, values and sets go to the common ones.
 int32_t Cfg_RuleValuesInit();
 void Cfg_RuleValuesFree();
 class CfgRuleValuesScope {

@@ -73,6 +73,7 @@ void FreeAll() {
     CfgTextArena_Free(&s_ruleTexts);
     Cfg_RuleActionsFree();
     Cfg_RuleValuesFree();
+    Cfg_RuleIfaceSetsFree();
     s_current = nullptr;
     s_ready = false;
 }
@@ -88,7 +89,7 @@ int32_t Begin(CfgParseCtx* ctx) {
     s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     CfgTextArena_Init(&s_ruleTexts);
-    if (!Cfg_RuleValuesInit()) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
+    if (!Cfg_RuleValuesInit() || !Cfg_RuleIfaceSetsInit()) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     Cfg_RuleActionsInit();
     s_current = &s_main;
     s_scheduleCounter = 1;

@@ -391,6 +391,7 @@ FreedCanary g_canaries[] = {
     {"canary_object_7Q", "ROUTES", -1},     // a network object's name
     {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
     {"canary_rule_7Q", "DHCPRELAY", -1},
+    {"lan ,canary_ifaces_7Q", "DHCPRELAY", -1},  // a rule's interfaces as written
 };
 CFWCfg* g_loadingDoc = nullptr;
 
@@ -409,6 +410,9 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "IFACES\r\n"
         "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
         "END\r\n"
+        "IFACEGROUPS\r\n"
+        "  canary_ifaces_7Q lan\r\n"
+        "END\r\n"
         "NETOBJECTS\r\n"
         "  srv  10.0.0.9\r\n"
         "  canary_object_7Q  10.0.0.10\r\n"
@@ -418,7 +422,7 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "RESPONSEDATA Y2FuYXJ5X2hvc3RfN1E= } }\r\n"
         "END\r\n"
         "RULES\r\n"
-        "  NAME canary_rule_7Q ALLOW lan 0.0.0.0/0 any srv ALL\r\n"
+        "  NAME canary_rule_7Q ALLOW lan ,canary_ifaces_7Q 0.0.0.0/0 any srv ALL\r\n"
         "END\r\n"
         "DHCPRELAY\r\n"
         "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
