@@ -38,6 +38,9 @@ void Cfg_ReleaseRouteMonitorHosts();
 // read every object: the accessors answer no objects afterwards. Their values stay until the
 // clean-up, since other sections' values hold them as sub-values.
 void Cfg_ReleaseNetObjects();
+// The same for the SERVICES records (definitions, port lists, name index), for a reader that has
+// read every service and every record that names one (rules, BLACKLIST and WHITELIST entries).
+void Cfg_ReleaseServices();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();

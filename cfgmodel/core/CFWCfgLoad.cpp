@@ -9,11 +9,13 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/ids/CFWCfgHostList.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
+#include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/StrNumber.h"
@@ -53,6 +55,11 @@ struct ParserStoreRelease {
     void (*release)();
 };
 
+bool ReadsRules(CFWCfgSect* section)
+{
+    return dynamic_cast<CFWCfgRuleListSectBase*>(section) || dynamic_cast<CFWCfgRuleTablesSect*>(section);
+}
+
 const ParserStoreRelease kParserStoreReleases[] = {
     {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgNetObjectsSect*>(section) != nullptr; },
      Cfg_ReleaseNetObjects},
@@ -60,10 +67,13 @@ const ParserStoreRelease kParserStoreReleases[] = {
          return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
      },
      Cfg_ReleaseRouteMonitorHosts},
+    {ReadsRules, Cfg_ReleaseRuleStores},
+    // Rules and host list entries point to the services they name.
     {[](CFWCfgSect* section) {
-         return dynamic_cast<CFWCfgRuleListSectBase*>(section) || dynamic_cast<CFWCfgRuleTablesSect*>(section);
+         return ReadsRules(section) || dynamic_cast<CFWCfgServicesSect*>(section) ||
+                dynamic_cast<CFWCfgHostListSectBase*>(section);
      },
-     Cfg_ReleaseRuleStores},
+     Cfg_ReleaseServices},
 };
 
 }  // namespace

@@ -414,6 +414,11 @@ void FreeStores() {
 
 }  // namespace
 
+void Cfg_ReleaseServices() {
+    FreeStores();
+    Cfg_StoresReleased();
+}
+
 const CfgService* Cfg_FindService(const char* name) {
     const CfgService* service = s_index.Find(name);
     return service && service->defined ? service : nullptr;

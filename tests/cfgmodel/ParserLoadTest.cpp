@@ -392,6 +392,7 @@ FreedCanary g_canaries[] = {
     {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
     {"canary_rule_7Q", "DHCPRELAY", -1},
     {"lan ,canary_ifaces_7Q", "DHCPRELAY", -1},  // a rule's interfaces as written
+    {"canary_service_7Q", "DHCPRELAY", -1},      // a service the rule names
 };
 CFWCfg* g_loadingDoc = nullptr;
 
@@ -417,12 +418,15 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "  srv  10.0.0.9\r\n"
         "  canary_object_7Q  10.0.0.10\r\n"
         "END\r\n"
+        "SERVICES\r\n"
+        "  canary_service_7Q TCP DEST 80\r\n"
+        "END\r\n"
         "ROUTES\r\n"
         "  lan 10.1.0.0/24 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/check "
         "RESPONSEDATA Y2FuYXJ5X2hvc3RfN1E= } }\r\n"
         "END\r\n"
         "RULES\r\n"
-        "  NAME canary_rule_7Q ALLOW lan ,canary_ifaces_7Q 0.0.0.0/0 any srv ALL\r\n"
+        "  NAME canary_rule_7Q ALLOW lan ,canary_ifaces_7Q 0.0.0.0/0 any srv canary_service_7Q\r\n"
         "END\r\n"
         "DHCPRELAY\r\n"
         "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
@@ -437,7 +441,7 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
     ASSERT_EQ(1, loaded) << doc.GetParserOutput().Str();
     for (const FreedCanary& canary : g_canaries)
         EXPECT_EQ(0, canary.laterItemsWhenFreed) << canary.text;
-    for (const char* section : {"ROUTES", "RULES", "DHCPRELAY"})
+    for (const char* section : {"SERVICES", "ROUTES", "RULES", "DHCPRELAY"})
         EXPECT_EQ(1, doc.FindSection(section)->GetItemCount()) << section;
     EXPECT_NE(nullptr, doc.FindNetObjectByName("canary_object_7Q", false));
 }

@@ -238,6 +238,7 @@ void Cfg_Cleanup()
 void Cfg_ReleaseRuleStores() {}
 void Cfg_ReleaseRouteMonitorHosts() {}
 void Cfg_ReleaseNetObjects() {}
+void Cfg_ReleaseServices() {}
 
 const char* Cfg_TakeOutput()
 {
