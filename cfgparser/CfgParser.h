@@ -31,9 +31,11 @@ void Cfg_Cleanup();
 // read them all, so that what it builds afterwards takes their memory instead of growing beside
 // it. The rule accessors answer no records afterwards; every other store stays.
 void Cfg_ReleaseRuleStores();
-// The same for the HOST blocks of the routes' monitors (about 6 KB each), for a reader that has
-// read every route: the routes answer no hosts afterwards (their passwords wiped as at the clean-up).
-void Cfg_ReleaseRouteMonitorHosts();
+// The same for the routes (every table's route lines, their monitors' HOST blocks of about 6 KB
+// each, and the look-up records), for a reader that has read every route and routing table: the
+// tables answer no routes afterwards (the hosts' passwords wiped as at the clean-up); the tables
+// themselves stay, since other records point to them.
+void Cfg_ReleaseRoutes();
 // The same for the records of the NETOBJECTS section and their name index, for a reader that has
 // read every object: the accessors answer no objects afterwards. Their values stay until the
 // clean-up, since other sections' values hold them as sub-values.

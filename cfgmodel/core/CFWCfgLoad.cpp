@@ -66,7 +66,7 @@ const ParserStoreRelease kParserStoreReleases[] = {
     {[](CFWCfgSect* section) {
          return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
      },
-     Cfg_ReleaseRouteMonitorHosts},
+     Cfg_ReleaseRoutes},
     {ReadsRules, Cfg_ReleaseRuleStores},
     // Rules and host list entries point to the services they name.
     {[](CFWCfgSect* section) {

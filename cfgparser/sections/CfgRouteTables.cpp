@@ -125,9 +125,19 @@ void Cfg_RoutesFree() {
     s_ready = false;
 }
 
-void Cfg_ReleaseRouteMonitorHosts() {
+void Cfg_ReleaseRoutes() {
     if (!s_ready) return;
-    for (uint32_t i = 0; i < s_tables.count; ++i) FreeHosts(VChunk_At<CfgRoutingTable>(s_tables, i));
+    // The tables stay: rules, interfaces, DHCP relays and link monitors point to them.
+    for (uint32_t i = 0; i < s_tables.count; ++i) {
+        CfgRoutingTable* table = VChunk_At<CfgRoutingTable>(s_tables, i);
+        FreeTable(table);
+        CfgHash_Init(&table->hash);
+        table->routes = nullptr;
+        table->firstRange = nullptr;
+        table->lastSingle = nullptr;
+    }
+    CfgPool_Destroy(&s_routePool);
+    CfgPool_Init(&s_routePool, sizeof(CfgRouteRecord), 0, 0);
     Cfg_StoresReleased();
 }
 

@@ -390,6 +390,7 @@ struct FreedCanary {
 FreedCanary g_canaries[] = {
     {"canary_object_7Q", "ROUTES", -1},     // a network object's name
     {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
+    {"10.0.0.254", "RULES", -1},            // a route's gateway as written
     {"canary_rule_7Q", "DHCPRELAY", -1},
     {"lan ,canary_ifaces_7Q", "DHCPRELAY", -1},  // a rule's interfaces as written
     {"canary_service_7Q", "DHCPRELAY", -1},      // a service the rule names

@@ -79,8 +79,7 @@ void SearchFreedChunk(const void* chunk, size_t bytes) {
     }
 }
 
-// Also when a reader gives the network objects, the route monitors and the rules back before the
-// clean-up.
+// Also when a reader gives the network objects, the routes and the rules back before the clean-up.
 TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
     cfgtest::TargetPreset preset(8700000, {"IPSEC", "USERAUTH", "USERDB", "RADIUS", "XAUTH", "DYNROUTING"});
     for (bool releasedEarlier : {false, true}) {
@@ -95,7 +94,7 @@ TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
         CfgPool_SetChunkObserver(SearchFreedChunk);
         if (releasedEarlier) {
             Cfg_ReleaseNetObjects();
-            Cfg_ReleaseRouteMonitorHosts();
+            Cfg_ReleaseRoutes();
             Cfg_ReleaseRuleStores();
         }
         Cfg_Cleanup();

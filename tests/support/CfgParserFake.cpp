@@ -236,7 +236,7 @@ void Cfg_Cleanup()
 
 // The fake keeps every row until the clean-up: a store given back earlier changes nothing here.
 void Cfg_ReleaseRuleStores() {}
-void Cfg_ReleaseRouteMonitorHosts() {}
+void Cfg_ReleaseRoutes() {}
 void Cfg_ReleaseNetObjects() {}
 void Cfg_ReleaseServices() {}
 
