@@ -28,6 +28,8 @@ constexpr const char* kTooManyExcluded = "Too many subobjects created while pars
 constexpr uint32_t kComplexCountCap = 0xFFFF;
 // A wildcard summary holding more ranges than this is refused as out of memory.
 constexpr uint64_t kMaxSummaryRanges = 1u << 24;
+// Object records in a chunk of the store (about 56 KiB).
+constexpr uint32_t kObjectsPerChunk = 1024;
 
 VChunk s_objects;
 // Values with their texts as written and their arrays (ranges, sub-values, privilege offsets) in
@@ -644,7 +646,13 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
     switch (phase) {
     case CfgPhase_Begin:
         s_index.Init();
-        if (!VChunk_Init(&s_objects, sizeof(CfgNetObject), 0)) return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
+        // Records in chunks of many pages: they go back before the clean-up (Cfg_ReleaseNetObjects),
+        // and the later entries that take their place then fill whole pages instead of small holes
+        // between the values' chunks, which stay until the clean-up and would leave those pages
+        // resident with the model.
+        if (!VChunk_Init(&s_objects, sizeof(CfgNetObject), kObjectsPerChunk)) {
+            return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
+        }
         s_store = &s_shared;
         if (!VChunk_Init(&s_shared.values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
         CfgTextArena_Free(&s_shared.texts);
