@@ -576,6 +576,12 @@ bool IsWholeRange(CfgNetValue* value, uint32_t first, uint32_t last) {
 
 bool IsOneRange(CfgNetValue* value) { return Cfg_NormalizeNetValue(value) && value->mode == CfgNet_Range; }
 
+// Only SAT and NAT rules give a new address: its text lives in the rules' arena, not in every rule.
+bool KeepNewAddressText(CfgRule* rule, const char* text, CfgParseCtx* ctx) {
+    rule->newAddressText = CfgTextArena_Copy(&s_ruleTexts, text, std::strlen(text));
+    return rule->newAddressText != nullptr || Cfg_ErrorNoLine(ctx, 1737, kOutOfMemory);
+}
+
 bool ReadSatMethod(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
     char* at = *cursor;
     char* block = Cfg_NextBraced(cursor);
@@ -688,7 +694,9 @@ bool ReadSat(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
         rule->multiplexTargets = Cfg_FreeMultiplexTargets(rule->multiplexTargets);
         return false;
     }
-    if (!cfgvalue::ReadAddress(ctx, cursor, 2954, &rule->newAddress, rule->newAddressText)) return false;
+    char newAddressText[32];
+    if (!cfgvalue::ReadAddress(ctx, cursor, 2954, &rule->newAddress, newAddressText)) return false;
+    if (!KeepNewAddressText(rule, newAddressText, ctx)) return false;
     char* portWord = Cfg_NextToken(cursor);
     if (*portWord == '\0') return true;
     bool portService = rule->serviceDef == nullptr &&
@@ -745,7 +753,9 @@ bool ReadNat(CfgRule* rule, char** cursor, CfgParseCtx* ctx) {
             return Cfg_Error(ctx, 3042, start, "NAT SETSRC cannot NOT be applied to \"UserAuth\" objects"), false;
         }
         rule->newAddress = value->mode == CfgNet_Range ? value->a : value->a ? value->b.ranges[0].first : 0;
-        Str_CopyN(rule->newAddressText, sizeof rule->newAddressText, value->text ? value->text : "", 31);
+        char newAddressText[32];
+        Str_CopyN(newAddressText, sizeof newAddressText, value->text ? value->text : "", 31);
+        if (!KeepNewAddressText(rule, newAddressText, ctx)) return false;
         return ReadNatPort(rule, cursor, 3057, ctx);
     }
     std::memcpy(start, saved, length + 1);

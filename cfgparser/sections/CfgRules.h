@@ -127,13 +127,14 @@ struct CfgRuleSlb {
 
 // The rule record. The rule sections fill the rest; the readers below fill the load-balancing
 // and inspection parts.
+// Fields ordered so that no padding lies between them (a rule section holds tens of thousands).
 struct CfgRule {
     int32_t action;          // 0 drop, 2 fwdfast, 3 allow, 4 NAT, 5 SAT, 7 reject, 9 route,
                              // 10 pipe, 11 filter, 12 goto, 14 return
     char name[32];
+    int32_t secure;
     const CfgLogOptions* logOptions;  // the shared default, or &ownLog
     CfgLogOptions ownLog;
-    int32_t secure;
     CfgIfaceSet* srcIfaces;
     CfgIfaceSet* dstIfaces;
     CfgNetValue* srcNet;
@@ -143,15 +144,16 @@ struct CfgRule {
     uint32_t icmpTypes;      // bit n: ICMP type n
     uint8_t protocol;
     uint8_t serviceFlags;    // 1 NONEW, 2 SYNRelay, 4 icmpret
+    uint16_t precedence;
     const CfgServiceDef* serviceDef;
     const CfgService* service;  // the named service whose definition serviceDef is
     // Pipe chains in the rules' text arena, as long as written (most rules have none).
     const CfgPipe** fwdPipes;
-    uint32_t fwdPipeCount;
     const CfgPipe** retPipes;
+    uint32_t fwdPipeCount;
     uint32_t retPipeCount;
     int32_t precedenceMode;  // 0 pipedef, 1 fixed, 2 mapdscp
-    uint16_t precedence;
+    int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
     CfgRoutingTable* fwdTable;
     CfgRoutingTable* retTable;
     char* gotoTable;         // in the rules' text arena
@@ -163,12 +165,10 @@ struct CfgRule {
     uint8_t multiplex;       // written with MULTIPLEX
     uint8_t allToOne;        // multiplex rule whose destination is every address
     uint8_t portTranslation;
-    uint32_t newAddress;     // network order
-    char newAddressText[32];
-    const struct CfgNatPool* natPool;
-    int32_t idMode;          // IDRULES rules written as PROTECT 2, AUDIT 1, IGNORE 0
-
     uint16_t newPort;
+    uint32_t newAddress;     // network order
+    char* newAddressText;    // as written, in the rules' text arena; null when not given
+    const struct CfgNatPool* natPool;
     CfgRuleSlb* slb;         // SAT method LOADBALANCE: in the rules' text arena, else null
 
     CfgMultiplexTarget* multiplexTargets;
