@@ -23,9 +23,10 @@ constexpr size_t kWordMax = 63;
 const char* GroupName(const CfgIfaceGroup* group) { return group->name; }
 
 // Sets of references and Cfg_AllocIfaceSet, with their texts and bitmaps in an arena given back
-// with the store: freeing them walks no set.
+// with the store: freeing them walks no set. Sets are reached only through what points to them,
+// so the store keeps no index of them.
 struct SetStore {
-    VChunk sets;
+    CfgPool sets;
     CfgTextArena texts;
 };
 SetStore s_shared;
@@ -222,7 +223,7 @@ CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ct
     return nullptr;
 }
 
-CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(VChunk_Alloc(&s_store->sets)); }
+CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(CfgPool_Alloc(&s_store->sets)); }
 
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {
     mask &= kCfgIfaceKinds;
@@ -411,20 +412,19 @@ int32_t Cfg_MarkEquivalentGroup(CfgIfaceSet* set, CfgParseCtx* ctx) {
     return 1;
 }
 
-int32_t Cfg_RuleIfaceSetsInit() {
+void Cfg_RuleIfaceSetsInit() {
     Cfg_RuleIfaceSetsFree();
-    if (!VChunk_Init(&s_ruleSets.sets, sizeof(CfgIfaceSet), 0)) return 0;
+    CfgPool_Init(&s_ruleSets.sets, sizeof(CfgIfaceSet), 0, CFGPOOL_ZERO);
     CfgTextArena_Init(&s_ruleSets.texts);
-    return 1;
 }
 
 void Cfg_RuleIfaceSetsFree() {
     s_store = &s_shared;
-    VChunk_Free(&s_ruleSets.sets);
+    CfgPool_Destroy(&s_ruleSets.sets);
     CfgTextArena_Free(&s_ruleSets.texts);
 }
 
-void Cfg_UseRuleIfaceSets(bool on) { s_store = on && s_ruleSets.sets.papItems ? &s_ruleSets : &s_shared; }
+void Cfg_UseRuleIfaceSets(bool on) { s_store = on && s_ruleSets.sets.slotSize ? &s_ruleSets : &s_shared; }
 
 uint32_t Cfg_IfaceGroupCount() { return s_groups.count; }
 
@@ -443,7 +443,8 @@ int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx*
         s_groupIndex.Init();
         if (!VChunk_Init(&s_groups, sizeof(CfgIfaceGroup), 0)) return Cfg_ErrorNoLine(ctx, 2026, kOutOfMemory);
         s_store = &s_shared;
-        if (!VChunk_Init(&s_shared.sets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2028, kOutOfMemory);
+        CfgPool_Destroy(&s_shared.sets);
+        CfgPool_Init(&s_shared.sets, sizeof(CfgIfaceSet), 0, CFGPOOL_ZERO);
         if (!VChunk_Init(&s_maskSets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2030, kOutOfMemory);
         CfgTextArena_Free(&s_shared.texts);
         CfgTextArena_Init(&s_shared.texts);
@@ -453,7 +454,7 @@ int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx*
     case CfgPhase_RemLine:
         return ReadGroupLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_shared.sets);
+        CfgPool_Destroy(&s_shared.sets);
         VChunk_Free(&s_maskSets);
         CfgTextArena_Free(&s_shared.texts);
         VChunk_Free(&s_groups);

@@ -65,7 +65,7 @@ int32_t Cfg_IfaceSetHas(const CfgIfaceSet* set, int32_t index);
 // The sets a rule line makes go to a store of their own while Cfg_UseRuleIfaceSets(true) holds
 // (CfgRuleValuesScope), set up by the rule sections' Begin and given back with the rules: only
 // their rules point to them. Without that store set up, sets go to the common one.
-int32_t Cfg_RuleIfaceSetsInit();
+void Cfg_RuleIfaceSetsInit();
 void Cfg_RuleIfaceSetsFree();
 void Cfg_UseRuleIfaceSets(bool on);
 

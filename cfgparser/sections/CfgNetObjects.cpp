@@ -33,9 +33,10 @@ constexpr uint32_t kObjectsPerChunk = 1024;
 
 VChunk s_objects;
 // Values with their texts as written and their arrays (ranges, sub-values, privilege offsets) in
-// an arena given back with the value store, so freeing the store walks no value.
+// an arena given back with the value store, so freeing the store walks no value. Values are
+// reached only through what points to them, so the store keeps no index of them.
 struct ValueStore {
-    VChunk values;
+    CfgPool values;
     CfgTextArena texts;
 };
 ValueStore s_shared;
@@ -73,7 +74,7 @@ void IndexObject() { s_index.Add(s_objects, s_objects.count - 1); }
 
 CfgNetValue* NewValue() {
     if (!s_setUp) return nullptr;
-    return static_cast<CfgNetValue*>(VChunk_Alloc(&s_store->values));
+    return static_cast<CfgNetValue*>(CfgPool_Alloc(&s_store->values));
 }
 
 bool IsComplex(const CfgNetValue* value) {
@@ -545,7 +546,7 @@ CfgNetObject* Cfg_DefineNetObject(const char* name, uint32_t first, uint32_t las
     if (object == nullptr) {
         object = static_cast<CfgNetObject*>(VChunk_Alloc(&s_objects));
         if (object == nullptr) return nullptr;
-        object->value = static_cast<CfgNetValue*>(VChunk_Alloc(&s_shared.values));
+        object->value = static_cast<CfgNetValue*>(CfgPool_Alloc(&s_shared.values));
         if (object->value == nullptr) return nullptr;
         IndexKey(object->name, name);
         IndexObject();
@@ -607,21 +608,20 @@ void Cfg_FreeNetValue(CfgNetValue* value) {
     std::memset(value, 0, sizeof *value);
 }
 
-int32_t Cfg_RuleValuesInit() {
+void Cfg_RuleValuesInit() {
     Cfg_RuleValuesFree();
-    if (!VChunk_Init(&s_ruleValues.values, sizeof(CfgNetValue), 0)) return 0;
+    CfgPool_Init(&s_ruleValues.values, sizeof(CfgNetValue), 0, CFGPOOL_ZERO);
     CfgTextArena_Init(&s_ruleValues.texts);
-    return 1;
 }
 
 void Cfg_RuleValuesFree() {
     s_store = &s_shared;
-    VChunk_Free(&s_ruleValues.values);
+    CfgPool_Destroy(&s_ruleValues.values);
     CfgTextArena_Free(&s_ruleValues.texts);
 }
 
 CfgRuleValuesScope::CfgRuleValuesScope() {
-    if (s_ruleValues.values.papItems) s_store = &s_ruleValues;
+    if (s_ruleValues.values.slotSize) s_store = &s_ruleValues;
     Cfg_UseRuleIfaceSets(true);
 }
 
@@ -654,7 +654,8 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
             return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
         }
         s_store = &s_shared;
-        if (!VChunk_Init(&s_shared.values, sizeof(CfgNetValue), 0)) return Cfg_ErrorNoLine(ctx, 1687, kOutOfMemory);
+        CfgPool_Destroy(&s_shared.values);
+        CfgPool_Init(&s_shared.values, sizeof(CfgNetValue), 0, CFGPOOL_ZERO);
         CfgTextArena_Free(&s_shared.texts);
         CfgTextArena_Init(&s_shared.texts);
         s_setUp = true;
@@ -663,7 +664,7 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
     case CfgPhase_RemLine:
         return ReadObjectLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_shared.values);  // their arrays and texts go with the arena
+        CfgPool_Destroy(&s_shared.values);  // their arrays and texts go with the arena
         VChunk_Free(&s_objects);
         CfgTextArena_Free(&s_shared.texts);
         s_index.Clear();

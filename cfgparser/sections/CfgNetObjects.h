@@ -83,7 +83,7 @@ void Cfg_FreeNetValue(CfgNetValue* value);
 // go to stores of their own while a CfgRuleValuesScope lives, set up by the rule sections' Begin
 // and given back with the rules: only their rules point to them, and the rules may go before the
 // clean-up. Without those stores set up, values and sets go to the common ones.
-int32_t Cfg_RuleValuesInit();
+void Cfg_RuleValuesInit();
 void Cfg_RuleValuesFree();
 class CfgRuleValuesScope {
 public:

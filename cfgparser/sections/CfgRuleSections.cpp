@@ -89,7 +89,8 @@ int32_t Begin(CfgParseCtx* ctx) {
     s_chain = nullptr;
     if (!VChunk_Init(&s_sets, sizeof(CfgRuleSet), 0)) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
     CfgTextArena_Init(&s_ruleTexts);
-    if (!Cfg_RuleValuesInit() || !Cfg_RuleIfaceSetsInit()) return Cfg_ErrorNoLine(ctx, 905, kOutOfMemory);
+    Cfg_RuleValuesInit();
+    Cfg_RuleIfaceSetsInit();
     Cfg_RuleActionsInit();
     s_current = &s_main;
     s_scheduleCounter = 1;
