@@ -43,6 +43,11 @@ void Cfg_ReleaseNetObjects();
 // The same for the SERVICES records (definitions, port lists, name index), for a reader that has
 // read every service and every record that names one (rules, BLACKLIST and WHITELIST entries).
 void Cfg_ReleaseServices();
+// The same for the ARP entries, the IPPOOL records and the NATPOOL records (which rules name),
+// each for a reader that has read every record of it and every record pointing to one.
+void Cfg_ReleaseArpEntries();
+void Cfg_ReleaseIpPools();
+void Cfg_ReleaseNatPools();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();

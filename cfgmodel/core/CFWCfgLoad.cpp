@@ -10,7 +10,9 @@
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
+#include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
+#include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
@@ -63,6 +65,8 @@ bool ReadsRules(CFWCfgSect* section)
 const ParserStoreRelease kParserStoreReleases[] = {
     {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgNetObjectsSect*>(section) != nullptr; },
      Cfg_ReleaseNetObjects},
+    {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgIPPoolSect*>(section) != nullptr; }, Cfg_ReleaseIpPools},
+    {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgARPSect*>(section) != nullptr; }, Cfg_ReleaseArpEntries},
     {[](CFWCfgSect* section) {
          return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
      },
@@ -74,6 +78,9 @@ const ParserStoreRelease kParserStoreReleases[] = {
                 dynamic_cast<CFWCfgHostListSectBase*>(section);
      },
      Cfg_ReleaseServices},
+    // Rules point to the NAT pools they name.
+    {[](CFWCfgSect* section) { return ReadsRules(section) || dynamic_cast<CFWCfgNATPoolSect*>(section); },
+     Cfg_ReleaseNatPools},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
@@ -33,6 +34,7 @@ constexpr IdTextTable kArpTypes{-1, {{0, "Reslvng"}, {1, "Unknown"}, {2, "Dynami
                                      {4, "PUBLISH"}, {5, "XPUBLSH"}}};
 
 VChunk s_entries;
+constexpr uint32_t kEntriesPerChunk = 512;  // about 40 KiB
 
 bool Abbreviates(const char* word, const char* keyword, size_t least) {
     size_t n = std::strlen(word);
@@ -88,18 +90,26 @@ int32_t ReadLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
 int32_t CfgSect_Arp(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     switch (phase) {
     case CfgPhase_Begin:
-        // A store that cannot be set up shows at the first entry (S240).
-        VChunk_Init(&s_entries, sizeof(CfgArpEntry), 0);
+        // A store that cannot be set up shows at the first entry (S240). Entries in chunks of
+        // many pages: they go back before the clean-up (Cfg_ReleaseArpEntries), and the model
+        // entries that take their place then fill whole pages, not holes between the chunks of
+        // the sets and values that stay.
+        VChunk_Init(&s_entries, sizeof(CfgArpEntry), kEntriesPerChunk);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_entries);
+        Cfg_ReleaseArpEntries();
         return 1;
     default:
         return 1;
     }
+}
+
+void Cfg_ReleaseArpEntries() {
+    VChunk_Free(&s_entries);
+    Cfg_StoresReleased();
 }
 
 uint32_t Cfg_GetArpCount() { return s_entries.count; }

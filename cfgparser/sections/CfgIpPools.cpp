@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cfgparser/CfgAccessors.h"
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameIndex.h"
@@ -225,12 +226,17 @@ int32_t CfgSect_IpPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
     case CfgPhase_RemLine:
         return ReadLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_pools);
-        s_index.Clear();
+        Cfg_ReleaseIpPools();
         return 1;
     default:
         return 1;
     }
+}
+
+void Cfg_ReleaseIpPools() {
+    VChunk_Free(&s_pools);
+    s_index.Clear();
+    Cfg_StoresReleased();
 }
 
 uint32_t Cfg_GetIpPoolCount() { return s_pools.count; }

@@ -2,6 +2,7 @@
 // MAXSTATES - in any order.
 #include "cfgparser/sections/CfgNatPools.h"
 
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameIndex.h"
@@ -134,10 +135,15 @@ int32_t CfgSect_NatPool(int32_t phase, char* rest, char* token, CfgParseCtx* ctx
     case CfgPhase_RemLine:
         return ReadLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        VChunk_Free(&s_pools);
-        s_index.Clear();
+        Cfg_ReleaseNatPools();
         return 1;
     default:
         return 1;
     }
+}
+
+void Cfg_ReleaseNatPools() {
+    VChunk_Free(&s_pools);
+    s_index.Clear();
+    Cfg_StoresReleased();
 }

@@ -389,6 +389,9 @@ struct FreedCanary {
 };
 FreedCanary g_canaries[] = {
     {"canary_object_7Q", "ROUTES", -1},     // a network object's name
+    {"canary_ippool_7Q", "ROUTES", -1},     // an IP pool's name
+    {"10.0.0.77", "ROUTES", -1},            // an ARP entry's address as written
+    {"canary_natpool_7Q", "DHCPRELAY", -1}, // a NAT pool (rules name NAT pools)
     {"Y2FuYXJ5X2hvc3RfN1E=", "RULES", -1},  // a monitor host's expected response
     {"10.0.0.254", "RULES", -1},            // a route's gateway as written
     {"canary_rule_7Q", "DHCPRELAY", -1},
@@ -422,12 +425,23 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "SERVICES\r\n"
         "  canary_service_7Q TCP DEST 80\r\n"
         "END\r\n"
+        "IPPOOL\r\n"
+        "  NAME canary_ippool_7Q DHCP { IFACE lan PREFETCH 5 MAXFREE 5 }\r\n"
+        "END\r\n"
+        "NATPOOL\r\n"
+        "  NAME canary_natpool_7Q IPRANGE 192.0.0.0-192.0.0.7 TYPE STATEFUL\r\n"
+        "  NAME natp IPRANGE 192.0.1.0-192.0.1.7 TYPE STATEFUL\r\n"
+        "END\r\n"
+        "ARP\r\n"
+        "  STATIC lan 10.0.0.77 00-10-00-00-00-00\r\n"
+        "END\r\n"
         "ROUTES\r\n"
         "  lan 10.1.0.0/24 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/check "
         "RESPONSEDATA Y2FuYXJ5X2hvc3RfN1E= } }\r\n"
         "END\r\n"
         "RULES\r\n"
         "  NAME canary_rule_7Q ALLOW lan ,canary_ifaces_7Q 0.0.0.0/0 any srv canary_service_7Q\r\n"
+        "  NAT lan 10.0.0.0/24 any 0.0.0.0/0 ALL SETSRC NATPOOL natp\r\n"
         "END\r\n"
         "DHCPRELAY\r\n"
         "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
@@ -442,8 +456,10 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
     ASSERT_EQ(1, loaded) << doc.GetParserOutput().Str();
     for (const FreedCanary& canary : g_canaries)
         EXPECT_EQ(0, canary.laterItemsWhenFreed) << canary.text;
-    for (const char* section : {"SERVICES", "ROUTES", "RULES", "DHCPRELAY"})
+    for (const char* section : {"SERVICES", "IPPOOL", "ARP", "ROUTES", "DHCPRELAY"})
         EXPECT_EQ(1, doc.FindSection(section)->GetItemCount()) << section;
+    for (const char* section : {"NATPOOL", "RULES"})
+        EXPECT_EQ(2, doc.FindSection(section)->GetItemCount()) << section;
     EXPECT_NE(nullptr, doc.FindNetObjectByName("canary_object_7Q", false));
 }
 

@@ -239,6 +239,9 @@ void Cfg_ReleaseRuleStores() {}
 void Cfg_ReleaseRoutes() {}
 void Cfg_ReleaseNetObjects() {}
 void Cfg_ReleaseServices() {}
+void Cfg_ReleaseArpEntries() {}
+void Cfg_ReleaseIpPools() {}
+void Cfg_ReleaseNatPools() {}
 
 const char* Cfg_TakeOutput()
 {
