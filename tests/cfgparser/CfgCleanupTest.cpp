@@ -79,7 +79,7 @@ void SearchFreedChunk(const void* chunk, size_t bytes) {
     }
 }
 
-// Also when a reader gives the network objects, the routes and the rules back before the clean-up.
+// Also when a reader gives every store that can go early back before the clean-up.
 TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
     cfgtest::TargetPreset preset(8700000, {"IPSEC", "USERAUTH", "USERDB", "RADIUS", "XAUTH", "DYNROUTING"});
     for (bool releasedEarlier : {false, true}) {
@@ -94,8 +94,12 @@ TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
         CfgPool_SetChunkObserver(SearchFreedChunk);
         if (releasedEarlier) {
             Cfg_ReleaseNetObjects();
+            Cfg_ReleaseIpPools();
+            Cfg_ReleaseArpEntries();
             Cfg_ReleaseRoutes();
             Cfg_ReleaseRuleStores();
+            Cfg_ReleaseServices();
+            Cfg_ReleaseNatPools();
         }
         Cfg_Cleanup();
         CfgPool_SetChunkObserver(nullptr);
