@@ -134,6 +134,17 @@ void CfgTextArena_Free(CfgTextArena* arena) {
     arena->left = 0;
 }
 
+void CfgItemStore_Init(CfgItemStore* store, uint32_t itemSize) {
+    CfgItemStore_Free(store);
+    CfgPool_Init(&store->items, itemSize, 0, CFGPOOL_ZERO);
+    CfgTextArena_Init(&store->texts);
+}
+
+void CfgItemStore_Free(CfgItemStore* store) {
+    CfgPool_Destroy(&store->items);
+    CfgTextArena_Free(&store->texts);
+}
+
 int32_t VChunk_Init(VChunk* store, uint32_t recordSize, uint32_t capacity) {
     if (store->papItems) VChunk_Free(store);
     std::memset(store, 0, sizeof *store);

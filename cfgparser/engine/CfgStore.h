@@ -53,6 +53,17 @@ void* CfgTextArena_Alloc(CfgTextArena* arena, size_t bytes);
 // Gives every text and array back; all become invalid.
 void CfgTextArena_Free(CfgTextArena* arena);
 
+// Zeroed items of one size that only what points to them reaches (no index), with the texts and
+// arrays they own in an arena: given back together, without a walk over the items.
+struct CfgItemStore {
+    CfgPool items;
+    CfgTextArena texts;
+};
+
+// Frees what the store held, then sets it up for items of `itemSize` bytes.
+void CfgItemStore_Init(CfgItemStore* store, uint32_t itemSize);
+void CfgItemStore_Free(CfgItemStore* store);
+
 // An ordered store of zeroed records of one size; records keep their address until the store
 // is freed. A zeroed header is an empty, unset store.
 struct VChunk {

@@ -22,17 +22,11 @@ constexpr size_t kWordMax = 63;
 
 const char* GroupName(const CfgIfaceGroup* group) { return group->name; }
 
-// Sets of references and Cfg_AllocIfaceSet, with their texts and bitmaps in an arena given back
-// with the store: freeing them walks no set. Sets are reached only through what points to them,
-// so the store keeps no index of them.
-struct SetStore {
-    CfgPool sets;
-    CfgTextArena texts;
-};
-SetStore s_shared;
+// Sets of references and Cfg_AllocIfaceSet, with their texts and bitmaps.
+CfgItemStore s_shared;
 // The sets of rule lines, which only their rules point to: given back with the rules.
-SetStore s_ruleSets;
-SetStore* s_store = &s_shared;
+CfgItemStore s_ruleSets;
+CfgItemStore* s_store = &s_shared;
 VChunk s_maskSets;   // the shared kind sets
 CfgIfaceSet* s_byMask[8];
 VChunk s_groups;
@@ -223,7 +217,7 @@ CfgIfaceSet* Cfg_TryIfaceRef(int32_t allowedMask, char** cursor, CfgParseCtx* ct
     return nullptr;
 }
 
-CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(CfgPool_Alloc(&s_store->sets)); }
+CfgIfaceSet* Cfg_AllocIfaceSet() { return static_cast<CfgIfaceSet*>(CfgPool_Alloc(&s_store->items)); }
 
 CfgIfaceSet* Cfg_TypeMaskSet(int32_t mask) {
     mask &= kCfgIfaceKinds;
@@ -413,18 +407,16 @@ int32_t Cfg_MarkEquivalentGroup(CfgIfaceSet* set, CfgParseCtx* ctx) {
 }
 
 void Cfg_RuleIfaceSetsInit() {
-    Cfg_RuleIfaceSetsFree();
-    CfgPool_Init(&s_ruleSets.sets, sizeof(CfgIfaceSet), 0, CFGPOOL_ZERO);
-    CfgTextArena_Init(&s_ruleSets.texts);
+    s_store = &s_shared;
+    CfgItemStore_Init(&s_ruleSets, sizeof(CfgIfaceSet));
 }
 
 void Cfg_RuleIfaceSetsFree() {
     s_store = &s_shared;
-    CfgPool_Destroy(&s_ruleSets.sets);
-    CfgTextArena_Free(&s_ruleSets.texts);
+    CfgItemStore_Free(&s_ruleSets);
 }
 
-void Cfg_UseRuleIfaceSets(bool on) { s_store = on && s_ruleSets.sets.slotSize ? &s_ruleSets : &s_shared; }
+void Cfg_UseRuleIfaceSets(bool on) { s_store = on && s_ruleSets.items.slotSize ? &s_ruleSets : &s_shared; }
 
 uint32_t Cfg_IfaceGroupCount() { return s_groups.count; }
 
@@ -443,20 +435,16 @@ int32_t CfgSect_IfaceGroups(int32_t phase, char* rest, char* token, CfgParseCtx*
         s_groupIndex.Init();
         if (!VChunk_Init(&s_groups, sizeof(CfgIfaceGroup), 0)) return Cfg_ErrorNoLine(ctx, 2026, kOutOfMemory);
         s_store = &s_shared;
-        CfgPool_Destroy(&s_shared.sets);
-        CfgPool_Init(&s_shared.sets, sizeof(CfgIfaceSet), 0, CFGPOOL_ZERO);
+        CfgItemStore_Init(&s_shared, sizeof(CfgIfaceSet));
         if (!VChunk_Init(&s_maskSets, sizeof(CfgIfaceSet), 0)) return Cfg_ErrorNoLine(ctx, 2030, kOutOfMemory);
-        CfgTextArena_Free(&s_shared.texts);
-        CfgTextArena_Init(&s_shared.texts);
         if (Cfg_TypeMaskSet(kCfgIfaceKinds) == nullptr) return Cfg_ErrorNoLine(ctx, 2034, kOutOfMemory);
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadGroupLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        CfgPool_Destroy(&s_shared.sets);
+        CfgItemStore_Free(&s_shared);
         VChunk_Free(&s_maskSets);
-        CfgTextArena_Free(&s_shared.texts);
         VChunk_Free(&s_groups);
         s_groupIndex.Clear();
         std::memset(s_byMask, 0, sizeof s_byMask);

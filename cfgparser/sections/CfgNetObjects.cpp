@@ -32,17 +32,11 @@ constexpr uint64_t kMaxSummaryRanges = 1u << 24;
 constexpr uint32_t kObjectsPerChunk = 1024;
 
 VChunk s_objects;
-// Values with their texts as written and their arrays (ranges, sub-values, privilege offsets) in
-// an arena given back with the value store, so freeing the store walks no value. Values are
-// reached only through what points to them, so the store keeps no index of them.
-struct ValueStore {
-    CfgPool values;
-    CfgTextArena texts;
-};
-ValueStore s_shared;
+// Values with their texts as written and their arrays (ranges, sub-values, privilege offsets).
+CfgItemStore s_shared;
 // The values of rule lines, which only their rules point to: given back with the rules.
-ValueStore s_ruleValues;
-ValueStore* s_store = &s_shared;
+CfgItemStore s_ruleValues;
+CfgItemStore* s_store = &s_shared;
 bool s_setUp = false;
 
 // The working lists of one expression: fixed buffers, one expression at a time. The range
@@ -74,7 +68,7 @@ void IndexObject() { s_index.Add(s_objects, s_objects.count - 1); }
 
 CfgNetValue* NewValue() {
     if (!s_setUp) return nullptr;
-    return static_cast<CfgNetValue*>(CfgPool_Alloc(&s_store->values));
+    return static_cast<CfgNetValue*>(CfgPool_Alloc(&s_store->items));
 }
 
 bool IsComplex(const CfgNetValue* value) {
@@ -546,7 +540,7 @@ CfgNetObject* Cfg_DefineNetObject(const char* name, uint32_t first, uint32_t las
     if (object == nullptr) {
         object = static_cast<CfgNetObject*>(VChunk_Alloc(&s_objects));
         if (object == nullptr) return nullptr;
-        object->value = static_cast<CfgNetValue*>(CfgPool_Alloc(&s_shared.values));
+        object->value = static_cast<CfgNetValue*>(CfgPool_Alloc(&s_shared.items));
         if (object->value == nullptr) return nullptr;
         IndexKey(object->name, name);
         IndexObject();
@@ -609,19 +603,17 @@ void Cfg_FreeNetValue(CfgNetValue* value) {
 }
 
 void Cfg_RuleValuesInit() {
-    Cfg_RuleValuesFree();
-    CfgPool_Init(&s_ruleValues.values, sizeof(CfgNetValue), 0, CFGPOOL_ZERO);
-    CfgTextArena_Init(&s_ruleValues.texts);
+    s_store = &s_shared;
+    CfgItemStore_Init(&s_ruleValues, sizeof(CfgNetValue));
 }
 
 void Cfg_RuleValuesFree() {
     s_store = &s_shared;
-    CfgPool_Destroy(&s_ruleValues.values);
-    CfgTextArena_Free(&s_ruleValues.texts);
+    CfgItemStore_Free(&s_ruleValues);
 }
 
 CfgRuleValuesScope::CfgRuleValuesScope() {
-    if (s_ruleValues.values.slotSize) s_store = &s_ruleValues;
+    if (s_ruleValues.items.slotSize) s_store = &s_ruleValues;
     Cfg_UseRuleIfaceSets(true);
 }
 
@@ -654,19 +646,15 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
             return Cfg_ErrorNoLine(ctx, 1685, kOutOfMemory);
         }
         s_store = &s_shared;
-        CfgPool_Destroy(&s_shared.values);
-        CfgPool_Init(&s_shared.values, sizeof(CfgNetValue), 0, CFGPOOL_ZERO);
-        CfgTextArena_Free(&s_shared.texts);
-        CfgTextArena_Init(&s_shared.texts);
+        CfgItemStore_Init(&s_shared, sizeof(CfgNetValue));
         s_setUp = true;
         return 1;
     case CfgPhase_Line:
     case CfgPhase_RemLine:
         return ReadObjectLine(phase, rest, token, ctx);
     case CfgPhase_Free:
-        CfgPool_Destroy(&s_shared.values);  // their arrays and texts go with the arena
+        CfgItemStore_Free(&s_shared);  // with the values' arrays and texts
         VChunk_Free(&s_objects);
-        CfgTextArena_Free(&s_shared.texts);
         s_index.Clear();
         s_setUp = false;
         return 1;
