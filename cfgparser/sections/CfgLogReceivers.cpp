@@ -72,16 +72,13 @@ CfgLogReceiver s_alarmAll;
 
 const CfgLogOptions s_defaultOptions = {kCfgLogLevelDefault, nullptr};
 
-bool OwnsMembers(const CfgLogReceiver* r) {
-    return r->members && r->members != r->inlineMembers && r->members != &r->self;
-}
+bool OwnsMembers(const CfgLogReceiver* r) { return r->members && r->members != &r->self; }
 
 void ResetBuiltin(CfgLogReceiver* r, const char* name, int16_t kind) {
     if (OwnsMembers(r)) std::free(r->members);
     std::memset(r, 0, sizeof *r);
     r->kind = kind;
     Str_CopyN(r->name, sizeof r->name, name, kCfgLogReceiverNameMax);
-    r->members = r->inlineMembers;
 }
 
 void ResetBuiltins() {
@@ -92,20 +89,20 @@ void ResetBuiltins() {
     ResetBuiltin(&s_alarmAll, "all", CfgLogKind_Group);
 }
 
-// Appends a member, moving to an owned array beyond the inline ones.
+// The built-in receivers are set up at first use and at every clean-up.
+void SetUpBuiltins() {
+    if (s_all.name[0] == '\0') ResetBuiltins();
+}
+
+// Appends a member to the group's owned array, made at the first member (most receivers are no
+// group: an array inside every record was 480 bytes each).
 bool AppendMember(CfgLogReceiver* group, CfgLogReceiver* receiver) {
-    if (group->members == nullptr) group->members = group->inlineMembers;
-    uint32_t capacity = OwnsMembers(group) ? group->memberCapacity : uint32_t(kCfgLogInlineMembers);
+    uint32_t capacity = OwnsMembers(group) ? group->memberCapacity : 0;
     if (group->memberCount == capacity) {
         if (capacity > 0x3FFFFFFFu / sizeof(CfgLogReceiver*)) return false;
-        uint32_t grown = capacity * 2;
-        CfgLogReceiver** array = nullptr;
-        if (OwnsMembers(group)) {
-            array = static_cast<CfgLogReceiver**>(std::realloc(group->members, grown * sizeof *array));
-        } else {
-            array = static_cast<CfgLogReceiver**>(std::malloc(grown * sizeof *array));
-            if (array) std::memcpy(array, group->members, group->memberCount * sizeof *array);
-        }
+        uint32_t grown = capacity ? capacity * 2 : uint32_t(kCfgLogFirstMembers);
+        auto* array = static_cast<CfgLogReceiver**>(
+            std::realloc(OwnsMembers(group) ? group->members : nullptr, grown * sizeof(CfgLogReceiver*)));
         if (array == nullptr) return false;
         group->members = array;
         group->memberCapacity = grown;
@@ -188,7 +185,7 @@ int32_t UnknownParameter(CfgParseCtx* ctx, int32_t site, char* word) {
 
 int32_t ReadGroup(CfgParseCtx* ctx, char** cursor, CfgLogReceiver* r) {
     r->kind = CfgLogKind_Group;
-    r->members = r->inlineMembers;
+    r->members = nullptr;
     if (Cfg_GetVersion() >= uint32_t(kCfgVersionLogRules)) {
         Cfg_Warn(ctx, 1728, "GROUP is depricated, will create a empty group for now");
         s_current = nullptr;
@@ -567,7 +564,7 @@ void FreeReceivers() {
 const CfgLogOptions* Cfg_DefaultLogOptions() { return &s_defaultOptions; }
 
 CfgLogReceiver* Cfg_AllLogReceivers() {
-    if (s_all.members == nullptr) ResetBuiltins();
+    SetUpBuiltins();
     return &s_all;
 }
 
@@ -673,7 +670,7 @@ CfgLogReceiver* Cfg_FindLogReceiver(const char* name) {
     CfgLogReceiver* stored =
         FindStored(name, [](const CfgLogReceiver* r) { return r->kind != CfgLogKind_Snmp2c; });
     if (stored) return stored;
-    if (s_all.members == nullptr) ResetBuiltins();
+    SetUpBuiltins();
     for (CfgLogReceiver* builtin : {&s_all, &s_allFwlog, &s_allSyslog, &s_none}) {
         if (Str_EqualNoCase(builtin->name, name)) return builtin;
     }
@@ -685,7 +682,7 @@ CfgLogReceiver* Cfg_FindAlarmReceiver(const char* name) {
     CfgLogReceiver* stored =
         FindStored(name, [](const CfgLogReceiver* r) { return r->kind == CfgLogKind_Snmp2c; });
     if (stored) return stored;
-    if (s_alarmAll.members == nullptr) ResetBuiltins();
+    SetUpBuiltins();
     return Str_EqualNoCase(name, "all") ? &s_alarmAll : nullptr;
 }
 

@@ -12,7 +12,7 @@ struct CfgRoutingTable;
 
 enum : int32_t {
     kCfgLogReceiverNameMax = 31,
-    kCfgLogInlineMembers = 60,
+    kCfgLogFirstMembers = 8,  // a group's member array at its first member; it doubles
     kCfgLogCommunityMax = 127,
     kCfgLogCommentMax = 511,
     kCfgLogLevelDefault = 100,
@@ -31,9 +31,8 @@ struct CfgLogReceiver {
     int16_t kind;
     uint32_t memberCount;        // 32-bit: the group "all" may hold more than 65535
     CfgLogReceiver* self;        // a single receiver's one-element member list
-    CfgLogReceiver** members;    // &self, the inline array, or an owned array
+    CfgLogReceiver** members;    // &self, or a group's owned array (null before its first member)
     char name[kCfgLogReceiverNameMax + 1];
-    CfgLogReceiver* inlineMembers[kCfgLogInlineMembers];
     uint32_t memberCapacity;     // of an owned member array
     int32_t defaultFilter;       // the severities were not chosen by SEVERITYFILTER
     CfgLogIdFilter* filters;     // ascending id order

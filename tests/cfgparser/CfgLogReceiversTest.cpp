@@ -255,6 +255,33 @@ TEST_F(CfgLogTest, ReceiversBelow867WithGroupsAndOldStyleLines) {
     EXPECT_EQ(Cfg_FindLogReceiver("all")->memberCount, 0u);
 }
 
+// A group's member array is made at its first member and grows: a group naming 20 receivers and
+// the built-in groups they join keep every member in order, and a second parse after the
+// clean-up starts them empty again.
+TEST_F(CfgLogTest, GroupsOfManyMembersKeepThemInOrder) {
+    Cfg_SetVersion(8600000);
+    std::string text = "LOGHOSTS\n";
+    std::vector<std::string> names;
+    std::string groupLine = "  NAME grp GROUP {";
+    for (int i = 0; i < 20; ++i) {
+        names.push_back("r" + std::to_string(i));
+        text += "  NAME " + names.back() + " SYSLOG 10.0.0." + std::to_string(i + 1) + " { }\n";
+    }
+    for (auto name = names.rbegin(); name != names.rend(); ++name) groupLine += " " + *name;
+    text += groupLine + " }\nEND\n";
+    for (int parse = 0; parse < 2; ++parse) {
+        SCOPED_TRACE(parse);
+        auto parsed = Parse(text);
+        ASSERT_EQ(parsed.ok, 1) << parsed.output;
+        EXPECT_EQ(MemberNames(Cfg_FindLogReceiver("grp")), std::vector<std::string>(names.rbegin(), names.rend()));
+        EXPECT_EQ(MemberNames(Cfg_FindLogReceiver("all")), names);
+        EXPECT_EQ(MemberNames(Cfg_FindLogReceiver("all-syslog")), names);
+        EXPECT_TRUE(MemberNames(Cfg_FindLogReceiver("all-fwlog")).empty());
+        Cfg_Cleanup();
+        EXPECT_EQ(Cfg_FindLogReceiver("all")->memberCount, 0u);
+    }
+}
+
 TEST_F(CfgLogTest, ReceiversFrom867WithDefaultSeveritiesAndFilters) {
     Cfg_SetVersion(8700000);
     auto parsed = Parse(
