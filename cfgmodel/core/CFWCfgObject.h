@@ -13,6 +13,7 @@
 
 class CFWCfg;
 class CFWCfgObject;
+struct CFWCfgNameIndexLink;
 struct CFWCfgRegIndex;
 struct CFWCfgRegExtras;
 
@@ -79,11 +80,9 @@ public:
     void AttachHolder(CFWCfgRefHolder* holder);
     void DetachHolder(CFWCfgRefHolder* holder);
 
-    // Chain link of the name index of large sections, the place in its member list and the
-    // hash of the key the entry is filed under.
-    CFWCfgObject* m_nameIndexNext = nullptr;
-    uint32_t m_nameIndexPos = 0;
-    uint32_t m_nameIndexHash = 0;
+    // What a CFWCfgNameIndex keeps in the object: only the classes it files (network
+    // objects) carry one.
+    virtual CFWCfgNameIndexLink* NameIndexLink() { return nullptr; }
 
 protected:
     struct Registration {
