@@ -161,17 +161,20 @@ private:
     mutable std::unique_ptr<RareParts> m_rare;  // mutable: GetNameSz keeps its answer there
 
     // Bookkeeping of the section's name index.
-    // 32 bytes (was 40 with a size_t place and padding): every entry of a large load has one.
+    // 32 bytes: every entry of a large load has one.
     struct IndexState {
-        uint32_t key = kNotFiled;            // the section's key the entry is filed under
+        uint32_t hash = 0;      // of the name the entry was filed under
         uint32_t queuePos = 0;
-        uint32_t position = 0;               // place in the entry list while the section's cache is valid
-        bool queued = false;                 // name may have changed since it was filed
-        CFWCfgItem* prevSameName = nullptr;  // entries filed under the same key, in list order
+        uint32_t position = 0;  // place in the entry list while the section's cache is valid
+        bool queued = false;    // name may have changed since it was filed
+        bool dotted = false;    // filed under a name the XML pass makes dot-free
+        bool hasDot = false;    // filed under a name that holds a dot
+        // The entries of one chain in list order: the next, and the one before, where the
+        // first entry holds the chain's last instead (so a filed entry always has one).
+        CFWCfgItem* prevSameName = nullptr;
         CFWCfgItem* nextSameName = nullptr;
 
-        static constexpr uint32_t kNotFiled = UINT32_MAX;
-        bool IsFiled() const { return key != kNotFiled; }
+        bool IsFiled() const { return prevSameName != nullptr; }
     };
     IndexState m_index;
 };

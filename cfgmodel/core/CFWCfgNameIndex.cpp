@@ -21,6 +21,11 @@ bool SameNameNoCase(const char* a, const char* b)
     return false;
 }
 
+CFWCfgNameIndexLink& LinkOf(CFWCfgObject* entry)
+{
+    return *entry->NameIndexLink();
+}
+
 uint32_t HashStep(uint32_t h, int c)
 {
     return h * 31u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
@@ -55,9 +60,10 @@ uint32_t CFWCfgNameIndex::HashLowered(const char* name)
 
 bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
 {
-    if (!entry)
+    CFWCfgNameIndexLink* link = entry ? entry->NameIndexLink() : nullptr;
+    if (!link)
         return false;
-    size_t pos = entry->m_nameIndexPos;
+    size_t pos = link->pos;
     return pos < m_members.size() && m_members[pos] == entry;
 }
 
@@ -77,15 +83,17 @@ CFWCfgObject* CFWCfgNameIndex::FindLowered(const char* name)
 
 CFWCfgObject* CFWCfgNameIndex::Find(const char* name, uint32_t hash)
 {
-    for (CFWCfgObject* entry = m_buckets[BucketOfHash(hash)]; entry; entry = entry->m_nameIndexNext) {
+    for (CFWCfgObject* entry = m_buckets[BucketOfHash(hash)]; entry;) {
+        CFWCfgNameIndexLink& link = LinkOf(entry);
         // An entry answers under the key it was filed under only; the others of the bucket
         // are passed by their hash, without reading their names.
-        if (entry->m_nameIndexHash == hash && SameNameNoCase(entry->GetNameSz(), name))
+        if (link.hash == hash && SameNameNoCase(entry->GetNameSz(), name))
             return entry;
-        if (entry->m_nameIndexNext == entry) {
-            entry->m_nameIndexNext = nullptr;  // a broken chain ends here
+        if (link.next == entry) {
+            link.next = nullptr;  // a broken chain ends here
             break;
         }
+        entry = link.next;
     }
     return nullptr;
 }
@@ -98,19 +106,19 @@ void CFWCfgNameIndex::PrefetchLowered(const char* name) const
 
 void CFWCfgNameIndex::Add(const char* name, CFWCfgObject* entry)
 {
-    if (entry && name && *name)
+    if (entry && entry->NameIndexLink() && name && *name)
         Add(entry, HashName(name));
 }
 
 void CFWCfgNameIndex::AddLowered(const char* name, CFWCfgObject* entry)
 {
-    if (entry && name && *name)
+    if (entry && entry->NameIndexLink() && name && *name)
         Add(entry, HashLowered(name));
 }
 
 CFWCfgObject* CFWCfgNameIndex::FindOrAddLowered(const char* name, CFWCfgObject* entry)
 {
-    if (!entry || !name || !*name)
+    if (!entry || !entry->NameIndexLink() || !name || !*name)
         return nullptr;
     const uint32_t hash = HashLowered(name);
     if (m_count != 0) {
@@ -136,11 +144,12 @@ void CFWCfgNameIndex::Add(CFWCfgObject* entry, uint32_t hash)
 
 void CFWCfgNameIndex::Insert(CFWCfgObject* entry, uint32_t hash)
 {
-    entry->m_nameIndexPos = static_cast<uint32_t>(m_members.size());
-    entry->m_nameIndexHash = hash;
+    CFWCfgNameIndexLink& link = LinkOf(entry);
+    link.pos = static_cast<uint32_t>(m_members.size());
+    link.hash = hash;
     m_members.push_back(entry);
     uint32_t bucket = BucketOfHash(hash);
-    entry->m_nameIndexNext = m_buckets[bucket];
+    link.next = m_buckets[bucket];
     m_buckets[bucket] = entry;
 }
 
@@ -170,7 +179,7 @@ void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wa
     // so that the name stays with the entry that took it first, whatever the growth.
     for (CFWCfgObject* entry : members) {
         if (entry)  // else removed
-            Insert(entry, entry->m_nameIndexHash);
+            Insert(entry, LinkOf(entry).hash);
     }
     if (newEntry)
         Insert(newEntry, newHash);
@@ -196,19 +205,21 @@ int CFWCfgNameIndex::RemoveObject(CFWCfgObject* entry)
 void CFWCfgNameIndex::Drop(CFWCfgObject* entry)
 {
     --m_count;
-    CFWCfgObject** link = &m_buckets[BucketOfHash(entry->m_nameIndexHash)];
+    CFWCfgNameIndexLink& dropped = LinkOf(entry);
+    CFWCfgObject** link = &m_buckets[BucketOfHash(dropped.hash)];
     while (*link && *link != entry) {
-        if ((*link)->m_nameIndexNext == *link) {
-            (*link)->m_nameIndexNext = nullptr;
+        CFWCfgNameIndexLink& passed = LinkOf(*link);
+        if (passed.next == *link) {
+            passed.next = nullptr;
             link = nullptr;
             break;
         }
-        link = &(*link)->m_nameIndexNext;
+        link = &passed.next;
     }
     if (link && *link)
-        *link = entry->m_nameIndexNext;
-    entry->m_nameIndexNext = nullptr;
-    m_members[entry->m_nameIndexPos] = nullptr;
+        *link = dropped.next;
+    dropped.next = nullptr;
+    m_members[dropped.pos] = nullptr;
     if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
         CompactMembers();
 }
@@ -219,7 +230,7 @@ void CFWCfgNameIndex::CompactMembers()
     for (CFWCfgObject* entry : m_members) {
         if (!entry)
             continue;
-        entry->m_nameIndexPos = used;
+        LinkOf(entry).pos = used;
         m_members[used++] = entry;
     }
     m_members.resize(used);

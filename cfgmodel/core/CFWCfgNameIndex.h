@@ -11,6 +11,14 @@
 
 class CFWCfgObject;
 
+// What the index keeps in each entry it files; a class whose entries are filed gives one
+// (CFWCfgObject::NameIndexLink), so that other entries carry none.
+struct CFWCfgNameIndexLink {
+    CFWCfgObject* next = nullptr;  // the bucket's chain
+    uint32_t pos = 0;              // place in the index's member list
+    uint32_t hash = 0;             // of the key it was filed under
+};
+
 class CFWCfgNameIndex {
 public:
     CFWCfgNameIndex();
@@ -22,6 +30,7 @@ public:
     // The first entry of the name's chain filed under this name whose own name equals it in
     // any case.
     CFWCfgObject* Find(const char* name);
+    // An entry without a link (NameIndexLink) is not filed.
     void Add(const char* name, CFWCfgObject* entry);
     // Find and Add with the lower case of the name.
     CFWCfgObject* FindLowered(const char* name);
@@ -64,8 +73,8 @@ private:
     uint32_t m_threshold = 4;
     CFWCfgObject* m_inline[4] = {};
     // Indexed entries in insertion order; removed ones leave a hole until the next growth,
-    // and each entry keeps its place (m_nameIndexPos) so that a removal does not search the
-    // list, and the hash of its key (m_nameIndexHash), so that neither a removal nor a
+    // and each entry keeps its place (its link's pos) so that a removal does not search the
+    // list, and the hash of its key (its link's hash), so that neither a removal nor a
     // growth reads its name.
     std::vector<CFWCfgObject*> m_members;
 };

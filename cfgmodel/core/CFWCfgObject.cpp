@@ -1,6 +1,8 @@
 #include "cfgmodel/core/CFWCfgObject.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -57,6 +59,32 @@ struct CFWCfgRegExtras {
     std::unordered_map<CFWCfgRefHolder*, uint32_t> holders;
 };
 
+// The registrations of an object that has more than one, or extras: a header and the
+// registrations behind it, in one allocation.
+struct CFWCfgObject::RegBlock {
+    uint32_t size = 0;  // holes included
+    uint32_t capacity = 0;
+    uint32_t head = 0;  // the first live one
+    std::unique_ptr<CFWCfgRegExtras> extras;
+
+    Registration* Regs() { return reinterpret_cast<Registration*>(this + 1); }
+
+    static RegBlock* Make(size_t capacity)
+    {
+        static_assert(sizeof(RegBlock) % alignof(Registration) == 0, "registrations follow the header");
+        if (capacity > UINT32_MAX)
+            throw std::bad_alloc();
+        auto* block = new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
+        block->capacity = static_cast<uint32_t>(capacity);
+        return block;
+    }
+    static void Free(RegBlock* block)
+    {
+        block->~RegBlock();
+        ::operator delete(block);
+    }
+};
+
 namespace {
 
 constexpr size_t kNoRegistration = static_cast<size_t>(-1);
@@ -73,6 +101,8 @@ CFWCfgObject::~CFWCfgObject()
 {
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();
+    if (m_regInBlock)
+        RegBlock::Free(m_regStore.block);
 }
 
 int CFWCfgObject::Delete() { return 0; }
@@ -89,16 +119,69 @@ CFWCfg* CFWCfgObject::GetDocument() const { return nullptr; }
 bool CFWCfgObject::IsComment() const { return false; }
 bool CFWCfgObject::IsDisabled() const { return false; }
 
+CFWCfgObject::Registration* CFWCfgObject::RegData() const
+{
+    return m_regInBlock ? m_regStore.block->Regs() : &m_regStore.one;
+}
+
+size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.block->size : m_regLive; }
+size_t CFWCfgObject::RegHead() const { return m_regInBlock ? m_regStore.block->head : 0; }
+
+CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
+{
+    if (m_regInBlock && m_regStore.block->size + more <= m_regStore.block->capacity)
+        return m_regStore.block;
+    const size_t size = RegSize();
+    // Exact for two (the most common list after one), doubling after.
+    size_t capacity = m_regInBlock ? std::max<size_t>(2, size_t{m_regStore.block->capacity} * 2) : 2;
+    capacity = std::max(capacity, size + more);
+    RegBlock* grown = RegBlock::Make(capacity);
+    if (size)
+        std::memcpy(static_cast<void*>(grown->Regs()), RegData(), size * sizeof(Registration));
+    grown->size = static_cast<uint32_t>(size);
+    if (m_regInBlock) {
+        grown->head = m_regStore.block->head;
+        grown->extras = std::move(m_regStore.block->extras);
+        RegBlock::Free(m_regStore.block);
+    }
+    m_regStore.block = grown;
+    m_regInBlock = true;
+    return grown;
+}
+
+void CFWCfgObject::DropEmptyBlock() const
+{
+    if (!m_regInBlock || m_regLive != 0)
+        return;
+    RegBlock* block = m_regStore.block;
+    if (block->extras && !block->extras->holders.empty()) {
+        block->size = 0;
+        block->head = 0;
+        block->extras->index.reset();
+        return;
+    }
+    RegBlock::Free(block);
+    m_regStore.block = nullptr;
+    m_regInBlock = false;
+}
+
+CFWCfgRegExtras* CFWCfgObject::RegExtras() const
+{
+    return m_regInBlock ? m_regStore.block->extras.get() : nullptr;
+}
+
 CFWCfgRegExtras& CFWCfgObject::Extras() const
 {
-    if (!m_extras)
-        m_extras = std::make_unique<CFWCfgRegExtras>();
-    return *m_extras;
+    RegBlock* block = BlockWithRoom(0);
+    if (!block->extras)
+        block->extras = std::make_unique<CFWCfgRegExtras>();
+    return *block->extras;
 }
 
 CFWCfgRegIndex* CFWCfgObject::RegIndex() const
 {
-    return m_extras && m_extras->index ? &*m_extras->index : nullptr;
+    CFWCfgRegExtras* extras = RegExtras();
+    return extras && extras->index ? &*extras->index : nullptr;
 }
 
 void CFWCfgObject::BuildIndex() const
@@ -113,9 +196,11 @@ void CFWCfgObject::BuildIndex() const
 void CFWCfgObject::FileNewRegistrations() const
 {
     CFWCfgRegIndex& index = *RegIndex();
-    index.next.resize(m_regs.size(), kNoRegistration);
-    for (size_t i = std::max<size_t>(index.filed, m_regHead); i < m_regs.size(); ++i) {
-        Registration& reg = m_regs[i];
+    const size_t size = RegSize();
+    Registration* regs = RegData();
+    index.next.resize(size, kNoRegistration);
+    for (size_t i = std::max(index.filed, RegHead()); i < size; ++i) {
+        Registration& reg = regs[i];
         if (!reg.referrer)
             continue;
         index.next[i] = kNoRegistration;
@@ -126,18 +211,22 @@ void CFWCfgObject::FileNewRegistrations() const
             chain.last = i;
         }
     }
-    index.filed = m_regs.size();
+    index.filed = size;
 }
 
 void CFWCfgObject::Compact() const
 {
+    if (!m_regInBlock)
+        return;  // one in place has no holes
+    RegBlock* block = m_regStore.block;
+    Registration* regs = block->Regs();
     size_t out = 0;
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer)
-            m_regs[out++] = m_regs[i];
+    for (size_t i = block->head; i < block->size; ++i) {
+        if (regs[i].referrer)
+            regs[out++] = regs[i];
     }
-    m_regs.resize(out);
-    m_regHead = 0;
+    block->size = static_cast<uint32_t>(out);
+    block->head = 0;
     if (RegIndex())
         BuildIndex();
 }
@@ -149,13 +238,14 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
     if (!RegIndex() && m_regLive > kIndexThreshold)
         BuildIndex();
     if (CFWCfgRegIndex* regIndex = RegIndex()) {
-        if (regIndex->filed < m_regs.size())
+        if (regIndex->filed < RegSize())
             FileNewRegistrations();
         const CFWCfgRegIndex::Slot* slot = regIndex->Find(referrer);
         return slot ? slot->chain.first : kNoRegistration;
     }
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer == referrer)
+    const Registration* regs = RegData();
+    for (size_t i = RegHead(), size = RegSize(); i < size; ++i) {
+        if (regs[i].referrer == referrer)
             return i;
     }
     return kNoRegistration;
@@ -163,7 +253,7 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
 
 void CFWCfgObject::EraseRegistration(size_t index)
 {
-    Registration& reg = m_regs[index];
+    Registration& reg = RegData()[index];
     // One not filed yet is only taken out of the list: filing skips removed ones.
     CFWCfgRegIndex* regIndex = RegIndex();
     if (regIndex && index < regIndex->filed) {
@@ -185,16 +275,15 @@ void CFWCfgObject::EraseRegistration(size_t index)
     reg.referrer = nullptr;
     reg.holder = nullptr;
     --m_regLive;
-    if (m_regLive == 0) {
-        m_regs.clear();
-        m_regHead = 0;
-        if (m_extras)
-            m_extras->index.reset();
+    if (m_regLive == 0 || !m_regInBlock) {
+        DropEmptyBlock();
         return;
     }
-    while (m_regHead < m_regs.size() && !m_regs[m_regHead].referrer)
-        ++m_regHead;
-    size_t holes = m_regs.size() - m_regLive;
+    RegBlock* block = m_regStore.block;
+    const Registration* regs = block->Regs();
+    while (block->head < block->size && !regs[block->head].referrer)
+        ++block->head;
+    size_t holes = block->size - m_regLive;
     if (holes >= kMinHolesToCompact && holes > m_regLive)
         Compact();
 }
@@ -206,7 +295,12 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
     if (referrer->IsReferrer(this))
         return 0;
     // Filed in the index (built once there are many) by the next lookup.
-    m_regs.push_back({referrer, holder});
+    if (!m_regInBlock && m_regLive == 0) {
+        m_regStore.one = Registration{referrer, holder};
+    } else {
+        RegBlock* block = BlockWithRoom(1);
+        block->Regs()[block->size++] = Registration{referrer, holder};
+    }
     ++m_regLive;
     return 1;
 }
@@ -217,7 +311,7 @@ void CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer)
     if (index == kNoRegistration)
         return;
     // Its holder still points here; it must be emptied should this object go away.
-    if (CFWCfgRefHolder* holder = m_regs[index].holder)
+    if (CFWCfgRefHolder* holder = RegData()[index].holder)
         AttachHolder(holder);
     EraseRegistration(index);
 }
@@ -226,7 +320,8 @@ int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder
 {
     size_t index = FindRegistration(referrer);
     while (index != kNoRegistration) {
-        if (m_regs[index].holder == holder) {
+        const Registration* regs = RegData();
+        if (regs[index].holder == holder) {
             EraseRegistration(index);
             return 1;
         }
@@ -235,8 +330,8 @@ int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder
             continue;
         }
         size_t next = kNoRegistration;
-        for (size_t i = index + 1; i < m_regs.size(); ++i) {
-            if (m_regs[i].referrer == referrer) {
+        for (size_t i = index + 1, size = RegSize(); i < size; ++i) {
+            if (regs[i].referrer == referrer) {
                 next = i;
                 break;
             }
@@ -253,22 +348,25 @@ void CFWCfgObject::AttachHolder(CFWCfgRefHolder* holder)
 
 void CFWCfgObject::DetachHolder(CFWCfgRefHolder* holder)
 {
-    if (!m_extras)
+    CFWCfgRegExtras* extras = RegExtras();
+    if (!extras)
         return;
-    auto it = m_extras->holders.find(holder);
-    if (it == m_extras->holders.end())
+    auto it = extras->holders.find(holder);
+    if (it == extras->holders.end())
         return;
-    if (--it->second == 0)
-        m_extras->holders.erase(it);
+    if (--it->second == 0) {
+        extras->holders.erase(it);
+        DropEmptyBlock();
+    }
 }
 
 CFWCfgObject* CFWCfgObject::GetReferrer(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_regLive)
         return nullptr;
-    if (m_regHead != 0 || m_regs.size() != m_regLive)
+    if (RegHead() != 0 || RegSize() != m_regLive)
         Compact();
-    return m_regs[static_cast<size_t>(index)].referrer;
+    return RegData()[static_cast<size_t>(index)].referrer;
 }
 
 bool CFWCfgObject::IsReferrer(const CFWCfgObject* object) const
@@ -280,9 +378,10 @@ CFWCfgObject::RegistrationList CFWCfgObject::GetRegistrations() const
 {
     RegistrationList live;
     live.reserve(m_regLive);
-    for (size_t i = m_regHead; i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer)
-            live.push_back(m_regs[i]);
+    const Registration* regs = RegData();
+    for (size_t i = RegHead(), size = RegSize(); i < size; ++i) {
+        if (regs[i].referrer)
+            live.push_back(regs[i]);
     }
     return live;
 }
@@ -292,9 +391,10 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
     if (!referrer)
         return 0;
     std::vector<CFWCfgRefHolder*> holders;
-    for (size_t i = FindRegistration(referrer); i != kNoRegistration && i < m_regs.size(); ++i) {
-        if (m_regs[i].referrer == referrer)
-            holders.push_back(m_regs[i].holder);
+    const Registration* regs = RegData();
+    for (size_t i = FindRegistration(referrer), size = RegSize(); i != kNoRegistration && i < size; ++i) {
+        if (regs[i].referrer == referrer)
+            holders.push_back(regs[i].holder);
     }
     for (CFWCfgRefHolder* holder : holders) {
         if (holder && holder->ReplaceTarget(this, replacement))
@@ -305,27 +405,31 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
 
 void CFWCfgObject::ReleaseReferrers()
 {
-    if (m_regLive == 0 && (!m_extras || m_extras->holders.empty()))
+    CFWCfgRegExtras* extras = RegExtras();
+    if (m_regLive == 0 && (!extras || extras->holders.empty()))
         return;
     std::vector<CFWCfgRefHolder*> holders;
     for (const Registration& reg : GetRegistrations()) {
         if (reg.holder)
             holders.push_back(reg.holder);
     }
-    if (m_extras) {
-        for (const auto& entry : m_extras->holders)
+    if (extras) {
+        for (const auto& entry : extras->holders)
             holders.push_back(entry.first);
     }
     // Emptying is idempotent: a holder met twice finds nothing the second time.
     for (CFWCfgRefHolder* holder : holders)
         holder->DropTarget(this);
-    if (m_extras)
-        m_extras->holders.clear();
+    if (CFWCfgRegExtras* left = RegExtras()) {
+        left->holders.clear();
+        DropEmptyBlock();
+    }
     // What is left registered without a holder goes with this object.
     while (m_regLive > 0) {
-        CFWCfgObject* referrer = m_regs[m_regHead].referrer;
-        if (m_regs[m_regHead].holder) {
-            EraseRegistration(m_regHead);  // stale: the holder no longer points here
+        const Registration& first = RegData()[RegHead()];
+        CFWCfgObject* referrer = first.referrer;
+        if (first.holder) {
+            EraseRegistration(RegHead());  // stale: the holder no longer points here
             continue;
         }
         referrer->Delete();

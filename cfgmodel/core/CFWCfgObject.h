@@ -13,6 +13,7 @@
 
 class CFWCfg;
 class CFWCfgObject;
+struct CFWCfgNameIndexLink;
 struct CFWCfgRegIndex;
 struct CFWCfgRegExtras;
 
@@ -79,11 +80,9 @@ public:
     void AttachHolder(CFWCfgRefHolder* holder);
     void DetachHolder(CFWCfgRefHolder* holder);
 
-    // Chain link of the name index of large sections, the place in its member list and the
-    // hash of the key the entry is filed under.
-    CFWCfgObject* m_nameIndexNext = nullptr;
-    uint32_t m_nameIndexPos = 0;
-    uint32_t m_nameIndexHash = 0;
+    // What a CFWCfgNameIndex keeps in the object: only the classes it files (network
+    // objects) carry one.
+    virtual CFWCfgNameIndexLink* NameIndexLink() { return nullptr; }
 
 protected:
     struct Registration {
@@ -135,14 +134,29 @@ private:
 
     // Registrations in order. Removed ones leave a hole until the next compaction, so
     // removing the referrers of a much-used object one by one stays linear. Most objects
-    // have one referrer (a literal address, an auto-created service): it is kept in place.
-    mutable CfgInlineList<Registration, 1> m_regs;
+    // have no referrer or one (a literal address, an auto-created service): that one is kept
+    // in place. More, or what few objects need besides (the index of the referrers of a
+    // much-used object, the holders that point here without a registration), live in a
+    // block of their own (RegBlock), which the object frees once it holds nothing.
+    struct RegBlock;
+    union RegStore {
+        Registration one;  // while m_regInBlock is false and m_regLive is 1
+        RegBlock* block;
+    };
+    mutable RegStore m_regStore{};
     uint32_t m_regLive = 0;
-    mutable uint32_t m_regHead = 0;
-    // What few objects need, made by the first that does: the index of the referrers of a
-    // much-used object, and the holders that point here without a registration. One pointer
-    // for both: every entry of a load carries it.
-    mutable std::unique_ptr<CFWCfgRegExtras> m_extras;
+    mutable bool m_regInBlock = false;
+
+    Registration* RegData() const;
+    // Registrations in the list (holes included), and the place of the first live one.
+    size_t RegSize() const;
+    size_t RegHead() const;
+    // The block, made (holding what is in place) when there is none, with room for `more`
+    // registrations after the last.
+    RegBlock* BlockWithRoom(size_t more) const;
+    // Frees the block once it holds no registration and no holder.
+    void DropEmptyBlock() const;
+    CFWCfgRegExtras* RegExtras() const;
     CFWCfgRegExtras& Extras() const;
     // The index, when built: referrer -> its first and last registration, the others
     // chained through `next`.

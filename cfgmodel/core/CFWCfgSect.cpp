@@ -72,9 +72,6 @@ CFWCfgSect::~CFWCfgSect()
     items.swap(m_items);
     m_nameSlots.clear();
     m_usedSlots = 0;
-    m_emptyKeys = 0;
-    m_keys.clear();
-    m_droppedKeys = 0;
     m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
@@ -583,110 +580,101 @@ uint32_t CFWCfgSect::HashNameKey(const char* name)
     return hash;
 }
 
-bool CFWCfgSect::KeyAnswers(uint32_t key, const char* name, const CFWCfgItem* except) const
+CFWCfgItem* CFWCfgSect::EarlierInChain(const CFWCfgItem* entry)
 {
-    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
-        if (entry != except && NamesEqual(entry->GetNameSz(), name))
-            return true;
-    }
-    return false;
+    CFWCfgItem* prev = entry->m_index.prevSameName;
+    return prev && prev->m_index.nextSameName == entry ? prev : nullptr;
 }
 
-uint32_t CFWCfgSect::FindKey(uint32_t hash, const char* name) const
+size_t CFWCfgSect::FindChain(uint32_t hash) const
 {
-    if (m_nameSlots.empty())
-        return kFreeSlot;
+    if (m_usedSlots == 0)
+        return kNoChain;
     size_t mask = m_nameSlots.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const NameSlot& slot = m_nameSlots[i];
-        if (slot.key == kFreeSlot || (slot.hash == hash && KeyAnswers(slot.key, name, nullptr)))
-            return slot.key;
+        const CFWCfgItem* first = m_nameSlots[i];
+        if (!first)
+            return kNoChain;
+        if (first->m_index.hash == hash)
+            return i;
     }
 }
 
-uint32_t CFWCfgSect::FileKey(uint32_t hash, const char* name)
+void CFWCfgSect::AddChain(CFWCfgItem* first)
 {
-    // Three quarters used at most: a probe passes two or three slots of 8 bytes on average,
-    // and the table of a section of tens of thousands of names is a third smaller than at half.
-    auto tooFull = [](size_t used, size_t size) { return used * 4 > size * 3; };
-    if (tooFull(m_usedSlots + 1, m_nameSlots.size())) {
-        // Full of keys that lost their entries: clear them out; else grow.
-        size_t size = std::max<size_t>(m_nameSlots.size(), 16);
-        if (m_emptyKeys * 2 < m_usedSlots || tooFull(m_usedSlots - m_emptyKeys + 1, size))
-            size *= 2;
-        RebuildKeys(size);
-    }
+    // Three quarters used at most: a probe passes two or three slots on average.
+    if ((m_usedSlots + 1) * 4 > m_nameSlots.size() * 3)
+        RebuildChains(std::max<size_t>(16, m_nameSlots.size() * 2));
     size_t mask = m_nameSlots.size() - 1;
-    size_t i = hash & mask;
-    for (;; i = (i + 1) & mask) {
-        const NameSlot& slot = m_nameSlots[i];
-        if (slot.key == kFreeSlot)
-            break;
-        // A key without entries answers to no name: the name gets a key of its own, and the
-        // empty one leaves at the next build of the table.
-        if (slot.hash == hash && KeyAnswers(slot.key, name, nullptr))
-            return slot.key;
-    }
-    size_t key = m_keys.size();
-    m_keys.emplace_back();
-    m_keys[key].hash = hash;
-    m_keys[key].dotted = TakesDotFreeName(name) ? 1 : 0;
-    m_keys[key].hasDot = std::strchr(name, '.') ? 1 : 0;
-    m_nameSlots[i].hash = hash;
-    m_nameSlots[i].key = static_cast<uint32_t>(key);
+    size_t i = first->m_index.hash & mask;
+    while (m_nameSlots[i])
+        i = (i + 1) & mask;
+    m_nameSlots[i] = first;
     ++m_usedSlots;
-    return static_cast<uint32_t>(key);
 }
 
-// Files the keys that have entries again, in a table of that many slots. Keys without
-// entries leave the table; once they are most of m_keys, the keys are packed again and
-// their entries told their new places.
-void CFWCfgSect::RebuildKeys(size_t slotCount)
+void CFWCfgSect::EraseChain(size_t slot)
 {
-    if (m_emptyKeys) {
-        for (NameSlot& slot : m_nameSlots) {
-            if (slot.key == kFreeSlot || m_keys[slot.key].first)
-                continue;
-            m_keys[slot.key].dropped = 1;
-            ++m_droppedKeys;
-            slot.key = kFreeSlot;
+    // Each later slot of the run moves into the hole unless its home lies after the hole
+    // (cyclically), where a probe for it would not pass the hole.
+    size_t mask = m_nameSlots.size() - 1;
+    size_t hole = slot;
+    for (size_t i = (hole + 1) & mask; m_nameSlots[i]; i = (i + 1) & mask) {
+        size_t home = m_nameSlots[i]->m_index.hash & mask;
+        if (((i - home) & mask) >= ((i - hole) & mask)) {
+            m_nameSlots[hole] = m_nameSlots[i];
+            hole = i;
         }
-        m_emptyKeys = 0;
     }
-    std::vector<NameSlot> slots(slotCount);
+    m_nameSlots[hole] = nullptr;
+    --m_usedSlots;
+}
+
+void CFWCfgSect::RebuildChains(size_t slotCount)
+{
+    std::vector<CFWCfgItem*> slots(slotCount);
     size_t mask = slotCount - 1;
-    size_t used = 0;
-    auto place = [&](uint32_t hash, size_t key) {
-        size_t i = hash & mask;
-        while (slots[i].key != kFreeSlot)
+    for (CFWCfgItem* first : m_nameSlots) {
+        if (!first)
+            continue;
+        size_t i = first->m_index.hash & mask;
+        while (slots[i])
             i = (i + 1) & mask;
-        slots[i].hash = hash;
-        slots[i].key = static_cast<uint32_t>(key);
-        ++used;
-    };
-    if (m_droppedKeys * 2 > m_keys.size()) {
-        std::vector<NameKey> keys;
-        keys.reserve(m_keys.size() - m_droppedKeys);
-        for (const NameKey& kept : m_keys) {
-            if (kept.dropped)
-                continue;
-            size_t to = keys.size();
-            keys.push_back(kept);
-            for (CFWCfgItem* entry = kept.first; entry; entry = entry->m_index.nextSameName)
-                entry->m_index.key = static_cast<uint32_t>(to);
-            place(kept.hash, to);
-        }
-        m_keys.swap(keys);
-        m_droppedKeys = 0;
-    } else {
-        // The slots move without looking at the keys.
-        for (const NameSlot& slot : m_nameSlots) {
-            if (slot.key != kFreeSlot)
-                place(slot.hash, slot.key);
-        }
+        slots[i] = first;
     }
     m_nameSlots.swap(slots);
-    m_usedSlots = used;
+}
+
+void CFWCfgSect::FileInChain(CFWCfgItem* entry)
+{
+    CFWCfgItem::IndexState& state = entry->m_index;
+    size_t slot = FindChain(state.hash);
+    if (slot == kNoChain) {
+        state.prevSameName = entry;
+        state.nextSameName = nullptr;
+        AddChain(entry);
+        return;
+    }
+    CFWCfgItem* first = m_nameSlots[slot];
+    CFWCfgItem* last = first->m_index.prevSameName;
+    // Behind the last entry that stands before it; an appended entry goes to the end at once.
+    CFWCfgItem* before = last;
+    while (before && before->m_index.position > state.position)
+        before = EarlierInChain(before);
+    if (!before) {
+        state.prevSameName = last;
+        state.nextSameName = first;
+        first->m_index.prevSameName = entry;
+        m_nameSlots[slot] = entry;
+        return;
+    }
+    state.prevSameName = before;
+    state.nextSameName = before->m_index.nextSameName;
+    if (state.nextSameName)
+        state.nextSameName->m_index.prevSameName = entry;
+    else
+        first->m_index.prevSameName = entry;  // the new last
+    before->m_index.nextSameName = entry;
 }
 
 void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
@@ -694,24 +682,33 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
     CFWCfgItem::IndexState& state = entry->m_index;
     if (!state.IsFiled())
         return;
-    NameKey& key = m_keys[state.key];
-    if (key.dotted)
+    if (state.dotted)
         --m_dottedEntries;
-    if (state.nextSameName)
-        state.nextSameName->m_index.prevSameName = state.prevSameName;
-    else
-        key.last = state.prevSameName;
-    if (state.prevSameName) {
-        state.prevSameName->m_index.nextSameName = state.nextSameName;
+    CFWCfgItem* next = state.nextSameName;
+    if (CFWCfgItem* prev = EarlierInChain(entry)) {
+        prev->m_index.nextSameName = next;
+        if (next) {
+            next->m_index.prevSameName = prev;
+        } else {
+            size_t slot = FindChain(state.hash);
+            if (slot != kNoChain)
+                m_nameSlots[slot]->m_index.prevSameName = prev;  // the new last
+        }
     } else {
-        key.first = state.nextSameName;
-        // The key stays filed without an entry until the table is built again.
-        if (!key.first)
-            ++m_emptyKeys;
+        size_t slot = FindChain(state.hash);
+        if (slot != kNoChain && m_nameSlots[slot] == entry) {
+            if (next) {
+                next->m_index.prevSameName = state.prevSameName;  // the last, or itself
+                m_nameSlots[slot] = next;
+            } else {
+                EraseChain(slot);
+            }
+        }
     }
     state.prevSameName = nullptr;
     state.nextSameName = nullptr;
-    state.key = CFWCfgItem::IndexState::kNotFiled;
+    state.dotted = false;
+    state.hasDot = false;
 }
 
 void CFWCfgSect::RefreshIndex()
@@ -731,41 +728,26 @@ void CFWCfgSect::RefreshIndex()
             name = "";
         uint32_t hash = HashNameKey(name);
         if (state.IsFiled()) {
-            // Still the key's name when the hash agrees and the key's other entries, if any,
-            // bear it too.
-            const NameKey& filed = m_keys[state.key];
-            if (hash == filed.hash &&
-                ((filed.first == entry && !state.nextSameName) || KeyAnswers(state.key, name, entry)))
+            // A name of the same hash keeps the entry's place in its chain (a change of case
+            // among them).
+            if (hash == state.hash) {
+                bool dotted = TakesDotFreeName(name);
+                m_dottedEntries = m_dottedEntries - state.dotted + dotted;
+                state.dotted = dotted;
+                state.hasDot = std::strchr(name, '.') != nullptr;
                 continue;
-            if (!filed.hasDot)
+            }
+            if (!state.hasDot)
                 ForgetNameHints();  // a dot-free name came free
             IndexRemove(entry);
         }
         if (!*name)
             continue;  // unnamed entries are not filed
-        uint32_t key = FileKey(hash, name);
-        NameKey& chain = m_keys[key];
-        if (!chain.first) {
-            chain.first = chain.last = entry;
-        } else {
-            // Behind the last entry that stands before it; an appended entry goes to the end
-            // at once.
-            CFWCfgItem* before = chain.last;
-            while (before && before->m_index.position > state.position)
-                before = before->m_index.prevSameName;
-            state.prevSameName = before;
-            state.nextSameName = before ? before->m_index.nextSameName : chain.first;
-            if (state.nextSameName)
-                state.nextSameName->m_index.prevSameName = entry;
-            else
-                chain.last = entry;
-            if (before)
-                before->m_index.nextSameName = entry;
-            else
-                chain.first = entry;
-        }
-        state.key = key;
-        if (chain.dotted)
+        state.hash = hash;
+        state.dotted = TakesDotFreeName(name);
+        state.hasDot = std::strchr(name, '.') != nullptr;
+        FileInChain(entry);
+        if (state.dotted)
             ++m_dottedEntries;
     }
     m_reindexQueue.clear();
@@ -775,20 +757,12 @@ void CFWCfgSect::RefreshIndex()
 void CFWCfgSect::OrderChains()
 {
     EnsurePositions();
-    for (NameKey& key : m_keys)
-        key.first = key.last = nullptr;
+    std::fill(m_nameSlots.begin(), m_nameSlots.end(), nullptr);
+    m_usedSlots = 0;
+    // Each entry is chained anew at its chain's end; what it linked to before is not read.
     for (CFWCfgItem* entry : m_items) {
-        CFWCfgItem::IndexState& state = entry->m_index;
-        if (!state.IsFiled())
-            continue;
-        NameKey& chain = m_keys[state.key];
-        state.prevSameName = chain.last;
-        state.nextSameName = nullptr;
-        if (chain.last)
-            chain.last->m_index.nextSameName = entry;
-        else
-            chain.first = entry;
-        chain.last = entry;
+        if (entry->m_index.IsFiled())
+            FileInChain(entry);
     }
     m_chainsOrdered = true;
 }
@@ -822,17 +796,17 @@ CFWCfgItem* CFWCfgSect::FindIndexedHashed(const char* name, uint32_t hash, const
     RefreshIndex();
     if (!name || !*name)
         return FindIndexed(name, except, skipAutoCreated);
-    uint32_t key = FindKey(hash, name);
-    if (key == kFreeSlot || !m_keys[key].first)
-        return nullptr;
     if (!m_chainsOrdered)
         OrderChains();
+    size_t slot = FindChain(hash);
+    if (slot == kNoChain)
+        return nullptr;
     // The chain is in list order: the first entry that answers is the first in the list.
     CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = m_nameSlots[slot]; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetNameSz(), name)) {
-            stale.push_back(entry);  // renamed without telling the section
+            stale.push_back(entry);  // renamed without telling the section, or another name of the hash
             continue;
         }
         if (entry == except || (skipAutoCreated && entry->IsAutoCreated()))
@@ -850,10 +824,10 @@ void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
     RefreshIndex();
     if (!name || !*name)
         return;
-    uint32_t key = FindKey(HashNameKey(name), name);
-    if (key == kFreeSlot)
+    size_t slot = FindChain(HashNameKey(name));
+    if (slot == kNoChain)
         return;
-    for (CFWCfgItem* entry = m_keys[key].first; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = m_nameSlots[slot]; entry; entry = entry->m_index.nextSameName) {
         if (NamesEqual(entry->GetNameSz(), name))
             out.push_back(entry);
     }

@@ -263,40 +263,29 @@ private:
     mutable size_t m_holes = 0;
     mutable std::vector<uint32_t> m_liveTree;
 
-    // A key of the name index: its entries, chained in list order while m_chainsOrdered
-    // holds (a move clears it), and its hash. A key keeps no text: it answers to the names of
-    // its entries, compared case-blind (KeyAnswers), so a key without entries answers to none.
-    struct NameKey {
-        CFWCfgItem* first = nullptr;
-        CFWCfgItem* last = nullptr;
-        uint32_t hash = 0;
-        uint32_t dropped : 1;  // out of the table; its place waits for the keys to be packed
-        uint32_t dotted : 1;   // a name the XML pass makes dot-free (TakesDotFreeName)
-        uint32_t hasDot : 1;   // the name it was filed for holds a dot
-        NameKey() : dropped(0), dotted(0), hasDot(0) {}
-    };
-    // A slot of the table: a key's hash, and where the key is in m_keys.
-    struct NameSlot {
-        uint32_t hash = 0;
-        uint32_t key = kFreeSlot;
-    };
-    static constexpr uint32_t kFreeSlot = UINT32_MAX;
+    // The name index: one chain per hash of a lower-cased name (HashNameKey), its entries in
+    // list order while m_chainsOrdered holds (a move clears it). It keeps no key of its own:
+    // a slot holds the chain's first entry, each entry the hash it was filed under, and a
+    // chain answers to the names of its entries, compared case-blind; a chain whose entries
+    // all went leaves the table at once. Two names of one hash share a chain.
     static uint32_t HashNameKey(const char* name);
-    // True when an entry of the key other than `except` is named so, in any case.
-    bool KeyAnswers(uint32_t key, const char* name, const CFWCfgItem* except) const;
-    uint32_t FindKey(uint32_t hash, const char* name) const;
-    uint32_t FileKey(uint32_t hash, const char* name);
-    void RebuildKeys(size_t slotCount);
+    // The slot of the chain filed under the hash, or kNoChain.
+    size_t FindChain(uint32_t hash) const;
+    // Gives the entry a slot as the first of a new chain (the hash has none).
+    void AddChain(CFWCfgItem* first);
+    // Takes the chain at that slot out of the table.
+    void EraseChain(size_t slot);
+    void RebuildChains(size_t slotCount);
+    // Files the entry in the chain of its hash, behind the last entry that stands before it.
+    void FileInChain(CFWCfgItem* entry);
+    // A filed entry's predecessor in its chain; null for the first, whose link holds the last.
+    static CFWCfgItem* EarlierInChain(const CFWCfgItem* entry);
+    static constexpr size_t kNoChain = SIZE_MAX;
 
-    // Keys in the order they were first filed; an entry keeps the place of its key, so that
-    // taking it out touches no table. The table (open addressing, linear probing) has no
-    // slots, or a power of two of them at most three quarters used. A key whose entries all
-    // went stays in it until the table is built again.
-    std::vector<NameKey> m_keys;
-    size_t m_droppedKeys = 0;
-    std::vector<NameSlot> m_nameSlots;
+    // The first entry of each chain (open addressing, linear probing, a removal moves the
+    // slots behind it up): no slots, or a power of two of them at most three quarters used.
+    std::vector<CFWCfgItem*> m_nameSlots;
     size_t m_usedSlots = 0;
-    size_t m_emptyKeys = 0;  // keys in the table with no entry
     bool m_chainsOrdered = true;
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgNameIndex.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "foundation/IpAddress.h"
@@ -89,6 +90,8 @@ public:
     uint64_t m_filedKey = 0;
     CFWCfgNetObject* m_filedPrev = nullptr;  // the chain of its key
     CFWCfgNetObject* m_filedNext = nullptr;
+    CFWCfgNameIndexLink m_nameLink;         // the section's index of plain names
+    CFWCfgNameIndexLink* NameIndexLink() override { return &m_nameLink; }
 
 private:
     CFWCfgNetObjectsSect* Section() const;

@@ -3,6 +3,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgNameIndex.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/core/CFWCfgSectGroup.h"
@@ -26,11 +27,14 @@ public:
         lastDeleted = object;
     }
     void OnModified() override { ++modifiedCalls; }
+    // Filed by the name index's own tests.
+    CFWCfgNameIndexLink* NameIndexLink() override { return &nameLink; }
 
     int SetNameTracked(const CString& name) { return SetString(m_name, name); }
     int RenameTo(const CString& name) { return Rename(m_name, name); }
 
     CString m_name;
+    CFWCfgNameIndexLink nameLink;
     CFWCfgIfaceRef m_ref;
     CFWCfgIfaceRef m_second;
     CFWCfgIfaceRefList m_list;

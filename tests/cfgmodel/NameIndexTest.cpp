@@ -76,6 +76,14 @@ TEST_F(NameIndexTest, NamesDifferingInCaseAndEdgeCases)
     EXPECT_EQ(1, index.Remove("lan"));
     EXPECT_EQ(1, index.IsEmpty());
     EXPECT_EQ(nullptr, index.Find("lan"));
+
+    // An object of a class the index does not file has nowhere to keep its link.
+    CFWCfgObject unfiled;
+    index.Add("lan", &unfiled);
+    EXPECT_EQ(nullptr, index.FindOrAddLowered("LAN", &unfiled));
+    EXPECT_EQ(1, index.IsEmpty());
+    EXPECT_FALSE(index.Contains(&unfiled));
+    EXPECT_EQ(0, index.RemoveObject(&unfiled));
 }
 
 TEST_F(NameIndexTest, HashTakesBytesAsSigned)

@@ -156,6 +156,53 @@ TEST_F(ObjectModelTest, MutualRegistrationIsRefusedButThePointerIsKept)
     EXPECT_EQ(nullptr, b->m_ref.GetTarget());
 }
 
+TEST_F(ObjectModelTest, AnUnregisteredHolderIsKeptBesideAnyNumberOfRegistrations)
+{
+    // A refused registration's holder is kept with none, one or many registrations beside
+    // it, while they all leave and new ones come; deleting the target empties it, and once
+    // it is let go the registrations start afresh.
+    for (int count : {0, 1, 3, 20}) {
+        for (bool deleteTarget : {true, false}) {
+            SCOPED_TRACE(testing::Message() << count << " registrations, target deleted " << deleteTarget);
+            TestItem* target = objects->Add("t");
+            TestItem* mutual = objects->Add("m");
+            target->m_ref.SetTarget(mutual);
+            std::vector<TestItem*> referrers;
+            for (int i = 0; i < count; ++i) {
+                referrers.push_back(rules->Add(""));
+                referrers.back()->m_ref.SetTarget(target);
+            }
+            mutual->m_ref.SetTarget(target);  // refused: target refers to mutual
+            ASSERT_EQ(target, mutual->m_ref.GetTarget());
+            EXPECT_FALSE(target->IsReferrer(mutual));
+            ASSERT_EQ(count, target->GetReferrerCount());
+            for (int i = 0; i < count; ++i)
+                EXPECT_EQ(referrers[static_cast<size_t>(i)], target->GetReferrer(i));
+            for (TestItem* referrer : referrers)
+                referrer->m_ref.SetTarget(nullptr);
+            EXPECT_EQ(0, target->GetReferrerCount());
+            if (!deleteTarget)
+                mutual->m_ref.SetTarget(nullptr);
+            std::vector<TestItem*> later = {rules->Add(""), rules->Add(""), rules->Add("")};
+            for (TestItem* referrer : later)
+                referrer->m_ref.SetTarget(target);
+            ASSERT_EQ(3, target->GetReferrerCount());
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(later[static_cast<size_t>(i)], target->GetReferrer(i));
+            if (deleteTarget) {
+                target->DoDelete();
+                EXPECT_EQ(nullptr, mutual->m_ref.GetTarget());
+                for (TestItem* referrer : later)
+                    EXPECT_EQ(nullptr, referrer->m_ref.GetTarget());
+            } else {
+                later[1]->m_ref.SetTarget(nullptr);
+                EXPECT_EQ(2, target->GetReferrerCount());
+                EXPECT_EQ(later[2], target->GetReferrer(1));
+            }
+        }
+    }
+}
+
 TEST_F(ObjectModelTest, OneRegistrationPerHolderAndMovingOneLeavesTheOther)
 {
     TestItem* net = objects->Add("net");

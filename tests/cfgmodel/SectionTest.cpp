@@ -147,8 +147,8 @@ TEST(SectionNames, NamesSharingAHashStayApart)
 
 TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
 {
-    // Every rename leaves a key without entries behind; their slots are reused and dropped
-    // and the key texts packed again while lookups go on.
+    // Every rename takes an entry out of one chain and into another; chains leave the table
+    // and their slots are taken again while lookups go on.
     CFWCfg doc;
     TestSect* sect = new TestSect(&doc, "NETOBJECTS");
     std::mt19937 random(49);
@@ -183,6 +183,53 @@ TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
         EXPECT_EQ(FirstNamed(sect, entry->m_name), sect->FindItem(entry->m_name));
     for (const CString& old : gone)
         EXPECT_EQ(FirstNamed(sect, old), sect->FindItem(old));
+}
+
+TEST(SectionNames, ChainsOfFewNamesStayInListOrderThroughMovesRenamesAndRemovals)
+{
+    // Few names, so every name has a long chain: entries join chains in the middle and at
+    // the front, chains lose their first and last entries and leave the table, names change
+    // case only, and moves put the chains in order again; after each step every name finds
+    // the first entry of that name in the list.
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    std::mt19937 random(7);
+    const char* names[] = {"a", "B", "lan.net", "LAN.NET", "wan", "dmz", "Dmz", "host1", "host2", "n512789", "n749192"};
+    auto pick = [&] { return names[random() % std::size(names)]; };
+    std::vector<TestItem*> live;
+    for (int i = 0; i < 40; ++i)
+        live.push_back(sect->Add(pick()));
+    for (int step = 0; step < 3000; ++step) {
+        TestItem* entry = live[random() % live.size()];
+        switch (random() % 5) {
+        case 0:
+            entry->SetNameTracked(pick());
+            break;
+        case 1:
+            live.erase(std::find(live.begin(), live.end(), entry));
+            entry->DoDelete();
+            if (live.empty())
+                live.push_back(sect->Add(pick()));
+            break;
+        case 2:
+            live.push_back(sect->Add(pick()));
+            break;
+        case 3:
+            ASSERT_TRUE(sect->MoveItemBefore(entry, random() % 4 ? live[random() % live.size()] : nullptr));
+            break;
+        default: {
+            CString upper = entry->m_name;
+            upper.MakeUpper();
+            entry->SetNameTracked(upper == entry->m_name ? CString(pick()) : upper);
+            break;
+        }
+        }
+        for (const char* name : names) {
+            TestItem* first = FirstNamed(sect, name);
+            ASSERT_EQ(first, sect->FindItem(name)) << "step " << step << ": " << name;
+            ASSERT_EQ(first != nullptr, sect->IsNameUsed(name, false, nullptr)) << "step " << step << ": " << name;
+        }
+    }
 }
 
 TEST(SectionNames, KeysAnswerByTheirEntriesNamesInAnyCase)
