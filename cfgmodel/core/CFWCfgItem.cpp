@@ -85,6 +85,9 @@ bool CFWCfgItem::IsComment() const { return m_commentFlag != 0; }
 bool CFWCfgItem::IsDisabled() const { return m_disabled != 0 || m_heldOff; }
 CString CFWCfgItem::GetIfaceFieldName(const CFWCfgRefHolder*) const { return "interface"; }
 bool CFWCfgItem::TakesIfaceGroup(const CFWCfgRefHolder*) const { return true; }
+bool CFWCfgItem::IsSingleAddress() const { return false; }
+bool CFWCfgItem::IsNetmask() const { return false; }
+bool CFWCfgItem::HasUserAuth() const { return false; }
 bool CFWCfgItem::DropsMatches() const { return false; }
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
@@ -135,7 +138,7 @@ void CFWCfgItem::SetModified(int value)
     if (document && document->IsDestroying())
         return;
     if (!document || !document->IsLoading())
-        m_modified = static_cast<uint32_t>(value);
+        m_modified = 1;  // value is not 0 here
     PropagationScope scope;
     if (!BeginModifiedVisit())
         return;
@@ -148,10 +151,19 @@ void CFWCfgItem::SetModified(int value)
         MarkModified(reg.referrer);
 }
 
+int CFWCfgItem::SetDisabled(int disabled)
+{
+    if (m_disabled == (disabled != 0))
+        return 0;
+    m_disabled = disabled != 0;
+    SetModified(1);
+    return 1;
+}
+
 void CFWCfgItem::SetCommentFlag(int flag)
 {
     OnCommentFlag(flag);
-    m_commentFlag = static_cast<uint32_t>(flag);
+    m_commentFlag = flag != 0;
     if (flag && m_section)
         m_section->m_mayHoldComments = true;
 }

@@ -54,6 +54,12 @@ public:
     virtual CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const;
     virtual bool TakesIfaceGroup(const CFWCfgRefHolder* holder) const;
     virtual bool DropsMatches() const;
+    // What the reference check asks of an address; network objects answer, every other entry
+    // is none of these. (Here, not in an interface of their own: each network object would
+    // carry its pointer.)
+    virtual bool IsSingleAddress() const;  // a group of one member counts as that member
+    virtual bool IsNetmask() const;        // a single address that is a contiguous mask
+    virtual bool HasUserAuth() const;      // the object or a member carries user groups
     // Written disabled for one XML pass: an interface text 9.x cannot hold (IsDisabled
     // answers true meanwhile; the 8.x text is never written under it).
     void SetHeldOff(bool heldOff) { m_heldOff = heldOff; }
@@ -68,7 +74,7 @@ public:
     const CString& GetOwnComment() const { return m_comment; }
     int SetComment(const CString& text) { return SetString(m_comment, text); }
     void SetCommentFlag(int flag);
-    int SetDisabled(int disabled) { return SetDword(m_disabled, static_cast<uint32_t>(disabled != 0)); }
+    int SetDisabled(int disabled);
     // An entry a load made and that takes no change (not editable) keeps the mark it was
     // made with (see m_markHeld).
     bool IsModified() const { return m_modified != 0 || (m_markHeld != 0 && !IsEditable()); }
@@ -122,21 +128,8 @@ private:
     // already merged in it.
     void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
 
-    // What the section's write reads of every entry comes first, in 40 bytes: after a large
-    // load the entries are cold, and each cache line it touches is a miss.
     CFWCfgSect* m_section = nullptr;
     CString m_comment;
-    uint32_t m_commentFlag = 0;
-    uint32_t m_disabled = 0;
-    uint32_t m_modified = 1;
-    // The flags share one word: every entry of a large load carries them.
-    bool m_autoCreated = false;
-    // Made by a load, which leaves its entries unmarked without a walk over them at its end:
-    // the mark the entry was made with, held back while it takes changes (until a change
-    // clears it, as the load's end would).
-    bool m_markHeld = false;
-    bool m_present = false;
-    bool m_heldOff = false;
 
     // What few entries ever hold, made by the first setter that stores some: a load makes
     // entries by the ten thousand, and each would carry these empty. An entry without them
@@ -177,6 +170,20 @@ private:
         bool IsFiled() const { return prevSameName != nullptr; }
     };
     IndexState m_index;
+
+    // The flags, a bit each, come last: every entry of a large load carries them, and the
+    // bytes after them are the class's tail, where a derived class's first small fields go
+    // (a network object's bookkeeping fits there).
+    uint8_t m_commentFlag : 1 = 0;
+    uint8_t m_disabled : 1 = 0;
+    uint8_t m_modified : 1 = 1;
+    uint8_t m_autoCreated : 1 = 0;
+    // Made by a load, which leaves its entries unmarked without a walk over them at its end:
+    // the mark the entry was made with, held back while it takes changes (until a change
+    // clears it, as the load's end would).
+    uint8_t m_markHeld : 1 = 0;
+    uint8_t m_present : 1 = 0;
+    uint8_t m_heldOff : 1 = 0;
 };
 
 // The entry's XML as a string of its own (empty for none), for a caller that puts something

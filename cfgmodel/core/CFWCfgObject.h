@@ -18,15 +18,33 @@ struct CFWCfgRegIndex;
 struct CFWCfgRegExtras;
 
 // What a target needs of a reference holder (single reference or reference list):
-// redirect it to another object, or empty it because the target is going away.
+// redirect it to another object, or empty it because the target is going away. No
+// vtable: a model holds holders by the ten thousand (seven in each IP rule), so the
+// holder's kind is a bit beside its owner, and these calls go to the kind's own.
 class CFWCfgRefHolder {
 public:
-    virtual ~CFWCfgRefHolder() = default;
+    CFWCfgRefHolder(const CFWCfgRefHolder&) = delete;
+    CFWCfgRefHolder& operator=(const CFWCfgRefHolder&) = delete;
+
     // 1 when the holder pointed at oldTarget and now points at newTarget.
-    virtual int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) = 0;
+    int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget);
     // The target is being deleted: every slot that points at it is emptied, the
     // owner unregistered from it and marked modified.
-    virtual void DropTarget(CFWCfgObject* target) = 0;
+    void DropTarget(CFWCfgObject* target);
+
+    CFWCfgObject* GetOwner() const { return reinterpret_cast<CFWCfgObject*>(m_ownerAndKind & ~kListBit); }
+    void SetOwner(CFWCfgObject* owner) { m_ownerAndKind = reinterpret_cast<uintptr_t>(owner) | (m_ownerAndKind & kListBit); }
+
+protected:
+    CFWCfgRefHolder(CFWCfgObject* owner, bool isList)
+        : m_ownerAndKind(reinterpret_cast<uintptr_t>(owner) | (isList ? kListBit : 0)) {}
+    ~CFWCfgRefHolder() = default;
+    bool IsList() const { return (m_ownerAndKind & kListBit) != 0; }
+
+private:
+    // Objects are aligned to at least 8 bytes, so the lowest bit of the owner's address is free.
+    static constexpr uintptr_t kListBit = 1;
+    uintptr_t m_ownerAndKind;
 };
 
 class CFWCfgObject {

@@ -14,6 +14,22 @@ static void MarkOwnerModified(CFWCfgObject* owner)
         owner->SetModified(1);
 }
 
+// ---- CFWCfgRefHolder ----
+
+int CFWCfgRefHolder::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
+{
+    return IsList() ? static_cast<CFWCfgRefList*>(this)->ReplaceTarget(oldTarget, newTarget)
+                    : static_cast<CFWCfgRef*>(this)->ReplaceTarget(oldTarget, newTarget);
+}
+
+void CFWCfgRefHolder::DropTarget(CFWCfgObject* target)
+{
+    if (IsList())
+        static_cast<CFWCfgRefList*>(this)->DropTarget(target);
+    else
+        static_cast<CFWCfgRef*>(this)->DropTarget(target);
+}
+
 // ---- CFWCfgRef ----
 
 CFWCfgRef::~CFWCfgRef()
@@ -25,7 +41,7 @@ CFWCfgRef::~CFWCfgRef()
 
 void CFWCfgRef::Unlink()
 {
-    if (!m_target->RemoveReferrer(m_owner, this))
+    if (!m_target->RemoveReferrer(GetOwner(), this))
         m_target->DetachHolder(this);
     m_target = nullptr;
 }
@@ -33,7 +49,7 @@ void CFWCfgRef::Unlink()
 void CFWCfgRef::Link(CFWCfgObject* target)
 {
     m_target = target;
-    if (!target->AddReferrer(m_owner, this))
+    if (!target->AddReferrer(GetOwner(), this))
         target->AttachHolder(this);
 }
 
@@ -45,7 +61,7 @@ void CFWCfgRef::SetTarget(CFWCfgObject* target)
         Unlink();
     if (target)
         Link(target);
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
 }
 
 int CFWCfgRef::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
@@ -56,7 +72,7 @@ int CFWCfgRef::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
         return 1;  // already points there: nothing changes, nothing to mark
     Unlink();
     Link(newTarget);
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
     return 1;
 }
 
@@ -65,30 +81,28 @@ void CFWCfgRef::DropTarget(CFWCfgObject* target)
     if (!target || m_target != target)
         return;
     Unlink();
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
 }
 
-int CFWCfgRef::SetTargetByName(const char* name, int32_t line)
+int CFWCfgRef::SetTargetFoundBy(const char* name, int32_t line, Finder find)
 {
     if (IsNoneName(name)) {
         SetTarget(nullptr);
         return 0;
     }
-    CFWCfg* document = m_owner ? m_owner->GetDocument() : nullptr;
+    CFWCfg* document = GetOwner() ? GetOwner()->GetDocument() : nullptr;
     if (!document)
         return 0;
-    CFWCfgObject* found = FindByName(*document, name, line);
+    CFWCfgObject* found = find ? find(*document, name, line, *this) : nullptr;
     if (!found && line > 0)
         document->AddUnconvertedLine(static_cast<uint32_t>(line));
     SetTarget(found);
     return found ? 1 : 0;
 }
 
-CFWCfgObject* CFWCfgRef::FindByName(CFWCfg&, const char*, int32_t) const { return nullptr; }
-
 // The lookups of the typed holders: the document's finder for each kind.
 
-CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
+CFWCfgObject* CfgRefFindNetObject(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef&)
 {
     // An address expression: a name, a literal or a list. What the model finds for one it
     // cannot represent marks the line (finding nothing marks it in SetTargetByName).
@@ -99,7 +113,7 @@ CFWCfgObject* CFWCfgNetObjectRef::FindByName(CFWCfg& document, const char* name,
     return found;
 }
 
-CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int32_t line) const
+CFWCfgObject* CfgRefFindIface(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder)
 {
     // A text that binds to nothing keeps an entry of its own: the 8.x line keeps the text, and
     // the XML pass writes the holder disabled with an ERROR instead of leaving it wider.
@@ -110,34 +124,34 @@ CFWCfgObject* CFWCfgIfaceRef::FindByName(CFWCfg& document, const char* name, int
         unbound = found != nullptr;
     }
     if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsAutoEntry()) {
-        group->NoteHolderLine(dynamic_cast<const CFWCfgItem*>(GetOwner()), line);
+        group->NoteHolderLine(dynamic_cast<const CFWCfgItem*>(holder.GetOwner()), line);
         if (unbound && line > 0)
             document.AddUnconvertedLineOnce(static_cast<uint32_t>(line));
     }
     return found;
 }
 
-CFWCfgObject* CFWCfgEthernetRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindEthernet(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindEthernetIface(name);
 }
 
-CFWCfgObject* CFWCfgLogReceiverRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindLogReceiver(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindLogHost(name, true);
 }
 
-CFWCfgObject* CFWCfgScheduleRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindSchedule(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindSchedule(name);
 }
 
-CFWCfgObject* CFWCfgServiceRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindService(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindService(name, true);
 }
 
-CFWCfgObject* CFWCfgRoutingTableRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindRoutingTable(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindPbrTable(name);
 }
@@ -152,12 +166,12 @@ CFWCfgObject* FindInSection(CFWCfg& document, const char* section, const char* n
 
 }  // namespace
 
-CFWCfgObject* CFWCfgIPPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindIPPool(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return FindInSection(document, "IPPOOL", name);
 }
 
-CFWCfgObject* CFWCfgNATPoolRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindNATPool(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return FindInSection(document, "NATPOOL", name);
 }
@@ -187,13 +201,13 @@ CFWCfgRefList::~CFWCfgRefList()
 
 void CFWCfgRefList::Unlink(CFWCfgObject* target)
 {
-    if (!target->RemoveReferrer(m_owner, this))
+    if (!target->RemoveReferrer(GetOwner(), this))
         target->DetachHolder(this);
 }
 
 void CFWCfgRefList::Link(CFWCfgObject* target)
 {
-    if (!target->AddReferrer(m_owner, this))
+    if (!target->AddReferrer(GetOwner(), this))
         target->AttachHolder(this);
 }
 
@@ -215,11 +229,11 @@ CFWCfgObject* CFWCfgRefList::GetAt(int index) const
 
 int CFWCfgRefList::Add(CFWCfgObject* target)
 {
-    if (!target || target == m_owner)
+    if (!target || target == GetOwner())
         return 0;
     if (!m_allowDuplicates && Contains(target))
         return 0;
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
     Link(target);
     m_targets.push_back(target);
     return 1;
@@ -232,7 +246,7 @@ void CFWCfgRefList::RemoveAt(int index)
         return;
     Unlink(target);
     m_targets.erase(static_cast<size_t>(index));
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
 }
 
 void CFWCfgRefList::RemoveAll()
@@ -243,7 +257,7 @@ void CFWCfgRefList::RemoveAll()
     targets.swap(m_targets);
     for (CFWCfgObject* target : targets)
         Unlink(target);
-    MarkOwnerModified(m_owner);
+    MarkOwnerModified(GetOwner());
 }
 
 int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget)
@@ -265,12 +279,12 @@ int CFWCfgRefList::ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarge
         found = 1;
         Unlink(oldTarget);
         m_targets.erase(i);
-        MarkOwnerModified(m_owner);
-        if (newTarget == m_owner)
+        MarkOwnerModified(GetOwner());
+        if (newTarget == GetOwner())
             continue;
         if (!m_allowDuplicates && Contains(newTarget))
             continue;
-        MarkOwnerModified(m_owner);
+        MarkOwnerModified(GetOwner());
         Link(newTarget);
         m_targets.push_back(newTarget);
     }
@@ -291,7 +305,7 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
             if (m_targets[i] == target) {
                 Unlink(target);
                 m_targets.erase(i);
-                m_dropHint = i;
+                m_dropHint = static_cast<uint32_t>(i);
                 dropped = 1;
                 break;
             }
@@ -308,5 +322,5 @@ void CFWCfgRefList::DropTarget(CFWCfgObject* target)
         }
     }
     if (dropped)
-        MarkOwnerModified(m_owner);
+        MarkOwnerModified(GetOwner());
 }

@@ -9,15 +9,13 @@
 
 #include "cfgmodel/core/CFWCfgObject.h"
 
+class CFWCfg;
+
 // One reference: an owner and one target or none. Only the typed holders below exist.
 class CFWCfgRef : public CFWCfgRefHolder {
 public:
-    ~CFWCfgRef() override;
-    CFWCfgRef(const CFWCfgRef&) = delete;
-    CFWCfgRef& operator=(const CFWCfgRef&) = delete;
+    ~CFWCfgRef();
 
-    void SetOwner(CFWCfgObject* owner) { m_owner = owner; }
-    CFWCfgObject* GetOwner() const { return m_owner; }
     CFWCfgObject* GetTarget() const { return m_target; }
     bool IsEmpty() const { return m_target == nullptr; }
 
@@ -26,30 +24,32 @@ public:
     void SetTarget(CFWCfgObject* target);
 
     // Replacing the target by itself changes nothing and marks nothing.
-    int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) override;
-    void DropTarget(CFWCfgObject* target) override;
+    int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget);
+    void DropTarget(CFWCfgObject* target);
 
     // Points the holder at what the owner's document finds under the name for this
-    // holder's kind (the document's lookup of that kind). A none name (below) empties it;
-    // a name that nothing answers leaves it empty too, and with a line (above 0) marks that
-    // 8.x line unconverted, as does an address expression the model cannot represent.
-    // Without a document nothing changes. 1 when a target was found.
-    int SetTargetByName(const char* name, int32_t line = 0);
+    // holder's kind (the document's lookup of that kind, given by the typed holder). A none
+    // name (below) empties it; a name that nothing answers leaves it empty too, and with a
+    // line (above 0) marks that 8.x line unconverted, as does an address expression the
+    // model cannot represent. Without a document nothing changes. 1 when a target was found.
+    // A kind without a lookup finds nothing.
+    int SetTargetByName(const char* name, int32_t line = 0) { return SetTargetFoundBy(name, line, nullptr); }
 
     // An 8.x name that stands for no object: empty (after leading blanks and tabs),
     // "none" or "(none)" in any letter case.
     static bool IsNoneName(const char* name);
 
+    // The lookup of a holder's kind: what the document finds under the name.
+    using Finder = CFWCfgObject* (*)(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+
 protected:
-    explicit CFWCfgRef(CFWCfgObject* owner = nullptr) : m_owner(owner) {}
-    // The lookup of this holder's kind; a kind without one finds nothing.
-    virtual CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const;
+    explicit CFWCfgRef(CFWCfgObject* owner = nullptr) : CFWCfgRefHolder(owner, false) {}
+    int SetTargetFoundBy(const char* name, int32_t line, Finder find);
 
 private:
     void Unlink();
     void Link(CFWCfgObject* target);
 
-    CFWCfgObject* m_owner;
     CFWCfgObject* m_target = nullptr;
 };
 
@@ -57,15 +57,11 @@ private:
 class CFWCfgRefList : public CFWCfgRefHolder {
 public:
     explicit CFWCfgRefList(CFWCfgObject* owner = nullptr, int allowDuplicates = 0)
-        : m_owner(owner), m_allowDuplicates(allowDuplicates) {}
-    ~CFWCfgRefList() override;
-    CFWCfgRefList(const CFWCfgRefList&) = delete;
-    CFWCfgRefList& operator=(const CFWCfgRefList&) = delete;
+        : CFWCfgRefHolder(owner, true), m_allowDuplicates(allowDuplicates != 0) {}
+    ~CFWCfgRefList();
 
-    void SetOwner(CFWCfgObject* owner) { m_owner = owner; }
-    CFWCfgObject* GetOwner() const { return m_owner; }
-    void SetAllowDuplicates(int allow) { m_allowDuplicates = allow; }
-    int AllowsDuplicates() const { return m_allowDuplicates; }
+    void SetAllowDuplicates(int allow) { m_allowDuplicates = allow != 0; }
+    int AllowsDuplicates() const { return m_allowDuplicates ? 1 : 0; }
 
     // Ignored for null, the owner itself, or a target already held (without repeats).
     // 1 when added.
@@ -79,8 +75,8 @@ public:
 
     // A replaced target leaves its place; the replacement goes to the end. Replacing
     // a target by itself leaves the list and the owner's mark as they are.
-    int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget) override;
-    void DropTarget(CFWCfgObject* target) override;
+    int ReplaceTarget(CFWCfgObject* oldTarget, CFWCfgObject* newTarget);
+    void DropTarget(CFWCfgObject* target);
 
 private:
     void Unlink(CFWCfgObject* target);
@@ -88,18 +84,19 @@ private:
 
     // Most lists hold one or two targets (a group "a, b", an interface list): kept in place.
     using TargetList = CfgInlineList<CFWCfgObject*, 2>;
-    CFWCfgObject* m_owner;
     TargetList m_targets;
-    int m_allowDuplicates;
-    size_t m_dropHint = 0;
+    bool m_allowDuplicates;
+    uint32_t m_dropHint = 0;  // a place in m_targets, which holds at most UINT32_MAX
 };
 
-// Typed holders: the same behaviour, the target handed out as its own class.
-template <class T>
+// Typed holders: the same behaviour, the target handed out as its own class, and names
+// looked up with the kind's finder (none: nothing is found).
+template <class T, CFWCfgRef::Finder Find = nullptr>
 class CFWCfgTypedRef : public CFWCfgRef {
 public:
     explicit CFWCfgTypedRef(CFWCfgObject* owner = nullptr) : CFWCfgRef(owner) {}
     T* GetTarget() const { return static_cast<T*>(CFWCfgRef::GetTarget()); }
+    int SetTargetByName(const char* name, int32_t line = 0) { return SetTargetFoundBy(name, line, Find); }
 };
 
 template <class T>
@@ -109,6 +106,17 @@ public:
         : CFWCfgRefList(owner, allowDuplicates) {}
     T* GetAt(int index) const { return static_cast<T*>(CFWCfgRefList::GetAt(index)); }
 };
+
+// The lookups of the typed holders below: the document's finder for each kind.
+CFWCfgObject* CfgRefFindNetObject(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindIface(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindEthernet(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindLogReceiver(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindSchedule(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindService(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindRoutingTable(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindIPPool(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+CFWCfgObject* CfgRefFindNATPool(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
 
 class CFWCfgItem;
 class CFWCfgNetObject;
@@ -121,60 +129,42 @@ class CFWCfgNATPool;
 class CFWCfgPBRTableSect;
 class CFWCfgEthernet;
 
-class CFWCfgNetObjectRef : public CFWCfgTypedRef<CFWCfgNetObject> {
+class CFWCfgNetObjectRef : public CFWCfgTypedRef<CFWCfgNetObject, &CfgRefFindNetObject> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 // An interface or an interface group.
-class CFWCfgIfaceRef : public CFWCfgTypedRef<CFWCfgItem> {
+class CFWCfgIfaceRef : public CFWCfgTypedRef<CFWCfgItem, &CfgRefFindIface> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgEthernetRef : public CFWCfgTypedRef<CFWCfgEthernet> {
+class CFWCfgEthernetRef : public CFWCfgTypedRef<CFWCfgEthernet, &CfgRefFindEthernet> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgLogReceiverRef : public CFWCfgTypedRef<CFWCfgLogReceiverBase> {
+class CFWCfgLogReceiverRef : public CFWCfgTypedRef<CFWCfgLogReceiverBase, &CfgRefFindLogReceiver> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgScheduleRef : public CFWCfgTypedRef<CFWCfgSchedule> {
+class CFWCfgScheduleRef : public CFWCfgTypedRef<CFWCfgSchedule, &CfgRefFindSchedule> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgServiceRef : public CFWCfgTypedRef<CFWCfgService> {
+class CFWCfgServiceRef : public CFWCfgTypedRef<CFWCfgService, &CfgRefFindService> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgRoutingTableRef : public CFWCfgTypedRef<CFWCfgPBRTableSect> {
+class CFWCfgRoutingTableRef : public CFWCfgTypedRef<CFWCfgPBRTableSect, &CfgRefFindRoutingTable> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgIPPoolRef : public CFWCfgTypedRef<CFWCfgIPPool> {
+class CFWCfgIPPoolRef : public CFWCfgTypedRef<CFWCfgIPPool, &CfgRefFindIPPool> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
-class CFWCfgNATPoolRef : public CFWCfgTypedRef<CFWCfgNATPool> {
+class CFWCfgNATPoolRef : public CFWCfgTypedRef<CFWCfgNATPool, &CfgRefFindNATPool> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 
 // Interfaces or interface groups.

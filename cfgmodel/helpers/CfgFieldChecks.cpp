@@ -1,6 +1,6 @@
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 
-#include "cfgmodel/core/CFWCfgObject.h"
+#include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgAccessors.h"
@@ -107,7 +107,7 @@ int ValidateObjectRef(const CFWCfgObject* object, UINT roleId, UINT ownerId, CSt
     }
     // Objects that are no addresses are neither single hosts nor netmasks and carry
     // no user groups.
-    const auto* address = dynamic_cast<const CFWCfgAddressQueries*>(object);
+    const auto* address = dynamic_cast<const CFWCfgItem*>(object);
     if ((flags & CFGREF_SINGLE_HOST) && !(address && address->IsSingleAddress()))
         return fail(IDS_CFG_REF_SINGLE_HOST);
     if ((flags & CFGREF_NETMASK) && !(address && address->IsNetmask()))

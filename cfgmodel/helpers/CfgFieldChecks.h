@@ -33,17 +33,6 @@ enum : int {
     CFGREF_NO_GROUPS = 0x20,
 };
 
-// What the reference check asks of a network object; network objects implement it.
-class CFWCfgAddressQueries {
-public:
-    virtual bool IsSingleAddress() const = 0;  // a group of one member counts as that member
-    virtual bool IsNetmask() const = 0;        // a single address that is a contiguous mask
-    virtual bool HasUserAuth() const = 0;      // the object or a member carries user groups
-
-protected:
-    ~CFWCfgAddressQueries() = default;
-};
-
 // The value is checked trimmed but never changed (it may be a password or a key). The
 // limit is exclusive: 32 admits 31 characters. 1 valid; 0 with the message set.
 int ValidateStringValue(const CString& value, const CString& label, int maxLength, CString& errorText,

@@ -19,7 +19,7 @@ class CFWCfgNetObjectsSect;
 // Final: the load and the XML write reach tens of thousands of objects, far apart in memory,
 // through CFWCfgNetObject pointers; calls through them are direct (no fetch of the object's
 // first line just to find the function).
-class CFWCfgNetObject final : public CFWCfgItem, public CFWCfgAddressQueries {
+class CFWCfgNetObject final : public CFWCfgItem {
 public:
     explicit CFWCfgNetObject(CFWCfgSect* section);
     explicit CFWCfgNetObject(CFWCfgNetObjectsSect* section);
@@ -77,13 +77,14 @@ public:
     bool IsParserDefault() const { return m_parserDefault != 0; }
 
     // Bookkeeping of the section's name index (whether the entry is filed under its name) and
-    // of its range and member indexes.
+    // of its range and member indexes. These bytes and m_dirtyPos lie in the entry's tail
+    // (CFWCfgItem's flags leave three bytes before m_dirtyPos).
     bool m_named = false;
     bool m_dirty = false;
-    uint8_t m_filedKind = 0;  // which index holds it, if any
+    uint8_t m_filedKind : 2 = 0;  // which index holds it, if any
 
 private:
-    bool m_parserDefault = false;  // beside the flags above, in their padding
+    uint8_t m_parserDefault : 1 = 0;  // in m_filedKind's byte
 
 public:
     uint32_t m_dirtyPos = 0;

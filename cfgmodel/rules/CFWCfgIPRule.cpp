@@ -47,6 +47,9 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
+// A load makes IP rules by the ten thousand: 360 bytes is malloc's 368-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 360, "an IP rule outgrew its malloc chunk");
+
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
     m_logReceiver.SetOwner(this);

@@ -543,7 +543,7 @@ void CFWCfgPipeChainRule::SetPrecedence(int32_t mode)
 {
     if (mode < CFGRULEPREC_FROM_PIPE || mode > CFGRULEPREC_MAP_DSCP)
         mode = CFGRULEPREC_FROM_PIPE;
-    SetDword(m_precedenceMode, mode);
+    SetByte(m_precedenceMode, static_cast<uint8_t>(mode));
 }
 
 CString CFWCfgPipeChainRule::GetPipeText(bool emptyBlock) const

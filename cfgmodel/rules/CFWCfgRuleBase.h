@@ -196,6 +196,15 @@ protected:
 
     CFWCfgScheduleRef m_schedule;
     CFWCfgServiceRef m_service;
+
+private:
+    // Made by the first setter: few rules have a time specification of their own, and held
+    // in every rule it took a rule of RULES past the C heap's sizes that are reused cheaply.
+    std::unique_ptr<CFWCfgTimeSpec> m_timeSpec;
+
+protected:
+    // The small fields come last: the three bytes after them are the class's tail, where the
+    // pipe chain rule's precedence lies.
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
     uint16_t m_sourcePortHigh = 65535;
@@ -215,10 +224,6 @@ protected:
 
 private:
     CFWCfgTimeSpec& TimeSpecToChange();
-
-    // Made by the first setter: few rules have a time specification of their own, and held
-    // in every rule it took a rule of RULES past the C heap's sizes that are reused cheaply.
-    std::unique_ptr<CFWCfgTimeSpec> m_timeSpec;
 };
 
 // Adds the traffic-shaping pipe chains and the precedence.
@@ -252,7 +257,8 @@ public:
     void LoadPipesFromRecord(const CfgRuleRec& record, int32_t line);
 
 protected:
-    int32_t m_precedenceMode = CFGRULEPREC_FROM_PIPE;
+    // In the service rule's tail (0..2 fit a byte): a rule of RULES stays in a smaller chunk.
+    uint8_t m_precedenceMode = CFGRULEPREC_FROM_PIPE;
     uint16_t m_fixedPrecedence = 0;
 
 private:

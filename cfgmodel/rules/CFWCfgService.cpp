@@ -94,7 +94,7 @@ bool IsAlgCheckedVersion(const CFWCfg* document)
 
 }  // namespace
 
-CFWCfgObject* CFWCfgAlgRef::FindByName(CFWCfg& document, const char* name, int32_t) const
+CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const CFWCfgRef&)
 {
     return document.FindAlg(name, true);
 }

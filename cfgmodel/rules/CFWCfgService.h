@@ -28,11 +28,10 @@ public:
     using CFWCfgTypedRefList::CFWCfgTypedRefList;
 };
 
-class CFWCfgAlgRef : public CFWCfgTypedRef<CFWCfgItem> {
+CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t line, const CFWCfgRef& holder);
+class CFWCfgAlgRef : public CFWCfgTypedRef<CFWCfgItem, &CfgRefFindAlg> {
 public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
-protected:
-    CFWCfgObject* FindByName(CFWCfg& document, const char* name, int32_t line) const override;
 };
 
 // A port range: low in the low half, high in the high half.

@@ -74,7 +74,7 @@ TEST(FieldChecks, FreeTextIsCheckedTrimmedButNeverChanged)
 }
 
 // A network object as far as the reference check asks.
-class FakeAddress : public TestItem, public CFWCfgAddressQueries {
+class FakeAddress : public TestItem {
 public:
     FakeAddress(CFWCfgSect* section, const char* name, bool single, bool mask, bool group, bool userAuth)
         : TestItem(section, name), single_(single), mask_(mask), group_(group), userAuth_(userAuth)
