@@ -92,6 +92,8 @@ void NodeParser::CheckAttributeNames() {
     }
 }
 
+const char* NodeParser::PeekAttributeNameAt(int32_t) { return nullptr; }
+
 bool NodeParser::SameAttributeNames(int32_t first, int32_t second) {
     RefPtr<String> one = GetAttributeNameAt(first);
     RefPtr<String> other = GetAttributeNameAt(second);
@@ -272,6 +274,12 @@ RefPtr<String> XmlNodeParser::GetAttributeNameAt(int32_t index) {
     const XmlAttribute* attribute =
         m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(index)) : nullptr;
     return attribute != nullptr ? String::New(attribute->name) : nullptr;
+}
+
+const char* XmlNodeParser::PeekAttributeNameAt(int32_t index) {
+    const XmlAttribute* attribute =
+        m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(index)) : nullptr;
+    return attribute != nullptr ? attribute->name : nullptr;
 }
 
 RefPtr<IndexItem> XmlNodeParser::GetAttributeAt(int32_t index) {
