@@ -274,7 +274,8 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
     // The document's nodes and properties go back to the C heap in one piece, so the next
     // document of another kind (the model's) reuses that memory rather than fresh pages.
     parser = nullptr;
-    document = nullptr;
+    // The report is text: nothing here holds a node of the document any more.
+    NodeSet::ReleaseUnheld(&document);
     TypeTable::TrimPools();
     report.engineMessages = run.TakeMessages();
     return report;

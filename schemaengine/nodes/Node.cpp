@@ -1286,6 +1286,35 @@ void Node::Detach() {
     }
 }
 
+void Node::DropLinks() {
+    m_state = kStateDetached;
+    m_document = nullptr;
+    for (int i = 0; i < m_slots.count; ++i) {
+        if (!IsUntouchedSlot(m_slots.words[i]) && m_slots.words[i] != 0) {
+            reinterpret_cast<NodeProperty*>(m_slots.words[i])->DropReferences();
+        }
+    }
+    // The generated list does not count its nodes: both ends forget each other, whichever of
+    // the two goes first.
+    if (m_rare != nullptr) {
+        if (Node* generating = m_rare->generatingNode; generating != nullptr) {
+            if (ArrayList* siblings = generating->get_GeneratedNodes()) {
+                siblings->Remove(this);
+            }
+            m_rare->generatingNode = nullptr;
+        }
+        if (ArrayList* generated = m_rare->generatedNodes) {
+            for (int i = 0; i < generated->get_Count(); ++i) {
+                Node* node = static_cast<Node*>(generated->get_Item(i));
+                if (node->m_rare != nullptr) {
+                    node->m_rare->generatingNode = nullptr;
+                }
+            }
+            m_rare->generatedNodes = nullptr;
+        }
+    }
+}
+
 void Node::ResetAccepted() {
     SetFlag(kNodeHasOriginal, false);
     // An untouched property's accepted value is already the default.

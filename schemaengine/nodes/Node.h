@@ -251,6 +251,10 @@ public:
     void Attach(NodeSet* document);
     // Leaves the document (state Detached), children first.
     void Detach();
+    // For a document going with nothing outside holding its objects: drops the node's links to
+    // other nodes (its references, its referrers, its generating and generated nodes) and
+    // marks it Detached, so the document's nodes free each other without being looked at.
+    void DropLinks();
     // A new node's accepted values become fresh defaults.
     void ResetAccepted();
     const String* get_CachedName() const noexcept { return m_cachedName; }

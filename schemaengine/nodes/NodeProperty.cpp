@@ -1145,6 +1145,15 @@ void NodeProperty::UnresolveReferences() {
     UpdateReferrers(before);
 }
 
+void NodeProperty::DropReferences() {
+    // No referrer list is told: a target's list goes with the target.
+    if (IsReference()) {
+        m_accepted = nullptr;
+        m_committed = nullptr;
+        m_editCopy = nullptr;
+    }
+}
+
 void NodeProperty::UnresolveEditedReferences() {
     if (!IsReference()) {
         return;

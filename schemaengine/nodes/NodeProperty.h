@@ -105,6 +105,8 @@ public:
     void RecheckReferences();
     void ClearReferencesTo(Node* node);
     void UnresolveReferences();
+    // A reference of a node nobody will look at again lets go of its values.
+    void DropReferences();
     void UnresolveEditedReferences();
     // True when the reference to `target` closes no cycle back to the owner (only for owners
     // whose class can take part in one); else false with the cycle as the property's error.

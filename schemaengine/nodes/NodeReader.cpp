@@ -148,8 +148,28 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
             messages->Add(Error::AddInner(ErrorInNode(node).Get(), cause.Get()));
         }
     };
+    auto take = [&](NodeProperty* property, int32_t instance, String* value) {
+        if (property->SetValueAt(instance, value)) {
+            property->SetFlag(kPropertyRead, true);
+        } else {
+            message(property->get_Error() != nullptr ? RefPtr<Error>(property->get_Error())
+                                                     : ErrorInvalidValue(value));
+        }
+    };
     const int32_t count = parser->get_AttributeCount();
     for (int32_t i = 0; i < count; ++i) {
+        // A name met at this position before names the same property: no table look-up.
+        const char* text = parser->PeekAttributeNameAt(i);
+        NodeClass::AttributeAnswer* answer = text != nullptr ? nodeClass->AttributeAnswerAt(i) : nullptr;
+        if (answer != nullptr && answer->propertyCount == nodeClass->get_PropertyCount() &&
+            answer->name == text) {
+            NodeProperty* property = node->GetNodePropertyAt(answer->property);
+            RefPtr<String> value = parser->GetAttributeValueAt(i);
+            if (property != nullptr && value != nullptr) {
+                take(property, answer->instance, value);
+                continue;
+            }
+        }
         RefPtr<String> attribute = parser->GetAttributeNameAt(i);
         RefPtr<String> value = parser->GetAttributeValueAt(i);
         if (attribute == nullptr || value == nullptr) {
@@ -159,18 +179,23 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
         if (String::Compare(attribute, "Parent", false) == 0) {
             continue;
         }
-        if (String::Compare(attribute, "readOnly", false) == 0 && Boolean::TryParse(value, &flag)) {
+        const bool readOnlyName = String::Compare(attribute, "readOnly", false) == 0;
+        if (readOnlyName && Boolean::TryParse(value, &flag)) {
             readOnly = flag;
             continue;
         }
-        if (String::Compare(attribute, "disabled", false) == 0 && Boolean::TryParse(value, &flag)) {
+        const bool disabledName = String::Compare(attribute, "disabled", false) == 0;
+        if (disabledName && Boolean::TryParse(value, &flag)) {
             disabled = flag;
             continue;
         }
-        if (String::Compare(attribute, "SchemaVersion", false) == 0 && schema != nullptr &&
-            schema->get_TopLevelClass() == nodeClass) {
+        const bool versionName = String::Compare(attribute, "SchemaVersion", false) == 0;
+        if (versionName && schema != nullptr && schema->get_TopLevelClass() == nodeClass) {
             continue;
         }
+        // These names answer by their value or the class, so a property of that name is never
+        // resolved once for all.
+        const bool special = readOnlyName || disabledName || versionName;
         RefPtr<String> propertyName = attribute;
         RefPtr<String> instanceText;
         int32_t instance = 0;
@@ -184,17 +209,16 @@ RefPtr<Node> Node::ReadXml(NodeBase* parent, NodeClass* nodeClass, NodeParser* p
             }
             continue;
         }
-        NodeProperty* property = node->GetNodeProperty(propertyName);
+        const int index = node->IndexOfProperty(propertyName);
+        NodeProperty* property = node->GetNodePropertyAt(index);
         if (property == nullptr) {
             message(ErrorPropertyNotFound(propertyName, nodeClass));
             continue;
         }
-        if (property->SetValueAt(instance, value)) {
-            property->SetFlag(kPropertyRead, true);
-        } else {
-            message(property->get_Error() != nullptr ? RefPtr<Error>(property->get_Error())
-                                                     : ErrorInvalidValue(value));
+        if (answer != nullptr && !special) {
+            *answer = {text, index, instance, nodeClass->get_PropertyCount()};
         }
+        take(property, instance, value);
     }
     if (existing) {
         // Properties the element did not give fall back to their defaults.

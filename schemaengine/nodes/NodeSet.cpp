@@ -358,6 +358,13 @@ void NodeSet::RemoveReferenceObject(Node* node) {
     node->Detach();
 }
 
+void NodeSet::ReleaseUnheld(RefPtr<NodeSet>* document) {
+    if (NodeSet* set = document->Get(); set != nullptr && set->get_UseCount() == 1) {
+        set->m_releasingUnheld = true;
+    }
+    *document = nullptr;
+}
+
 NodeSet::~NodeSet() {
     if (m_changed != nullptr) {
         RefPtr<NodeSetChangedEventArgs> final = new NodeSetChangedEventArgs(kDocumentChanged, nullptr);
@@ -373,6 +380,32 @@ NodeSet::~NodeSet() {
     m_checksEnabled = false;
     m_dependentChecksEnabled = false;
     m_structureChecksEnabled = false;
+    if (m_releasingUnheld && m_releasingUnseen) {
+        // Nobody can look at a node any more: each drops its links, and the tree and the
+        // inline objects' table free them with the document's members.
+        std::vector<Node*> pending;
+        auto addChildren = [&pending](const NodeBase* owner) {
+            RefPtr<ArrayList> children = owner->GetChildren(2);
+            for (int i = 0; children != nullptr && i < children->get_Count(); ++i) {
+                pending.push_back(static_cast<Node*>(children->get_Item(i)));
+            }
+        };
+        if (m_root != nullptr) {
+            addChildren(m_root);
+        }
+        for (int i = 0; m_referenceObjects != nullptr && i < m_referenceObjects->get_Count(); ++i) {
+            pending.push_back(static_cast<Node*>(m_referenceObjects->GetByIndex(i)));
+        }
+        while (!pending.empty()) {
+            Node* node = pending.back();
+            pending.pop_back();
+            node->DropLinks();
+            if (node->get_Children() != nullptr) {
+                addChildren(node);
+            }
+        }
+        return;
+    }
     if (m_root != nullptr) {
         RefPtr<ArrayList> children = m_root->GetChildren(2);
         for (int i = children != nullptr ? children->get_Count() - 1 : -1; i >= 0; --i) {

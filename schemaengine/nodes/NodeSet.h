@@ -106,6 +106,12 @@ public:
     RefPtr<Node> ResolveReference(NodeClass* referenced, const NodeClass* owner, const String* text);
     // Takes an inline object out of the table and out of the document.
     void RemoveReferenceObject(Node* node);
+    // Lets go of a document whose caller holds nothing of it (no node, property, value or
+    // list of its children) and drops its last hold on it: with no subscriber either, nobody
+    // can look at its nodes afterwards, so they break their links to each other (references,
+    // referrers, generation) and go, instead of each leaving the document and turning its
+    // references back into texts. Any other document is released as usual.
+    static void ReleaseUnheld(RefPtr<NodeSet>* document);
     // The inline objects, keyed by class and values.
     HashTable* get_ReferenceObjects() const noexcept { return m_referenceObjects; }
     ErrorCollection* get_LoadMessages() const noexcept { return m_loadMessages; }
@@ -258,4 +264,6 @@ private:
     std::unordered_map<std::string, InlineAnswer> m_inlineAnswers;
     // The document is being released and no subscriber sees it go.
     bool m_releasingUnseen = false;
+    // Released by ReleaseUnheld: nothing outside holds any of its objects.
+    bool m_releasingUnheld = false;
 };

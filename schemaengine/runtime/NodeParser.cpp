@@ -82,15 +82,28 @@ void NodeParser::CheckAttributeNames() {
     }
     m_loaded = false;
     const int32_t count = get_AttributeCount();
+    // Where the reader keeps the names' bytes, they are fetched once and the pairs compared in
+    // place (case counts, as SameAttributeNames compares), not fetched again for every pair.
+    const char* names[kXmlMaxAttributes];
+    bool peeked = count <= static_cast<int32_t>(kXmlMaxAttributes);
+    for (int32_t i = 0; peeked && i < count; ++i) {
+        names[i] = PeekAttributeNameAt(i);
+        peeked = names[i] != nullptr;
+    }
+    auto same = [&](int32_t first, int32_t second) {
+        return peeked ? std::strcmp(names[first], names[second]) == 0 : SameAttributeNames(first, second);
+    };
     for (int32_t i = 1; i < count; ++i) {
         for (int32_t earlier = 0; earlier < i; ++earlier) {
-            if (SameAttributeNames(earlier, i)) {
+            if (same(earlier, i)) {
                 SetPendingError(ErrorXmlAttrDup(GetAttributeNameAt(i), get_ElementName().Get()));
                 break;
             }
         }
     }
 }
+
+const char* NodeParser::PeekAttributeNameAt(int32_t) { return nullptr; }
 
 bool NodeParser::SameAttributeNames(int32_t first, int32_t second) {
     RefPtr<String> one = GetAttributeNameAt(first);
@@ -272,6 +285,12 @@ RefPtr<String> XmlNodeParser::GetAttributeNameAt(int32_t index) {
     const XmlAttribute* attribute =
         m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(index)) : nullptr;
     return attribute != nullptr ? String::New(attribute->name) : nullptr;
+}
+
+const char* XmlNodeParser::PeekAttributeNameAt(int32_t index) {
+    const XmlAttribute* attribute =
+        m_doc != nullptr ? XmlDoc_GetAttributeAt(m_doc, 0, static_cast<uint32_t>(index)) : nullptr;
+    return attribute != nullptr ? attribute->name : nullptr;
 }
 
 RefPtr<IndexItem> XmlNodeParser::GetAttributeAt(int32_t index) {

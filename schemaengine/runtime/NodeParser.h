@@ -70,6 +70,9 @@ public:
     // The attribute of exactly this name (case counts).
     virtual RefPtr<String> GetAttributeByName(const String* name) = 0;
     virtual RefPtr<String> GetAttributeNameAt(int32_t index) = 0;
+    // The name's own bytes while the reader stands on the element, where the reader keeps
+    // them; null otherwise (then only GetAttributeNameAt gives the name).
+    virtual const char* PeekAttributeNameAt(int32_t index);
     virtual RefPtr<IndexItem> GetAttributeAt(int32_t index) = 0;
     virtual int32_t get_AttributeCount() = 0;
     // Whether the attributes at both positions have the same name (case counts).
@@ -147,6 +150,7 @@ public:
     RefPtr<String> GetAttributeValueAt(int32_t index) override;
     RefPtr<String> GetAttributeByName(const String* name) override;
     RefPtr<String> GetAttributeNameAt(int32_t index) override;
+    const char* PeekAttributeNameAt(int32_t index) override;
     RefPtr<IndexItem> GetAttributeAt(int32_t index) override;
     bool SameAttributeNames(int32_t first, int32_t second) override;
     int32_t get_AttributeCount() override;

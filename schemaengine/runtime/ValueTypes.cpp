@@ -174,17 +174,21 @@ RefPtr<String> Int32::ToString(int32_t value) {
 }
 
 bool Int32::TryParse(const String* text, int32_t* value) noexcept {
+    return text != nullptr && TryParseText(text->get_Text(), value);
+}
+
+bool Int32::TryParseText(const char* text, int32_t* value) noexcept {
     if (text == nullptr) {
         return false;
     }
-    const char* p = text->get_Text();
+    const char* p = text;
     while (Ascii_IsBlank(*p)) {
         ++p;
     }
     const bool negative = *p == '-';
     int32_t parsed = 0;
     const char* end = nullptr;
-    if (Str_ParseLong(&parsed, text->get_Text(), -1, &end, 10) == 0 || *end != '\0') {
+    if (Str_ParseLong(&parsed, text, -1, &end, 10) == 0 || *end != '\0') {
         return false;
     }
     // The reader negates the unsigned digits without a range check; the magnitude tells.

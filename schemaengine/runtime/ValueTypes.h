@@ -94,6 +94,8 @@ public:
     // the value must lie in the signed 32-bit range ("3000000000" fails). `value` is written
     // only on success.
     static bool TryParse(const String* text, int32_t* value) noexcept;
+    // The same for a NUL-terminated text.
+    static bool TryParseText(const char* text, int32_t* value) noexcept;
 
 protected:
     ~Int32() override = default;

@@ -1,8 +1,9 @@
 #include "schemaengine/schema/IP4Address.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-#include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/String.h"
 #include "schemaengine/runtime/ValueTypes.h"
 
@@ -21,37 +22,83 @@ int MaskPrefix(uint32_t mask) noexcept {
     return prefix;
 }
 
+// A part of a text, its bytes as the text holds them. An address is read from such parts in
+// place: most values of a document are addresses, and a String for every piece was most of
+// their reading.
+struct Piece {
+    const char* text;
+    int length;
+};
+
+// The piece without white space at either end, as String::Trim cuts it.
+Piece Trimmed(Piece piece) {
+    int begin = 0;
+    int end = piece.length;
+    while (begin < end && Char::IsWhiteSpace(piece.text[begin])) {
+        ++begin;
+    }
+    while (end > begin && Char::IsWhiteSpace(piece.text[end - 1])) {
+        --end;
+    }
+    return Piece{piece.text + begin, end - begin};
+}
+
+// Int32::TryParse of the piece as a String of its bytes would read it (up to a NUL).
+bool ParseNumber(Piece piece, int32_t* value) {
+    char small[32];
+    if (piece.length < static_cast<int>(sizeof small)) {
+        std::memcpy(small, piece.text, static_cast<size_t>(piece.length));
+        small[piece.length] = '\0';
+        return Int32::TryParseText(small, value);
+    }
+    const std::string large(piece.text, static_cast<size_t>(piece.length));
+    return Int32::TryParseText(large.c_str(), value);
+}
+
 // The first two pieces of the text split at the separator, trimmed; false for one piece.
-bool TwoPieces(const String* text, char separator, RefPtr<String>* first, RefPtr<String>* second) {
-    RefPtr<StringCollection> pieces = text->Split(separator);
-    if (pieces == nullptr || pieces->get_Count() < 2) {
+bool TwoPieces(Piece text, char separator, Piece* first, Piece* second) {
+    auto find = [separator](Piece piece) {
+        return static_cast<const char*>(std::memchr(piece.text, separator, static_cast<size_t>(piece.length)));
+    };
+    const char* split = find(text);
+    if (split == nullptr) {
         return false;
     }
-    *first = pieces->get_Item(0)->Trim();
-    *second = pieces->get_Item(1)->Trim();
-    return *first != nullptr && *second != nullptr;
+    const Piece rest{split + 1, text.length - static_cast<int>(split + 1 - text.text)};
+    const char* next = find(rest);
+    *first = Trimmed(Piece{text.text, static_cast<int>(split - text.text)});
+    *second = Trimmed(Piece{rest.text, next != nullptr ? static_cast<int>(next - rest.text) : rest.length});
+    return true;
+}
+
+// "a.b.c.d": exactly four pieces, each a number within 0 .. 255.
+bool ParseBytes(Piece text, IP4Bytes* out) {
+    uint32_t value = 0;
+    int count = 0;
+    int start = 0;
+    for (int i = 0; i <= text.length; ++i) {
+        if (i < text.length && text.text[i] != '.') {
+            continue;
+        }
+        int32_t part = 0;
+        if (++count > 4 || !ParseNumber(Piece{text.text + start, i - start}, &part) || part < 0 ||
+            part > 255) {
+            return false;
+        }
+        value = (value << 8) | static_cast<uint32_t>(part);
+        start = i + 1;
+    }
+    if (count != 4) {
+        return false;
+    }
+    out->value = value;
+    return true;
 }
 
 }  // namespace
 
 bool IP4Bytes::TryParse(const String* text, IP4Bytes* out) {
-    if (text == nullptr) {
-        return false;
-    }
-    RefPtr<StringCollection> pieces = text->Split('.');
-    if (pieces == nullptr || pieces->get_Count() != 4) {
-        return false;
-    }
-    uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        int32_t part = 0;
-        if (!Int32::TryParse(pieces->get_Item(i), &part) || part < 0 || part > 255) {
-            return false;
-        }
-        value = (value << 8) | static_cast<uint32_t>(part);
-    }
-    out->value = value;
-    return true;
+    return text != nullptr && ParseBytes(Piece{text->get_Text(), text->get_Length()}, out);
 }
 
 RefPtr<String> IP4Bytes::ToString() const {
@@ -77,18 +124,19 @@ bool IP4Address::TryParse(const String* text, RefPtr<IP4Address>* out) {
     if (trimmed == nullptr) {
         return false;
     }
+    const Piece whole{trimmed->get_Text(), trimmed->get_Length()};
     RefPtr<IP4Address> value;
-    RefPtr<String> first;
-    RefPtr<String> second;
+    Piece first{};
+    Piece second{};
     IP4Bytes low;
     IP4Bytes high;
-    if (TwoPieces(trimmed, '/', &first, &second) && IP4Bytes::TryParse(first, &low)) {
+    if (TwoPieces(whole, '/', &first, &second) && ParseBytes(first, &low)) {
         int prefix = -1;
         IP4Bytes mask;
         int32_t number = 0;
-        if (IP4Bytes::TryParse(second, &mask)) {
+        if (ParseBytes(second, &mask)) {
             prefix = MaskPrefix(mask.value);
-        } else if (Int32::TryParse(second, &number) && static_cast<uint32_t>(number) <= 32) {
+        } else if (ParseNumber(second, &number) && static_cast<uint32_t>(number) <= 32) {
             prefix = number;
         }
         if (prefix == 32) {
@@ -100,8 +148,8 @@ bool IP4Address::TryParse(const String* text, RefPtr<IP4Address>* out) {
             }
         }
     }
-    if (value == nullptr && TwoPieces(trimmed, '-', &first, &second) &&
-        IP4Bytes::TryParse(first, &low) && IP4Bytes::TryParse(second, &high) &&
+    if (value == nullptr && TwoPieces(whole, '-', &first, &second) && ParseBytes(first, &low) &&
+        ParseBytes(second, &high) &&
         low.value <= high.value) {
         value = new IP4Address(low, high);
     }
@@ -111,7 +159,7 @@ bool IP4Address::TryParse(const String* text, RefPtr<IP4Address>* out) {
             value->m_name = trimmed;
         }
     }
-    if (value == nullptr && !trimmed->StartsWith("dns:") && IP4Bytes::TryParse(trimmed, &low)) {
+    if (value == nullptr && !trimmed->StartsWith("dns:") && ParseBytes(whole, &low)) {
         value = new IP4Address(low);
     }
     if (value == nullptr) {

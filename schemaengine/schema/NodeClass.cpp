@@ -588,6 +588,16 @@ NodeClassProperty* NodeClass::FindProperty(const String* name) const noexcept {
     return static_cast<NodeClassProperty*>(m_propertyTable->Get(name));
 }
 
+NodeClass::AttributeAnswer* NodeClass::AttributeAnswerAt(int32_t position) const {
+    if (position < 0) {
+        return nullptr;
+    }
+    if (static_cast<size_t>(position) >= m_attributeAnswers.size()) {
+        m_attributeAnswers.resize(static_cast<size_t>(position) + 1);
+    }
+    return &m_attributeAnswers[static_cast<size_t>(position)];
+}
+
 int NodeClass::get_PropertyCount() const noexcept {
     return m_propertyTable != nullptr ? m_propertyTable->get_Count() : 0;
 }

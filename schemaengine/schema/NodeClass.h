@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "schemaengine/runtime/Object.h"
 
@@ -114,6 +116,18 @@ public:
     uint16_t get_VisitMark() const noexcept { return m_visitMark; }
     void set_VisitMark(uint16_t mark) noexcept { m_visitMark = mark; }
 
+    // What the element reader found for an attribute name at a position of an element of this
+    // class: the property and instance it names, while the property table has the count it had
+    // then. Elements of a class give their attributes in the same order, so the name at each
+    // position is resolved once, not looked up in the table for every element.
+    struct AttributeAnswer {
+        std::string name;
+        int32_t property = -1;
+        int32_t instance = 0;
+        int32_t propertyCount = -1;
+    };
+    AttributeAnswer* AttributeAnswerAt(int32_t position) const;
+
     // Whether this class is its schema's context class (the owner of the named types).
     bool IsSchemaContext() const noexcept;
     // Takes the class out of this class's derived list (a class of a schema that failed).
@@ -147,6 +161,7 @@ private:
     uint8_t m_kind = kClassNamed;
     uint8_t m_flags = 0;
     uint16_t m_visitMark = 0;
+    mutable std::vector<AttributeAnswer> m_attributeAnswers;
 };
 
 // One entry of a class's child table: a child class with its occurrence limits, ordering,

@@ -22,6 +22,7 @@ const char* kHostSchema = R"xml(<configSchema name="Hosts" version="1">
     <child class="Host"/>
     <child class="Box"/>
     <child class="Rule"/>
+    <child class="Item"/>
   </context>
   <schema>
     <class name="Host" dnProperty="Name">
@@ -33,6 +34,12 @@ const char* kHostSchema = R"xml(<configSchema name="Hosts" version="1">
     </class>
     <class name="Box" singular="1"><child class="Host"/></class>
     <class name="Rule" indexed="1"><integer name="Port" allowNull="1"/></class>
+    <class name="Item" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="Port" instances="3" allowNull="1"/>
+      <string name="Note" allowNull="1"/>
+      <string name="disabled" allowNull="1"/>
+    </class>
   </schema>
 </configSchema>)xml";
 
@@ -101,6 +108,41 @@ TEST_F(NodeReaderTest, AttributesBecomeValues) {
     EXPECT_EQ(Render(messages->get_Item(3)),
               "InNode(Host web): PropertyNotFound(readOnly, Host).\r\n");
     EXPECT_EQ(Render(messages->get_Item(4)), "InNode(Host web): PropertyNotFound(Colour, Host).\r\n");
+}
+
+// Elements of one class read one after another, their attributes in changing orders, with
+// instances, in other letter cases, and with a name that is a flag or a property by its value:
+// each element gets the values its own attributes name, whatever the elements before gave.
+TEST_F(NodeReaderTest, EveryElementOfAClassReadsItsOwnAttributes) {
+    struct Case {
+        const char* xml;
+        const char* ports;  // instances 0, 1, 2
+        const char* note;
+        const char* disabledValue;
+        bool disabledFlag;
+    };
+    const Case cases[] = {
+        {R"(<Item Name="a" Port="1" Note="n1"/>)", "1 <null> <null>", "n1", "<null>", false},
+        {R"(<Item Name="b" Note="n2" Port="2"/>)", "2 <null> <null>", "n2", "<null>", false},
+        {R"(<Item Name="c" Note="n3" Port.2="3"/>)", "<null> <null> 3", "n3", "<null>", false},
+        {R"(<Item Name="j" Note="n10" Port.2="10"/>)", "<null> <null> 10", "n10", "<null>", false},
+        {R"(<Item Name="d" Note="n4" Port:1="4"/>)", "<null> 4 <null>", "n4", "<null>", false},
+        {R"(<Item Name="e" Note="n5" port="5"/>)", "5 <null> <null>", "n5", "<null>", false},
+        {R"(<Item Name="f" disabled="off-duty" Port="6"/>)", "6 <null> <null>", "<null>", "off-duty", false},
+        {R"(<Item Name="g" disabled="1" Port="7"/>)", "7 <null> <null>", "<null>", "<null>", true},
+        {R"(<Item Name="h" disabled="later" Port="8"/>)", "8 <null> <null>", "<null>", "later", false},
+        {R"(<Item Name="i" Port="9" Note="n9"/>)", "9 <null> <null>", "n9", "<null>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        RefPtr<Node> item = Read(c.xml);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(Value(item, "Port", 0) + " " + Value(item, "Port", 1) + " " + Value(item, "Port", 2), c.ports);
+        EXPECT_EQ(Value(item, "Note", 0), c.note);
+        EXPECT_EQ(Value(item, "disabled", 0), c.disabledValue);
+        EXPECT_EQ(item->HasFlag(kNodeDisabled), c.disabledFlag);
+    }
+    EXPECT_EQ(messages->get_Count(), 0);
 }
 
 TEST_F(NodeReaderTest, RefusedElements) {
