@@ -748,12 +748,14 @@ bool NodeProperty::Validate(bool force) {
 
 int NodeProperty::ValidateUntouched(Node* owner, int index, bool force) {
     // The steps of Validate for a value that is the definition's default and no error. A
-    // reference resolves and may close a cycle, a unique value and the name look at the owner:
-    // those are checked on the object.
+    // reference to an object resolves and may close a cycle, a unique value and the name look
+    // at the owner: those are checked on the object. A reference holding none refers to
+    // nothing (the referrers' recheck meets many: a rule's unused NAT pool, schedule...).
     const NodeClass* nodeClass = owner->get_NodeClass();
     NodeClassProperty* definition = nodeClass->GetProperty(index);
-    if (definition->IsReferenceDefinition() || definition->get_UniqueMode() != 0 ||
-        definition == nodeClass->get_DNProperty()) {
+    const bool reference = definition->IsReferenceDefinition();
+    if ((reference && (definition->IsMultiValued() || FixedDefault(definition) != DBNull::Value)) ||
+        definition->get_UniqueMode() != 0 || definition == nodeClass->get_DNProperty()) {
         return -1;
     }
     if ((!force && !owner->HasFlag(kNodeEditing)) || owner->get_State() == kStateDeleted) {
@@ -779,7 +781,8 @@ int NodeProperty::ValidateUntouched(Node* owner, int index, bool force) {
     }
     const bool wasEnabled = (flags() & kPropertyEnabled) != 0;
     setFlags(static_cast<uint8_t>(flags() | kPropertyEnabled));
-    if (!force && (flags() & kPropertyModified) == 0 && wasEnabled) {
+    // A reference is checked even when nothing changed, as Validate does.
+    if (!reference && !force && (flags() & kPropertyModified) == 0 && wasEnabled) {
         return 1;
     }
     RefPtr<Object> value = owner->GetPropertyValueAtIndex(index, 0, 0);
