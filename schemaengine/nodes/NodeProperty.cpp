@@ -836,14 +836,21 @@ void NodeProperty::UpdateReferrers(const Targets& before) {
 // ---------------------------------------------------------------------------------------------
 // Resolving references
 
-bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled) {
+bool NodeProperty::IsEnabledOnce(int8_t* enabled) const {
+    if (*enabled < 0) {
+        *enabled = IsEnabled() ? 1 : 0;
+    }
+    return *enabled == 1;
+}
+
+bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, int8_t* enabled) {
     const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
     NodeSet* document = m_owner->get_Document();
     if (*value == nullptr) {
         return Fail(error, [] { return ErrorInvalidValueNullRef(); });
     }
     if (IsNull(*value)) {
-        return m_definition->get_AllowNull() || !enabled ||
+        return m_definition->get_AllowNull() || !IsEnabledOnce(enabled) ||
                Fail(error, [] { return ErrorInvalidValueNullRef(); });
     }
     auto keyword = [&](const String* text) {
@@ -934,7 +941,7 @@ bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, boo
     return result;
 }
 
-void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled,
+void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, int8_t* enabled,
                                   bool* ok) {
     if (Instances() == 1) {
         if (!ResolveValue(version, error, enabled)) {
@@ -961,18 +968,26 @@ bool NodeProperty::ResolveReferences() {
     }
     Targets before;
     before.Collect(*this, 7);
-    const bool enabled = IsEnabled();
+    // The condition matters only for a value that stays unresolved or a null one, which few
+    // are. Resolving changes this property's values alone, so a condition that reads only the
+    // others (and calls nothing that could look further) is asked when first needed; any other
+    // is asked before anything changes, as ever.
+    int8_t enabled = -1;
+    ConditionParser* condition = m_definition->get_EnabledIf();
+    if (condition != nullptr && !condition->ReadsOnlyPropertiesOtherThan(m_definition->get_Name())) {
+        IsEnabledOnce(&enabled);
+    }
     RefPtr<Error> error;
     bool ok = true;
     const bool committed = m_owner->HasFlag(kNodeHasCommitted);
     if (committed) {
-        ResolveVersion(&m_committed, &error, enabled, &ok);
+        ResolveVersion(&m_committed, &error, &enabled, &ok);
     }
     if (!committed || m_editCopy.Get() != m_committed.Get()) {
-        ResolveVersion(&m_editCopy, &error, enabled, &ok);
+        ResolveVersion(&m_editCopy, &error, &enabled, &ok);
     }
     UpdateReferrers(before);
-    if (!ok && enabled) {
+    if (!ok && IsEnabledOnce(&enabled)) {
         m_error = error != nullptr ? error.Get() : ErrorUnknownError().Get();
         return false;
     }

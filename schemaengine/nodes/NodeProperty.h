@@ -148,8 +148,10 @@ private:
     // held (when no other version holds it) are unregistered afterwards.
     void OverwriteVersion(RefPtr<Object>* target, const Object* source);
     bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
-    bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
-    void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);
+    // `enabled` is the answer of the property's condition: -1 until asked (IsEnabledOnce).
+    bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, int8_t* enabled);
+    void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, int8_t* enabled, bool* ok);
+    bool IsEnabledOnce(int8_t* enabled) const;
     void CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value);
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);
