@@ -56,6 +56,9 @@ public:
     // the property's object (nothing done then), else Validate's answer. A failure gives the
     // property its object, which holds the error.
     static int ValidateUntouched(Node* owner, int index, bool force);
+    // The recheck of references (RecheckReferences) of an untouched reference that holds none
+    // and may: false when the property needs its object for it.
+    static bool RecheckUntouched(Node* owner, int index);
     static bool IsEnabledFor(Node* owner, NodeClassProperty* definition);
     // Every version holds the fixed default, and there is no error: the object can go.
     bool IsUntouched() const noexcept;
