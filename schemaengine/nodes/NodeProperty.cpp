@@ -995,13 +995,20 @@ bool NodeProperty::ResolveReferences() {
 }
 
 void NodeProperty::CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value) {
-    RefPtr<Error> error;
-    if (m_definition->CheckValue(*value, m_owner->get_Document(), this, &error)) {
+    NodeSet* document = m_owner->get_Document();
+    if (m_definition->CheckValue(*value, document, this, nullptr)) {
         return;
     }
     // Asked at the first refusal, before any value of the recheck changed.
     if (*enabled < 0) {
         *enabled = IsEnabled() ? 1 : 0;
+    }
+    // Most refusals are of disabled properties (a rule's empty multiplex list, refused by its
+    // minimum on every rule) and report nothing: the check that names the cause runs again,
+    // on the same values, only for a refusal that is reported.
+    RefPtr<Error> error;
+    if (*enabled == 1) {
+        m_definition->CheckValue(*value, document, this, &error);
     }
     Targets before;
     before.Collect(*this, 7);
