@@ -69,7 +69,7 @@ RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32
     if (node == nullptr || name == nullptr) {
         return nullptr;
     }
-    // The helpers name properties by literals: the text is read where it stands.
+    // The look-up keeps no reference to the name: it is read where it stands, not copied.
     RefPtr<String> text = String::FromLiteral(name);
     return ValueAt(node, node->IndexOfProperty(text), text, version);
 }

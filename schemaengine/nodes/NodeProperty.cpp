@@ -1027,13 +1027,14 @@ void NodeProperty::CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value) {
 bool NodeProperty::RecheckUntouched(Node* owner, int index) {
     // Every version holds none, which the check passes: the recheck changes nothing but the
     // flag it clears. (Refused, or holding a text or an object, it takes the object.)
-    const NodeClassProperty* definition = owner->get_NodeClass()->GetProperty(index);
-    if (!definition->IsReferenceDefinition() || definition->IsMultiValued() || !definition->get_AllowNull() ||
-        definition->get_UniqueMode() != 0 || FixedDefault(const_cast<NodeClassProperty*>(definition)) != DBNull::Value) {
+    NodeClassProperty* definition = owner->get_NodeClass()->GetProperty(index);
+    if (!definition->IsReferenceDefinition() || definition->IsMultiValued() ||
+        !definition->get_AllowNull() || definition->get_UniqueMode() != 0 ||
+        FixedDefault(definition) != DBNull::Value) {
         return false;
     }
-    owner->m_slots.words[index] =
-        Node::UntouchedSlot(static_cast<uint8_t>(Node::SlotFlags(owner->m_slots.words[index]) & ~kPropertyResolved));
+    uintptr_t& slot = owner->m_slots.words[index];
+    slot = Node::UntouchedSlot(static_cast<uint8_t>(Node::SlotFlags(slot) & ~kPropertyResolved));
     return true;
 }
 
