@@ -66,18 +66,19 @@ RefPtr<Object> GetCurrentValueByName(const Node* node, const char* name) {
 }
 
 RefPtr<Object> GetPropertyValueByName(const Node* node, const char* name, uint32_t version) {
-    if (node == nullptr) {
+    if (node == nullptr || name == nullptr) {
         return nullptr;
     }
-    RefPtr<String> text = String::New(name);
+    // The look-up keeps no reference to the name: it is read where it stands, not copied.
+    RefPtr<String> text = String::FromLiteral(name);
     return ValueAt(node, node->IndexOfProperty(text), text, version);
 }
 
 NodeProperty* GetNodePropertyByName(const Node* node, const char* name) {
-    if (node == nullptr) {
+    if (node == nullptr || name == nullptr) {
         return nullptr;
     }
-    RefPtr<String> text = String::New(name);
+    RefPtr<String> text = String::FromLiteral(name);
     return node->GetNodeProperty(text);
 }
 

@@ -1,5 +1,6 @@
 #include "validation/NodeEngineHost.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "cfgparser/CfgParser.h"
@@ -81,13 +82,23 @@ void AppendLine(StringBuilder* builder, const char* prefix, const String* text, 
 }
 
 // The live objects of the class (or a class derived from it) below the root, in document
-// order. The walk keeps its own stack.
+// order. The walk keeps its own stack, and asks each class once whether it derives from the
+// named one (the answer is the schema's: a walk meets a few dozen classes in thousands of
+// objects).
 template <class Visit>
 void ForEachOfClass(NodeSet* document, const char* className, Visit visit) {
     RootNode* root = document->get_Root();
     if (root == nullptr) {
         return;
     }
+    std::unordered_map<const NodeClass*, bool> derives;
+    auto isOfClass = [&](const NodeClass* nodeClass) {
+        auto [entry, fresh] = derives.try_emplace(nodeClass, false);
+        if (fresh) {
+            entry->second = validation::DerivesFrom(nodeClass, className);
+        }
+        return entry->second;
+    };
     std::vector<RefPtr<ArrayList>> lists{root->GetChildren(2)};
     std::vector<int> next{0};
     while (!lists.empty()) {
@@ -101,7 +112,7 @@ void ForEachOfClass(NodeSet* document, const char* className, Visit visit) {
         if (node->get_State() == kStateDeleted) {
             continue;
         }
-        if (validation::DerivesFrom(node->get_NodeClass(), className) && !visit(node)) {
+        if (isOfClass(node->get_NodeClass()) && !visit(node)) {
             return;
         }
         lists.push_back(node->GetChildren(2));

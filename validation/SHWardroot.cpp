@@ -75,35 +75,34 @@ bool ClassifyAddressValue(Object* object, AddressPredicate predicate) {
     if (node == nullptr) {
         return false;
     }
-    NodeProperty* property = GetNodePropertyByName(node, "Address");
-    if (property == nullptr) {
-        return false;
-    }
-    RefPtr<Object> value = GetCurrentValueOf(node, property);
+    RefPtr<Object> value = GetCurrentValueByName(node, "Address");
     const IP4Address* address = ObjectCast<IP4Address>(value.Get());
     if (address == nullptr) {
         return false;
     }
-    const uint32_t kind = address->GetKind();
-    const bool marked = CarriesUserAuthMark(node);
     if (predicate == AddressPredicate::IsUA) {
-        return marked;
+        return CarriesUserAuthMark(node);
     }
-    if (marked) {
-        return false;
-    }
+    const uint32_t kind = address->GetKind();
+    bool fits = false;
     switch (predicate) {
     case AddressPredicate::IsHost:
-        return kind == 1;
+        fits = kind == 1;
+        break;
     case AddressPredicate::IsRange:
-        return kind == 1 || kind == 2 || kind == 4;
+        fits = kind == 1 || kind == 2 || kind == 4;
+        break;
     case AddressPredicate::IsNet:
-        return kind == 1 || kind == 2;
+        fits = kind == 1 || kind == 2;
+        break;
     case AddressPredicate::IsDNS:
-        return kind == 8;
+        fits = kind == 8;
+        break;
     default:
-        return false;
+        break;
     }
+    // A marked object is none of the fixed forms; the mark is read only when the form fits.
+    return fits && !CarriesUserAuthMark(node);
 }
 
 NodePropertyValueCollection* MembersOf(const Node* group, RefPtr<Object>* holder) {

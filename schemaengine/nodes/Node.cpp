@@ -834,7 +834,8 @@ void Node::ValidateTree() {
         return;
     }
     for (int i = 0; i < get_PropertyCount(); ++i) {
-        if (m_nodeClass->GetProperty(i)->IsReferenceDefinition()) {
+        if (m_nodeClass->GetProperty(i)->IsReferenceDefinition() &&
+            !(IsPropertyUntouched(i) && NodeProperty::RecheckUntouched(this, i))) {
             OnProperty(i, [](NodeProperty* property) {
                 property->RecheckReferences();
                 return true;

@@ -748,12 +748,14 @@ bool NodeProperty::Validate(bool force) {
 
 int NodeProperty::ValidateUntouched(Node* owner, int index, bool force) {
     // The steps of Validate for a value that is the definition's default and no error. A
-    // reference resolves and may close a cycle, a unique value and the name look at the owner:
-    // those are checked on the object.
+    // reference to an object resolves and may close a cycle, a unique value and the name look
+    // at the owner: those are checked on the object. A reference holding none refers to
+    // nothing (the referrers' recheck meets many: a rule's unused NAT pool, schedule...).
     const NodeClass* nodeClass = owner->get_NodeClass();
     NodeClassProperty* definition = nodeClass->GetProperty(index);
-    if (definition->IsReferenceDefinition() || definition->get_UniqueMode() != 0 ||
-        definition == nodeClass->get_DNProperty()) {
+    const bool reference = definition->IsReferenceDefinition();
+    if ((reference && (definition->IsMultiValued() || FixedDefault(definition) != DBNull::Value)) ||
+        definition->get_UniqueMode() != 0 || definition == nodeClass->get_DNProperty()) {
         return -1;
     }
     if ((!force && !owner->HasFlag(kNodeEditing)) || owner->get_State() == kStateDeleted) {
@@ -779,7 +781,8 @@ int NodeProperty::ValidateUntouched(Node* owner, int index, bool force) {
     }
     const bool wasEnabled = (flags() & kPropertyEnabled) != 0;
     setFlags(static_cast<uint8_t>(flags() | kPropertyEnabled));
-    if (!force && (flags() & kPropertyModified) == 0 && wasEnabled) {
+    // A reference is checked even when nothing changed, as Validate does.
+    if (!reference && !force && (flags() & kPropertyModified) == 0 && wasEnabled) {
         return 1;
     }
     RefPtr<Object> value = owner->GetPropertyValueAtIndex(index, 0, 0);
@@ -833,14 +836,21 @@ void NodeProperty::UpdateReferrers(const Targets& before) {
 // ---------------------------------------------------------------------------------------------
 // Resolving references
 
-bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled) {
+bool NodeProperty::IsEnabledOnce(int8_t* enabled) const {
+    if (*enabled < 0) {
+        *enabled = IsEnabled() ? 1 : 0;
+    }
+    return *enabled == 1;
+}
+
+bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, int8_t* enabled) {
     const auto* reference = NodeClassPropertyRef::Cast(m_definition.Get());
     NodeSet* document = m_owner->get_Document();
     if (*value == nullptr) {
         return Fail(error, [] { return ErrorInvalidValueNullRef(); });
     }
     if (IsNull(*value)) {
-        return m_definition->get_AllowNull() || !enabled ||
+        return m_definition->get_AllowNull() || !IsEnabledOnce(enabled) ||
                Fail(error, [] { return ErrorInvalidValueNullRef(); });
     }
     auto keyword = [&](const String* text) {
@@ -931,7 +941,7 @@ bool NodeProperty::ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, boo
     return result;
 }
 
-void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled,
+void NodeProperty::ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, int8_t* enabled,
                                   bool* ok) {
     if (Instances() == 1) {
         if (!ResolveValue(version, error, enabled)) {
@@ -958,18 +968,26 @@ bool NodeProperty::ResolveReferences() {
     }
     Targets before;
     before.Collect(*this, 7);
-    const bool enabled = IsEnabled();
+    // The condition matters only for a value that stays unresolved or a null one, which few
+    // are. Resolving changes this property's values alone, so a condition that reads only the
+    // others (and calls nothing that could look further) is asked when first needed; any other
+    // is asked before anything changes, as ever.
+    int8_t enabled = -1;
+    ConditionParser* condition = m_definition->get_EnabledIf();
+    if (condition != nullptr && !condition->ReadsOnlyPropertiesOtherThan(m_definition->get_Name())) {
+        IsEnabledOnce(&enabled);
+    }
     RefPtr<Error> error;
     bool ok = true;
     const bool committed = m_owner->HasFlag(kNodeHasCommitted);
     if (committed) {
-        ResolveVersion(&m_committed, &error, enabled, &ok);
+        ResolveVersion(&m_committed, &error, &enabled, &ok);
     }
     if (!committed || m_editCopy.Get() != m_committed.Get()) {
-        ResolveVersion(&m_editCopy, &error, enabled, &ok);
+        ResolveVersion(&m_editCopy, &error, &enabled, &ok);
     }
     UpdateReferrers(before);
-    if (!ok && enabled) {
+    if (!ok && IsEnabledOnce(&enabled)) {
         m_error = error != nullptr ? error.Get() : ErrorUnknownError().Get();
         return false;
     }
@@ -977,13 +995,20 @@ bool NodeProperty::ResolveReferences() {
 }
 
 void NodeProperty::CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value) {
-    RefPtr<Error> error;
-    if (m_definition->CheckValue(*value, m_owner->get_Document(), this, &error)) {
+    NodeSet* document = m_owner->get_Document();
+    if (m_definition->CheckValue(*value, document, this, nullptr)) {
         return;
     }
     // Asked at the first refusal, before any value of the recheck changed.
     if (*enabled < 0) {
         *enabled = IsEnabled() ? 1 : 0;
+    }
+    // Most refusals are of disabled properties (a rule's empty multiplex list, refused by its
+    // minimum on every rule) and report nothing: the check that names the cause runs again,
+    // on the same values, only for a refusal that is reported.
+    RefPtr<Error> error;
+    if (*enabled == 1) {
+        m_definition->CheckValue(*value, document, this, &error);
     }
     Targets before;
     before.Collect(*this, 7);
@@ -997,6 +1022,20 @@ void NodeProperty::CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value) {
         SetCheckError(CheckFailure(error, failed), failed);
         SetFlag(kPropertyStandIn, true);
     }
+}
+
+bool NodeProperty::RecheckUntouched(Node* owner, int index) {
+    // Every version holds none, which the check passes: the recheck changes nothing but the
+    // flag it clears. (Refused, or holding a text or an object, it takes the object.)
+    NodeClassProperty* definition = owner->get_NodeClass()->GetProperty(index);
+    if (!definition->IsReferenceDefinition() || definition->IsMultiValued() ||
+        !definition->get_AllowNull() || definition->get_UniqueMode() != 0 ||
+        FixedDefault(definition) != DBNull::Value) {
+        return false;
+    }
+    uintptr_t& slot = owner->m_slots.words[index];
+    slot = Node::UntouchedSlot(static_cast<uint8_t>(Node::SlotFlags(slot) & ~kPropertyResolved));
+    return true;
 }
 
 void NodeProperty::RecheckReferences() {

@@ -56,6 +56,9 @@ public:
     // the property's object (nothing done then), else Validate's answer. A failure gives the
     // property its object, which holds the error.
     static int ValidateUntouched(Node* owner, int index, bool force);
+    // The recheck of references (RecheckReferences) of an untouched reference that holds none
+    // and may: false when the property needs its object for it.
+    static bool RecheckUntouched(Node* owner, int index);
     static bool IsEnabledFor(Node* owner, NodeClassProperty* definition);
     // Every version holds the fixed default, and there is no error: the object can go.
     bool IsUntouched() const noexcept;
@@ -150,8 +153,10 @@ private:
     // held (when no other version holds it) are unregistered afterwards.
     void OverwriteVersion(RefPtr<Object>* target, const Object* source);
     bool PrepareValue(int32_t index, Object* item, RefPtr<Object>* prepared);
-    bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, bool enabled);
-    void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, bool enabled, bool* ok);
+    // `enabled` is the answer of the property's condition: -1 until asked (IsEnabledOnce).
+    bool ResolveValue(RefPtr<Object>* value, RefPtr<Error>* error, int8_t* enabled);
+    void ResolveVersion(RefPtr<Object>* version, RefPtr<Error>* error, int8_t* enabled, bool* ok);
+    bool IsEnabledOnce(int8_t* enabled) const;
     void CheckOrResetValue(int8_t* enabled, RefPtr<Object>* value);
     void ReplaceReferences(Node* node, bool editedOnly);
     bool ReplaceInValue(RefPtr<Object>* value, Node* node);

@@ -1219,6 +1219,19 @@ bool ConditionParser::IsCompiled() {
     return m_program != nullptr;
 }
 
+bool ConditionParser::ReadsOnlyPropertiesOtherThan(const String* name) {
+    if (!IsCompiled()) {
+        return false;
+    }
+    for (const ConditionProgram::Step& step : m_program->steps) {
+        if (step.kind == ConditionProgram::Kind::Call ||
+            (step.kind == ConditionProgram::Kind::Variable && String::Compare(step.name, name, true) == 0)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool ConditionParser::Answer(SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
                              IConditionHelper* node) {
     m_error = nullptr;

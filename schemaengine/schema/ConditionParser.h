@@ -78,6 +78,10 @@ public:
 
     // Whether the text compiled (it does unless it has a syntax error); compiles it first.
     bool IsCompiled();
+    // Whether an object's answer depends on nothing but its properties not named `name`: the
+    // text compiles, calls no function and reads no variable of that name (letter case
+    // ignored). A change of that property alone leaves such an answer as it was.
+    bool ReadsOnlyPropertiesOtherThan(const String* name);
 
     // The text interpreter, one pass over the text; `error` receives the run's error.
     static bool Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass,

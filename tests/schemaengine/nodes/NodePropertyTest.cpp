@@ -71,6 +71,8 @@ const char* kNodeSchema = R"xml(<configSchema name="Nodes" version="1">
       <reference name="CondPeers" class="Item" maxOccurs="9" minOccurs="0" allowNull="1"
                  enabledIf="MTU > 2000"/>
       <reference name="Ports" class="Item" instances="2" validateCurInstOnly="1" allowNull="1"/>
+      <reference name="Gated" class="Item" allowNull="1" enabledIf="MTU > 2000"/>
+      <reference name="SelfGated" class="Item" allowNull="1" enabledIf="SelfGated != NULL"/>
     </class>
     <class name="Plainer" singular="1"><string name="Text" allowNull="1"/></class>
     <class name="Row" indexed="1"><string name="Text" allowNull="1"/></class>
@@ -295,6 +297,35 @@ TEST_F(NodePropertyTest, ReferenceListsResolveAndDropWhatTheyCannot) {
     EXPECT_TRUE(conditional->ResolveReferences());
     EXPECT_EQ(conditional->get_Error(), nullptr);
     EXPECT_EQ(NodePropertyValueCollection::Cast(conditional->GetValue())->get_Count(), 2);
+}
+
+// A text that names nothing is refused only while the reference is enabled. Its condition
+// answers for the values as they were before resolving: one that reads the reference itself
+// sees the text, not the none the failed resolution leaves.
+TEST_F(NodePropertyTest, AnUnresolvedTextIsRefusedWhileItsConditionHolds) {
+    struct Case {
+        const char* property;
+        const char* mtu;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Gated", "1500", "<none>"},
+        {"Gated", "3000", "InvalidPath(nowhere).\r\n"},
+        {"SelfGated", "1500", "InvalidPath(nowhere).\r\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(std::string(test.property) + " at MTU " + test.mtu);
+        Node* owner = Make((std::string("owner") + test.property + test.mtu).c_str());
+        document->set_ChecksEnabled(false);
+        ASSERT_TRUE(P(owner, "MTU")->SetValue(S(test.mtu)));
+        NodeProperty* reference = P(owner, test.property);
+        ASSERT_TRUE(reference->SetValue(S("nowhere")));
+        document->set_ChecksEnabled(true);
+        const bool resolved = reference->ResolveReferences();
+        EXPECT_EQ(resolved, reference->get_Error() == nullptr);
+        EXPECT_EQ(Render(reference->get_Error()), test.error);
+        EXPECT_EQ(Value(reference->GetValue()), "<null>");
+    }
 }
 
 // Of a reference that validates its selected instance only, the other instance keeps its text

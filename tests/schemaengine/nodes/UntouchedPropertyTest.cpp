@@ -106,6 +106,11 @@ TEST_F(UntouchedPropertyTest, AnUntouchedPropertyAnswersAsItsObjectWould) {
     };
     const Step reopen = [](Node* node) { return node->BeginEdit(); };
     const Step close = [](Node* node) { return node->EndEdit(); };
+    // An edit left open: the whole-document check meets the edit copy.
+    const Step raiseOpen = [](Node* node) {
+        node->BeginEdit();
+        return node->SetPropertyValue(S("MTU"), kSelectedInstance, S("7000"));
+    };
     const Case cases[] = {
         {"a property turned on by a condition", {accept, setMtu("3000"), accept, reject}},
         {"a default its check refuses once enabled", {setMtu("5000"), cancel, accept, setMtu("1000")}},
@@ -113,6 +118,7 @@ TEST_F(UntouchedPropertyTest, AnUntouchedPropertyAnswersAsItsObjectWould) {
         {"an edit opened and closed untouched", {reopen, close, accept, reopen, cancel, tree}},
         {"a default that passes, its condition turned on and off",
          {setMtu("3000"), accept, setMtu("1000"), check, accept, setMtu("3000"), tree, reject}},
+        {"a reference that must be set, rechecked in an open edit", {raiseOpen, tree, cancel, tree}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
