@@ -2,7 +2,6 @@
 // the failures (no generator, no key, empty password).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -73,7 +72,7 @@ TEST(Password, KnownAnswersAgainstOpenSslAndPython)
 TEST(Password, ProcessKeyAndGenerator)
 {
     fltest::TempDir dir;
-    setenv("FERRYLIFT_REGISTRY_DIR", dir.path().c_str(), 1);
+    cfgmodeltest::TestSettingsStore store(dir.path());
     char out[128] = {};
     TestEnvironment env(dir.path());
     Seed_SetEnvironment(&env);
@@ -96,7 +95,6 @@ TEST(Password, ProcessKeyAndGenerator)
 
     Seed_Release();
     Seed_SetEnvironment(nullptr);
-    unsetenv("FERRYLIFT_REGISTRY_DIR");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A seed environment inside a test folder with fixed answers, so the process-wide generator
-// can be made and released by a test (the "crypt1:" encoding draws its block from it).
+// can be made and released by a test (the "crypt1:" encoding draws its block from it), and
+// the settings store of that folder for the encoding's key.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
 #include "link/crypto/SeedFile.h"
+#include "platform/Registry.h"
 
 namespace cfgmodeltest {
 
@@ -29,6 +32,24 @@ public:
 
 private:
     std::string m_dir;
+};
+
+// The settings store in `dir` while the object lives. The store is read once per process, so
+// it is read again at both ends: a key a test sets never reaches the tests after it.
+class TestSettingsStore {
+public:
+    explicit TestSettingsStore(const std::string& dir)
+    {
+        setenv("FERRYLIFT_REGISTRY_DIR", dir.c_str(), 1);
+        fl::RegistryReload();
+    }
+    ~TestSettingsStore()
+    {
+        unsetenv("FERRYLIFT_REGISTRY_DIR");
+        fl::RegistryReload();
+    }
+    TestSettingsStore(const TestSettingsStore&) = delete;
+    TestSettingsStore& operator=(const TestSettingsStore&) = delete;
 };
 
 }  // namespace cfgmodeltest

@@ -3,7 +3,6 @@
 // every agent and source, their checks, and the 8.x text read back as the same objects.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -119,9 +118,8 @@ std::string DecodeWithOpenssl(const std::string& encoded, const std::string& key
 // A generator and the PasswordEncodingKey setting for "crypt1:" texts, in a folder of the test.
 class PasswordKey {
 public:
-    explicit PasswordKey(const char* key) : m_env(m_dir.path())
+    explicit PasswordKey(const char* key) : m_store(m_dir.path()), m_env(m_dir.path())
     {
-        setenv("FERRYLIFT_REGISTRY_DIR", m_dir.path().c_str(), 1);
         Seed_SetEnvironment(&m_env);
         Seed_Release();
         EXPECT_EQ(1, Seed_Init());
@@ -131,11 +129,11 @@ public:
     {
         Seed_Release();
         Seed_SetEnvironment(nullptr);
-        unsetenv("FERRYLIFT_REGISTRY_DIR");
     }
 
 private:
     fltest::TempDir m_dir;
+    cfgmodeltest::TestSettingsStore m_store;
     cfgmodeltest::TestSeedEnvironment m_env;
 };
 
