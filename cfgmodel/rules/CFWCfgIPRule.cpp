@@ -47,8 +47,8 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 360 bytes is malloc's 368-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 360, "an IP rule outgrew its malloc chunk");
+// A load makes IP rules by the ten thousand: 328 bytes is malloc's 336-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 328, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
