@@ -110,10 +110,11 @@ public:
     // The node the path names below the owner; none with InvalidPath or AmbiguousPath. Strict:
     // parts without a class only match singular classes, names must match exactly and indexed
     // children are not matched by their "Name" text; otherwise names must match exactly unless
-    // `looseNames`.
+    // `looseNames`. Given `namesNothing`, a path that names nothing sets it instead of building
+    // InvalidPath(path) in the cell: the caller builds that error only if it is ever read.
     RefPtr<Node> FindByPath(const String* path, const NodeClass* classFilter, bool includeDerived,
                             ConditionParser* condition, bool strict, bool looseNames,
-                            RefPtr<Error>* error) const;
+                            RefPtr<Error>* error, bool* namesNothing = nullptr) const;
     // The item at the position of every current Index, in slot order.
     RefPtr<ArrayList> GetPositionCandidates(int position) const;
     // The children registered under the name (any letter case); null when none.

@@ -28,12 +28,12 @@ struct PathSearch {
     const NodeClass* classFilter = nullptr;
     bool includeDerived = false;
     RefPtr<StringCollection> parts;
-    const String* path = nullptr;
     ConditionParser* condition = nullptr;
     bool strictParts = false;
     bool exactNamesOnly = false;
     bool noNameTextMatch = false;
-    RefPtr<Error> error;
+    // A part of a form that names nothing (an unknown class, a bad "(text)"): the path is invalid.
+    bool invalid = false;
     SchemaCollection* schemas = nullptr;
 
     // False stops the search (a second exact active match).
@@ -90,7 +90,7 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
     RefPtr<String> inner;
     const NodeClass* partClass = nullptr;
     auto invalid = [&] {
-        search->error = ErrorInvalidPath(search->path);
+        search->invalid = true;
         return false;
     };
     int32_t position = -1;
@@ -202,12 +202,21 @@ RefPtr<ArrayList> NodeCollection::GetNamed(const String* name) const { return m_
 
 RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* classFilter,
                                         bool includeDerived, ConditionParser* condition,
-                                        bool strict, bool looseNames, RefPtr<Error>* error) const {
+                                        bool strict, bool looseNames, RefPtr<Error>* error,
+                                        bool* namesNothing) const {
+    // Most texts that name nothing are literals that become inline objects, and nobody reads
+    // their InvalidPath: the caller that asks for it is told instead, and builds it when read.
+    auto namesNone = [&] {
+        if (namesNothing != nullptr) {
+            *namesNothing = true;
+            return;
+        }
+        Fail(error, [&] { return ErrorInvalidPath(path); });
+    };
     PathSearch search;
     search.classFilter = classFilter;
     search.includeDerived = includeDerived;
     search.condition = condition;
-    search.path = path;
     search.strictParts = strict;
     search.noNameTextMatch = strict;
     search.exactNamesOnly = strict || !looseNames;
@@ -223,12 +232,12 @@ RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* cla
         search.parts = path != nullptr ? path->Split('/') : nullptr;
     }
     if (search.parts == nullptr || search.parts->get_Count() == 0) {
-        Fail(error, [&] { return ErrorInvalidPath(path); });
+        namesNone();
         return nullptr;
     }
     SearchPart(&search, this, 0, true);
-    if (search.error != nullptr) {
-        FailWithError(error, search.error);
+    if (search.invalid) {
+        namesNone();
         return nullptr;
     }
     for (Node** bin : {search.activeExact, search.activeLoose, search.deletedExact, search.deletedLoose}) {
@@ -241,6 +250,6 @@ RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* cla
         }
         return bin[0];
     }
-    Fail(error, [&] { return ErrorInvalidPath(path); });
+    namesNone();
     return nullptr;
 }

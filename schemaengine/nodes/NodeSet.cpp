@@ -86,14 +86,42 @@ RefPtr<Node> NodeSet::ResolvePath(NodeBase* start, const String* path, const Nod
     NodeBase* from = start != nullptr ? start : m_root.Get();
     NodeCollection* children = from != nullptr ? from->get_Children() : nullptr;
     if (children == nullptr) {
-        m_lastError = ErrorInvalidPath(path);
+        m_lastError.SetInvalidPath(path);
         return nullptr;
     }
     RefPtr<Error> error;
+    bool namesNothing = false;
     RefPtr<Node> node = children->FindByPath(path, classFilter, includeDerived, condition, strict,
-                                             looseNames, &error);
-    m_lastError = node == nullptr ? error : nullptr;
+                                             looseNames, &error, &namesNothing);
+    if (namesNothing) {
+        m_lastError.SetInvalidPath(path);
+    } else {
+        m_lastError = node == nullptr ? error : nullptr;
+    }
     return node;
+}
+
+NodeSet::LastError& NodeSet::LastError::operator=(Error* error) {
+    m_error = error;
+    m_invalidPath = nullptr;
+    return *this;
+}
+
+void NodeSet::LastError::SetInvalidPath(const String* path) {
+    if (path == nullptr) {
+        *this = ErrorInvalidPath(path).Get();
+        return;
+    }
+    m_error = nullptr;
+    m_invalidPath = const_cast<String*>(path);
+}
+
+Error* NodeSet::LastError::Get() const {
+    if (m_invalidPath != nullptr) {
+        m_error = ErrorInvalidPath(m_invalidPath);
+        m_invalidPath = nullptr;
+    }
+    return m_error;
 }
 
 RefPtr<Node> NodeSet::FindNode(const char* path) {
@@ -232,8 +260,8 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
     bool sideEffects = false;
     auto record = [&](RefPtr<Error> failure) {
         sideEffects = true;
-        if (m_lastError != nullptr && m_lastError != failure) {
-            m_lastError->AddInnerError(failure);
+        if (Error* last = m_lastError.Get(); last != nullptr && last != failure) {
+            last->AddInnerError(failure);
         } else {
             m_lastError = failure;
         }
