@@ -117,8 +117,9 @@ public:
                             RefPtr<Error>* error, bool* namesNothing = nullptr) const;
     // The item at the position of every current Index, in slot order.
     RefPtr<ArrayList> GetPositionCandidates(int position) const;
-    // The children registered under the name (any letter case); null when none.
-    RefPtr<ArrayList> GetNamed(const String* name) const;
+    // The children registered under the name (any letter case): the one child, the table's
+    // list of them (ArrayList), or null when none.
+    Object* GetNamed(const String* name) const;
 
     // Comment groups. For a node of the class "CommentGroup" each works on the block of its
     // members (in their collection); for any other node on the node alone, keeping group

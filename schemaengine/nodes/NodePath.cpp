@@ -27,6 +27,9 @@ struct PathSearch {
     Node* deletedLoose[2] = {nullptr, nullptr};
     const NodeClass* classFilter = nullptr;
     bool includeDerived = false;
+    // The path's parts; a path without a folder, what most references hold, is its one part
+    // as it stands.
+    const String* whole = nullptr;
     RefPtr<StringCollection> parts;
     ConditionParser* condition = nullptr;
     bool strictParts = false;
@@ -56,6 +59,10 @@ struct PathSearch {
         }
         return true;
     }
+    int PartCount() const { return parts != nullptr ? parts->get_Count() : 1; }
+    String* Part(int k) const {
+        return parts != nullptr ? parts->get_Item(k) : const_cast<String*>(whole);
+    }
 };
 
 RefPtr<String> NameTextOf(const Node* node) {
@@ -74,7 +81,7 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
 
 // A candidate on the last part is recorded; on other parts the search goes below it.
 bool Take(PathSearch* search, Node* node, int k, bool exact) {
-    if (k == search->parts->get_Count() - 1) {
+    if (k == search->PartCount() - 1) {
         return search->AddCandidate(node, exact);
     }
     const NodeCollection* children = node->get_Children();
@@ -85,7 +92,7 @@ bool Take(PathSearch* search, Node* node, int k, bool exact) {
 }
 
 bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, bool exactSoFar) {
-    RefPtr<String> part = search->parts->get_Item(k);
+    String* part = search->Part(k);
     RefPtr<String> name = part;
     RefPtr<String> inner;
     const NodeClass* partClass = nullptr;
@@ -97,7 +104,8 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
     RefPtr<String> numberText;
     const bool numeric = part->get_Length() > 0 && Char::IsDigit(part->get_Text()[0]);
     int classAt = -1;
-    if (numeric && part->IndexOf('(') >= 0) {
+    const bool withText = numeric && part->IndexOf('(') >= 0;
+    if (withText) {
         const int open = part->IndexOf('(');
         const int close = part->IndexOf(")", open);
         if (close < 0 || close == open + 1) {
@@ -114,10 +122,6 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
         name = numberText;
     } else {
         classAt = part->IndexOf('.');
-        if (classAt >= 0) {
-            name = part->Substring(0, classAt);
-        }
-        numberText = numeric ? name : nullptr;
     }
     if (classAt >= 0) {
         RefPtr<String> className = part->Substring(classAt + 1);
@@ -127,6 +131,14 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
         if (partClass == nullptr) {
             return invalid();
         }
+    }
+    if (!withText) {
+        // The name is cut off only once the class is known: a literal address ("10.0.0.1")
+        // names no class and ends here.
+        if (classAt >= 0) {
+            name = part->Substring(0, classAt);
+        }
+        numberText = numeric ? name : nullptr;
     }
     if (numberText != nullptr) {
         int32_t number = 0;
@@ -156,9 +168,13 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
             }
         }
     }
-    RefPtr<ArrayList> named = collection->GetNamed(name);
-    for (int i = 0; named != nullptr && i < named->get_Count(); ++i) {
-        Node* node = static_cast<Node*>(named->get_Item(i));
+    // The entry under the name: one node, or a list of the nodes that share it.
+    RefPtr<Object> named = collection->GetNamed(name);
+    Node* single = Node::Cast(named.Get());
+    const ArrayList* many = single == nullptr ? ArrayList::Cast(named.Get()) : nullptr;
+    const int count = single != nullptr ? 1 : many != nullptr ? many->get_Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Node* node = single != nullptr ? single : static_cast<Node*>(many->get_Item(i));
         if (!passes(node)) {
             continue;
         }
@@ -198,7 +214,10 @@ RefPtr<ArrayList> NodeCollection::GetPositionCandidates(int position) const {
     return found;
 }
 
-RefPtr<ArrayList> NodeCollection::GetNamed(const String* name) const { return m_names->GetAll(name); }
+Object* NodeCollection::GetNamed(const String* name) const {
+    ++s_work;
+    return m_names->Get(name);
+}
 
 RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* classFilter,
                                         bool includeDerived, ConditionParser* condition,
@@ -223,15 +242,11 @@ RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* cla
     const NodeSet* document = m_owner != nullptr ? m_owner->get_Document() : nullptr;
     search.schemas = document != nullptr ? document->get_Schemas() : nullptr;
     if (path != nullptr && path->IndexOf('/') < 0) {
-        // A name without a folder, what most references hold, is its one part as it stands.
-        search.parts = new StringCollection();
-        if (search.parts != nullptr) {
-            search.parts->Add(const_cast<String*>(path));
-        }
+        search.whole = path;
     } else {
         search.parts = path != nullptr ? path->Split('/') : nullptr;
     }
-    if (search.parts == nullptr || search.parts->get_Count() == 0) {
+    if (search.whole == nullptr && (search.parts == nullptr || search.parts->get_Count() == 0)) {
         namesNone();
         return nullptr;
     }
