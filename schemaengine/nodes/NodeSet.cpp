@@ -942,32 +942,33 @@ bool NodeSet::PathsEqual(const String* first, const String* second) {
     if (first->Equals(second)) {
         return true;
     }
-    RefPtr<StringCollection> a = first->Split('/');
-    RefPtr<StringCollection> b = second->Split('/');
-    if (a == nullptr || b == nullptr || a->get_Count() != b->get_Count()) {
+    // Otherwise part by part, where the texts stand: the names before each part's first '.'
+    // must match, and a part of the first text with two dots (a name that holds one) takes
+    // the texts as they are, which differ.
+    const char* a = first->get_Text();
+    const char* const aEnd = a + first->get_Length();
+    const char* b = second->get_Text();
+    const char* const bEnd = b + second->get_Length();
+    if (std::count(a, aEnd, '/') != std::count(b, bEnd, '/')) {
         return false;
     }
-    auto shorten = [](String* part, bool* twoDots) -> RefPtr<String> {
-        const int dot = part->IndexOf('.');
-        if (dot < 0) {
-            return part;
-        }
-        *twoDots = part->IndexOf(".", dot + 1) >= 0;
-        return part->Substring(0, dot);
-    };
-    for (int i = 0; i < a->get_Count(); ++i) {
-        bool twoDots = false;
-        RefPtr<String> x = shorten(a->get_Item(i), &twoDots);
-        if (twoDots) {
-            return first->Equals(second);
-        }
-        bool ignored = false;
-        RefPtr<String> y = shorten(b->get_Item(i), &ignored);
-        if (!x->Equals(y.Get())) {
+    for (;;) {
+        const char* const aPart = std::find(a, aEnd, '/');
+        const char* const bPart = std::find(b, bEnd, '/');
+        const char* const aDot = std::find(a, aPart, '.');
+        if (aDot != aPart && std::find(aDot + 1, aPart, '.') != aPart) {
             return false;
         }
+        const char* const bDot = std::find(b, bPart, '.');
+        if (aDot - a != bDot - b || !std::equal(a, aDot, b)) {
+            return false;
+        }
+        if (aPart == aEnd) {
+            return true;
+        }
+        a = aPart + 1;
+        b = bPart + 1;
     }
-    return true;
 }
 
 void NodeSet::SetOption(const String* text) {
