@@ -1,6 +1,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <typeinfo>
 
@@ -11,6 +12,7 @@
 #include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/Error.h"
@@ -197,18 +199,37 @@ bool SplitInlineValues(const String* text, std::vector<std::string>* values) {
 }
 
 // Class and every value apart from the name: objects with equal keys are one inline object.
-RefPtr<String> InlineKey(const Node* node) {
-    std::string key = node->get_NodeClass()->get_Name()->get_Text();
-    const NodeClassProperty* dn = node->get_NodeClass()->get_DNProperty();
+// An untouched property answers a default of its definition, whose text `defaults` keeps.
+RefPtr<String> InlineKey(const Node* node,
+                         std::map<std::pair<const Object*, const Object*>, std::string>* defaults) {
+    const NodeClass* nodeClass = node->get_NodeClass();
+    std::string key = nodeClass->get_Name()->get_Text();
+    const NodeClassProperty* dn = nodeClass->get_DNProperty();
     for (int i = 0; i < node->get_PropertyCount(); ++i) {
-        NodeClassProperty* definition = node->get_NodeClass()->GetProperty(i);
+        NodeClassProperty* definition = nodeClass->GetProperty(i);
         if (definition == dn) {
             continue;
         }
-        RefPtr<String> text =
-            definition->ValueToString(node->GetPropertyValueAtIndex(i, kSelectedInstance, 0));
         key += '\x1f';
-        key += text != nullptr ? text->get_Text() : "";
+        RefPtr<Object> value = node->GetPropertyValueAtIndex(i, kSelectedInstance, 0);
+        if (value == nullptr || value.Get() == DBNull::Value) {
+            continue;
+        }
+        std::string* known = nullptr;
+        if (node->IsPropertyUntouched(i)) {
+            auto [entry, added] = defaults->try_emplace(std::make_pair(definition, value.Get()));
+            known = &entry->second;
+            if (!added) {
+                key += *known;
+                continue;
+            }
+        }
+        RefPtr<String> text = definition->ValueToString(value);
+        const char* bytes = text != nullptr ? text->get_Text() : "";
+        if (known != nullptr) {
+            *known = bytes;
+        }
+        key += bytes;
     }
     return String::New(key.c_str());
 }
@@ -298,8 +319,10 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         }
         RefPtr<Node> node;
         if (nodeClass->get_Kind() == kClassNamed) {
-            RefPtr<String> name = String::Format("AddedByRef{0}",
-                                                 Int32::ToString(m_referenceObjectCount + 1).Get());
+            char text[32] = "AddedByRef";
+            char* const end =
+                std::to_chars(text + 10, text + sizeof text, m_referenceObjectCount + 1).ptr;
+            RefPtr<String> name = String::New(text, 0, static_cast<int>(end - text));
             node = Node::CreateWithName(name, nodeClass);
         } else {
             node = Node::Create(nodeClass);
@@ -347,7 +370,7 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         }
         node->AcceptChanges();
         sideEffects = sideEffects || m_referenceObjectCount != madeBefore;
-        RefPtr<String> key = InlineKey(node);
+        RefPtr<String> key = InlineKey(node, &m_inlineDefaultTexts);
         if (Object* stored = m_referenceObjects->Get(key)) {
             node->Detach();
             RefPtr<Node> found(static_cast<Node*>(stored));
@@ -370,7 +393,7 @@ void NodeSet::RemoveReferenceObject(Node* node) {
     // While the document goes, nothing can ask the table any more (no subscriber is told of
     // the leaving): it goes whole with the document, and the key needs no reckoning.
     if (m_referenceObjects != nullptr && !m_releasingUnseen) {
-        RefPtr<String> key = InlineKey(node);
+        RefPtr<String> key = InlineKey(node, &m_inlineDefaultTexts);
         if (m_referenceObjects->Get(key) == node) {
             m_referenceObjects->Remove(key);
         } else {

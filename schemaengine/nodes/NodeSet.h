@@ -274,6 +274,9 @@ private:
         RefPtr<String> key;
     };
     std::unordered_map<std::string, InlineAnswer> m_inlineAnswers;
+    // The key texts of untouched properties of inline objects, by definition and the value
+    // it answers (its default, or its default for the disabled state): they never change.
+    std::map<std::pair<const Object*, const Object*>, std::string> m_inlineDefaultTexts;
     // The document is being released and no subscriber sees it go.
     bool m_releasingUnseen = false;
     // Released by ReleaseUnheld: nothing outside holds any of its objects.
