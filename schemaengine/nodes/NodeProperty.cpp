@@ -124,6 +124,12 @@ private:
     // Every node the value holds (a node, or the node items of a list) not collected yet.
     void AddFrom(const Object* value) {
         Object* object = const_cast<Object*>(value);
+        // Most values that hold no node are none or a text not resolved yet: answered without
+        // the casts' searches of the type tree.
+        if (object == nullptr || object == DBNull::Value ||
+            &object->GetType() == &String::StaticType()) {
+            return;
+        }
         if (Node* node = Node::Cast(object)) {
             if (!Contains(node)) {
                 Add(node);
