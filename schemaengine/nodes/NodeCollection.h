@@ -110,14 +110,16 @@ public:
     // The node the path names below the owner; none with InvalidPath or AmbiguousPath. Strict:
     // parts without a class only match singular classes, names must match exactly and indexed
     // children are not matched by their "Name" text; otherwise names must match exactly unless
-    // `looseNames`.
+    // `looseNames`. Given `namesNothing`, a path that names nothing sets it instead of building
+    // InvalidPath(path) in the cell: the caller builds that error only if it is ever read.
     RefPtr<Node> FindByPath(const String* path, const NodeClass* classFilter, bool includeDerived,
                             ConditionParser* condition, bool strict, bool looseNames,
-                            RefPtr<Error>* error) const;
+                            RefPtr<Error>* error, bool* namesNothing = nullptr) const;
     // The item at the position of every current Index, in slot order.
     RefPtr<ArrayList> GetPositionCandidates(int position) const;
-    // The children registered under the name (any letter case); null when none.
-    RefPtr<ArrayList> GetNamed(const String* name) const;
+    // The children registered under the name (any letter case): the one child, the table's
+    // list of them (ArrayList), or null when none.
+    Object* GetNamed(const String* name) const;
 
     // Comment groups. For a node of the class "CommentGroup" each works on the block of its
     // members (in their collection); for any other node on the node alone, keeping group

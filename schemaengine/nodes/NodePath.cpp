@@ -27,13 +27,16 @@ struct PathSearch {
     Node* deletedLoose[2] = {nullptr, nullptr};
     const NodeClass* classFilter = nullptr;
     bool includeDerived = false;
+    // The path's parts; a path without a folder, what most references hold, is its one part
+    // as it stands.
+    const String* whole = nullptr;
     RefPtr<StringCollection> parts;
-    const String* path = nullptr;
     ConditionParser* condition = nullptr;
     bool strictParts = false;
     bool exactNamesOnly = false;
     bool noNameTextMatch = false;
-    RefPtr<Error> error;
+    // A part of a form that names nothing (an unknown class, a bad "(text)"): the path is invalid.
+    bool invalid = false;
     SchemaCollection* schemas = nullptr;
 
     // False stops the search (a second exact active match).
@@ -56,6 +59,10 @@ struct PathSearch {
         }
         return true;
     }
+    int PartCount() const { return parts != nullptr ? parts->get_Count() : 1; }
+    String* Part(int k) const {
+        return parts != nullptr ? parts->get_Item(k) : const_cast<String*>(whole);
+    }
 };
 
 RefPtr<String> NameTextOf(const Node* node) {
@@ -74,7 +81,7 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
 
 // A candidate on the last part is recorded; on other parts the search goes below it.
 bool Take(PathSearch* search, Node* node, int k, bool exact) {
-    if (k == search->parts->get_Count() - 1) {
+    if (k == search->PartCount() - 1) {
         return search->AddCandidate(node, exact);
     }
     const NodeCollection* children = node->get_Children();
@@ -85,19 +92,20 @@ bool Take(PathSearch* search, Node* node, int k, bool exact) {
 }
 
 bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, bool exactSoFar) {
-    RefPtr<String> part = search->parts->get_Item(k);
+    String* part = search->Part(k);
     RefPtr<String> name = part;
     RefPtr<String> inner;
     const NodeClass* partClass = nullptr;
     auto invalid = [&] {
-        search->error = ErrorInvalidPath(search->path);
+        search->invalid = true;
         return false;
     };
     int32_t position = -1;
     RefPtr<String> numberText;
     const bool numeric = part->get_Length() > 0 && Char::IsDigit(part->get_Text()[0]);
     int classAt = -1;
-    if (numeric && part->IndexOf('(') >= 0) {
+    const bool withText = numeric && part->IndexOf('(') >= 0;
+    if (withText) {
         const int open = part->IndexOf('(');
         const int close = part->IndexOf(")", open);
         if (close < 0 || close == open + 1) {
@@ -114,10 +122,6 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
         name = numberText;
     } else {
         classAt = part->IndexOf('.');
-        if (classAt >= 0) {
-            name = part->Substring(0, classAt);
-        }
-        numberText = numeric ? name : nullptr;
     }
     if (classAt >= 0) {
         RefPtr<String> className = part->Substring(classAt + 1);
@@ -127,6 +131,14 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
         if (partClass == nullptr) {
             return invalid();
         }
+    }
+    if (!withText) {
+        // The name is cut off only once the class is known: a literal address ("10.0.0.1")
+        // names no class and ends here.
+        if (classAt >= 0) {
+            name = part->Substring(0, classAt);
+        }
+        numberText = numeric ? name : nullptr;
     }
     if (numberText != nullptr) {
         int32_t number = 0;
@@ -156,9 +168,13 @@ bool SearchPart(PathSearch* search, const NodeCollection* collection, int k, boo
             }
         }
     }
-    RefPtr<ArrayList> named = collection->GetNamed(name);
-    for (int i = 0; named != nullptr && i < named->get_Count(); ++i) {
-        Node* node = static_cast<Node*>(named->get_Item(i));
+    // The entry under the name: one node, or a list of the nodes that share it.
+    RefPtr<Object> named = collection->GetNamed(name);
+    Node* single = Node::Cast(named.Get());
+    const ArrayList* many = single == nullptr ? ArrayList::Cast(named.Get()) : nullptr;
+    const int count = single != nullptr ? 1 : many != nullptr ? many->get_Count() : 0;
+    for (int i = 0; i < count; ++i) {
+        Node* node = single != nullptr ? single : static_cast<Node*>(many->get_Item(i));
         if (!passes(node)) {
             continue;
         }
@@ -198,37 +214,45 @@ RefPtr<ArrayList> NodeCollection::GetPositionCandidates(int position) const {
     return found;
 }
 
-RefPtr<ArrayList> NodeCollection::GetNamed(const String* name) const { return m_names->GetAll(name); }
+Object* NodeCollection::GetNamed(const String* name) const {
+    ++s_work;
+    return m_names->Get(name);
+}
 
 RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* classFilter,
                                         bool includeDerived, ConditionParser* condition,
-                                        bool strict, bool looseNames, RefPtr<Error>* error) const {
+                                        bool strict, bool looseNames, RefPtr<Error>* error,
+                                        bool* namesNothing) const {
+    // Most texts that name nothing are literals that become inline objects, and nobody reads
+    // their InvalidPath: the caller that asks for it is told instead, and builds it when read.
+    auto namesNone = [&] {
+        if (namesNothing != nullptr) {
+            *namesNothing = true;
+            return;
+        }
+        Fail(error, [&] { return ErrorInvalidPath(path); });
+    };
     PathSearch search;
     search.classFilter = classFilter;
     search.includeDerived = includeDerived;
     search.condition = condition;
-    search.path = path;
     search.strictParts = strict;
     search.noNameTextMatch = strict;
     search.exactNamesOnly = strict || !looseNames;
     const NodeSet* document = m_owner != nullptr ? m_owner->get_Document() : nullptr;
     search.schemas = document != nullptr ? document->get_Schemas() : nullptr;
     if (path != nullptr && path->IndexOf('/') < 0) {
-        // A name without a folder, what most references hold, is its one part as it stands.
-        search.parts = new StringCollection();
-        if (search.parts != nullptr) {
-            search.parts->Add(const_cast<String*>(path));
-        }
+        search.whole = path;
     } else {
         search.parts = path != nullptr ? path->Split('/') : nullptr;
     }
-    if (search.parts == nullptr || search.parts->get_Count() == 0) {
-        Fail(error, [&] { return ErrorInvalidPath(path); });
+    if (search.whole == nullptr && (search.parts == nullptr || search.parts->get_Count() == 0)) {
+        namesNone();
         return nullptr;
     }
     SearchPart(&search, this, 0, true);
-    if (search.error != nullptr) {
-        FailWithError(error, search.error);
+    if (search.invalid) {
+        namesNone();
         return nullptr;
     }
     for (Node** bin : {search.activeExact, search.activeLoose, search.deletedExact, search.deletedLoose}) {
@@ -241,6 +265,6 @@ RefPtr<Node> NodeCollection::FindByPath(const String* path, const NodeClass* cla
         }
         return bin[0];
     }
-    Fail(error, [&] { return ErrorInvalidPath(path); });
+    namesNone();
     return nullptr;
 }

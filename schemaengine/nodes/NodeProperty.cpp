@@ -38,6 +38,35 @@ bool IsNull(const Object* value) { return value == DBNull::Value; }
 // change of a value), the rest go to an engine list with a table for the look-ups. A shortage
 // leaves the collection incomplete, and an incomplete one updates nothing, as a missing list
 // did.
+namespace {
+
+// Whether a version may hold a text that resolving would replace: a text, or a list (of
+// instances, of values) holding one. None, nodes and lists of them change nothing; any other
+// object is taken as if it might.
+bool HoldsText(const Object* value) {
+    if (value == nullptr || value == DBNull::Value) {
+        return false;
+    }
+    const Type& type = value->GetType();
+    if (&type == &Node::StaticType()) {
+        return false;
+    }
+    if (&type == &String::StaticType()) {
+        return true;
+    }
+    if (const ArrayList* list = ArrayList::Cast(const_cast<Object*>(value))) {
+        for (int i = 0; i < list->get_Count(); ++i) {
+            if (HoldsText(list->get_Item(i))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 class NodeProperty::Targets {
 public:
     Targets() noexcept = default;
@@ -124,6 +153,12 @@ private:
     // Every node the value holds (a node, or the node items of a list) not collected yet.
     void AddFrom(const Object* value) {
         Object* object = const_cast<Object*>(value);
+        // Most values that hold no node are none or a text not resolved yet: answered without
+        // the casts' searches of the type tree.
+        if (object == nullptr || object == DBNull::Value ||
+            &object->GetType() == &String::StaticType()) {
+            return;
+        }
         if (Node* node = Node::Cast(object)) {
             if (!Contains(node)) {
                 Add(node);
@@ -966,8 +1001,13 @@ bool NodeProperty::ResolveReferences() {
     if (!IsReference()) {
         return true;
     }
+    // Only a text is resolved: a property whose versions hold none keeps every value and its
+    // targets, and their referrer lists need no update (most of a whole-document pass).
+    const bool texts = HoldsText(m_accepted) || HoldsText(m_committed) || HoldsText(m_editCopy);
     Targets before;
-    before.Collect(*this, 7);
+    if (texts) {
+        before.Collect(*this, 7);
+    }
     // The condition matters only for a value that stays unresolved or a null one, which few
     // are. Resolving changes this property's values alone, so a condition that reads only the
     // others (and calls nothing that could look further) is asked when first needed; any other
@@ -986,7 +1026,9 @@ bool NodeProperty::ResolveReferences() {
     if (!committed || m_editCopy.Get() != m_committed.Get()) {
         ResolveVersion(&m_editCopy, &error, &enabled, &ok);
     }
-    UpdateReferrers(before);
+    if (texts) {
+        UpdateReferrers(before);
+    }
     if (!ok && IsEnabledOnce(&enabled)) {
         m_error = error != nullptr ? error.Get() : ErrorUnknownError().Get();
         return false;

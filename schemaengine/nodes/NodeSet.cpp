@@ -1,6 +1,7 @@
 #include "schemaengine/nodes/NodeSet.h"
 
 #include <algorithm>
+#include <charconv>
 #include <new>
 #include <typeinfo>
 
@@ -11,6 +12,7 @@
 #include "schemaengine/nodes/NodeCollection.h"
 #include "schemaengine/nodes/NodeProperty.h"
 #include "schemaengine/runtime/ArrayList.h"
+#include "schemaengine/runtime/DBNull.h"
 #include "schemaengine/runtime/EngineRun.h"
 #include "schemaengine/runtime/ErrorCode.h"
 #include "schemaengine/runtime/Error.h"
@@ -86,14 +88,42 @@ RefPtr<Node> NodeSet::ResolvePath(NodeBase* start, const String* path, const Nod
     NodeBase* from = start != nullptr ? start : m_root.Get();
     NodeCollection* children = from != nullptr ? from->get_Children() : nullptr;
     if (children == nullptr) {
-        m_lastError = ErrorInvalidPath(path);
+        m_lastError.SetInvalidPath(path);
         return nullptr;
     }
     RefPtr<Error> error;
+    bool namesNothing = false;
     RefPtr<Node> node = children->FindByPath(path, classFilter, includeDerived, condition, strict,
-                                             looseNames, &error);
-    m_lastError = node == nullptr ? error : nullptr;
+                                             looseNames, &error, &namesNothing);
+    if (namesNothing) {
+        m_lastError.SetInvalidPath(path);
+    } else {
+        m_lastError = node == nullptr ? error : nullptr;
+    }
     return node;
+}
+
+NodeSet::LastError& NodeSet::LastError::operator=(Error* error) {
+    m_error = error;
+    m_invalidPath = nullptr;
+    return *this;
+}
+
+void NodeSet::LastError::SetInvalidPath(const String* path) {
+    if (path == nullptr) {
+        *this = ErrorInvalidPath(path).Get();
+        return;
+    }
+    m_error = nullptr;
+    m_invalidPath = const_cast<String*>(path);
+}
+
+Error* NodeSet::LastError::Get() const {
+    if (m_invalidPath != nullptr) {
+        m_error = ErrorInvalidPath(m_invalidPath);
+        m_invalidPath = nullptr;
+    }
+    return m_error;
 }
 
 RefPtr<Node> NodeSet::FindNode(const char* path) {
@@ -169,18 +199,37 @@ bool SplitInlineValues(const String* text, std::vector<std::string>* values) {
 }
 
 // Class and every value apart from the name: objects with equal keys are one inline object.
-RefPtr<String> InlineKey(const Node* node) {
-    std::string key = node->get_NodeClass()->get_Name()->get_Text();
-    const NodeClassProperty* dn = node->get_NodeClass()->get_DNProperty();
+// An untouched property answers a default of its definition, whose text `defaults` keeps.
+RefPtr<String> InlineKey(const Node* node,
+                         std::map<std::pair<const Object*, const Object*>, std::string>* defaults) {
+    const NodeClass* nodeClass = node->get_NodeClass();
+    std::string key = nodeClass->get_Name()->get_Text();
+    const NodeClassProperty* dn = nodeClass->get_DNProperty();
     for (int i = 0; i < node->get_PropertyCount(); ++i) {
-        NodeClassProperty* definition = node->get_NodeClass()->GetProperty(i);
+        NodeClassProperty* definition = nodeClass->GetProperty(i);
         if (definition == dn) {
             continue;
         }
-        RefPtr<String> text =
-            definition->ValueToString(node->GetPropertyValueAtIndex(i, kSelectedInstance, 0));
         key += '\x1f';
-        key += text != nullptr ? text->get_Text() : "";
+        RefPtr<Object> value = node->GetPropertyValueAtIndex(i, kSelectedInstance, 0);
+        if (value == nullptr || value.Get() == DBNull::Value) {
+            continue;
+        }
+        std::string* known = nullptr;
+        if (node->IsPropertyUntouched(i)) {
+            auto [entry, added] = defaults->try_emplace(std::make_pair(definition, value.Get()));
+            known = &entry->second;
+            if (!added) {
+                key += *known;
+                continue;
+            }
+        }
+        RefPtr<String> text = definition->ValueToString(value);
+        const char* bytes = text != nullptr ? text->get_Text() : "";
+        if (known != nullptr) {
+            *known = bytes;
+        }
+        key += bytes;
     }
     return String::New(key.c_str());
 }
@@ -232,8 +281,8 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
     bool sideEffects = false;
     auto record = [&](RefPtr<Error> failure) {
         sideEffects = true;
-        if (m_lastError != nullptr && m_lastError != failure) {
-            m_lastError->AddInnerError(failure);
+        if (Error* last = m_lastError.Get(); last != nullptr && last != failure) {
+            last->AddInnerError(failure);
         } else {
             m_lastError = failure;
         }
@@ -270,8 +319,10 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         }
         RefPtr<Node> node;
         if (nodeClass->get_Kind() == kClassNamed) {
-            RefPtr<String> name = String::Format("AddedByRef{0}",
-                                                 Int32::ToString(m_referenceObjectCount + 1).Get());
+            char text[32] = "AddedByRef";
+            char* const end =
+                std::to_chars(text + 10, text + sizeof text, m_referenceObjectCount + 1).ptr;
+            RefPtr<String> name = String::New(text, 0, static_cast<int>(end - text));
             node = Node::CreateWithName(name, nodeClass);
         } else {
             node = Node::Create(nodeClass);
@@ -319,7 +370,7 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         }
         node->AcceptChanges();
         sideEffects = sideEffects || m_referenceObjectCount != madeBefore;
-        RefPtr<String> key = InlineKey(node);
+        RefPtr<String> key = InlineKey(node, &m_inlineDefaultTexts);
         if (Object* stored = m_referenceObjects->Get(key)) {
             node->Detach();
             RefPtr<Node> found(static_cast<Node*>(stored));
@@ -342,7 +393,7 @@ void NodeSet::RemoveReferenceObject(Node* node) {
     // While the document goes, nothing can ask the table any more (no subscriber is told of
     // the leaving): it goes whole with the document, and the key needs no reckoning.
     if (m_referenceObjects != nullptr && !m_releasingUnseen) {
-        RefPtr<String> key = InlineKey(node);
+        RefPtr<String> key = InlineKey(node, &m_inlineDefaultTexts);
         if (m_referenceObjects->Get(key) == node) {
             m_referenceObjects->Remove(key);
         } else {
@@ -914,32 +965,33 @@ bool NodeSet::PathsEqual(const String* first, const String* second) {
     if (first->Equals(second)) {
         return true;
     }
-    RefPtr<StringCollection> a = first->Split('/');
-    RefPtr<StringCollection> b = second->Split('/');
-    if (a == nullptr || b == nullptr || a->get_Count() != b->get_Count()) {
+    // Otherwise part by part, where the texts stand: the names before each part's first '.'
+    // must match, and a part of the first text with two dots (a name that holds one) takes
+    // the texts as they are, which differ.
+    const char* a = first->get_Text();
+    const char* const aEnd = a + first->get_Length();
+    const char* b = second->get_Text();
+    const char* const bEnd = b + second->get_Length();
+    if (std::count(a, aEnd, '/') != std::count(b, bEnd, '/')) {
         return false;
     }
-    auto shorten = [](String* part, bool* twoDots) -> RefPtr<String> {
-        const int dot = part->IndexOf('.');
-        if (dot < 0) {
-            return part;
-        }
-        *twoDots = part->IndexOf(".", dot + 1) >= 0;
-        return part->Substring(0, dot);
-    };
-    for (int i = 0; i < a->get_Count(); ++i) {
-        bool twoDots = false;
-        RefPtr<String> x = shorten(a->get_Item(i), &twoDots);
-        if (twoDots) {
-            return first->Equals(second);
-        }
-        bool ignored = false;
-        RefPtr<String> y = shorten(b->get_Item(i), &ignored);
-        if (!x->Equals(y.Get())) {
+    for (;;) {
+        const char* const aPart = std::find(a, aEnd, '/');
+        const char* const bPart = std::find(b, bEnd, '/');
+        const char* const aDot = std::find(a, aPart, '.');
+        if (aDot != aPart && std::find(aDot + 1, aPart, '.') != aPart) {
             return false;
         }
+        const char* const bDot = std::find(b, bPart, '.');
+        if (aDot - a != bDot - b || !std::equal(a, aDot, b)) {
+            return false;
+        }
+        if (aPart == aEnd) {
+            return true;
+        }
+        a = aPart + 1;
+        b = bPart + 1;
     }
-    return true;
 }
 
 void NodeSet::SetOption(const String* text) {

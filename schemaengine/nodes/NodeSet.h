@@ -96,7 +96,7 @@ public:
     // Inline objects made for reference values so far.
     int32_t get_ReferenceObjectCount() const noexcept { return m_referenceObjectCount; }
     // The error of the last failed load, path lookup or inline-object creation.
-    Error* get_LastError() const noexcept { return m_lastError; }
+    Error* get_LastError() const { return m_lastError.Get(); }
     void set_LastError(Error* error);
     // The inline object for a reference text that names no object: an object of the first
     // fitting class derived from (or equal to) the referenced class, other than the owning
@@ -226,7 +226,19 @@ private:
     bool m_helperVetoesEnabled = true;
     bool m_classScopedReferences = true;
     int32_t m_warningLimit = 50;
-    RefPtr<Error> m_lastError;
+    // The last error; after a path that named nothing only its text, until the error is read
+    // (most such texts are literals that become inline objects, and their error is never read).
+    class LastError {
+    public:
+        LastError& operator=(Error* error);
+        void SetInvalidPath(const String* path);
+        Error* Get() const;
+
+    private:
+        mutable RefPtr<Error> m_error;
+        mutable RefPtr<String> m_invalidPath;
+    };
+    LastError m_lastError;
     RefPtr<String> m_model;
     RefPtr<String> m_hardwareModel;
     std::unordered_map<const Object*, int32_t> m_helperNumbers;
@@ -262,6 +274,9 @@ private:
         RefPtr<String> key;
     };
     std::unordered_map<std::string, InlineAnswer> m_inlineAnswers;
+    // The key texts of untouched properties of inline objects, by definition and the value
+    // it answers (its default, or its default for the disabled state): they never change.
+    std::map<std::pair<const Object*, const Object*>, std::string> m_inlineDefaultTexts;
     // The document is being released and no subscriber sees it go.
     bool m_releasingUnseen = false;
     // Released by ReleaseUnheld: nothing outside holds any of its objects.

@@ -1,5 +1,6 @@
 #include "schemaengine/schema/IP4Address.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,10 +103,17 @@ bool IP4Bytes::TryParse(const String* text, IP4Bytes* out) {
 }
 
 RefPtr<String> IP4Bytes::ToString() const {
+    // Asked for the text of every address an inline object's key holds: written without the
+    // formatting machinery of snprintf.
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (value >> 24) & 0xff, (value >> 16) & 0xff,
-                  (value >> 8) & 0xff, value & 0xff);
-    return String::New(text);
+    char* out = text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out = std::to_chars(out, text + sizeof text, (value >> shift) & 0xffU).ptr;
+        if (shift > 0) {
+            *out++ = '.';
+        }
+    }
+    return String::New(text, 0, static_cast<int>(out - text));
 }
 
 IP4Address::IP4Address(IP4Bytes a, IP4Bytes b) noexcept

@@ -159,6 +159,40 @@ TEST_F(InlineObjectTest, TextsNoClassTakesAreRefused) {
     EXPECT_EQ(document->get_ReferenceObjectCount(), 0);
 }
 
+// What a literal leaves behind, written twice where a second request may be answered from the
+// first: the property's error when no class takes it, and the document's last error in every
+// case. The text's InvalidPath stays until a trial object's refusal replaces it (the host class
+// refuses "lab", the label class takes it), and it holds the splitter's refusal.
+TEST_F(InlineObjectTest, ALiteralLeavesItsErrorsWhetherOrNotAClassTakesIt) {
+    RefPtr<Node> rule = Add("Rule", "r1");
+    struct Case {
+        const char* property;
+        const char* text;
+        const char* written;
+        const char* last;
+    };
+    const Case cases[] = {
+        {"Destination", "10.0.0.9", "ok", "InvalidPath(10.0.0.9).\r\n"},
+        {"Destination", "10.0.0.9", "ok", "InvalidPath(10.0.0.9).\r\n"},
+        {"Destination", "{ lab ; two }", "ok",
+         "InvalidValueRef({ lab ; two }): InProperty(IP): InvalidValueIp4(lab).\r\n"},
+        {"Destination", "{ lab ; two }", "ok",
+         "InvalidValueRef({ lab ; two }): InProperty(IP): InvalidValueIp4(lab).\r\n"},
+        {"Destination", "{1.2.3.4;x;y}", "ok", "InvalidPath({1.2.3.4;x;y}).\r\n"},
+        {"Destination", "{10.0.0.1;x", "InvalidPath({10.0.0.1;x): InvalidValueRef({10.0.0.1;x).\r\n",
+         "InvalidPath({10.0.0.1;x): InvalidValueRef({10.0.0.1;x).\r\n"},
+        {"Destination", "10.0.0.1,10.0.0.2", "InvalidValueRef(10.0.0.1,10.0.0.2).\r\n",
+         "InvalidValueRef(10.0.0.1,10.0.0.2).\r\n"},
+        {"Strict", "10.0.0.1", "InvalidPath(10.0.0.1).\r\n", "InvalidPath(10.0.0.1).\r\n"},
+    };
+    for (const Case& c : cases) {
+        document->set_LastError(nullptr);
+        EXPECT_EQ(Write(rule, c.property, S(c.text)), c.written) << c.text;
+        EXPECT_EQ(Render(document->get_LastError()), c.last) << c.text;
+        EXPECT_EQ(document->get_LastError(), document->get_LastError()) << "read twice, one error";
+    }
+}
+
 TEST_F(InlineObjectTest, PreparedValuesAreFoundAgainInTheTargetDocument) {
     RefPtr<Node> server = Add("Host", "server");
     RefPtr<Node> rule = Add("Rule", "r1");

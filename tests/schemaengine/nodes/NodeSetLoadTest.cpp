@@ -174,10 +174,43 @@ TEST_F(NodeSetLoadTest, FailedLoads) {
               "UnknownXmlAttrInElem(x, include).\r\n")
         << "a bad include is a message and the load goes on";
     EXPECT_EQ(document->get_LoadMessages()->get_Count(), 51) << "the 51st message ends the load";
+}
 
-    EXPECT_TRUE(NodeSet::PathsEqual(S("a.X/b"), S("a/b.Y")));
-    EXPECT_FALSE(NodeSet::PathsEqual(S("a/b"), S("a/c")));
-    EXPECT_FALSE(NodeSet::PathsEqual(S("a"), S("a/b")));
+// Reference texts name the same path when their parts' names (before a part's first '.')
+// match; a part of the first text with two dots compares the whole texts.
+TEST(PathsEqualTest, NamesOfEveryPartDecide) {
+    struct Case {
+        const char* first;
+        const char* second;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"a.X/b", "a/b.Y", true},
+        {"a/b", "a/c", false},
+        {"a", "a/b", false},
+        {"a/b", "a/b/", false},
+        {"", "", true},
+        {"", "/", false},
+        {"/", "/", true},
+        {"a.", "a", true},
+        {".X", ".Y", true},
+        {"A", "a", false},
+        {"ab.X", "a.X", false},
+        {"a.X.Y/b", "a/b", false},
+        {"a.X.Y/b", "a.X.Y/b", true},
+        {"a/b", "a/b.Y.Z", true},
+        {"a/2(r1).Route", "a/2(r1)", true},
+        {"a/2(r.1).Route", "a/2(r.1)", false},
+        {"a/b.X", "a/b.Y.Z", true},
+        {"a/b.X.Y", "a/b.X.Y", true},
+        {"x/a.X.Y", "y/a.X.Y", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NodeSet::PathsEqual(S(c.first), S(c.second)), c.equal)
+            << c.first << " | " << c.second;
+    }
+    EXPECT_TRUE(NodeSet::PathsEqual(nullptr, nullptr));
+    EXPECT_FALSE(NodeSet::PathsEqual(S("a"), nullptr));
 }
 
 }  // namespace
