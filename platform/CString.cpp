@@ -83,6 +83,15 @@ bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set
 
 namespace {
 
+// Most copies are of a few characters, often of one (a text appended character by character).
+void CopyChars(char* to, std::string_view from) noexcept {
+    if (from.size() == 1) {
+        *to = from[0];
+    } else if (!from.empty()) {
+        std::memcpy(to, from.data(), from.size());
+    }
+}
+
 // The most characters a block holds: its length is an int, as GetLength's is.
 constexpr size_t kMaxRoom = static_cast<size_t>(std::numeric_limits<int>::max()) - 64;
 
@@ -203,16 +212,17 @@ void CString::Splice(size_t at, size_t cut, std::string_view add) {
     if (block && block->refs.load(std::memory_order_acquire) == 1 && static_cast<size_t>(block->room) >= newLength &&
         !Overlaps(add)) {
         char* text = block->Text();
-        if (add.size() != cut) std::memmove(text + at + add.size(), text + at + cut, length - at - cut);
-        if (!add.empty()) std::memcpy(text + at, add.data(), add.size());
+        const size_t tail = length - at - cut;
+        if (tail && add.size() != cut) std::memmove(text + at + add.size(), text + at + cut, tail);
+        CopyChars(text + at, add);
     } else {
         // A new block: the old one (and `add` within it) stays until everything is copied.
         Block* fresh = NewBlock(RoomFor(newLength));
         char* text = fresh->Text();
         const char* old = GetString();
-        std::memcpy(text, old, at);
-        if (!add.empty()) std::memcpy(text + at, add.data(), add.size());
-        std::memcpy(text + at + add.size(), old + at + cut, length - at - cut);
+        CopyChars(text, std::string_view(old, at));
+        CopyChars(text + at, add);
+        CopyChars(text + at + add.size(), std::string_view(old + at + cut, length - at - cut));
         Release();
         block_ = fresh;
     }
