@@ -2,7 +2,7 @@
 // Case folding is ASCII only and independent of the process locale.
 // A text lives in one heap block: the share count, the length, the room, then the characters
 // and their NUL. The model keeps a string per name, so a second block per text would double
-// the strings' share of its memory.
+// the strings' share of its memory. A text longer than an int can count throws std::bad_alloc.
 #pragma once
 
 #include <cstdarg>
@@ -145,7 +145,7 @@ private:
     size_t RoomFor(size_t length) const noexcept;  // the room of a new block for that length
     bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
     // Replaces `cut` characters at `at` by `add` (which may lie in our block); every change of
-    // length goes through here. A text longer than an int can count throws std::bad_alloc.
+    // length goes through here.
     void Splice(size_t at, size_t cut, std::string_view add);
     void Assign(std::string_view text) { Splice(0, static_cast<size_t>(GetLength()), text); }
     void SetLength(size_t length) noexcept;   // within the room; NUL-terminated
