@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <locale.h>
 #include <new>
 #include <ostream>
@@ -80,6 +81,34 @@ bool InSet(const char* set, char c) { return c != '\0' && set && std::strchr(set
 
 }  // namespace
 
+namespace {
+
+// Most copies are of a few characters, often of one (a text appended character by character).
+void CopyChars(char* to, std::string_view from) noexcept {
+    if (from.size() == 1) {
+        *to = from[0];
+    } else if (!from.empty()) {
+        std::memcpy(to, from.data(), from.size());
+    }
+}
+
+// The most characters a block holds: its length is an int, as GetLength's is.
+constexpr size_t kMaxRoom = static_cast<size_t>(std::numeric_limits<int>::max()) - 64;
+
+}  // namespace
+
+CString::Block* CString::NewBlock(size_t room) {
+    if (room > kMaxRoom) throw std::bad_alloc();
+    // malloc hands out chunks of 24 + 16k usable bytes on 64-bit glibc: what the header, the text
+    // and its NUL leave of the chunk is room for free.
+    size_t bytes = sizeof(Block) + room + 1;
+    bytes = bytes <= 24 ? 24 : 24 + (bytes - 24 + 15) / 16 * 16;
+    room = std::min(bytes - sizeof(Block) - 1, kMaxRoom);
+    Block* block = ::new (::operator new(bytes)) Block{{1}, 0, static_cast<int>(room)};
+    block->Text()[0] = '\0';
+    return block;
+}
+
 CString::CString(const CString& other) noexcept : block_(other.block_) {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
 }
@@ -91,16 +120,15 @@ CString::CString(const char* pch, int nLength) {
 }
 
 CString::CString(char ch, int nRepeat) {
-    if (nRepeat > 0) Own().assign(static_cast<size_t>(nRepeat), ch);
+    if (nRepeat <= 0) return;
+    block_ = NewBlock(static_cast<size_t>(nRepeat));
+    std::memset(block_->Text(), ch, static_cast<size_t>(nRepeat));
+    SetLength(static_cast<size_t>(nRepeat));
 }
 
 CString::CString(std::string_view text) { Assign(text); }
 
-CString::CString(std::string&& text) {
-    if (text.empty()) return;
-    block_ = new Block;
-    block_->text = std::move(text);
-}
+CString::CString(std::string&& text) { Assign(text); }
 
 CString& CString::operator=(const CString& other) noexcept {
     if (block_ != other.block_) {
@@ -134,52 +162,76 @@ void CString::Release() noexcept {
     // A sole owner needs no atomic step: no other string can take a share of its block.
     if (block_ && (block_->refs.load(std::memory_order_acquire) == 1 ||
                    block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1))
-        delete block_;
+        ::operator delete(block_);
     block_ = nullptr;
 }
 
-std::string& CString::Own() {
-    if (!block_) {
-        block_ = new Block;
-    } else if (block_->refs.load(std::memory_order_acquire) != 1) {
-        Block* copy = new Block;
-        copy->text = block_->text;
-        Release();
-        block_ = copy;
-    }
-    return block_->text;
+CString::Block* CString::Writable(size_t room) {
+    Block* block = block_;
+    const bool sole = block && block->refs.load(std::memory_order_acquire) == 1;
+    if (sole && static_cast<size_t>(block->room) >= room) return block;
+    const size_t length = static_cast<size_t>(GetLength());
+    Block* fresh = NewBlock(RoomFor(std::max(room, length)));
+    if (length) std::memcpy(fresh->Text(), block->Text(), length);
+    Release();
+    block_ = fresh;
+    SetLength(length);
+    return fresh;
+}
+
+size_t CString::RoomFor(size_t length) const noexcept {
+    // A sole owner outgrowing its block at least doubles it, so that appends stay linear.
+    if (block_ && block_->refs.load(std::memory_order_acquire) == 1 && length > static_cast<size_t>(block_->room))
+        return std::max(length, std::min(2 * static_cast<size_t>(block_->room), kMaxRoom));
+    return length;
+}
+
+char* CString::Own() { return Writable(static_cast<size_t>(GetLength()))->Text(); }
+
+void CString::SetLength(size_t length) noexcept {
+    block_->length = static_cast<int>(length);
+    block_->Text()[length] = '\0';
 }
 
 bool CString::Overlaps(std::string_view text) const noexcept {
-    if (!block_) return false;
-    const char* begin = block_->text.data();
+    if (!block_ || text.empty()) return false;
+    const char* begin = block_->Text();
     return std::less_equal<const char*>()(begin, text.data()) &&
-           std::less_equal<const char*>()(text.data(), begin + block_->text.size());
+           std::less<const char*>()(text.data(), begin + block_->room + 1);
 }
 
-void CString::Assign(std::string_view text) {
-    if (text.empty()) {
+void CString::Splice(size_t at, size_t cut, std::string_view add) {
+    const size_t length = static_cast<size_t>(GetLength());
+    if (add.size() > kMaxRoom || length - cut > kMaxRoom - add.size()) throw std::bad_alloc();
+    const size_t newLength = length - cut + add.size();
+    if (newLength == 0) {
         Release();
         return;
     }
-    if (Overlaps(text)) {
-        // The source lives inside our own block.
-        std::string fresh(text);
-        Own().swap(fresh);
-        return;
+    Block* block = block_;
+    if (block && block->refs.load(std::memory_order_acquire) == 1 && static_cast<size_t>(block->room) >= newLength &&
+        !Overlaps(add)) {
+        char* text = block->Text();
+        const size_t tail = length - at - cut;
+        if (tail && add.size() != cut) std::memmove(text + at + add.size(), text + at + cut, tail);
+        CopyChars(text + at, add);
+    } else {
+        // A new block: the old one (and `add` within it) stays until everything is copied.
+        Block* fresh = NewBlock(RoomFor(newLength));
+        char* text = fresh->Text();
+        const char* old = GetString();
+        CopyChars(text, std::string_view(old, at));
+        CopyChars(text + at, add);
+        CopyChars(text + at + add.size(), std::string_view(old + at + cut, length - at - cut));
+        Release();
+        block_ = fresh;
     }
-    if (block_ && block_->refs.load(std::memory_order_acquire) == 1) {
-        block_->text.assign(text);  // the buffer is reused
-        return;
-    }
-    Release();
-    block_ = new Block;
-    block_->text.assign(text);
+    SetLength(newLength);
 }
 
 void CString::SetAt(int nIndex, char ch) {
     if (nIndex < 0 || nIndex >= GetLength()) return;
-    Own()[static_cast<size_t>(nIndex)] = ch;
+    Own()[nIndex] = ch;
 }
 
 CString& CString::operator+=(const CString& s) {
@@ -190,20 +242,10 @@ CString& CString::operator+=(const CString& s) {
 
 CString& CString::operator+=(const char* psz) { return *this += ViewOf(psz); }
 
-CString& CString::operator+=(char ch) {
-    Own() += ch;
-    return *this;
-}
+CString& CString::operator+=(char ch) { return *this += std::string_view(&ch, 1); }
 
 CString& CString::operator+=(std::string_view s) {
-    if (s.empty()) return *this;
-    if (Overlaps(s)) {
-        // Making the block our own, or growing it, would move the source.
-        std::string copy(s);
-        Own() += copy;
-        return *this;
-    }
-    Own() += s;
+    if (!s.empty()) Splice(static_cast<size_t>(GetLength()), 0, s);
     return *this;
 }
 
@@ -321,8 +363,8 @@ CString& CString::Trim(const char* pszTargets) { return TrimRight(pszTargets).Tr
 int CString::Replace(char chOld, char chNew) {
     int count = static_cast<int>(std::count(View().begin(), View().end(), chOld));
     if (count && chOld != chNew) {
-        std::string& t = Own();
-        std::replace(t.begin(), t.end(), chOld, chNew);
+        char* text = Own();
+        std::replace(text, text + GetLength(), chOld, chNew);
     }
     return count;
 }
@@ -349,9 +391,13 @@ int CString::Replace(const char* pszOld, const char* pszNew) {
 int CString::Remove(char ch) {
     int count = static_cast<int>(std::count(View().begin(), View().end(), ch));
     if (count) {
-        std::string& t = Own();
-        t.erase(std::remove(t.begin(), t.end(), ch), t.end());
-        if (t.empty()) Release();
+        char* text = Own();
+        const size_t kept = static_cast<size_t>(std::remove(text, text + GetLength(), ch) - text);
+        if (kept) {
+            SetLength(kept);
+        } else {
+            Release();
+        }
     }
     return count;
 }
@@ -360,11 +406,7 @@ int CString::Insert(int nIndex, char ch) { return Insert(nIndex, std::string(1, 
 
 int CString::Insert(int nIndex, const char* psz) {
     std::string_view add = ViewOf(psz);
-    if (!add.empty()) {
-        std::string copy(add);
-        nIndex = Clamp(nIndex, 0, GetLength());
-        Own().insert(static_cast<size_t>(nIndex), copy);
-    }
+    if (!add.empty()) Splice(static_cast<size_t>(Clamp(nIndex, 0, GetLength())), 0, add);
     return GetLength();
 }
 
@@ -373,31 +415,31 @@ int CString::Delete(int nIndex, int nCount) {
     if (nIndex < 0) nIndex = 0;
     if (nIndex < len && nCount > 0) {
         nCount = std::min(nCount, len - nIndex);
-        if (nCount == len) {
-            Release();
-        } else {
-            Own().erase(static_cast<size_t>(nIndex), static_cast<size_t>(nCount));
-        }
+        Splice(static_cast<size_t>(nIndex), static_cast<size_t>(nCount), std::string_view());
     }
     return GetLength();
 }
 
 CString& CString::MakeUpper() {
-    if (!IsEmpty())
-        for (char& c : Own()) c = fl::AsciiUpper(c);
+    if (!IsEmpty()) {
+        char* text = Own();
+        std::transform(text, text + GetLength(), text, fl::AsciiUpper);
+    }
     return *this;
 }
 
 CString& CString::MakeLower() {
-    if (!IsEmpty())
-        for (char& c : Own()) c = fl::AsciiLower(c);
+    if (!IsEmpty()) {
+        char* text = Own();
+        std::transform(text, text + GetLength(), text, fl::AsciiLower);
+    }
     return *this;
 }
 
 CString& CString::MakeReverse() {
     if (GetLength() > 1) {
-        std::string& t = Own();
-        std::reverse(t.begin(), t.end());
+        char* text = Own();
+        std::reverse(text, text + GetLength());
     }
     return *this;
 }
@@ -454,28 +496,33 @@ BOOL CString::LoadString(UINT nId) {
 }
 
 void CString::Preallocate(int nLength) {
-    if (nLength > 0) Own().reserve(static_cast<size_t>(nLength));
+    if (nLength > 0) Writable(static_cast<size_t>(nLength));
+}
+
+char* CString::Resize(size_t length) {
+    const size_t old = static_cast<size_t>(GetLength());
+    char* text = Writable(length)->Text();
+    if (length > old) std::memset(text + old, 0, length - old);
+    SetLength(length);
+    return text;
 }
 
 char* CString::GetBuffer(int nMinBufLength) {
-    std::string& t = Own();
-    if (nMinBufLength > 0 && t.size() < static_cast<size_t>(nMinBufLength))
-        t.resize(static_cast<size_t>(nMinBufLength), '\0');
-    return t.data();
+    return Resize(std::max(static_cast<size_t>(GetLength()), static_cast<size_t>(std::max(nMinBufLength, 0))));
 }
 
-char* CString::GetBufferSetLength(int nNewLength) {
-    std::string& t = Own();
-    t.resize(static_cast<size_t>(std::max(nNewLength, 0)), '\0');
-    return t.data();
-}
+char* CString::GetBufferSetLength(int nNewLength) { return Resize(static_cast<size_t>(std::max(nNewLength, 0))); }
 
 void CString::ReleaseBuffer(int nNewLength) {
     if (!block_) return;
-    std::string& t = Own();
-    size_t n = nNewLength < 0 ? ::strnlen(t.c_str(), t.size()) : std::min(static_cast<size_t>(nNewLength), t.size());
-    t.resize(n);
-    if (n == 0) Release();
+    const char* text = Own();
+    const size_t length = static_cast<size_t>(GetLength());
+    const size_t n = nNewLength < 0 ? ::strnlen(text, length) : std::min(static_cast<size_t>(nNewLength), length);
+    if (n) {
+        SetLength(n);
+    } else {
+        Release();
+    }
 }
 
 namespace {

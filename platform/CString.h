@@ -1,5 +1,8 @@
 // Counted byte string with cheap copies (shared until one side writes).
 // Case folding is ASCII only and independent of the process locale.
+// A text lives in one heap block: the share count, the length, the room, then the characters
+// and their NUL. The model keeps a string per name, so a second block per text would double
+// the strings' share of its memory. A text longer than an int can count throws std::bad_alloc.
 #pragma once
 
 #include <cstdarg>
@@ -20,7 +23,8 @@ public:
     CString(const char* pch, int nLength);    // exactly nLength bytes (NULs kept)
     CString(char ch, int nRepeat = 1);
     explicit CString(std::string_view text);
-    explicit CString(std::string&& text);     // takes the buffer over
+    // A copy: the characters live in the string's own block, so the buffer cannot be taken over.
+    explicit CString(std::string&& text);
     ~CString() { Release(); }
 
     CString& operator=(const CString& other) noexcept;
@@ -30,18 +34,21 @@ public:
 
     // Always a valid terminated text, "" when empty.
     operator const char*() const noexcept { return GetString(); }
-    const char* GetString() const noexcept { return block_ ? block_->text.c_str() : ""; }
-    std::string_view View() const noexcept { return block_ ? std::string_view(block_->text) : std::string_view(); }
-    std::string Str() const { return block_ ? block_->text : std::string(); }
+    const char* GetString() const noexcept { return block_ ? block_->Text() : ""; }
+    std::string_view View() const noexcept
+    {
+        return block_ ? std::string_view(block_->Text(), static_cast<size_t>(block_->length)) : std::string_view();
+    }
+    std::string Str() const { return std::string(View()); }   // a copy
 
-    int GetLength() const noexcept { return block_ ? static_cast<int>(block_->text.size()) : 0; }
+    int GetLength() const noexcept { return block_ ? block_->length : 0; }
     BOOL IsEmpty() const noexcept { return GetLength() == 0; }
     void Empty() noexcept { Release(); }
 
     // Out-of-range indexes read as NUL and are ignored on write.
     char GetAt(int nIndex) const noexcept
     {
-        return nIndex < 0 || nIndex >= GetLength() ? '\0' : block_->text[static_cast<size_t>(nIndex)];
+        return nIndex < 0 || nIndex >= GetLength() ? '\0' : block_->Text()[nIndex];
     }
     char operator[](int nIndex) const noexcept { return GetAt(nIndex); }
     void SetAt(int nIndex, char ch);
@@ -111,9 +118,10 @@ public:
     // Replaces the text by the string-table text of the id; FALSE and empty when none.
     BOOL LoadString(UINT nId);
 
-    // Writable buffer of at least nMinBufLength bytes plus a terminator, text kept.
     // Room for at least nLength characters without reallocating; the text is unchanged.
     void Preallocate(int nLength);
+    // Writable buffer of at least nMinBufLength bytes plus a terminator, text kept (a shorter
+    // text is padded with NULs up to nMinBufLength).
     char* GetBuffer(int nMinBufLength = 0);
     char* GetBufferSetLength(int nNewLength);
     // nNewLength -1 measures up to the first NUL within the buffer.
@@ -121,15 +129,27 @@ public:
     void FreeExtra() {}
 
 private:
-    // Shared by copies; the count is atomic so copies may live on other threads.
+    // Shared by copies; the count is atomic so copies may live on other threads. The
+    // characters follow the header, text[length] is always NUL, and room characters fit.
+    // Only a sole owner writes, so a shared block's length and room never change.
     struct Block {
-        std::atomic<int> refs{1};
-        std::string text;
+        std::atomic<int> refs;
+        int length;
+        int room;
+        char* Text() noexcept { return reinterpret_cast<char*>(this + 1); }
     };
 
-    std::string& Own();                       // unshared, created when empty
+    static Block* NewBlock(size_t room);      // unshared and empty, with that room at least
+    char* Own();                              // unshared, created when empty; the text kept
+    Block* Writable(size_t room);             // unshared with that room at least; the text kept
+    size_t RoomFor(size_t length) const noexcept;  // the room of a new block for that length
     bool Overlaps(std::string_view text) const noexcept;  // text lies in our block
-    void Assign(std::string_view text);
+    // Replaces `cut` characters at `at` by `add` (which may lie in our block); every change of
+    // length goes through here.
+    void Splice(size_t at, size_t cut, std::string_view add);
+    void Assign(std::string_view text) { Splice(0, static_cast<size_t>(GetLength()), text); }
+    void SetLength(size_t length) noexcept;   // within the room; NUL-terminated
+    char* Resize(size_t length);              // unshared; a longer text padded with NULs
     void Release() noexcept;
 
     Block* block_ = nullptr;                  // null while empty

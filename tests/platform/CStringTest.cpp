@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -28,6 +29,193 @@ TEST(CString, CopiesShareUntilOneSideWrites) {
     c.MakeUpper();
     EXPECT_EQ(a, "gateway");
     EXPECT_EQ(c, "GATEWAY");
+}
+
+// Every way of writing makes the string's own block first: the copy it shared keeps its text.
+TEST(CString, EveryWriteLeavesTheSharedCopyAlone) {
+    const std::string original = std::string("Gate\0way ", 9) + std::string(40, 'x');
+    struct Case {
+        const char* name;
+        void (*write)(CString&);
+    } cases[] = {
+        {"SetAt", [](CString& s) { s.SetAt(1, 'A'); }},
+        {"+= char", [](CString& s) { s += '!'; }},
+        {"+= text", [](CString& s) { s += "more"; }},
+        {"= text", [](CString& s) { s = "other"; }},
+        {"Replace char", [](CString& s) { s.Replace('x', 'y'); }},
+        {"Replace text", [](CString& s) { s.Replace("xx", "y"); }},
+        {"Remove", [](CString& s) { s.Remove('x'); }},
+        {"Insert", [](CString& s) { s.Insert(2, "--"); }},
+        {"Delete", [](CString& s) { s.Delete(0, 3); }},
+        {"TrimRight", [](CString& s) { s.TrimRight('x'); }},
+        {"MakeUpper", [](CString& s) { s.MakeUpper(); }},
+        {"MakeReverse", [](CString& s) { s.MakeReverse(); }},
+        {"Format", [](CString& s) { s.Format("%d", 7); }},
+        {"Empty", [](CString& s) { s.Empty(); }},
+        {"GetBuffer", [](CString& s) { s.GetBuffer(0)[0] = 'g'; s.ReleaseBuffer(); }},
+        {"GetBuffer longer", [](CString& s) { std::memset(s.GetBuffer(200), 'z', 200); s.ReleaseBuffer(200); }},
+        {"GetBufferSetLength", [](CString& s) { s.GetBufferSetLength(2); s.ReleaseBuffer(); }},
+        {"Preallocate", [](CString& s) { s.Preallocate(4096); s += 'p'; }},
+    };
+    for (const Case& c : cases) {
+        CString kept(original);
+        CString written = kept;
+        ASSERT_EQ(kept.GetString(), written.GetString()) << c.name;
+        c.write(written);
+        EXPECT_EQ(kept.Str(), original) << c.name;
+        EXPECT_EQ(kept.GetString()[kept.GetLength()], '\0') << c.name;
+        EXPECT_NE(written.Str(), original) << c.name;
+        // And the other way round: the copy's writes do not reach the one written first.
+        const std::string after = written.Str();
+        CString third = written;
+        third += "tail";
+        EXPECT_EQ(written.Str(), after) << c.name;
+    }
+}
+
+// Text taken from the string's own block (its start, its end, all of it), with and without room
+// to spare and shared or not, reads the old text whatever the write moves.
+TEST(CString, TextFromItsOwnBlockIsReadBeforeTheBlockChanges) {
+    for (bool shared : {false, true}) {
+        for (int spare : {0, 1, 100}) {
+            CString s("abcdef");
+            s.Preallocate(6 + spare);
+            CString other;
+            if (shared) other = s;
+            s += s.GetString() + 3;   // "def"
+            EXPECT_EQ(s, "abcdefdef") << shared << spare;
+            s.Insert(0, s.GetString() + 6);   // "def" before all
+            EXPECT_EQ(s, "defabcdefdef") << shared << spare;
+            s.Insert(5, s.GetString());
+            EXPECT_EQ(s, "defabdefabcdefdefcdefdef") << shared << spare;
+            s = s.GetString() + 17;
+            EXPECT_EQ(s, "cdefdef") << shared << spare;
+            s += s;
+            s += CString(s);
+            EXPECT_EQ(s, "cdefdefcdefdefcdefdefcdefdef") << shared << spare;
+            if (shared) {
+                EXPECT_EQ(other, "abcdef");
+            }
+        }
+    }
+    // Doubling by appending itself crosses the room again and again.
+    CString d("0123456789");
+    for (int i = 0; i < 12; ++i) d += d.GetString();
+    EXPECT_EQ(d.GetLength(), 10 << 12);
+    for (int i = 0; i < d.GetLength(); i += 997) ASSERT_EQ(d[i], char('0' + i % 10)) << i;
+}
+
+TEST(CString, EmbeddedNulsAreKeptByEveryOperation) {
+    const std::string nul("a\0b\0c", 5);
+    CString s(nul.data(), 5);
+    EXPECT_EQ(s.GetLength(), 5);
+    EXPECT_EQ(s.Str(), nul);
+    CString copy = s;
+    copy += std::string_view("\0d", 2);
+    EXPECT_EQ(copy.Str(), nul + std::string("\0d", 2));
+    EXPECT_EQ(CString(std::string(nul)).Str(), nul);
+    EXPECT_EQ(s.Mid(1, 3).Str(), std::string("\0b\0", 3));
+    EXPECT_EQ(s.Find('b'), 2);
+    EXPECT_EQ((s + s).GetLength(), 10);
+    EXPECT_EQ(s.Right(1), "c");
+    s.Delete(1, 1);
+    EXPECT_EQ(s.Str(), std::string("ab\0c", 4));
+    s.Insert(4, "!");   // past the NUL: by length, not by the C text
+    EXPECT_EQ(s.Str(), std::string("ab\0c!", 5));
+    s.MakeUpper();
+    EXPECT_EQ(s.Str(), std::string("AB\0C!", 5));
+    // Growth past the room copies every byte, NULs included.
+    for (int i = 0; i < 200; ++i) s += std::string_view("\0", 1);
+    EXPECT_EQ(s.GetLength(), 205);
+    EXPECT_EQ(s.Left(5).Str(), std::string("AB\0C!", 5));
+    EXPECT_EQ(s.Remove('\0'), 201);
+    EXPECT_EQ(s, "ABC!");
+    // ReleaseBuffer(-1) measures to the first NUL; a length keeps the NULs.
+    CString b(nul.data(), 5);
+    b.GetBuffer(0);
+    b.ReleaseBuffer(4);
+    EXPECT_EQ(b.Str(), std::string("a\0b\0", 4));
+    b.GetBuffer(0);
+    b.ReleaseBuffer();
+    EXPECT_EQ(b, "a");
+}
+
+TEST(CString, GrowthPastTheRoomKeepsTheTextAndStaysLinear) {
+    // Appending one character at a time: every length crossed, the text always terminated,
+    // and the block moved a logarithmic number of times, not once per append.
+    CString s;
+    std::string want;
+    std::vector<const char*> blocks;
+    for (int i = 0; i < 200000; ++i) {
+        const char c = char('a' + i % 26);
+        s += c;
+        want += c;
+        if (blocks.empty() || blocks.back() != s.GetString()) blocks.push_back(s.GetString());
+        if (i % 1000 == 0 || i < 300) {
+            ASSERT_EQ(s.GetLength(), i + 1);
+            ASSERT_EQ(s.GetString()[i + 1], '\0');
+            ASSERT_EQ(s.View(), want);
+        }
+    }
+    EXPECT_EQ(s.Str(), want);
+    EXPECT_LT(blocks.size(), 40u);
+    // Room set aside beforehand is used as it is: the block does not move.
+    CString r;
+    r.Preallocate(100000);
+    const char* block = r.GetString();
+    const std::string hundred(100, 'h');
+    for (int i = 0; i < 1000; ++i) r += hundred.c_str();
+    EXPECT_EQ(r.GetLength(), 100000);
+    EXPECT_EQ(r.GetString(), block);
+    // A buffer asked for past the room keeps the text and pads with NULs.
+    CString g("start");
+    char* p = g.GetBuffer(5000);
+    EXPECT_EQ(std::string(p, 5), "start");
+    for (int i = 5; i < 5000; ++i) ASSERT_EQ(p[i], '\0') << i;
+    std::memset(p + 5, 'q', 4995);
+    g.ReleaseBuffer(5000);
+    EXPECT_EQ(g.Str(), "start" + std::string(4995, 'q'));
+    g.GetBufferSetLength(3);
+    g.ReleaseBuffer();
+    EXPECT_EQ(g, "sta");
+}
+
+TEST(CString, EmptyStringsInEveryShape) {
+    // Made empty in each way, a string reads "" and takes text again.
+    struct Case {
+        const char* name;
+        void (*make)(CString&);
+    } cases[] = {
+        {"default", [](CString&) {}},
+        {"Empty", [](CString& s) { s.Empty(); }},
+        {"= \"\"", [](CString& s) { s = ""; }},
+        {"Delete all", [](CString& s) { s.Delete(0, 99); }},
+        {"Remove all", [](CString& s) { s = "xxx"; s.Remove('x'); }},
+        {"Mid past the end", [](CString& s) { s = s.Mid(99); }},
+        {"Trim", [](CString& s) { s = "   "; s.Trim(); }},
+        {"ReleaseBuffer(0)", [](CString& s) { s.GetBuffer(10); s.ReleaseBuffer(0); }},
+        {"GetBufferSetLength(0)", [](CString& s) { s.GetBufferSetLength(0); }},
+        {"GetBuffer(0) of empty", [](CString& s) { s.Empty(); s.GetBuffer(0); s.ReleaseBuffer(); }},
+        {"std::string", [](CString& s) { s = CString(std::string()); }},
+        {"Replace to nothing", [](CString& s) { s = "ab"; s.Replace("ab", ""); }},
+    };
+    for (const Case& c : cases) {
+        CString s("seed text");
+        if (std::strcmp(c.name, "default") == 0) s = CString();
+        c.make(s);
+        EXPECT_TRUE(s.IsEmpty()) << c.name;
+        EXPECT_EQ(s.GetLength(), 0) << c.name;
+        EXPECT_STREQ(s.GetString(), "") << c.name;
+        EXPECT_EQ(s.View().size(), 0u) << c.name;
+        EXPECT_EQ(s, CString()) << c.name;
+        EXPECT_EQ(s.Str(), "") << c.name;
+        CString copy = s;
+        copy += 'x';
+        EXPECT_EQ(copy, "x") << c.name;
+        EXPECT_TRUE(s.IsEmpty()) << c.name;
+        s += "again";
+        EXPECT_EQ(s, "again") << c.name;
+    }
 }
 
 TEST(CString, BufferWritesDoNotReachCopies) {
@@ -303,6 +491,35 @@ TEST(CString, CopiesMayLiveOnOtherThreads) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(shared, "text shared by several threads");
+}
+
+// Threads copy, drop and unshare copies of one string while the string that made it lets it
+// go: the last of them frees the block (the sanitizers' runs watch the count and the text).
+TEST(CString, ThreadsCopyOneStringAndTheLastFreesIt) {
+    for (int round = 0; round < 20; ++round) {
+        auto* first = new CString(std::string(64, char('a' + round % 26)));
+        const std::string want = first->Str();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([copy = *first, &ready, &want, t] {
+                ready.fetch_add(1);
+                while (ready.load() < 5) std::this_thread::yield();
+                for (int i = 0; i < 200; ++i) {
+                    CString mine = copy;
+                    ASSERT_EQ(mine.View(), want);
+                    if ((i + t) % 3 == 0) {
+                        mine.SetAt(0, 'Z');
+                        ASSERT_EQ(mine[0], 'Z');
+                        ASSERT_EQ(copy.View(), want);
+                    }
+                }
+            });
+        ready.fetch_add(1);
+        while (ready.load() < 5) std::this_thread::yield();
+        delete first;
+        for (auto& th : threads) th.join();
+    }
 }
 
 // Strings outlive the thread that made them, and strings made after others were freed carry
