@@ -48,6 +48,12 @@ void Cfg_ReleaseServices();
 void Cfg_ReleaseArpEntries();
 void Cfg_ReleaseIpPools();
 void Cfg_ReleaseNatPools();
+// The same for the interfaces (core interfaces with their attach methods, PPP servers' listen
+// addresses and DHCP clients, VLANs, the interface table), for a reader that has read every
+// interface and every record naming one by pointer (IP pools, ARP entries, routes, OSPF
+// interfaces): the interface accessors answer none afterwards. Interface sets keep their texts;
+// IPsec tunnels stay with their own store, out of the table.
+void Cfg_ReleaseIfaces();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();
