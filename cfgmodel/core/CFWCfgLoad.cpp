@@ -51,8 +51,8 @@ struct PlaintextList {
 };
 
 // Parser stores that only some sections read, each given back once the last of them has loaded
-// (the links and the XML write read the model): the sections after it take their memory instead
-// of growing beside them. The readers are found by class, so a section placed after the default
+// (the XML write reads the model, and so do the links, but LOGHOSTS', which reads the log
+// receivers that stay): the sections after it take their memory instead of growing beside them. The readers are found by class, so a section placed after the default
 // ones still reads its rows.
 struct ParserStoreRelease {
     bool (*reads)(CFWCfgSect* section);
