@@ -36,9 +36,10 @@ void Cfg_ReleaseRuleStores();
 // tables answer no routes afterwards (the hosts' passwords wiped as at the clean-up); the tables
 // themselves stay, since other records point to them.
 void Cfg_ReleaseRoutes();
-// The same for the records of the NETOBJECTS section and their name index, for a reader that has
-// read every object: the accessors answer no objects afterwards. Their values stay until the
-// clean-up, since other sections' values hold them as sub-values.
+// The same for the records of the NETOBJECTS section, their values and their name index, for a
+// reader that has read every object: the accessors answer no objects afterwards. Other sections'
+// values that hold them as sub-values keep dangling pointers, which only the parse followed (the
+// accessors read a value's own text; nothing walks the values when they are freed).
 void Cfg_ReleaseNetObjects();
 // The same for the SERVICES records (definitions, port lists, name index), for a reader that has
 // read every service and every record that names one (rules, BLACKLIST and WHITELIST entries).

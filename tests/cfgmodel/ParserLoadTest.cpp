@@ -390,6 +390,7 @@ struct FreedCanary {
 };
 FreedCanary g_canaries[] = {
     {"canary_object_7Q", "ROUTES", -1},     // a network object's name
+    {"10.0.77.1-10.0.77.9", "ROUTES", -1},  // a network object's value as written
     {"canary_ippool_7Q", "ROUTES", -1},     // an IP pool's name
     {"10.0.0.77", "ROUTES", -1},            // an ARP entry's address as written
     {"canary_natpool_7Q", "DHCPRELAY", -1}, // a NAT pool (rules name NAT pools)
@@ -431,6 +432,7 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "NETOBJECTS\r\n"
         "  srv  10.0.0.9\r\n"
         "  canary_object_7Q  10.0.0.10\r\n"
+        "  range7  10.0.77.1-10.0.77.9\r\n"
         "END\r\n"
         "SERVICES\r\n"
         "  canary_service_7Q TCP DEST 80\r\n"
