@@ -36,9 +36,10 @@ void Cfg_ReleaseRuleStores();
 // tables answer no routes afterwards (the hosts' passwords wiped as at the clean-up); the tables
 // themselves stay, since other records point to them.
 void Cfg_ReleaseRoutes();
-// The same for the records of the NETOBJECTS section and their name index, for a reader that has
-// read every object: the accessors answer no objects afterwards. Their values stay until the
-// clean-up, since other sections' values hold them as sub-values.
+// The same for the records of the NETOBJECTS section, their values and their name index, for a
+// reader that has read every object: the accessors answer no objects afterwards. Other sections'
+// values that hold them as sub-values keep dangling pointers, which only the parse followed (the
+// accessors read a value's own text; nothing walks the values when they are freed).
 void Cfg_ReleaseNetObjects();
 // The same for the SERVICES records (definitions, port lists, name index), for a reader that has
 // read every service and every record that names one (rules, BLACKLIST and WHITELIST entries).
@@ -48,6 +49,12 @@ void Cfg_ReleaseServices();
 void Cfg_ReleaseArpEntries();
 void Cfg_ReleaseIpPools();
 void Cfg_ReleaseNatPools();
+// The same for the interfaces (core interfaces with their attach methods, PPP servers' listen
+// addresses and DHCP clients, VLANs, the interface table), for a reader that has read every
+// interface and every record naming one by pointer (IP pools, ARP entries, routes, OSPF
+// interfaces): the interface accessors answer none afterwards. Interface sets keep their texts;
+// IPsec tunnels stay with their own store, out of the table.
+void Cfg_ReleaseIfaces();
 
 // Switches the capture off and returns its text, valid until the capture is switched on again.
 const char* Cfg_TakeOutput();

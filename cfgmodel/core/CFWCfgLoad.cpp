@@ -11,8 +11,10 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "cfgmodel/rules/CFWCfgRuleBase.h"
@@ -49,8 +51,8 @@ struct PlaintextList {
 };
 
 // Parser stores that only some sections read, each given back once the last of them has loaded
-// (the links and the XML write read the model): the sections after it take their memory instead
-// of growing beside them. The readers are found by class, so a section placed after the default
+// (the XML write reads the model, and so do the links, but LOGHOSTS', which reads the log
+// receivers that stay): the sections after it take their memory instead of growing beside them. The readers are found by class, so a section placed after the default
 // ones still reads its rows.
 struct ParserStoreRelease {
     bool (*reads)(CFWCfgSect* section);
@@ -62,15 +64,17 @@ bool ReadsRules(CFWCfgSect* section)
     return dynamic_cast<CFWCfgRuleListSectBase*>(section) || dynamic_cast<CFWCfgRuleTablesSect*>(section);
 }
 
+bool ReadsRoutes(CFWCfgSect* section)
+{
+    return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
+}
+
 const ParserStoreRelease kParserStoreReleases[] = {
     {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgNetObjectsSect*>(section) != nullptr; },
      Cfg_ReleaseNetObjects},
     {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgIPPoolSect*>(section) != nullptr; }, Cfg_ReleaseIpPools},
     {[](CFWCfgSect* section) { return dynamic_cast<CFWCfgARPSect*>(section) != nullptr; }, Cfg_ReleaseArpEntries},
-    {[](CFWCfgSect* section) {
-         return dynamic_cast<CFWCfgRoutingTableSectBase*>(section) || dynamic_cast<CFWCfgPBRTablesSect*>(section);
-     },
-     Cfg_ReleaseRoutes},
+    {ReadsRoutes, Cfg_ReleaseRoutes},
     {ReadsRules, Cfg_ReleaseRuleStores},
     // Rules and host list entries point to the services they name.
     {[](CFWCfgSect* section) {
@@ -81,6 +85,13 @@ const ParserStoreRelease kParserStoreReleases[] = {
     // Rules point to the NAT pools they name.
     {[](CFWCfgSect* section) { return ReadsRules(section) || dynamic_cast<CFWCfgNATPoolSect*>(section); },
      Cfg_ReleaseNatPools},
+    // IP pools, ARP entries, routes and OSPF interfaces name their interface by pointer.
+    {[](CFWCfgSect* section) {
+         return dynamic_cast<CFWCfgIfaceSectBase*>(section) || dynamic_cast<CFWCfgIPPoolSect*>(section) ||
+                dynamic_cast<CFWCfgARPSect*>(section) || ReadsRoutes(section) ||
+                dynamic_cast<CFWCfgOSPFSect*>(section);
+     },
+     Cfg_ReleaseIfaces},
 };
 
 }  // namespace

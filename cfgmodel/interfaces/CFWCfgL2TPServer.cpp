@@ -228,18 +228,16 @@ void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
     SetMTU(record.mtu);
 }
 
-bool CFWCfgL2TPServer::Relink(const CfgIfaceRec& record)
+bool CFWCfgL2TPServer::Relink(const CString& listen, const CString& routingTable, const CString& proxyArp)
 {
     CFWCfg* document = GetDocument();
-    CString listen = Text(record.kind.srcIface);
     CFWCfgObject* iface = listen.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(listen);
     m_listen.SetTarget(iface);
-    if (record.routingTable && *record.routingTable)
-        SetRoutingTable(record.routingTable);
+    if (!routingTable.IsEmpty())
+        SetRoutingTable(routingTable);
     if (!listen.IsEmpty() && !iface)
         return false;
-    const char* proxyArp = record.kind.proxyArp;
-    return !(proxyArp && *proxyArp && !SetProxyARP(proxyArp));
+    return proxyArp.IsEmpty() || SetProxyARP(proxyArp);
 }
 
 // ---- the section ----
@@ -265,18 +263,16 @@ bool CFWCfgPPTPL2TPServerIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin
         server->SetProxyARP("");
     }
     if (pending)
-        m_pending.emplace_back(server, m_row);
+        m_pending.push_back({server, origin.line, listen, Text(record.routingTable), Text(proxyArp)});
     return true;
 }
 
 int CFWCfgPPTPL2TPServerIfacesSect::Link()
 {
-    for (const auto& [server, row] : m_pending) {
-        CfgOrigin origin{};
-        CfgIfaceRec record{};
-        if (!Cfg_GetIface(&origin, &record, row) || !server->Relink(record)) {
+    for (const PendingLink& pending : m_pending) {
+        if (!pending.server->Relink(pending.listen, pending.routingTable, pending.proxyArp)) {
             if (CFWCfg* document = GetDocument())
-                document->SetFailedLine(static_cast<uint32_t>(origin.line));
+                document->SetFailedLine(static_cast<uint32_t>(pending.line));
             return -1;
         }
     }

@@ -31,9 +31,9 @@ public:
     CFWCfgNetObject* GetServerAddress() const { return m_serverAddress.GetTarget(); }
     CFWCfgNetObject* GetAllowedRoutes() const { return m_allowedRoutes.GetTarget(); }
     void Load(const CfgIfaceRec& record, int32_t line);
-    // The listen interface named by a row of the parser (after every section has parsed);
-    // false when it still finds nothing.
-    bool Relink(const CfgIfaceRec& record);
+    // The listen interface, routing table and ProxyARP interfaces its row named, bound again
+    // after every section has parsed; false when one still finds nothing.
+    bool Relink(const CString& listen, const CString& routingTable, const CString& proxyArp);
 
 private:
     void SetAddressRef(CFWCfgNetObjectRef& ref, CFWCfgItem* object) { ref.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
@@ -68,6 +68,14 @@ protected:
     bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
 
 private:
-    // Rows whose listen interface or ProxyARP interfaces belong to sections parsed later.
-    std::vector<std::pair<CFWCfgL2TPServer*, uint32_t>> m_pending;
+    // Rows whose listen interface or ProxyARP interfaces belong to sections parsed later: what
+    // they named is kept, since the parser's interfaces are given back before the links.
+    struct PendingLink {
+        CFWCfgL2TPServer* server;
+        int32_t line;
+        CString listen;
+        CString routingTable;
+        CString proxyArp;
+    };
+    std::vector<PendingLink> m_pending;
 };

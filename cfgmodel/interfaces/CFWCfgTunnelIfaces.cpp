@@ -46,8 +46,7 @@ bool CFWCfgTunnelIfacesSect::Parse()
 {
     if (!GetDocument())
         return false;
-    auto load = [this](CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t row) {
-        m_row = row;
+    auto load = [this](CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record, uint32_t) {
         return LoadEntry(entry, origin, record);
     };
     return LoadIfaceRows(KnownRecordKinds(), m_kind, load);

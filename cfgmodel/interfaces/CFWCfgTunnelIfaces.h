@@ -19,9 +19,6 @@ protected:
     // Fills a new entry from its record; false ends the parse with failure.
     virtual bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) = 0;
 
-    // The parser's index of the row being loaded.
-    uint32_t m_row = 0;
-
 private:
     CfgIfaceSectKind m_kind;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "cfgparser/CfgParser.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgEngine.h"
 #include "cfgparser/engine/CfgNameSpace.h"
@@ -463,12 +464,7 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
         Cfg_FreeListenAddrStores();
         return 1;
     case CfgPhase_Free:
-        Cfg_ClearIfaceExtra();
-        Cfg_FreeListenAddrStores();
-        Cfg_FreeDhcpClients();
-        Cfg_FreeIfaces();
-        Cfg_IfaceTableFree();
-        s_core = nullptr;
+        Cfg_ReleaseIfaces();
         return 1;
     default:
         return 1;
@@ -478,4 +474,16 @@ int32_t CfgSect_Ifaces(int32_t phase, char* rest, char* token, CfgParseCtx* ctx)
 int32_t CfgSect_HighAvailability(int32_t phase, char*, char*, CfgParseCtx*) {
     if (phase == CfgPhase_Begin) s_haInUse = 0;
     return 1;
+}
+
+void Cfg_ReleaseIfaces() {
+    Cfg_ClearIfaceExtra();
+    Cfg_FreeListenAddrStores();
+    Cfg_FreeDhcpClients();
+    Cfg_FreeVlans();
+    Cfg_FreeIfaces();
+    // IPsec tunnels stay in their own store (they own no comment): only their slots go.
+    Cfg_IfaceTableFree();
+    s_core = nullptr;
+    Cfg_StoresReleased();
 }

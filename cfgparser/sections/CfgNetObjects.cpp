@@ -36,6 +36,9 @@ VChunk s_objects;
 CfgItemStore s_shared;
 // The values of rule lines, which only their rules point to: given back with the rules.
 CfgItemStore s_ruleValues;
+// The values of NETOBJECTS lines: other values take them as sub-values, but only while the
+// text is parsed (the accessors read a value's own text), so they go back with the records.
+CfgItemStore s_objectValues;
 CfgItemStore* s_store = &s_shared;
 bool s_setUp = false;
 
@@ -624,7 +627,7 @@ CfgRuleValuesScope::~CfgRuleValuesScope() {
 
 void Cfg_ReleaseNetObjects() {
     if (!s_setUp) return;
-    // The values stay: other sections' values take named objects' values as sub-values.
+    CfgItemStore_Free(&s_objectValues);
     VChunk_Free(&s_objects);
     s_index.Clear();
     Cfg_StoresReleased();
@@ -647,13 +650,19 @@ int32_t CfgSect_NetObjects(int32_t phase, char* rest, char* token, CfgParseCtx* 
         }
         s_store = &s_shared;
         CfgItemStore_Init(&s_shared, sizeof(CfgNetValue));
+        CfgItemStore_Init(&s_objectValues, sizeof(CfgNetValue));
         s_setUp = true;
         return 1;
     case CfgPhase_Line:
-    case CfgPhase_RemLine:
-        return ReadObjectLine(phase, rest, token, ctx);
+    case CfgPhase_RemLine: {
+        s_store = &s_objectValues;
+        const int32_t read = ReadObjectLine(phase, rest, token, ctx);
+        s_store = &s_shared;
+        return read;
+    }
     case CfgPhase_Free:
         CfgItemStore_Free(&s_shared);  // with the values' arrays and texts
+        CfgItemStore_Free(&s_objectValues);
         VChunk_Free(&s_objects);
         s_index.Clear();
         s_setUp = false;

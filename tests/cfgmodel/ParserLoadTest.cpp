@@ -13,6 +13,7 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
+#include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
 #include "cfgmodel/routing/CFWCfgRoutes.h"
@@ -389,6 +390,7 @@ struct FreedCanary {
 };
 FreedCanary g_canaries[] = {
     {"canary_object_7Q", "ROUTES", -1},     // a network object's name
+    {"10.0.77.1-10.0.77.9", "ROUTES", -1},  // a network object's value as written
     {"canary_ippool_7Q", "ROUTES", -1},     // an IP pool's name
     {"10.0.0.77", "ROUTES", -1},            // an ARP entry's address as written
     {"canary_natpool_7Q", "DHCPRELAY", -1}, // a NAT pool (rules name NAT pools)
@@ -397,6 +399,7 @@ FreedCanary g_canaries[] = {
     {"canary_rule_7Q", "DHCPRELAY", -1},
     {"lan ,canary_ifaces_7Q", "DHCPRELAY", -1},  // a rule's interfaces as written
     {"canary_service_7Q", "DHCPRELAY", -1},      // a service the rule names
+    {"canary_iface_7Q", "RULES", -1},            // an interface (routes and ARP entries name some)
 };
 CFWCfg* g_loadingDoc = nullptr;
 
@@ -414,6 +417,14 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
     const std::string text =
         "IFACES\r\n"
         "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
+        "  canary_iface_7Q BUILTIN { } 10.3.0.1 10.3.0.255\r\n"
+        // Listens on a VLAN, which loads after it: bound again in the links, after the
+        // interfaces went back.
+        "  dialin L2TPSERVER { LOCALIP 10.0.0.1 SRCIF v10 PROXYARP v10, lan PPP { IPPOOL { POOL 10.8.0.100 - "
+        "10.8.0.199 } } } 10.8.0.1 255.255.255.255\r\n"
+        "END\r\n"
+        "VLAN\r\n"
+        "  v10 lan 10 10.10.0.1 10.10.0.255\r\n"
         "END\r\n"
         "IFACEGROUPS\r\n"
         "  canary_ifaces_7Q lan\r\n"
@@ -421,6 +432,7 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "NETOBJECTS\r\n"
         "  srv  10.0.0.9\r\n"
         "  canary_object_7Q  10.0.0.10\r\n"
+        "  range7  10.0.77.1-10.0.77.9\r\n"
         "END\r\n"
         "SERVICES\r\n"
         "  canary_service_7Q TCP DEST 80\r\n"
@@ -461,6 +473,11 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
     for (const char* section : {"NATPOOL", "RULES"})
         EXPECT_EQ(2, doc.FindSection(section)->GetItemCount()) << section;
     EXPECT_NE(nullptr, doc.FindNetObjectByName("canary_object_7Q", false));
+    ASSERT_EQ(1, doc.FindSection("PPTPL2TPSERVERIFACES")->GetItemCount());
+    auto* server = static_cast<CFWCfgL2TPServer*>(doc.FindSection("PPTPL2TPSERVERIFACES")->GetItem(0));
+    ASSERT_NE(nullptr, server->GetListenIface());
+    EXPECT_EQ("v10", server->GetListenIface()->GetName().Str());
+    EXPECT_EQ(2, server->GetProxyARPIfaceCount());
 }
 
 TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)

@@ -100,6 +100,7 @@ TEST(CfgCleanup, WipedSecretsAreGoneFromTheMemoryTheStoresGiveBack) {
             Cfg_ReleaseRuleStores();
             Cfg_ReleaseServices();
             Cfg_ReleaseNatPools();
+            Cfg_ReleaseIfaces();
         }
         Cfg_Cleanup();
         CfgPool_SetChunkObserver(nullptr);

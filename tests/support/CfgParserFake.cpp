@@ -242,6 +242,7 @@ void Cfg_ReleaseServices() {}
 void Cfg_ReleaseArpEntries() {}
 void Cfg_ReleaseIpPools() {}
 void Cfg_ReleaseNatPools() {}
+void Cfg_ReleaseIfaces() {}
 
 const char* Cfg_TakeOutput()
 {
