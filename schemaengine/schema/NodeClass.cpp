@@ -391,11 +391,30 @@ NodeClassChild* NodeClass::FindChild(const NodeSet* document, const NodeClass* c
     if (m_childTable == nullptr || childClass == nullptr) {
         return nullptr;
     }
-    auto* entry = static_cast<NodeClassChild*>(m_childTable->Get(childClass->get_Name()));
+    auto* entry = static_cast<NodeClassChild*>(m_childTable->GetByIndex(ChildPosition(childClass)));
     if (entry != nullptr && document != nullptr && !document->IsIncluded(entry)) {
         return nullptr;
     }
     return entry;
+}
+
+int NodeClass::ChildPosition(const NodeClass* childClass) const {
+    if (m_childTable == nullptr || childClass == nullptr) {
+        return -1;
+    }
+    // Any change of the table (an entry added, replaced or removed) bumps its version.
+    if (m_childPositionsVersion != m_childTable->get_Version()) {
+        m_childPositions.clear();
+        m_childPositionsVersion = m_childTable->get_Version();
+    }
+    const String* name = childClass->get_Name();
+    auto known = m_childPositions.find(childClass);
+    if (known != m_childPositions.end() && known->second.name == name) {
+        return known->second.position;
+    }
+    const int position = m_childTable->IndexOfKey(name);
+    m_childPositions[childClass] = {name, position};
+    return position;
 }
 
 bool NodeClass::IsChildOrdered(const NodeClass* childClass) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "schemaengine/runtime/Object.h"
@@ -64,6 +65,8 @@ public:
 
     // The child-table entry of the class; none when absent or excluded by the document.
     NodeClassChild* FindChild(const NodeSet* document, const NodeClass* childClass) const;
+    // The position of the child class's entry in the child table (by its name); -1 when none.
+    int ChildPosition(const NodeClass* childClass) const;
     bool IsChildOrdered(const NodeClass* childClass) const;
     void AddChild(NodeClassChild* entry, const String* className);
     // Appends to the own properties and enters the definition in the property table unless
@@ -171,6 +174,14 @@ private:
     // This class and every class it derives from, at any depth, as of the bases generation
     // it was gathered in (`IsBaseOf` is asked for every node a table, filter or check meets).
     mutable std::vector<const NodeClass*> m_lineage;
+    // Positions in the child table by child class, as of the table's version they were found
+    // in (every attach asks for its class's child entry and counter twice).
+    struct KnownPosition {
+        const String* name;
+        int position;
+    };
+    mutable std::unordered_map<const NodeClass*, KnownPosition> m_childPositions;
+    mutable uint32_t m_childPositionsVersion = 0;
     mutable uint32_t m_lineageGeneration = 0;
     mutable std::vector<AttributeAnswer> m_attributeAnswers;
 };
