@@ -30,8 +30,7 @@ NodeCollection* NodeBase::EnsureChildren() {
 }
 
 int NodeBase::DefinitionPosition(const NodeClass* childClass) const {
-    const IndexableHashtable* table = m_nodeClass != nullptr ? m_nodeClass->get_ChildTable() : nullptr;
-    return table != nullptr && childClass != nullptr ? table->IndexOfKey(childClass->get_Name()) : -1;
+    return m_nodeClass != nullptr ? m_nodeClass->ChildPosition(childClass) : -1;
 }
 
 int32_t NodeBase::CountOfClass(const NodeClass* childClass) const {

@@ -527,6 +527,19 @@ RefPtr<ArrayList> NodeCollection::GetChildren(int state) const {
     return children;
 }
 
+void NodeCollection::AppendChildren(std::vector<Node*>* out) const {
+    for (int s = 0; s < m_slots->get_Count(); ++s) {
+        Object* held = m_slots->get_Item(s);
+        if (const Index* index = Index::Cast(held)) {
+            for (int i = 0; i < index->get_Count(); ++i) {
+                out->push_back(static_cast<Node*>(index->get_Item(i)));
+            }
+        } else if (!IsNullMarker(held)) {
+            out->push_back(static_cast<Node*>(held));
+        }
+    }
+}
+
 RefPtr<ArrayList> NodeCollection::GetChildrenOfClass(const NodeClass* nodeClass) const {
     const Index* index = GetIndex(nodeClass);
     return index != nullptr ? index->Clone() : RefPtr<ArrayList>(new ArrayList());

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/HashTable.h"
@@ -96,6 +97,9 @@ public:
     bool Contains(const Node* node, uint32_t version) const;
     // State 1: the accepted children; else the current ones.
     RefPtr<ArrayList> GetChildren(int state) const;
+    // The current children, in the order GetChildren(0) gives them, appended to `out`: no
+    // counted list for a walk that only reads them.
+    void AppendChildren(std::vector<Node*>* out) const;
     Index* GetIndex(const NodeClass* nodeClass) const;
     RefPtr<ArrayList> GetChildrenOfClass(const NodeClass* nodeClass) const;
     int GetChildCount(const NodeClass* nodeClass) const;

@@ -259,7 +259,11 @@ bool NodeProperty::DefaultPassesAnywhere(NodeClassProperty* definition) {
         return known == 1;
     }
     Object* fixed = FixedDefault(definition);
-    const bool passes = fixed != nullptr && !definition->IsReferenceDefinition() &&
+    // A single reference that may hold none and holds none refers to nothing: the check of
+    // its none is the same in every document (a rule's unused schedule, NAT pool...).
+    const bool reference = definition->IsReferenceDefinition();
+    const bool passes = fixed != nullptr &&
+                        (!reference || (fixed == DBNull::Value && !definition->IsMultiValued())) &&
                         definition->get_UniqueMode() == 0 &&
                         definition->GetDefaultDisabled() == nullptr &&
                         !(definition->HasEnums() && definition->get_EnumOnly()) &&

@@ -227,14 +227,6 @@ int HashTable::IndexOfKey(const Object* key) const noexcept {
     return Find(key, HashOf(key), &previous);
 }
 
-Object* HashTable::GetByIndex(int index) const noexcept {
-    return index >= 0 && static_cast<uint32_t>(index) < m_count ? m_entries[index].value : nullptr;
-}
-
-Object* HashTable::GetKeyByIndex(int index) const noexcept {
-    return index >= 0 && static_cast<uint32_t>(index) < m_count ? m_entries[index].key : nullptr;
-}
-
 void HashTable::RemoveEntry(uint32_t index, int previous) {
     ++m_version;
     Unlink(index, previous);

@@ -38,8 +38,13 @@ public:
     int IndexOfKey(const Object* key) const noexcept;
     bool ContainsKey(const Object* key) const noexcept { return IndexOfKey(key) >= 0; }
     // Value and key of the entry at `index` (no count taken); null outside 0 .. count - 1.
-    Object* GetByIndex(int index) const noexcept;
-    Object* GetKeyByIndex(int index) const noexcept;
+    // Inline: a class's property table is read by position for every property of every node.
+    Object* GetByIndex(int index) const noexcept {
+        return index >= 0 && static_cast<uint32_t>(index) < m_count ? m_entries[index].value : nullptr;
+    }
+    Object* GetKeyByIndex(int index) const noexcept {
+        return index >= 0 && static_cast<uint32_t>(index) < m_count ? m_entries[index].key : nullptr;
+    }
     // Removes the key's entry; the last entry moves into its position. Absent keys do nothing.
     void Remove(const Object* key);
     // Removes the entry at `index`; an index outside 0 .. count - 1 does nothing.

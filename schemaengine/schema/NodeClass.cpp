@@ -1,5 +1,8 @@
 #include "schemaengine/schema/NodeClass.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
 #include "schemaengine/runtime/Error.h"
@@ -48,6 +51,10 @@ ClassLoadRecord* RecordOf(const NodeClass* nodeClass) {
 RefPtr<String> ClassNameText(const Object* argument) {
     return static_cast<const NodeClass*>(argument)->ToString();
 }
+
+// Bumped whenever a class takes a base: the lineages `IsBaseOf` keeps are gathered again.
+// Starts at 1, so a class that never gathered one (generation 0) does at its first question.
+std::atomic<uint32_t> g_basesGeneration{1};
 
 bool IsElement(const String* name, const char* expected) {
     return String::Compare(name, expected, false) == 0;
@@ -225,6 +232,7 @@ bool NodeClass::Read(NodeParser* parser, RefPtr<Error>* error) {
                 base->m_derived->Add(this);
             }
             m_bases->Add(base);
+            g_basesGeneration.fetch_add(1, std::memory_order_relaxed);
             m_schema->NoteDerivedLink(base, this);
             for (int a = 0; base->m_asserts != nullptr && a < base->m_asserts->get_Count(); ++a) {
                 AddAssert(static_cast<ConditionParser*>(base->m_asserts->get_Item(a)));
@@ -383,11 +391,30 @@ NodeClassChild* NodeClass::FindChild(const NodeSet* document, const NodeClass* c
     if (m_childTable == nullptr || childClass == nullptr) {
         return nullptr;
     }
-    auto* entry = static_cast<NodeClassChild*>(m_childTable->Get(childClass->get_Name()));
+    auto* entry = static_cast<NodeClassChild*>(m_childTable->GetByIndex(ChildPosition(childClass)));
     if (entry != nullptr && document != nullptr && !document->IsIncluded(entry)) {
         return nullptr;
     }
     return entry;
+}
+
+int NodeClass::ChildPosition(const NodeClass* childClass) const {
+    if (m_childTable == nullptr || childClass == nullptr) {
+        return -1;
+    }
+    // Any change of the table (an entry added, replaced or removed) bumps its version.
+    if (m_childPositionsVersion != m_childTable->get_Version()) {
+        m_childPositions.clear();
+        m_childPositionsVersion = m_childTable->get_Version();
+    }
+    const String* name = childClass->get_Name();
+    auto known = m_childPositions.find(childClass);
+    if (known != m_childPositions.end() && known->second.name == name) {
+        return known->second.position;
+    }
+    const int position = m_childTable->IndexOfKey(name);
+    m_childPositions[childClass] = {name, position};
+    return position;
 }
 
 bool NodeClass::IsChildOrdered(const NodeClass* childClass) const {
@@ -598,15 +625,6 @@ NodeClass::AttributeAnswer* NodeClass::AttributeAnswerAt(int32_t position) const
     return &m_attributeAnswers[static_cast<size_t>(position)];
 }
 
-int NodeClass::get_PropertyCount() const noexcept {
-    return m_propertyTable != nullptr ? m_propertyTable->get_Count() : 0;
-}
-
-NodeClassProperty* NodeClass::GetProperty(int index) const noexcept {
-    return m_propertyTable != nullptr ? static_cast<NodeClassProperty*>(m_propertyTable->GetByIndex(index))
-                                      : nullptr;
-}
-
 bool NodeClass::IsBaseOf(const NodeClass* other) const noexcept {
     if (other == nullptr) {
         return false;
@@ -614,12 +632,26 @@ bool NodeClass::IsBaseOf(const NodeClass* other) const noexcept {
     if (other == this) {
         return true;
     }
-    for (int i = 0; other->m_bases != nullptr && i < other->m_bases->get_Count(); ++i) {
-        if (IsBaseOf(static_cast<const NodeClass*>(other->m_bases->get_Item(i)))) {
-            return true;
+    const uint32_t generation = g_basesGeneration.load(std::memory_order_relaxed);
+    if (other->m_lineageGeneration != generation) {
+        // Gathered again after any class anywhere took a base, so a lineage never misses one.
+        std::vector<const NodeClass*> lineage;
+        std::vector<const NodeClass*> pending{other};
+        while (!pending.empty()) {
+            const NodeClass* next = pending.back();
+            pending.pop_back();
+            if (std::find(lineage.begin(), lineage.end(), next) != lineage.end()) {
+                continue;
+            }
+            lineage.push_back(next);
+            for (int i = 0; next->m_bases != nullptr && i < next->m_bases->get_Count(); ++i) {
+                pending.push_back(static_cast<const NodeClass*>(next->m_bases->get_Item(i)));
+            }
         }
+        other->m_lineage = std::move(lineage);
+        other->m_lineageGeneration = generation;
     }
-    return false;
+    return std::find(other->m_lineage.begin(), other->m_lineage.end(), this) != other->m_lineage.end();
 }
 
 bool NodeClass::IsBaseOfName(const String* name) const {

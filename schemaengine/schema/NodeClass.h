@@ -7,17 +7,18 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "schemaengine/runtime/Object.h"
+#include "schemaengine/schema/IndexableHashtable.h"
+#include "schemaengine/schema/NodeClassProperty.h"
 
 class ArrayList;
 class ConditionParser;
 class Error;
-class IndexableHashtable;
 class NodeClassChild;
 class NodeClassHelper;
-class NodeClassProperty;
 class NodeParser;
 class NodeSet;
 class Schema;
@@ -64,6 +65,8 @@ public:
 
     // The child-table entry of the class; none when absent or excluded by the document.
     NodeClassChild* FindChild(const NodeSet* document, const NodeClass* childClass) const;
+    // The position of the child class's entry in the child table (by its name); -1 when none.
+    int ChildPosition(const NodeClass* childClass) const;
     bool IsChildOrdered(const NodeClass* childClass) const;
     void AddChild(NodeClassChild* entry, const String* className);
     // Appends to the own properties and enters the definition in the property table unless
@@ -74,8 +77,15 @@ public:
     NodeClassProperty* GetPropertyDefinition(const String* name) const noexcept {
         return FindProperty(name);
     }
-    int get_PropertyCount() const noexcept;
-    NodeClassProperty* GetProperty(int index) const noexcept;
+    // Inline: asked for every property of every node a check visits.
+    int get_PropertyCount() const noexcept {
+        return m_propertyTable != nullptr ? m_propertyTable->get_Count() : 0;
+    }
+    NodeClassProperty* GetProperty(int index) const noexcept {
+        return m_propertyTable != nullptr
+                   ? static_cast<NodeClassProperty*>(m_propertyTable->GetByIndex(index))
+                   : nullptr;
+    }
 
     // This class is the given one or derives from it at any depth.
     bool IsBaseOf(const NodeClass* other) const noexcept;
@@ -161,6 +171,18 @@ private:
     uint8_t m_kind = kClassNamed;
     uint8_t m_flags = 0;
     uint16_t m_visitMark = 0;
+    // This class and every class it derives from, at any depth, as of the bases generation
+    // it was gathered in (`IsBaseOf` is asked for every node a table, filter or check meets).
+    mutable std::vector<const NodeClass*> m_lineage;
+    // Positions in the child table by child class, as of the table's version they were found
+    // in (every attach asks for its class's child entry and counter twice).
+    struct KnownPosition {
+        const String* name;
+        int position;
+    };
+    mutable std::unordered_map<const NodeClass*, KnownPosition> m_childPositions;
+    mutable uint32_t m_childPositionsVersion = 0;
+    mutable uint32_t m_lineageGeneration = 0;
     mutable std::vector<AttributeAnswer> m_attributeAnswers;
 };
 

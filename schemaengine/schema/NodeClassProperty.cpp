@@ -668,9 +668,13 @@ namespace {
 // children) of the class or a derived one, deleted nodes left out, disabled ones kept.
 void CollectSubtree(const NodeBase* start, const NodeClass* filter, std::vector<Node*>* found) {
     NodeCollection* children = start != nullptr ? start->get_Children() : nullptr;
-    RefPtr<ArrayList> list = children != nullptr ? children->GetChildren(0) : nullptr;
-    for (int i = 0; list != nullptr && i < list->get_Count(); ++i) {
-        Node* node = Node::Cast(list->get_Item(i));
+    if (children == nullptr) {
+        return;
+    }
+    // Nothing below changes during the walk: the children need no counted copy.
+    std::vector<Node*> list;
+    children->AppendChildren(&list);
+    for (Node* node : list) {
         if (node == nullptr || node->get_State() == kStateDeleted) {
             continue;
         }

@@ -36,6 +36,7 @@ const char* kLazySchema = R"xml(<configSchema name="Lazy" version="1">
       <string name="Code" unique="class" allowNull="1"/>
       <reference name="Next" class="Item" allowNull="1"/>
       <reference name="Must" class="Item" enabledIf="MTU > 6000"/>
+      <reference name="Spare" class="Item" allowNull="1" enabledIf="MTU > 2000"/>
       <integer name="Pair" instances="2" allowNull="1"/>
       <integer name="Burst" default="20" max="100" enabledIf="MTU > 2000"/>
       <string name="Cipher" default="aes" enabledIf="MTU > 2000">
@@ -198,6 +199,36 @@ TEST_F(UntouchedPropertyTest, ACheckKeepsTheObjectOnlyForAnError) {
     EXPECT_EQ(Text(node->GetPropertyValueAtIndex(low, kSelectedInstance, 4)->ToString()), "5");
     node->CancelEdit();
     root->RemoveChild(node);
+}
+
+// A reference that may hold none and holds none passes whatever its condition answers, so no
+// check asks the condition; once it names an object, the owner counts among that object's
+// current referrers exactly while the condition holds.
+TEST_F(UntouchedPropertyTest, AnUnsetOptionalReferenceNeedsNoConditionUntilItNamesAnObject) {
+    RefPtr<Node> target = Add(root, "Item", "target");
+    RefPtr<Node> node = Add(root, "Item", "n");
+    const int spare = node->IndexOfProperty(S("Spare"));
+    ASSERT_TRUE(node->IsPropertyUntouched(spare));
+    EXPECT_TRUE(node->CheckNode(true));
+    EXPECT_TRUE(node->IsPropertyUntouched(spare));
+    const struct {
+        const char* mtu;
+        bool counted;
+    } cases[] = {{"3000", true}, {"1000", false}, {"2500", true}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.mtu);
+        node->BeginEdit();
+        ASSERT_TRUE(node->SetPropertyValue(S("MTU"), kSelectedInstance, S(test.mtu)));
+        ASSERT_TRUE(node->SetPropertyValue(S("Spare"), kSelectedInstance, target));
+        EXPECT_TRUE(node->EndEdit());
+        EXPECT_TRUE(node->AcceptChanges());
+        RefPtr<ArrayList> referrers = target->GetReferrers(true);
+        ASSERT_NE(referrers, nullptr);
+        EXPECT_EQ(referrers->Contains(node), test.counted);
+        EXPECT_FALSE(node->HasErrors(false, false, false));
+    }
+    root->RemoveChild(node);
+    root->RemoveChild(target);
 }
 
 }  // namespace

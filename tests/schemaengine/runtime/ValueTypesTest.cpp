@@ -114,6 +114,8 @@ TEST_F(EngineValueTypesTest, NumbersToText) {
     EXPECT_STREQ(Int32::ToString(-42)->get_Text(), "-42");
     EXPECT_STREQ(Int32::ToString(INT32_MIN)->get_Text(), "-2147483648");
     EXPECT_STREQ(Int32::ToString(0)->get_Text(), "0");
+    EXPECT_STREQ(Int32::ToString(INT32_MAX)->get_Text(), "2147483647");
+    EXPECT_STREQ(Int32::ToString(7)->get_Text(), "7");
     EXPECT_STREQ(UInt32::ToString(4294967295u)->get_Text(), "4294967295");
 }
 

@@ -227,6 +227,21 @@ TEST_F(NodeClassTest, ChildTablesExpandOverDerivedClassesAndShareIndexSlots) {
     EXPECT_EQ(names(v->GetClassAndDerived(true, true)), "V A B ");
     EXPECT_EQ(names(a->GetClassAndDerived(false, true)), "A ");
     EXPECT_EQ(names(a->GetClassAndDerived(false, false)), "");
+
+    // The positions a class keeps for its child classes follow every change of the table:
+    // a removal moves the last entry into the hole, an addition appends.
+    IndexableHashtable* table = parent->get_ChildTable();
+    ASSERT_EQ(parent->ChildPosition(c), table->IndexOfKey(c->get_Name()));
+    RefPtr<NodeClassChild> keptA = entryA;
+    table->Remove(a->get_Name());
+    EXPECT_EQ(parent->ChildPosition(a), -1);
+    EXPECT_EQ(parent->FindChild(nullptr, a), nullptr);
+    EXPECT_EQ(parent->ChildPosition(c), table->IndexOfKey(c->get_Name()));
+    EXPECT_EQ(parent->FindChild(nullptr, c), entryC);
+    ASSERT_TRUE(table->Set(const_cast<String*>(a->get_Name()), keptA));
+    EXPECT_EQ(parent->ChildPosition(a), table->get_Count() - 1);
+    EXPECT_EQ(parent->FindChild(nullptr, a), entryA);
+    EXPECT_EQ(parent->FindChild(nullptr, b), entryB);
 }
 
 TEST_F(NodeClassTest, ReferenceDefinitions) {
