@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 
 #include "schemaengine/nodes/NodeSet.h"
 #include "schemaengine/runtime/ArrayList.h"
@@ -635,21 +636,31 @@ bool NodeClass::IsBaseOf(const NodeClass* other) const noexcept {
     const uint32_t generation = g_basesGeneration.load(std::memory_order_relaxed);
     if (other->m_lineageGeneration != generation) {
         // Gathered again after any class anywhere took a base, so a lineage never misses one.
-        std::vector<const NodeClass*> lineage;
-        std::vector<const NodeClass*> pending{other};
-        while (!pending.empty()) {
-            const NodeClass* next = pending.back();
-            pending.pop_back();
-            if (std::find(lineage.begin(), lineage.end(), next) != lineage.end()) {
-                continue;
+        try {
+            std::vector<const NodeClass*> lineage;
+            std::vector<const NodeClass*> pending{other};
+            while (!pending.empty()) {
+                const NodeClass* next = pending.back();
+                pending.pop_back();
+                if (std::find(lineage.begin(), lineage.end(), next) != lineage.end()) {
+                    continue;
+                }
+                lineage.push_back(next);
+                for (int i = 0; next->m_bases != nullptr && i < next->m_bases->get_Count(); ++i) {
+                    pending.push_back(static_cast<const NodeClass*>(next->m_bases->get_Item(i)));
+                }
             }
-            lineage.push_back(next);
-            for (int i = 0; next->m_bases != nullptr && i < next->m_bases->get_Count(); ++i) {
-                pending.push_back(static_cast<const NodeClass*>(next->m_bases->get_Item(i)));
+            other->m_lineage = std::move(lineage);
+            other->m_lineageGeneration = generation;
+        } catch (const std::bad_alloc&) {
+            // No room for the lineage: the answer comes from walking the bases as they stand.
+            for (int i = 0; other->m_bases != nullptr && i < other->m_bases->get_Count(); ++i) {
+                if (IsBaseOf(static_cast<const NodeClass*>(other->m_bases->get_Item(i)))) {
+                    return true;
+                }
             }
+            return false;
         }
-        other->m_lineage = std::move(lineage);
-        other->m_lineageGeneration = generation;
     }
     return std::find(other->m_lineage.begin(), other->m_lineage.end(), this) != other->m_lineage.end();
 }
