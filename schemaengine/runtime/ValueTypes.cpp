@@ -1,5 +1,6 @@
 #include "schemaengine/runtime/ValueTypes.h"
 
+#include <charconv>
 #include <cstring>
 
 #include "foundation/Ascii.h"
@@ -168,19 +169,11 @@ int Single::CompareTo(const Object* other) const noexcept {
 }
 
 RefPtr<String> Int32::ToString(int32_t value) {
-    // Digits written backwards: the text of an instance number or a port is made for many
-    // names, and the formatter's parse of "%i" cost more than the digits.
+    // The text of an instance number or a port is made for many names: the formatter's parse
+    // of "%i" cost more than the digits.
     char text[16];
-    char* p = text + sizeof text;
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        *--p = '-';
-    }
-    return String::New(p, 0, static_cast<int>(text + sizeof text - p));
+    char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+    return String::New(text, 0, static_cast<int>(end - text));
 }
 
 bool Int32::TryParse(const String* text, int32_t* value) noexcept {
