@@ -43,9 +43,9 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 
 }  // namespace
 
-// A load makes network objects by the ten thousand (one per literal address of a rule): 168
+// A load makes network objects by the ten thousand (one per literal address of a rule): 160
 // bytes is malloc's 176-byte chunk with its header.
-static_assert(sizeof(CFWCfgNetObject) <= 168, "a network object outgrew its malloc chunk");
+static_assert(sizeof(CFWCfgNetObject) <= 160, "a network object outgrew its size");
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
     : CFWCfgItem(section)
@@ -79,6 +79,13 @@ void CFWCfgNetObject::TouchIndex()
 }
 
 bool CFWCfgNetObject::IsGroup() const { return GetMemberCount() > 0; }
+
+uint64_t CFWCfgNetObject::FiledKey() const
+{
+    if (m_filedKind == kFiledByMembers)
+        return m_rare->filedKey;
+    return uint64_t{m_low} << 32 | m_high;
+}
 
 CFWCfgNetObject::RareParts& CFWCfgNetObject::Rare()
 {
@@ -150,12 +157,12 @@ void CFWCfgNetObject::SetName(const CString& name)
 int CFWCfgNetObject::SetRange(uint32_t low, uint32_t high)
 {
     if (low != m_low || high != m_high) {
+        TouchIndex();  // out of the range index while it still holds the range it is filed by
         m_low = low;
         m_high = high;
         if (CFWCfgNetObjectsSect* section = Section())
             section->PrefetchRange(low, high);
         SetModified(1);
-        TouchIndex();
     }
     return 1;
 }
@@ -294,9 +301,9 @@ void CFWCfgNetObject::RestoreMembers(const std::vector<CFWCfgNetObject*>& member
     ClearMembers();
     for (CFWCfgNetObject* member : members)
         AddMember(member, std::find(excluded.begin(), excluded.end(), member) != excluded.end());
+    TouchIndex();
     m_low = range.first;
     m_high = range.last;
-    TouchIndex();
 }
 
 // ---- expressions ----
@@ -336,9 +343,9 @@ int CFWCfgNetObject::SetAddress(const char* expression)
             members.push_back(GetMember(i));
         std::vector<CFWCfgNetObject*> excluded = m_rare ? m_rare->excluded : std::vector<CFWCfgNetObject*>();
         IpRange before = GetOwnRange();
+        TouchIndex();
         m_low = 0;
         m_high = 0;
-        TouchIndex();
         int count = SetMembers(text);
         if (count == -1)
             return 2;
@@ -436,10 +443,10 @@ int CFWCfgNetObject::SetMembers(const char* list)
         RestoreMembers(savedMembers, savedExcluded, savedRange);
         return -1;
     };
+    TouchIndex();
     m_low = 0;
     m_high = 0;
     ClearMembers();
-    TouchIndex();
 
     if (IsPlainToken(text)) {
         if (CFWCfgNetObject* named = section->FindByName(text, true, true)) {

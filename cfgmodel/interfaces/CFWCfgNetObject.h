@@ -76,22 +76,29 @@ public:
     void SetParserDefault(int flag) { m_parserDefault = flag != 0; }
     bool IsParserDefault() const { return m_parserDefault != 0; }
 
+    // Which of the section's indexes holds the object: by range, or (a group) by members.
+    enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
+
     // Bookkeeping of the section's name index (whether the entry is filed under its name) and
-    // of its range and member indexes. These bytes and m_dirtyPos lie in the entry's tail
-    // (CFWCfgItem's flags leave three bytes before m_dirtyPos).
+    // of its range and member indexes. These bytes lie in the entry's tail (after CFWCfgItem's
+    // flags).
     bool m_named = false;
     bool m_dirty = false;
-    uint8_t m_filedKind : 2 = 0;  // which index holds it, if any
+    uint8_t m_filedKind : 2 = kNotFiled;
 
 private:
     uint8_t m_parserDefault : 1 = 0;  // in m_filedKind's byte
 
 public:
-    uint32_t m_dirtyPos = 0;
-    uint64_t m_filedKey = 0;
-    CFWCfgNetObject* m_filedPrev = nullptr;  // the chain of its key
+    // The key it is filed under: its range (which stays as it is while the object is filed by
+    // it: a change of range takes the object out first), or the members' key stored when it
+    // was filed by them.
+    uint64_t FiledKey() const;
+    void SetFiledMembersKey(uint64_t key) { Rare().filedKey = key; }
+    // Filed: the chain of its key. Waiting to be filed: the section's list of those.
+    CFWCfgNetObject* m_filedPrev = nullptr;
     CFWCfgNetObject* m_filedNext = nullptr;
-    CFWCfgNameIndexLink m_nameLink;         // the section's index of plain names
+    CFWCfgNameIndexLink m_nameLink;  // the section's index of plain names
     CFWCfgNameIndexLink* NameIndexLink() override { return &m_nameLink; }
 
 private:
@@ -113,6 +120,7 @@ private:
         CFWCfgNetObjectRefList members;
         std::vector<CFWCfgNetObject*> excluded;
         CString userAuth;
+        uint64_t filedKey = 0;  // of the members, while filed by them
     };
     RareParts& Rare();
     std::unique_ptr<RareParts> m_rare;

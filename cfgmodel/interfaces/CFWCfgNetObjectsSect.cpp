@@ -117,17 +117,112 @@ CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName
 
 // ---- the range and member indexes ----
 
+size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
+{
+    // The spread key scaled to the table's size (any size, not only a power of two).
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<size_t>((static_cast<Wide>(key * kGolden) * m_slots.size()) >> 64);
+}
+
+CFWCfgNetObject** CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
+{
+    if (m_count == 0)
+        return nullptr;
+    for (size_t i = Home(key);; i = Next(i)) {
+        CFWCfgNetObject*& slot = m_slots[i];
+        if (!slot)
+            return nullptr;
+        if (slot->FiledKey() == key)
+            return &slot;
+    }
+}
+
+CFWCfgNetObject*& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
+{
+    if ((m_count + 1) * 4 > m_slots.size() * 3)
+        Resize(std::max<size_t>(16, m_slots.size() * 2));
+    for (size_t i = Home(key);; i = Next(i)) {
+        CFWCfgNetObject*& slot = m_slots[i];
+        if (!slot) {
+            ++m_count;
+            return slot;
+        }
+        if (slot->FiledKey() == key)
+            return slot;
+    }
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Erase(CFWCfgNetObject** slot)
+{
+    const size_t size = m_slots.size();
+    size_t hole = static_cast<size_t>(slot - m_slots.data());
+    // Each later slot of the run moves into the hole unless its home lies after the hole
+    // (cyclically), where a probe for it would not pass the hole.
+    for (size_t i = Next(hole); m_slots[i]; i = Next(i)) {
+        const size_t home = Home(m_slots[i]->FiledKey());
+        const size_t fromHome = i >= home ? i - home : i + size - home;
+        const size_t fromHole = i >= hole ? i - hole : i + size - hole;
+        if (fromHome >= fromHole) {
+            m_slots[hole] = m_slots[i];
+            hole = i;
+        }
+    }
+    m_slots[hole] = nullptr;
+    --m_count;
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
+{
+    const size_t capacity = std::max<size_t>(16, (count * 4 + 2) / 3);
+    if (capacity > m_slots.size())
+        Resize(capacity);
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Fit()
+{
+    const size_t capacity = std::max<size_t>(16, m_count * 3 / 2);
+    if (capacity < m_slots.size())
+        Resize(capacity);
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Prefetch(uint64_t key) const
+{
+    if (!m_slots.empty())
+        __builtin_prefetch(&m_slots[Home(key)]);
+}
+
+void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
+{
+    std::vector<CFWCfgNetObject*> old(capacity);
+    old.swap(m_slots);
+    for (CFWCfgNetObject* head : old) {
+        if (!head)
+            continue;
+        size_t i = Home(head->FiledKey());
+        while (m_slots[i])
+            i = Next(i);
+        m_slots[i] = head;
+    }
+}
+
+CFWCfgNetObjectsSect::FiledTable& CFWCfgNetObjectsSect::TableOf(uint8_t kind)
+{
+    return kind == CFWCfgNetObject::kFiledByRange ? m_byRange : m_byMembers;
+}
+
 void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
 {
-    const bool group = object->IsGroup();
-    const uint64_t key = group ? GroupKey(object) : RangeKey(object->GetOwnRange().first, object->GetOwnRange().last);
-    object->m_filedKind = group ? kFiledByMembers : kFiledByRange;
-    object->m_filedKey = key;
-    FiledSlot& slot = TableOf(object->m_filedKind).Insert(key);
-    CFWCfgNetObject* head = slot.head;
+    if (object->IsGroup()) {
+        object->m_filedKind = CFWCfgNetObject::kFiledByMembers;
+        object->SetFiledMembersKey(GroupKey(object));
+    } else {
+        object->m_filedKind = CFWCfgNetObject::kFiledByRange;
+    }
+    CFWCfgNetObject*& slot = TableOf(object->m_filedKind).Insert(object->FiledKey());
+    CFWCfgNetObject* head = slot;
     if (!head) {
         object->m_filedPrev = object->m_filedNext = nullptr;
-        slot.head = object;
+        slot = object;
         return;
     }
     // The last entry of the section (a new one) never comes before the head.
@@ -136,7 +231,7 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
         object->m_filedPrev = nullptr;
         object->m_filedNext = head;
         head->m_filedPrev = object;
-        slot.head = object;
+        slot = object;
     } else {
         object->m_filedPrev = head;
         object->m_filedNext = head->m_filedNext;
@@ -148,30 +243,30 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 {
-    if (object->m_filedKind == kNotFiled)
+    if (object->m_filedKind == CFWCfgNetObject::kNotFiled)
         return;
     FiledTable& table = TableOf(object->m_filedKind);
-    object->m_filedKind = kNotFiled;
-    FiledSlot* slot = table.Find(object->m_filedKey);
+    CFWCfgNetObject** slot = table.Find(object->FiledKey());
+    object->m_filedKind = CFWCfgNetObject::kNotFiled;
     if (!slot)
         return;
-    const bool wasHead = slot->head == object;
+    const bool wasHead = *slot == object;
     if (object->m_filedPrev)
         object->m_filedPrev->m_filedNext = object->m_filedNext;
     else if (wasHead)
-        slot->head = object->m_filedNext;
+        *slot = object->m_filedNext;
     if (object->m_filedNext)
         object->m_filedNext->m_filedPrev = object->m_filedPrev;
     object->m_filedPrev = object->m_filedNext = nullptr;
-    if (!slot->head)
+    if (!*slot)
         table.Erase(slot);
     else if (wasHead)
         PromoteFirst(*slot);
 }
 
-void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
+void CFWCfgNetObjectsSect::PromoteFirst(CFWCfgNetObject*& head)
 {
-    CFWCfgNetObject* best = slot.head;
+    CFWCfgNetObject* best = head;
     int bestIndex = IndexOfItem(best);
     for (CFWCfgNetObject* object = best->m_filedNext; object; object = object->m_filedNext) {
         int index = IndexOfItem(object);
@@ -180,82 +275,99 @@ void CFWCfgNetObjectsSect::PromoteFirst(FiledSlot& slot)
             bestIndex = index;
         }
     }
-    if (best == slot.head)
+    if (best == head)
         return;
     best->m_filedPrev->m_filedNext = best->m_filedNext;
     if (best->m_filedNext)
         best->m_filedNext->m_filedPrev = best->m_filedPrev;
     best->m_filedPrev = nullptr;
-    best->m_filedNext = slot.head;
-    slot.head->m_filedPrev = best;
-    slot.head = best;
+    best->m_filedNext = head;
+    head->m_filedPrev = best;
+    head = best;
 }
 
 void CFWCfgNetObjectsSect::PrefetchRange(uint32_t low, uint32_t high) { m_byRange.Prefetch(RangeKey(low, high)); }
 
 void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
 {
-    if (object && !object->m_dirty) {
-        object->m_dirty = true;
-        object->m_dirtyPos = static_cast<uint32_t>(m_dirty.size());
-        m_dirty.push_back(object);
-    }
+    if (!object || object->m_dirty)
+        return;
+    // Out of the indexes now, while its range and members' key still find its slot.
+    Unfile(object);
+    object->m_dirty = true;
+    object->m_filedPrev = nullptr;
+    object->m_filedNext = m_dirtyHead;
+    if (m_dirtyHead)
+        m_dirtyHead->m_filedPrev = object;
+    m_dirtyHead = object;
 }
 
 // Leaves both indexes and the waiting list for good (the object is going away).
 void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
 {
-    if (object->m_dirty) {
-        // The last waiting object takes its place.
-        CFWCfgNetObject* last = m_dirty.back();
-        m_dirty[object->m_dirtyPos] = last;
-        last->m_dirtyPos = object->m_dirtyPos;
-        m_dirty.pop_back();
-        object->m_dirty = false;
+    if (!object->m_dirty) {
+        Unfile(object);
+        return;
     }
-    Unfile(object);
+    if (object->m_filedPrev)
+        object->m_filedPrev->m_filedNext = object->m_filedNext;
+    else
+        m_dirtyHead = object->m_filedNext;
+    if (object->m_filedNext)
+        object->m_filedNext->m_filedPrev = object->m_filedPrev;
+    object->m_filedPrev = object->m_filedNext = nullptr;
+    object->m_dirty = false;
 }
 
 void CFWCfgNetObjectsSect::RefreshFiling()
 {
-    if (m_dirty.empty() && m_filedOrder == GetOrderChanges())
+    if (!m_dirtyHead && m_filedOrder == GetOrderChanges())
         return;
-    // The list is taken over (and its room given back after), so that nothing filed here
-    // can change the list being walked.
-    m_refiling.swap(m_dirty);
-    for (CFWCfgNetObject* object : m_refiling) {
+    // The list is taken over, so that nothing filed here can change the list being walked.
+    CFWCfgNetObject* object = m_dirtyHead;
+    m_dirtyHead = nullptr;
+    while (object) {
+        CFWCfgNetObject* next = object->m_filedNext;
         object->m_dirty = false;
-        Unfile(object);
+        object->m_filedPrev = object->m_filedNext = nullptr;
         if (!object->IsComment())
             File(object);
+        object = next;
     }
-    m_refiling.clear();
-    if (m_dirty.empty())
-        m_dirty.swap(m_refiling);
     if (m_filedOrder != GetOrderChanges()) {
         // Entries moved: each chain finds its first again.
         m_filedOrder = GetOrderChanges();
         for (FiledTable* table : {&m_byRange, &m_byMembers}) {
-            for (FiledSlot& slot : table->GetSlots()) {
-                if (slot.head)
-                    PromoteFirst(slot);
+            for (CFWCfgNetObject*& head : table->GetSlots()) {
+                if (head)
+                    PromoteFirst(head);
             }
         }
     }
+}
+
+int CFWCfgNetObjectsSect::Link()
+{
+    // The load made the section's objects: the indexes give back the room of their growth.
+    RefreshFiling();
+    m_byRange.Fit();
+    m_byMembers.Fit();
+    return CFWCfgSect::Link();
 }
 
 template <class Test>
 CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, Test test)
 {
     RefreshFiling();
-    FiledSlot* slot = table.Find(key);
+    CFWCfgNetObject** slot = table.Find(key);
     if (!slot)
         return nullptr;
-    if (test(slot->head))
-        return slot->head;
+    CFWCfgNetObject* head = *slot;
+    if (test(head))
+        return head;
     CFWCfgNetObject* best = nullptr;
     int bestIndex = 0;
-    for (CFWCfgNetObject* object = slot->head->m_filedNext; object; object = object->m_filedNext) {
+    for (CFWCfgNetObject* object = head->m_filedNext; object; object = object->m_filedNext) {
         if (!test(object))
             continue;
         int index = IndexOfItem(object);

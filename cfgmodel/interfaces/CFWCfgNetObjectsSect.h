@@ -22,6 +22,8 @@ public:
     CFWCfgItem* CreateItem() override;
     CFWCfgItem* FindItem(const char* name) override;
     bool Parse() override;
+    // After the load: the range and member indexes are filed and sized to what they hold.
+    int Link() override;
     bool IsItemUnique(CFWCfgItem* entry) override;
     bool CheckUniqueName(CFWCfgItem* entry) override;
     void OnItemRenaming(CFWCfgItem* entry, const CString& newName) override;
@@ -53,22 +55,42 @@ private:
     // A group made from a literal list: named by its text, auto-created, present.
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
     // The objects filed under one key, chained through the objects themselves: the head is
-    // the first of them in section order, the others follow in no order.
-    struct FiledSlot {
-        uint64_t key = 0;
-        CFWCfgNetObject* head = nullptr;  // null: a free slot
-        bool Used() const { return head != nullptr; }
-    };
-    // Keys to their chains (a key whose chain empties leaves at once).
-    using FiledTable = CfgFlatTable<FiledSlot>;
-    enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
+    // the first of them in section order, the others follow in no order. A slot holds the
+    // head alone (null: free), whose FiledKey is the slot's key. Open addressing with linear
+    // probing over any number of slots, at most three quarters used; a key leaves at once
+    // and the slots behind it move up, so no probe ever passes a dead slot. Pointers to
+    // slots are valid until the next insertion or removal.
+    class FiledTable {
+    public:
+        CFWCfgNetObject** Find(uint64_t key);
+        // The key's slot; a new (null) one when the key is not there: the caller fills it
+        // before the next call.
+        CFWCfgNetObject*& Insert(uint64_t key);
+        void Erase(CFWCfgNetObject** slot);
+        // Room for this many keys, so that filing them grows the table at most once.
+        void Reserve(size_t count);
+        // Room for what it holds and half as much again (a load's growth leaves up to twice
+        // that).
+        void Fit();
+        void Prefetch(uint64_t key) const;
+        size_t GetCount() const { return m_count; }
+        std::vector<CFWCfgNetObject*>& GetSlots() { return m_slots; }
 
-    FiledTable& TableOf(uint8_t kind) { return kind == kFiledByRange ? m_byRange : m_byMembers; }
+    private:
+        size_t Home(uint64_t key) const;
+        size_t Next(size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
+        void Resize(size_t capacity);
+
+        std::vector<CFWCfgNetObject*> m_slots;
+        size_t m_count = 0;
+    };
+
+    FiledTable& TableOf(uint8_t kind);
     void File(CFWCfgNetObject* object);
     void Unfile(CFWCfgNetObject* object);
     void Forget(CFWCfgNetObject* object);
     // Makes the first of the chain in section order its head.
-    void PromoteFirst(FiledSlot& slot);
+    void PromoteFirst(CFWCfgNetObject*& head);
     void RefreshFiling();
     // The first object filed under the key, in section order, that satisfies the test.
     template <class Test>
@@ -88,8 +110,8 @@ private:
     // lookup.
     FiledTable m_byRange;
     FiledTable m_byMembers;
-    std::vector<CFWCfgNetObject*> m_dirty;  // each knows its place (m_dirtyPos)
-    std::vector<CFWCfgNetObject*> m_refiling;
+    // The objects waiting to be filed (out of both indexes), chained through their filing links.
+    CFWCfgNetObject* m_dirtyHead = nullptr;
     uint64_t m_filedOrder = 0;  // the section's order count the chain heads hold for
     std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 

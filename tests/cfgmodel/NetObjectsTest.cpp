@@ -458,6 +458,9 @@ TEST_F(NetObjects, IndexesAgreeWithScans)
                 CFWCfgNetObject* o = objects[rng() % objects.size()];
                 o->SetName(("r" + std::to_string(step)).c_str());
             }
+            // The end of a load sizes the indexes to what they hold; they grow again after.
+            if (step % 700 == 699)
+                m_sect->Link();
             uint32_t low = host();
             ASSERT_EQ(ScanRange(m_sect, low, low), m_sect->FindByRange(low, low)) << step;
             CFWCfgNetObject* probe = objects[rng() % objects.size()];
