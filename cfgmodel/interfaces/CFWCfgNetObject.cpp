@@ -43,15 +43,9 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 
 }  // namespace
 
-// A load makes network objects by the ten thousand (one per literal address of a rule): 160
-// bytes is malloc's 176-byte chunk with its header.
-static_assert(sizeof(CFWCfgNetObject) <= 160, "a network object outgrew its size");
-
-CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
-    : CFWCfgItem(section)
-{
-    TouchIndex();
-}
+// A load makes network objects by the ten thousand (one per literal address of a rule): 136
+// bytes is malloc's 144-byte chunk with its header.
+static_assert(sizeof(CFWCfgNetObject) <= 136, "a network object outgrew its malloc chunk");
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
     : CFWCfgItem(section)
@@ -61,9 +55,34 @@ CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
 
 CFWCfgNetObject::~CFWCfgNetObject()
 {
-    // Out of the section while this object is still whole, so that its indexes can see it.
+    // Out of the section while this object is still whole, so that its indexes can see it
+    // (the section drops its side parts then).
     if (GetSection())
         GetSection()->RemoveItem(this);
+}
+
+CFWCfgNetObject::SideParts* CFWCfgNetObject::SideInSection() const
+{
+    // Only a NETOBJECTS section makes network objects, and an object never changes sections.
+    auto* section = static_cast<CFWCfgNetObjectsSect*>(GetSection());
+    return section ? &section->SideAt(m_side - 1) : nullptr;
+}
+
+CFWCfgNetObject::SideParts* CFWCfgNetObject::MakeSide()
+{
+    if (m_side)
+        return Side();
+    CFWCfgNetObjectsSect* section = Section();
+    if (!section)
+        return nullptr;
+    m_side = section->NewSide() + 1;
+    return &section->SideAt(m_side - 1);
+}
+
+CFWCfgNameIndexLink* CFWCfgNetObject::NameIndexLink()
+{
+    SideParts* side = MakeSide();
+    return side ? &side->link : nullptr;
 }
 
 CFWCfgNetObjectsSect* CFWCfgNetObject::Section() const
@@ -83,27 +102,29 @@ bool CFWCfgNetObject::IsGroup() const { return GetMemberCount() > 0; }
 uint64_t CFWCfgNetObject::FiledKey() const
 {
     if (m_filedKind == kFiledByMembers)
-        return m_rare->filedKey;
+        return RareOrNull()->filedKey;
     return uint64_t{m_low} << 32 | m_high;
 }
 
 CFWCfgNetObject::RareParts& CFWCfgNetObject::Rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<RareParts>(this);
-    return *m_rare;
+    SideParts& side = *MakeSide();
+    if (!side.rare)
+        side.rare = std::make_unique<RareParts>(this);
+    return *side.rare;
 }
 
 const CString& CFWCfgNetObject::GetUserAuthGroups() const
 {
     static const CString none;
-    return m_rare ? m_rare->userAuth : none;
+    const RareParts* rare = RareOrNull();
+    return rare ? rare->userAuth : none;
 }
 
 void CFWCfgNetObject::SetUserAuthGroups(const CString& text)
 {
     // The load sets every row's groups, nearly always none: nothing is made to store none.
-    if (!m_rare && text.IsEmpty())
+    if (!RareOrNull() && (text.IsEmpty() || !MakeSide()))
         return;
     SetString(Rare().userAuth, text);
 }
@@ -128,8 +149,9 @@ void CFWCfgNetObject::OnReferencedObjectDeleted(CFWCfgObject* object)
     if (!member || !IsMember(member))
         return;
     CString before = GetMemberText();
-    m_rare->members.RemoveAt(m_rare->members.Find(member));
-    std::vector<CFWCfgNetObject*>& excluded = m_rare->excluded;
+    RareParts& rare = *RareOrNull();
+    rare.members.RemoveAt(rare.members.Find(member));
+    std::vector<CFWCfgNetObject*>& excluded = rare.excluded;
     excluded.erase(std::remove(excluded.begin(), excluded.end(), member), excluded.end());
     // A group left without members keeps what it was, so it is never written as an address.
     if (GetMemberCount() == 0)
@@ -238,17 +260,20 @@ bool CFWCfgNetObject::Reaches(const CFWCfgNetObject* target) const
 
 bool CFWCfgNetObject::IsMember(const CFWCfgNetObject* object) const
 {
-    return m_rare && m_rare->members.Contains(object);
+    const RareParts* rare = RareOrNull();
+    return rare && rare->members.Contains(object);
 }
 
 bool CFWCfgNetObject::IsExcluded(const CFWCfgNetObject* object) const
 {
-    return m_rare && std::find(m_rare->excluded.begin(), m_rare->excluded.end(), object) != m_rare->excluded.end();
+    const RareParts* rare = RareOrNull();
+    return rare && std::find(rare->excluded.begin(), rare->excluded.end(), object) != rare->excluded.end();
 }
 
 int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
 {
-    if (!object)
+    // Out of a section there is nowhere to keep members (the section is going away).
+    if (!object || !MakeSide())
         return 0;
     if (object != this && !IsMember(object)) {
         SetModified(1);
@@ -263,10 +288,11 @@ int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
 
 void CFWCfgNetObject::ClearMembers()
 {
-    if (!m_rare || (m_rare->members.GetCount() == 0 && m_rare->excluded.empty()))
+    RareParts* rare = RareOrNull();
+    if (!rare || (rare->members.GetCount() == 0 && rare->excluded.empty()))
         return;
-    m_rare->members.RemoveAll();
-    m_rare->excluded.clear();
+    rare->members.RemoveAll();
+    rare->excluded.clear();
     TouchIndex();
 }
 
@@ -341,7 +367,7 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         std::vector<CFWCfgNetObject*> members;
         for (int i = 0; i < GetMemberCount(); ++i)
             members.push_back(GetMember(i));
-        std::vector<CFWCfgNetObject*> excluded = m_rare ? m_rare->excluded : std::vector<CFWCfgNetObject*>();
+        std::vector<CFWCfgNetObject*> excluded = RareOrNull() ? RareOrNull()->excluded : std::vector<CFWCfgNetObject*>();
         IpRange before = GetOwnRange();
         TouchIndex();
         m_low = 0;
@@ -437,7 +463,7 @@ int CFWCfgNetObject::SetMembers(const char* list)
     std::vector<CFWCfgNetObject*> savedMembers;
     for (int i = 0; i < GetMemberCount(); ++i)
         savedMembers.push_back(GetMember(i));
-    std::vector<CFWCfgNetObject*> savedExcluded = m_rare ? m_rare->excluded : std::vector<CFWCfgNetObject*>();
+    std::vector<CFWCfgNetObject*> savedExcluded = RareOrNull() ? RareOrNull()->excluded : std::vector<CFWCfgNetObject*>();
     IpRange savedRange = GetOwnRange();
     auto fail = [&]() {
         RestoreMembers(savedMembers, savedExcluded, savedRange);

@@ -21,7 +21,8 @@ class CFWCfgNetObjectsSect;
 // first line just to find the function).
 class CFWCfgNetObject final : public CFWCfgItem {
 public:
-    explicit CFWCfgNetObject(CFWCfgSect* section);
+    // Network objects live in a NETOBJECTS section, which keeps what few of them hold (their
+    // side parts).
     explicit CFWCfgNetObject(CFWCfgNetObjectsSect* section);
     ~CFWCfgNetObject() override;
 
@@ -62,8 +63,16 @@ public:
     bool IsExcluded(const CFWCfgNetObject* object) const;
     // This object, or reachable from it through members at any depth.
     bool Reaches(const CFWCfgNetObject* object) const;
-    int GetMemberCount() const { return m_rare ? m_rare->members.GetCount() : 0; }
-    CFWCfgNetObject* GetMember(int index) const { return m_rare ? m_rare->members.GetAt(index) : nullptr; }
+    int GetMemberCount() const
+    {
+        const RareParts* rare = RareOrNull();
+        return rare ? rare->members.GetCount() : 0;
+    }
+    CFWCfgNetObject* GetMember(int index) const
+    {
+        const RareParts* rare = RareOrNull();
+        return rare ? rare->members.GetAt(index) : nullptr;
+    }
 
     CString GetText() const;
     CString GetRangeText() const;
@@ -80,8 +89,8 @@ public:
     enum FiledKind : uint8_t { kNotFiled, kFiledByRange, kFiledByMembers };
 
     // Bookkeeping of the section's name index (whether the entry is filed under its name) and
-    // of its range and member indexes. These bytes lie in the entry's tail (after CFWCfgItem's
-    // flags).
+    // of its range and member indexes, and the place of its side parts. These bytes lie in the
+    // entry's tail (after CFWCfgItem's flags).
     bool m_named = false;
     bool m_dirty = false;
     uint8_t m_filedKind : 2 = kNotFiled;
@@ -90,6 +99,8 @@ private:
     uint8_t m_parserDefault : 1 = 0;  // in m_filedKind's byte
 
 public:
+    uint32_t m_side = 0;  // 1 + the place of its side parts in the section, 0 for none
+
     // The key it is filed under: its range (which stays as it is while the object is filed by
     // it: a change of range takes the object out first), or the members' key stored when it
     // was filed by them.
@@ -98,22 +109,12 @@ public:
     // Filed: the chain of its key. Waiting to be filed: the section's list of those.
     CFWCfgNetObject* m_filedPrev = nullptr;
     CFWCfgNetObject* m_filedNext = nullptr;
-    CFWCfgNameIndexLink m_nameLink;  // the section's index of plain names
-    CFWCfgNameIndexLink* NameIndexLink() override { return &m_nameLink; }
+    // The section's index of plain names keeps its link in the side parts.
+    CFWCfgNameIndexLink* NameIndexLink() override;
 
 private:
-    CFWCfgNetObjectsSect* Section() const;
-    const char* RangeText(char (&buffer)[64]) const;
-    void TouchIndex();
-    void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
-                        IpRange range);
-
-    CString m_name;
-    uint32_t m_low = 0;
-    uint32_t m_high = 0xFFFFFFFFu;
     // The members of a group and the user-authentication groups, made by the first member or
-    // groups stored: most objects are literal addresses of one referrer, made by the ten
-    // thousand, and hold neither. Kept until the object goes, since the member list is
+    // groups stored. Kept until the object leaves its section, since the member list is
     // registered with the members.
     struct RareParts {
         explicit RareParts(CFWCfgNetObject* owner) : members(owner, 0) {}
@@ -122,6 +123,43 @@ private:
         CString userAuth;
         uint64_t filedKey = 0;  // of the members, while filed by them
     };
+
+public:
+    // What named objects and groups hold beside the object, in their section's table: most
+    // objects are literal addresses of one referrer, made by the ten thousand, and hold
+    // neither a name-index link nor rare parts. Made when first needed, dropped when the
+    // object leaves its section.
+    struct SideParts {
+        CFWCfgNameIndexLink link;
+        std::unique_ptr<RareParts> rare;
+    };
+
+private:
+    CFWCfgNetObjectsSect* Section() const;
+    const char* RangeText(char (&buffer)[64]) const;
+    void TouchIndex();
+    void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
+                        IpRange range);
+
+    // Null while there are none, and out of a section (the section is going away).
+    SideParts* Side() const { return m_side ? SideInSection() : nullptr; }
+    SideParts* SideInSection() const;
+    // Null only out of a section.
+    SideParts* MakeSide();
+    const RareParts* RareOrNull() const
+    {
+        const SideParts* side = Side();
+        return side ? side->rare.get() : nullptr;
+    }
+    RareParts* RareOrNull()
+    {
+        SideParts* side = Side();
+        return side ? side->rare.get() : nullptr;
+    }
+    // Made when missing; only in a section (MakeSide answers).
     RareParts& Rare();
-    std::unique_ptr<RareParts> m_rare;
+
+    CString m_name;
+    uint32_t m_low = 0;
+    uint32_t m_high = 0xFFFFFFFFu;
 };

@@ -108,7 +108,20 @@ CFWCfgNetObjectsSect::CFWCfgNetObjectsSect(CFWCfg* document, CFWCfgSect* parentS
     SetDescription(kDescription);
 }
 
+// The side parts go first, while every object is still there: a group's member list leaves
+// its members' referrers.
 CFWCfgNetObjectsSect::~CFWCfgNetObjectsSect() = default;
+
+uint32_t CFWCfgNetObjectsSect::NewSide()
+{
+    if (!m_freeSides.empty()) {
+        const uint32_t place = m_freeSides.back();
+        m_freeSides.pop_back();
+        return place;
+    }
+    m_sides.emplace_back();
+    return static_cast<uint32_t>(m_sides.size() - 1);
+}
 
 CFWCfgItem* CFWCfgNetObjectsSect::CreateItem() { return new CFWCfgNetObject(this); }
 CFWCfgNetObject* CFWCfgNetObjectsSect::NewObject() { return static_cast<CFWCfgNetObject*>(CreateItem()); }
@@ -511,8 +524,10 @@ CFWCfgNetObject* CFWCfgNetObjectsSect::ResolveAddress(const char* text, int* sta
     if (parsedGroup) {
         // A group no group equals: the object parsed for the search becomes the new group,
         // placed at the end behind its members as a new object would be.
+        m_moving = parsedGroup;
         RemoveItem(parsedGroup);
         AddItem(parsedGroup);
+        m_moving = nullptr;
         MarkDirty(parsedGroup);
         return NewAutoGroup(parsedGroup);
     }
@@ -761,4 +776,11 @@ void CFWCfgNetObjectsSect::OnItemRemoving(CFWCfgItem* entry)
     if (object->m_named)
         UnfileName(object);
     Forget(object);
+    if (object->m_side && object != m_moving) {
+        // Its member list leaves the members' referrers here, as the object leaves.
+        const uint32_t place = object->m_side - 1;
+        object->m_side = 0;
+        m_sides[place] = CFWCfgNetObject::SideParts();
+        m_freeSides.push_back(place);
+    }
 }

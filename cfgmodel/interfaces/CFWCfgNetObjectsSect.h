@@ -2,16 +2,16 @@
 // model: names find their objects, literals find or create auto-created objects.
 #pragma once
 
-#include <string>
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgNameIndex.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgFlatTable.h"
+#include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "foundation/IpAddress.h"
-
-class CFWCfgNetObject;
 
 class CFWCfgNetObjectsSect : public CFWCfgSect {
 public:
@@ -44,6 +44,11 @@ public:
     // The slot an address range will be filed in or looked up at is fetched ahead (filing
     // waits for the next lookup; the work in between hides the memory latency).
     void PrefetchRange(uint32_t low, uint32_t high);
+
+    // The side parts of this section's objects that have any (CFWCfgNetObject::m_side), by
+    // place; a place is taken for an object's life in the section and then reused.
+    CFWCfgNetObject::SideParts& SideAt(uint32_t place) { return m_sides[place]; }
+    uint32_t NewSide();
 
 private:
     CFWCfgNetObject* NewObject();
@@ -112,6 +117,12 @@ private:
     FiledTable m_byMembers;
     // The objects waiting to be filed (out of both indexes), chained through their filing links.
     CFWCfgNetObject* m_dirtyHead = nullptr;
+    // A deque: a place's parts stay where they are while others are added (the name index
+    // holds links across calls).
+    std::deque<CFWCfgNetObject::SideParts> m_sides;
+    std::vector<uint32_t> m_freeSides;
+    // An object taken out and put back at the end keeps its side parts.
+    CFWCfgNetObject* m_moving = nullptr;
     uint64_t m_filedOrder = 0;  // the section's order count the chain heads hold for
     std::vector<CFWCfgItem*> m_sameName;    // IsItemUnique's candidates, kept for their room
 

@@ -384,6 +384,39 @@ TEST_F(NetObjects, DeletedMembersLeaveTheirGroups)
     EXPECT_EQ("g  a\r\n", group->GetCfgText().Str());
 }
 
+// A group's members, exclusion marks and user groups go with it: what is made after it, in
+// the room it left, starts empty, and the list a resolved literal group was parsed into
+// stays with it when it moves to the end of the section.
+TEST_F(NetObjects, WhatAGroupHeldGoesWithIt)
+{
+    CFWCfgNetObject* a = Named("a", "10.0.0.1");
+    CFWCfgNetObject* b = Named("b", "10.0.0.2");
+    CFWCfgNetObject* group = Named("g", "a, -b");
+    group->SetUserAuthGroups("staff");
+    ASSERT_EQ(1, a->GetReferrerCount());
+    group->DoDelete();
+    EXPECT_EQ(0, a->GetReferrerCount());
+    EXPECT_EQ(0, b->GetReferrerCount());
+
+    for (const char* name : {"n1", "n2", "n3"}) {
+        CFWCfgNetObject* next = Named(name, "10.0.0.3");
+        EXPECT_EQ(0, next->GetMemberCount()) << name;
+        EXPECT_FALSE(next->IsExcluded(b)) << name;
+        EXPECT_EQ("", next->GetUserAuthGroups().Str()) << name;
+        EXPECT_EQ(next, m_sect->FindByName(name, true, false)) << name;
+    }
+    EXPECT_EQ(nullptr, m_sect->FindByName("g", true, false));
+
+    int status = 0;
+    CFWCfgNetObject* list = m_sect->ResolveAddress("a,-b", &status);
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ("a,-b", list->GetMemberText().Str());
+    EXPECT_TRUE(list->IsExcluded(b));
+    EXPECT_EQ(list, m_sect->GetItem(m_sect->GetItemCount() - 1));
+    EXPECT_EQ(list, m_sect->ResolveAddress("a,-b", &status));
+    EXPECT_EQ(1, b->GetReferrerCount());
+}
+
 // The indexes give exactly what a plain scan of the section gives.
 CFWCfgNetObject* ScanRange(CFWCfgSect* sect, uint32_t low, uint32_t high)
 {
