@@ -23,6 +23,8 @@ constexpr size_t kMaxCommentItems = 100;
 // How many inheriting documents a parent's entry is checked against.
 constexpr size_t kMaxLaterDocuments = 20;
 constexpr size_t kNoSlot = static_cast<size_t>(-1);
+// Room the queue of entries to file keeps once they are filed.
+constexpr size_t kKeptQueueRoom = 64;
 
 size_t LowBit(size_t i)
 {
@@ -75,7 +77,7 @@ CFWCfgSect::~CFWCfgSect()
     m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
-    m_liveTree.clear();
+    DropLiveTree();
     for (CFWCfgItem* entry : items) {
         if (!entry)
             continue;
@@ -159,6 +161,15 @@ void CFWCfgSect::SetModified(int value)
         else
             m_document->SetModified(1);
     }
+}
+
+void CFWCfgSect::FitToEntries()
+{
+    m_items.shrink_to_fit();
+    m_liveTree.shrink_to_fit();
+    m_reindexQueue.shrink_to_fit();
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->FitToEntries();
 }
 
 void CFWCfgSect::ClearSectionMarks()
@@ -362,7 +373,7 @@ void CFWCfgSect::EnsurePositions() const
         m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
         m_holes = 0;
     }
-    m_liveTree.clear();
+    DropLiveTree();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->m_index.position = static_cast<uint32_t>(i);
     m_positionsValid = true;
@@ -393,9 +404,15 @@ void CFWCfgSect::MarkHole(size_t slot)
             m_liveTree.pop_back();  // no other node counts the last slot
     }
     if (m_holes == 0)
-        m_liveTree.clear();
+        DropLiveTree();
     else if (m_holes > m_items.size() / 2)
         EnsurePositions();  // paid for by the removals that made the holes
+}
+
+// The tree has a slot per entry and is built again when holes come back: its room goes with it.
+void CFWCfgSect::DropLiveTree() const
+{
+    std::vector<uint32_t>().swap(m_liveTree);
 }
 
 // Entries are counted through the tree only while holes wait for compaction; after
@@ -496,7 +513,7 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
     m_positionsValid = false;
     m_chainsOrdered = false;
     ++m_orderChanges;
-    m_liveTree.clear();
+    DropLiveTree();
     SetModified(1);
     return true;
 }
@@ -750,7 +767,11 @@ void CFWCfgSect::RefreshIndex()
         if (state.dotted)
             ++m_dottedEntries;
     }
-    m_reindexQueue.clear();
+    // A bulk of new entries (a load's) leaves room for all of them: only a little is kept.
+    if (m_reindexQueue.capacity() > kKeptQueueRoom)
+        std::vector<CFWCfgItem*>().swap(m_reindexQueue);
+    else
+        m_reindexQueue.clear();
 }
 
 // Chains every filed entry again in list order (after a move).
