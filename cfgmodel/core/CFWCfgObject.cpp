@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgFlatTable.h"
@@ -61,6 +62,9 @@ struct CFWCfgRegExtras {
 
 // The registrations of an object that has more than one, or extras: a header and the
 // registrations behind it, in one allocation.
+// The live count takes 31 bits of a word (the other holds where the registrations are).
+constexpr size_t kMaxRegistrations = INT32_MAX;
+
 struct CFWCfgObject::RegBlock {
     uint32_t size = 0;  // holes included
     uint32_t capacity = 0;
@@ -72,7 +76,7 @@ struct CFWCfgObject::RegBlock {
     static RegBlock* Make(size_t capacity)
     {
         static_assert(sizeof(RegBlock) % alignof(Registration) == 0, "registrations follow the header");
-        if (capacity > UINT32_MAX)
+        if (capacity > kMaxRegistrations)
             throw std::bad_alloc();
         auto* block = new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
         block->capacity = static_cast<uint32_t>(capacity);
@@ -92,13 +96,53 @@ constexpr size_t kNoRegistration = static_cast<size_t>(-1);
 constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
+// A change that visits more objects than this finds them in a hash set.
+constexpr size_t kFewVisits = 16;
+
+// The objects the running change propagation of this thread has visited.
+struct VisitedObjects {
+    std::vector<const CFWCfgObject*> few;
+    std::unordered_set<const CFWCfgObject*> many;  // once there are more than a few
+};
+thread_local VisitedObjects t_visited;
 
 }  // namespace
+
+void CFWCfgObject::BeginPropagation()
+{
+    VisitedObjects& visited = t_visited;
+    visited.few.clear();
+    if (!visited.many.empty())
+        visited.many = {};  // its buckets too
+}
+
+bool CFWCfgObject::BeginModifiedVisit()
+{
+    VisitedObjects& visited = t_visited;
+    if (!visited.many.empty())
+        return visited.many.insert(this).second;
+    if (std::find(visited.few.begin(), visited.few.end(), this) != visited.few.end())
+        return false;
+    if (visited.few.size() < kFewVisits) {
+        visited.few.push_back(this);
+        return true;
+    }
+    visited.many.insert(visited.few.begin(), visited.few.end());
+    visited.many.insert(this);
+    visited.few.clear();
+    return true;
+}
 
 CFWCfgObject::CFWCfgObject() = default;
 
 CFWCfgObject::~CFWCfgObject()
 {
+    // An object made later at the same address is not visited yet.
+    if (t_propagationDepth > 0) {
+        VisitedObjects& visited = t_visited;
+        visited.few.erase(std::remove(visited.few.begin(), visited.few.end(), this), visited.few.end());
+        visited.many.erase(this);
+    }
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();
     if (m_regInBlock)

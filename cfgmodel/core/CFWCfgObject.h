@@ -121,24 +121,19 @@ protected:
     virtual void OnStringStored() {}
 
     // A change propagates once per object and top-level change, so reference cycles
-    // and shared referrers cannot make it run forever or repeat. Inline: every stored
-    // value of a load passes here twice (entry and section).
-    bool BeginModifiedVisit()
-    {
-        if (m_visitEpoch == t_propagation.epoch)
-            return false;
-        m_visitEpoch = t_propagation.epoch;
-        return true;
-    }
+    // and shared referrers cannot make it run forever or repeat. The objects a change has
+    // visited are kept on the thread while it runs (rather than a mark in every object: a
+    // load makes them by the ten thousand, and a change visits a few).
+    bool BeginModifiedVisit();
 
     class PropagationScope {
     public:
         PropagationScope()
         {
-            if (t_propagation.depth++ == 0)
-                ++t_propagation.epoch;
+            if (t_propagationDepth++ == 0)
+                BeginPropagation();
         }
-        ~PropagationScope() { --t_propagation.depth; }
+        ~PropagationScope() { --t_propagationDepth; }
         PropagationScope(const PropagationScope&) = delete;
         PropagationScope& operator=(const PropagationScope&) = delete;
     };
@@ -162,8 +157,9 @@ private:
         RegBlock* block;
     };
     mutable RegStore m_regStore{};
-    uint32_t m_regLive = 0;
-    mutable bool m_regInBlock = false;
+    // One word: the bytes after it are the class's tail, where an entry's first field goes.
+    uint32_t m_regLive : 31 = 0;
+    mutable uint32_t m_regInBlock : 1 = 0;
 
     Registration* RegData() const;
     // Registrations in the list (holes included), and the place of the first live one.
@@ -179,13 +175,10 @@ private:
     // The index, when built: referrer -> its first and last registration, the others
     // chained through `next`.
     CFWCfgRegIndex* RegIndex() const;
-    uint64_t m_visitEpoch = 0;
 
-    // The nesting of change propagations on this thread and the number of the current one
-    // (zero to begin with, as thread storage is).
-    struct PropagationState {
-        int depth;
-        uint64_t epoch;
-    };
-    static inline thread_local PropagationState t_propagation;
+    // Forgets the visits of the change that ended (a new one begins on this thread).
+    static void BeginPropagation();
+    // The nesting of change propagations on this thread (zero to begin with, as thread
+    // storage is).
+    static inline thread_local int t_propagationDepth;
 };

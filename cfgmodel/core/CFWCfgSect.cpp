@@ -82,6 +82,8 @@ CFWCfgSect::~CFWCfgSect()
         if (!entry)
             continue;
         entry->m_index = CFWCfgItem::IndexState();
+        entry->m_nameHash = 0;
+        entry->m_queued = 0;
         entry->m_section = nullptr;
     }
     for (CFWCfgItem* entry : items) {
@@ -561,9 +563,9 @@ void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
 void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    if (state.queued)
+    if (entry->m_queued)
         return;
-    state.queued = true;
+    entry->m_queued = 1;
     state.queuePos = static_cast<uint32_t>(m_reindexQueue.size());
     m_reindexQueue.push_back(entry);
 }
@@ -571,13 +573,13 @@ void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
 void CFWCfgSect::Unqueue(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    if (!state.queued)
+    if (!entry->m_queued)
         return;
     CFWCfgItem* last = m_reindexQueue.back();
     m_reindexQueue[state.queuePos] = last;
     last->m_index.queuePos = state.queuePos;
     m_reindexQueue.pop_back();
-    state.queued = false;
+    entry->m_queued = 0;
 }
 
 // The key of a name: the name in lower case, hashed (FNV-1a) without a copy. The slots
@@ -612,7 +614,7 @@ size_t CFWCfgSect::FindChain(uint32_t hash) const
         const CFWCfgItem* first = m_nameSlots[i];
         if (!first)
             return kNoChain;
-        if (first->m_index.hash == hash)
+        if (first->m_nameHash == hash)
             return i;
     }
 }
@@ -623,7 +625,7 @@ void CFWCfgSect::AddChain(CFWCfgItem* first)
     if ((m_usedSlots + 1) * 4 > m_nameSlots.size() * 3)
         RebuildChains(std::max<size_t>(16, m_nameSlots.size() * 2));
     size_t mask = m_nameSlots.size() - 1;
-    size_t i = first->m_index.hash & mask;
+    size_t i = first->m_nameHash & mask;
     while (m_nameSlots[i])
         i = (i + 1) & mask;
     m_nameSlots[i] = first;
@@ -637,7 +639,7 @@ void CFWCfgSect::EraseChain(size_t slot)
     size_t mask = m_nameSlots.size() - 1;
     size_t hole = slot;
     for (size_t i = (hole + 1) & mask; m_nameSlots[i]; i = (i + 1) & mask) {
-        size_t home = m_nameSlots[i]->m_index.hash & mask;
+        size_t home = m_nameSlots[i]->m_nameHash & mask;
         if (((i - home) & mask) >= ((i - hole) & mask)) {
             m_nameSlots[hole] = m_nameSlots[i];
             hole = i;
@@ -654,7 +656,7 @@ void CFWCfgSect::RebuildChains(size_t slotCount)
     for (CFWCfgItem* first : m_nameSlots) {
         if (!first)
             continue;
-        size_t i = first->m_index.hash & mask;
+        size_t i = first->m_nameHash & mask;
         while (slots[i])
             i = (i + 1) & mask;
         slots[i] = first;
@@ -665,7 +667,7 @@ void CFWCfgSect::RebuildChains(size_t slotCount)
 void CFWCfgSect::FileInChain(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    size_t slot = FindChain(state.hash);
+    size_t slot = FindChain(entry->m_nameHash);
     if (slot == kNoChain) {
         state.prevSameName = entry;
         state.nextSameName = nullptr;
@@ -707,12 +709,12 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
         if (next) {
             next->m_index.prevSameName = prev;
         } else {
-            size_t slot = FindChain(state.hash);
+            size_t slot = FindChain(entry->m_nameHash);
             if (slot != kNoChain)
                 m_nameSlots[slot]->m_index.prevSameName = prev;  // the new last
         }
     } else {
-        size_t slot = FindChain(state.hash);
+        size_t slot = FindChain(entry->m_nameHash);
         if (slot != kNoChain && m_nameSlots[slot] == entry) {
             if (next) {
                 next->m_index.prevSameName = state.prevSameName;  // the last, or itself
@@ -739,7 +741,7 @@ void CFWCfgSect::RefreshIndex()
         OrderChains();
     for (CFWCfgItem* entry : m_reindexQueue) {
         CFWCfgItem::IndexState& state = entry->m_index;
-        state.queued = false;
+        entry->m_queued = 0;
         const char* name = entry->GetNameSz();
         if (!name)
             name = "";
@@ -747,7 +749,7 @@ void CFWCfgSect::RefreshIndex()
         if (state.IsFiled()) {
             // A name of the same hash keeps the entry's place in its chain (a change of case
             // among them).
-            if (hash == state.hash) {
+            if (hash == entry->m_nameHash) {
                 bool dotted = TakesDotFreeName(name);
                 m_dottedEntries = m_dottedEntries - state.dotted + dotted;
                 state.dotted = dotted;
@@ -760,7 +762,7 @@ void CFWCfgSect::RefreshIndex()
         }
         if (!*name)
             continue;  // unnamed entries are not filed
-        state.hash = hash;
+        entry->m_nameHash = hash;
         state.dotted = TakesDotFreeName(name);
         state.hasDot = std::strchr(name, '.') != nullptr;
         FileInChain(entry);
