@@ -45,7 +45,7 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 
 // A load makes network objects by the ten thousand (one per literal address of a rule): 168
 // bytes is malloc's 176-byte chunk with its header.
-static_assert(sizeof(CFWCfgNetObject) <= 168, "a network object outgrew its malloc chunk");
+static_assert(sizeof(CFWCfgNetObject) <= 152, "a network object outgrew its malloc chunk");
 
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgSect* section)
     : CFWCfgItem(section)
