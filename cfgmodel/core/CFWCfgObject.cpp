@@ -96,41 +96,22 @@ constexpr size_t kNoRegistration = static_cast<size_t>(-1);
 constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
-// A change that visits more objects than this finds them in a hash set.
-constexpr size_t kFewVisits = 16;
-
-// The objects the running change propagation of this thread has visited.
-struct VisitedObjects {
-    std::vector<const CFWCfgObject*> few;
-    std::unordered_set<const CFWCfgObject*> many;  // once there are more than a few
-};
-thread_local VisitedObjects t_visited;
-
 }  // namespace
 
-void CFWCfgObject::BeginPropagation()
+bool CFWCfgObject::VisitMany()
 {
-    VisitedObjects& visited = t_visited;
-    visited.few.clear();
-    if (!visited.many.empty())
-        visited.many = {};  // its buckets too
+    Visits& visits = t_visits;
+    if (!visits.many) {
+        visits.many = new std::unordered_set<const CFWCfgObject*>(visits.few, visits.few + visits.fewCount);
+        visits.fewCount = 0;
+    }
+    return visits.many->insert(this).second;
 }
 
-bool CFWCfgObject::BeginModifiedVisit()
+void CFWCfgObject::ForgetManyVisits()
 {
-    VisitedObjects& visited = t_visited;
-    if (!visited.many.empty())
-        return visited.many.insert(this).second;
-    if (std::find(visited.few.begin(), visited.few.end(), this) != visited.few.end())
-        return false;
-    if (visited.few.size() < kFewVisits) {
-        visited.few.push_back(this);
-        return true;
-    }
-    visited.many.insert(visited.few.begin(), visited.few.end());
-    visited.many.insert(this);
-    visited.few.clear();
-    return true;
+    delete t_visits.many;
+    t_visits.many = nullptr;
 }
 
 CFWCfgObject::CFWCfgObject() = default;
@@ -138,10 +119,12 @@ CFWCfgObject::CFWCfgObject() = default;
 CFWCfgObject::~CFWCfgObject()
 {
     // An object made later at the same address is not visited yet.
-    if (t_propagationDepth > 0) {
-        VisitedObjects& visited = t_visited;
-        visited.few.erase(std::remove(visited.few.begin(), visited.few.end(), this), visited.few.end());
-        visited.many.erase(this);
+    if (t_visits.depth > 0) {
+        Visits& visits = t_visits;
+        const CFWCfgObject** end = std::remove(visits.few, visits.few + visits.fewCount, this);
+        visits.fewCount = static_cast<uint32_t>(end - visits.few);
+        if (visits.many)
+            visits.many->erase(this);
     }
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgInlineList.h"
@@ -123,17 +124,35 @@ protected:
     // A change propagates once per object and top-level change, so reference cycles
     // and shared referrers cannot make it run forever or repeat. The objects a change has
     // visited are kept on the thread while it runs (rather than a mark in every object: a
-    // load makes them by the ten thousand, and a change visits a few).
-    bool BeginModifiedVisit();
+    // load makes them by the ten thousand, and a change visits a few). Inline: every stored
+    // value of a load passes here twice (entry and section).
+    bool BeginModifiedVisit()
+    {
+        Visits& visits = t_visits;
+        if (visits.many)
+            return VisitMany();
+        for (uint32_t i = 0; i < visits.fewCount; ++i) {
+            if (visits.few[i] == this)
+                return false;
+        }
+        if (visits.fewCount == kFewVisits)
+            return VisitMany();
+        visits.few[visits.fewCount++] = this;
+        return true;
+    }
 
     class PropagationScope {
     public:
         PropagationScope()
         {
-            if (t_propagationDepth++ == 0)
-                BeginPropagation();
+            if (t_visits.depth++ == 0)
+                t_visits.fewCount = 0;
         }
-        ~PropagationScope() { --t_propagationDepth; }
+        ~PropagationScope()
+        {
+            if (--t_visits.depth == 0 && t_visits.many)
+                ForgetManyVisits();
+        }
         PropagationScope(const PropagationScope&) = delete;
         PropagationScope& operator=(const PropagationScope&) = delete;
     };
@@ -176,9 +195,18 @@ private:
     // chained through `next`.
     CFWCfgRegIndex* RegIndex() const;
 
-    // Forgets the visits of the change that ended (a new one begins on this thread).
-    static void BeginPropagation();
-    // The nesting of change propagations on this thread (zero to begin with, as thread
-    // storage is).
-    static inline thread_local int t_propagationDepth;
+    // The change propagation running on this thread: its nesting and the objects it has
+    // visited, the first few in place, all of them in a hash set once there are more (made
+    // by the change that needs it and gone with it). Plain data, zero to begin with.
+    static constexpr uint32_t kFewVisits = 16;
+    struct Visits {
+        int depth;
+        uint32_t fewCount;
+        const CFWCfgObject* few[kFewVisits];
+        std::unordered_set<const CFWCfgObject*>* many;
+    };
+    static inline thread_local Visits t_visits;
+    // BeginModifiedVisit past the few.
+    bool VisitMany();
+    static void ForgetManyVisits();
 };
