@@ -171,9 +171,16 @@ private:
     // much-used object, the holders that point here without a registration), live in a
     // block of their own (RegBlock), which the object frees once it holds nothing.
     struct RegBlock;
+    // The block's list: its size (holes included) and room are kept here, in the bytes the
+    // registration in place takes, so that the block is its extras' pointer and the list.
+    struct BlockList {
+        RegBlock* block;
+        uint32_t size;
+        uint32_t capacity;
+    };
     union RegStore {
         Registration one;  // while m_regInBlock is false and m_regLive is 1
-        RegBlock* block;
+        BlockList list;    // while m_regInBlock is true
     };
     mutable RegStore m_regStore{};
     // One word: the bytes after it are the class's tail, where an entry's first field goes.
@@ -181,9 +188,8 @@ private:
     mutable uint32_t m_regInBlock : 1 = 0;
 
     Registration* RegData() const;
-    // Registrations in the list (holes included), and the place of the first live one.
+    // Registrations in the list, holes included.
     size_t RegSize() const;
-    size_t RegHead() const;
     // The block, made (holding what is in place) when there is none, with room for `more`
     // registrations after the last.
     RegBlock* BlockWithRoom(size_t more) const;

@@ -296,6 +296,30 @@ TEST_F(ObjectModelTest, AReferrerRegisteredWithoutHolderGoesWithItsTarget)
     EXPECT_EQ(bystander, rules->GetItem(0));
 }
 
+// Followers registered without a holder go with their target however many there are, also
+// when earlier removals left holes before them and the deletions compact the list meanwhile.
+TEST_F(ObjectModelTest, EveryFollowerGoesWithItsTargetThroughHolesAndCompaction)
+{
+    for (int count : {2, 17, 40, 100}) {
+        TestItem* target = objects->Add(("t" + std::to_string(count)).c_str());
+        std::vector<TestItem*> kept;
+        for (int i = 0; i < count; ++i) {
+            TestItem* follower = rules->Add("");
+            target->AddReferrer(follower, nullptr);
+            if (i % 4 == 0)
+                kept.push_back(follower);
+        }
+        for (TestItem* follower : kept)
+            target->RemoveReferrer(follower);
+        ASSERT_EQ(count - static_cast<int>(kept.size()), target->GetReferrerCount()) << count;
+        target->DoDelete();
+        ASSERT_EQ(static_cast<int>(kept.size()), rules->GetItemCount()) << count;
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], rules->GetItem(static_cast<int>(i))) << count;
+        rules->DeleteAllItems();
+    }
+}
+
 TEST_F(ObjectModelTest, ReplacingTargetsThroughTheReferrers)
 {
     TestItem* p1 = objects->Add("p1");
