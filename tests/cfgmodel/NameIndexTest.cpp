@@ -63,6 +63,12 @@ TEST_F(NameIndexTest, GrowsAtTheFifthAndThe257thEntry)
     EXPECT_EQ(earlier, index.Find("twin"));
     EXPECT_FALSE(index.Contains(later));
     EXPECT_TRUE(index.Contains(earlier));
+    // Another index holds none of them, whatever their links say.
+    CFWCfgNameIndex other;
+    other.Add("lone", Make("lone"));
+    EXPECT_FALSE(other.Contains(earlier));
+    EXPECT_EQ(0, other.RemoveObject(entries[7]));
+    EXPECT_EQ(entries[7], index.Find("net7"));
 }
 
 TEST_F(NameIndexTest, NamesDifferingInCaseAndEdgeCases)
