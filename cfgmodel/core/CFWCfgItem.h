@@ -128,6 +128,9 @@ private:
     // already merged in it.
     void MergeCommentInPass(CFWCfgItem* previous, uint32_t pass);
 
+    // Bookkeeping of the section's name index: the hash of the name the entry was filed
+    // under, first, in the tail of the base's last word (see m_index for the rest).
+    uint32_t m_nameHash = 0;
     CFWCfgSect* m_section = nullptr;
     CString m_comment;
 
@@ -153,15 +156,14 @@ private:
     RareParts& Rare() const;
     mutable std::unique_ptr<RareParts> m_rare;  // mutable: GetNameSz keeps its answer there
 
-    // Bookkeeping of the section's name index.
-    // 32 bytes: every entry of a large load has one.
+    // The rest of the name index's bookkeeping, 24 bytes: every entry of a large load has
+    // one. A section holds fewer than 2^31 entries (its count is an int), so a place leaves
+    // its word's top bit to a flag.
     struct IndexState {
-        uint32_t hash = 0;      // of the name the entry was filed under
-        uint32_t queuePos = 0;
-        uint32_t position = 0;  // place in the entry list while the section's cache is valid
-        bool queued = false;    // name may have changed since it was filed
-        bool dotted = false;    // filed under a name the XML pass makes dot-free
-        bool hasDot = false;    // filed under a name that holds a dot
+        uint32_t queuePos : 31 = 0;
+        uint32_t dotted : 1 = 0;     // filed under a name the XML pass makes dot-free
+        uint32_t position : 31 = 0;  // place in the entry list while the section's cache is valid
+        uint32_t hasDot : 1 = 0;     // filed under a name that holds a dot
         // The entries of one chain in list order: the next, and the one before, where the
         // first entry holds the chain's last instead (so a filed entry always has one).
         CFWCfgItem* prevSameName = nullptr;
@@ -184,6 +186,7 @@ private:
     uint8_t m_markHeld : 1 = 0;
     uint8_t m_present : 1 = 0;
     uint8_t m_heldOff : 1 = 0;
+    uint8_t m_queued : 1 = 0;  // name may have changed since it was filed
 };
 
 // The entry's XML as a string of its own (empty for none), for a caller that puts something

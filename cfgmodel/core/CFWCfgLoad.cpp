@@ -310,9 +310,12 @@ int CFWCfg::Load(const char* text, size_t length)
     m_tunnelsWithoutVpn = FindSection("IPSEC") ? CString() : CFWCfgIPsecSect::TunnelsWithoutVpn(this);
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
-    // The entries carry no mark (see IsLoading): the sections' and the document's go.
-    for (CFWCfgSect* section : m_sections)
+    // The entries carry no mark (see IsLoading): the sections' and the document's go. The
+    // lists the load grew keep only what they hold.
+    for (CFWCfgSect* section : m_sections) {
         section->ClearSectionMarks();
+        section->FitToEntries();
+    }
     m_modified = 0;
     return answer;
 }

@@ -39,7 +39,6 @@ CFWCfgNameIndex::~CFWCfgNameIndex()
 {
     if (m_buckets != m_inline)
         delete[] m_buckets;
-    m_members.clear();
 }
 
 uint32_t CFWCfgNameIndex::HashName(const char* name)
@@ -63,8 +62,17 @@ bool CFWCfgNameIndex::Contains(CFWCfgObject* entry) const
     CFWCfgNameIndexLink* link = entry ? entry->NameIndexLink() : nullptr;
     if (!link)
         return false;
-    size_t pos = link->pos;
-    return pos < m_members.size() && m_members[pos] == entry;
+    // A filed entry stands in the bucket of the hash it was filed under; one filed elsewhere
+    // or not at all does not.
+    for (CFWCfgObject* filed = m_buckets[BucketOfHash(link->hash)]; filed;) {
+        if (filed == entry)
+            return true;
+        CFWCfgObject* next = LinkOf(filed).next;
+        if (next == filed)
+            break;  // a broken chain ends here
+        filed = next;
+    }
+    return false;
 }
 
 CFWCfgObject* CFWCfgNameIndex::Find(const char* name)
@@ -145,9 +153,7 @@ void CFWCfgNameIndex::Add(CFWCfgObject* entry, uint32_t hash)
 void CFWCfgNameIndex::Insert(CFWCfgObject* entry, uint32_t hash)
 {
     CFWCfgNameIndexLink& link = LinkOf(entry);
-    link.pos = static_cast<uint32_t>(m_members.size());
     link.hash = hash;
-    m_members.push_back(entry);
     uint32_t bucket = BucketOfHash(hash);
     link.next = m_buckets[bucket];
     m_buckets[bucket] = entry;
@@ -161,26 +167,35 @@ void CFWCfgNameIndex::Reserve(uint32_t count)
 
 void CFWCfgNameIndex::Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wanted)
 {
+    // A chain per bucket: one entry per bucket on average at most is as fast as fewer.
     uint32_t bits = kMinBits;
-    while (bits < kMaxBits && (uint64_t{1} << bits) < uint64_t{2} * wanted)
+    while (bits < kMaxBits && (uint64_t{1} << bits) < wanted)
         ++bits;
-    auto* buckets = new CFWCfgObject*[size_t{1} << bits]();
-    if (m_buckets != m_inline)
-        delete[] m_buckets;
-    m_buckets = buckets;
+    CFWCfgObject** old = m_buckets;
+    const uint32_t oldCount = 1u << m_bits;
+    m_buckets = new CFWCfgObject*[size_t{1} << bits]();
     m_bits = bits;
-    m_threshold = (1u << bits) / 2;
-
-    std::vector<CFWCfgObject*> members;
-    members.swap(m_members);
-    m_members.reserve(std::max<size_t>(members.size() + 1, wanted));
+    m_threshold = 1u << bits;
     // Every entry goes back under the key it was filed under, which the sections make its
     // lower-cased name: one whose rename met a name another entry holds keeps its old key,
-    // so that the name stays with the entry that took it first, whatever the growth.
-    for (CFWCfgObject* entry : members) {
-        if (entry)  // else removed
-            Insert(entry, LinkOf(entry).hash);
+    // so that the name stays with the entry that took it first, whatever the growth. Entries
+    // of one key share their old chain, latest first: put back from its end, they keep that
+    // order.
+    std::vector<CFWCfgObject*> chain;
+    for (uint32_t b = 0; b < oldCount; ++b) {
+        chain.clear();
+        for (CFWCfgObject* entry = old[b]; entry;) {
+            chain.push_back(entry);
+            CFWCfgObject* next = LinkOf(entry).next;
+            if (next == entry)
+                break;  // a broken chain ends here
+            entry = next;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            Insert(*it, LinkOf(*it).hash);
     }
+    if (old != m_inline)
+        delete[] old;
     if (newEntry)
         Insert(newEntry, newHash);
 }
@@ -219,19 +234,4 @@ void CFWCfgNameIndex::Drop(CFWCfgObject* entry)
     if (link && *link)
         *link = dropped.next;
     dropped.next = nullptr;
-    m_members[dropped.pos] = nullptr;
-    if (m_members.size() > 64 && m_members.size() > 2 * size_t{m_count})
-        CompactMembers();
-}
-
-void CFWCfgNameIndex::CompactMembers()
-{
-    uint32_t used = 0;
-    for (CFWCfgObject* entry : m_members) {
-        if (!entry)
-            continue;
-        LinkOf(entry).pos = used;
-        m_members[used++] = entry;
-    }
-    m_members.resize(used);
 }

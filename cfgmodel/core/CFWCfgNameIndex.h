@@ -15,7 +15,6 @@ class CFWCfgObject;
 // (CFWCfgObject::NameIndexLink), so that other entries carry none.
 struct CFWCfgNameIndexLink {
     CFWCfgObject* next = nullptr;  // the bucket's chain
-    uint32_t pos = 0;              // place in the index's member list
     uint32_t hash = 0;             // of the key it was filed under
 };
 
@@ -65,16 +64,12 @@ private:
     void Grow(CFWCfgObject* newEntry, uint32_t newHash, uint32_t wanted);
     void Insert(CFWCfgObject* entry, uint32_t hash);
     void Drop(CFWCfgObject* entry);
-    void CompactMembers();
 
     CFWCfgObject** m_buckets;
     uint32_t m_bits = 2;
     uint32_t m_count = 0;
     uint32_t m_threshold = 4;
+    // Each entry keeps the hash of its key (its link's hash), so that neither a removal nor a
+    // growth reads its name; a growth walks the chains.
     CFWCfgObject* m_inline[4] = {};
-    // Indexed entries in insertion order; removed ones leave a hole until the next growth,
-    // and each entry keeps its place (its link's pos) so that a removal does not search the
-    // list, and the hash of its key (its link's hash), so that neither a removal nor a
-    // growth reads its name.
-    std::vector<CFWCfgObject*> m_members;
 };

@@ -5,6 +5,7 @@
 #include <new>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgFlatTable.h"
@@ -59,12 +60,13 @@ struct CFWCfgRegExtras {
     std::unordered_map<CFWCfgRefHolder*, uint32_t> holders;
 };
 
-// The registrations of an object that has more than one, or extras: a header and the
-// registrations behind it, in one allocation.
+// The live count takes 31 bits of a word (the other holds where the registrations are).
+constexpr size_t kMaxRegistrations = INT32_MAX;
+
+// The registrations of an object that has more than one, or extras: the extras' pointer and
+// the registrations behind it, in one allocation (the list's size and room are the object's).
+// Eight bytes of header: a block of n registrations takes malloc's chunk of 16 (n + 1) bytes.
 struct CFWCfgObject::RegBlock {
-    uint32_t size = 0;  // holes included
-    uint32_t capacity = 0;
-    uint32_t head = 0;  // the first live one
     std::unique_ptr<CFWCfgRegExtras> extras;
 
     Registration* Regs() { return reinterpret_cast<Registration*>(this + 1); }
@@ -72,11 +74,9 @@ struct CFWCfgObject::RegBlock {
     static RegBlock* Make(size_t capacity)
     {
         static_assert(sizeof(RegBlock) % alignof(Registration) == 0, "registrations follow the header");
-        if (capacity > UINT32_MAX)
+        if (capacity > kMaxRegistrations)
             throw std::bad_alloc();
-        auto* block = new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
-        block->capacity = static_cast<uint32_t>(capacity);
-        return block;
+        return new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
     }
     static void Free(RegBlock* block)
     {
@@ -92,17 +92,40 @@ constexpr size_t kNoRegistration = static_cast<size_t>(-1);
 constexpr size_t kIndexThreshold = 16;
 // Holes are compacted away once they outnumber the live registrations.
 constexpr size_t kMinHolesToCompact = 32;
-
 }  // namespace
+
+bool CFWCfgObject::VisitMany()
+{
+    Visits& visits = t_visits;
+    if (!visits.many) {
+        visits.many = new std::unordered_set<const CFWCfgObject*>(visits.few, visits.few + visits.fewCount);
+        visits.fewCount = 0;
+    }
+    return visits.many->insert(this).second;
+}
+
+void CFWCfgObject::ForgetManyVisits()
+{
+    delete t_visits.many;
+    t_visits.many = nullptr;
+}
 
 CFWCfgObject::CFWCfgObject() = default;
 
 CFWCfgObject::~CFWCfgObject()
 {
+    // An object made later at the same address is not visited yet.
+    if (t_visits.depth > 0) {
+        Visits& visits = t_visits;
+        const CFWCfgObject** end = std::remove(visits.few, visits.few + visits.fewCount, this);
+        visits.fewCount = static_cast<uint32_t>(end - visits.few);
+        if (visits.many)
+            visits.many->erase(this);
+    }
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();
     if (m_regInBlock)
-        RegBlock::Free(m_regStore.block);
+        RegBlock::Free(m_regStore.list.block);
 }
 
 int CFWCfgObject::Delete() { return 0; }
@@ -121,30 +144,28 @@ bool CFWCfgObject::IsDisabled() const { return false; }
 
 CFWCfgObject::Registration* CFWCfgObject::RegData() const
 {
-    return m_regInBlock ? m_regStore.block->Regs() : &m_regStore.one;
+    return m_regInBlock ? m_regStore.list.block->Regs() : &m_regStore.one;
 }
 
-size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.block->size : m_regLive; }
-size_t CFWCfgObject::RegHead() const { return m_regInBlock ? m_regStore.block->head : 0; }
+size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.list.size : m_regLive; }
 
 CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
 {
-    if (m_regInBlock && m_regStore.block->size + more <= m_regStore.block->capacity)
-        return m_regStore.block;
+    if (m_regInBlock && size_t{m_regStore.list.size} + more <= m_regStore.list.capacity)
+        return m_regStore.list.block;
     const size_t size = RegSize();
     // Exact for two (the most common list after one), doubling after.
-    size_t capacity = m_regInBlock ? std::max<size_t>(2, size_t{m_regStore.block->capacity} * 2) : 2;
+    size_t capacity = m_regInBlock ? std::max<size_t>(2, size_t{m_regStore.list.capacity} * 2) : 2;
     capacity = std::max(capacity, size + more);
     RegBlock* grown = RegBlock::Make(capacity);
     if (size)
         std::memcpy(static_cast<void*>(grown->Regs()), RegData(), size * sizeof(Registration));
-    grown->size = static_cast<uint32_t>(size);
     if (m_regInBlock) {
-        grown->head = m_regStore.block->head;
-        grown->extras = std::move(m_regStore.block->extras);
-        RegBlock::Free(m_regStore.block);
+        grown->extras = std::move(m_regStore.list.block->extras);
+        RegBlock::Free(m_regStore.list.block);
     }
-    m_regStore.block = grown;
+    // The registration in place, if any, is copied: the list takes its bytes.
+    m_regStore.list = BlockList{grown, static_cast<uint32_t>(size), static_cast<uint32_t>(capacity)};
     m_regInBlock = true;
     return grown;
 }
@@ -153,21 +174,20 @@ void CFWCfgObject::DropEmptyBlock() const
 {
     if (!m_regInBlock || m_regLive != 0)
         return;
-    RegBlock* block = m_regStore.block;
+    RegBlock* block = m_regStore.list.block;
     if (block->extras && !block->extras->holders.empty()) {
-        block->size = 0;
-        block->head = 0;
+        m_regStore.list.size = 0;
         block->extras->index.reset();
         return;
     }
     RegBlock::Free(block);
-    m_regStore.block = nullptr;
+    m_regStore.one = Registration{nullptr, nullptr};
     m_regInBlock = false;
 }
 
 CFWCfgRegExtras* CFWCfgObject::RegExtras() const
 {
-    return m_regInBlock ? m_regStore.block->extras.get() : nullptr;
+    return m_regInBlock ? m_regStore.list.block->extras.get() : nullptr;
 }
 
 CFWCfgRegExtras& CFWCfgObject::Extras() const
@@ -199,7 +219,7 @@ void CFWCfgObject::FileNewRegistrations() const
     const size_t size = RegSize();
     Registration* regs = RegData();
     index.next.resize(size, kNoRegistration);
-    for (size_t i = std::max(index.filed, RegHead()); i < size; ++i) {
+    for (size_t i = index.filed; i < size; ++i) {
         Registration& reg = regs[i];
         if (!reg.referrer)
             continue;
@@ -218,15 +238,13 @@ void CFWCfgObject::Compact() const
 {
     if (!m_regInBlock)
         return;  // one in place has no holes
-    RegBlock* block = m_regStore.block;
-    Registration* regs = block->Regs();
+    Registration* regs = m_regStore.list.block->Regs();
     size_t out = 0;
-    for (size_t i = block->head; i < block->size; ++i) {
+    for (size_t i = 0; i < m_regStore.list.size; ++i) {
         if (regs[i].referrer)
             regs[out++] = regs[i];
     }
-    block->size = static_cast<uint32_t>(out);
-    block->head = 0;
+    m_regStore.list.size = static_cast<uint32_t>(out);
     if (RegIndex())
         BuildIndex();
 }
@@ -244,7 +262,7 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
         return slot ? slot->chain.first : kNoRegistration;
     }
     const Registration* regs = RegData();
-    for (size_t i = RegHead(), size = RegSize(); i < size; ++i) {
+    for (size_t i = 0, size = RegSize(); i < size; ++i) {
         if (regs[i].referrer == referrer)
             return i;
     }
@@ -279,11 +297,7 @@ void CFWCfgObject::EraseRegistration(size_t index)
         DropEmptyBlock();
         return;
     }
-    RegBlock* block = m_regStore.block;
-    const Registration* regs = block->Regs();
-    while (block->head < block->size && !regs[block->head].referrer)
-        ++block->head;
-    size_t holes = block->size - m_regLive;
+    size_t holes = m_regStore.list.size - m_regLive;
     if (holes >= kMinHolesToCompact && holes > m_regLive)
         Compact();
 }
@@ -299,7 +313,7 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
         m_regStore.one = Registration{referrer, holder};
     } else {
         RegBlock* block = BlockWithRoom(1);
-        block->Regs()[block->size++] = Registration{referrer, holder};
+        block->Regs()[m_regStore.list.size++] = Registration{referrer, holder};
     }
     ++m_regLive;
     return 1;
@@ -364,7 +378,7 @@ CFWCfgObject* CFWCfgObject::GetReferrer(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= m_regLive)
         return nullptr;
-    if (RegHead() != 0 || RegSize() != m_regLive)
+    if (RegSize() != m_regLive)
         Compact();
     return RegData()[static_cast<size_t>(index)].referrer;
 }
@@ -379,7 +393,7 @@ CFWCfgObject::RegistrationList CFWCfgObject::GetRegistrations() const
     RegistrationList live;
     live.reserve(m_regLive);
     const Registration* regs = RegData();
-    for (size_t i = RegHead(), size = RegSize(); i < size; ++i) {
+    for (size_t i = 0, size = RegSize(); i < size; ++i) {
         if (regs[i].referrer)
             live.push_back(regs[i]);
     }
@@ -424,12 +438,23 @@ void CFWCfgObject::ReleaseReferrers()
         left->holders.clear();
         DropEmptyBlock();
     }
-    // What is left registered without a holder goes with this object.
+    // What is left registered without a holder goes with this object. The walk goes on from
+    // where it stands (the holes before it stay until a compaction); a compaction moves the rest
+    // to the front, where it begins again.
+    size_t at = 0;
     while (m_regLive > 0) {
-        const Registration& first = RegData()[RegHead()];
+        const Registration* regs = RegData();
+        const size_t size = RegSize();
+        while (at < size && !regs[at].referrer)
+            ++at;
+        if (at >= size) {
+            at = 0;
+            continue;
+        }
+        const Registration& first = regs[at];
         CFWCfgObject* referrer = first.referrer;
         if (first.holder) {
-            EraseRegistration(RegHead());  // stale: the holder no longer points here
+            EraseRegistration(at);  // stale: the holder no longer points here
             continue;
         }
         referrer->Delete();

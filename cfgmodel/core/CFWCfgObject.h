@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgInlineList.h"
@@ -121,13 +122,22 @@ protected:
     virtual void OnStringStored() {}
 
     // A change propagates once per object and top-level change, so reference cycles
-    // and shared referrers cannot make it run forever or repeat. Inline: every stored
+    // and shared referrers cannot make it run forever or repeat. The objects a change has
+    // visited are kept on the thread while it runs (rather than a mark in every object: a
+    // load makes them by the ten thousand, and a change visits a few). Inline: every stored
     // value of a load passes here twice (entry and section).
     bool BeginModifiedVisit()
     {
-        if (m_visitEpoch == t_propagation.epoch)
-            return false;
-        m_visitEpoch = t_propagation.epoch;
+        Visits& visits = t_visits;
+        if (visits.many)
+            return VisitMany();
+        for (uint32_t i = 0; i < visits.fewCount; ++i) {
+            if (visits.few[i] == this)
+                return false;
+        }
+        if (visits.fewCount == kFewVisits)
+            return VisitMany();
+        visits.few[visits.fewCount++] = this;
         return true;
     }
 
@@ -135,10 +145,14 @@ protected:
     public:
         PropagationScope()
         {
-            if (t_propagation.depth++ == 0)
-                ++t_propagation.epoch;
+            if (t_visits.depth++ == 0)
+                t_visits.fewCount = 0;
         }
-        ~PropagationScope() { --t_propagation.depth; }
+        ~PropagationScope()
+        {
+            if (--t_visits.depth == 0 && t_visits.many)
+                ForgetManyVisits();
+        }
         PropagationScope(const PropagationScope&) = delete;
         PropagationScope& operator=(const PropagationScope&) = delete;
     };
@@ -157,18 +171,25 @@ private:
     // much-used object, the holders that point here without a registration), live in a
     // block of their own (RegBlock), which the object frees once it holds nothing.
     struct RegBlock;
+    // The block's list: its size (holes included) and room are kept here, in the bytes the
+    // registration in place takes, so that the block is its extras' pointer and the list.
+    struct BlockList {
+        RegBlock* block;
+        uint32_t size;
+        uint32_t capacity;
+    };
     union RegStore {
         Registration one;  // while m_regInBlock is false and m_regLive is 1
-        RegBlock* block;
+        BlockList list;    // while m_regInBlock is true
     };
     mutable RegStore m_regStore{};
-    uint32_t m_regLive = 0;
-    mutable bool m_regInBlock = false;
+    // One word: the bytes after it are the class's tail, where an entry's first field goes.
+    uint32_t m_regLive : 31 = 0;
+    mutable uint32_t m_regInBlock : 1 = 0;
 
     Registration* RegData() const;
-    // Registrations in the list (holes included), and the place of the first live one.
+    // Registrations in the list, holes included.
     size_t RegSize() const;
-    size_t RegHead() const;
     // The block, made (holding what is in place) when there is none, with room for `more`
     // registrations after the last.
     RegBlock* BlockWithRoom(size_t more) const;
@@ -179,13 +200,19 @@ private:
     // The index, when built: referrer -> its first and last registration, the others
     // chained through `next`.
     CFWCfgRegIndex* RegIndex() const;
-    uint64_t m_visitEpoch = 0;
 
-    // The nesting of change propagations on this thread and the number of the current one
-    // (zero to begin with, as thread storage is).
-    struct PropagationState {
+    // The change propagation running on this thread: its nesting and the objects it has
+    // visited, the first few in place, all of them in a hash set once there are more (made
+    // by the change that needs it and gone with it). Plain data, zero to begin with.
+    static constexpr uint32_t kFewVisits = 16;
+    struct Visits {
         int depth;
-        uint64_t epoch;
+        uint32_t fewCount;
+        const CFWCfgObject* few[kFewVisits];
+        std::unordered_set<const CFWCfgObject*>* many;
     };
-    static inline thread_local PropagationState t_propagation;
+    static inline thread_local Visits t_visits;
+    // BeginModifiedVisit past the few.
+    bool VisitMany();
+    static void ForgetManyVisits();
 };

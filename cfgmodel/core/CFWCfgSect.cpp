@@ -23,6 +23,8 @@ constexpr size_t kMaxCommentItems = 100;
 // How many inheriting documents a parent's entry is checked against.
 constexpr size_t kMaxLaterDocuments = 20;
 constexpr size_t kNoSlot = static_cast<size_t>(-1);
+// Room the queue of entries to file keeps once they are filed.
+constexpr size_t kKeptQueueRoom = 64;
 
 size_t LowBit(size_t i)
 {
@@ -75,11 +77,13 @@ CFWCfgSect::~CFWCfgSect()
     m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
-    m_liveTree.clear();
+    DropLiveTree();
     for (CFWCfgItem* entry : items) {
         if (!entry)
             continue;
         entry->m_index = CFWCfgItem::IndexState();
+        entry->m_nameHash = 0;
+        entry->m_queued = 0;
         entry->m_section = nullptr;
     }
     for (CFWCfgItem* entry : items) {
@@ -159,6 +163,15 @@ void CFWCfgSect::SetModified(int value)
         else
             m_document->SetModified(1);
     }
+}
+
+void CFWCfgSect::FitToEntries()
+{
+    m_items.shrink_to_fit();
+    m_liveTree.shrink_to_fit();
+    m_reindexQueue.shrink_to_fit();
+    for (CFWCfgSect* subSect : m_subSects)
+        subSect->FitToEntries();
 }
 
 void CFWCfgSect::ClearSectionMarks()
@@ -362,7 +375,7 @@ void CFWCfgSect::EnsurePositions() const
         m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
         m_holes = 0;
     }
-    m_liveTree.clear();
+    DropLiveTree();
     for (size_t i = 0; i < m_items.size(); ++i)
         m_items[i]->m_index.position = static_cast<uint32_t>(i);
     m_positionsValid = true;
@@ -393,9 +406,15 @@ void CFWCfgSect::MarkHole(size_t slot)
             m_liveTree.pop_back();  // no other node counts the last slot
     }
     if (m_holes == 0)
-        m_liveTree.clear();
+        DropLiveTree();
     else if (m_holes > m_items.size() / 2)
         EnsurePositions();  // paid for by the removals that made the holes
+}
+
+// The tree has a slot per entry and is built again when holes come back: its room goes with it.
+void CFWCfgSect::DropLiveTree() const
+{
+    std::vector<uint32_t>().swap(m_liveTree);
 }
 
 // Entries are counted through the tree only while holes wait for compaction; after
@@ -496,7 +515,7 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
     m_positionsValid = false;
     m_chainsOrdered = false;
     ++m_orderChanges;
-    m_liveTree.clear();
+    DropLiveTree();
     SetModified(1);
     return true;
 }
@@ -544,9 +563,9 @@ void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
 void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    if (state.queued)
+    if (entry->m_queued)
         return;
-    state.queued = true;
+    entry->m_queued = 1;
     state.queuePos = static_cast<uint32_t>(m_reindexQueue.size());
     m_reindexQueue.push_back(entry);
 }
@@ -554,13 +573,13 @@ void CFWCfgSect::QueueReindex(CFWCfgItem* entry)
 void CFWCfgSect::Unqueue(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    if (!state.queued)
+    if (!entry->m_queued)
         return;
     CFWCfgItem* last = m_reindexQueue.back();
     m_reindexQueue[state.queuePos] = last;
     last->m_index.queuePos = state.queuePos;
     m_reindexQueue.pop_back();
-    state.queued = false;
+    entry->m_queued = 0;
 }
 
 // The key of a name: the name in lower case, hashed (FNV-1a) without a copy. The slots
@@ -595,7 +614,7 @@ size_t CFWCfgSect::FindChain(uint32_t hash) const
         const CFWCfgItem* first = m_nameSlots[i];
         if (!first)
             return kNoChain;
-        if (first->m_index.hash == hash)
+        if (first->m_nameHash == hash)
             return i;
     }
 }
@@ -606,7 +625,7 @@ void CFWCfgSect::AddChain(CFWCfgItem* first)
     if ((m_usedSlots + 1) * 4 > m_nameSlots.size() * 3)
         RebuildChains(std::max<size_t>(16, m_nameSlots.size() * 2));
     size_t mask = m_nameSlots.size() - 1;
-    size_t i = first->m_index.hash & mask;
+    size_t i = first->m_nameHash & mask;
     while (m_nameSlots[i])
         i = (i + 1) & mask;
     m_nameSlots[i] = first;
@@ -620,7 +639,7 @@ void CFWCfgSect::EraseChain(size_t slot)
     size_t mask = m_nameSlots.size() - 1;
     size_t hole = slot;
     for (size_t i = (hole + 1) & mask; m_nameSlots[i]; i = (i + 1) & mask) {
-        size_t home = m_nameSlots[i]->m_index.hash & mask;
+        size_t home = m_nameSlots[i]->m_nameHash & mask;
         if (((i - home) & mask) >= ((i - hole) & mask)) {
             m_nameSlots[hole] = m_nameSlots[i];
             hole = i;
@@ -637,7 +656,7 @@ void CFWCfgSect::RebuildChains(size_t slotCount)
     for (CFWCfgItem* first : m_nameSlots) {
         if (!first)
             continue;
-        size_t i = first->m_index.hash & mask;
+        size_t i = first->m_nameHash & mask;
         while (slots[i])
             i = (i + 1) & mask;
         slots[i] = first;
@@ -648,7 +667,7 @@ void CFWCfgSect::RebuildChains(size_t slotCount)
 void CFWCfgSect::FileInChain(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    size_t slot = FindChain(state.hash);
+    size_t slot = FindChain(entry->m_nameHash);
     if (slot == kNoChain) {
         state.prevSameName = entry;
         state.nextSameName = nullptr;
@@ -690,12 +709,12 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
         if (next) {
             next->m_index.prevSameName = prev;
         } else {
-            size_t slot = FindChain(state.hash);
+            size_t slot = FindChain(entry->m_nameHash);
             if (slot != kNoChain)
                 m_nameSlots[slot]->m_index.prevSameName = prev;  // the new last
         }
     } else {
-        size_t slot = FindChain(state.hash);
+        size_t slot = FindChain(entry->m_nameHash);
         if (slot != kNoChain && m_nameSlots[slot] == entry) {
             if (next) {
                 next->m_index.prevSameName = state.prevSameName;  // the last, or itself
@@ -722,7 +741,7 @@ void CFWCfgSect::RefreshIndex()
         OrderChains();
     for (CFWCfgItem* entry : m_reindexQueue) {
         CFWCfgItem::IndexState& state = entry->m_index;
-        state.queued = false;
+        entry->m_queued = 0;
         const char* name = entry->GetNameSz();
         if (!name)
             name = "";
@@ -730,7 +749,7 @@ void CFWCfgSect::RefreshIndex()
         if (state.IsFiled()) {
             // A name of the same hash keeps the entry's place in its chain (a change of case
             // among them).
-            if (hash == state.hash) {
+            if (hash == entry->m_nameHash) {
                 bool dotted = TakesDotFreeName(name);
                 m_dottedEntries = m_dottedEntries - state.dotted + dotted;
                 state.dotted = dotted;
@@ -743,14 +762,18 @@ void CFWCfgSect::RefreshIndex()
         }
         if (!*name)
             continue;  // unnamed entries are not filed
-        state.hash = hash;
+        entry->m_nameHash = hash;
         state.dotted = TakesDotFreeName(name);
         state.hasDot = std::strchr(name, '.') != nullptr;
         FileInChain(entry);
         if (state.dotted)
             ++m_dottedEntries;
     }
-    m_reindexQueue.clear();
+    // A bulk of new entries (a load's) leaves room for all of them: only a little is kept.
+    if (m_reindexQueue.capacity() > kKeptQueueRoom)
+        std::vector<CFWCfgItem*>().swap(m_reindexQueue);
+    else
+        m_reindexQueue.clear();
 }
 
 // Chains every filed entry again in list order (after a move).

@@ -52,6 +52,9 @@ public:
     // Unmarks the section and its sub-sections but not their entries: after a load, which
     // marks no entry (CFWCfg::IsLoading).
     void ClearSectionMarks();
+    // Gives back the room the lists of entries grew beyond what they hold (a load grows them
+    // by doubling, and the model is kept through the write), in the sub-sections too.
+    void FitToEntries();
     CFWCfg* GetDocument() const override;
     bool IsComment() const override;
     bool IsDisabled() const override;
@@ -234,6 +237,7 @@ private:
     size_t SlotOf(const CFWCfgItem* entry) const;
     bool UseLiveTree() const;
     void BuildLiveTree() const;
+    void DropLiveTree() const;
     void AppendToLiveTree() const;
     size_t LiveBefore(size_t slot) const;
     size_t SlotOfLive(size_t index) const;

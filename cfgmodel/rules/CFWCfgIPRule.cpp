@@ -48,7 +48,7 @@ CString PortList(const std::vector<uint32_t>& ports)
 }  // namespace
 
 // A load makes IP rules by the ten thousand: 328 bytes is malloc's 336-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 328, "an IP rule outgrew its malloc chunk");
+static_assert(sizeof(CFWCfgIPRule) <= 312, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {

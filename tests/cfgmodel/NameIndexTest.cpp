@@ -30,28 +30,45 @@ protected:
     TestSect* m_sect = new TestSect(&m_doc, "NETOBJECTS");
 };
 
-TEST_F(NameIndexTest, GrowsAtTheFifthAndThe129thEntry)
+TEST_F(NameIndexTest, GrowsAtTheFifthAndThe257thEntry)
 {
+    // Up to one entry per bucket. Two entries of one key, filed before the growths, answer
+    // latest first after each of them too.
     CFWCfgNameIndex index;
+    TestItem* earlier = Make("Twin");
+    TestItem* later = Make("twin");
+    index.Add("twin", earlier);
+    index.Add("twin", later);
     std::vector<TestItem*> entries;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         entries.push_back(Make("Net" + std::to_string(i)));
         index.Add(Lower(entries.back()->m_name.Str()).c_str(), entries.back());
-        uint32_t n = static_cast<uint32_t>(i + 1);
+        uint32_t n = static_cast<uint32_t>(i + 3);
         if (n <= 4) {
             EXPECT_TRUE(index.UsesInlineBuckets());
             EXPECT_EQ(4u, index.GetBucketCount());
-        } else if (n <= 128) {
+        } else if (n <= 256) {
             EXPECT_EQ(256u, index.GetBucketCount()) << n;
         } else {
             EXPECT_EQ(512u, index.GetBucketCount()) << n;
         }
-        if (n == 5 || n == 129 || n == 200) {
+        if (n == 5 || n == 257 || n == 302) {
             for (TestItem* entry : entries)
                 EXPECT_EQ(entry, index.Find(Lower(entry->m_name.Str()).c_str()));
+            EXPECT_EQ(later, index.Find("twin")) << n;
         }
     }
-    EXPECT_EQ(200u, index.GetCount());
+    EXPECT_EQ(302u, index.GetCount());
+    EXPECT_EQ(1, index.Remove("twin"));
+    EXPECT_EQ(earlier, index.Find("twin"));
+    EXPECT_FALSE(index.Contains(later));
+    EXPECT_TRUE(index.Contains(earlier));
+    // Another index holds none of them, whatever their links say.
+    CFWCfgNameIndex other;
+    other.Add("lone", Make("lone"));
+    EXPECT_FALSE(other.Contains(earlier));
+    EXPECT_EQ(0, other.RemoveObject(entries[7]));
+    EXPECT_EQ(entries[7], index.Find("net7"));
 }
 
 TEST_F(NameIndexTest, NamesDifferingInCaseAndEdgeCases)

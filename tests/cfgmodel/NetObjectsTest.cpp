@@ -235,21 +235,21 @@ TEST_F(NetObjects, NameIndexAndUniqueness)
 TEST_F(NetObjects, ANameStaysWithItsFirstHolderAsTheIndexGrows)
 {
     // beta renamed to alpha's name stays filed under "beta"; the index grows at the 5th and
-    // the 129th name and must neither hand "alpha" to it nor keep it after it is deleted.
+    // the 257th name and must neither hand "alpha" to it nor keep it after it is deleted.
     CFWCfgNetObject* a = Named("alpha", "10.0.0.1");
     CFWCfgNetObject* b = Named("beta", "10.0.0.2");
     b->SetName("Alpha");
     std::vector<CFWCfgNetObject*> others;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 300; ++i) {
         others.push_back(Named(("n" + std::to_string(i)).c_str(), "10.1.0.1"));
-        if (i == 3 || i == 130) {
+        if (i == 3 || i == 260) {
             EXPECT_EQ(a, m_sect->FindByName("ALPHA", true, false)) << i;
             EXPECT_EQ(nullptr, m_sect->FindByName("beta", true, false)) << i;
             EXPECT_NO_THROW(m_sect->CheckUniqueName(a)) << i;
         }
     }
     b->DoDelete();
-    for (int i = 200; i < 400; ++i)
+    for (int i = 300; i < 400; ++i)
         others.push_back(Named(("n" + std::to_string(i)).c_str(), "10.1.0.1"));
     EXPECT_EQ(a, m_sect->FindByName("alpha", true, false));
     a->DoDelete();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ModelFixture.h"
@@ -94,6 +95,34 @@ TEST_F(ObjectModelTest, ModifiedMarkReachesReferrersAndSurvivesReferenceCycles)
     // Clearing a section clears its entries.
     rules->SetModified(0);
     EXPECT_FALSE(c->IsModified());
+}
+
+// Each entry of a ring whose entries each have two referrers takes one change once, whether
+// the change visits few entries or many; the next change visits them all again.
+TEST_F(ObjectModelTest, AChangeVisitsEachEntryOnceInRingsOfAnySize)
+{
+    for (int size : {5, 16, 17, 40}) {
+        std::vector<TestItem*> ring;
+        for (int i = 0; i < size; ++i)
+            ring.push_back(objects->Add(("r" + std::to_string(size) + "_" + std::to_string(i)).c_str()));
+        for (int i = 0; i < size; ++i) {
+            ring[i]->m_ref.SetTarget(ring[(i + 1) % size]);
+            ring[i]->m_second.SetTarget(ring[(i + 2) % size]);
+        }
+        for (int change = 1; change <= 2; ++change) {
+            ClearMarks();
+            std::vector<int> before;
+            for (TestItem* entry : ring) {
+                entry->SetModified(0);
+                before.push_back(entry->modifiedCalls);
+            }
+            ring[change]->SetModified(1);
+            for (int i = 0; i < size; ++i) {
+                EXPECT_TRUE(ring[i]->IsModified()) << size << " " << i;
+                EXPECT_EQ(before[i] + 1, ring[i]->modifiedCalls) << size << " change " << change << " " << i;
+            }
+        }
+    }
 }
 
 // A section passes its mark on only to what refers to it; one nothing refers to is marked with
@@ -265,6 +294,30 @@ TEST_F(ObjectModelTest, AReferrerRegisteredWithoutHolderGoesWithItsTarget)
     target->DoDelete();
     ASSERT_EQ(1, rules->GetItemCount());
     EXPECT_EQ(bystander, rules->GetItem(0));
+}
+
+// Followers registered without a holder go with their target however many there are, also
+// when earlier removals left holes before them and the deletions compact the list meanwhile.
+TEST_F(ObjectModelTest, EveryFollowerGoesWithItsTargetThroughHolesAndCompaction)
+{
+    for (int count : {2, 17, 40, 100}) {
+        TestItem* target = objects->Add(("t" + std::to_string(count)).c_str());
+        std::vector<TestItem*> kept;
+        for (int i = 0; i < count; ++i) {
+            TestItem* follower = rules->Add("");
+            target->AddReferrer(follower, nullptr);
+            if (i % 4 == 0)
+                kept.push_back(follower);
+        }
+        for (TestItem* follower : kept)
+            target->RemoveReferrer(follower);
+        ASSERT_EQ(count - static_cast<int>(kept.size()), target->GetReferrerCount()) << count;
+        target->DoDelete();
+        ASSERT_EQ(static_cast<int>(kept.size()), rules->GetItemCount()) << count;
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(kept[i], rules->GetItem(static_cast<int>(i))) << count;
+        rules->DeleteAllItems();
+    }
 }
 
 TEST_F(ObjectModelTest, ReplacingTargetsThroughTheReferrers)
