@@ -99,6 +99,9 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
+// A load makes services by the thousand: 328 bytes is malloc's 336-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) <= 328, "a service outgrew its malloc chunk");
+
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 
 CFWCfgService::~CFWCfgService() = default;

@@ -86,25 +86,27 @@ private:
     bool WritesAlgClause() const;
 
     CString m_name;
-    uint16_t m_kind = CFGSVC_TCP;
     CFWCfgAlgRef m_alg;
+    // The numbers and flags together, without holes between them: a load makes services by
+    // the thousand, and a byte for each flag keeps a service in a smaller malloc chunk.
     uint32_t m_maxSessions = 0;
-    uint32_t m_icmpRet = 0;
-    uint32_t m_synRelay = 0;
-    uint32_t m_customTimeouts = 0;
     uint32_t m_initialTimeout = 0;
     uint32_t m_establishTimeout = 0;
     uint32_t m_closingTimeout = 0;
+    uint16_t m_kind = CFGSVC_TCP;
+    uint8_t m_icmpRet = 0;
+    uint8_t m_synRelay = 0;
+    uint8_t m_customTimeouts = 0;
+    uint8_t m_allIcmpTypes = 1;
+    bool m_incomplete = false;
     CfgPortRanges m_srcPorts;
     CfgPortRanges m_destPorts{0};
-    uint32_t m_allIcmpTypes = 1;
     std::vector<CFWCfgIcmpType> m_icmpTypes;
     uint32_t m_protocols[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
     CFWCfgServiceRefList m_members;
     // The ALG's name when the model does not hold the ALG.
     CString m_algText;
     CStringArray m_unknownMembers;
-    bool m_incomplete = false;
 };
 
 class CFWCfgServicesSect : public CFWCfgNamedRowsSect {
