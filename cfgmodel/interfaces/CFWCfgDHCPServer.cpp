@@ -134,6 +134,9 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
+// 408 bytes is malloc's 416-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPServer) <= 408, "a DHCP server outgrew its malloc chunk");
+
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this), m_hostAddresses(this, 1)
 {

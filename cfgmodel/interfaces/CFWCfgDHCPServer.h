@@ -115,11 +115,13 @@ private:
     CFWCfgNetObjectRef m_pool;
     CFWCfgNetObjectRef m_netmask;
     CFWCfgLogReceiverRef m_logReceiver;
-    int32_t m_logSeverity = -1;
     CFWCfgNetObjectRef m_servers[kServerCount];
     CString m_poolName;
     CFWCfgNetObjectRefList m_hostAddresses;
     std::vector<CfgMac> m_hostMacs;
+    // The two numbers side by side: apart, each took a hole of 4 bytes, enough to put a
+    // server past a malloc chunk.
+    int32_t m_logSeverity = -1;
     uint32_t m_leaseTime = 86400;
     CString m_domain;
     CString m_tftpServer;

@@ -290,6 +290,8 @@ int CFWCfgIPPoolSect::Link()
 
 // ---- NAT pools ----
 
+static_assert(sizeof(CFWCfgNATPool) <= 200, "a NAT pool outgrew its malloc chunk");
+
 CFWCfgNATPool::CFWCfgNATPool(CFWCfgSect* section)
     : CFWCfgItem(section), m_ipPool(this), m_range(this), m_proxyArp(this, 0)
 {

@@ -107,13 +107,15 @@ public:
 private:
     CString m_name;
     CFWCfgIPPoolRef m_ipPool;
-    uint16_t m_count = 0;
     CFWCfgNetObjectRef m_range;
+    // The numbers together, without the holes they left between the holders: a pool is then
+    // 200 bytes, malloc's 208-byte chunk.
     uint32_t m_proxyArpAll = 0;
-    CFWCfgIfaceRefList m_proxyArp;
+    uint16_t m_count = 0;
     uint16_t m_flags = 0x08;
     uint16_t m_expire = 180;
     uint32_t m_maxStates = 16368;
+    CFWCfgIfaceRefList m_proxyArp;
 };
 
 class CFWCfgNATPoolSect : public CFWCfgSect {
