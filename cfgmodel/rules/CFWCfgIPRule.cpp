@@ -47,8 +47,8 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 296 bytes is malloc's 304-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 296, "an IP rule outgrew its malloc chunk");
+// A load makes IP rules by the ten thousand: 280 bytes is malloc's 288-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 280, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
