@@ -31,6 +31,9 @@ const char kDescription[] =
 
 }  // namespace
 
+// Up to 296 bytes is malloc's 304-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPRelay) <= 296, "a DHCP relay outgrew its malloc chunk");
+
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
       m_sourceIface(this),

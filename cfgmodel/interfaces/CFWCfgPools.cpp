@@ -290,6 +290,7 @@ int CFWCfgIPPoolSect::Link()
 
 // ---- NAT pools ----
 
+// 200 bytes is malloc's 208-byte chunk with its header.
 static_assert(sizeof(CFWCfgNATPool) <= 200, "a NAT pool outgrew its malloc chunk");
 
 CFWCfgNATPool::CFWCfgNATPool(CFWCfgSect* section)

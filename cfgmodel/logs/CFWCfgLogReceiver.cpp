@@ -191,6 +191,9 @@ bool CFWCfgLogReceiverBase::Validate()
 
 // ---- the receiver ----
 
+// 264 bytes is malloc's 272-byte chunk with its header.
+static_assert(sizeof(CFWCfgLogReceiver) <= 264, "a log receiver outgrew its malloc chunk");
+
 CFWCfgLogReceiver::CFWCfgLogReceiver(CFWCfgSect* section) : CFWCfgLogReceiverBase(section)
 {
     m_port = GetDefaultPort();
