@@ -99,8 +99,8 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 328 bytes is malloc's 336-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) <= 328, "a service outgrew its malloc chunk");
+// A load makes services by the thousand: 312 bytes is malloc's 320-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) <= 312, "a service outgrew its malloc chunk");
 
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 
@@ -214,9 +214,13 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
     }
     case CfgService_Group:
         m_kind = CFGSVC_GROUP;
-        m_unknownMembers.RemoveAll();
-        SetMembersFromText(definition->memberText, &m_unknownMembers);
+    {
+        // Kept only when a member found no service: few groups have one.
+        auto unknown = std::make_unique<CStringArray>();
+        SetMembersFromText(definition->memberText, unknown.get());
+        m_unknownMembers = unknown->GetSize() > 0 ? std::move(unknown) : nullptr;
         break;
+    }
     }
     return 1;
 }
@@ -511,9 +515,9 @@ void CFWCfgService::AppendXml(CString& out, int)
     default:
         break;
     }
-    for (int i = 0; i < m_unknownMembers.GetSize(); ++i) {
+    for (int i = 0; m_unknownMembers && i < m_unknownMembers->GetSize(); ++i) {
         CString reason;
-        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>(m_unknownMembers[i]));
+        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>((*m_unknownMembers)[i]));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
     }
     if (m_incomplete)

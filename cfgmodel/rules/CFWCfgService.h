@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgItem.h"
@@ -77,7 +78,7 @@ public:
     // its line is marked.
     bool HasLostParts() const
     {
-        return m_incomplete || m_unknownMembers.GetSize() > 0 || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
+        return m_incomplete || m_unknownMembers || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
                !m_algText.IsEmpty();
     }
 
@@ -106,7 +107,8 @@ private:
     CFWCfgServiceRefList m_members;
     // The ALG's name when the model does not hold the ALG.
     CString m_algText;
-    CStringArray m_unknownMembers;
+    // The member names that found no service, made only for a group that has one.
+    std::unique_ptr<CStringArray> m_unknownMembers;
 };
 
 class CFWCfgServicesSect : public CFWCfgNamedRowsSect {
