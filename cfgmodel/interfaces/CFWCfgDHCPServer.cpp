@@ -134,8 +134,8 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
-// 408 bytes is malloc's 416-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPServer) <= 408, "a DHCP server outgrew its malloc chunk");
+// 344 bytes is malloc's 352-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPServer) <= 344, "a DHCP server outgrew its malloc chunk");
 
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this), m_hostAddresses(this, 1)
@@ -148,9 +148,46 @@ CFWCfgDHCPServer::~CFWCfgDHCPServer() = default;
 
 void CFWCfgDHCPServer::SetAddressPool(CFWCfgItem* object) { m_pool.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPServer::SetNetmask(CFWCfgItem* object) { m_netmask.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+CFWCfgDHCPServer::Rare::Rare(CFWCfgObject* owner)
+{
+    for (CFWCfgNetObjectRef& server : servers)
+        server.SetOwner(owner);
+}
+
+CFWCfgDHCPServer::Rare& CFWCfgDHCPServer::RareParts()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>(this);
+    return *m_rare;
+}
+
+const CString& CFWCfgDHCPServer::NoText()
+{
+    static const CString none;
+    return none;
+}
+
+void CFWCfgDHCPServer::SetRareText(CString Rare::*field, const CString& text)
+{
+    if (m_rare || !CString(text).Trim().IsEmpty())
+        SetString(RareParts().*field, text);
+}
+
+CFWCfgNetObject* CFWCfgDHCPServer::GetServer(Server which) const
+{
+    if (which < kServersInPlace)
+        return m_servers[which].GetTarget();
+    return m_rare ? m_rare->servers[which - kServersInPlace].GetTarget() : nullptr;
+}
+
+// Emptying a holder that was never made changes nothing: no part is made for it.
 void CFWCfgDHCPServer::SetServer(Server which, CFWCfgItem* object)
 {
-    m_servers[which].SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+    auto* server = dynamic_cast<CFWCfgNetObject*>(object);
+    if (which < kServersInPlace)
+        m_servers[which].SetTarget(server);
+    else if (server || m_rare)
+        RareParts().servers[which - kServersInPlace].SetTarget(server);
 }
 
 void CFWCfgDHCPServer::SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
@@ -290,8 +327,8 @@ bool CFWCfgDHCPServer::Validate()
     int fileFlags = CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK;
     if (document && document->GetFirmwareVersion() >= kQuotedFileNamesFirmware)
         fileFlags |= CFGSTR_QUOTE_OK | CFGSTR_BACKSLASH_OK;
-    if (!ValidateStringValue(m_tftpServer, LoadStringFormat(IDS_CFG_TFTP_SERVER), 256, error, fileFlags) ||
-        !ValidateStringValue(m_bootFile, LoadStringFormat(IDS_CFG_BOOT_FILE), 256, error, fileFlags))
+    if (!ValidateStringValue(TftpServer(), LoadStringFormat(IDS_CFG_TFTP_SERVER), 256, error, fileFlags) ||
+        !ValidateStringValue(BootFile(), LoadStringFormat(IDS_CFG_BOOT_FILE), 256, error, fileFlags))
         return fail(error);
     return true;
 }
@@ -303,8 +340,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.Format("NAME %s  ", static_cast<const char*>(m_name));
     if (GetIface())
         line += GetIface()->GetName() + "  ";
-    else if (!m_ifaceText.IsEmpty())
-        line += m_ifaceText + "  ";
+    else if (!GetIfaceText().IsEmpty())
+        line += GetIfaceText() + "  ";
     if (GetAddressPool())
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
@@ -313,7 +350,7 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.AppendFormat("POOL %s ", static_cast<const char*>(m_poolName));
     line += "OPTIONS { ";
     for (int i = 0; i < kServerCount; ++i) {
-        if (CFWCfgNetObject* server = m_servers[i].GetTarget())
+        if (CFWCfgNetObject* server = GetServer(static_cast<Server>(i)))
             line += CString(kServerKeywords[i]) + server->GetDisplayText(true) + " ";
     }
     if (m_leaseTime > 0)
@@ -322,8 +359,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
     domain.Trim();
     if (!domain.IsEmpty())
         line += CString("DOMAIN ") + m_domain + " ";
-    for (const auto& [keyword, value] : {std::pair<const char*, const CString*>{"TFTPSERVER ", &m_tftpServer},
-                                         std::pair<const char*, const CString*>{"BOOTFILE ", &m_bootFile}}) {
+    for (const auto& [keyword, value] : {std::pair<const char*, const CString*>{"TFTPSERVER ", &TftpServer()},
+                                         std::pair<const char*, const CString*>{"BOOTFILE ", &BootFile()}}) {
         CString trimmed = *value;
         trimmed.Trim();
         if (!trimmed.IsEmpty())
@@ -358,14 +395,14 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
+    else if (!GetIfaceText().IsEmpty())
+        AppendXmlAttr(xml, "Interface", GetIfaceText());
     if (GetAddressPool())
         AppendXmlNetObjectAttr(xml, "IPAddressPool", GetAddressPool(), false, document, true);
     if (GetNetmask())
         AppendXmlNetObjectAttr(xml, "Netmask", GetNetmask(), true, document, true);
     for (int i = 0; i < kServerCount; ++i) {
-        if (CFWCfgNetObject* server = m_servers[i].GetTarget())
+        if (CFWCfgNetObject* server = GetServer(static_cast<Server>(i)))
             AppendXmlNetObjectAttr(xml, kServerAttributes[i], server, true, document, true);
     }
     if (m_leaseTime > 0)
