@@ -70,16 +70,31 @@ CString Text(const char* text) { return CString(text ? text : ""); }
 
 // ---- IP pools ----
 
-CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section)
-    : CFWCfgItem(section),
-      m_server(this),
-      m_iface(this),
-      m_serverFilter(this),
-      m_sender(this),
-      m_routingTable(this),
-      m_recvIface(this),
-      m_addressFilter(this)
+// 200 bytes is malloc's 208-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPPool) <= 200, "an IP pool outgrew its malloc chunk");
+
+CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(this), m_iface(this), m_routingTable(this)
 {
+}
+
+CFWCfgIPPool::Rare& CFWCfgIPPool::RareParts()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<Rare>(this);
+    return *m_rare;
+}
+
+void CFWCfgIPPool::SetRareAddress(CFWCfgNetObjectRef Rare::*holder, CFWCfgItem* object)
+{
+    auto* address = dynamic_cast<CFWCfgNetObject*>(object);
+    if (address || m_rare)
+        (RareParts().*holder).SetTarget(address);
+}
+
+void CFWCfgIPPool::SetRecvIface(CFWCfgObject* iface)
+{
+    if (iface || m_rare)
+        RareParts().recvIface.SetTarget(iface);
 }
 
 CFWCfgSect* CFWCfgIPPool::GetRoutingTable() const
@@ -135,7 +150,7 @@ bool CFWCfgIPPool::Validate()
     } else if (!ValidateObjectRef(m_server.GetTarget(), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error, 0)) {
         return fail(error);
     }
-    if (!ValidateObjectRef(m_sender.GetTarget(), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
+    if (!ValidateObjectRef(RareAddress(&Rare::sender), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
                            CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
         return fail(error);
     // The first differing byte decides; equal ends pass.
@@ -154,10 +169,10 @@ CString CFWCfgIPPool::GetCfgText() const
     } else if (m_server.GetTarget()) {
         line += CString("SERVERIP ") + m_server.GetTarget()->GetDisplayText(false) + " ";
     }
-    if (m_serverFilter.GetTarget())
-        line += CString("SERVERFILTER ") + m_serverFilter.GetTarget()->GetDisplayText(false) + " ";
-    if (m_sender.GetTarget())
-        line += CString("SENDERIP ") + m_sender.GetTarget()->GetDisplayText(true) + " ";
+    if (CFWCfgNetObject* filter = RareAddress(&Rare::serverFilter))
+        line += CString("SERVERFILTER ") + filter->GetDisplayText(false) + " ";
+    if (CFWCfgNetObject* sender = RareAddress(&Rare::sender))
+        line += CString("SENDERIP ") + sender->GetDisplayText(true) + " ";
     if (GetRoutingTable())
         line += CString("PBRTABLE ") + GetRoutingTable()->GetSubSectName() + " ";
     if (GetRecvIface())
@@ -168,8 +183,8 @@ CString CFWCfgIPPool::GetCfgText() const
         else
             line += CString("MACRANGE ") + GetMacRangeStartText() + "-" + GetMacRangeEndText() + " ";
     }
-    if (m_addressFilter.GetTarget())
-        line += CString("IPFILTER ") + m_addressFilter.GetTarget()->GetDisplayText(false) + " ";
+    if (CFWCfgNetObject* filter = RareAddress(&Rare::addressFilter))
+        line += CString("IPFILTER ") + filter->GetDisplayText(false) + " ";
     // Unsigned, as the parser reads them.
     if (m_maxFree)
         line.AppendFormat("MAXFREE %lu ", static_cast<unsigned long>(m_maxFree));
@@ -198,10 +213,10 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         if (m_server.GetTarget())
             AppendXmlNetObjectAttr(xml, "ServerIP", m_server.GetTarget(), false, document, false);
     }
-    if (m_serverFilter.GetTarget())
-        AppendXmlNetObjectAttr(xml, "ServerFilter", m_serverFilter.GetTarget(), false, document, true);
-    if (m_addressFilter.GetTarget())
-        AppendXmlNetObjectAttr(xml, "IPFilter", m_addressFilter.GetTarget(), false, document, true);
+    if (CFWCfgNetObject* filter = RareAddress(&Rare::serverFilter))
+        AppendXmlNetObjectAttr(xml, "ServerFilter", filter, false, document, true);
+    if (CFWCfgNetObject* filter = RareAddress(&Rare::addressFilter))
+        AppendXmlNetObjectAttr(xml, "IPFilter", filter, false, document, true);
     if (GetRoutingTable())
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
@@ -213,8 +228,8 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
         AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
     }
-    if (m_sender.GetTarget())
-        AppendXmlNetObjectAttr(xml, "SenderIP", m_sender.GetTarget(), true, document, true);
+    if (CFWCfgNetObject* sender = RareAddress(&Rare::sender))
+        AppendXmlNetObjectAttr(xml, "SenderIP", sender, true, document, true);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
