@@ -197,14 +197,14 @@ CString CFWCfgDHCPServer::GetLogReceiverName() const { return ItemNameOf(m_logRe
 
 bool CFWCfgDHCPServer::HasCustomOption(int32_t code) const
 {
-    return std::any_of(m_options.begin(), m_options.end(), [&](const auto& option) { return option->m_code == code; });
+    return std::any_of(m_options.begin(), m_options.end(), [&](const auto& option) { return option.m_code == code; });
 }
 
 int CFWCfgDHCPServer::AddCustomOption(int32_t code, int32_t type, const CString& param)
 {
     if (HasCustomOption(code))
         return 0;
-    m_options.push_back(std::make_unique<CFWCfgDHCPCustomOption>(code, type, param));
+    m_options.emplace_back(code, type, param);
     SetModified(1);
     return 1;
 }
@@ -219,7 +219,7 @@ void CFWCfgDHCPServer::RemoveAllCustomOptions()
 
 const CFWCfgDHCPCustomOption* CFWCfgDHCPServer::GetCustomOption(int index) const
 {
-    return index >= 0 && index < GetCustomOptionCount() ? m_options[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetCustomOptionCount() ? &m_options[static_cast<size_t>(index)] : nullptr;
 }
 
 void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
@@ -367,14 +367,14 @@ CString CFWCfgDHCPServer::GetCfgText() const
             line += CString(keyword) + "\"" + EscapeCfgString(*value, 0) + "\" ";
     }
     for (const auto& option : m_options) {
-        line.AppendFormat("CUSTOM { CODE %u TYPE %s PARAM ", static_cast<unsigned>(option->m_code),
-                          GetDhcpOptionTypeName(option->m_type));
-        if (option->m_type == CFGDHCPOPT_STRING)
-            line += EscapeCfgString(option->m_param, 1);
-        else if (option->m_type == CFGDHCPOPT_BINARY)
-            line += CString("\"") + option->m_param + "\"";
+        line.AppendFormat("CUSTOM { CODE %u TYPE %s PARAM ", static_cast<unsigned>(option.m_code),
+                          GetDhcpOptionTypeName(option.m_type));
+        if (option.m_type == CFGDHCPOPT_STRING)
+            line += EscapeCfgString(option.m_param, 1);
+        else if (option.m_type == CFGDHCPOPT_BINARY)
+            line += CString("\"") + option.m_param + "\"";
         else
-            line += option->m_param;
+            line += option.m_param;
         line += " } ";
     }
     line += "}  ";
@@ -424,9 +424,9 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
     const CString childState = ChildState(this);
     for (const auto& option : m_options) {
         xml += "    <DHCPServerCustomOption ";
-        AppendXmlIntAttr(xml, "Code", option->m_code);
-        AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
-        AppendXmlAttr(xml, "Param", option->m_param);
+        AppendXmlIntAttr(xml, "Code", option.m_code);
+        AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option.m_type));
+        AppendXmlAttr(xml, "Param", option.m_param);
         xml += childState.View();
         xml += "/>\r\n";
     }

@@ -40,7 +40,6 @@ public:
         : m_code(code), m_type(type), m_param(param)
     {
     }
-    virtual ~CFWCfgDHCPCustomOption() = default;
 
     int32_t m_code;
     int32_t m_type;
@@ -126,7 +125,9 @@ private:
     int32_t m_logSeverity = -1;
     uint32_t m_leaseTime = 86400;
     CString m_domain;
-    std::vector<std::unique_ptr<CFWCfgDHCPCustomOption>> m_options;
+    // Held by value: a row's few options in one block (each in a chunk of its own, with a
+    // vtable pointer, took twice as much).
+    std::vector<CFWCfgDHCPCustomOption> m_options;
 
     // What few rows give (NBNS and next servers, the TFTP server and boot file, an interface
     // text the model cannot hold), made by the first setter that stores any: held in every
