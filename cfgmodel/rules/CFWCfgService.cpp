@@ -99,12 +99,18 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 312 bytes is malloc's 320-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) <= 312, "a service outgrew its malloc chunk");
+// A load makes services by the thousand: 296 bytes is malloc's 304-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) <= 296, "a service outgrew its malloc chunk");
 
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 
 CFWCfgService::~CFWCfgService() = default;
+
+const CFWCfgService::ProtocolSet& CFWCfgService::Protocols() const
+{
+    static const ProtocolSet every = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    return m_protocols ? *m_protocols : every;
+}
 
 void CFWCfgService::SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination)
 {
@@ -205,10 +211,12 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
     }
     case CfgService_Protocols: {
         bool all = true;
+        ProtocolSet protocols;
         for (int i = 0; i < 8; ++i) {
-            m_protocols[i] = definition->protocols[i];
-            all = all && m_protocols[i] == ~0u;
+            protocols[i] = definition->protocols[i];
+            all = all && protocols[i] == ~0u;
         }
+        m_protocols = all ? nullptr : std::make_unique<ProtocolSet>(protocols);
         m_kind = all ? CFGSVC_ALL : CFGSVC_IPPROTO;
         break;
     }
@@ -296,7 +304,7 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     }
     case CFGSVC_IPPROTO:
     case CFGSVC_ALL:
-        return std::equal(std::begin(m_protocols), std::end(m_protocols), std::begin(other.m_protocols));
+        return Protocols() == other.Protocols();
     case CFGSVC_GROUP:
         if (m_members.GetCount() != other.m_members.GetCount())
             return false;

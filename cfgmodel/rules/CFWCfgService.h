@@ -2,6 +2,7 @@
 // sets and groups of services) that rules, ALGs and list hosts name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -68,7 +69,7 @@ public:
     const std::vector<CFWCfgIcmpType>& GetIcmpTypes() const { return m_icmpTypes; }
     const CFWCfgServiceRefList& GetMembers() const { return m_members; }
     CFWCfgItem* GetAlg() const { return m_alg.GetTarget(); }
-    bool IsProtocolSet(unsigned protocol) const { return (m_protocols[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
+    bool IsProtocolSet(unsigned protocol) const { return (Protocols()[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
     // "1, 6, 17" / "0-255": the runs of the protocol set.
     CString GetProtocolText() const;
     // The kind's parameters as the 8.x line writes them.
@@ -103,7 +104,11 @@ private:
     CfgPortRanges m_srcPorts;
     CfgPortRanges m_destPorts{0};
     std::vector<CFWCfgIcmpType> m_icmpTypes;
-    uint32_t m_protocols[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    // The IP protocol set (a bit each), made only for a set that is not every protocol (a
+    // service of IP protocols): none stands for every protocol.
+    using ProtocolSet = std::array<uint32_t, 8>;
+    const ProtocolSet& Protocols() const;
+    std::unique_ptr<ProtocolSet> m_protocols;
     CFWCfgServiceRefList m_members;
     // The ALG's name when the model does not hold the ALG.
     CString m_algText;
