@@ -148,17 +148,17 @@ CFWCfgDHCPServer::~CFWCfgDHCPServer() = default;
 
 void CFWCfgDHCPServer::SetAddressPool(CFWCfgItem* object) { m_pool.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPServer::SetNetmask(CFWCfgItem* object) { m_netmask.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-CFWCfgDHCPServer::Rare::Rare(CFWCfgObject* owner)
+CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner)
 {
     for (CFWCfgNetObjectRef& server : servers)
         server.SetOwner(owner);
 }
 
-CFWCfgDHCPServer::Rare& CFWCfgDHCPServer::RareParts()
+CFWCfgDHCPServer::Uncommon& CFWCfgDHCPServer::UncommonParts()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>(this);
-    return *m_rare;
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>(this);
+    return *m_uncommon;
 }
 
 const CString& CFWCfgDHCPServer::NoText()
@@ -167,17 +167,17 @@ const CString& CFWCfgDHCPServer::NoText()
     return none;
 }
 
-void CFWCfgDHCPServer::SetRareText(CString Rare::*field, const CString& text)
+void CFWCfgDHCPServer::SetUncommonText(CString Uncommon::*field, const CString& text)
 {
-    if (m_rare || !CString(text).Trim().IsEmpty())
-        SetString(RareParts().*field, text);
+    if (m_uncommon || !CString(text).Trim().IsEmpty())
+        SetString(UncommonParts().*field, text);
 }
 
 CFWCfgNetObject* CFWCfgDHCPServer::GetServer(Server which) const
 {
     if (which < kServersInPlace)
         return m_servers[which].GetTarget();
-    return m_rare ? m_rare->servers[which - kServersInPlace].GetTarget() : nullptr;
+    return m_uncommon ? m_uncommon->servers[which - kServersInPlace].GetTarget() : nullptr;
 }
 
 // Emptying a holder that was never made changes nothing: no part is made for it.
@@ -186,8 +186,8 @@ void CFWCfgDHCPServer::SetServer(Server which, CFWCfgItem* object)
     auto* server = dynamic_cast<CFWCfgNetObject*>(object);
     if (which < kServersInPlace)
         m_servers[which].SetTarget(server);
-    else if (server || m_rare)
-        RareParts().servers[which - kServersInPlace].SetTarget(server);
+    else if (server || m_uncommon)
+        UncommonParts().servers[which - kServersInPlace].SetTarget(server);
 }
 
 void CFWCfgDHCPServer::SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }

@@ -91,8 +91,8 @@ public:
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
     // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
-    const CString& GetIfaceText() const { return m_rare ? m_rare->ifaceText : NoText(); }
-    void SetIfaceText(const CString& text) { SetRareText(&Rare::ifaceText, text); }
+    const CString& GetIfaceText() const { return m_uncommon ? m_uncommon->ifaceText : NoText(); }
+    void SetIfaceText(const CString& text) { SetUncommonText(&Uncommon::ifaceText, text); }
     CFWCfgNetObject* GetAddressPool() const { return m_pool.GetTarget(); }
     CFWCfgNetObject* GetNetmask() const { return m_netmask.GetTarget(); }
     void SetAddressPool(CFWCfgItem* object);
@@ -104,8 +104,8 @@ public:
     void SetLeaseTime(uint32_t seconds) { SetDword(m_leaseTime, seconds); }
     uint32_t GetLeaseTime() const { return m_leaseTime; }
     void SetDomain(const CString& text) { SetString(m_domain, text); }
-    void SetTftpServer(const CString& text) { SetRareText(&Rare::tftpServer, text); }
-    void SetBootFile(const CString& text) { SetRareText(&Rare::bootFile, text); }
+    void SetTftpServer(const CString& text) { SetUncommonText(&Uncommon::tftpServer, text); }
+    void SetBootFile(const CString& text) { SetUncommonText(&Uncommon::bootFile, text); }
 
 private:
     // The servers most rows give (default gateway and DNS) stand in place.
@@ -132,20 +132,20 @@ private:
     // What few rows give (NBNS and next servers, the TFTP server and boot file, an interface
     // text the model cannot hold), made by the first setter that stores any: held in every
     // server, they took 64 bytes of its malloc chunk.
-    struct Rare {
-        explicit Rare(CFWCfgObject* owner);
+    struct Uncommon {
+        explicit Uncommon(CFWCfgObject* owner);
         CFWCfgNetObjectRef servers[kServerCount - kServersInPlace];
         CString tftpServer;
         CString bootFile;
         CString ifaceText;
     };
-    Rare& RareParts();
+    Uncommon& UncommonParts();
     // An empty text on a server without the part stores nothing and makes nothing.
-    void SetRareText(CString Rare::*field, const CString& text);
-    const CString& TftpServer() const { return m_rare ? m_rare->tftpServer : NoText(); }
-    const CString& BootFile() const { return m_rare ? m_rare->bootFile : NoText(); }
+    void SetUncommonText(CString Uncommon::*field, const CString& text);
+    const CString& TftpServer() const { return m_uncommon ? m_uncommon->tftpServer : NoText(); }
+    const CString& BootFile() const { return m_uncommon ? m_uncommon->bootFile : NoText(); }
     static const CString& NoText();
-    std::unique_ptr<Rare> m_rare;
+    std::unique_ptr<Uncommon> m_uncommon;
 };
 
 class CFWCfgDHCPServerSect : public CFWCfgSect {

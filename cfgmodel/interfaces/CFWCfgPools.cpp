@@ -77,24 +77,24 @@ CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(
 {
 }
 
-CFWCfgIPPool::Rare& CFWCfgIPPool::RareParts()
+CFWCfgIPPool::Uncommon& CFWCfgIPPool::UncommonParts()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>(this);
-    return *m_rare;
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>(this);
+    return *m_uncommon;
 }
 
-void CFWCfgIPPool::SetRareAddress(CFWCfgNetObjectRef Rare::*holder, CFWCfgItem* object)
+void CFWCfgIPPool::SetUncommonAddress(CFWCfgNetObjectRef Uncommon::*holder, CFWCfgItem* object)
 {
     auto* address = dynamic_cast<CFWCfgNetObject*>(object);
-    if (address || m_rare)
-        (RareParts().*holder).SetTarget(address);
+    if (address || m_uncommon)
+        (UncommonParts().*holder).SetTarget(address);
 }
 
 void CFWCfgIPPool::SetRecvIface(CFWCfgObject* iface)
 {
-    if (iface || m_rare)
-        RareParts().recvIface.SetTarget(iface);
+    if (iface || m_uncommon)
+        UncommonParts().recvIface.SetTarget(iface);
 }
 
 CFWCfgSect* CFWCfgIPPool::GetRoutingTable() const
@@ -150,7 +150,7 @@ bool CFWCfgIPPool::Validate()
     } else if (!ValidateObjectRef(m_server.GetTarget(), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error, 0)) {
         return fail(error);
     }
-    if (!ValidateObjectRef(RareAddress(&Rare::sender), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
+    if (!ValidateObjectRef(UncommonAddress(&Uncommon::sender), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
                            CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
         return fail(error);
     // The first differing byte decides; equal ends pass.
@@ -169,9 +169,9 @@ CString CFWCfgIPPool::GetCfgText() const
     } else if (m_server.GetTarget()) {
         line += CString("SERVERIP ") + m_server.GetTarget()->GetDisplayText(false) + " ";
     }
-    if (CFWCfgNetObject* filter = RareAddress(&Rare::serverFilter))
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::serverFilter))
         line += CString("SERVERFILTER ") + filter->GetDisplayText(false) + " ";
-    if (CFWCfgNetObject* sender = RareAddress(&Rare::sender))
+    if (CFWCfgNetObject* sender = UncommonAddress(&Uncommon::sender))
         line += CString("SENDERIP ") + sender->GetDisplayText(true) + " ";
     if (GetRoutingTable())
         line += CString("PBRTABLE ") + GetRoutingTable()->GetSubSectName() + " ";
@@ -183,7 +183,7 @@ CString CFWCfgIPPool::GetCfgText() const
         else
             line += CString("MACRANGE ") + GetMacRangeStartText() + "-" + GetMacRangeEndText() + " ";
     }
-    if (CFWCfgNetObject* filter = RareAddress(&Rare::addressFilter))
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::addressFilter))
         line += CString("IPFILTER ") + filter->GetDisplayText(false) + " ";
     // Unsigned, as the parser reads them.
     if (m_maxFree)
@@ -213,9 +213,9 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         if (m_server.GetTarget())
             AppendXmlNetObjectAttr(xml, "ServerIP", m_server.GetTarget(), false, document, false);
     }
-    if (CFWCfgNetObject* filter = RareAddress(&Rare::serverFilter))
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::serverFilter))
         AppendXmlNetObjectAttr(xml, "ServerFilter", filter, false, document, true);
-    if (CFWCfgNetObject* filter = RareAddress(&Rare::addressFilter))
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::addressFilter))
         AppendXmlNetObjectAttr(xml, "IPFilter", filter, false, document, true);
     if (GetRoutingTable())
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
@@ -228,7 +228,7 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
         AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
     }
-    if (CFWCfgNetObject* sender = RareAddress(&Rare::sender))
+    if (CFWCfgNetObject* sender = UncommonAddress(&Uncommon::sender))
         AppendXmlNetObjectAttr(xml, "SenderIP", sender, true, document, true);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

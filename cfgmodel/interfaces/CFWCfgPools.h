@@ -26,12 +26,12 @@ public:
     void SetRecvIface(CFWCfgObject* iface);
     void SetRoutingTable(CFWCfgSect* table) { m_routingTable.SetTarget(table); }
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
-    CFWCfgItem* GetRecvIface() const { return m_rare ? m_rare->recvIface.GetTarget() : nullptr; }
+    CFWCfgItem* GetRecvIface() const { return m_uncommon ? m_uncommon->recvIface.GetTarget() : nullptr; }
     CFWCfgSect* GetRoutingTable() const;
     void SetServer(CFWCfgItem* object) { m_server.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-    void SetServerFilter(CFWCfgItem* object) { SetRareAddress(&Rare::serverFilter, object); }
-    void SetSender(CFWCfgItem* object) { SetRareAddress(&Rare::sender, object); }
-    void SetAddressFilter(CFWCfgItem* object) { SetRareAddress(&Rare::addressFilter, object); }
+    void SetServerFilter(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::serverFilter, object); }
+    void SetSender(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::sender, object); }
+    void SetAddressFilter(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::addressFilter, object); }
     // 0 (all-zero address stored) for no text or a text that is no MAC address.
     int SetMacRangeStart(const char* text);
     int SetMacRangeEnd(const char* text);
@@ -46,18 +46,18 @@ private:
     // The holders few pools use (server and address filters, sender address, receiving
     // interface), made by the first setter that stores one: held in every pool, they took 64
     // bytes of its malloc chunk. An emptied holder that was never made stays unmade.
-    struct Rare {
-        explicit Rare(CFWCfgObject* owner) : serverFilter(owner), sender(owner), recvIface(owner), addressFilter(owner) {}
+    struct Uncommon {
+        explicit Uncommon(CFWCfgObject* owner) : serverFilter(owner), sender(owner), recvIface(owner), addressFilter(owner) {}
         CFWCfgNetObjectRef serverFilter;
         CFWCfgNetObjectRef sender;
         CFWCfgIfaceRef recvIface;
         CFWCfgNetObjectRef addressFilter;
     };
-    Rare& RareParts();
-    void SetRareAddress(CFWCfgNetObjectRef Rare::*holder, CFWCfgItem* object);
-    CFWCfgNetObject* RareAddress(CFWCfgNetObjectRef Rare::*holder) const
+    Uncommon& UncommonParts();
+    void SetUncommonAddress(CFWCfgNetObjectRef Uncommon::*holder, CFWCfgItem* object);
+    CFWCfgNetObject* UncommonAddress(CFWCfgNetObjectRef Uncommon::*holder) const
     {
-        return m_rare ? (m_rare.get()->*holder).GetTarget() : nullptr;
+        return m_uncommon ? (m_uncommon.get()->*holder).GetTarget() : nullptr;
     }
 
     CString m_name;
@@ -71,7 +71,7 @@ private:
     CFWCfgRoutingTableRef m_routingTable;
     std::array<uint8_t, 6> m_macStart{};
     std::array<uint8_t, 6> m_macEnd{};
-    std::unique_ptr<Rare> m_rare;
+    std::unique_ptr<Uncommon> m_uncommon;
 };
 
 class CFWCfgIPPoolSect : public CFWCfgSect {

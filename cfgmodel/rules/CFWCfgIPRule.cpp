@@ -57,25 +57,25 @@ CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(se
 
 CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
 
-CFWCfgIPRuleBase::Rare& CFWCfgIPRuleBase::RareParts()
+CFWCfgIPRuleBase::Uncommon& CFWCfgIPRuleBase::UncommonParts()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<Rare>();
-    return *m_rare;
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>();
+    return *m_uncommon;
 }
 
 CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::LoadBalancingParts()
 {
-    Rare& rare = RareParts();
-    if (!rare.loadBalancing)
-        rare.loadBalancing = std::make_unique<LoadBalancing>(this);
-    return *rare.loadBalancing;
+    Uncommon& uncommon = UncommonParts();
+    if (!uncommon.loadBalancing)
+        uncommon.loadBalancing = std::make_unique<LoadBalancing>(this);
+    return *uncommon.loadBalancing;
 }
 
 const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() const
 {
     static const LoadBalancing defaults(nullptr);
-    return m_rare && m_rare->loadBalancing ? *m_rare->loadBalancing : defaults;
+    return m_uncommon && m_uncommon->loadBalancing ? *m_uncommon->loadBalancing : defaults;
 }
 
 CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
@@ -100,23 +100,23 @@ void CFWCfgIPRuleBase::SetNATPool(CFWCfgObject* pool)
 
 CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
 {
-    Rare& rare = RareParts();
-    if (!rare.multiplex)
-        rare.multiplex = std::make_unique<Multiplex>(this);
-    return *rare.multiplex;
+    Uncommon& uncommon = UncommonParts();
+    if (!uncommon.multiplex)
+        uncommon.multiplex = std::make_unique<Multiplex>(this);
+    return *uncommon.multiplex;
 }
 
 // An empty name on a rule without one stores nothing: no parts are made for it.
 void CFWCfgIPRuleBase::SetGotoRuleSet(const CString& name)
 {
-    if (m_rare || !CString(name).Trim().IsEmpty())
-        SetString(RareParts().gotoRuleSet, name);
+    if (m_uncommon || !CString(name).Trim().IsEmpty())
+        SetString(UncommonParts().gotoRuleSet, name);
 }
 
 const CString& CFWCfgIPRuleBase::GetGotoRuleSet() const
 {
     static const CString none;
-    return m_rare ? m_rare->gotoRuleSet : none;
+    return m_uncommon ? m_uncommon->gotoRuleSet : none;
 }
 
 CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const
@@ -195,14 +195,14 @@ const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int 
 {
     if (index < 0 || index >= GetMultiplexCount())
         return nullptr;
-    return &m_rare->multiplex->pairs[size_t(index)];
+    return &m_uncommon->multiplex->pairs[size_t(index)];
 }
 
 void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
 {
     if (GetMultiplexCount() < 2)
         return;
-    std::reverse(m_rare->multiplex->pairs.begin(), m_rare->multiplex->pairs.end());
+    std::reverse(m_uncommon->multiplex->pairs.begin(), m_uncommon->multiplex->pairs.end());
     SetModified(1);
 }
 
@@ -212,7 +212,7 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
     // and a pair left with neither side goes.
     if (!HasMultiplex())
         return;
-    std::vector<CFWCfgMultiplexDestination>& pairs = m_rare->multiplex->pairs;
+    std::vector<CFWCfgMultiplexDestination>& pairs = m_uncommon->multiplex->pairs;
     for (size_t i = 0; i < pairs.size();) {
         CFWCfgMultiplexDestination& pair = pairs[i];
         if (pair.iface == object)
@@ -348,8 +348,8 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     CString text;
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         text = "MULTIPLEX { SATMETHOD ";
-        const uint32_t allToOne = HasMultiplex() ? m_rare->multiplex->allToOne : 0;
-        const uint32_t requireIGMP = HasMultiplex() ? m_rare->multiplex->requireIGMP : 1;
+        const uint32_t allToOne = HasMultiplex() ? m_uncommon->multiplex->allToOne : 0;
+        const uint32_t requireIGMP = HasMultiplex() ? m_uncommon->multiplex->requireIGMP : 1;
         text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
         text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
         for (int i = 0; i < GetMultiplexCount(); ++i) {
@@ -476,12 +476,12 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
-        if (HasMultiplex() && m_rare->multiplex->allToOne)
+        if (HasMultiplex() && m_uncommon->multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
-        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_rare->multiplex->requireIGMP ? "True" : "False");
+        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_uncommon->multiplex->requireIGMP ? "True" : "False");
         if (GetMultiplexCount() > 0) {
             CString argument;
-            for (const CFWCfgMultiplexDestination& pair : m_rare->multiplex->pairs)
+            for (const CFWCfgMultiplexDestination& pair : m_uncommon->multiplex->pairs)
                 argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
@@ -517,8 +517,8 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    if (m_rare) {
-        for (const CString& lost : m_rare->lost.Get())
+    if (m_uncommon) {
+        for (const CString& lost : m_uncommon->lost.Get())
             AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     }
     CFWCfg* document = GetDocument();

@@ -101,7 +101,7 @@ public:
 
     // Refused (0) when both are null or the pair is held already.
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
-    int GetMultiplexCount() const { return HasMultiplex() ? static_cast<int>(m_rare->multiplex->pairs.size()) : 0; }
+    int GetMultiplexCount() const { return HasMultiplex() ? static_cast<int>(m_uncommon->multiplex->pairs.size()) : 0; }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
     void SetMultiplexAllToOne(uint32_t on) { SetDword(MultiplexParts().allToOne, on != 0); }
@@ -120,7 +120,7 @@ public:
     CString GetLogSeverityText() const;
 
     // What a load could not hold, named in a WARNING of each XML write (the line is marked).
-    void NoteLost(const CString& what) { RareParts().lost.Note(what); }
+    void NoteLost(const CString& what) { UncommonParts().lost.Note(what); }
 
     // The row's own fields after the bases' loaders (those of RULES and the rule tables).
     void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
@@ -187,18 +187,18 @@ protected:
     LoadBalancing& LoadBalancingParts();
     const LoadBalancing& GetLoadBalancing() const;
     Multiplex& MultiplexParts();
-    bool HasMultiplex() const { return m_rare && m_rare->multiplex; }
+    bool HasMultiplex() const { return m_uncommon && m_uncommon->multiplex; }
     // What only a few rules hold (load balancing, multiplex SAT, a Goto's rule set, parts a
     // load could not hold), behind one pointer made by the first setter that stores any:
     // held in every rule, they took a rule of RULES past a malloc chunk.
-    struct Rare {
+    struct Uncommon {
         std::unique_ptr<LoadBalancing> loadBalancing;
         std::unique_ptr<Multiplex> multiplex;
         CString gotoRuleSet;
         CfgLostParts lost;
     };
-    Rare& RareParts();
-    std::unique_ptr<Rare> m_rare;
+    Uncommon& UncommonParts();
+    std::unique_ptr<Uncommon> m_uncommon;
     CFWCfgLogReceiverRef m_logReceiver;
 };
 
