@@ -36,10 +36,11 @@ public:
     int32_t GetAction() const { return m_action; }
     CString GetActionText() const;
     void SetMaxRelaysPerIface(uint32_t value) { SetDword(m_maxPerIface, value); }
-    void SetSendAgentIP(int32_t flag) { SetDword(m_sendAgentIp, flag); }
-    void SetAllowNullOffers(int32_t flag) { SetDword(m_allowNullOffers, flag); }
-    void SetAddRoute(int32_t flag) { SetDword(m_addRoute, flag); }
-    void SetProxyARPAll(int32_t flag) { SetDword(m_proxyArpAll, flag); }
+    // Yes-or-no: any value but 0 is yes.
+    void SetSendAgentIP(int32_t flag) { SetByte(m_sendAgentIp, flag != 0); }
+    void SetAllowNullOffers(int32_t flag) { SetByte(m_allowNullOffers, flag != 0); }
+    void SetAddRoute(int32_t flag) { SetByte(m_addRoute, flag != 0); }
+    void SetProxyARPAll(int32_t flag) { SetByte(m_proxyArpAll, flag != 0); }
     void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
     void SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
     int32_t GetLogSeverity() const { return m_logSeverity; }
@@ -77,21 +78,22 @@ private:
 
     CString m_name;
     int32_t m_action = CFGRELAY_IGNORE;
+    int32_t m_logSeverity = -1;
     CFWCfgIfaceRef m_sourceIface;
     CString m_sourceIfaceText;
     CFWCfgNetObjectRef m_server;
     CFWCfgNetObjectRef m_offerFilter;
     CFWCfgLogReceiverRef m_logReceiver;
-    int32_t m_logSeverity = -1;
-    int32_t m_addRoute = 0;
     CFWCfgNetObjectRef m_localIp;
     CFWCfgNetObjectRef m_gatewayIp;
     CFWCfgRoutingTableRef m_routingTable;
-    int32_t m_proxyArpAll = 0;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     uint32_t m_maxPerIface = 0;
-    int32_t m_sendAgentIp = 0;
-    int32_t m_allowNullOffers = 0;
+    // A byte each, beside the last number: a relay is then 288 bytes, malloc's 304-byte chunk.
+    uint8_t m_addRoute = 0;
+    uint8_t m_proxyArpAll = 0;
+    uint8_t m_sendAgentIp = 0;
+    uint8_t m_allowNullOffers = 0;
 };
 
 class CFWCfgDHCPRelaySect : public CFWCfgSect {

@@ -134,6 +134,9 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
+// 328 bytes is malloc's 336-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPServer) <= 328, "a DHCP server outgrew its malloc chunk");
+
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this), m_hostAddresses(this, 1)
 {
@@ -145,9 +148,46 @@ CFWCfgDHCPServer::~CFWCfgDHCPServer() = default;
 
 void CFWCfgDHCPServer::SetAddressPool(CFWCfgItem* object) { m_pool.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPServer::SetNetmask(CFWCfgItem* object) { m_netmask.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner)
+{
+    for (CFWCfgNetObjectRef& server : servers)
+        server.SetOwner(owner);
+}
+
+CFWCfgDHCPServer::Uncommon& CFWCfgDHCPServer::UncommonParts()
+{
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>(this);
+    return *m_uncommon;
+}
+
+const CString& CFWCfgDHCPServer::NoText()
+{
+    static const CString none;
+    return none;
+}
+
+void CFWCfgDHCPServer::SetUncommonText(CString Uncommon::*field, const CString& text)
+{
+    if (m_uncommon || !CString(text).Trim().IsEmpty())
+        SetString(UncommonParts().*field, text);
+}
+
+CFWCfgNetObject* CFWCfgDHCPServer::GetServer(Server which) const
+{
+    if (which < kServersInPlace)
+        return m_servers[which].GetTarget();
+    return m_uncommon ? m_uncommon->servers[which - kServersInPlace].GetTarget() : nullptr;
+}
+
+// Emptying a holder that was never made changes nothing: no part is made for it.
 void CFWCfgDHCPServer::SetServer(Server which, CFWCfgItem* object)
 {
-    m_servers[which].SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+    auto* server = dynamic_cast<CFWCfgNetObject*>(object);
+    if (which < kServersInPlace)
+        m_servers[which].SetTarget(server);
+    else if (server || m_uncommon)
+        UncommonParts().servers[which - kServersInPlace].SetTarget(server);
 }
 
 void CFWCfgDHCPServer::SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
@@ -157,14 +197,14 @@ CString CFWCfgDHCPServer::GetLogReceiverName() const { return ItemNameOf(m_logRe
 
 bool CFWCfgDHCPServer::HasCustomOption(int32_t code) const
 {
-    return std::any_of(m_options.begin(), m_options.end(), [&](const auto& option) { return option->m_code == code; });
+    return std::any_of(m_options.begin(), m_options.end(), [&](const auto& option) { return option.m_code == code; });
 }
 
 int CFWCfgDHCPServer::AddCustomOption(int32_t code, int32_t type, const CString& param)
 {
     if (HasCustomOption(code))
         return 0;
-    m_options.push_back(std::make_unique<CFWCfgDHCPCustomOption>(code, type, param));
+    m_options.emplace_back(code, type, param);
     SetModified(1);
     return 1;
 }
@@ -179,7 +219,7 @@ void CFWCfgDHCPServer::RemoveAllCustomOptions()
 
 const CFWCfgDHCPCustomOption* CFWCfgDHCPServer::GetCustomOption(int index) const
 {
-    return index >= 0 && index < GetCustomOptionCount() ? m_options[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < GetCustomOptionCount() ? &m_options[static_cast<size_t>(index)] : nullptr;
 }
 
 void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
@@ -287,8 +327,8 @@ bool CFWCfgDHCPServer::Validate()
     int fileFlags = CFGSTR_EMPTY_OK | CFGSTR_BLANKS_OK;
     if (document && document->GetFirmwareVersion() >= kQuotedFileNamesFirmware)
         fileFlags |= CFGSTR_QUOTE_OK | CFGSTR_BACKSLASH_OK;
-    if (!ValidateStringValue(m_tftpServer, LoadStringFormat(IDS_CFG_TFTP_SERVER), 256, error, fileFlags) ||
-        !ValidateStringValue(m_bootFile, LoadStringFormat(IDS_CFG_BOOT_FILE), 256, error, fileFlags))
+    if (!ValidateStringValue(TftpServer(), LoadStringFormat(IDS_CFG_TFTP_SERVER), 256, error, fileFlags) ||
+        !ValidateStringValue(BootFile(), LoadStringFormat(IDS_CFG_BOOT_FILE), 256, error, fileFlags))
         return fail(error);
     return true;
 }
@@ -300,8 +340,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.Format("NAME %s  ", static_cast<const char*>(m_name));
     if (GetIface())
         line += GetIface()->GetName() + "  ";
-    else if (!m_ifaceText.IsEmpty())
-        line += m_ifaceText + "  ";
+    else if (!GetIfaceText().IsEmpty())
+        line += GetIfaceText() + "  ";
     if (GetAddressPool())
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
@@ -310,7 +350,7 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.AppendFormat("POOL %s ", static_cast<const char*>(m_poolName));
     line += "OPTIONS { ";
     for (int i = 0; i < kServerCount; ++i) {
-        if (CFWCfgNetObject* server = m_servers[i].GetTarget())
+        if (CFWCfgNetObject* server = GetServer(static_cast<Server>(i)))
             line += CString(kServerKeywords[i]) + server->GetDisplayText(true) + " ";
     }
     if (m_leaseTime > 0)
@@ -319,22 +359,22 @@ CString CFWCfgDHCPServer::GetCfgText() const
     domain.Trim();
     if (!domain.IsEmpty())
         line += CString("DOMAIN ") + m_domain + " ";
-    for (const auto& [keyword, value] : {std::pair<const char*, const CString*>{"TFTPSERVER ", &m_tftpServer},
-                                         std::pair<const char*, const CString*>{"BOOTFILE ", &m_bootFile}}) {
+    for (const auto& [keyword, value] : {std::pair<const char*, const CString*>{"TFTPSERVER ", &TftpServer()},
+                                         std::pair<const char*, const CString*>{"BOOTFILE ", &BootFile()}}) {
         CString trimmed = *value;
         trimmed.Trim();
         if (!trimmed.IsEmpty())
             line += CString(keyword) + "\"" + EscapeCfgString(*value, 0) + "\" ";
     }
     for (const auto& option : m_options) {
-        line.AppendFormat("CUSTOM { CODE %u TYPE %s PARAM ", static_cast<unsigned>(option->m_code),
-                          GetDhcpOptionTypeName(option->m_type));
-        if (option->m_type == CFGDHCPOPT_STRING)
-            line += EscapeCfgString(option->m_param, 1);
-        else if (option->m_type == CFGDHCPOPT_BINARY)
-            line += CString("\"") + option->m_param + "\"";
+        line.AppendFormat("CUSTOM { CODE %u TYPE %s PARAM ", static_cast<unsigned>(option.m_code),
+                          GetDhcpOptionTypeName(option.m_type));
+        if (option.m_type == CFGDHCPOPT_STRING)
+            line += EscapeCfgString(option.m_param, 1);
+        else if (option.m_type == CFGDHCPOPT_BINARY)
+            line += CString("\"") + option.m_param + "\"";
         else
-            line += option->m_param;
+            line += option.m_param;
         line += " } ";
     }
     line += "}  ";
@@ -355,14 +395,14 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
+    else if (!GetIfaceText().IsEmpty())
+        AppendXmlAttr(xml, "Interface", GetIfaceText());
     if (GetAddressPool())
         AppendXmlNetObjectAttr(xml, "IPAddressPool", GetAddressPool(), false, document, true);
     if (GetNetmask())
         AppendXmlNetObjectAttr(xml, "Netmask", GetNetmask(), true, document, true);
     for (int i = 0; i < kServerCount; ++i) {
-        if (CFWCfgNetObject* server = m_servers[i].GetTarget())
+        if (CFWCfgNetObject* server = GetServer(static_cast<Server>(i)))
             AppendXmlNetObjectAttr(xml, kServerAttributes[i], server, true, document, true);
     }
     if (m_leaseTime > 0)
@@ -384,9 +424,9 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
     const CString childState = ChildState(this);
     for (const auto& option : m_options) {
         xml += "    <DHCPServerCustomOption ";
-        AppendXmlIntAttr(xml, "Code", option->m_code);
-        AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option->m_type));
-        AppendXmlAttr(xml, "Param", option->m_param);
+        AppendXmlIntAttr(xml, "Code", option.m_code);
+        AppendXmlAttr(xml, "Type", GetDhcpOptionTypeName(option.m_type));
+        AppendXmlAttr(xml, "Param", option.m_param);
         xml += childState.View();
         xml += "/>\r\n";
     }

@@ -40,7 +40,6 @@ public:
         : m_code(code), m_type(type), m_param(param)
     {
     }
-    virtual ~CFWCfgDHCPCustomOption() = default;
 
     int32_t m_code;
     int32_t m_type;
@@ -92,39 +91,61 @@ public:
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
     // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
-    const CString& GetIfaceText() const { return m_ifaceText; }
-    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+    const CString& GetIfaceText() const { return m_uncommon ? m_uncommon->ifaceText : NoText(); }
+    void SetIfaceText(const CString& text) { SetUncommonText(&Uncommon::ifaceText, text); }
     CFWCfgNetObject* GetAddressPool() const { return m_pool.GetTarget(); }
     CFWCfgNetObject* GetNetmask() const { return m_netmask.GetTarget(); }
     void SetAddressPool(CFWCfgItem* object);
     void SetNetmask(CFWCfgItem* object);
     // Default gateway, DNS1, DNS2, NBNS1, NBNS2, next server.
     enum Server { kGateway, kDns1, kDns2, kNbns1, kNbns2, kNextServer, kServerCount };
-    CFWCfgNetObject* GetServer(Server which) const { return m_servers[which].GetTarget(); }
+    CFWCfgNetObject* GetServer(Server which) const;
     void SetServer(Server which, CFWCfgItem* object);
     void SetLeaseTime(uint32_t seconds) { SetDword(m_leaseTime, seconds); }
     uint32_t GetLeaseTime() const { return m_leaseTime; }
     void SetDomain(const CString& text) { SetString(m_domain, text); }
-    void SetTftpServer(const CString& text) { SetString(m_tftpServer, text); }
-    void SetBootFile(const CString& text) { SetString(m_bootFile, text); }
+    void SetTftpServer(const CString& text) { SetUncommonText(&Uncommon::tftpServer, text); }
+    void SetBootFile(const CString& text) { SetUncommonText(&Uncommon::bootFile, text); }
 
 private:
+    // The servers most rows give (default gateway and DNS) stand in place.
+    static constexpr int kServersInPlace = kNbns1;
+
     CString m_name;
     CFWCfgIfaceRef m_iface;
-    CString m_ifaceText;
     CFWCfgNetObjectRef m_pool;
     CFWCfgNetObjectRef m_netmask;
     CFWCfgLogReceiverRef m_logReceiver;
-    int32_t m_logSeverity = -1;
-    CFWCfgNetObjectRef m_servers[kServerCount];
+    CFWCfgNetObjectRef m_servers[kServersInPlace];
     CString m_poolName;
     CFWCfgNetObjectRefList m_hostAddresses;
     std::vector<CfgMac> m_hostMacs;
+    // The two numbers side by side: apart, each took a hole of 4 bytes, enough to put a
+    // server past a malloc chunk.
+    int32_t m_logSeverity = -1;
     uint32_t m_leaseTime = 86400;
     CString m_domain;
-    CString m_tftpServer;
-    CString m_bootFile;
-    std::vector<std::unique_ptr<CFWCfgDHCPCustomOption>> m_options;
+    // Held by value: a row's few options in one block (each in a chunk of its own, with a
+    // vtable pointer, took twice as much).
+    std::vector<CFWCfgDHCPCustomOption> m_options;
+
+    // What few rows give (NBNS and next servers, the TFTP server and boot file, an interface
+    // text the model cannot hold), made by the first setter that stores any: held in every
+    // server, they took 64 bytes of its malloc chunk.
+    struct Uncommon {
+        explicit Uncommon(CFWCfgObject* owner);
+        CFWCfgNetObjectRef servers[kServerCount - kServersInPlace];
+        CString tftpServer;
+        CString bootFile;
+        CString ifaceText;
+    };
+    Uncommon& UncommonParts();
+    // An empty text on a server without the part stores nothing and makes nothing.
+    void SetUncommonText(CString Uncommon::*field, const CString& text);
+    const CString& TftpServer() const { return m_uncommon ? m_uncommon->tftpServer : NoText(); }
+    const CString& BootFile() const { return m_uncommon ? m_uncommon->bootFile : NoText(); }
+    static const CString& NoText();
+    std::unique_ptr<Uncommon> m_uncommon;
 };
 
 class CFWCfgDHCPServerSect : public CFWCfgSect {

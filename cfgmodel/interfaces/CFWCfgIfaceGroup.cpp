@@ -34,7 +34,17 @@ const char kDescription[] =
 
 CFWCfgIfaceGroup::CFWCfgIfaceGroup(CFWCfgSect* section) : CFWCfgIfaceBase(section), m_members(this, 0) {}
 
+// 192 bytes is malloc's 208-byte chunk with its header.
+static_assert(sizeof(CFWCfgIfaceGroup) <= 192, "an interface group outgrew its malloc chunk");
+
 CFWCfgIfaceGroup::~CFWCfgIfaceGroup() = default;
+
+CFWCfgIfaceGroup::HolderState& CFWCfgIfaceGroup::Holders()
+{
+    if (!m_holders)
+        m_holders = std::make_unique<HolderState>();
+    return *m_holders;
+}
 
 void CFWCfgIfaceGroup::AddMember(CFWCfgItem* iface)
 {
@@ -111,7 +121,7 @@ void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
 {
     if (!holder || line <= 0)
         return;
-    m_holderLines[holder] = line;
+    Holders().lines[holder] = line;
 }
 
 CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup() const
@@ -180,7 +190,7 @@ void CFWCfgIfaceGroup::BeginXmlPass()
         if (!cannotHold || holder->IsDisabled())
             continue;
         holder->SetHeldOff(true);
-        m_heldOff.insert(holder);
+        Holders().heldOff.insert(holder);
     }
 }
 
@@ -195,7 +205,7 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             continue;
         const CString field = holder->GetIfaceFieldName(registration.holder);
         CString reason;
-        if (m_heldOff.count(holder)) {
+        if (m_holders && m_holders->heldOff.count(holder)) {
             if (m_auto == AutoKind::Unbound || count == 0)
                 reason.Format("%s \"%s\" names no interface or interface group that 9.x can hold; the entry is "
                               "written disabled.",
@@ -207,8 +217,8 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             if (holder->DropsMatches())
                 reason += kLetsThrough;
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
-            const auto known = m_holderLines.find(holder);
-            if (known != m_holderLines.end() && document)
+            const auto known = m_holders->lines.find(holder);
+            if (known != m_holders->lines.end() && document)
                 document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second));
             continue;
         }
@@ -233,9 +243,11 @@ void CFWCfgIfaceGroup::WriteXmlPass()
 
 void CFWCfgIfaceGroup::EndXmlPass()
 {
-    for (CFWCfgItem* holder : m_heldOff)
-        holder->SetHeldOff(false);
-    m_heldOff.clear();
+    if (m_holders) {
+        for (CFWCfgItem* holder : m_holders->heldOff)
+            holder->SetHeldOff(false);
+        m_holders->heldOff.clear();
+    }
     m_xmlTarget = nullptr;
     m_xmlName.Empty();
     m_writesElement = false;

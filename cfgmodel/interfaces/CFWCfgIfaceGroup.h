@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -84,16 +85,23 @@ private:
     CFWCfgIfaceRefList m_members;
     AutoKind m_auto = AutoKind::None;
     bool m_expanded = false;
+    bool m_writesElement = false;
+    int32_t m_line = 0;
     // IFACEGROUPS lines whose members were a pattern keep the pattern for their 8.x line.
     CString m_patternText;
-    int32_t m_line = 0;
     CString m_xmlName;
     mutable CString m_xmlNameSz;
     CFWCfgItem* m_xmlTarget = nullptr;
-    bool m_writesElement = false;
-    // Looked up once per holder: hashed, as a text may be shared by thousands of rules.
-    std::unordered_set<CFWCfgItem*> m_heldOff;
-    std::unordered_map<const CFWCfgItem*, int32_t> m_holderLines;
+    // What an auto entry keeps of its holders: those the XML pass holds off, and the 8.x line
+    // each bound it at. Looked up once per holder: hashed, as a text may be shared by
+    // thousands of rules. Made with the first holder noted: a group of IFACEGROUPS has none,
+    // and two empty tables in each took 112 bytes.
+    struct HolderState {
+        std::unordered_set<CFWCfgItem*> heldOff;
+        std::unordered_map<const CFWCfgItem*, int32_t> lines;
+    };
+    HolderState& Holders();
+    std::unique_ptr<HolderState> m_holders;
 };
 
 // The entry kept for an interface text that binds to nothing.

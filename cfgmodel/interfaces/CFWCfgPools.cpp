@@ -70,16 +70,31 @@ CString Text(const char* text) { return CString(text ? text : ""); }
 
 // ---- IP pools ----
 
-CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section)
-    : CFWCfgItem(section),
-      m_server(this),
-      m_iface(this),
-      m_serverFilter(this),
-      m_sender(this),
-      m_routingTable(this),
-      m_recvIface(this),
-      m_addressFilter(this)
+// 184 bytes is malloc's 192-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPPool) <= 184, "an IP pool outgrew its malloc chunk");
+
+CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(this), m_iface(this), m_routingTable(this)
 {
+}
+
+CFWCfgIPPool::Uncommon& CFWCfgIPPool::UncommonParts()
+{
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>(this);
+    return *m_uncommon;
+}
+
+void CFWCfgIPPool::SetUncommonAddress(CFWCfgNetObjectRef Uncommon::*holder, CFWCfgItem* object)
+{
+    auto* address = dynamic_cast<CFWCfgNetObject*>(object);
+    if (address || m_uncommon)
+        (UncommonParts().*holder).SetTarget(address);
+}
+
+void CFWCfgIPPool::SetRecvIface(CFWCfgObject* iface)
+{
+    if (iface || m_uncommon)
+        UncommonParts().recvIface.SetTarget(iface);
 }
 
 CFWCfgSect* CFWCfgIPPool::GetRoutingTable() const
@@ -135,7 +150,7 @@ bool CFWCfgIPPool::Validate()
     } else if (!ValidateObjectRef(m_server.GetTarget(), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error, 0)) {
         return fail(error);
     }
-    if (!ValidateObjectRef(m_sender.GetTarget(), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
+    if (!ValidateObjectRef(UncommonAddress(&Uncommon::sender), IDS_CFG_IP_ADDRESS, IDS_CFG_IP_POOL, error,
                            CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
         return fail(error);
     // The first differing byte decides; equal ends pass.
@@ -154,10 +169,10 @@ CString CFWCfgIPPool::GetCfgText() const
     } else if (m_server.GetTarget()) {
         line += CString("SERVERIP ") + m_server.GetTarget()->GetDisplayText(false) + " ";
     }
-    if (m_serverFilter.GetTarget())
-        line += CString("SERVERFILTER ") + m_serverFilter.GetTarget()->GetDisplayText(false) + " ";
-    if (m_sender.GetTarget())
-        line += CString("SENDERIP ") + m_sender.GetTarget()->GetDisplayText(true) + " ";
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::serverFilter))
+        line += CString("SERVERFILTER ") + filter->GetDisplayText(false) + " ";
+    if (CFWCfgNetObject* sender = UncommonAddress(&Uncommon::sender))
+        line += CString("SENDERIP ") + sender->GetDisplayText(true) + " ";
     if (GetRoutingTable())
         line += CString("PBRTABLE ") + GetRoutingTable()->GetSubSectName() + " ";
     if (GetRecvIface())
@@ -168,8 +183,8 @@ CString CFWCfgIPPool::GetCfgText() const
         else
             line += CString("MACRANGE ") + GetMacRangeStartText() + "-" + GetMacRangeEndText() + " ";
     }
-    if (m_addressFilter.GetTarget())
-        line += CString("IPFILTER ") + m_addressFilter.GetTarget()->GetDisplayText(false) + " ";
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::addressFilter))
+        line += CString("IPFILTER ") + filter->GetDisplayText(false) + " ";
     // Unsigned, as the parser reads them.
     if (m_maxFree)
         line.AppendFormat("MAXFREE %lu ", static_cast<unsigned long>(m_maxFree));
@@ -198,10 +213,10 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         if (m_server.GetTarget())
             AppendXmlNetObjectAttr(xml, "ServerIP", m_server.GetTarget(), false, document, false);
     }
-    if (m_serverFilter.GetTarget())
-        AppendXmlNetObjectAttr(xml, "ServerFilter", m_serverFilter.GetTarget(), false, document, true);
-    if (m_addressFilter.GetTarget())
-        AppendXmlNetObjectAttr(xml, "IPFilter", m_addressFilter.GetTarget(), false, document, true);
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::serverFilter))
+        AppendXmlNetObjectAttr(xml, "ServerFilter", filter, false, document, true);
+    if (CFWCfgNetObject* filter = UncommonAddress(&Uncommon::addressFilter))
+        AppendXmlNetObjectAttr(xml, "IPFilter", filter, false, document, true);
     if (GetRoutingTable())
         AppendXmlAttr(xml, "RoutingTable", GetRoutingTable()->GetSubSectName());
     if (GetRecvIface())
@@ -213,8 +228,8 @@ void CFWCfgIPPool::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "MacRangeStart", GetMacRangeStartText());
         AppendXmlAttr(xml, "MacRangeEnd", GetMacRangeEndText());
     }
-    if (m_sender.GetTarget())
-        AppendXmlNetObjectAttr(xml, "SenderIP", m_sender.GetTarget(), true, document, true);
+    if (CFWCfgNetObject* sender = UncommonAddress(&Uncommon::sender))
+        AppendXmlNetObjectAttr(xml, "SenderIP", sender, true, document, true);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
     AppendXmlEntryState(xml, this);
@@ -289,6 +304,9 @@ int CFWCfgIPPoolSect::Link()
 }
 
 // ---- NAT pools ----
+
+// 184 bytes is malloc's 192-byte chunk with its header.
+static_assert(sizeof(CFWCfgNATPool) <= 184, "a NAT pool outgrew its malloc chunk");
 
 CFWCfgNATPool::CFWCfgNATPool(CFWCfgSect* section)
     : CFWCfgItem(section), m_ipPool(this), m_range(this), m_proxyArp(this, 0)

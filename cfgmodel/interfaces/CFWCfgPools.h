@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
@@ -22,15 +23,15 @@ public:
 
     void SetServerOnIface(int flag) { SetDword(m_serverOnIface, static_cast<uint32_t>(flag != 0)); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
-    void SetRecvIface(CFWCfgObject* iface) { m_recvIface.SetTarget(iface); }
+    void SetRecvIface(CFWCfgObject* iface);
     void SetRoutingTable(CFWCfgSect* table) { m_routingTable.SetTarget(table); }
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
-    CFWCfgItem* GetRecvIface() const { return m_recvIface.GetTarget(); }
+    CFWCfgItem* GetRecvIface() const { return m_uncommon ? m_uncommon->recvIface.GetTarget() : nullptr; }
     CFWCfgSect* GetRoutingTable() const;
     void SetServer(CFWCfgItem* object) { m_server.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-    void SetServerFilter(CFWCfgItem* object) { m_serverFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-    void SetSender(CFWCfgItem* object) { m_sender.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-    void SetAddressFilter(CFWCfgItem* object) { m_addressFilter.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
+    void SetServerFilter(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::serverFilter, object); }
+    void SetSender(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::sender, object); }
+    void SetAddressFilter(CFWCfgItem* object) { SetUncommonAddress(&Uncommon::addressFilter, object); }
     // 0 (all-zero address stored) for no text or a text that is no MAC address.
     int SetMacRangeStart(const char* text);
     int SetMacRangeEnd(const char* text);
@@ -42,20 +43,35 @@ private:
     int SetMac(std::array<uint8_t, 6>& field, const char* text);
     bool HasMacRange() const;
 
+    // The holders few pools use (server and address filters, sender address, receiving
+    // interface), made by the first setter that stores one: held in every pool, they took 64
+    // bytes of its malloc chunk. An emptied holder that was never made stays unmade.
+    struct Uncommon {
+        explicit Uncommon(CFWCfgObject* owner) : serverFilter(owner), sender(owner), recvIface(owner), addressFilter(owner) {}
+        CFWCfgNetObjectRef serverFilter;
+        CFWCfgNetObjectRef sender;
+        CFWCfgIfaceRef recvIface;
+        CFWCfgNetObjectRef addressFilter;
+    };
+    Uncommon& UncommonParts();
+    void SetUncommonAddress(CFWCfgNetObjectRef Uncommon::*holder, CFWCfgItem* object);
+    CFWCfgNetObject* UncommonAddress(CFWCfgNetObjectRef Uncommon::*holder) const
+    {
+        return m_uncommon ? (m_uncommon.get()->*holder).GetTarget() : nullptr;
+    }
+
     CString m_name;
+    // The numbers together, without holes between the holders.
     uint32_t m_serverOnIface = 1;
-    CFWCfgNetObjectRef m_server;
-    CFWCfgIfaceRef m_iface;
-    CFWCfgNetObjectRef m_serverFilter;
-    CFWCfgNetObjectRef m_sender;
-    CFWCfgRoutingTableRef m_routingTable;
-    CFWCfgIfaceRef m_recvIface;
-    CFWCfgNetObjectRef m_addressFilter;
-    std::array<uint8_t, 6> m_macStart{};
-    std::array<uint8_t, 6> m_macEnd{};
     uint32_t m_maxFree = 0;
     uint32_t m_prefetch = 0;
     uint32_t m_maxClients = 0;
+    CFWCfgNetObjectRef m_server;
+    CFWCfgIfaceRef m_iface;
+    CFWCfgRoutingTableRef m_routingTable;
+    std::array<uint8_t, 6> m_macStart{};
+    std::array<uint8_t, 6> m_macEnd{};
+    std::unique_ptr<Uncommon> m_uncommon;
 };
 
 class CFWCfgIPPoolSect : public CFWCfgSect {
@@ -107,13 +123,15 @@ public:
 private:
     CString m_name;
     CFWCfgIPPoolRef m_ipPool;
-    uint16_t m_count = 0;
     CFWCfgNetObjectRef m_range;
+    // The numbers together, without the holes they left between the holders: a pool is then
+    // 200 bytes, malloc's 208-byte chunk.
     uint32_t m_proxyArpAll = 0;
-    CFWCfgIfaceRefList m_proxyArp;
+    uint16_t m_count = 0;
     uint16_t m_flags = 0x08;
     uint16_t m_expire = 180;
     uint32_t m_maxStates = 16368;
+    CFWCfgIfaceRefList m_proxyArp;
 };
 
 class CFWCfgNATPoolSect : public CFWCfgSect {

@@ -68,10 +68,11 @@ protected:
     CString GetMemberText() const;
 
     CString m_name;
-    uint32_t m_port = 999;
     CFWCfgNetObjectRef m_address;
     CFWCfgLogReceiverRefList m_members;
     CFWCfgRoutingTableRef m_routingTable;
+    // Last: a derived receiver's numbers follow it without a hole.
+    uint32_t m_port = 999;
 };
 
 class CFWCfgLogReceiver : public CFWCfgLogReceiverBase {
@@ -126,12 +127,14 @@ public:
 private:
     CFWCfgLogReceiver* FindDefaultGroup(const char* name) const;
 
+    // The numbers first, in the base's tail, without holes: a receiver is then 264 bytes,
+    // malloc's 272-byte chunk.
     int32_t m_type = -1;
     int32_t m_facility = -1;
-    CString m_community;
     uint32_t m_repeat = 0;
     uint32_t m_filterAbsent = 1;
     uint32_t m_severityMask = 127;
+    CString m_community;
     std::vector<std::unique_ptr<CFWCfgLogMessageException>> m_exceptions;
     std::vector<CString> m_lostMembers;
 };

@@ -53,6 +53,9 @@ CString HostDisplay(const CFWCfgNetObject* object) { return object ? object->Get
 
 }  // namespace
 
+// 360 bytes is malloc's 368-byte chunk with its header.
+static_assert(sizeof(CFWCfgRoute) <= 360, "a route outgrew its malloc chunk");
+
 CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_network(this), m_gateway(this), m_proxyArpIfaces(this),
       m_localIp(this), m_hosts(this, 1), m_switchedIfaces(this)
@@ -106,7 +109,7 @@ int CFWCfgRouteBase::SetProxyARPText(const char* text)
     // Braces of the "{names}" form are not part of the names.
     trimmed.Trim(" \t{}");
     const int all = SetProxyArpList(document, trimmed, m_proxyArpIfaces, nullptr, &m_unknownIfaces);
-    SetDword(m_proxyArpAll, all == 1 ? 1u : 0u);
+    SetByte(m_proxyArpAll, all == 1);
     return 1;
 }
 
@@ -119,13 +122,13 @@ void CFWCfgRouteBase::SetMonitor(uint32_t modes, int32_t gracePeriod, int32_t re
 
 void CFWCfgRouteBase::SetArpInterval(bool given, uint32_t interval)
 {
-    SetDword(m_arpIntervalGiven, given ? 1u : 0u);
+    SetByte(m_arpIntervalGiven, given);
     SetDword(m_arpInterval, interval);
 }
 
 void CFWCfgRouteBase::SetPingInterval(bool given, uint32_t interval)
 {
-    SetDword(m_pingIntervalGiven, given ? 1u : 0u);
+    SetByte(m_pingIntervalGiven, given);
     SetDword(m_pingInterval, interval);
 }
 

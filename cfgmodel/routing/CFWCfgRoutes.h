@@ -65,7 +65,7 @@ public:
     uint32_t GetMetric() const { return m_metric; }
     void SetMetric(uint32_t metric) { SetDword(m_metric, metric); }
 
-    void SetSwitched() { SetDword(m_switched, 1u); }
+    void SetSwitched() { SetByte(m_switched, 1); }
     bool IsSwitched() const { return m_switched != 0; }
     // Names not found are dropped and kept for the route's warning; 0 without a document.
     int SetSwitchedIfacesText(const char* text);
@@ -115,14 +115,16 @@ private:
     CFWCfgNetObjectRef m_network;
     CFWCfgNetObjectRef m_gateway;
     uint32_t m_metric = 0;
-    uint32_t m_switched = 0;
-    uint32_t m_proxyArpAll = 0;
+    // Yes-or-no flags, a byte each beside the metric: a route is then 376 bytes, malloc's
+    // 384-byte chunk.
+    uint8_t m_switched = 0;
+    uint8_t m_proxyArpAll = 0;
+    uint8_t m_arpIntervalGiven = 0;
+    uint8_t m_pingIntervalGiven = 0;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     CFWCfgNetObjectRef m_localIp;
     uint32_t m_monitor = 0;
-    uint32_t m_arpIntervalGiven = 0;
     uint32_t m_arpInterval = 0;
-    uint32_t m_pingIntervalGiven = 0;
     uint32_t m_pingInterval = 0;
     int32_t m_gracePeriod = 0;
     int32_t m_reqReachable = -1;

@@ -47,8 +47,8 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 328 bytes is malloc's 336-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 312, "an IP rule outgrew its malloc chunk");
+// A load makes IP rules by the ten thousand: 264 bytes is malloc's 272-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 264, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
@@ -57,17 +57,25 @@ CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(se
 
 CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
 
+CFWCfgIPRuleBase::Uncommon& CFWCfgIPRuleBase::UncommonParts()
+{
+    if (!m_uncommon)
+        m_uncommon = std::make_unique<Uncommon>();
+    return *m_uncommon;
+}
+
 CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::LoadBalancingParts()
 {
-    if (!m_loadBalancing)
-        m_loadBalancing = std::make_unique<LoadBalancing>(this);
-    return *m_loadBalancing;
+    Uncommon& uncommon = UncommonParts();
+    if (!uncommon.loadBalancing)
+        uncommon.loadBalancing = std::make_unique<LoadBalancing>(this);
+    return *uncommon.loadBalancing;
 }
 
 const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() const
 {
     static const LoadBalancing defaults(nullptr);
-    return m_loadBalancing ? *m_loadBalancing : defaults;
+    return m_uncommon && m_uncommon->loadBalancing ? *m_uncommon->loadBalancing : defaults;
 }
 
 CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
@@ -92,9 +100,23 @@ void CFWCfgIPRuleBase::SetNATPool(CFWCfgObject* pool)
 
 CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
 {
-    if (!m_multiplex)
-        m_multiplex = std::make_unique<Multiplex>(this);
-    return *m_multiplex;
+    Uncommon& uncommon = UncommonParts();
+    if (!uncommon.multiplex)
+        uncommon.multiplex = std::make_unique<Multiplex>(this);
+    return *uncommon.multiplex;
+}
+
+// An empty name on a rule without one stores nothing: no parts are made for it.
+void CFWCfgIPRuleBase::SetGotoRuleSet(const CString& name)
+{
+    if (m_uncommon || !CString(name).Trim().IsEmpty())
+        SetString(UncommonParts().gotoRuleSet, name);
+}
+
+const CString& CFWCfgIPRuleBase::GetGotoRuleSet() const
+{
+    static const CString none;
+    return m_uncommon ? m_uncommon->gotoRuleSet : none;
 }
 
 CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const
@@ -116,7 +138,7 @@ void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 void CFWCfgIPRuleBase::SetAction(int32_t action)
 {
     if (action >= 0 && action <= CFGIPRULE_RETURN)
-        SetDword(m_action, action);
+        SetByte(m_action, static_cast<uint8_t>(action));
 }
 
 CString CFWCfgIPRuleBase::GetActionKeyword() const { return KeywordOf(kActions, m_action); }
@@ -135,7 +157,7 @@ CString CFWCfgIPRuleBase::GetDescription(int flags) const
 void CFWCfgIPRuleBase::SetSATMethod(int32_t method)
 {
     if (method >= CFGSAT_TRANSPOSE && method <= CFGSAT_MULTIPLEX_IGMP)
-        SetDword(m_satMethod, method);
+        SetByte(m_satMethod, static_cast<uint8_t>(method));
 }
 
 void CFWCfgIPRuleBase::SetTCPMonitorPorts(const uint32_t* ports, uint32_t count)
@@ -173,14 +195,14 @@ const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int 
 {
     if (index < 0 || index >= GetMultiplexCount())
         return nullptr;
-    return &m_multiplex->pairs[size_t(index)];
+    return &m_uncommon->multiplex->pairs[size_t(index)];
 }
 
 void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
 {
     if (GetMultiplexCount() < 2)
         return;
-    std::reverse(m_multiplex->pairs.begin(), m_multiplex->pairs.end());
+    std::reverse(m_uncommon->multiplex->pairs.begin(), m_uncommon->multiplex->pairs.end());
     SetModified(1);
 }
 
@@ -188,9 +210,9 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
 {
     // The pairs point at what the reference lists hold: a deleted target leaves its pairs,
     // and a pair left with neither side goes.
-    if (!m_multiplex)
+    if (!HasMultiplex())
         return;
-    std::vector<CFWCfgMultiplexDestination>& pairs = m_multiplex->pairs;
+    std::vector<CFWCfgMultiplexDestination>& pairs = m_uncommon->multiplex->pairs;
     for (size_t i = 0; i < pairs.size();) {
         CFWCfgMultiplexDestination& pair = pairs[i];
         if (pair.iface == object)
@@ -261,7 +283,7 @@ bool CFWCfgIPRuleBase::Validate()
         failure = "SAT is chosen as action, but there is neither a valid source address nor a destination address specified.";
     } else if (m_action == CFGIPRULE_MULTIPLEX_SAT && GetMultiplexCount() == 0) {
         failure = "Multiplex SAT is chosen as action, but there is no valid interface/ipaddress tuple configured.";
-    } else if (m_action == CFGIPRULE_GOTO && m_gotoRuleSet.IsEmpty()) {
+    } else if (m_action == CFGIPRULE_GOTO && GetGotoRuleSet().IsEmpty()) {
         failure = "Goto is chosen as action, but there is no valid rule set specified.";
     }
     if (failure) {
@@ -326,8 +348,8 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     CString text;
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         text = "MULTIPLEX { SATMETHOD ";
-        const uint32_t allToOne = m_multiplex ? m_multiplex->allToOne : 0;
-        const uint32_t requireIGMP = m_multiplex ? m_multiplex->requireIGMP : 1;
+        const uint32_t allToOne = HasMultiplex() ? m_uncommon->multiplex->allToOne : 0;
+        const uint32_t requireIGMP = HasMultiplex() ? m_uncommon->multiplex->requireIGMP : 1;
         text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
         text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
         for (int i = 0; i < GetMultiplexCount(); ++i) {
@@ -372,7 +394,7 @@ CString CFWCfgIPRuleBase::GetCfgText() const
     line += m_action == CFGIPRULE_SLB_SAT || m_action == CFGIPRULE_MULTIPLEX_SAT ? CString("SAT") : GetActionKeyword();
     line += " ";
     if (m_action == CFGIPRULE_GOTO)
-        line += "{ TABLE " + m_gotoRuleSet + " } ";
+        line += "{ TABLE " + GetGotoRuleSet() + " } ";
     line += GetPipeText(false);
     CString schedule = GetScheduleText();
     schedule.Trim();
@@ -454,12 +476,12 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
-        if (m_multiplex && m_multiplex->allToOne)
+        if (HasMultiplex() && m_uncommon->multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
-        AppendXmlAttr(xml, "RequireIGMP", !m_multiplex || m_multiplex->requireIGMP ? "True" : "False");
+        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_uncommon->multiplex->requireIGMP ? "True" : "False");
         if (GetMultiplexCount() > 0) {
             CString argument;
-            for (const CFWCfgMultiplexDestination& pair : m_multiplex->pairs)
+            for (const CFWCfgMultiplexDestination& pair : m_uncommon->multiplex->pairs)
                 argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
@@ -495,8 +517,10 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    for (const CString& lost : m_lost.Get())
-        AddCfgItemMessage(CFGMSG_WARNING, this, lost);
+    if (m_uncommon) {
+        for (const CString& lost : m_uncommon->lost.Get())
+            AddCfgItemMessage(CFGMSG_WARNING, this, lost);
+    }
     CFWCfg* document = GetDocument();
     XmlElementText element;
     std::string& xml = element.Text();
@@ -510,10 +534,11 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
     if (m_action == CFGIPRULE_GOTO) {
         // 8.x finds a table in any case; the engine resolves names exactly and takes a name no
         // rule set bears without a word.
-        const CString target = FindRuleSetName(document, m_gotoRuleSet);
-        if (target.IsEmpty() && !m_gotoRuleSet.IsEmpty())
-            AddCfgItemMessage(CFGMSG_ERROR, this, "rule set " + m_gotoRuleSet + " does not exist");
-        AppendXmlAttr(xml, "RuleSet", target.IsEmpty() ? m_gotoRuleSet : target);
+        const CString& gotoRuleSet = GetGotoRuleSet();
+        const CString target = FindRuleSetName(document, gotoRuleSet);
+        if (target.IsEmpty() && !gotoRuleSet.IsEmpty())
+            AddCfgItemMessage(CFGMSG_ERROR, this, "rule set " + gotoRuleSet + " does not exist");
+        AppendXmlAttr(xml, "RuleSet", target.IsEmpty() ? gotoRuleSet : target);
     }
     if (HasPipes())
         AddCfgMessageOnce(CFGMSG_IGNORED, "built-in pipes");

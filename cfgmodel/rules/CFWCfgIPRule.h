@@ -101,13 +101,13 @@ public:
 
     // Refused (0) when both are null or the pair is held already.
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
-    int GetMultiplexCount() const { return m_multiplex ? static_cast<int>(m_multiplex->pairs.size()) : 0; }
+    int GetMultiplexCount() const { return HasMultiplex() ? static_cast<int>(m_uncommon->multiplex->pairs.size()) : 0; }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
     void SetMultiplexAllToOne(uint32_t on) { SetDword(MultiplexParts().allToOne, on != 0); }
     void SetMultiplexRequireIGMP(uint32_t on) { SetDword(MultiplexParts().requireIGMP, on != 0); }
-    void SetGotoRuleSet(const CString& name) { SetString(m_gotoRuleSet, name); }
-    const CString& GetGotoRuleSet() const { return m_gotoRuleSet; }
+    void SetGotoRuleSet(const CString& name);
+    const CString& GetGotoRuleSet() const;
 
     // A none name clears the receiver; any other is looked up in LOGHOSTS (with parents).
     int SetLogReceiverByName(const char* name);
@@ -120,7 +120,7 @@ public:
     CString GetLogSeverityText() const;
 
     // What a load could not hold, named in a WARNING of each XML write (the line is marked).
-    void NoteLost(const CString& what) { m_lost.Note(what); }
+    void NoteLost(const CString& what) { UncommonParts().lost.Note(what); }
 
     // The row's own fields after the bases' loaders (those of RULES and the rule tables).
     void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
@@ -134,10 +134,11 @@ protected:
     void AppendSatXml(std::string& xml);
 
     // The numbers first, without holes between them: a load makes rules by the ten thousand.
-    int32_t m_action = CFGIPRULE_DROP;
-    mutable int32_t m_satMethod = CFGSAT_TRANSPOSE;
     int32_t m_logSeverity = -1;
     uint16_t m_newPort = 0;
+    // The action (0..9) and the SAT method (0..4): their setters refuse any other value.
+    uint8_t m_action = CFGIPRULE_DROP;
+    mutable uint8_t m_satMethod = CFGSAT_TRANSPOSE;
     // Yes-or-no flags, a byte each.
     uint8_t m_secure = 0;
     uint8_t m_icmpRet = 0;
@@ -186,11 +187,19 @@ protected:
     LoadBalancing& LoadBalancingParts();
     const LoadBalancing& GetLoadBalancing() const;
     Multiplex& MultiplexParts();
-    std::unique_ptr<LoadBalancing> m_loadBalancing;
-    std::unique_ptr<Multiplex> m_multiplex;
-    CString m_gotoRuleSet;
+    bool HasMultiplex() const { return m_uncommon && m_uncommon->multiplex; }
+    // What only a few rules hold (load balancing, multiplex SAT, a Goto's rule set, parts a
+    // load could not hold), behind one pointer made by the first setter that stores any:
+    // held in every rule, they took a rule of RULES past a malloc chunk.
+    struct Uncommon {
+        std::unique_ptr<LoadBalancing> loadBalancing;
+        std::unique_ptr<Multiplex> multiplex;
+        CString gotoRuleSet;
+        CfgLostParts lost;
+    };
+    Uncommon& UncommonParts();
+    std::unique_ptr<Uncommon> m_uncommon;
     CFWCfgLogReceiverRef m_logReceiver;
-    CfgLostParts m_lost;
 };
 
 class CFWCfgIPRule : public CFWCfgIPRuleBase {

@@ -198,7 +198,6 @@ void CFWCfgFilterRule::LoadFilterFromRecord(const CfgRuleRec& record, int32_t li
 
 CFWCfgServiceRule::CFWCfgServiceRule(CFWCfgSect* section) : CFWCfgFilterRule(section)
 {
-    m_schedule.SetOwner(this);
     m_service.SetOwner(this);
 }
 
@@ -229,17 +228,40 @@ void CFWCfgServiceRule::SetServiceType(const char* keyword)
     SetServiceKind(kind);
 }
 
+CFWCfgServiceRule::Scheduling& CFWCfgServiceRule::SchedulingParts()
+{
+    if (!m_scheduling)
+        m_scheduling = std::make_unique<Scheduling>(this);
+    return *m_scheduling;
+}
+
+// Emptying a holder that was never made changes nothing: no parts are made for it.
+void CFWCfgServiceRule::SetSchedule(CFWCfgObject* schedule)
+{
+    if (schedule || m_scheduling)
+        SchedulingParts().named.SetTarget(schedule);
+}
+
+int CFWCfgServiceRule::SetScheduleByName(const char* name, int32_t line)
+{
+    // Every row without a time specification of its own names a schedule or none.
+    if (!m_scheduling && CFWCfgRef::IsNoneName(name))
+        return 0;
+    return SchedulingParts().named.SetTargetByName(name, line);
+}
+
 const CFWCfgTimeSpec& CFWCfgServiceRule::GetTimeSpec() const
 {
     static const CFWCfgTimeSpec kUnset;
-    return m_timeSpec ? *m_timeSpec : kUnset;
+    return m_scheduling && m_scheduling->own ? *m_scheduling->own : kUnset;
 }
 
 CFWCfgTimeSpec& CFWCfgServiceRule::TimeSpecToChange()
 {
-    if (!m_timeSpec)
-        m_timeSpec = std::make_unique<CFWCfgTimeSpec>();
-    return *m_timeSpec;
+    Scheduling& scheduling = SchedulingParts();
+    if (!scheduling.own)
+        scheduling.own = std::make_unique<CFWCfgTimeSpec>();
+    return *scheduling.own;
 }
 
 void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
@@ -268,7 +290,7 @@ void CFWCfgServiceRule::SetScheduleDay(const CFWCfgDayRecord* day, int index)
 
 bool CFWCfgServiceRule::HasNoSchedule() const
 {
-    return m_useOwnTimeSpec ? GetTimeSpec().IsUnset() : m_schedule.IsEmpty();
+    return m_useOwnTimeSpec ? GetTimeSpec().IsUnset() : !GetSchedule();
 }
 
 bool CFWCfgServiceRule::Validate()
@@ -303,7 +325,7 @@ CString CFWCfgServiceRule::GetScheduleText() const
         return CString();
     if (m_useOwnTimeSpec)
         return "SCHEDULE { " + GetTimeSpec().WriteText() + " }";
-    return "SCHEDULE { NAME " + m_schedule.GetTarget()->GetName() + " }";
+    return "SCHEDULE { NAME " + GetSchedule()->GetName() + " }";
 }
 
 CString CFWCfgServiceRule::GetScheduleFilterAndServiceText() const
@@ -486,7 +508,7 @@ void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& sch
         if (!xml.IsEmpty())
             AddAutoXmlObject(document, xml);
     }
-    if (CFWCfgSchedule* schedule = m_useOwnTimeSpec ? nullptr : m_schedule.GetTarget()) {
+    if (CFWCfgSchedule* schedule = m_useOwnTimeSpec ? nullptr : GetSchedule()) {
         scheduleName = schedule->GetName();
     } else {
         CString xml = GetAutoScheduleXML(scheduleName);

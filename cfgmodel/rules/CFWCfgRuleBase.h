@@ -146,10 +146,10 @@ public:
     void SetService(CFWCfgObject* service) { m_service.SetTarget(service); }
 
     // Schedule.
-    CFWCfgSchedule* GetSchedule() const { return m_schedule.GetTarget(); }
-    void SetSchedule(CFWCfgObject* schedule) { m_schedule.SetTarget(schedule); }
+    CFWCfgSchedule* GetSchedule() const { return m_scheduling ? m_scheduling->named.GetTarget() : nullptr; }
+    void SetSchedule(CFWCfgObject* schedule);
     // Through the document's schedule lookup; an unknown name at a line marks the line.
-    int SetScheduleByName(const char* name, int32_t line = 0) { return m_schedule.SetTargetByName(name, line); }
+    int SetScheduleByName(const char* name, int32_t line = 0);
     void SetUseOwnTimeSpec(uint32_t on) { SetByte(m_useOwnTimeSpec, on != 0); }
     bool UsesOwnTimeSpec() const { return m_useOwnTimeSpec != 0; }
     // The rule's own time specification; an unset one (every day, all day) until a setter
@@ -194,13 +194,20 @@ protected:
     };
     std::array<IcmpTypeFlag, 7> GetIcmpTypeFlags() const;
 
-    CFWCfgScheduleRef m_schedule;
     CFWCfgServiceRef m_service;
 
 private:
-    // Made by the first setter: few rules have a time specification of their own, and held
-    // in every rule it took a rule of RULES past the C heap's sizes that are reused cheaply.
-    std::unique_ptr<CFWCfgTimeSpec> m_timeSpec;
+    // The schedule, made by the first setter that stores one: a named schedule, or a time
+    // specification of the rule's own (made by its first setter). Few rules have either, and
+    // held in every rule they took a rule of RULES past the C heap's sizes that are reused
+    // cheaply.
+    struct Scheduling {
+        explicit Scheduling(CFWCfgObject* owner) : named(owner) {}
+        CFWCfgScheduleRef named;
+        std::unique_ptr<CFWCfgTimeSpec> own;
+    };
+    Scheduling& SchedulingParts();
+    std::unique_ptr<Scheduling> m_scheduling;
 
 protected:
     // The small fields come last: the three bytes after them are the class's tail, where the

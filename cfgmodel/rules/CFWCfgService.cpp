@@ -99,9 +99,18 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
+// A load makes services by the thousand: 272 bytes is malloc's 288-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) <= 272, "a service outgrew its malloc chunk");
+
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 
 CFWCfgService::~CFWCfgService() = default;
+
+const CFWCfgService::ProtocolSet& CFWCfgService::Protocols() const
+{
+    static const ProtocolSet every = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    return m_protocols ? *m_protocols : every;
+}
 
 void CFWCfgService::SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination)
 {
@@ -202,18 +211,24 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
     }
     case CfgService_Protocols: {
         bool all = true;
+        ProtocolSet protocols;
         for (int i = 0; i < 8; ++i) {
-            m_protocols[i] = definition->protocols[i];
-            all = all && m_protocols[i] == ~0u;
+            protocols[i] = definition->protocols[i];
+            all = all && protocols[i] == ~0u;
         }
+        m_protocols = all ? nullptr : std::make_unique<ProtocolSet>(protocols);
         m_kind = all ? CFGSVC_ALL : CFGSVC_IPPROTO;
         break;
     }
     case CfgService_Group:
         m_kind = CFGSVC_GROUP;
-        m_unknownMembers.RemoveAll();
-        SetMembersFromText(definition->memberText, &m_unknownMembers);
+    {
+        // Kept only when a member found no service: few groups have one.
+        auto unknown = std::make_unique<CStringArray>();
+        SetMembersFromText(definition->memberText, unknown.get());
+        m_unknownMembers = unknown->GetSize() > 0 ? std::move(unknown) : nullptr;
         break;
+    }
     }
     return 1;
 }
@@ -289,7 +304,7 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     }
     case CFGSVC_IPPROTO:
     case CFGSVC_ALL:
-        return std::equal(std::begin(m_protocols), std::end(m_protocols), std::begin(other.m_protocols));
+        return Protocols() == other.Protocols();
     case CFGSVC_GROUP:
         if (m_members.GetCount() != other.m_members.GetCount())
             return false;
@@ -508,9 +523,9 @@ void CFWCfgService::AppendXml(CString& out, int)
     default:
         break;
     }
-    for (int i = 0; i < m_unknownMembers.GetSize(); ++i) {
+    for (int i = 0; m_unknownMembers && i < m_unknownMembers->GetSize(); ++i) {
         CString reason;
-        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>(m_unknownMembers[i]));
+        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>((*m_unknownMembers)[i]));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
     }
     if (m_incomplete)

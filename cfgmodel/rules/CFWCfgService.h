@@ -2,7 +2,9 @@
 // sets and groups of services) that rules, ALGs and list hosts name.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgItem.h"
@@ -67,7 +69,7 @@ public:
     const std::vector<CFWCfgIcmpType>& GetIcmpTypes() const { return m_icmpTypes; }
     const CFWCfgServiceRefList& GetMembers() const { return m_members; }
     CFWCfgItem* GetAlg() const { return m_alg.GetTarget(); }
-    bool IsProtocolSet(unsigned protocol) const { return (m_protocols[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
+    bool IsProtocolSet(unsigned protocol) const { return (Protocols()[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
     // "1, 6, 17" / "0-255": the runs of the protocol set.
     CString GetProtocolText() const;
     // The kind's parameters as the 8.x line writes them.
@@ -77,7 +79,7 @@ public:
     // its line is marked.
     bool HasLostParts() const
     {
-        return m_incomplete || m_unknownMembers.GetSize() > 0 || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
+        return m_incomplete || m_unknownMembers || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
                !m_algText.IsEmpty();
     }
 
@@ -86,25 +88,32 @@ private:
     bool WritesAlgClause() const;
 
     CString m_name;
-    uint16_t m_kind = CFGSVC_TCP;
     CFWCfgAlgRef m_alg;
+    // The numbers and flags together, without holes between them: a load makes services by
+    // the thousand, and a byte for each flag keeps a service in a smaller malloc chunk.
     uint32_t m_maxSessions = 0;
-    uint32_t m_icmpRet = 0;
-    uint32_t m_synRelay = 0;
-    uint32_t m_customTimeouts = 0;
     uint32_t m_initialTimeout = 0;
     uint32_t m_establishTimeout = 0;
     uint32_t m_closingTimeout = 0;
+    uint16_t m_kind = CFGSVC_TCP;
+    uint8_t m_icmpRet = 0;
+    uint8_t m_synRelay = 0;
+    uint8_t m_customTimeouts = 0;
+    uint8_t m_allIcmpTypes = 1;
+    bool m_incomplete = false;
     CfgPortRanges m_srcPorts;
     CfgPortRanges m_destPorts{0};
-    uint32_t m_allIcmpTypes = 1;
     std::vector<CFWCfgIcmpType> m_icmpTypes;
-    uint32_t m_protocols[8] = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
+    // The IP protocol set (a bit each), made only for a set that is not every protocol (a
+    // service of IP protocols): none stands for every protocol.
+    using ProtocolSet = std::array<uint32_t, 8>;
+    const ProtocolSet& Protocols() const;
+    std::unique_ptr<ProtocolSet> m_protocols;
     CFWCfgServiceRefList m_members;
     // The ALG's name when the model does not hold the ALG.
     CString m_algText;
-    CStringArray m_unknownMembers;
-    bool m_incomplete = false;
+    // The member names that found no service, made only for a group that has one.
+    std::unique_ptr<CStringArray> m_unknownMembers;
 };
 
 class CFWCfgServicesSect : public CFWCfgNamedRowsSect {

@@ -109,6 +109,9 @@ CString MaskedLine(const CString& line, const CString& key)
 
 // ---- the tunnel ----
 
+// 544 bytes is malloc's 560-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPsecTunnel) <= 544, "an IPsec tunnel outgrew its malloc chunk");
+
 CFWCfgIPsecTunnel::CFWCfgIPsecTunnel(CFWCfgSect* section)
     : CFWCfgIfaceBase(section),
       m_psk(this),
@@ -150,9 +153,23 @@ bool CFWCfgIPsecTunnel::HasCapability(const char* name) const
     return GetDocument() && GetDocument()->HasCapability(name);
 }
 
+const CFWCfgIPsecTunnel::Unresolved& CFWCfgIPsecTunnel::GetUnresolved() const
+{
+    static const Unresolved none;
+    return m_unresolved ? *m_unresolved : none;
+}
+
+CFWCfgIPsecTunnel::Unresolved& CFWCfgIPsecTunnel::UnresolvedParts()
+{
+    if (!m_unresolved)
+        m_unresolved = std::make_unique<Unresolved>();
+    return *m_unresolved;
+}
+
 void CFWCfgIPsecTunnel::SetSAGranularity(uint32_t value)
 {
-    m_unresolved.saPerProtocol = value == 2;
+    if (value == 2 || m_unresolved)
+        UnresolvedParts().saPerProtocol = value == 2;
     SetDword(m_saGranularity, value == CFGTUNNEL_SA_PER_HOST || value == CFGTUNNEL_SA_PER_PORT ? value : 0u);
 }
 
@@ -196,7 +213,6 @@ void CFWCfgIPsecTunnel::SetIDList(const CString& name)
 void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
 {
     CFWCfg* document = GetDocument();
-    Unresolved& missing = m_unresolved;
     SetDword(m_xauth, record.xauth ? 1u : 0u);
     SetDword(m_xauthClient, record.xauthClient ? 1u : 0u);
     SetString(m_xauthUser, FieldText(record.xauthUser));
@@ -207,31 +223,31 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     m_sharedLocalIp.SetTarget(
         dynamic_cast<CFWCfgNetObject*>(document->ResolveAddress(FieldText(record.sharedLocalIp))));
     // An address text the model cannot represent stays as read for the 8.x line, and marks it.
-    auto address = [&](CFWCfgNetObjectRef& ref, const char* text, CString& keep) {
+    auto address = [&](CFWCfgNetObjectRef& ref, const char* text, CString Unresolved::*keep) {
         int status = 0;
         ref.SetTarget(dynamic_cast<CFWCfgNetObject*>(document->FindNetObject(text ? text : "", &status)));
         if (status == 2) {
-            keep = text;
+            UnresolvedParts().*keep = text;
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     };
-    address(m_localNet, record.localNet, missing.localNet);
-    address(m_remoteNet, record.remoteNet, missing.remoteNet);
+    address(m_localNet, record.localNet, &Unresolved::localNet);
+    address(m_remoteNet, record.remoteNet, &Unresolved::remoteNet);
     SetDword(m_gatewayByDns, record.gatewayByDns ? 1u : 0u);
     if (record.gatewayByDns)
         SetString(m_gatewayDns, FieldText(record.gatewayDns));
     else
-        address(m_remoteGw, record.gateway, missing.gateway);
-    auto named = [&](auto setter, auto& ref, const CString& name, CString& keep) {
+        address(m_remoteGw, record.gateway, &Unresolved::gateway);
+    auto named = [&](auto setter, auto& ref, const CString& name, CString Unresolved::*keep) {
         (this->*setter)(name);
         if (ref.IsEmpty() && !Trimmed(name).IsEmpty()) {
-            keep = name;
+            UnresolvedParts().*keep = name;
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     };
-    named(&CFWCfgIPsecTunnel::SetIKEPropList, m_ikeList, FieldText(record.ikeProposalList), missing.ikeList);
+    named(&CFWCfgIPsecTunnel::SetIKEPropList, m_ikeList, FieldText(record.ikeProposalList), &Unresolved::ikeList);
     named(&CFWCfgIPsecTunnel::SetIPsecPropList, m_ipsecList, FieldText(record.ipsecProposalList),
-          missing.ipsecList);
+          &Unresolved::ipsecList);
     SetDword(m_encapsulation, record.encapsulation == 1 ? 1u : 2u);
 
     const CfgTunnelAuthRec& auth = record.auth;
@@ -253,14 +269,14 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
         }
         m_psk.SetTarget(dynamic_cast<CFWCfgPSK*>(document->FindPsk(name, true)));
         if (m_psk.IsEmpty()) {
-            missing.key = FieldText(auth.entryName);
+            UnresolvedParts().key = FieldText(auth.entryName);
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
     } else {
         const CString host = FieldText(auth.hostCert);
         m_hostCert.SetTarget(dynamic_cast<CFWCfgCertificate*>(document->FindCertificate(host, true)));
         if (m_hostCert.IsEmpty() && !Trimmed(host).IsEmpty()) {
-            missing.hostCert = host;
+            UnresolvedParts().hostCert = host;
             document->AddUnconvertedLine(static_cast<uint32_t>(line));
         }
         for (uint32_t i = 0; auth.rootCerts && i < auth.rootCertCount; ++i) {
@@ -269,7 +285,7 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
             if (cert) {
                 m_rootCerts.Add(cert);
             } else if (*root) {
-                missing.rootCerts.Add(root);
+                UnresolvedParts().rootCerts.Add(root);
                 document->AddUnconvertedLine(static_cast<uint32_t>(line));
             }
         }
@@ -282,7 +298,7 @@ void CFWCfgIPsecTunnel::Load(const CfgTunnelRec& record, int32_t line)
     SetDword(m_enforceLocalId, auth.localIdEnforce ? 1u : 0u);
     const CString idList = FieldText(auth.idList);
     if (!Trimmed(idList).IsEmpty())
-        named(&CFWCfgIPsecTunnel::SetIDList, m_idList, idList, missing.idList);
+        named(&CFWCfgIPsecTunnel::SetIDList, m_idList, idList, &Unresolved::idList);
 
     SetDword(m_dontVerifyPad, record.dontVerifyPad ? 1u : 0u);
     SetDword(m_ikeGroup, static_cast<uint32_t>(record.ikeGroup));
@@ -429,7 +445,7 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
     if (!m_certAuth) {
         const bool hasLocalId = !Trimmed(m_localId).IsEmpty();
         CFWCfgPSK* key = GetPSK();
-        if (m_idList.IsEmpty() && m_unresolved.idList.IsEmpty() && !hasLocalId) {
+        if (m_idList.IsEmpty() && GetUnresolved().idList.IsEmpty() && !hasLocalId) {
             // Made at every write for that write's CONN line: no change to the tunnel.
             m_pskAuthName = key ? key->GetName() : CString();
             return;
@@ -460,7 +476,7 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
             m_pskAuthName.Empty();
             line = "AUTH ???? PSK { ??? ??? ";
         }
-        const CString idList = GetIDList() ? GetIDList()->GetSubSectName() : m_unresolved.idList;
+        const CString idList = GetIDList() ? GetIDList()->GetSubSectName() : GetUnresolved().idList;
         if (!idList.IsEmpty())
             line += CString(" IDLIST ") + idList + " ";
         if (hasLocalId)
@@ -482,14 +498,14 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
     authName.Format("Auth_%s", static_cast<const char*>(m_name));
     m_certAuthName = authName;
     CString line = CString("  AUTH ") + authName + " CERT { HOSTCERT ";
-    line += GetHostCert() ? GetHostCert()->GetName() : m_unresolved.hostCert;
+    line += GetHostCert() ? GetHostCert()->GetName() : GetUnresolved().hostCert;
     // The parser reads one name after each ROOTCERT.
     for (int i = 0; i < m_rootCerts.GetCount(); ++i)
         line += CString(" ROOTCERT ") + m_rootCerts.GetAt(i)->GetName();
-    for (INT_PTR i = 0; i < m_unresolved.rootCerts.GetSize(); ++i)
-        line += CString(" ROOTCERT ") + m_unresolved.rootCerts[i];
+    for (INT_PTR i = 0; i < GetUnresolved().rootCerts.GetSize(); ++i)
+        line += CString(" ROOTCERT ") + GetUnresolved().rootCerts[i];
     line += " ";
-    const CString idList = GetIDList() ? GetIDList()->GetSubSectName() : m_unresolved.idList;
+    const CString idList = GetIDList() ? GetIDList()->GetSubSectName() : GetUnresolved().idList;
     if (!idList.IsEmpty())
         line += CString(" IDLIST ") + idList;
     if (hasLocalId)
@@ -539,8 +555,8 @@ CString CFWCfgIPsecTunnel::GetCfgText() const
         if (!m_sharedLocalIp.IsEmpty())
             c += CString(" SHARED { LOCAL_IP ") + host(m_sharedLocalIp) + " } ";
     }
-    const CString localNet = shown(m_localNet, m_unresolved.localNet);
-    const CString remoteNet = shown(m_remoteNet, m_unresolved.remoteNet);
+    const CString localNet = shown(m_localNet, GetUnresolved().localNet);
+    const CString remoteNet = shown(m_remoteNet, GetUnresolved().remoteNet);
     const CString d = localNet.IsEmpty() ? CString() : fmt("LOCAL_NET %s", localNet);
     const CString e = remoteNet.IsEmpty() ? CString() : fmt("REMOTE_NET %s", remoteNet);
     CString f;
@@ -548,7 +564,7 @@ CString CFWCfgIPsecTunnel::GetCfgText() const
         if (!m_gatewayDns.IsEmpty())
             f = fmt("REMOTE_GW DNS { %s }", m_gatewayDns);
     } else {
-        const CString gateway = shown(m_remoteGw, m_unresolved.gateway);
+        const CString gateway = shown(m_remoteGw, GetUnresolved().gateway);
         if (!gateway.IsEmpty())
             f = fmt("REMOTE_GW %s", gateway);
     }
@@ -571,8 +587,8 @@ CString CFWCfgIPsecTunnel::GetCfgText() const
         k += "DONT_VERIFY_PAD";
     if (m_natTraversal == 1 || m_natTraversal == 2)
         k += CString(" NATT { ") + (m_natTraversal == 1 ? "force" : "disable") + " } ";
-    const CString ike = m_ikeList.GetTarget() ? m_ikeList.GetTarget()->GetName() : m_unresolved.ikeList;
-    const CString ipsec = m_ipsecList.GetTarget() ? m_ipsecList.GetTarget()->GetName() : m_unresolved.ipsecList;
+    const CString ike = m_ikeList.GetTarget() ? m_ikeList.GetTarget()->GetName() : GetUnresolved().ikeList;
+    const CString ipsec = m_ipsecList.GetTarget() ? m_ipsecList.GetTarget()->GetName() : GetUnresolved().ipsecList;
     const CString l = ike.IsEmpty() ? CString() : fmt("IKEPROPLIST %s", ike);
     const CString m = ipsec.IsEmpty() ? CString() : fmt("IPSECPROPLIST %s", ipsec);
     const CString n = m_certAuth ? m_certAuthName : m_pskAuthName;
@@ -609,7 +625,7 @@ CString CFWCfgIPsecTunnel::GetCfgText() const
 
 void CFWCfgIPsecTunnel::ReportUnresolved() const
 {
-    const Unresolved& missing = m_unresolved;
+    const Unresolved& missing = GetUnresolved();
     auto error = [this](const char* what, const CString& name) {
         CString text;
         text.Format("the %s \"%s\" does not exist; the tunnel keeps it in its 8.x line only.", what,
@@ -660,11 +676,11 @@ void CFWCfgIPsecTunnel::AppendXml(CString& xml, int flags)
     if (!document)
         return;
     ReportUnresolved();
-    if (!m_gatewayByDns && !m_unresolved.gateway.IsEmpty()) {
+    if (!m_gatewayByDns && !GetUnresolved().gateway.IsEmpty()) {
         CString text;
         text.Format("the remote gateway \"%s\" cannot be converted; the tunnel is left out of the 9.x configuration "
                     "and keeps its 8.x line.",
-                    static_cast<const char*>(m_unresolved.gateway));
+                    static_cast<const char*>(GetUnresolved().gateway));
         AddCfgItemMessage(CFGMSG_ERROR, this, text);
         return;
     }

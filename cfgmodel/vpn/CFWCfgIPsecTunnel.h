@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,13 +147,18 @@ public:
     uint32_t m_maxIpsecLimitViolations = 0;
 
     // What the 8.x line named but the model does not hold, written back as it was read (so
-    // that the text reads again) and named in an ERROR of the XML write.
+    // that the text reads again) and named in an ERROR of the XML write. Made by the first
+    // such part (few lines have one; held in every tunnel it took 88 bytes); none answers
+    // empty texts.
     struct Unresolved {
         CString localNet, remoteNet, gateway;  // address texts the model cannot represent
         CString ikeList, ipsecList, idList, key, hostCert;
         CStringArray rootCerts;
         bool saPerProtocol = false;  // SA_PER_PROTOCOL, written as SA_PER_NET
-    } m_unresolved;
+    };
+    const Unresolved& GetUnresolved() const;
+    Unresolved& UnresolvedParts();
+    std::unique_ptr<Unresolved> m_unresolved;
 
 private:
     CFWCfgIPsecSect* GetGroup() const;

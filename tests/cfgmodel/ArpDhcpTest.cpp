@@ -534,6 +534,33 @@ TEST_F(ArpDhcp, ServerValidation)
     EXPECT_EQ("No valid interface is specified for this DHCP Server pool.", orphan->GetErrorText().Str());
 }
 
+// The default gateway and DNS servers stand in the server, the NBNS and next servers in a part
+// made by the first that is set: each of the six answers what was set for it alone, and a deleted
+// target leaves its place empty in both writers.
+TEST_F(ArpDhcp, EachOfTheSixServersKeepsItsOwnTargetUntilItGoes)
+{
+    const char* const keywords[] = {"GW ", "DNS1 ", "DNS2 ", "NBNS1 ", "NBNS2 ", "NEXTSERVER "};
+    for (int s = 0; s < CFWCfgDHCPServer::kServerCount; ++s) {
+        SCOPED_TRACE(keywords[s]);
+        Make();
+        Interfaces();
+        auto* host = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        host->SetName("srv");
+        host->SetAddress("10.0.0.7");
+        auto* server = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
+        server->SetIface(m_doc->FindInterface("lan"));
+        const auto which = static_cast<CFWCfgDHCPServer::Server>(s);
+        server->SetServer(which, host);
+        for (int other = 0; other < CFWCfgDHCPServer::kServerCount; ++other)
+            EXPECT_EQ(other == s ? host : nullptr, server->GetServer(static_cast<CFWCfgDHCPServer::Server>(other)));
+        EXPECT_NE(-1, server->GetCfgText().Find(CString("OPTIONS { ") + keywords[s])) << server->GetCfgText().Str();
+        EXPECT_EQ(1, host->DoDelete());
+        EXPECT_EQ(nullptr, server->GetServer(which));
+        EXPECT_EQ(-1, server->GetCfgText().Find(keywords[s]));
+        Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
+    }
+}
+
 // Every option type with generated values: python3's struct (big-endian) and ipaddress read
 // the same bytes and give the same parameter texts.
 TEST(DhcpOptions, ValuesAgreeWithPython)

@@ -222,16 +222,20 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
     Messages();
 }
 
-// A rule's pipe chains, load-balancing servers and multiplex pairs are held in blocks of their
-// own; their holders stay registered with the rule, so a deleted target leaves them empty and
-// both writers walk what is left (a dangling pointer shows under ASan).
+// A rule's pipe chains, load-balancing servers, multiplex pairs, schedule and translation are
+// held in blocks of their own; their holders stay registered with the rule, so a deleted target
+// leaves them empty and both writers walk what is left (a dangling pointer shows under ASan).
 TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
 {
     const char kRules[] =
         "NAME shaped ALLOW PIPE { FWDCHAIN { p1 p2 } RETCHAIN { p1 } } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
         "NAME slb SAT any 0.0.0.0/0 any 192.0.2.6 TCP ALL SETDEST { SATMETHOD LOADBALANCE MONITOR PING { INTERVAL "
         "2000 MAXLOSS 2 } STICKINESS NONE DISTRIBUTION ROUNDROBIN {} } farm 80\r\n"
-        "NAME mux SAT any 0.0.0.0/0 any 239.1.1.1 ALL MULTIPLEX { IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }\r\n";
+        "NAME mux SAT any 0.0.0.0/0 any 239.1.1.1 ALL MULTIPLEX { IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }\r\n"
+        "NAME timed ALLOW SCHEDULE { NAME office } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+        "NAME pub SAT any 0.0.0.0/0 any 192.0.2.7 TCP ALL SETDEST web 8080\r\n"
+        "NAME hide NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL SETSRC NATPOOL pool1\r\n";
+    const std::string base = std::string(kBase) + "SCHEDULES\r\n  office TIMESPEC { MON 08-17 }\r\nEND\r\n";
     struct Case {
         const char* what;
         int rule;
@@ -253,9 +257,19 @@ TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
              return rule.GetMultiplexCount() ? rule.GetMultiplexDestination(0)->address : nullptr;
          },
          "{ IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }", "{ IFACE dmz }, { IFACE lan }"},
+        {"schedule", 3, [](CFWCfg& doc, CFWCfgIPRuleBase&) { return doc.FindSection("SCHEDULES")->GetItem(0); },
+         "Allow   SCHEDULE { NAME office }    lan", "Allow     lan"},
+        {"translation address", 4,
+         [](CFWCfg& doc, CFWCfgIPRuleBase&) {
+             int status = 0;
+             return doc.FindNetObject("web", &status);
+         },
+         "65535  SETDEST web 8080", "65535  \r\n"},
+        {"NAT pool", 5, [](CFWCfg& doc, CFWCfgIPRuleBase&) { return doc.FindSection("NATPOOL")->GetItem(0); },
+         "All SETSRC NATPOOL pool1", "All \r\n"},
     };
     for (const Case& c : cases) {
-        auto doc = LoadRules(kRules);
+        auto doc = LoadRules(kRules, 8700000, base);
         CFWCfgIPRuleBase* rule = Rule(*doc, c.rule);
         ASSERT_NE(nullptr, rule) << c.what;
         CFWCfgItem* target = c.target(*doc, *rule);
