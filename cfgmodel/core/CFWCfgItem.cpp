@@ -147,7 +147,7 @@ void CFWCfgItem::SetModified(int value)
         m_section->SetModified(1);
     if (GetReferrerCount() == 0)
         return;
-    for (const Registration& reg : GetRegistrations())
+    for (const Referral& reg : GetRegistrations())
         MarkModified(reg.referrer);
 }
 
@@ -192,7 +192,7 @@ int CFWCfgItem::DoDelete()
     // Each referring entry is told once, in registration order.
     std::vector<CFWCfgItem*> referrers;
     std::unordered_set<const CFWCfgObject*> seen;
-    for (const Registration& reg : GetRegistrations()) {
+    for (const Referral& reg : GetRegistrations()) {
         if (reg.referrer->IsItem() && seen.insert(reg.referrer).second)
             referrers.push_back(static_cast<CFWCfgItem*>(reg.referrer));
     }

@@ -63,11 +63,14 @@ struct CFWCfgRegExtras {
 // The live count takes 31 bits of a word (the other holds where the registrations are).
 constexpr size_t kMaxRegistrations = INT32_MAX;
 
-// The registrations of an object that has more than one, or extras: the extras' pointer and
-// the registrations behind it, in one allocation (the list's size and room are the object's).
-// Eight bytes of header: a block of n registrations takes malloc's chunk of 16 (n + 1) bytes.
+// The registrations of an object that has more than one, or extras: the extras' pointer, the
+// list's size and room, and the registrations behind them, in one allocation. Sixteen bytes of
+// header: a block of n registrations takes malloc's chunk of 16 + 8 n + 8 bytes rounded up to
+// 16, which an odd n fills exactly.
 struct CFWCfgObject::RegBlock {
     std::unique_ptr<CFWCfgRegExtras> extras;
+    uint32_t size = 0;  // registrations in the list, holes included
+    uint32_t capacity = 0;
 
     Registration* Regs() { return reinterpret_cast<Registration*>(this + 1); }
 
@@ -76,7 +79,9 @@ struct CFWCfgObject::RegBlock {
         static_assert(sizeof(RegBlock) % alignof(Registration) == 0, "registrations follow the header");
         if (capacity > kMaxRegistrations)
             throw std::bad_alloc();
-        return new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
+        RegBlock* block = new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
+        block->capacity = static_cast<uint32_t>(capacity);
+        return block;
     }
     static void Free(RegBlock* block)
     {
@@ -125,7 +130,7 @@ CFWCfgObject::~CFWCfgObject()
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();
     if (m_regInBlock)
-        RegBlock::Free(m_regStore.list.block);
+        RegBlock::Free(m_regStore.block);
 }
 
 int CFWCfgObject::Delete() { return 0; }
@@ -144,28 +149,29 @@ bool CFWCfgObject::IsDisabled() const { return false; }
 
 CFWCfgObject::Registration* CFWCfgObject::RegData() const
 {
-    return m_regInBlock ? m_regStore.list.block->Regs() : &m_regStore.one;
+    return m_regInBlock ? m_regStore.block->Regs() : &m_regStore.one;
 }
 
-size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.list.size : m_regLive; }
+size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.block->size : m_regLive; }
 
 CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
 {
-    if (m_regInBlock && size_t{m_regStore.list.size} + more <= m_regStore.list.capacity)
-        return m_regStore.list.block;
+    if (m_regInBlock && size_t{m_regStore.block->size} + more <= m_regStore.block->capacity)
+        return m_regStore.block;
     const size_t size = RegSize();
-    // Exact for two (the most common list after one), doubling after.
-    size_t capacity = m_regInBlock ? std::max<size_t>(2, size_t{m_regStore.list.capacity} * 2) : 2;
+    // Three (as cheap as two: the block's chunk), then doubling, each filling its chunk.
+    size_t capacity = m_regInBlock ? size_t{m_regStore.block->capacity} * 2 + 1 : 3;
     capacity = std::max(capacity, size + more);
     RegBlock* grown = RegBlock::Make(capacity);
     if (size)
         std::memcpy(static_cast<void*>(grown->Regs()), RegData(), size * sizeof(Registration));
+    grown->size = static_cast<uint32_t>(size);
     if (m_regInBlock) {
-        grown->extras = std::move(m_regStore.list.block->extras);
-        RegBlock::Free(m_regStore.list.block);
+        grown->extras = std::move(m_regStore.block->extras);
+        RegBlock::Free(m_regStore.block);
     }
-    // The registration in place, if any, is copied: the list takes its bytes.
-    m_regStore.list = BlockList{grown, static_cast<uint32_t>(size), static_cast<uint32_t>(capacity)};
+    // The registration in place, if any, is copied: the block's pointer takes its bytes.
+    m_regStore.block = grown;
     m_regInBlock = true;
     return grown;
 }
@@ -174,20 +180,20 @@ void CFWCfgObject::DropEmptyBlock() const
 {
     if (!m_regInBlock || m_regLive != 0)
         return;
-    RegBlock* block = m_regStore.list.block;
+    RegBlock* block = m_regStore.block;
     if (block->extras && !block->extras->holders.empty()) {
-        m_regStore.list.size = 0;
+        block->size = 0;
         block->extras->index.reset();
         return;
     }
     RegBlock::Free(block);
-    m_regStore.one = Registration{nullptr, nullptr};
+    m_regStore.one.Clear();
     m_regInBlock = false;
 }
 
 CFWCfgRegExtras* CFWCfgObject::RegExtras() const
 {
-    return m_regInBlock ? m_regStore.list.block->extras.get() : nullptr;
+    return m_regInBlock ? m_regStore.block->extras.get() : nullptr;
 }
 
 CFWCfgRegExtras& CFWCfgObject::Extras() const
@@ -220,12 +226,12 @@ void CFWCfgObject::FileNewRegistrations() const
     Registration* regs = RegData();
     index.next.resize(size, kNoRegistration);
     for (size_t i = index.filed; i < size; ++i) {
-        Registration& reg = regs[i];
-        if (!reg.referrer)
+        CFWCfgObject* referrer = regs[i].Referrer();
+        if (!referrer)
             continue;
         index.next[i] = kNoRegistration;
         bool added = false;
-        CFWCfgRegIndex::Chain& chain = index.Insert(reg.referrer, i, added);
+        CFWCfgRegIndex::Chain& chain = index.Insert(referrer, i, added);
         if (!added) {
             index.next[chain.last] = i;
             chain.last = i;
@@ -238,13 +244,14 @@ void CFWCfgObject::Compact() const
 {
     if (!m_regInBlock)
         return;  // one in place has no holes
-    Registration* regs = m_regStore.list.block->Regs();
+    RegBlock* block = m_regStore.block;
+    Registration* regs = block->Regs();
     size_t out = 0;
-    for (size_t i = 0; i < m_regStore.list.size; ++i) {
-        if (regs[i].referrer)
+    for (size_t i = 0; i < block->size; ++i) {
+        if (regs[i].IsLive())
             regs[out++] = regs[i];
     }
-    m_regStore.list.size = static_cast<uint32_t>(out);
+    block->size = static_cast<uint32_t>(out);
     if (RegIndex())
         BuildIndex();
 }
@@ -263,10 +270,31 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
     }
     const Registration* regs = RegData();
     for (size_t i = 0, size = RegSize(); i < size; ++i) {
-        if (regs[i].referrer == referrer)
+        if (regs[i].Referrer() == referrer)
             return i;
     }
     return kNoRegistration;
+}
+
+size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer, Registration wanted) const
+{
+    if (m_regLive == 0)
+        return kNoRegistration;
+    if (m_regLive <= kIndexThreshold && !RegIndex()) {
+        // Compared as words: no holder is read.
+        const Registration* regs = RegData();
+        for (size_t i = 0, size = RegSize(); i < size; ++i) {
+            if (regs[i] == wanted)
+                return i;
+        }
+        return kNoRegistration;
+    }
+    size_t index = FindRegistration(referrer);  // files what is new
+    const Registration* regs = RegData();
+    const CFWCfgRegIndex* regIndex = RegIndex();
+    while (index != kNoRegistration && !(regs[index] == wanted))
+        index = regIndex->next[index];
+    return index;
 }
 
 void CFWCfgObject::EraseRegistration(size_t index)
@@ -275,7 +303,7 @@ void CFWCfgObject::EraseRegistration(size_t index)
     // One not filed yet is only taken out of the list: filing skips removed ones.
     CFWCfgRegIndex* regIndex = RegIndex();
     if (regIndex && index < regIndex->filed) {
-        if (CFWCfgRegIndex::Slot* slot = regIndex->Find(reg.referrer)) {
+        if (CFWCfgRegIndex::Slot* slot = regIndex->Find(reg.Referrer())) {
             CFWCfgRegIndex::Chain& chain = slot->chain;
             size_t previous = kNoRegistration;
             for (size_t i = chain.first; i != kNoRegistration && i != index; i = regIndex->next[i])
@@ -290,14 +318,13 @@ void CFWCfgObject::EraseRegistration(size_t index)
                 regIndex->Erase(slot);
         }
     }
-    reg.referrer = nullptr;
-    reg.holder = nullptr;
+    reg.Clear();
     --m_regLive;
     if (m_regLive == 0 || !m_regInBlock) {
         DropEmptyBlock();
         return;
     }
-    size_t holes = m_regStore.list.size - m_regLive;
+    size_t holes = m_regStore.block->size - m_regLive;
     if (holes >= kMinHolesToCompact && holes > m_regLive)
         Compact();
 }
@@ -306,14 +333,17 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
 {
     if (!referrer || referrer == this)
         return 0;
+    // The registration keeps the holder only, and finds the referrer as its owner.
+    if (holder && holder->GetOwner() != referrer)
+        return 0;
     if (referrer->IsReferrer(this))
         return 0;
     // Filed in the index (built once there are many) by the next lookup.
     if (!m_regInBlock && m_regLive == 0) {
-        m_regStore.one = Registration{referrer, holder};
+        m_regStore.one = Registration::Of(referrer, holder);
     } else {
         RegBlock* block = BlockWithRoom(1);
-        block->Regs()[m_regStore.list.size++] = Registration{referrer, holder};
+        block->Regs()[block->size++] = Registration::Of(referrer, holder);
     }
     ++m_regLive;
     return 1;
@@ -325,34 +355,20 @@ void CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer)
     if (index == kNoRegistration)
         return;
     // Its holder still points here; it must be emptied should this object go away.
-    if (CFWCfgRefHolder* holder = RegData()[index].holder)
+    if (CFWCfgRefHolder* holder = RegData()[index].Holder())
         AttachHolder(holder);
     EraseRegistration(index);
 }
 
 int CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
 {
-    size_t index = FindRegistration(referrer);
-    while (index != kNoRegistration) {
-        const Registration* regs = RegData();
-        if (regs[index].holder == holder) {
-            EraseRegistration(index);
-            return 1;
-        }
-        if (CFWCfgRegIndex* regIndex = RegIndex()) {
-            index = regIndex->next[index];
-            continue;
-        }
-        size_t next = kNoRegistration;
-        for (size_t i = index + 1, size = RegSize(); i < size; ++i) {
-            if (regs[i].referrer == referrer) {
-                next = i;
-                break;
-            }
-        }
-        index = next;
-    }
-    return 0;
+    if (!referrer || (holder && holder->GetOwner() != referrer))
+        return 0;  // never registered so
+    size_t index = FindRegistration(referrer, Registration::Of(referrer, holder));
+    if (index == kNoRegistration)
+        return 0;
+    EraseRegistration(index);
+    return 1;
 }
 
 void CFWCfgObject::AttachHolder(CFWCfgRefHolder* holder)
@@ -380,7 +396,7 @@ CFWCfgObject* CFWCfgObject::GetReferrer(int index) const
         return nullptr;
     if (RegSize() != m_regLive)
         Compact();
-    return RegData()[static_cast<size_t>(index)].referrer;
+    return RegData()[static_cast<size_t>(index)].Referrer();
 }
 
 bool CFWCfgObject::IsReferrer(const CFWCfgObject* object) const
@@ -394,8 +410,8 @@ CFWCfgObject::RegistrationList CFWCfgObject::GetRegistrations() const
     live.reserve(m_regLive);
     const Registration* regs = RegData();
     for (size_t i = 0, size = RegSize(); i < size; ++i) {
-        if (regs[i].referrer)
-            live.push_back(regs[i]);
+        if (regs[i].IsLive())
+            live.push_back(Referral{regs[i].Referrer(), regs[i].Holder()});
     }
     return live;
 }
@@ -407,8 +423,8 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
     std::vector<CFWCfgRefHolder*> holders;
     const Registration* regs = RegData();
     for (size_t i = FindRegistration(referrer), size = RegSize(); i != kNoRegistration && i < size; ++i) {
-        if (regs[i].referrer == referrer)
-            holders.push_back(regs[i].holder);
+        if (regs[i].Referrer() == referrer)
+            holders.push_back(regs[i].Holder());
     }
     for (CFWCfgRefHolder* holder : holders) {
         if (holder && holder->ReplaceTarget(this, replacement))
@@ -423,9 +439,10 @@ void CFWCfgObject::ReleaseReferrers()
     if (m_regLive == 0 && (!extras || extras->holders.empty()))
         return;
     std::vector<CFWCfgRefHolder*> holders;
-    for (const Registration& reg : GetRegistrations()) {
-        if (reg.holder)
-            holders.push_back(reg.holder);
+    const Registration* regs = RegData();
+    for (size_t i = 0, size = RegSize(); i < size; ++i) {
+        if (CFWCfgRefHolder* holder = regs[i].Holder())
+            holders.push_back(holder);
     }
     if (extras) {
         for (const auto& entry : extras->holders)
@@ -445,15 +462,15 @@ void CFWCfgObject::ReleaseReferrers()
     while (m_regLive > 0) {
         const Registration* regs = RegData();
         const size_t size = RegSize();
-        while (at < size && !regs[at].referrer)
+        while (at < size && !regs[at].IsLive())
             ++at;
         if (at >= size) {
             at = 0;
             continue;
         }
         const Registration& first = regs[at];
-        CFWCfgObject* referrer = first.referrer;
-        if (first.holder) {
+        CFWCfgObject* referrer = first.Referrer();
+        if (first.Holder()) {
             EraseRegistration(at);  // stale: the holder no longer points here
             continue;
         }

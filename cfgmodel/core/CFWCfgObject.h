@@ -34,13 +34,16 @@ public:
     void DropTarget(CFWCfgObject* target);
 
     CFWCfgObject* GetOwner() const { return reinterpret_cast<CFWCfgObject*>(m_ownerAndKind & ~kListBit); }
-    void SetOwner(CFWCfgObject* owner) { m_ownerAndKind = reinterpret_cast<uintptr_t>(owner) | (m_ownerAndKind & kListBit); }
+    // A target's registration names its referrer through the holder, so a holder that already
+    // points somewhere is registered again under the new owner.
+    void SetOwner(CFWCfgObject* owner);
 
 protected:
     CFWCfgRefHolder(CFWCfgObject* owner, bool isList)
         : m_ownerAndKind(reinterpret_cast<uintptr_t>(owner) | (isList ? kListBit : 0)) {}
     ~CFWCfgRefHolder() = default;
     bool IsList() const { return (m_ownerAndKind & kListBit) != 0; }
+    void StoreOwner(CFWCfgObject* owner) { m_ownerAndKind = reinterpret_cast<uintptr_t>(owner) | (m_ownerAndKind & kListBit); }
 
 private:
     // Objects are aligned to at least 8 bytes, so the lowest bit of the owner's address is free.
@@ -70,7 +73,8 @@ public:
     virtual bool IsDisabled() const;
 
     // Referrers. Two objects never refer to each other, and an object never to itself.
-    // 1 when registered, 0 when refused.
+    // A holder refers for its owner: a registration through a holder owned by another
+    // object is refused. 1 when registered, 0 when refused.
     int AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
     void RemoveReferrer(CFWCfgObject* referrer);
     // Removes a registration made through that holder only; 1 when one was found.
@@ -104,14 +108,16 @@ public:
     virtual CFWCfgNameIndexLink* NameIndexLink() { return nullptr; }
 
 protected:
-    struct Registration {
-        CFWCfgObject* referrer;  // null: removed, awaiting compaction
+    // A live registration as GetRegistrations hands it out: the referrer and the holder
+    // through which it refers (none for a follower registered without one).
+    struct Referral {
+        CFWCfgObject* referrer;
         CFWCfgRefHolder* holder;
     };
 
     // Snapshot of the live registrations, in registration order; callbacks may change
     // the registrations while the caller walks it. The usual few are copied in place.
-    using RegistrationList = CfgInlineList<Registration, 4>;
+    using RegistrationList = CfgInlineList<Referral, 4>;
     RegistrationList GetRegistrations() const;
 
     // Before an object goes away: empties every holder slot that points at it (the
@@ -158,7 +164,40 @@ protected:
     };
 
 private:
+    // A registration is one word: its holder, whose owner is the referrer, or the referrer
+    // itself with the low bit set for one registered without a holder (both are aligned to
+    // 8, so the bit is free). Zero: removed, awaiting compaction. Plain data, as it lives in
+    // a union and is moved by copying bytes.
+    class Registration {
+    public:
+        static Registration Of(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
+        {
+            Registration reg;
+            reg.m_word = holder ? reinterpret_cast<uintptr_t>(holder) : reinterpret_cast<uintptr_t>(referrer) | kBare;
+            return reg;
+        }
+        bool IsLive() const { return m_word != 0; }
+        void Clear() { m_word = 0; }
+        bool operator==(const Registration& other) const { return m_word == other.m_word; }
+        CFWCfgRefHolder* Holder() const
+        {
+            return (m_word & kBare) ? nullptr : reinterpret_cast<CFWCfgRefHolder*>(m_word);
+        }
+        // Null for a hole.
+        CFWCfgObject* Referrer() const
+        {
+            if (m_word & kBare)
+                return reinterpret_cast<CFWCfgObject*>(m_word & ~kBare);
+            return m_word ? reinterpret_cast<CFWCfgRefHolder*>(m_word)->GetOwner() : nullptr;
+        }
+
+    private:
+        static constexpr uintptr_t kBare = 1;
+        uintptr_t m_word;
+    };
+
     size_t FindRegistration(const CFWCfgObject* referrer) const;
+    size_t FindRegistration(const CFWCfgObject* referrer, Registration reg) const;
     void EraseRegistration(size_t index);
     void Compact() const;
     void BuildIndex() const;
@@ -171,19 +210,12 @@ private:
     // much-used object, the holders that point here without a registration), live in a
     // block of their own (RegBlock), which the object frees once it holds nothing.
     struct RegBlock;
-    // The block's list: its size (holes included) and room are kept here, in the bytes the
-    // registration in place takes, so that the block is its extras' pointer and the list.
-    struct BlockList {
-        RegBlock* block;
-        uint32_t size;
-        uint32_t capacity;
-    };
     union RegStore {
         Registration one;  // while m_regInBlock is false and m_regLive is 1
-        BlockList list;    // while m_regInBlock is true
+        RegBlock* block;   // while m_regInBlock is true; the list's size and room are its own
     };
     mutable RegStore m_regStore{};
-    // One word: the bytes after it are the class's tail, where an entry's first field goes.
+    // Four bytes: those after them are the class's tail, where an entry's first field goes.
     uint32_t m_regLive : 31 = 0;
     mutable uint32_t m_regInBlock : 1 = 0;
 

@@ -30,6 +30,16 @@ void CFWCfgRefHolder::DropTarget(CFWCfgObject* target)
         static_cast<CFWCfgRef*>(this)->DropTarget(target);
 }
 
+void CFWCfgRefHolder::SetOwner(CFWCfgObject* owner)
+{
+    if (owner == GetOwner())
+        return;
+    if (IsList())
+        static_cast<CFWCfgRefList*>(this)->MoveToOwner(owner);
+    else
+        static_cast<CFWCfgRef*>(this)->MoveToOwner(owner);
+}
+
 // ---- CFWCfgRef ----
 
 CFWCfgRef::~CFWCfgRef()
@@ -51,6 +61,16 @@ void CFWCfgRef::Link(CFWCfgObject* target)
     m_target = target;
     if (!target->AddReferrer(GetOwner(), this))
         target->AttachHolder(this);
+}
+
+void CFWCfgRef::MoveToOwner(CFWCfgObject* owner)
+{
+    CFWCfgObject* target = m_target;
+    if (target)
+        Unlink();
+    StoreOwner(owner);
+    if (target)
+        Link(target);
 }
 
 void CFWCfgRef::SetTarget(CFWCfgObject* target)
@@ -209,6 +229,15 @@ void CFWCfgRefList::Link(CFWCfgObject* target)
 {
     if (!target->AddReferrer(GetOwner(), this))
         target->AttachHolder(this);
+}
+
+void CFWCfgRefList::MoveToOwner(CFWCfgObject* owner)
+{
+    for (CFWCfgObject* target : m_targets)
+        Unlink(target);
+    StoreOwner(owner);
+    for (CFWCfgObject* target : m_targets)
+        Link(target);
 }
 
 int CFWCfgRefList::Find(const CFWCfgObject* target) const

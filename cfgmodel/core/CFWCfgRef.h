@@ -47,6 +47,9 @@ protected:
     int SetTargetFoundBy(const char* name, int32_t line, Finder find);
 
 private:
+    friend class CFWCfgRefHolder;
+    // SetOwner: the target registered again under the new owner.
+    void MoveToOwner(CFWCfgObject* owner);
     void Unlink();
     void Link(CFWCfgObject* target);
 
@@ -79,6 +82,9 @@ public:
     void DropTarget(CFWCfgObject* target);
 
 private:
+    friend class CFWCfgRefHolder;
+    // SetOwner: every target registered again under the new owner.
+    void MoveToOwner(CFWCfgObject* owner);
     void Unlink(CFWCfgObject* target);
     void Link(CFWCfgObject* target);
 

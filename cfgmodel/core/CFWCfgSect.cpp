@@ -148,7 +148,7 @@ void CFWCfgSect::SetModified(int value)
         PropagationScope scope;
         if (!BeginModifiedVisit())
             return;
-        for (const Registration& reg : GetRegistrations())
+        for (const Referral& reg : GetRegistrations())
             reg.referrer->SetModified(1);
     } else if (value == 0) {
         for (CFWCfgSect* subSect : m_subSects)
@@ -210,7 +210,7 @@ bool CFWCfgSect::HasUsedItems(CFWCfg* document)
     EnsurePositions();
     if (document && document != m_document) {
         for (CFWCfgItem* entry : m_items) {
-            for (const Registration& reg : entry->GetRegistrations()) {
+            for (const Referral& reg : entry->GetRegistrations()) {
                 if (reg.referrer->IsItem() && reg.referrer->GetDocument() == document)
                     return true;
             }

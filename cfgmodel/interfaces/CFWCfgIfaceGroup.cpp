@@ -181,7 +181,7 @@ void CFWCfgIfaceGroup::BeginXmlPass()
     }
     // Holders this entry cannot serve are written disabled: a text that names nothing, a set
     // whose members are gone, or a list where the holder's attribute takes one interface.
-    for (const Registration& registration : GetRegistrations()) {
+    for (const Referral& registration : GetRegistrations()) {
         auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
         if (!holder)
             continue;
@@ -199,7 +199,7 @@ void CFWCfgIfaceGroup::WriteXmlPass()
     CFWCfg* document = GetDocument();
     const CString text = CFWCfgIfaceBase::GetName();
     const int count = m_members.GetCount();
-    for (const Registration& registration : GetRegistrations()) {
+    for (const Referral& registration : GetRegistrations()) {
         auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
         if (!holder)
             continue;

@@ -258,6 +258,54 @@ TEST_F(ObjectModelTest, OneRegistrationPerHolderAndMovingOneLeavesTheOther)
     EXPECT_FALSE(rule->IsModified());
 }
 
+// A registration names its referrer through the holder: a holder given to another owner
+// while it points somewhere is registered under the new owner, with few referrers beside it
+// and with many (looked up through the referrer index), single or list; a registration
+// through a holder that another object owns is refused, and the holder kept for emptying.
+TEST_F(ObjectModelTest, AHolderGivenToAnotherOwnerIsRegisteredUnderIt)
+{
+    for (int others : {0, 20}) {
+        for (bool list : {false, true}) {
+            SCOPED_TRACE(testing::Message() << others << " other referrers, list " << list);
+            TestItem* target = objects->Add("t");
+            std::vector<TestItem*> bystanders;
+            for (int i = 0; i < others; ++i) {
+                bystanders.push_back(rules->Add(""));
+                bystanders.back()->m_ref.SetTarget(target);
+            }
+            TestItem* first = rules->Add("first");
+            TestItem* second = rules->Add("second");
+            CFWCfgRefHolder& holder = list ? static_cast<CFWCfgRefHolder&>(first->m_list) : first->m_ref;
+            if (list)
+                first->m_list.Add(target);
+            else
+                first->m_ref.SetTarget(target);
+            ASSERT_TRUE(target->IsReferrer(first));  // files the index with many
+
+            holder.SetOwner(second);
+            EXPECT_EQ(others + 1, target->GetReferrerCount());
+            EXPECT_FALSE(target->IsReferrer(first));
+            EXPECT_TRUE(target->IsReferrer(second));
+            EXPECT_EQ(second, target->GetReferrer(others));
+            if (list)
+                first->m_list.RemoveAll();
+            else
+                first->m_ref.SetTarget(nullptr);
+            EXPECT_EQ(others, target->GetReferrerCount());
+            EXPECT_FALSE(target->IsReferrer(second));
+
+            EXPECT_EQ(0, target->AddReferrer(first, &second->m_ref));
+            EXPECT_EQ(others, target->GetReferrerCount());
+            second->m_ref.SetTarget(target);
+            EXPECT_TRUE(target->IsReferrer(second));
+            EXPECT_FALSE(target->IsReferrer(first));
+            target->DoDelete();
+            EXPECT_EQ(nullptr, second->m_ref.GetTarget());
+            rules->DeleteAllItems();
+        }
+    }
+}
+
 TEST_F(ObjectModelTest, DeletingATargetTellsEachReferrerOnceAndEmptiesItsHolders)
 {
     TestItem* net = objects->Add("net");
