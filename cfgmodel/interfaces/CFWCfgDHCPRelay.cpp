@@ -31,8 +31,8 @@ const char kDescription[] =
 
 }  // namespace
 
-// 272 bytes is malloc's 288-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPRelay) <= 272, "a DHCP relay outgrew its malloc chunk");
+// 264 bytes is malloc's 272-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPRelay) <= 264, "a DHCP relay outgrew its malloc chunk");
 
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),

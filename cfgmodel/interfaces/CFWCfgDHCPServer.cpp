@@ -134,8 +134,8 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
-// 328 bytes is malloc's 336-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPServer) <= 328, "a DHCP server outgrew its malloc chunk");
+// 320 bytes is malloc's 336-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPServer) <= 320, "a DHCP server outgrew its malloc chunk");
 
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this), m_hostAddresses(this, 1)

@@ -34,8 +34,8 @@ const char kDescription[] =
 
 CFWCfgIfaceGroup::CFWCfgIfaceGroup(CFWCfgSect* section) : CFWCfgIfaceBase(section), m_members(this, 0) {}
 
-// 192 bytes is malloc's 208-byte chunk with its header.
-static_assert(sizeof(CFWCfgIfaceGroup) <= 192, "an interface group outgrew its malloc chunk");
+// 184 bytes is malloc's 192-byte chunk with its header.
+static_assert(sizeof(CFWCfgIfaceGroup) <= 184, "an interface group outgrew its malloc chunk");
 
 CFWCfgIfaceGroup::~CFWCfgIfaceGroup() = default;
 

@@ -191,8 +191,8 @@ bool CFWCfgLogReceiverBase::Validate()
 
 // ---- the receiver ----
 
-// 248 bytes is malloc's 256-byte chunk with its header.
-static_assert(sizeof(CFWCfgLogReceiver) <= 248, "a log receiver outgrew its malloc chunk");
+// 240 bytes is malloc's 256-byte chunk with its header.
+static_assert(sizeof(CFWCfgLogReceiver) <= 240, "a log receiver outgrew its malloc chunk");
 
 CFWCfgLogReceiver::CFWCfgLogReceiver(CFWCfgSect* section) : CFWCfgLogReceiverBase(section)
 {

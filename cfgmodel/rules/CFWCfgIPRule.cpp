@@ -47,8 +47,8 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 264 bytes is malloc's 272-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 264, "an IP rule outgrew its malloc chunk");
+// A load makes IP rules by the ten thousand: 248 bytes is malloc's 256-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 248, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
@@ -157,7 +157,7 @@ CString CFWCfgIPRuleBase::GetDescription(int flags) const
 void CFWCfgIPRuleBase::SetSATMethod(int32_t method)
 {
     if (method >= CFGSAT_TRANSPOSE && method <= CFGSAT_MULTIPLEX_IGMP)
-        SetByte(m_satMethod, static_cast<uint8_t>(method));
+        StoreBits(m_satMethod != method, [&] { m_satMethod = static_cast<uint8_t>(method); });
 }
 
 void CFWCfgIPRuleBase::SetTCPMonitorPorts(const uint32_t* ports, uint32_t count)

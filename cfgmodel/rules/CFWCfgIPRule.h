@@ -67,14 +67,14 @@ public:
     CString GetActionKeyword() const;
     CString GetActionDescription() const;
 
-    void SetSecure(uint32_t on) { SetByte(m_secure, on != 0); }
-    void SetICMPReturn(uint32_t on) { SetByte(m_icmpRet, on != 0); }
-    void SetSetDest(uint32_t on) { SetByte(m_setDest, on != 0); }
+    void SetSecure(uint32_t on) { StoreBits(m_secure != (on != 0), [&] { m_secure = on != 0; }); }
+    void SetICMPReturn(uint32_t on) { StoreBits(m_icmpRet != (on != 0), [&] { m_icmpRet = on != 0; }); }
+    void SetSetDest(uint32_t on) { StoreBits(m_setDest != (on != 0), [&] { m_setDest = on != 0; }); }
     void SetNewPort(uint16_t port) { SetShort(m_newPort, port); }
     void SetTranslationAddress(CFWCfgObject* address);
     CFWCfgNetObject* GetTranslationAddress() const;
-    void SetNoNew(uint32_t on) { SetByte(m_noNew, on != 0); }
-    void SetSynRelay(uint32_t on) { SetByte(m_synRelay, on != 0); }
+    void SetNoNew(uint32_t on) { StoreBits(m_noNew != (on != 0), [&] { m_noNew = on != 0; }); }
+    void SetSynRelay(uint32_t on) { StoreBits(m_synRelay != (on != 0), [&] { m_synRelay = on != 0; }); }
     // Values outside 0..4 are ignored.
     void SetSATMethod(int32_t method);
     int32_t GetSATMethod() const { return m_satMethod; }
@@ -133,18 +133,30 @@ protected:
     void AppendTranslationXml(std::string& xml);
     void AppendSatXml(std::string& xml);
 
+    // The bit fields below cannot go through SetByte: `store` writes the changed value, and
+    // the rule is marked as SetByte marks it.
+    template <typename Store>
+    void StoreBits(bool changed, Store store)
+    {
+        if (!changed)
+            return;
+        store();
+        SetModified(1);
+    }
+
     // The numbers first, without holes between them: a load makes rules by the ten thousand.
+    // Eight bytes in all, so that the pointers after them keep a rule in malloc's 256-byte chunk.
     int32_t m_logSeverity = -1;
     uint16_t m_newPort = 0;
     // The action (0..9) and the SAT method (0..4): their setters refuse any other value.
     uint8_t m_action = CFGIPRULE_DROP;
-    mutable uint8_t m_satMethod = CFGSAT_TRANSPOSE;
-    // Yes-or-no flags, a byte each.
-    uint8_t m_secure = 0;
-    uint8_t m_icmpRet = 0;
-    uint8_t m_setDest = 1;
-    uint8_t m_noNew = 0;
-    uint8_t m_synRelay = 0;
+    mutable uint8_t m_satMethod : 3 = CFGSAT_TRANSPOSE;
+    // Yes-or-no flags, in the SAT method's byte.
+    uint8_t m_secure : 1 = 0;
+    uint8_t m_icmpRet : 1 = 0;
+    uint8_t m_setDest : 1 = 1;
+    uint8_t m_noNew : 1 = 0;
+    uint8_t m_synRelay : 1 = 0;
     // The translation address and the NAT pool: made by the first setter that stores one
     // (only translating rules have them); a rule without it has neither.
     struct Translation {

@@ -99,8 +99,8 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 272 bytes is malloc's 288-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) <= 272, "a service outgrew its malloc chunk");
+// A load makes services by the thousand: 264 bytes is malloc's 272-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) <= 264, "a service outgrew its malloc chunk");
 
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
 

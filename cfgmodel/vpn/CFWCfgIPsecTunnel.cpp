@@ -109,8 +109,8 @@ CString MaskedLine(const CString& line, const CString& key)
 
 // ---- the tunnel ----
 
-// 544 bytes is malloc's 560-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPsecTunnel) <= 544, "an IPsec tunnel outgrew its malloc chunk");
+// 536 bytes is malloc's 544-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPsecTunnel) <= 536, "an IPsec tunnel outgrew its malloc chunk");
 
 CFWCfgIPsecTunnel::CFWCfgIPsecTunnel(CFWCfgSect* section)
     : CFWCfgIfaceBase(section),
