@@ -70,8 +70,8 @@ CString Text(const char* text) { return CString(text ? text : ""); }
 
 // ---- IP pools ----
 
-// 176 bytes is malloc's 192-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPPool) <= 176, "an IP pool outgrew its malloc chunk");
+// 168 bytes is malloc's 176-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPPool) <= 168, "an IP pool outgrew its malloc chunk");
 
 CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(this), m_iface(this), m_routingTable(this)
 {
@@ -305,8 +305,8 @@ int CFWCfgIPPoolSect::Link()
 
 // ---- NAT pools ----
 
-// 176 bytes is malloc's 192-byte chunk with its header.
-static_assert(sizeof(CFWCfgNATPool) <= 176, "a NAT pool outgrew its malloc chunk");
+// 168 bytes is malloc's 176-byte chunk with its header.
+static_assert(sizeof(CFWCfgNATPool) <= 168, "a NAT pool outgrew its malloc chunk");
 
 CFWCfgNATPool::CFWCfgNATPool(CFWCfgSect* section)
     : CFWCfgItem(section), m_ipPool(this), m_range(this), m_proxyArp(this, 0)

@@ -60,17 +60,18 @@ private:
         return m_uncommon ? (m_uncommon.get()->*holder).GetTarget() : nullptr;
     }
 
-    CString m_name;
-    // The numbers together, without holes between the holders.
+    // The numbers and MAC addresses without holes: the first number in the entry base's tail,
+    // the rest between the name and the holders (a pool is then 168 bytes, malloc's 176-byte chunk).
     uint32_t m_serverOnIface = 1;
+    CString m_name;
     uint32_t m_maxFree = 0;
     uint32_t m_prefetch = 0;
     uint32_t m_maxClients = 0;
+    std::array<uint8_t, 6> m_macStart{};
+    std::array<uint8_t, 6> m_macEnd{};
     CFWCfgNetObjectRef m_server;
     CFWCfgIfaceRef m_iface;
     CFWCfgRoutingTableRef m_routingTable;
-    std::array<uint8_t, 6> m_macStart{};
-    std::array<uint8_t, 6> m_macEnd{};
     std::unique_ptr<Uncommon> m_uncommon;
 };
 
@@ -121,15 +122,15 @@ public:
     bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
 
 private:
-    CString m_name;
-    CFWCfgIPPoolRef m_ipPool;
-    CFWCfgNetObjectRef m_range;
-    // The numbers together, without the holes they left between the holders: a pool is then
-    // 200 bytes, malloc's 208-byte chunk.
-    uint32_t m_proxyArpAll = 0;
+    // The numbers without holes: the three short ones in the entry base's tail, the others
+    // between the holders (a pool is then 168 bytes, malloc's 176-byte chunk).
     uint16_t m_count = 0;
     uint16_t m_flags = 0x08;
     uint16_t m_expire = 180;
+    CString m_name;
+    CFWCfgIPPoolRef m_ipPool;
+    CFWCfgNetObjectRef m_range;
+    uint32_t m_proxyArpAll = 0;
     uint32_t m_maxStates = 16368;
     CFWCfgIfaceRefList m_proxyArp;
 };
