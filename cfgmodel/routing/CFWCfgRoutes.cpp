@@ -53,8 +53,8 @@ CString HostDisplay(const CFWCfgNetObject* object) { return object ? object->Get
 
 }  // namespace
 
-// 352 bytes is malloc's 368-byte chunk with its header.
-static_assert(sizeof(CFWCfgRoute) <= 352, "a route outgrew its malloc chunk");
+// 344 bytes is malloc's 352-byte chunk with its header.
+static_assert(sizeof(CFWCfgRoute) <= 344, "a route outgrew its malloc chunk");
 
 CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_network(this), m_gateway(this), m_proxyArpIfaces(this),

@@ -111,16 +111,16 @@ private:
     void AppendMonitorXml(CString& xml) const;
     void AppendHostXml(CString& xml, int index) const;
 
-    CFWCfgIfaceRef m_iface;
-    CFWCfgNetObjectRef m_network;
-    CFWCfgNetObjectRef m_gateway;
-    uint32_t m_metric = 0;
-    // Yes-or-no flags, a byte each beside the metric: a route is then 376 bytes, malloc's
-    // 384-byte chunk.
+    // Yes-or-no flags, a byte each, and the metric: three flags and the metric first, in the
+    // entry base's tail, the last flag behind the monitor's numbers, so that no hole is left
+    // between the holders (a route is then 344 bytes, malloc's 352-byte chunk).
     uint8_t m_switched = 0;
     uint8_t m_proxyArpAll = 0;
     uint8_t m_arpIntervalGiven = 0;
-    uint8_t m_pingIntervalGiven = 0;
+    uint32_t m_metric = 0;
+    CFWCfgIfaceRef m_iface;
+    CFWCfgNetObjectRef m_network;
+    CFWCfgNetObjectRef m_gateway;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     CFWCfgNetObjectRef m_localIp;
     uint32_t m_monitor = 0;
@@ -128,6 +128,7 @@ private:
     uint32_t m_pingInterval = 0;
     int32_t m_gracePeriod = 0;
     int32_t m_reqReachable = -1;
+    uint8_t m_pingIntervalGiven = 0;
     CFWCfgNetObjectRefList m_hosts;
     std::vector<CFWCfgRouteHostParams> m_hostParams;
     CFWCfgNetObject* m_anyAddress = nullptr;
