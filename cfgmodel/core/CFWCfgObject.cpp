@@ -20,6 +20,7 @@ struct CFWCfgRegIndex {
         uint64_t key = 0;  // the referrer; none in a free slot
         Chain chain{0, 0};
         bool Used() const { return key != 0; }
+        uint64_t Key() const { return key; }
     };
 
     CfgFlatTable<Slot> table;
@@ -46,8 +47,10 @@ struct CFWCfgRegIndex {
     Chain& Insert(const CFWCfgObject* referrer, size_t index, bool& added)
     {
         Slot& slot = table.Insert(KeyOf(referrer), &added);
-        if (added)
+        if (added) {
+            slot.key = KeyOf(referrer);
             slot.chain = Chain{index, index};
+        }
         return slot.chain;
     }
 

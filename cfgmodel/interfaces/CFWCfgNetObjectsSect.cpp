@@ -130,93 +130,7 @@ CFWCfgItem* CFWCfgNetObjectsSect::FindItem(const char* name) { return FindByName
 
 // ---- the range and member indexes ----
 
-size_t CFWCfgNetObjectsSect::FiledTable::Home(uint64_t key) const
-{
-    // The spread key scaled to the table's size (any size, not only a power of two).
-    __extension__ using Wide = unsigned __int128;
-    return static_cast<size_t>((static_cast<Wide>(key * kGolden) * m_slots.size()) >> 64);
-}
-
-CFWCfgNetObject** CFWCfgNetObjectsSect::FiledTable::Find(uint64_t key)
-{
-    if (m_count == 0)
-        return nullptr;
-    for (size_t i = Home(key);; i = Next(i)) {
-        CFWCfgNetObject*& slot = m_slots[i];
-        if (!slot)
-            return nullptr;
-        if (slot->FiledKey() == key)
-            return &slot;
-    }
-}
-
-CFWCfgNetObject*& CFWCfgNetObjectsSect::FiledTable::Insert(uint64_t key)
-{
-    if ((m_count + 1) * 4 > m_slots.size() * 3)
-        Resize(std::max<size_t>(16, m_slots.size() * 2));
-    for (size_t i = Home(key);; i = Next(i)) {
-        CFWCfgNetObject*& slot = m_slots[i];
-        if (!slot) {
-            ++m_count;
-            return slot;
-        }
-        if (slot->FiledKey() == key)
-            return slot;
-    }
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Erase(CFWCfgNetObject** slot)
-{
-    const size_t size = m_slots.size();
-    size_t hole = static_cast<size_t>(slot - m_slots.data());
-    // Each later slot of the run moves into the hole unless its home lies after the hole
-    // (cyclically), where a probe for it would not pass the hole.
-    for (size_t i = Next(hole); m_slots[i]; i = Next(i)) {
-        const size_t home = Home(m_slots[i]->FiledKey());
-        const size_t fromHome = i >= home ? i - home : i + size - home;
-        const size_t fromHole = i >= hole ? i - hole : i + size - hole;
-        if (fromHome >= fromHole) {
-            m_slots[hole] = m_slots[i];
-            hole = i;
-        }
-    }
-    m_slots[hole] = nullptr;
-    --m_count;
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Reserve(size_t count)
-{
-    const size_t capacity = std::max<size_t>(16, (count * 4 + 2) / 3);
-    if (capacity > m_slots.size())
-        Resize(capacity);
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Fit()
-{
-    const size_t capacity = std::max<size_t>(16, m_count * 3 / 2);
-    if (capacity < m_slots.size())
-        Resize(capacity);
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Prefetch(uint64_t key) const
-{
-    if (!m_slots.empty())
-        __builtin_prefetch(&m_slots[Home(key)]);
-}
-
-void CFWCfgNetObjectsSect::FiledTable::Resize(size_t capacity)
-{
-    std::vector<CFWCfgNetObject*> old(capacity);
-    old.swap(m_slots);
-    for (CFWCfgNetObject* head : old) {
-        if (!head)
-            continue;
-        size_t i = Home(head->FiledKey());
-        while (m_slots[i])
-            i = Next(i);
-        m_slots[i] = head;
-    }
-}
+uint64_t CFWCfgNetObjectsSect::FiledHead::Key() const { return head->FiledKey(); }
 
 CFWCfgNetObjectsSect::FiledTable& CFWCfgNetObjectsSect::TableOf(uint8_t kind)
 {
@@ -231,7 +145,7 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
     } else {
         object->m_filedKind = CFWCfgNetObject::kFiledByRange;
     }
-    CFWCfgNetObject*& slot = TableOf(object->m_filedKind).Insert(object->FiledKey());
+    CFWCfgNetObject*& slot = TableOf(object->m_filedKind).Insert(object->FiledKey()).head;
     CFWCfgNetObject* head = slot;
     if (!head) {
         object->m_filedPrev = object->m_filedNext = nullptr;
@@ -259,22 +173,22 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
     if (object->m_filedKind == CFWCfgNetObject::kNotFiled)
         return;
     FiledTable& table = TableOf(object->m_filedKind);
-    CFWCfgNetObject** slot = table.Find(object->FiledKey());
+    FiledHead* slot = table.Find(object->FiledKey());
     object->m_filedKind = CFWCfgNetObject::kNotFiled;
     if (!slot)
         return;
-    const bool wasHead = *slot == object;
+    const bool wasHead = slot->head == object;
     if (object->m_filedPrev)
         object->m_filedPrev->m_filedNext = object->m_filedNext;
     else if (wasHead)
-        *slot = object->m_filedNext;
+        slot->head = object->m_filedNext;
     if (object->m_filedNext)
         object->m_filedNext->m_filedPrev = object->m_filedPrev;
     object->m_filedPrev = object->m_filedNext = nullptr;
-    if (!*slot)
+    if (!slot->head)
         table.Erase(slot);
     else if (wasHead)
-        PromoteFirst(*slot);
+        PromoteFirst(slot->head);
 }
 
 void CFWCfgNetObjectsSect::PromoteFirst(CFWCfgNetObject*& head)
@@ -351,9 +265,9 @@ void CFWCfgNetObjectsSect::RefreshFiling()
         // Entries moved: each chain finds its first again.
         m_filedOrder = GetOrderChanges();
         for (FiledTable* table : {&m_byRange, &m_byMembers}) {
-            for (CFWCfgNetObject*& head : table->GetSlots()) {
-                if (head)
-                    PromoteFirst(head);
+            for (FiledHead& slot : table->GetSlots()) {
+                if (slot.head)
+                    PromoteFirst(slot.head);
             }
         }
     }
@@ -372,10 +286,10 @@ template <class Test>
 CFWCfgNetObject* CFWCfgNetObjectsSect::FirstFiled(FiledTable& table, uint64_t key, Test test)
 {
     RefreshFiling();
-    CFWCfgNetObject** slot = table.Find(key);
+    FiledHead* slot = table.Find(key);
     if (!slot)
         return nullptr;
-    CFWCfgNetObject* head = *slot;
+    CFWCfgNetObject* head = slot->head;
     if (test(head))
         return head;
     CFWCfgNetObject* best = nullptr;

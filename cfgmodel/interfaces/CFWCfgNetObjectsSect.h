@@ -61,34 +61,13 @@ private:
     CFWCfgNetObject* NewAutoGroup(CFWCfgNetObject* group);
     // The objects filed under one key, chained through the objects themselves: the head is
     // the first of them in section order, the others follow in no order. A slot holds the
-    // head alone (null: free), whose FiledKey is the slot's key. Open addressing with linear
-    // probing over any number of slots, at most three quarters used; a key leaves at once
-    // and the slots behind it move up, so no probe ever passes a dead slot. Pointers to
-    // slots are valid until the next insertion or removal.
-    class FiledTable {
-    public:
-        CFWCfgNetObject** Find(uint64_t key);
-        // The key's slot; a new (null) one when the key is not there: the caller fills it
-        // before the next call.
-        CFWCfgNetObject*& Insert(uint64_t key);
-        void Erase(CFWCfgNetObject** slot);
-        // Room for this many keys, so that filing them grows the table at most once.
-        void Reserve(size_t count);
-        // Room for what it holds and half as much again (a load's growth leaves up to twice
-        // that).
-        void Fit();
-        void Prefetch(uint64_t key) const;
-        size_t GetCount() const { return m_count; }
-        std::vector<CFWCfgNetObject*>& GetSlots() { return m_slots; }
-
-    private:
-        size_t Home(uint64_t key) const;
-        size_t Next(size_t i) const { return i + 1 == m_slots.size() ? 0 : i + 1; }
-        void Resize(size_t capacity);
-
-        std::vector<CFWCfgNetObject*> m_slots;
-        size_t m_count = 0;
+    // head alone (null: free), whose FiledKey is the slot's key.
+    struct FiledHead {
+        CFWCfgNetObject* head = nullptr;
+        bool Used() const { return head != nullptr; }
+        uint64_t Key() const;
     };
+    using FiledTable = CfgFlatTable<FiledHead>;
 
     FiledTable& TableOf(uint8_t kind);
     void File(CFWCfgNetObject* object);
