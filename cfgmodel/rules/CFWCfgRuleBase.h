@@ -286,13 +286,14 @@ public:
 
 protected:
     // The chains and the precedence, in the rule's block of seldom-used parts: most IP rules
-    // have no pipes (a rule without the block answers precedence 0 from the pipe).
+    // have no pipes (a rule without the block answers precedence 0 from the pipe). The
+    // precedence first, in the tail of Extras: a pipe rule's block stays in a 128-byte chunk.
     struct PipeExtras : Extras {
         explicit PipeExtras(CFWCfgObject* owner) : Extras(owner), forward(owner), backward(owner) {}
-        CFWCfgPipeRefList forward;
-        CFWCfgPipeRefList backward;
         uint8_t precedenceMode = CFGRULEPREC_FROM_PIPE;
         uint16_t fixedPrecedence = 0;
+        CFWCfgPipeRefList forward;
+        CFWCfgPipeRefList backward;
     };
     std::unique_ptr<Extras> MakeExtras() override;
     // Every class below makes a block derived from PipeExtras.
