@@ -223,7 +223,7 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
 }
 
 // A rule's pipe chains, load-balancing servers, multiplex pairs, schedule and translation are
-// held in blocks of their own; their holders stay registered with the rule, so a deleted target
+// held in blocks made on first use; their holders stay registered with the rule, so a deleted target
 // leaves them empty and both writers walk what is left (a dangling pointer shows under ASan).
 TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
 {
