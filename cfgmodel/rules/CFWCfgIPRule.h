@@ -101,7 +101,10 @@ public:
 
     // Refused (0) when both are null or the pair is held already.
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
-    int GetMultiplexCount() const { return HasMultiplex() ? static_cast<int>(GetIPExtras()->multiplex->pairs.size()) : 0; }
+    int GetMultiplexCount() const
+    {
+        return HasMultiplex() ? static_cast<int>(GetIPExtras()->multiplex->pairs.size()) : 0;
+    }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
     void SetMultiplexAllToOne(uint32_t on) { SetDword(MultiplexParts().allToOne, on != 0); }

@@ -371,7 +371,7 @@ CString CFWCfgServiceRule::GetServiceText() const
         text.AppendFormat("%d %d ", m_destPortLow, m_destPortHigh);
     } else if (m_serviceKind == CFGRULESVC_ICMP) {
         text += " ";
-        if (m_icmpAllTypes) {
+        if (HasIcmpTypeBit(kIcmpAllTypes)) {
             text += "All";
         } else {
             for (const IcmpTypeFlag& type : GetIcmpTypeFlags()) {
@@ -388,13 +388,13 @@ CString CFWCfgServiceRule::GetServiceText() const
 std::array<CFWCfgServiceRule::IcmpTypeFlag, 7> CFWCfgServiceRule::GetIcmpTypeFlags() const
 {
     return {{
-        {m_icmpEchoReply, "EchoReply", "EchoReply"},
-        {m_icmpDestUnreachable, "DestUnreach", "DestinationUnreachable"},
-        {m_icmpSourceQuench, "Quench", "SourceQuenching"},
-        {m_icmpRedirect, "Redirect", "Redirect"},
-        {m_icmpEchoRequest, "Echo", "EchoRequest"},
-        {m_icmpTimeExceeded, "TimeExceed", "TimeExceeded"},
-        {m_icmpParamProblem, "ParamProb", "ParameterProblem"},
+        {HasIcmpTypeBit(kIcmpEchoReply), "EchoReply", "EchoReply"},
+        {HasIcmpTypeBit(kIcmpDestUnreachable), "DestUnreach", "DestinationUnreachable"},
+        {HasIcmpTypeBit(kIcmpSourceQuench), "Quench", "SourceQuenching"},
+        {HasIcmpTypeBit(kIcmpRedirect), "Redirect", "Redirect"},
+        {HasIcmpTypeBit(kIcmpEchoRequest), "Echo", "EchoRequest"},
+        {HasIcmpTypeBit(kIcmpTimeExceeded), "TimeExceed", "TimeExceeded"},
+        {HasIcmpTypeBit(kIcmpParamProblem), "ParamProb", "ParameterProblem"},
     }};
 }
 
@@ -425,7 +425,7 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
     static const CString kAllTcpUdpIcmp("all_tcpudpicmp");
     switch (m_serviceKind) {
     case CFGRULESVC_ICMP:
-        if (!m_icmpAllTypes)
+        if (!HasIcmpTypeBit(kIcmpAllTypes))
             break;
         name = kAllIcmp;
         return CString();
@@ -559,7 +559,10 @@ CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRul
 
 CFWCfgPipeChainRule::~CFWCfgPipeChainRule() = default;
 
-std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgPipeChainRule::MakeExtras() { return std::make_unique<PipeExtras>(this); }
+std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgPipeChainRule::MakeExtras()
+{
+    return std::make_unique<PipeExtras>(this);
+}
 
 const CFWCfgPipeRefList& CFWCfgPipeChainRule::NoChain()
 {

@@ -128,17 +128,14 @@ public:
     void SetSourcePortHigh(uint16_t port) { SetShort(m_sourcePortHigh, port); }
     void SetDestPortLow(uint16_t port) { SetShort(m_destPortLow, port); }
     void SetDestPortHigh(uint16_t port) { SetShort(m_destPortHigh, port); }
-    void SetICMPEchoReply(uint32_t on) { StoreBits(m_icmpEchoReply != (on != 0), [&] { m_icmpEchoReply = on != 0; }); }
-    void SetICMPDestUnreachable(uint32_t on)
-    {
-        StoreBits(m_icmpDestUnreachable != (on != 0), [&] { m_icmpDestUnreachable = on != 0; });
-    }
-    void SetICMPSourceQuench(uint32_t on) { StoreBits(m_icmpSourceQuench != (on != 0), [&] { m_icmpSourceQuench = on != 0; }); }
-    void SetICMPRedirect(uint32_t on) { StoreBits(m_icmpRedirect != (on != 0), [&] { m_icmpRedirect = on != 0; }); }
-    void SetICMPEchoRequest(uint32_t on) { StoreBits(m_icmpEchoRequest != (on != 0), [&] { m_icmpEchoRequest = on != 0; }); }
-    void SetICMPTimeExceeded(uint32_t on) { StoreBits(m_icmpTimeExceeded != (on != 0), [&] { m_icmpTimeExceeded = on != 0; }); }
-    void SetICMPParamProblem(uint32_t on) { StoreBits(m_icmpParamProblem != (on != 0), [&] { m_icmpParamProblem = on != 0; }); }
-    void SetAllICMPTypes(uint32_t on) { StoreBits(m_icmpAllTypes != (on != 0), [&] { m_icmpAllTypes = on != 0; }); }
+    void SetICMPEchoReply(uint32_t on) { SetIcmpTypeBit(kIcmpEchoReply, on); }
+    void SetICMPDestUnreachable(uint32_t on) { SetIcmpTypeBit(kIcmpDestUnreachable, on); }
+    void SetICMPSourceQuench(uint32_t on) { SetIcmpTypeBit(kIcmpSourceQuench, on); }
+    void SetICMPRedirect(uint32_t on) { SetIcmpTypeBit(kIcmpRedirect, on); }
+    void SetICMPEchoRequest(uint32_t on) { SetIcmpTypeBit(kIcmpEchoRequest, on); }
+    void SetICMPTimeExceeded(uint32_t on) { SetIcmpTypeBit(kIcmpTimeExceeded, on); }
+    void SetICMPParamProblem(uint32_t on) { SetIcmpTypeBit(kIcmpParamProblem, on); }
+    void SetAllICMPTypes(uint32_t on) { SetIcmpTypeBit(kIcmpAllTypes, on); }
     void SetIPProto(uint16_t protocol) { SetShort(m_ipProto, protocol); }
     uint16_t GetServiceKind() const { return m_serviceKind; }
     uint16_t GetIPProto() const { return m_ipProto; }
@@ -199,8 +196,8 @@ protected:
 
     CFWCfgServiceRef m_service;
 
-    // Yes-or-no fields kept in bit fields cannot go through SetByte: `store` writes the changed
-    // value, and the rule is marked as SetByte marks it.
+    // Fields kept in bit fields (and other small fields of a derived rule) cannot go through
+    // SetByte: `store` writes the changed value, and the rule is marked as SetByte marks it.
     template <typename Store>
     void StoreBits(bool changed, Store store)
     {
@@ -240,15 +237,23 @@ protected:
     uint16_t m_destPortLow = 0;
     uint16_t m_destPortHigh = 0;
     uint16_t m_ipProto = 0;
-    // The inline ICMP types, a bit each: a load makes rules by the ten thousand.
-    uint8_t m_icmpEchoReply : 1 = 0;
-    uint8_t m_icmpDestUnreachable : 1 = 0;
-    uint8_t m_icmpSourceQuench : 1 = 0;
-    uint8_t m_icmpRedirect : 1 = 0;
-    uint8_t m_icmpEchoRequest : 1 = 0;
-    uint8_t m_icmpTimeExceeded : 1 = 0;
-    uint8_t m_icmpParamProblem : 1 = 0;
-    uint8_t m_icmpAllTypes : 1 = 1;
+    // The inline ICMP types, a bit each of one byte: a load makes rules by the ten thousand.
+    enum : uint8_t {
+        kIcmpEchoReply = 0x01,
+        kIcmpDestUnreachable = 0x02,
+        kIcmpSourceQuench = 0x04,
+        kIcmpRedirect = 0x08,
+        kIcmpEchoRequest = 0x10,
+        kIcmpTimeExceeded = 0x20,
+        kIcmpParamProblem = 0x40,
+        kIcmpAllTypes = 0x80,
+    };
+    uint8_t m_icmpTypeBits = kIcmpAllTypes;
+    bool HasIcmpTypeBit(uint8_t bit) const { return (m_icmpTypeBits & bit) != 0; }
+    void SetIcmpTypeBit(uint8_t bit, uint32_t on)
+    {
+        SetByte(m_icmpTypeBits, static_cast<uint8_t>(on ? m_icmpTypeBits | bit : m_icmpTypeBits & ~bit));
+    }
 
 private:
     CFWCfgTimeSpec& TimeSpecToChange();
@@ -266,7 +271,10 @@ public:
     // A mode outside 0..2 is taken as 0 (from the pipe).
     void SetPrecedence(int32_t mode);
     void SetFixedPrecedence(uint16_t precedence);
-    int32_t GetPrecedence() const { return GetPipeExtras() ? GetPipeExtras()->precedenceMode : int32_t{CFGRULEPREC_FROM_PIPE}; }
+    int32_t GetPrecedence() const
+    {
+        return GetPipeExtras() ? GetPipeExtras()->precedenceMode : int32_t{CFGRULEPREC_FROM_PIPE};
+    }
     uint16_t GetFixedPrecedence() const { return GetPipeExtras() ? GetPipeExtras()->fixedPrecedence : 0; }
     // A pipe already in the chain is not added again.
     int AddForwardPipe(CFWCfgObject* pipe) { return pipe ? PipeParts().forward.Add(pipe) : 0; }
