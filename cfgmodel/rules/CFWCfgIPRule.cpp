@@ -47,8 +47,8 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 248 bytes is malloc's 256-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 248, "an IP rule outgrew its malloc chunk");
+// A load makes IP rules by the ten thousand: 216 bytes is malloc's 224-byte chunk with its header.
+static_assert(sizeof(CFWCfgIPRule) <= 216, "an IP rule outgrew its malloc chunk");
 
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
@@ -57,25 +57,21 @@ CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(se
 
 CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
 
-CFWCfgIPRuleBase::Uncommon& CFWCfgIPRuleBase::UncommonParts()
-{
-    if (!m_uncommon)
-        m_uncommon = std::make_unique<Uncommon>();
-    return *m_uncommon;
-}
+std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgIPRuleBase::MakeExtras() { return std::make_unique<IPExtras>(this); }
 
 CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::LoadBalancingParts()
 {
-    Uncommon& uncommon = UncommonParts();
-    if (!uncommon.loadBalancing)
-        uncommon.loadBalancing = std::make_unique<LoadBalancing>(this);
-    return *uncommon.loadBalancing;
+    IPExtras& extras = IPParts();
+    if (!extras.loadBalancing)
+        extras.loadBalancing = std::make_unique<LoadBalancing>(this);
+    return *extras.loadBalancing;
 }
 
 const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() const
 {
     static const LoadBalancing defaults(nullptr);
-    return m_uncommon && m_uncommon->loadBalancing ? *m_uncommon->loadBalancing : defaults;
+    const IPExtras* extras = GetIPExtras();
+    return extras && extras->loadBalancing ? *extras->loadBalancing : defaults;
 }
 
 CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
@@ -98,25 +94,32 @@ void CFWCfgIPRuleBase::SetNATPool(CFWCfgObject* pool)
         TranslationParts().pool.SetTarget(pool);
 }
 
+// Every row sets it, nearly all to 0: a rule without the parts makes none for it.
+void CFWCfgIPRuleBase::SetNewPort(uint16_t port)
+{
+    if (port || m_translation)
+        SetShort(TranslationParts().newPort, port);
+}
+
 CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
 {
-    Uncommon& uncommon = UncommonParts();
-    if (!uncommon.multiplex)
-        uncommon.multiplex = std::make_unique<Multiplex>(this);
-    return *uncommon.multiplex;
+    IPExtras& extras = IPParts();
+    if (!extras.multiplex)
+        extras.multiplex = std::make_unique<Multiplex>(this);
+    return *extras.multiplex;
 }
 
 // An empty name on a rule without one stores nothing: no parts are made for it.
 void CFWCfgIPRuleBase::SetGotoRuleSet(const CString& name)
 {
-    if (m_uncommon || !CString(name).Trim().IsEmpty())
-        SetString(UncommonParts().gotoRuleSet, name);
+    if (GetExtras() || !CString(name).Trim().IsEmpty())
+        SetString(IPParts().gotoRuleSet, name);
 }
 
 const CString& CFWCfgIPRuleBase::GetGotoRuleSet() const
 {
     static const CString none;
-    return m_uncommon ? m_uncommon->gotoRuleSet : none;
+    return GetIPExtras() ? GetIPExtras()->gotoRuleSet : none;
 }
 
 CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const
@@ -138,7 +141,7 @@ void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
 void CFWCfgIPRuleBase::SetAction(int32_t action)
 {
     if (action >= 0 && action <= CFGIPRULE_RETURN)
-        SetByte(m_action, static_cast<uint8_t>(action));
+        StoreBits(m_action != action, [&] { m_action = static_cast<uint8_t>(action); });
 }
 
 CString CFWCfgIPRuleBase::GetActionKeyword() const { return KeywordOf(kActions, m_action); }
@@ -195,14 +198,15 @@ const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int 
 {
     if (index < 0 || index >= GetMultiplexCount())
         return nullptr;
-    return &m_uncommon->multiplex->pairs[size_t(index)];
+    return &GetIPExtras()->multiplex->pairs[size_t(index)];
 }
 
 void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
 {
     if (GetMultiplexCount() < 2)
         return;
-    std::reverse(m_uncommon->multiplex->pairs.begin(), m_uncommon->multiplex->pairs.end());
+    std::vector<CFWCfgMultiplexDestination>& pairs = IPParts().multiplex->pairs;
+    std::reverse(pairs.begin(), pairs.end());
     SetModified(1);
 }
 
@@ -212,7 +216,7 @@ void CFWCfgIPRuleBase::OnReferencedObjectDeleted(CFWCfgObject* object)
     // and a pair left with neither side goes.
     if (!HasMultiplex())
         return;
-    std::vector<CFWCfgMultiplexDestination>& pairs = m_uncommon->multiplex->pairs;
+    std::vector<CFWCfgMultiplexDestination>& pairs = IPParts().multiplex->pairs;
     for (size_t i = 0; i < pairs.size();) {
         CFWCfgMultiplexDestination& pair = pairs[i];
         if (pair.iface == object)
@@ -239,6 +243,14 @@ void CFWCfgIPRuleBase::SetLogSeverityName(const char* name)
     CString room;
     const char* trimmed = TrimmedText(name, room);
     SetLogSeverity(GetCfgLogSeverity(trimmed));
+}
+
+void CFWCfgIPRuleBase::SetLogSeverity(int32_t severity)
+{
+    // Such a value writes as -1 does: no 8.x name, "???" in 9.x.
+    if (severity < INT8_MIN || severity > INT8_MAX)
+        severity = -1;
+    StoreBits(m_logSeverity != severity, [&] { m_logSeverity = static_cast<int8_t>(severity); });
 }
 
 CString CFWCfgIPRuleBase::GetLogSeverityText() const
@@ -339,7 +351,7 @@ CString CFWCfgIPRuleBase::GetSatText() const
     }
     text += address;
     if (HasPortService())
-        text.AppendFormat(" %u", unsigned(m_newPort));
+        text.AppendFormat(" %u", unsigned(NewPort()));
     return text;
 }
 
@@ -348,8 +360,8 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     CString text;
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         text = "MULTIPLEX { SATMETHOD ";
-        const uint32_t allToOne = HasMultiplex() ? m_uncommon->multiplex->allToOne : 0;
-        const uint32_t requireIGMP = HasMultiplex() ? m_uncommon->multiplex->requireIGMP : 1;
+        const uint32_t allToOne = HasMultiplex() ? GetIPExtras()->multiplex->allToOne : 0;
+        const uint32_t requireIGMP = HasMultiplex() ? GetIPExtras()->multiplex->requireIGMP : 1;
         text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
         text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
         for (int i = 0; i < GetMultiplexCount(); ++i) {
@@ -367,7 +379,7 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     if (GetNATPool() && m_action == CFGIPRULE_NAT) {
         text = "SETSRC NATPOOL " + GetNATPool()->GetName() + " ";
         if (HasPortService())
-            text.AppendFormat("%u ", unsigned(m_newPort));
+            text.AppendFormat("%u ", unsigned(NewPort()));
         return text;
     }
     if (GetTranslationAddress()) {
@@ -375,7 +387,7 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
             if (!m_setDest) {
                 text = "SETSRC " + NetText(GetTranslationAddress()) + " ";
                 if (HasPortService())
-                    text.AppendFormat("%u ", unsigned(m_newPort));
+                    text.AppendFormat("%u ", unsigned(NewPort()));
             }
             return text;
         }
@@ -468,20 +480,20 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
     // the attribute is left out, as a rule naming its service (which carries no port in 8.x)
     // always left it out, rather than written as port 0.
     if (HasPortService() && m_satMethod != CFGSAT_LOAD_BALANCE)
-        AppendXmlIntAttr(xml, "SATTranslateToPort", m_newPort);
-    else if (HasPortService() && m_newPort)
-        AppendXmlIntAttr(xml, "SLBNewPort", m_newPort);
+        AppendXmlIntAttr(xml, "SATTranslateToPort", NewPort());
+    else if (HasPortService() && NewPort())
+        AppendXmlIntAttr(xml, "SLBNewPort", NewPort());
 }
 
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
-        if (HasMultiplex() && m_uncommon->multiplex->allToOne)
+        if (HasMultiplex() && GetIPExtras()->multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
-        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_uncommon->multiplex->requireIGMP ? "True" : "False");
+        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || GetIPExtras()->multiplex->requireIGMP ? "True" : "False");
         if (GetMultiplexCount() > 0) {
             CString argument;
-            for (const CFWCfgMultiplexDestination& pair : m_uncommon->multiplex->pairs)
+            for (const CFWCfgMultiplexDestination& pair : GetIPExtras()->multiplex->pairs)
                 argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
@@ -491,8 +503,8 @@ void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
     if (GetNATPool() && m_action == CFGIPRULE_NAT) {
         AppendXmlAttr(xml, "NATAction", "UseNATPool");
         AppendXmlAttr(xml, "NATPool", GetNATPool()->GetName());
-        if (HasPortService() && m_newPort)
-            AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
+        if (HasPortService() && NewPort())
+            AppendXmlIntAttr(xml, "NATSenderPort", NewPort());
         return;
     }
     if (GetTranslationAddress()) {
@@ -500,8 +512,8 @@ void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
             if (!m_setDest) {
                 AppendXmlAttr(xml, "NATAction", "SpecifySenderAddress");
                 AppendXmlNetObjectAttr(xml, "NATSenderAddress", GetTranslationAddress(), false, GetDocument(), true);
-                if (HasPortService() && m_newPort)
-                    AppendXmlIntAttr(xml, "NATSenderPort", m_newPort);
+                if (HasPortService() && NewPort())
+                    AppendXmlIntAttr(xml, "NATSenderPort", NewPort());
             }
             return;
         }
@@ -517,8 +529,8 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    if (m_uncommon) {
-        for (const CString& lost : m_uncommon->lost.Get())
+    if (const IPExtras* extras = GetIPExtras()) {
+        for (const CString& lost : extras->lost.Get())
             AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     }
     CFWCfg* document = GetDocument();

@@ -70,7 +70,7 @@ public:
     void SetSecure(uint32_t on) { StoreBits(m_secure != (on != 0), [&] { m_secure = on != 0; }); }
     void SetICMPReturn(uint32_t on) { StoreBits(m_icmpRet != (on != 0), [&] { m_icmpRet = on != 0; }); }
     void SetSetDest(uint32_t on) { StoreBits(m_setDest != (on != 0), [&] { m_setDest = on != 0; }); }
-    void SetNewPort(uint16_t port) { SetShort(m_newPort, port); }
+    void SetNewPort(uint16_t port);
     void SetTranslationAddress(CFWCfgObject* address);
     CFWCfgNetObject* GetTranslationAddress() const;
     void SetNoNew(uint32_t on) { StoreBits(m_noNew != (on != 0), [&] { m_noNew = on != 0; }); }
@@ -101,7 +101,10 @@ public:
 
     // Refused (0) when both are null or the pair is held already.
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
-    int GetMultiplexCount() const { return HasMultiplex() ? static_cast<int>(m_uncommon->multiplex->pairs.size()) : 0; }
+    int GetMultiplexCount() const
+    {
+        return HasMultiplex() ? static_cast<int>(GetIPExtras()->multiplex->pairs.size()) : 0;
+    }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
     void SetMultiplexAllToOne(uint32_t on) { SetDword(MultiplexParts().allToOne, on != 0); }
@@ -113,14 +116,16 @@ public:
     int SetLogReceiverByName(const char* name);
     CString GetLogReceiverName() const;
     bool Logs() const { return !m_logReceiver.IsEmpty(); }
-    void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
+    // A load sets -1 (none), 0..7 or 100 (default); a value a byte cannot hold names no
+    // severity either and is stored as -1.
+    void SetLogSeverity(int32_t severity);
     // The parser's names, case ignored; empty gives 100 (default), unknown -1.
     void SetLogSeverityName(const char* name);
     int32_t GetLogSeverity() const { return m_logSeverity; }
     CString GetLogSeverityText() const;
 
     // What a load could not hold, named in a WARNING of each XML write (the line is marked).
-    void NoteLost(const CString& what) { UncommonParts().lost.Note(what); }
+    void NoteLost(const CString& what) { IPParts().lost.Note(what); }
 
     // The row's own fields after the bases' loaders (those of RULES and the rule tables).
     void LoadIPRuleFromRecord(const CfgRuleRec& record, int32_t line);
@@ -133,36 +138,27 @@ protected:
     void AppendTranslationXml(std::string& xml);
     void AppendSatXml(std::string& xml);
 
-    // The bit fields below cannot go through SetByte: `store` writes the changed value, and
-    // the rule is marked as SetByte marks it.
-    template <typename Store>
-    void StoreBits(bool changed, Store store)
-    {
-        if (!changed)
-            return;
-        store();
-        SetModified(1);
-    }
+    uint16_t NewPort() const { return m_translation ? m_translation->newPort : 0; }
 
-    // The numbers first, without holes between them: a load makes rules by the ten thousand.
-    // Eight bytes in all, so that the pointers after them keep a rule in malloc's 256-byte chunk.
-    int32_t m_logSeverity = -1;
-    uint16_t m_newPort = 0;
+    // The small fields first, in the service rule's tail: a load makes rules by the ten
+    // thousand, and three bytes here keep a rule in malloc's 224-byte chunk.
+    int8_t m_logSeverity = -1;
     // The action (0..9) and the SAT method (0..4): their setters refuse any other value.
-    uint8_t m_action = CFGIPRULE_DROP;
+    uint8_t m_action : 4 = CFGIPRULE_DROP;
     mutable uint8_t m_satMethod : 3 = CFGSAT_TRANSPOSE;
-    // Yes-or-no flags, in the SAT method's byte.
+    // Yes-or-no flags.
     uint8_t m_secure : 1 = 0;
     uint8_t m_icmpRet : 1 = 0;
     uint8_t m_setDest : 1 = 1;
     uint8_t m_noNew : 1 = 0;
     uint8_t m_synRelay : 1 = 0;
-    // The translation address and the NAT pool: made by the first setter that stores one
-    // (only translating rules have them); a rule without it has neither.
+    // The translation address, the NAT pool and the new port: made by the first setter that
+    // stores one (only translating rules have them); a rule without it has none.
     struct Translation {
         explicit Translation(CFWCfgObject* owner) : address(owner), pool(owner) {}
         CFWCfgNetObjectRef address;
         CFWCfgNATPoolRef pool;
+        uint16_t newPort = 0;
     };
     Translation& TranslationParts();
     std::unique_ptr<Translation> m_translation;
@@ -199,18 +195,19 @@ protected:
     LoadBalancing& LoadBalancingParts();
     const LoadBalancing& GetLoadBalancing() const;
     Multiplex& MultiplexParts();
-    bool HasMultiplex() const { return m_uncommon && m_uncommon->multiplex; }
+    bool HasMultiplex() const { return GetIPExtras() && GetIPExtras()->multiplex; }
     // What only a few rules hold (load balancing, multiplex SAT, a Goto's rule set, parts a
-    // load could not hold), behind one pointer made by the first setter that stores any:
-    // held in every rule, they took a rule of RULES past a malloc chunk.
-    struct Uncommon {
+    // load could not hold), in the rule's block of seldom-used parts.
+    struct IPExtras : PipeExtras {
+        using PipeExtras::PipeExtras;
         std::unique_ptr<LoadBalancing> loadBalancing;
         std::unique_ptr<Multiplex> multiplex;
         CString gotoRuleSet;
         CfgLostParts lost;
     };
-    Uncommon& UncommonParts();
-    std::unique_ptr<Uncommon> m_uncommon;
+    std::unique_ptr<Extras> MakeExtras() override;
+    IPExtras& IPParts() { return static_cast<IPExtras&>(ExtrasParts()); }
+    const IPExtras* GetIPExtras() const { return static_cast<const IPExtras*>(GetExtras()); }
     CFWCfgLogReceiverRef m_logReceiver;
 };
 

@@ -228,40 +228,51 @@ void CFWCfgServiceRule::SetServiceType(const char* keyword)
     SetServiceKind(kind);
 }
 
-CFWCfgServiceRule::Scheduling& CFWCfgServiceRule::SchedulingParts()
+CFWCfgServiceRule::Extras::~Extras() = default;
+
+std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgServiceRule::MakeExtras() { return std::make_unique<Extras>(this); }
+
+CFWCfgServiceRule::Extras& CFWCfgServiceRule::ExtrasParts()
 {
-    if (!m_scheduling)
-        m_scheduling = std::make_unique<Scheduling>(this);
-    return *m_scheduling;
+    if (!m_extras)
+        m_extras = MakeExtras();
+    return *m_extras;
 }
 
 // Emptying a holder that was never made changes nothing: no parts are made for it.
 void CFWCfgServiceRule::SetSchedule(CFWCfgObject* schedule)
 {
-    if (schedule || m_scheduling)
-        SchedulingParts().named.SetTarget(schedule);
+    if (schedule || m_extras)
+        ExtrasParts().schedule.SetTarget(schedule);
 }
 
 int CFWCfgServiceRule::SetScheduleByName(const char* name, int32_t line)
 {
     // Every row without a time specification of its own names a schedule or none.
-    if (!m_scheduling && CFWCfgRef::IsNoneName(name))
+    if (!m_extras && CFWCfgRef::IsNoneName(name))
         return 0;
-    return SchedulingParts().named.SetTargetByName(name, line);
+    return ExtrasParts().schedule.SetTargetByName(name, line);
+}
+
+// Every row sets it, nearly all to 0: clearing it on a rule without the parts makes none.
+void CFWCfgServiceRule::SetUseOwnTimeSpec(uint32_t on)
+{
+    if (on || m_extras)
+        SetByte(ExtrasParts().useOwnTimeSpec, on != 0);
 }
 
 const CFWCfgTimeSpec& CFWCfgServiceRule::GetTimeSpec() const
 {
     static const CFWCfgTimeSpec kUnset;
-    return m_scheduling && m_scheduling->own ? *m_scheduling->own : kUnset;
+    return m_extras && m_extras->ownTimeSpec ? *m_extras->ownTimeSpec : kUnset;
 }
 
 CFWCfgTimeSpec& CFWCfgServiceRule::TimeSpecToChange()
 {
-    Scheduling& scheduling = SchedulingParts();
-    if (!scheduling.own)
-        scheduling.own = std::make_unique<CFWCfgTimeSpec>();
-    return *scheduling.own;
+    Extras& extras = ExtrasParts();
+    if (!extras.ownTimeSpec)
+        extras.ownTimeSpec = std::make_unique<CFWCfgTimeSpec>();
+    return *extras.ownTimeSpec;
 }
 
 void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
@@ -290,7 +301,7 @@ void CFWCfgServiceRule::SetScheduleDay(const CFWCfgDayRecord* day, int index)
 
 bool CFWCfgServiceRule::HasNoSchedule() const
 {
-    return m_useOwnTimeSpec ? GetTimeSpec().IsUnset() : !GetSchedule();
+    return UsesOwnTimeSpec() ? GetTimeSpec().IsUnset() : !GetSchedule();
 }
 
 bool CFWCfgServiceRule::Validate()
@@ -312,7 +323,7 @@ bool CFWCfgServiceRule::Validate()
             return false;
         }
     }
-    if (m_useOwnTimeSpec && GetTimeSpec().IsEmpty()) {
+    if (UsesOwnTimeSpec() && GetTimeSpec().IsEmpty()) {
         SetErrorText(LoadStringFormat(IDS_CFG_RULE_SCHEDULE_EMPTY));
         return false;
     }
@@ -323,7 +334,7 @@ CString CFWCfgServiceRule::GetScheduleText() const
 {
     if (HasNoSchedule())
         return CString();
-    if (m_useOwnTimeSpec)
+    if (UsesOwnTimeSpec())
         return "SCHEDULE { " + GetTimeSpec().WriteText() + " }";
     return "SCHEDULE { NAME " + GetSchedule()->GetName() + " }";
 }
@@ -360,7 +371,7 @@ CString CFWCfgServiceRule::GetServiceText() const
         text.AppendFormat("%d %d ", m_destPortLow, m_destPortHigh);
     } else if (m_serviceKind == CFGRULESVC_ICMP) {
         text += " ";
-        if (m_icmpAllTypes) {
+        if (HasIcmpTypeBit(kIcmpAllTypes)) {
             text += "All";
         } else {
             for (const IcmpTypeFlag& type : GetIcmpTypeFlags()) {
@@ -377,13 +388,13 @@ CString CFWCfgServiceRule::GetServiceText() const
 std::array<CFWCfgServiceRule::IcmpTypeFlag, 7> CFWCfgServiceRule::GetIcmpTypeFlags() const
 {
     return {{
-        {m_icmpEchoReply, "EchoReply", "EchoReply"},
-        {m_icmpDestUnreachable, "DestUnreach", "DestinationUnreachable"},
-        {m_icmpSourceQuench, "Quench", "SourceQuenching"},
-        {m_icmpRedirect, "Redirect", "Redirect"},
-        {m_icmpEchoRequest, "Echo", "EchoRequest"},
-        {m_icmpTimeExceeded, "TimeExceed", "TimeExceeded"},
-        {m_icmpParamProblem, "ParamProb", "ParameterProblem"},
+        {HasIcmpTypeBit(kIcmpEchoReply), "EchoReply", "EchoReply"},
+        {HasIcmpTypeBit(kIcmpDestUnreachable), "DestUnreach", "DestinationUnreachable"},
+        {HasIcmpTypeBit(kIcmpSourceQuench), "Quench", "SourceQuenching"},
+        {HasIcmpTypeBit(kIcmpRedirect), "Redirect", "Redirect"},
+        {HasIcmpTypeBit(kIcmpEchoRequest), "Echo", "EchoRequest"},
+        {HasIcmpTypeBit(kIcmpTimeExceeded), "TimeExceed", "TimeExceeded"},
+        {HasIcmpTypeBit(kIcmpParamProblem), "ParamProb", "ParameterProblem"},
     }};
 }
 
@@ -414,7 +425,7 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
     static const CString kAllTcpUdpIcmp("all_tcpudpicmp");
     switch (m_serviceKind) {
     case CFGRULESVC_ICMP:
-        if (!m_icmpAllTypes)
+        if (!HasIcmpTypeBit(kIcmpAllTypes))
             break;
         name = kAllIcmp;
         return CString();
@@ -483,7 +494,7 @@ CString CFWCfgServiceRule::GetAutoServiceXML(CString& name) const
 CString CFWCfgServiceRule::GetAutoScheduleXML(CString& name) const
 {
     name.Empty();
-    if (!m_useOwnTimeSpec || GetTimeSpec().IsUnset())
+    if (!UsesOwnTimeSpec() || GetTimeSpec().IsUnset())
         return CString();
     CString base;
     base.Format("AutoRuleSchedule_%ld", NextAutoObjectNumber());
@@ -508,7 +519,7 @@ void CFWCfgServiceRule::AddAutoCreatedObjects(CString& serviceName, CString& sch
         if (!xml.IsEmpty())
             AddAutoXmlObject(document, xml);
     }
-    if (CFWCfgSchedule* schedule = m_useOwnTimeSpec ? nullptr : GetSchedule()) {
+    if (CFWCfgSchedule* schedule = UsesOwnTimeSpec() ? nullptr : GetSchedule()) {
         scheduleName = schedule->GetName();
     } else {
         CString xml = GetAutoScheduleXML(scheduleName);
@@ -548,11 +559,9 @@ CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRul
 
 CFWCfgPipeChainRule::~CFWCfgPipeChainRule() = default;
 
-CFWCfgPipeChainRule::Chains& CFWCfgPipeChainRule::ChainParts()
+std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgPipeChainRule::MakeExtras()
 {
-    if (!m_chains)
-        m_chains = std::make_unique<Chains>(this);
-    return *m_chains;
+    return std::make_unique<PipeExtras>(this);
 }
 
 const CFWCfgPipeRefList& CFWCfgPipeChainRule::NoChain()
@@ -561,11 +570,19 @@ const CFWCfgPipeRefList& CFWCfgPipeChainRule::NoChain()
     return none;
 }
 
+// Every row sets both, nearly all to 0: a rule without the parts makes none for it.
 void CFWCfgPipeChainRule::SetPrecedence(int32_t mode)
 {
     if (mode < CFGRULEPREC_FROM_PIPE || mode > CFGRULEPREC_MAP_DSCP)
         mode = CFGRULEPREC_FROM_PIPE;
-    SetByte(m_precedenceMode, static_cast<uint8_t>(mode));
+    if (mode != CFGRULEPREC_FROM_PIPE || GetExtras())
+        SetByte(PipeParts().precedenceMode, static_cast<uint8_t>(mode));
+}
+
+void CFWCfgPipeChainRule::SetFixedPrecedence(uint16_t precedence)
+{
+    if (precedence || GetExtras())
+        SetShort(PipeParts().fixedPrecedence, precedence);
 }
 
 CString CFWCfgPipeChainRule::GetPipeText(bool emptyBlock) const
@@ -578,10 +595,10 @@ CString CFWCfgPipeChainRule::GetPipeText(bool emptyBlock) const
     if (GetReturnChain().GetCount() > 0)
         text += "RETCHAIN { " + PipeNames(GetReturnChain(), " ", true) + "} ";
     text += " PREC { ";
-    text += PrecedenceKeyword(m_precedenceMode, false);
+    text += PrecedenceKeyword(GetPrecedence(), false);
     text += " ";
-    if (m_precedenceMode == CFGRULEPREC_FIXED)
-        text.AppendFormat("%d ", m_fixedPrecedence);
+    if (GetPrecedence() == CFGRULEPREC_FIXED)
+        text.AppendFormat("%d ", GetFixedPrecedence());
     text += "} } ";
     return text;
 }
@@ -595,9 +612,9 @@ CString CFWCfgPipeChainRule::GetPipeXml() const
         AppendXmlAttr(xml, "ForwardChain", PipeNames(GetForwardChain(), ", ", false));
     if (GetReturnChain().GetCount() > 0)
         AppendXmlAttr(xml, "ReturnChain", PipeNames(GetReturnChain(), ", ", false));
-    AppendXmlAttr(xml, "Precedence", PrecedenceKeyword(m_precedenceMode, true));
-    if (m_precedenceMode == CFGRULEPREC_FIXED)
-        AppendXmlIntAttr(xml, "FixedPrecedence", m_fixedPrecedence);
+    AppendXmlAttr(xml, "Precedence", PrecedenceKeyword(GetPrecedence(), true));
+    if (GetPrecedence() == CFGRULEPREC_FIXED)
+        AppendXmlIntAttr(xml, "FixedPrecedence", GetFixedPrecedence());
     return xml;
 }
 

@@ -128,14 +128,14 @@ public:
     void SetSourcePortHigh(uint16_t port) { SetShort(m_sourcePortHigh, port); }
     void SetDestPortLow(uint16_t port) { SetShort(m_destPortLow, port); }
     void SetDestPortHigh(uint16_t port) { SetShort(m_destPortHigh, port); }
-    void SetICMPEchoReply(uint32_t on) { SetByte(m_icmpEchoReply, on != 0); }
-    void SetICMPDestUnreachable(uint32_t on) { SetByte(m_icmpDestUnreachable, on != 0); }
-    void SetICMPSourceQuench(uint32_t on) { SetByte(m_icmpSourceQuench, on != 0); }
-    void SetICMPRedirect(uint32_t on) { SetByte(m_icmpRedirect, on != 0); }
-    void SetICMPEchoRequest(uint32_t on) { SetByte(m_icmpEchoRequest, on != 0); }
-    void SetICMPTimeExceeded(uint32_t on) { SetByte(m_icmpTimeExceeded, on != 0); }
-    void SetICMPParamProblem(uint32_t on) { SetByte(m_icmpParamProblem, on != 0); }
-    void SetAllICMPTypes(uint32_t on) { SetByte(m_icmpAllTypes, on != 0); }
+    void SetICMPEchoReply(uint32_t on) { SetIcmpTypeBit(kIcmpEchoReply, on); }
+    void SetICMPDestUnreachable(uint32_t on) { SetIcmpTypeBit(kIcmpDestUnreachable, on); }
+    void SetICMPSourceQuench(uint32_t on) { SetIcmpTypeBit(kIcmpSourceQuench, on); }
+    void SetICMPRedirect(uint32_t on) { SetIcmpTypeBit(kIcmpRedirect, on); }
+    void SetICMPEchoRequest(uint32_t on) { SetIcmpTypeBit(kIcmpEchoRequest, on); }
+    void SetICMPTimeExceeded(uint32_t on) { SetIcmpTypeBit(kIcmpTimeExceeded, on); }
+    void SetICMPParamProblem(uint32_t on) { SetIcmpTypeBit(kIcmpParamProblem, on); }
+    void SetAllICMPTypes(uint32_t on) { SetIcmpTypeBit(kIcmpAllTypes, on); }
     void SetIPProto(uint16_t protocol) { SetShort(m_ipProto, protocol); }
     uint16_t GetServiceKind() const { return m_serviceKind; }
     uint16_t GetIPProto() const { return m_ipProto; }
@@ -146,12 +146,12 @@ public:
     void SetService(CFWCfgObject* service) { m_service.SetTarget(service); }
 
     // Schedule.
-    CFWCfgSchedule* GetSchedule() const { return m_scheduling ? m_scheduling->named.GetTarget() : nullptr; }
+    CFWCfgSchedule* GetSchedule() const { return m_extras ? m_extras->schedule.GetTarget() : nullptr; }
     void SetSchedule(CFWCfgObject* schedule);
     // Through the document's schedule lookup; an unknown name at a line marks the line.
     int SetScheduleByName(const char* name, int32_t line = 0);
-    void SetUseOwnTimeSpec(uint32_t on) { SetByte(m_useOwnTimeSpec, on != 0); }
-    bool UsesOwnTimeSpec() const { return m_useOwnTimeSpec != 0; }
+    void SetUseOwnTimeSpec(uint32_t on);
+    bool UsesOwnTimeSpec() const { return m_extras && m_extras->useOwnTimeSpec; }
     // The rule's own time specification; an unset one (every day, all day) until a setter
     // stores a value.
     const CFWCfgTimeSpec& GetTimeSpec() const;
@@ -196,38 +196,64 @@ protected:
 
     CFWCfgServiceRef m_service;
 
-private:
-    // The schedule, made by the first setter that stores one: a named schedule, or a time
-    // specification of the rule's own (made by its first setter). Few rules have either, and
-    // held in every rule they took a rule of RULES past the C heap's sizes that are reused
-    // cheaply.
-    struct Scheduling {
-        explicit Scheduling(CFWCfgObject* owner) : named(owner) {}
-        CFWCfgScheduleRef named;
-        std::unique_ptr<CFWCfgTimeSpec> own;
+    // Fields kept in bit fields (and other small fields of a derived rule) cannot go through
+    // SetByte: `store` writes the changed value, and the rule is marked as SetByte marks it.
+    template <typename Store>
+    void StoreBits(bool changed, Store store)
+    {
+        if (!changed)
+            return;
+        store();
+        SetModified(1);
+    }
+
+    // What few rules hold, behind one pointer made by the first setter that stores any of it:
+    // here the schedule (a named one, or a time specification of the rule's own, made by its
+    // first setter); each derived rule class adds its own such parts (MakeExtras). Held in
+    // every rule, they took a rule of RULES past the C heap's sizes that are reused cheaply.
+    // The block never moves: its holders are registered on their targets by address.
+    struct Extras {
+        explicit Extras(CFWCfgObject* owner) : schedule(owner) {}
+        virtual ~Extras();
+        CFWCfgScheduleRef schedule;
+        std::unique_ptr<CFWCfgTimeSpec> ownTimeSpec;
+        uint8_t useOwnTimeSpec = 0;
     };
-    Scheduling& SchedulingParts();
-    std::unique_ptr<Scheduling> m_scheduling;
+    // The block of the rule's own class, made when a setter first needs it (never while the
+    // rule is being built, so the override of the rule's class answers).
+    virtual std::unique_ptr<Extras> MakeExtras();
+    Extras& ExtrasParts();
+    const Extras* GetExtras() const { return m_extras.get(); }
+
+private:
+    std::unique_ptr<Extras> m_extras;
 
 protected:
-    // The small fields come last: the three bytes after them are the class's tail, where the
-    // pipe chain rule's precedence lies.
+    // The small fields come last, without holes: the byte after them is the class's tail,
+    // where the IP rule's own small fields begin.
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
     uint16_t m_sourcePortHigh = 65535;
     uint16_t m_destPortLow = 0;
     uint16_t m_destPortHigh = 0;
     uint16_t m_ipProto = 0;
-    // Yes-or-no flags, a byte each and without holes: a load makes rules by the ten thousand.
-    uint8_t m_useOwnTimeSpec = 0;
-    uint8_t m_icmpEchoReply = 0;
-    uint8_t m_icmpDestUnreachable = 0;
-    uint8_t m_icmpSourceQuench = 0;
-    uint8_t m_icmpRedirect = 0;
-    uint8_t m_icmpEchoRequest = 0;
-    uint8_t m_icmpTimeExceeded = 0;
-    uint8_t m_icmpParamProblem = 0;
-    uint8_t m_icmpAllTypes = 1;
+    // The inline ICMP types, a bit each of one byte: a load makes rules by the ten thousand.
+    enum : uint8_t {
+        kIcmpEchoReply = 0x01,
+        kIcmpDestUnreachable = 0x02,
+        kIcmpSourceQuench = 0x04,
+        kIcmpRedirect = 0x08,
+        kIcmpEchoRequest = 0x10,
+        kIcmpTimeExceeded = 0x20,
+        kIcmpParamProblem = 0x40,
+        kIcmpAllTypes = 0x80,
+    };
+    uint8_t m_icmpTypeBits = kIcmpAllTypes;
+    bool HasIcmpTypeBit(uint8_t bit) const { return (m_icmpTypeBits & bit) != 0; }
+    void SetIcmpTypeBit(uint8_t bit, uint32_t on)
+    {
+        SetByte(m_icmpTypeBits, static_cast<uint8_t>(on ? m_icmpTypeBits | bit : m_icmpTypeBits & ~bit));
+    }
 
 private:
     CFWCfgTimeSpec& TimeSpecToChange();
@@ -244,14 +270,17 @@ public:
 
     // A mode outside 0..2 is taken as 0 (from the pipe).
     void SetPrecedence(int32_t mode);
-    void SetFixedPrecedence(uint16_t precedence) { SetShort(m_fixedPrecedence, precedence); }
-    int32_t GetPrecedence() const { return m_precedenceMode; }
-    uint16_t GetFixedPrecedence() const { return m_fixedPrecedence; }
+    void SetFixedPrecedence(uint16_t precedence);
+    int32_t GetPrecedence() const
+    {
+        return GetPipeExtras() ? GetPipeExtras()->precedenceMode : int32_t{CFGRULEPREC_FROM_PIPE};
+    }
+    uint16_t GetFixedPrecedence() const { return GetPipeExtras() ? GetPipeExtras()->fixedPrecedence : 0; }
     // A pipe already in the chain is not added again.
-    int AddForwardPipe(CFWCfgObject* pipe) { return pipe ? ChainParts().forward.Add(pipe) : 0; }
-    int AddReturnPipe(CFWCfgObject* pipe) { return pipe ? ChainParts().backward.Add(pipe) : 0; }
-    const CFWCfgPipeRefList& GetForwardChain() const { return m_chains ? m_chains->forward : NoChain(); }
-    const CFWCfgPipeRefList& GetReturnChain() const { return m_chains ? m_chains->backward : NoChain(); }
+    int AddForwardPipe(CFWCfgObject* pipe) { return pipe ? PipeParts().forward.Add(pipe) : 0; }
+    int AddReturnPipe(CFWCfgObject* pipe) { return pipe ? PipeParts().backward.Add(pipe) : 0; }
+    const CFWCfgPipeRefList& GetForwardChain() const { return GetPipeExtras() ? GetPipeExtras()->forward : NoChain(); }
+    const CFWCfgPipeRefList& GetReturnChain() const { return GetPipeExtras() ? GetPipeExtras()->backward : NoChain(); }
     bool HasPipes() const { return GetForwardChain().GetCount() > 0 || GetReturnChain().GetCount() > 0; }
 
     // 8.x " PIPE { ... } "; without pipes "PIPE { }" when asked for an empty block, else " ".
@@ -264,20 +293,23 @@ public:
     void LoadPipesFromRecord(const CfgRuleRec& record, int32_t line);
 
 protected:
-    // In the service rule's tail (0..2 fit a byte): a rule of RULES stays in a smaller chunk.
-    uint8_t m_precedenceMode = CFGRULEPREC_FROM_PIPE;
-    uint16_t m_fixedPrecedence = 0;
-
-private:
-    // The chains, made with the first pipe: most IP rules have none.
-    struct Chains {
-        explicit Chains(CFWCfgObject* owner) : forward(owner), backward(owner) {}
+    // The chains and the precedence, in the rule's block of seldom-used parts: most IP rules
+    // have no pipes (a rule without the block answers precedence 0 from the pipe). The
+    // precedence first, in the tail of Extras: a pipe rule's block stays in a 128-byte chunk.
+    struct PipeExtras : Extras {
+        explicit PipeExtras(CFWCfgObject* owner) : Extras(owner), forward(owner), backward(owner) {}
+        uint8_t precedenceMode = CFGRULEPREC_FROM_PIPE;
+        uint16_t fixedPrecedence = 0;
         CFWCfgPipeRefList forward;
         CFWCfgPipeRefList backward;
     };
-    Chains& ChainParts();
+    std::unique_ptr<Extras> MakeExtras() override;
+    // Every class below makes a block derived from PipeExtras.
+    PipeExtras& PipeParts() { return static_cast<PipeExtras&>(ExtrasParts()); }
+    const PipeExtras* GetPipeExtras() const { return static_cast<const PipeExtras*>(GetExtras()); }
+
+private:
     static const CFWCfgPipeRefList& NoChain();
-    std::unique_ptr<Chains> m_chains;
 };
 
 // The section base of every rule set. It reads nothing itself: each rule set overrides

@@ -223,7 +223,7 @@ TEST(IPRules, LoggingFollowsTheReceiverAndTheFirmware)
 }
 
 // A rule's pipe chains, load-balancing servers, multiplex pairs, schedule and translation are
-// held in blocks of their own; their holders stay registered with the rule, so a deleted target
+// held in blocks made on first use; their holders stay registered with the rule, so a deleted target
 // leaves them empty and both writers walk what is left (a dangling pointer shows under ASan).
 TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
 {
@@ -234,7 +234,9 @@ TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
         "NAME mux SAT any 0.0.0.0/0 any 239.1.1.1 ALL MULTIPLEX { IFACE dmz IPADDR 10.0.0.1 }, { IFACE lan }\r\n"
         "NAME timed ALLOW SCHEDULE { NAME office } lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
         "NAME pub SAT any 0.0.0.0/0 any 192.0.2.7 TCP ALL SETDEST web 8080\r\n"
-        "NAME hide NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL SETSRC NATPOOL pool1\r\n";
+        "NAME hide NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL SETSRC NATPOOL pool1\r\n"
+        "NAME mixed GOTO { TABLE set1 } PIPE { FWDCHAIN { p2 } } SCHEDULE { NAME office } lan 10.0.0.0/24 wan "
+        "0.0.0.0/0 ALL\r\n";
     const std::string base = std::string(kBase) + "SCHEDULES\r\n  office TIMESPEC { MON 08-17 }\r\nEND\r\n";
     struct Case {
         const char* what;
@@ -267,6 +269,11 @@ TEST(IPRules, DeletedTargetsLeaveTheChainsServersAndMultiplexPairs)
          "65535  SETDEST web 8080", "65535  \r\n"},
         {"NAT pool", 5, [](CFWCfg& doc, CFWCfgIPRuleBase&) { return doc.FindSection("NATPOOL")->GetItem(0); },
          "All SETSRC NATPOOL pool1", "All \r\n"},
+        // The schedule, the chains and the Goto's rule set share one block.
+        {"schedule beside pipes and a Goto", 6,
+         [](CFWCfg& doc, CFWCfgIPRuleBase&) { return doc.FindSection("SCHEDULES")->GetItem(0); },
+         "{ TABLE set1 }  PIPE { FWDCHAIN { p2 }  PREC { PIPEDEF } }  SCHEDULE { NAME office }    lan",
+         "{ TABLE set1 }  PIPE { FWDCHAIN { p2 }  PREC { PIPEDEF } }    lan"},
     };
     for (const Case& c : cases) {
         auto doc = LoadRules(kRules, 8700000, base);
@@ -306,6 +313,69 @@ TEST(IPRules, PipesAndSecureAreNamedOncePerWrite)
     ASSERT_NE(std::string::npos, open);
     EXPECT_LT(open, text.find("<IPRule Name=\"p\""));
     EXPECT_LT(text.find("<IPRule Name=\"t\""), text.find("  </IPRuleSet>\r\n\r\n"));
+    Messages();
+}
+
+// A rule keeps its flags and small enums in bit fields, its severity in a byte and its seldom-used
+// fields in blocks made by the first setter that stores a value: each setter still answers and
+// marks the rule as it would with a field of the setter's own width, a value that no longer fits
+// is refused or normalised, and storing a default into a block that was never made marks nothing.
+TEST(IPRules, PackedAndBlockHeldFieldsAnswerAndMarkAsTheirSetters)
+{
+    using Get = std::function<std::string(CFWCfgIPRuleBase&)>;
+    const Get action = [](CFWCfgIPRuleBase& r) { return std::to_string(r.GetAction()); };
+    const Get sat = [](CFWCfgIPRuleBase& r) { return std::to_string(r.GetSATMethod()); };
+    const Get severity = [](CFWCfgIPRuleBase& r) { return std::to_string(r.GetLogSeverity()); };
+    const Get ownTime = [](CFWCfgIPRuleBase& r) { return std::to_string(r.UsesOwnTimeSpec()); };
+    const Get precedence = [](CFWCfgIPRuleBase& r) {
+        return std::to_string(r.GetPrecedence()) + "/" + std::to_string(r.GetFixedPrecedence());
+    };
+    const Get service = [](CFWCfgIPRuleBase& r) { return std::string(r.GetServiceText().Str()); };
+    struct Case {
+        const char* what;
+        std::function<void(CFWCfgIPRuleBase&)> set;
+        const Get& get;
+        const char* before;
+        const char* after;  // the same as before: the rule is not marked
+    };
+    const Case cases[] = {
+        {"action", [](CFWCfgIPRuleBase& r) { r.SetAction(CFGIPRULE_RETURN); }, action, "3", "9"},
+        {"action past the table", [](CFWCfgIPRuleBase& r) { r.SetAction(CFGIPRULE_RETURN + 1); }, action, "3", "3"},
+        {"SAT method", [](CFWCfgIPRuleBase& r) { r.SetSATMethod(CFGSAT_MULTIPLEX_IGMP); }, sat, "0", "4"},
+        {"SAT method past the table", [](CFWCfgIPRuleBase& r) { r.SetSATMethod(CFGSAT_MULTIPLEX_IGMP + 1); }, sat, "0", "0"},
+        {"severity", [](CFWCfgIPRuleBase& r) { r.SetLogSeverity(7); }, severity, "100", "7"},
+        {"severity the same", [](CFWCfgIPRuleBase& r) { r.SetLogSeverity(100); }, severity, "100", "100"},
+        {"severity a byte cannot hold", [](CFWCfgIPRuleBase& r) { r.SetLogSeverity(100 + 256); }, severity, "100", "-1"},
+        {"negative severity a byte cannot hold", [](CFWCfgIPRuleBase& r) { r.SetLogSeverity(INT32_MIN); }, severity,
+         "100", "-1"},
+        // ICMP ALL sets every type too; two are left.
+        {"ICMP types",
+         [](CFWCfgIPRuleBase& r) {
+             r.SetAllICMPTypes(0), r.SetICMPEchoReply(0), r.SetICMPDestUnreachable(0), r.SetICMPSourceQuench(0);
+             r.SetICMPRedirect(0), r.SetICMPTimeExceeded(0), r.SetICMPEchoRequest(1), r.SetICMPParamProblem(1);
+         },
+         service, "ICMP All", "ICMP Echo ParamProb "},
+        {"own time specification cleared", [](CFWCfgIPRuleBase& r) { r.SetUseOwnTimeSpec(0); }, ownTime, "0", "0"},
+        {"own time specification", [](CFWCfgIPRuleBase& r) { r.SetUseOwnTimeSpec(1); }, ownTime, "0", "1"},
+        {"precedence from the pipe", [](CFWCfgIPRuleBase& r) { r.SetPrecedence(CFGRULEPREC_FROM_PIPE), r.SetFixedPrecedence(0); },
+         precedence, "0/0", "0/0"},
+        {"precedence past the table", [](CFWCfgIPRuleBase& r) { r.SetPrecedence(CFGRULEPREC_MAP_DSCP + 1); }, precedence,
+         "0/0", "0/0"},
+        {"fixed precedence", [](CFWCfgIPRuleBase& r) { r.SetPrecedence(CFGRULEPREC_FIXED), r.SetFixedPrecedence(300); },
+         precedence, "0/0", "1/300"},
+    };
+    for (const Case& c : cases) {
+        auto doc = LoadRules("NAME r ALLOW lan 10.0.0.0/24 wan 0.0.0.0/0 ICMP ALL\r\n");
+        CFWCfgIPRuleBase* rule = Rule(*doc, 0);
+        ASSERT_NE(nullptr, rule);
+        EXPECT_EQ(c.before, c.get(*rule)) << c.what;
+        c.set(*rule);
+        EXPECT_EQ(c.after, c.get(*rule)) << c.what;
+        EXPECT_EQ(std::string(c.before) != c.after, rule->IsModified() != 0) << c.what;
+        rule->SetModified(0);
+        c.set(*rule);
+        EXPECT_FALSE(rule->IsModified()) << c.what << ": stored again";
+    }
     Messages();
 }
 
