@@ -106,8 +106,8 @@ public:
     // was filed by them.
     uint64_t FiledKey() const;
     void SetFiledMembersKey(uint64_t key) { Rare().filedKey = key; }
-    // Filed: the chain of its key. Waiting to be filed: the section's list of those.
-    CFWCfgNetObject* m_filedPrev = nullptr;
+    // Filed: the next of its key's chain. Waiting to be filed: the next of the section's list
+    // of those. One link (no way back): a removal finds the one before it from the head.
     CFWCfgNetObject* m_filedNext = nullptr;
     // The section's index of plain names keeps its link in the side parts.
     CFWCfgNameIndexLink* NameIndexLink() override;

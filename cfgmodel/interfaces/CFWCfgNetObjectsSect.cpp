@@ -74,6 +74,19 @@ bool SameOrder(const CFWCfgNetObject* a, const CFWCfgNetObject* b)
     return true;
 }
 
+// Takes the object out of the list of filing links that starts at `head`: the one before it
+// is found by walking from the head.
+void UnlinkFiled(CFWCfgNetObject*& head, CFWCfgNetObject* object)
+{
+    for (CFWCfgNetObject** link = &head; *link; link = &(*link)->m_filedNext) {
+        if (*link == object) {
+            *link = object->m_filedNext;
+            break;
+        }
+    }
+    object->m_filedNext = nullptr;
+}
+
 // Entries of this section are network objects; anything else is checked the long way.
 CFWCfgNetObject* AsNetObject(CFWCfgObject* object)
 {
@@ -148,22 +161,18 @@ void CFWCfgNetObjectsSect::File(CFWCfgNetObject* object)
     CFWCfgNetObject*& slot = TableOf(object->m_filedKind).Insert(object->FiledKey()).head;
     CFWCfgNetObject* head = slot;
     if (!head) {
-        object->m_filedPrev = object->m_filedNext = nullptr;
+        object->m_filedNext = nullptr;
         slot = object;
         return;
     }
-    // The last entry of the section (a new one) never comes before the head.
+    // The last entry of the section (a new one) never comes before the head; it goes right
+    // behind it, where taking it out again finds it at once.
     const int index = IndexOfItem(object);
     if (index + 1 < GetItemCount() && index < IndexOfItem(head)) {
-        object->m_filedPrev = nullptr;
         object->m_filedNext = head;
-        head->m_filedPrev = object;
         slot = object;
     } else {
-        object->m_filedPrev = head;
         object->m_filedNext = head->m_filedNext;
-        if (head->m_filedNext)
-            head->m_filedNext->m_filedPrev = object;
         head->m_filedNext = object;
     }
 }
@@ -178,13 +187,12 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
     if (!slot)
         return;
     const bool wasHead = slot->head == object;
-    if (object->m_filedPrev)
-        object->m_filedPrev->m_filedNext = object->m_filedNext;
-    else if (wasHead)
-        slot->head = object->m_filedNext;
-    if (object->m_filedNext)
-        object->m_filedNext->m_filedPrev = object->m_filedPrev;
-    object->m_filedPrev = object->m_filedNext = nullptr;
+    // One address of many referrers (0.0.0.0, a netmask, a DNS server: FindOrCreateHost makes
+    // an object for each) chains thousands of objects, and taking one of them out walks the
+    // chain as a lookup of the key does. Nothing the load or the write does often takes a long
+    // chain apart one object at a time: new objects sit right behind the head, and a section
+    // that goes away drops its objects without unfiling them.
+    UnlinkFiled(slot->head, object);
     if (!slot->head)
         table.Erase(slot);
     else if (wasHead)
@@ -193,23 +201,20 @@ void CFWCfgNetObjectsSect::Unfile(CFWCfgNetObject* object)
 
 void CFWCfgNetObjectsSect::PromoteFirst(CFWCfgNetObject*& head)
 {
-    CFWCfgNetObject* best = head;
-    int bestIndex = IndexOfItem(best);
-    for (CFWCfgNetObject* object = best->m_filedNext; object; object = object->m_filedNext) {
-        int index = IndexOfItem(object);
+    CFWCfgNetObject* bestBefore = nullptr;  // the one before the best: no link leads back
+    int bestIndex = IndexOfItem(head);
+    for (CFWCfgNetObject* before = head; before->m_filedNext; before = before->m_filedNext) {
+        const int index = IndexOfItem(before->m_filedNext);
         if (index < bestIndex) {
-            best = object;
+            bestBefore = before;
             bestIndex = index;
         }
     }
-    if (best == head)
+    if (!bestBefore)
         return;
-    best->m_filedPrev->m_filedNext = best->m_filedNext;
-    if (best->m_filedNext)
-        best->m_filedNext->m_filedPrev = best->m_filedPrev;
-    best->m_filedPrev = nullptr;
+    CFWCfgNetObject* best = bestBefore->m_filedNext;
+    bestBefore->m_filedNext = best->m_filedNext;
     best->m_filedNext = head;
-    head->m_filedPrev = best;
     head = best;
 }
 
@@ -222,10 +227,9 @@ void CFWCfgNetObjectsSect::MarkDirty(CFWCfgNetObject* object)
     // Out of the indexes now, while its range and members' key still find its slot.
     Unfile(object);
     object->m_dirty = true;
-    object->m_filedPrev = nullptr;
+    // Newest first: an object deleted soon after it was made (FindByText's scratch object, a
+    // duplicate row) is found at the head.
     object->m_filedNext = m_dirtyHead;
-    if (m_dirtyHead)
-        m_dirtyHead->m_filedPrev = object;
     m_dirtyHead = object;
 }
 
@@ -236,13 +240,7 @@ void CFWCfgNetObjectsSect::Forget(CFWCfgNetObject* object)
         Unfile(object);
         return;
     }
-    if (object->m_filedPrev)
-        object->m_filedPrev->m_filedNext = object->m_filedNext;
-    else
-        m_dirtyHead = object->m_filedNext;
-    if (object->m_filedNext)
-        object->m_filedNext->m_filedPrev = object->m_filedPrev;
-    object->m_filedPrev = object->m_filedNext = nullptr;
+    UnlinkFiled(m_dirtyHead, object);
     object->m_dirty = false;
 }
 
@@ -256,7 +254,7 @@ void CFWCfgNetObjectsSect::RefreshFiling()
     while (object) {
         CFWCfgNetObject* next = object->m_filedNext;
         object->m_dirty = false;
-        object->m_filedPrev = object->m_filedNext = nullptr;
+        object->m_filedNext = nullptr;
         if (!object->IsComment())
             File(object);
         object = next;

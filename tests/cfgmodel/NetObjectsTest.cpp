@@ -2,6 +2,7 @@
 // the 8.x and XML forms, validation, and literals against python3's ipaddress.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -443,7 +444,9 @@ CFWCfgNetObject* ScanGroup(CFWCfgSect* sect, CFWCfgNetObject* group)
 }
 
 // Few addresses make long chains under one key; many make the range index grow, share
-// probe runs and close gaps as keys leave.
+// probe runs and close gaps as keys leave. Now and then a stretch of steps looks nothing up:
+// the objects made or changed meanwhile wait to be filed, and some of them are deleted from
+// the middle of that list.
 TEST_F(NetObjects, IndexesAgreeWithScans)
 {
     struct Case {
@@ -463,6 +466,7 @@ TEST_F(NetObjects, IndexesAgreeWithScans)
             return std::string(Ip_ToText(text, sizeof text, host()));
         };
         for (int step = 0; step < c.steps; ++step) {
+            const bool quiet = step % 100 >= 80;
             int op = static_cast<int>(rng() % 8);
             if (op <= 2 || objects.size() < 4) {
                 auto* o = static_cast<CFWCfgNetObject*>(m_sect->CreateItem());
@@ -480,6 +484,8 @@ TEST_F(NetObjects, IndexesAgreeWithScans)
                 o->SetAddress(address().c_str());
             } else if (op == 4) {
                 size_t i = rng() % objects.size();
+                if (quiet && rng() % 2 == 0)
+                    i = objects.size() - 1 - rng() % std::min<size_t>(objects.size(), 8);
                 objects[i]->DoDelete();
                 objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
             } else if (op == 5) {
@@ -494,6 +500,8 @@ TEST_F(NetObjects, IndexesAgreeWithScans)
             // The end of a load sizes the indexes to what they hold; they grow again after.
             if (step % 700 == 699)
                 m_sect->Link();
+            if (quiet)
+                continue;
             uint32_t low = host();
             ASSERT_EQ(ScanRange(m_sect, low, low), m_sect->FindByRange(low, low)) << step;
             CFWCfgNetObject* probe = objects[rng() % objects.size()];
