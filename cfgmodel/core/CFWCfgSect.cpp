@@ -286,10 +286,13 @@ CString CFWCfgSect::GetFooter(int flags)
 {
     if (!(flags & kWriteXml))
         return CString("END\r\n\r\n");
-    CString footer;
-    CString messages = FlushCfgMessages();
-    if (!messages.IsEmpty())
-        footer += CString("\r\n") + messages + "\r\n";
+    // Framed in the messages' own block: a section that files many (ARP's 700 at 28,000
+    // objects, 73 KB) copied them three times, into pages the write's peak then held.
+    CString footer = FlushCfgMessages();
+    if (!footer.IsEmpty()) {
+        footer.Insert(0, "\r\n");
+        footer += "\r\n";
+    }
     footer += "<!-- END -->\r\n\r\n";
     return footer;
 }
