@@ -170,6 +170,11 @@ void CFWCfgSect::FitToEntries()
     m_liveTree.shrink_to_fit();
     m_reindexQueue.shrink_to_fit();
     m_chains.Fit();
+    FitRegistrations();
+    for (const CFWCfgItem* entry : m_items) {
+        if (entry)
+            entry->FitRegistrations();
+    }
     for (CFWCfgSect* subSect : m_subSects)
         subSect->FitToEntries();
 }

@@ -53,9 +53,9 @@ public:
     // Unmarks the section and its sub-sections but not their entries: after a load, which
     // marks no entry (CFWCfg::IsLoading).
     void ClearSectionMarks();
-    // Gives back the room the lists of entries and the name chains' table grew beyond what
-    // they hold (a load grows them by doubling, and the model is kept through the write), in
-    // the sub-sections too.
+    // Gives back the room the lists of entries, the name chains' table and the registration
+    // blocks of the section and its entries grew beyond what they hold (a load grows them by
+    // doubling, and the model is kept through the write), in the sub-sections too.
     void FitToEntries();
     CFWCfg* GetDocument() const override;
     bool IsComment() const override;
