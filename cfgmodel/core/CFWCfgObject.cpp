@@ -179,6 +179,23 @@ CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
     return grown;
 }
 
+void CFWCfgObject::FitRegistrations() const
+{
+    if (!m_regInBlock)
+        return;
+    RegBlock* block = m_regStore.block;
+    // An odd room fills its chunk: a smaller odd room than the block's is a smaller chunk.
+    const size_t capacity = size_t{block->size} | 1;
+    if (capacity >= block->capacity)
+        return;
+    RegBlock* fitted = RegBlock::Make(capacity);
+    std::memcpy(static_cast<void*>(fitted->Regs()), block->Regs(), block->size * sizeof(Registration));
+    fitted->size = block->size;
+    fitted->extras = std::move(block->extras);
+    RegBlock::Free(block);
+    m_regStore.block = fitted;
+}
+
 void CFWCfgObject::DropEmptyBlock() const
 {
     if (!m_regInBlock || m_regLive != 0)

@@ -107,6 +107,10 @@ public:
     // objects) carry one.
     virtual CFWCfgNameIndexLink* NameIndexLink() { return nullptr; }
 
+    // Gives back the room the registrations' block grew beyond what it holds (growth by
+    // doubling leaves up to half of it unused), for a model done growing for a while.
+    void FitRegistrations() const;
+
 protected:
     // A live registration as GetRegistrations hands it out: the referrer and the holder
     // through which it refers (none for a follower registered without one).

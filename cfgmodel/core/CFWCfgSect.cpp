@@ -72,8 +72,7 @@ CFWCfgSect::~CFWCfgSect()
     // has to search or shift it.
     std::vector<CFWCfgItem*> items;
     items.swap(m_items);
-    m_nameSlots.clear();
-    m_usedSlots = 0;
+    m_chains.Clear();
     m_dottedEntries = 0;
     m_reindexQueue.clear();
     m_holes = 0;
@@ -170,6 +169,12 @@ void CFWCfgSect::FitToEntries()
     m_items.shrink_to_fit();
     m_liveTree.shrink_to_fit();
     m_reindexQueue.shrink_to_fit();
+    m_chains.Fit();
+    FitRegistrations();
+    for (const CFWCfgItem* entry : m_items) {
+        if (entry)
+            entry->FitRegistrations();
+    }
     for (CFWCfgSect* subSect : m_subSects)
         subSect->FitToEntries();
 }
@@ -286,10 +291,13 @@ CString CFWCfgSect::GetFooter(int flags)
 {
     if (!(flags & kWriteXml))
         return CString("END\r\n\r\n");
-    CString footer;
-    CString messages = FlushCfgMessages();
-    if (!messages.IsEmpty())
-        footer += CString("\r\n") + messages + "\r\n";
+    // Framed in the messages' own block: a section that files many (ARP's 700 at 28,000
+    // objects, 73 KB) copied them three times, into pages the write's peak then held.
+    CString footer = FlushCfgMessages();
+    if (!footer.IsEmpty()) {
+        footer.Insert(0, "\r\n");
+        footer += "\r\n";
+    }
     footer += "<!-- END -->\r\n\r\n";
     return footer;
 }
@@ -605,76 +613,20 @@ CFWCfgItem* CFWCfgSect::EarlierInChain(const CFWCfgItem* entry)
     return prev && prev->m_index.nextSameName == entry ? prev : nullptr;
 }
 
-size_t CFWCfgSect::FindChain(uint32_t hash) const
-{
-    if (m_usedSlots == 0)
-        return kNoChain;
-    size_t mask = m_nameSlots.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const CFWCfgItem* first = m_nameSlots[i];
-        if (!first)
-            return kNoChain;
-        if (first->m_nameHash == hash)
-            return i;
-    }
-}
-
-void CFWCfgSect::AddChain(CFWCfgItem* first)
-{
-    // Three quarters used at most: a probe passes two or three slots on average.
-    if ((m_usedSlots + 1) * 4 > m_nameSlots.size() * 3)
-        RebuildChains(std::max<size_t>(16, m_nameSlots.size() * 2));
-    size_t mask = m_nameSlots.size() - 1;
-    size_t i = first->m_nameHash & mask;
-    while (m_nameSlots[i])
-        i = (i + 1) & mask;
-    m_nameSlots[i] = first;
-    ++m_usedSlots;
-}
-
-void CFWCfgSect::EraseChain(size_t slot)
-{
-    // Each later slot of the run moves into the hole unless its home lies after the hole
-    // (cyclically), where a probe for it would not pass the hole.
-    size_t mask = m_nameSlots.size() - 1;
-    size_t hole = slot;
-    for (size_t i = (hole + 1) & mask; m_nameSlots[i]; i = (i + 1) & mask) {
-        size_t home = m_nameSlots[i]->m_nameHash & mask;
-        if (((i - home) & mask) >= ((i - hole) & mask)) {
-            m_nameSlots[hole] = m_nameSlots[i];
-            hole = i;
-        }
-    }
-    m_nameSlots[hole] = nullptr;
-    --m_usedSlots;
-}
-
-void CFWCfgSect::RebuildChains(size_t slotCount)
-{
-    std::vector<CFWCfgItem*> slots(slotCount);
-    size_t mask = slotCount - 1;
-    for (CFWCfgItem* first : m_nameSlots) {
-        if (!first)
-            continue;
-        size_t i = first->m_nameHash & mask;
-        while (slots[i])
-            i = (i + 1) & mask;
-        slots[i] = first;
-    }
-    m_nameSlots.swap(slots);
-}
+uint64_t CFWCfgSect::ChainSlot::Key() const { return first->m_nameHash; }
 
 void CFWCfgSect::FileInChain(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
-    size_t slot = FindChain(entry->m_nameHash);
-    if (slot == kNoChain) {
+    bool added = false;
+    ChainSlot& slot = m_chains.Insert(entry->m_nameHash, &added);
+    if (added) {
         state.prevSameName = entry;
         state.nextSameName = nullptr;
-        AddChain(entry);
+        slot.first = entry;
         return;
     }
-    CFWCfgItem* first = m_nameSlots[slot];
+    CFWCfgItem* first = slot.first;
     CFWCfgItem* last = first->m_index.prevSameName;
     // Behind the last entry that stands before it; an appended entry goes to the end at once.
     CFWCfgItem* before = last;
@@ -684,7 +636,7 @@ void CFWCfgSect::FileInChain(CFWCfgItem* entry)
         state.prevSameName = last;
         state.nextSameName = first;
         first->m_index.prevSameName = entry;
-        m_nameSlots[slot] = entry;
+        slot.first = entry;
         return;
     }
     state.prevSameName = before;
@@ -709,18 +661,17 @@ void CFWCfgSect::IndexRemove(CFWCfgItem* entry)
         if (next) {
             next->m_index.prevSameName = prev;
         } else {
-            size_t slot = FindChain(entry->m_nameHash);
-            if (slot != kNoChain)
-                m_nameSlots[slot]->m_index.prevSameName = prev;  // the new last
+            if (ChainSlot* slot = m_chains.Find(entry->m_nameHash))
+                slot->first->m_index.prevSameName = prev;  // the new last
         }
     } else {
-        size_t slot = FindChain(entry->m_nameHash);
-        if (slot != kNoChain && m_nameSlots[slot] == entry) {
+        ChainSlot* slot = m_chains.Find(entry->m_nameHash);
+        if (slot && slot->first == entry) {
             if (next) {
                 next->m_index.prevSameName = state.prevSameName;  // the last, or itself
-                m_nameSlots[slot] = next;
+                slot->first = next;
             } else {
-                EraseChain(slot);
+                m_chains.Erase(slot);
             }
         }
     }
@@ -780,8 +731,9 @@ void CFWCfgSect::RefreshIndex()
 void CFWCfgSect::OrderChains()
 {
     EnsurePositions();
-    std::fill(m_nameSlots.begin(), m_nameSlots.end(), nullptr);
-    m_usedSlots = 0;
+    const size_t chains = m_chains.GetCount();
+    m_chains.Clear();
+    m_chains.Reserve(chains);
     // Each entry is chained anew at its chain's end; what it linked to before is not read.
     for (CFWCfgItem* entry : m_items) {
         if (entry->m_index.IsFiled())
@@ -821,13 +773,13 @@ CFWCfgItem* CFWCfgSect::FindIndexedHashed(const char* name, uint32_t hash, const
         return FindIndexed(name, except, skipAutoCreated);
     if (!m_chainsOrdered)
         OrderChains();
-    size_t slot = FindChain(hash);
-    if (slot == kNoChain)
+    const ChainSlot* slot = m_chains.Find(hash);
+    if (!slot)
         return nullptr;
     // The chain is in list order: the first entry that answers is the first in the list.
     CFWCfgItem* best = nullptr;
     std::vector<CFWCfgItem*> stale;
-    for (CFWCfgItem* entry = m_nameSlots[slot]; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = slot->first; entry; entry = entry->m_index.nextSameName) {
         if (!NamesEqual(entry->GetNameSz(), name)) {
             stale.push_back(entry);  // renamed without telling the section, or another name of the hash
             continue;
@@ -847,10 +799,10 @@ void CFWCfgSect::GetItemsNamed(const char* name, std::vector<CFWCfgItem*>& out)
     RefreshIndex();
     if (!name || !*name)
         return;
-    size_t slot = FindChain(HashNameKey(name));
-    if (slot == kNoChain)
+    const ChainSlot* slot = m_chains.Find(HashNameKey(name));
+    if (!slot)
         return;
-    for (CFWCfgItem* entry = m_nameSlots[slot]; entry; entry = entry->m_index.nextSameName) {
+    for (CFWCfgItem* entry = slot->first; entry; entry = entry->m_index.nextSameName) {
         if (NamesEqual(entry->GetNameSz(), name))
             out.push_back(entry);
     }

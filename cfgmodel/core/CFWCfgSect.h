@@ -9,6 +9,7 @@
 
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgObject.h"
+#include "cfgmodel/helpers/CfgFlatTable.h"
 #include "platform/CArray.h"
 
 class CFWCfgItem;
@@ -52,8 +53,9 @@ public:
     // Unmarks the section and its sub-sections but not their entries: after a load, which
     // marks no entry (CFWCfg::IsLoading).
     void ClearSectionMarks();
-    // Gives back the room the lists of entries grew beyond what they hold (a load grows them
-    // by doubling, and the model is kept through the write), in the sub-sections too.
+    // Gives back the room the lists of entries, the name chains' table and the registration
+    // blocks of the section and its entries grew beyond what they hold (a load grows them by
+    // doubling, and the model is kept through the write), in the sub-sections too.
     void FitToEntries();
     CFWCfg* GetDocument() const override;
     bool IsComment() const override;
@@ -273,23 +275,19 @@ private:
     // chain answers to the names of its entries, compared case-blind; a chain whose entries
     // all went leaves the table at once. Two names of one hash share a chain.
     static uint32_t HashNameKey(const char* name);
-    // The slot of the chain filed under the hash, or kNoChain.
-    size_t FindChain(uint32_t hash) const;
-    // Gives the entry a slot as the first of a new chain (the hash has none).
-    void AddChain(CFWCfgItem* first);
-    // Takes the chain at that slot out of the table.
-    void EraseChain(size_t slot);
-    void RebuildChains(size_t slotCount);
     // Files the entry in the chain of its hash, behind the last entry that stands before it.
     void FileInChain(CFWCfgItem* entry);
     // A filed entry's predecessor in its chain; null for the first, whose link holds the last.
     static CFWCfgItem* EarlierInChain(const CFWCfgItem* entry);
-    static constexpr size_t kNoChain = SIZE_MAX;
 
-    // The first entry of each chain (open addressing, linear probing, a removal moves the
-    // slots behind it up): no slots, or a power of two of them at most three quarters used.
-    std::vector<CFWCfgItem*> m_nameSlots;
-    size_t m_usedSlots = 0;
+    // A chain's slot: its first entry, whose filed hash is the key.
+    struct ChainSlot {
+        CFWCfgItem* first = nullptr;
+        bool Used() const { return first != nullptr; }
+        uint64_t Key() const;
+    };
+    // The chains' first entries; fitted to them after a load (FitToEntries).
+    CfgFlatTable<ChainSlot> m_chains;
     bool m_chainsOrdered = true;
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.

@@ -246,8 +246,10 @@ int CFWCfg::WriteXml(CString& out, int flags)
             const CfgMessageMark mark = MarkCfgMessages();
             ReportRefusedEntries(section, journal);
             const CString refused = FlushCfgMessagesSince(mark);
-            if (!refused.IsEmpty())
-                out += refused + "\r\n";
+            if (!refused.IsEmpty()) {
+                out += refused;  // in place, not through a copy
+                out += "\r\n";
+            }
         }
         out += m_domain ? "\r\n</Domain>\r\n" : "\r\n</Wardhollow>\r\n";
     }

@@ -537,6 +537,8 @@ TEST_F(ObjectModelTest, ManyReferrersStayFoundThroughMovesAndRemovals)
         // The second holders change in reverse order, so removals hit both ends.
         for (size_t i = rules_.size(); i-- > 0;)
             point(rules_[i], rules_[i]->m_second, step.second(i));
+        // Fitted as after a load, holes and index kept; the next step grows them again.
+        objects->FitToEntries();
         check(step.step);
     }
     // A holder's own registration goes; the rule's other holder keeps it registered.

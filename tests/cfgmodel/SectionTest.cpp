@@ -148,7 +148,8 @@ TEST(SectionNames, NamesSharingAHashStayApart)
 TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
 {
     // Every rename takes an entry out of one chain and into another; chains leave the table
-    // and their slots are taken again while lookups go on.
+    // and their slots are taken again while lookups go on. Now and then the table is fitted
+    // to its chains, as after a load, and grows again from there.
     CFWCfg doc;
     TestSect* sect = new TestSect(&doc, "NETOBJECTS");
     std::mt19937 random(49);
@@ -160,6 +161,8 @@ TEST(SectionNames, ManyRenamesAndRemovalsKeepLookupsRight)
         live.push_back(sect->Add(name));
     }
     for (int step = 0; step < 6000; ++step) {
+        if (step % 500 == 0)
+            sect->FitToEntries();
         TestItem* entry = live[random() % live.size()];
         unsigned op = random() % 8;
         CString name;
