@@ -561,6 +561,43 @@ TEST_F(ArpDhcp, EachOfTheSixServersKeepsItsOwnTargetUntilItGoes)
     }
 }
 
+// Before: deleting the address of one static host left the MACs unpaired, and the server
+// answered no static host at all (its pool and every host left both outputs without a word).
+TEST_F(ArpDhcp, AStaticHostGoesWithItsAddressAndTheOthersStay)
+{
+    Make();
+    Interfaces();
+    auto host = [&](const char* name, const char* address) {
+        auto* object = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        object->SetName(name);
+        object->SetAddress(address);
+        return object;
+    };
+    CFWCfgNetObject* a = host("a", "10.0.0.7");
+    CFWCfgNetObject* b = host("b", "10.0.0.8");
+    auto* server = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
+    server->SetIface(m_doc->FindInterface("lan"));
+    server->SetAddressPool(host("range", "10.0.0.0/24"));
+    server->SetNetmask(host("mask", "255.255.255.0"));
+    const uint8_t macs[3][6] = {{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 3}};
+    ASSERT_EQ(1, server->AddStaticHost(a, macs[0]));
+    ASSERT_EQ(1, server->AddStaticHost(b, macs[1]));
+    ASSERT_EQ(1, server->AddStaticHost(a, macs[2]));
+    ASSERT_EQ(3, server->GetStaticHostCount());
+
+    EXPECT_EQ(1, a->DoDelete());
+    ASSERT_EQ(1, server->GetStaticHostCount());
+    EXPECT_EQ(b, server->GetStaticHostAddress(0));
+    EXPECT_EQ(2, server->GetStaticHostMac(0)[5]);
+    const std::string text = Write(CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
+    EXPECT_NE(std::string::npos, text.find("  STATIC { b MAC 00-00-00-00-00-02 }\r\n\r\nEND")) << text;
+
+    // The server that goes leaves no registration behind on its hosts' addresses.
+    EXPECT_EQ(1, b->GetReferrerCount());
+    EXPECT_EQ(1, server->DoDelete());
+    EXPECT_EQ(0, b->GetReferrerCount());
+}
+
 // Every option type with generated values: python3's struct (big-endian) and ipaddress read
 // the same bytes and give the same parameter texts.
 TEST(DhcpOptions, ValuesAgreeWithPython)
