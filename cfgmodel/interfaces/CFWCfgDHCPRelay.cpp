@@ -31,8 +31,8 @@ const char kDescription[] =
 
 }  // namespace
 
-// 264 bytes is malloc's 272-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPRelay) <= 264, "a DHCP relay outgrew its malloc chunk");
+// 232 bytes is malloc's 240-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPRelay) == 232, "a DHCP relay's size changed: check its malloc chunk");
 
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
@@ -41,13 +41,36 @@ CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
       m_offerFilter(this),
       m_logReceiver(this),
       m_localIp(this),
-      m_gatewayIp(this),
-      m_routingTable(this),
       m_proxyArpIfaces(this, 0)
 {
 }
 
 CFWCfgDHCPRelay::~CFWCfgDHCPRelay() = default;
+
+CFWCfgDHCPRelay::RareParts& CFWCfgDHCPRelay::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>(this);
+    return *m_rare;
+}
+
+const CString& CFWCfgDHCPRelay::GetSourceIfaceText() const
+{
+    static const CString none;
+    return m_rare ? m_rare->sourceIfaceText : none;
+}
+
+void CFWCfgDHCPRelay::SetSourceIfaceText(const CString& text)
+{
+    if (m_rare || !text.IsEmpty())
+        SetString(Rare().sourceIfaceText, text);
+}
+
+void CFWCfgDHCPRelay::SetRoutingTable(CFWCfgSect* table)
+{
+    if (table || m_rare)
+        Rare().routingTable.SetTarget(table);
+}
 
 void CFWCfgDHCPRelay::SetAction(int32_t action)
 {
@@ -77,12 +100,14 @@ void CFWCfgDHCPRelay::SetOfferFilter(CFWCfgItem* object)
 void CFWCfgDHCPRelay::SetLocalIP(CFWCfgItem* object) { m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPRelay::SetGatewayIP(CFWCfgItem* object)
 {
-    m_gatewayIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+    auto* address = dynamic_cast<CFWCfgNetObject*>(object);
+    if (address || m_rare)
+        Rare().gatewayIp.SetTarget(address);
 }
 
 CFWCfgSect* CFWCfgDHCPRelay::GetRoutingTable() const
 {
-    return static_cast<CFWCfgSect*>(m_routingTable.CFWCfgRef::GetTarget());
+    return m_rare ? static_cast<CFWCfgSect*>(m_rare->routingTable.CFWCfgRef::GetTarget()) : nullptr;
 }
 
 void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name)
@@ -151,7 +176,7 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     if (m_logReceiver.CFWCfgRef::GetTarget())
         log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
                    static_cast<const char*>(GetLogSeverityText()));
-    source = GetSourceIface() ? GetSourceIface()->GetName() : m_sourceIfaceText;
+    source = GetSourceIface() ? GetSourceIface()->GetName() : GetSourceIfaceText();
     if (m_action != CFGRELAY_IGNORE) {
         if (GetServer())
             server = GetServer()->GetDisplayText(false);
@@ -209,8 +234,8 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     }
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
-    else if (!m_sourceIfaceText.IsEmpty())
-        AppendXmlAttr(xml, "SourceInterface", m_sourceIfaceText);
+    else if (!GetSourceIfaceText().IsEmpty())
+        AppendXmlAttr(xml, "SourceInterface", GetSourceIfaceText());
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:

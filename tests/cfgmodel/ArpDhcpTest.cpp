@@ -287,6 +287,17 @@ TEST_F(ArpDhcp, RelayRules)
                   "TargetDHCPServer=\"10.9.0.3\" AddRoute=\"True\" RoutingTable=\"main\" AllowNULLOffers=\"True\" "
                   "AgentIP=\"Send\" ProxyARPAllInterfaces=\"True\" />\r\n",
                   GetCfgItemXml(b, CFGWRITE_XML).Str());
+        // The gateway and the table stand in a part made on first set: a gateway that goes is
+        // let go of there, and a relay that goes unregisters from its table.
+        CFWCfgSect* isp = r->GetRoutingTable();
+        ASSERT_NE(nullptr, isp);
+        const int tableReferrers = isp->GetReferrerCount();
+        ASSERT_NE(nullptr, r->GetGatewayIP());
+        EXPECT_EQ(1, r->GetGatewayIP()->DoDelete());
+        EXPECT_EQ(nullptr, r->GetGatewayIP());
+        EXPECT_EQ(-1, r->GetCfgText().Find(" GW "));
+        EXPECT_EQ(1, r->DoDelete());
+        EXPECT_EQ(tableReferrers - 1, isp->GetReferrerCount());
     }
     Make();
     Interfaces();
