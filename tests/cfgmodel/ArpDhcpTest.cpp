@@ -200,6 +200,12 @@ TEST_F(ArpDhcp, ArpModesAndMacs)
         entry->SetModeByName(m.name);
         EXPECT_EQ(m.mode, entry->GetMode()) << (m.name ? m.name : "null");
     }
+    // The mode is held in a byte: a number of no mode is refused, not cut to another mode
+    // (259 would read as Static).
+    entry->SetMode(CFGARP_PUBLISH);
+    for (int32_t refused : {-1, 6, 259})
+        entry->SetMode(refused);
+    EXPECT_EQ(CFGARP_PUBLISH, entry->GetMode());
     struct Mac {
         const char* text;
         int ok;
