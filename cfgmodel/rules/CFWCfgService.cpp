@@ -104,8 +104,8 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 144 bytes is malloc's 160-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) == 144, "a service's size changed: check its malloc chunk");
+// A load makes services by the thousand: 136 bytes is malloc's 144-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) == 136, "a service's size changed: check its malloc chunk");
 
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section) { m_destPorts.push_back(0); }
 
@@ -165,7 +165,8 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
             // Named in the XML's WARNING when the model holds no such definition.
             rare.algText = rare.alg.GetTarget() ? CString() : CString(name);
         }
-        m_maxSessions = definition->algMaxSessions;
+        if (m_rare)
+            m_rare->maxSessions = definition->algMaxSessions;
     }
     m_customTimeouts = definition->timeoutsGiven ? 1 : 0;
     m_initialTimeout = definition->initial;
@@ -318,7 +319,7 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     if (m_name.CompareNoCase(other.m_name) != 0 || m_kind != other.m_kind || m_icmpRet != other.m_icmpRet ||
         m_synRelay != other.m_synRelay || GetAlg() != other.GetAlg() || AlgText().CompareNoCase(other.AlgText()) != 0)
         return false;
-    if ((GetAlg() || !AlgText().IsEmpty()) && m_maxSessions != other.m_maxSessions)
+    if ((GetAlg() || !AlgText().IsEmpty()) && MaxSessions() != other.MaxSessions())
         return false;
     if (m_customTimeouts != other.m_customTimeouts || m_initialTimeout != other.m_initialTimeout ||
         m_establishTimeout != other.m_establishTimeout || m_closingTimeout != other.m_closingTimeout)
@@ -456,8 +457,8 @@ CString CFWCfgService::GetAlgClause() const
     if (!WritesAlgClause())
         return CString();
     CString clause = "ALG { " + GetAlg()->GetName();
-    if (m_maxSessions)
-        clause.AppendFormat(" MAXSESSIONS %u", m_maxSessions);
+    if (MaxSessions())
+        clause.AppendFormat(" MAXSESSIONS %u", MaxSessions());
     return clause + " }";
 }
 
@@ -600,8 +601,8 @@ void CFWCfgService::AppendXml(CString& out, int)
             AppendXmlAttr(xml, "SYNRelay", "True");
         if (m_icmpRet)
             AppendXmlAttr(xml, "PassICMPReturn", "True");
-        if (m_maxSessions > 0 && alg && alg->WritesXmlElement())
-            AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
+        if (MaxSessions() > 0 && alg && alg->WritesXmlElement())
+            AppendXmlLimitAttr(xml, "MaxSessions", MaxSessions(), this);
         if (m_customTimeouts) {
             AppendXmlAttr(xml, "UseCustomTimeouts", "True");
             if (m_initialTimeout)

@@ -89,16 +89,15 @@ private:
     CString GetAlgClause() const;
     bool WritesAlgClause() const;
 
-    // The flags and the kind first: they fill the entry base's tail.
+    // The flags, the kind and a timeout first: they fill the entry base's tail.
     uint8_t m_icmpRet : 1 = 0;
     uint8_t m_synRelay : 1 = 0;
     uint8_t m_customTimeouts : 1 = 0;
     uint8_t m_allIcmpTypes : 1 = 1;
     uint8_t m_incomplete : 1 = 0;
     uint16_t m_kind = CFGSVC_TCP;
-    uint32_t m_maxSessions = 0;
-    CString m_name;
     uint32_t m_initialTimeout = 0;
+    CString m_name;
     uint32_t m_establishTimeout = 0;
     uint32_t m_closingTimeout = 0;
     CfgPortRanges m_srcPorts;
@@ -109,8 +108,8 @@ private:
     using ProtocolSet = std::array<uint32_t, 8>;
     const ProtocolSet& Protocols() const;
 
-    // What only some kinds and few services hold (an ALG, a group's members, listed ICMP
-    // types, a protocol set), made by the first load or setter that stores any: a load makes
+    // What only some kinds and few services hold (an ALG and its session limit, a group's
+    // members, listed ICMP types, a protocol set), made by the first load or setter that stores any: a load makes
     // services by the thousand, and most are port services without an ALG. Targets register
     // on the holders by their address, so the block lives as long as the service and never
     // moves them.
@@ -119,6 +118,8 @@ private:
         CFWCfgAlgRef alg;
         // The ALG's name when the model does not hold the ALG.
         CString algText;
+        // Counts only beside an ALG.
+        uint32_t maxSessions = 0;
         CFWCfgServiceRefList members;
         std::vector<CFWCfgIcmpType> icmpTypes;
         std::unique_ptr<ProtocolSet> protocols;
@@ -127,6 +128,7 @@ private:
     };
     RareParts& Rare();
     const CString& AlgText() const;
+    uint32_t MaxSessions() const { return m_rare ? m_rare->maxSessions : 0; }
     std::unique_ptr<RareParts> m_rare;
 };
 
