@@ -584,18 +584,12 @@ TEST_F(ArpDhcp, AStaticHostGoesWithItsAddressAndTheOthersStay)
 {
     Make();
     Interfaces();
-    auto host = [&](const char* name, const char* address) {
-        auto* object = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
-        object->SetName(name);
-        object->SetAddress(address);
-        return object;
-    };
-    CFWCfgNetObject* a = host("a", "10.0.0.7");
-    CFWCfgNetObject* b = host("b", "10.0.0.8");
+    CFWCfgNetObject* a = NewObject("a", "10.0.0.7");
+    CFWCfgNetObject* b = NewObject("b", "10.0.0.8");
     auto* server = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
     server->SetIface(m_doc->FindInterface("lan"));
-    server->SetAddressPool(host("range", "10.0.0.0/24"));
-    server->SetNetmask(host("mask", "255.255.255.0"));
+    server->SetAddressPool(NewObject("range", "10.0.0.0/24"));
+    server->SetNetmask(NewObject("mask", "255.255.255.0"));
     const uint8_t macs[3][6] = {{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 3}};
     ASSERT_EQ(1, server->AddStaticHost(a, macs[0]));
     ASSERT_EQ(1, server->AddStaticHost(b, macs[1]));

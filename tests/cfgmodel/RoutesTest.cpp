@@ -225,17 +225,11 @@ TEST_F(Routes, AMonitoredHostGoesWithItsAddressAndTheOthersStay)
 {
     MakeWithRoutes();
     ASSERT_TRUE(Load("SETTINGS\r\nEND\r\n"));
-    auto host = [&](const char* name, const char* address) {
-        auto* object = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
-        object->SetName(name);
-        object->SetAddress(address);
-        return object;
-    };
-    CFWCfgNetObject* a = host("a", "10.0.0.7");
-    CFWCfgNetObject* b = host("b", "10.0.0.8");
+    CFWCfgNetObject* a = NewObject("a", "10.0.0.7");
+    CFWCfgNetObject* b = NewObject("b", "10.0.0.8");
     auto* route = static_cast<CFWCfgRouteBase*>(m_routes->CreateItem());
     route->SetIface(m_doc->FindInterface("lan"));
-    route->SetNetwork(host("net", "10.0.0.0/24"));
+    route->SetNetwork(NewObject("net", "10.0.0.0/24"));
     route->SetMonitor(CFGROUTE_MONITOR_HOST, 0, 0);
     CFWCfgRouteHostParams params;
     params.protocol = CFGROUTE_HOST_TCP;
