@@ -31,15 +31,14 @@ const char kDescription[] =
 
 }  // namespace
 
-// 232 bytes is malloc's 240-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPRelay) == 232, "a DHCP relay's size changed: check its malloc chunk");
+// 216 bytes is malloc's 224-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPRelay) == 216, "a DHCP relay's size changed: check its malloc chunk");
 
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
       m_sourceIface(this),
       m_server(this),
       m_offerFilter(this),
-      m_logReceiver(this),
       m_localIp(this),
       m_proxyArpIfaces(this, 0)
 {
@@ -118,8 +117,13 @@ void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, cons
         receiver.SetTarget(document->FindLogHost(name, true));
 }
 
-void CFWCfgDHCPRelay::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
-CString CFWCfgDHCPRelay::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
+// A none name on a relay without the part clears nothing: no part is made for it.
+void CFWCfgDHCPRelay::SetLogReceiver(const char* name)
+{
+    if (m_rare || !CFWCfgRef::IsNoneName(name))
+        SetLogReceiverByName(Rare().logReceiver, GetDocument(), name);
+}
+CString CFWCfgDHCPRelay::GetLogReceiverName() const { return ItemNameOf(LogReceiver()); }
 
 int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
 {
@@ -173,7 +177,7 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     CString name, log, source, server, filter, route, options;
     if (!m_name.IsEmpty())
         name.Format("NAME %s", static_cast<const char*>(m_name));
-    if (m_logReceiver.CFWCfgRef::GetTarget())
+    if (LogReceiver())
         log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
                    static_cast<const char*>(GetLogSeverityText()));
     source = GetSourceIface() ? GetSourceIface()->GetName() : GetSourceIfaceText();
@@ -226,7 +230,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPRelay"));
-    if (m_logReceiver.CFWCfgRef::GetTarget()) {
+    if (LogReceiver()) {
         AppendXmlAttr(xml, "LogEnabled", "True");
         AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(m_logSeverity));
     } else {

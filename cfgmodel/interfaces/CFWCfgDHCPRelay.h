@@ -85,7 +85,6 @@ private:
     CFWCfgIfaceRef m_sourceIface;
     CFWCfgNetObjectRef m_server;
     CFWCfgNetObjectRef m_offerFilter;
-    CFWCfgLogReceiverRef m_logReceiver;
     CFWCfgNetObjectRef m_localIp;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     uint32_t m_maxPerIface = 0;
@@ -96,16 +95,18 @@ private:
     uint8_t m_allowNullOffers = 0;
 
     // What few rows give (a gateway address, a routing table of the added route, a source
-    // interface text the model cannot hold), made by the first setter that stores any: held
-    // in every relay, they took 40 bytes of its malloc chunk. Targets register on the holders
+    // interface text the model cannot hold, a log receiver), made by the first setter that
+    // stores any: held in every relay, they took 56 bytes of its malloc chunk. Targets register on the holders
     // by their address: the part never moves them.
     struct RareParts {
-        explicit RareParts(CFWCfgObject* owner) : gatewayIp(owner), routingTable(owner) {}
+        explicit RareParts(CFWCfgObject* owner) : gatewayIp(owner), routingTable(owner), logReceiver(owner) {}
         CFWCfgNetObjectRef gatewayIp;
         CFWCfgRoutingTableRef routingTable;
         CString sourceIfaceText;
+        CFWCfgLogReceiverRef logReceiver;
     };
     RareParts& Rare();
+    CFWCfgObject* LogReceiver() const { return m_rare ? m_rare->logReceiver.CFWCfgRef::GetTarget() : nullptr; }
     std::unique_ptr<RareParts> m_rare;
 };
 
