@@ -39,7 +39,12 @@ public:
     // The first mode whose name equals the trimmed text (any case); Static for no text, 0
     // for a name of no mode.
     void SetModeByName(const char* text);
-    void SetMode(int32_t mode) { SetDword(m_mode, mode); }
+    // Values outside CFGARP_NONE to CFGARP_XPUBLISH are refused (the mode stays).
+    void SetMode(int32_t mode)
+    {
+        if (mode >= CFGARP_NONE && mode <= CFGARP_XPUBLISH)
+            SetByte(m_mode, static_cast<uint8_t>(mode));
+    }
     int32_t GetMode() const { return m_mode; }
     // The 8.x name of the mode, empty for 0.
     CString GetModeName() const;
@@ -59,8 +64,10 @@ public:
     void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
 
 private:
-    int32_t m_mode = CFGARP_STATIC;
+    // The MAC and the mode fill the entry base's tail: a load makes an entry for every tenth
+    // line, and with the mode a number of its own an entry took the next malloc chunk.
     uint8_t m_mac[6] = {};
+    uint8_t m_mode = CFGARP_STATIC;
     CFWCfgIfaceRef m_iface;
     CFWCfgNetObjectRef m_address;
     CString m_ifaceText;

@@ -31,23 +31,45 @@ const char kDescription[] =
 
 }  // namespace
 
-// 264 bytes is malloc's 272-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPRelay) <= 264, "a DHCP relay outgrew its malloc chunk");
+// 216 bytes is malloc's 224-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPRelay) == 216, "a DHCP relay's size changed: check its malloc chunk");
 
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
       m_sourceIface(this),
       m_server(this),
       m_offerFilter(this),
-      m_logReceiver(this),
       m_localIp(this),
-      m_gatewayIp(this),
-      m_routingTable(this),
       m_proxyArpIfaces(this, 0)
 {
 }
 
 CFWCfgDHCPRelay::~CFWCfgDHCPRelay() = default;
+
+CFWCfgDHCPRelay::RareParts& CFWCfgDHCPRelay::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>(this);
+    return *m_rare;
+}
+
+const CString& CFWCfgDHCPRelay::GetSourceIfaceText() const
+{
+    static const CString none;
+    return m_rare ? m_rare->sourceIfaceText : none;
+}
+
+void CFWCfgDHCPRelay::SetSourceIfaceText(const CString& text)
+{
+    if (m_rare || !text.IsEmpty())
+        SetString(Rare().sourceIfaceText, text);
+}
+
+void CFWCfgDHCPRelay::SetRoutingTable(CFWCfgSect* table)
+{
+    if (table || m_rare)
+        Rare().routingTable.SetTarget(table);
+}
 
 void CFWCfgDHCPRelay::SetAction(int32_t action)
 {
@@ -77,12 +99,14 @@ void CFWCfgDHCPRelay::SetOfferFilter(CFWCfgItem* object)
 void CFWCfgDHCPRelay::SetLocalIP(CFWCfgItem* object) { m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPRelay::SetGatewayIP(CFWCfgItem* object)
 {
-    m_gatewayIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
+    auto* address = dynamic_cast<CFWCfgNetObject*>(object);
+    if (address || m_rare)
+        Rare().gatewayIp.SetTarget(address);
 }
 
 CFWCfgSect* CFWCfgDHCPRelay::GetRoutingTable() const
 {
-    return static_cast<CFWCfgSect*>(m_routingTable.CFWCfgRef::GetTarget());
+    return m_rare ? static_cast<CFWCfgSect*>(m_rare->routingTable.CFWCfgRef::GetTarget()) : nullptr;
 }
 
 void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, const char* name)
@@ -93,8 +117,13 @@ void SetLogReceiverByName(CFWCfgLogReceiverRef& receiver, CFWCfg* document, cons
         receiver.SetTarget(document->FindLogHost(name, true));
 }
 
-void CFWCfgDHCPRelay::SetLogReceiver(const char* name) { SetLogReceiverByName(m_logReceiver, GetDocument(), name); }
-CString CFWCfgDHCPRelay::GetLogReceiverName() const { return ItemNameOf(m_logReceiver.CFWCfgRef::GetTarget()); }
+// A none name on a relay without the part clears nothing: no part is made for it.
+void CFWCfgDHCPRelay::SetLogReceiver(const char* name)
+{
+    if (m_rare || !CFWCfgRef::IsNoneName(name))
+        SetLogReceiverByName(Rare().logReceiver, GetDocument(), name);
+}
+CString CFWCfgDHCPRelay::GetLogReceiverName() const { return ItemNameOf(LogReceiver()); }
 
 int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
 {
@@ -148,10 +177,10 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     CString name, log, source, server, filter, route, options;
     if (!m_name.IsEmpty())
         name.Format("NAME %s", static_cast<const char*>(m_name));
-    if (m_logReceiver.CFWCfgRef::GetTarget())
+    if (LogReceiver())
         log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
                    static_cast<const char*>(GetLogSeverityText()));
-    source = GetSourceIface() ? GetSourceIface()->GetName() : m_sourceIfaceText;
+    source = GetSourceIface() ? GetSourceIface()->GetName() : GetSourceIfaceText();
     if (m_action != CFGRELAY_IGNORE) {
         if (GetServer())
             server = GetServer()->GetDisplayText(false);
@@ -201,7 +230,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     xml += "<DHCPRelay ";
     // 9.x names every relay; an unnamed 8.x row gets its position as its name.
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPRelay"));
-    if (m_logReceiver.CFWCfgRef::GetTarget()) {
+    if (LogReceiver()) {
         AppendXmlAttr(xml, "LogEnabled", "True");
         AppendXmlAttr(xml, "LogSeverity", GetLogSeverityName(m_logSeverity));
     } else {
@@ -209,8 +238,8 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     }
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
-    else if (!m_sourceIfaceText.IsEmpty())
-        AppendXmlAttr(xml, "SourceInterface", m_sourceIfaceText);
+    else if (!GetSourceIfaceText().IsEmpty())
+        AppendXmlAttr(xml, "SourceInterface", GetSourceIfaceText());
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
@@ -60,18 +61,20 @@ public:
     CFWCfgItem* GetSourceIface() const { return m_sourceIface.GetTarget(); }
     void SetSourceIface(CFWCfgObject* iface) { m_sourceIface.SetTarget(iface); }
     // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
-    const CString& GetSourceIfaceText() const { return m_sourceIfaceText; }
-    void SetSourceIfaceText(const CString& text) { SetString(m_sourceIfaceText, text); }
+    const CString& GetSourceIfaceText() const;
+    // An empty text on a relay without the rare part stores nothing and makes nothing.
+    void SetSourceIfaceText(const CString& text);
     CFWCfgNetObject* GetServer() const { return m_server.GetTarget(); }
     CFWCfgNetObject* GetOfferFilter() const { return m_offerFilter.GetTarget(); }
     CFWCfgNetObject* GetLocalIP() const { return m_localIp.GetTarget(); }
-    CFWCfgNetObject* GetGatewayIP() const { return m_gatewayIp.GetTarget(); }
+    CFWCfgNetObject* GetGatewayIP() const { return m_rare ? m_rare->gatewayIp.GetTarget() : nullptr; }
     CFWCfgSect* GetRoutingTable() const;
     void SetServer(CFWCfgItem* object);
     void SetOfferFilter(CFWCfgItem* object);
     void SetLocalIP(CFWCfgItem* object);
     void SetGatewayIP(CFWCfgItem* object);
-    void SetRoutingTable(CFWCfgSect* table) { m_routingTable.SetTarget(table); }
+    // Emptying a holder that was never made changes nothing: no part is made for it.
+    void SetRoutingTable(CFWCfgSect* table);
 
 private:
     CString GetProxyARPText() const;
@@ -80,20 +83,31 @@ private:
     int32_t m_action = CFGRELAY_IGNORE;
     int32_t m_logSeverity = -1;
     CFWCfgIfaceRef m_sourceIface;
-    CString m_sourceIfaceText;
     CFWCfgNetObjectRef m_server;
     CFWCfgNetObjectRef m_offerFilter;
-    CFWCfgLogReceiverRef m_logReceiver;
     CFWCfgNetObjectRef m_localIp;
-    CFWCfgNetObjectRef m_gatewayIp;
-    CFWCfgRoutingTableRef m_routingTable;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     uint32_t m_maxPerIface = 0;
-    // A byte each, beside the last number: a relay is then 288 bytes, malloc's 304-byte chunk.
+    // A byte each, beside the last number, so that no hole is left.
     uint8_t m_addRoute = 0;
     uint8_t m_proxyArpAll = 0;
     uint8_t m_sendAgentIp = 0;
     uint8_t m_allowNullOffers = 0;
+
+    // What few rows give (a gateway address, a routing table of the added route, a source
+    // interface text the model cannot hold, a log receiver), made by the first setter that
+    // stores any: held in every relay, they took 56 bytes of its malloc chunk. Targets register on the holders
+    // by their address: the part never moves them.
+    struct RareParts {
+        explicit RareParts(CFWCfgObject* owner) : gatewayIp(owner), routingTable(owner), logReceiver(owner) {}
+        CFWCfgNetObjectRef gatewayIp;
+        CFWCfgRoutingTableRef routingTable;
+        CString sourceIfaceText;
+        CFWCfgLogReceiverRef logReceiver;
+    };
+    RareParts& Rare();
+    CFWCfgObject* LogReceiver() const { return m_rare ? m_rare->logReceiver.CFWCfgRef::GetTarget() : nullptr; }
+    std::unique_ptr<RareParts> m_rare;
 };
 
 class CFWCfgDHCPRelaySect : public CFWCfgSect {

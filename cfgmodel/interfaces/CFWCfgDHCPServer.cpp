@@ -134,11 +134,11 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
-// 320 bytes is malloc's 336-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPServer) <= 320, "a DHCP server outgrew its malloc chunk");
+// 248 bytes is malloc's 256-byte chunk with its header.
+static_assert(sizeof(CFWCfgDHCPServer) == 248, "a DHCP server's size changed: check its malloc chunk");
 
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
-    : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this), m_hostAddresses(this, 1)
+    : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this)
 {
     for (CFWCfgNetObjectRef& server : m_servers)
         server.SetOwner(this);
@@ -148,7 +148,8 @@ CFWCfgDHCPServer::~CFWCfgDHCPServer() = default;
 
 void CFWCfgDHCPServer::SetAddressPool(CFWCfgItem* object) { m_pool.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPServer::SetNetmask(CFWCfgItem* object) { m_netmask.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner)
+// An address may serve several hosts: the list keeps repeats.
+CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner) : hostAddresses(owner, 1)
 {
     for (CFWCfgNetObjectRef& server : servers)
         server.SetOwner(owner);
@@ -165,6 +166,12 @@ const CString& CFWCfgDHCPServer::NoText()
 {
     static const CString none;
     return none;
+}
+
+void CFWCfgDHCPServer::SetPoolName(const CString& name)
+{
+    if (m_uncommon || !name.IsEmpty())
+        UncommonParts().poolName = name;
 }
 
 void CFWCfgDHCPServer::SetUncommonText(CString Uncommon::*field, const CString& text)
@@ -262,29 +269,46 @@ int CFWCfgDHCPServer::AddStaticHost(CFWCfgItem* address, const uint8_t mac[6])
     auto* object = dynamic_cast<CFWCfgNetObject*>(address);
     if (!object || object == static_cast<CFWCfgObject*>(this))
         return 0;
-    m_hostAddresses.Add(object);
+    Uncommon& parts = UncommonParts();
+    parts.hostAddresses.Add(object);
     CfgMac copy{};
     std::copy(mac, mac + 6, copy.begin());
-    m_hostMacs.push_back(copy);
+    parts.hostMacs.push_back(copy);
     SetModified(1);
     return 1;
 }
 
+void CFWCfgDHCPServer::OnReferencedObjectDeleted(CFWCfgObject* object)
+{
+    // The list drops every place of the address afterwards: the MACs of those places go now,
+    // so that the pairs stay whole (unpaired, the server would answer no host at all).
+    if (!m_uncommon || GetStaticHostCount() == 0)
+        return;
+    Uncommon& parts = *m_uncommon;
+    for (int i = parts.hostAddresses.GetCount() - 1; i >= 0; --i) {
+        if (parts.hostAddresses.GetAt(i) == object)
+            parts.hostMacs.erase(parts.hostMacs.begin() + i);
+    }
+}
+
 int CFWCfgDHCPServer::GetStaticHostCount() const
 {
-    return m_hostAddresses.GetCount() == static_cast<int>(m_hostMacs.size()) ? m_hostAddresses.GetCount() : 0;
+    if (!m_uncommon)
+        return 0;
+    const int count = m_uncommon->hostAddresses.GetCount();
+    return count == static_cast<int>(m_uncommon->hostMacs.size()) ? count : 0;
 }
 
 CFWCfgNetObject* CFWCfgDHCPServer::GetStaticHostAddress(int index) const
 {
-    return index < GetStaticHostCount() ? m_hostAddresses.GetAt(index) : nullptr;
+    return m_uncommon && index < GetStaticHostCount() ? m_uncommon->hostAddresses.GetAt(index) : nullptr;
 }
 
 CfgMac CFWCfgDHCPServer::GetStaticHostMac(int index) const
 {
     if (index < 0 || index >= GetStaticHostCount())
         return CfgMac{};
-    return m_hostMacs[static_cast<size_t>(index)];
+    return m_uncommon->hostMacs[static_cast<size_t>(index)];
 }
 
 bool CFWCfgDHCPServer::Validate()
@@ -346,8 +370,8 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
         line += GetNetmask()->GetDisplayText(true) + "  ";
-    if (GetStaticHostCount() > 0 && !m_poolName.IsEmpty())
-        line.AppendFormat("POOL %s ", static_cast<const char*>(m_poolName));
+    if (GetStaticHostCount() > 0 && !GetPoolName().IsEmpty())
+        line.AppendFormat("POOL %s ", static_cast<const char*>(GetPoolName()));
     line += "OPTIONS { ";
     for (int i = 0; i < kServerCount; ++i) {
         if (CFWCfgNetObject* server = GetServer(static_cast<Server>(i)))

@@ -60,6 +60,8 @@ public:
     void SetName(const CString& name) override { SetString(m_name, name); }
     CString GetCfgText() const override;
     void AppendXml(CString& xml, int flags) override;
+    // A static host goes with its address.
+    void OnReferencedObjectDeleted(CFWCfgObject* object) override;
 
     void SetLogSeverity(int32_t severity) { SetDword(m_logSeverity, severity); }
     void SetLogSeverityName(const char* name);
@@ -85,8 +87,10 @@ public:
     int GetStaticHostCount() const;
     CFWCfgNetObject* GetStaticHostAddress(int index) const;
     CfgMac GetStaticHostMac(int index) const;
-    void SetPoolName(const CString& name) { m_poolName = name; }
-    const CString& GetPoolName() const { return m_poolName; }
+    // The pool's name the 8.x text gives the server's static hosts; an empty name on a server
+    // without the uncommon part makes nothing.
+    void SetPoolName(const CString& name);
+    const CString& GetPoolName() const { return m_uncommon ? m_uncommon->poolName : NoText(); }
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
@@ -117,9 +121,6 @@ private:
     CFWCfgNetObjectRef m_netmask;
     CFWCfgLogReceiverRef m_logReceiver;
     CFWCfgNetObjectRef m_servers[kServersInPlace];
-    CString m_poolName;
-    CFWCfgNetObjectRefList m_hostAddresses;
-    std::vector<CfgMac> m_hostMacs;
     // The two numbers side by side: apart, each took a hole of 4 bytes, enough to put a
     // server past a malloc chunk.
     int32_t m_logSeverity = -1;
@@ -130,14 +131,18 @@ private:
     std::vector<CFWCfgDHCPCustomOption> m_options;
 
     // What few rows give (NBNS and next servers, the TFTP server and boot file, an interface
-    // text the model cannot hold), made by the first setter that stores any: held in every
-    // server, they took 64 bytes of its malloc chunk.
+    // text the model cannot hold, static hosts and their pool's name), made by the first
+    // setter that stores any: held in every server, they took 136 bytes of its malloc chunk.
+    // Targets register on the holders by their address: the part never moves them.
     struct Uncommon {
         explicit Uncommon(CFWCfgObject* owner);
         CFWCfgNetObjectRef servers[kServerCount - kServersInPlace];
         CString tftpServer;
         CString bootFile;
         CString ifaceText;
+        CString poolName;
+        CFWCfgNetObjectRefList hostAddresses;
+        std::vector<CfgMac> hostMacs;
     };
     Uncommon& UncommonParts();
     // An empty text on a server without the part stores nothing and makes nothing.

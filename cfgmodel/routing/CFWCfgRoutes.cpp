@@ -53,12 +53,11 @@ CString HostDisplay(const CFWCfgNetObject* object) { return object ? object->Get
 
 }  // namespace
 
-// 344 bytes is malloc's 352-byte chunk with its header.
-static_assert(sizeof(CFWCfgRoute) <= 344, "a route outgrew its malloc chunk");
+// 224 bytes is malloc's 240-byte chunk with its header.
+static_assert(sizeof(CFWCfgRoute) == 224, "a route's size changed: check its malloc chunk");
 
 CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
-    : CFWCfgItem(section), m_iface(this), m_network(this), m_gateway(this), m_proxyArpIfaces(this),
-      m_localIp(this), m_hosts(this, 1), m_switchedIfaces(this)
+    : CFWCfgItem(section), m_iface(this), m_network(this), m_gateway(this), m_proxyArpIfaces(this), m_localIp(this)
 {
     CFWCfg* document = GetDocument();
     // The defaults of a new route; a route read from a row takes both intervals from it.
@@ -72,6 +71,31 @@ CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
 
 CFWCfgRouteBase::~CFWCfgRouteBase() = default;
 
+CFWCfgRouteBase::RareParts& CFWCfgRouteBase::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>(this);
+    return *m_rare;
+}
+
+const CStringArray& CFWCfgRouteBase::GetUnknownIfaceNames() const
+{
+    static const CStringArray none;
+    return m_rare ? m_rare->unknownIfaces : none;
+}
+
+void CFWCfgRouteBase::OnReferencedObjectDeleted(CFWCfgObject* object)
+{
+    // The list drops every place of the address afterwards: the parameters of those places go
+    // now, so that the pairs stay whole (unpaired, the route would answer no host at all).
+    if (GetHostCount() <= 0)
+        return;
+    for (int i = m_rare->hosts.GetCount() - 1; i >= 0; --i) {
+        if (m_rare->hosts.GetAt(i) == object)
+            m_rare->hostParams.erase(m_rare->hostParams.begin() + i);
+    }
+}
+
 void CFWCfgRouteBase::SetNetwork(CFWCfgItem* object) { m_network.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgRouteBase::SetGateway(CFWCfgItem* object) { m_gateway.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgRouteBase::SetLocalIP(CFWCfgItem* object) { m_localIp.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
@@ -81,7 +105,7 @@ int CFWCfgRouteBase::SetSwitchedIfacesText(const char* text)
     CFWCfg* document = GetDocument();
     if (!document)
         return 0;
-    m_switchedIfaces.RemoveAll();
+    ClearSwitchedIfaces();
     CStringArray tokens;
     SplitTokens(text ? text : "", tokens, ',', 0);
     for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
@@ -90,14 +114,14 @@ int CFWCfgRouteBase::SetSwitchedIfacesText(const char* text)
         if (token.IsEmpty())
             continue;
         if (CFWCfgObject* iface = document->FindInterfaceOrGroup(token))
-            m_switchedIfaces.Add(iface);
+            Rare().switchedIfaces.Add(iface);
         else
-            m_unknownIfaces.Add(token);
+            Rare().unknownIfaces.Add(token);
     }
     return 1;
 }
 
-CString CFWCfgRouteBase::GetSwitchedIfacesText() const { return Joined(m_switchedIfaces, ", "); }
+CString CFWCfgRouteBase::GetSwitchedIfacesText() const { return m_rare ? Joined(m_rare->switchedIfaces, ", ") : CString(); }
 
 int CFWCfgRouteBase::SetProxyARPText(const char* text)
 {
@@ -108,7 +132,10 @@ int CFWCfgRouteBase::SetProxyARPText(const char* text)
     trimmed.Trim();
     // Braces of the "{names}" form are not part of the names.
     trimmed.Trim(" \t{}");
-    const int all = SetProxyArpList(document, trimmed, m_proxyArpIfaces, nullptr, &m_unknownIfaces);
+    CStringArray unknown;
+    const int all = SetProxyArpList(document, trimmed, m_proxyArpIfaces, nullptr, &unknown);
+    for (INT_PTR i = 0; i < unknown.GetSize(); ++i)
+        Rare().unknownIfaces.Add(unknown[i]);
     SetByte(m_proxyArpAll, all == 1);
     return 1;
 }
@@ -192,32 +219,35 @@ int CFWCfgRouteBase::AddMonitoredHost(CFWCfgItem* address, const CFWCfgRouteHost
     auto* object = dynamic_cast<CFWCfgNetObject*>(address);
     if (!object)
         return 0;
-    m_hosts.Add(object);
-    m_hostParams.push_back(params);
+    RareParts& rare = Rare();
+    rare.hosts.Add(object);
+    rare.hostParams.push_back(params);
     SetModified(1);
     return 1;
 }
 
 int CFWCfgRouteBase::GetHostCount() const
 {
-    const int count = m_hosts.GetCount();
-    return static_cast<size_t>(count) == m_hostParams.size() ? count : -1;
+    if (!m_rare)
+        return 0;
+    const int count = m_rare->hosts.GetCount();
+    return static_cast<size_t>(count) == m_rare->hostParams.size() ? count : -1;
 }
 
 CFWCfgNetObject* CFWCfgRouteBase::GetHostAddress(int index) const
 {
-    return index >= 0 && index < GetHostCount() ? dynamic_cast<CFWCfgNetObject*>(m_hosts.GetAt(index)) : nullptr;
+    return index >= 0 && index < GetHostCount() ? dynamic_cast<CFWCfgNetObject*>(m_rare->hosts.GetAt(index)) : nullptr;
 }
 
 CFWCfgRouteHostParams CFWCfgRouteBase::GetHostParams(int index) const
 {
-    return index >= 0 && index < GetHostCount() ? m_hostParams[static_cast<size_t>(index)] : CFWCfgRouteHostParams();
+    return index >= 0 && index < GetHostCount() ? m_rare->hostParams[static_cast<size_t>(index)] : CFWCfgRouteHostParams();
 }
 
 bool CFWCfgRouteBase::Validate()
 {
     SetErrorText(CString());
-    if (!GetIface() && m_switchedIfaces.GetCount() == 0) {
+    if (!GetIface() && (!m_rare || m_rare->switchedIfaces.GetCount() == 0)) {
         SetErrorText(LoadStringFormat(IDS_CFG_ROUTE_NO_IFACE));
         return false;
     }
@@ -231,7 +261,7 @@ bool CFWCfgRouteBase::Validate()
         return false;
     }
     for (int i = 0; i < GetHostCount(); ++i) {
-        const CFWCfgRouteHostParams& params = m_hostParams[static_cast<size_t>(i)];
+        const CFWCfgRouteHostParams& params = m_rare->hostParams[static_cast<size_t>(i)];
         if (params.protocol == CFGROUTE_HOST_HTTP) {
             if (params.url.GetLength() > kMaxUrl) {
                 SetErrorText(LoadStringFormat(IDS_CFG_ROUTE_URL_TOO_LONG, static_cast<long>(kMaxUrl)));
@@ -323,7 +353,7 @@ void CFWCfgRouteBase::AppendMonitorText(CString& line) const
         }
     }
     for (int i = 0; i < hosts; ++i) {
-        const CFWCfgRouteHostParams& host = m_hostParams[static_cast<size_t>(i)];
+        const CFWCfgRouteHostParams& host = m_rare->hostParams[static_cast<size_t>(i)];
         line += " HOST { ";
         if (host.protocol != CFGROUTE_HOST_HTTP)
             line += "IP " + HostDisplay(GetHostAddress(i)) + " ";
@@ -353,9 +383,10 @@ void CFWCfgRouteBase::AppendXml(CString& out, int)
 {
     CFWCfg* document = GetDocument();
     const CString label = GetCfgItemName(this);
-    for (INT_PTR i = 0; i < m_unknownIfaces.GetSize(); ++i)
+    const CStringArray& unknown = GetUnknownIfaceNames();
+    for (INT_PTR i = 0; i < unknown.GetSize(); ++i)
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_ROUTE_UNKNOWN_IFACE, static_cast<const char*>(label),
-                                                       static_cast<const char*>(m_unknownIfaces[i])));
+                                                       static_cast<const char*>(unknown[i])));
     CString xml = CString("  <") + XmlElementName() + " ";
     if (GetNetwork())
         AppendXmlNetObjectAttr(xml, "Network", GetNetwork(), false, document, true);
@@ -417,7 +448,7 @@ void CFWCfgRouteBase::AppendMonitorXml(CString& xml) const
 
 void CFWCfgRouteBase::AppendHostXml(CString& xml, int index) const
 {
-    const CFWCfgRouteHostParams& host = m_hostParams[static_cast<size_t>(index)];
+    const CFWCfgRouteHostParams& host = m_rare->hostParams[static_cast<size_t>(index)];
     xml += "      <MonitoredHost ";
     if (host.protocol != CFGROUTE_HOST_HTTP && GetHostAddress(index))
         AppendXmlNetObjectAttr(xml, "IPAddress", GetHostAddress(index), true, GetDocument(), true);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfgItem.h"
@@ -52,6 +53,8 @@ public:
     // The 8.x line without its line end.
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;
+    // A monitored host goes with its address.
+    void OnReferencedObjectDeleted(CFWCfgObject* object) override;
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
@@ -70,8 +73,16 @@ public:
     // Names not found are dropped and kept for the route's warning; 0 without a document.
     int SetSwitchedIfacesText(const char* text);
     CString GetSwitchedIfacesText() const;
-    void AddSwitchedIface(CFWCfgObject* iface) { m_switchedIfaces.Add(iface); }
-    void ClearSwitchedIfaces() { m_switchedIfaces.RemoveAll(); }
+    void AddSwitchedIface(CFWCfgObject* iface)
+    {
+        if (iface)
+            Rare().switchedIfaces.Add(iface);
+    }
+    void ClearSwitchedIfaces()
+    {
+        if (m_rare)
+            m_rare->switchedIfaces.RemoveAll();
+    }
 
     // "ALL", "ANY" or "*" set the all-interfaces flag; otherwise the names found are listed
     // once each, and names not found are kept for the route's warning. 0 for a null text or
@@ -81,7 +92,7 @@ public:
     int HasProxyARPIface(const CFWCfgObject* iface) const { return m_proxyArpIfaces.Contains(iface) ? 1 : 0; }
     bool ProxyARPOnAll() const { return m_proxyArpAll != 0; }
     // The interface names of the switched and proxy-ARP lists that found no interface.
-    const CStringArray& GetUnknownIfaceNames() const { return m_unknownIfaces; }
+    const CStringArray& GetUnknownIfaceNames() const;
 
     uint32_t GetMonitorModes() const { return m_monitor; }
     // The record's monitor values; required reachable is -1 ("all") without a monitor.
@@ -113,7 +124,7 @@ private:
 
     // Yes-or-no flags, a byte each, and the metric: three flags and the metric first, in the
     // entry base's tail, the last flag behind the monitor's numbers, so that no hole is left
-    // between the holders (a route is then 344 bytes, malloc's 352-byte chunk).
+    // between the holders.
     uint8_t m_switched = 0;
     uint8_t m_proxyArpAll = 0;
     uint8_t m_arpIntervalGiven = 0;
@@ -129,11 +140,21 @@ private:
     int32_t m_gracePeriod = 0;
     int32_t m_reqReachable = -1;
     uint8_t m_pingIntervalGiven = 0;
-    CFWCfgNetObjectRefList m_hosts;
-    std::vector<CFWCfgRouteHostParams> m_hostParams;
     CFWCfgNetObject* m_anyAddress = nullptr;
-    CFWCfgIfaceRefList m_switchedIfaces;
-    CStringArray m_unknownIfaces;
+
+    // What few routes hold (monitored hosts, switched interfaces, interface names that found
+    // nothing), made by the first load or setter that stores any: held in every route, they
+    // took 128 bytes of its malloc chunk. Targets register on the holders by their address:
+    // the part never moves them.
+    struct RareParts {
+        explicit RareParts(CFWCfgObject* owner) : hosts(owner, 1), switchedIfaces(owner) {}
+        CFWCfgNetObjectRefList hosts;
+        std::vector<CFWCfgRouteHostParams> hostParams;
+        CFWCfgIfaceRefList switchedIfaces;
+        CStringArray unknownIfaces;
+    };
+    RareParts& Rare();
+    std::unique_ptr<RareParts> m_rare;
 };
 
 // A route of the main routing table.

@@ -62,6 +62,11 @@ void AppendPortList(std::string& text, const CfgPortRanges& ranges)
     }
 }
 
+bool SamePorts(const CfgPortRanges& one, const CfgPortRanges& other)
+{
+    return one.size() == other.size() && std::equal(one.begin(), one.end(), other.begin());
+}
+
 CString PortListText(const CfgPortRanges& ranges)
 {
     std::string text;
@@ -99,22 +104,47 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 264 bytes is malloc's 272-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) <= 264, "a service outgrew its malloc chunk");
+// A load makes services by the thousand: 136 bytes is malloc's 144-byte chunk with its header.
+static_assert(sizeof(CFWCfgService) == 136, "a service's size changed: check its malloc chunk");
 
-CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section), m_alg(this), m_members(this) {}
+CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section) { m_destPorts.push_back(0); }
 
 CFWCfgService::~CFWCfgService() = default;
+
+CFWCfgService::RareParts& CFWCfgService::Rare()
+{
+    if (!m_rare)
+        m_rare = std::make_unique<RareParts>(this);
+    return *m_rare;
+}
+
+const CString& CFWCfgService::AlgText() const
+{
+    static const CString none;
+    return m_rare ? m_rare->algText : none;
+}
+
+const std::vector<CFWCfgIcmpType>& CFWCfgService::GetIcmpTypes() const
+{
+    static const std::vector<CFWCfgIcmpType> none;
+    return m_rare ? m_rare->icmpTypes : none;
+}
+
+const CFWCfgServiceRefList& CFWCfgService::GetMembers() const
+{
+    static const CFWCfgServiceRefList none;
+    return m_rare ? m_rare->members : none;
+}
 
 const CFWCfgService::ProtocolSet& CFWCfgService::Protocols() const
 {
     static const ProtocolSet every = {~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u, ~0u};
-    return m_protocols ? *m_protocols : every;
+    return m_rare && m_rare->protocols ? *m_rare->protocols : every;
 }
 
 void CFWCfgService::SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination)
 {
-    if (m_srcPorts != source || m_destPorts != destination) {
+    if (!SamePorts(m_srcPorts, source) || !SamePorts(m_destPorts, destination)) {
         m_srcPorts = source;
         m_destPorts = destination;
         SetModified(1);
@@ -130,11 +160,13 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
         if (definition->alg[0]) {
             char name[sizeof definition->alg + 1] = {};
             std::memcpy(name, definition->alg, sizeof definition->alg);
-            m_alg.SetTargetByName(name);
+            RareParts& rare = Rare();
+            rare.alg.SetTargetByName(name);
             // Named in the XML's WARNING when the model holds no such definition.
-            m_algText = m_alg.GetTarget() ? CString() : CString(name);
+            rare.algText = rare.alg.GetTarget() ? CString() : CString(name);
         }
-        m_maxSessions = definition->algMaxSessions;
+        if (m_rare)
+            m_rare->maxSessions = definition->algMaxSessions;
     }
     m_customTimeouts = definition->timeoutsGiven ? 1 : 0;
     m_initialTimeout = definition->initial;
@@ -172,7 +204,8 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
     }
     case CfgService_Icmp: {
         m_kind = CFGSVC_ICMP;
-        m_icmpTypes.clear();
+        if (m_rare)
+            m_rare->icmpTypes.clear();
         if (!definition->icmp) {
             m_allIcmpTypes = 1;
             break;
@@ -186,6 +219,7 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
         if (length < definition->icmpLength)
             m_incomplete = true;
         const uint8_t* bytes = definition->icmp;
+        std::vector<CFWCfgIcmpType> types;
         size_t at = 0;
         while (at + 2 <= length) {
             uint8_t type = bytes[at];
@@ -194,12 +228,11 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
                 m_incomplete = true;
                 break;
             }
-            auto found = std::find_if(m_icmpTypes.begin(), m_icmpTypes.end(),
-                                      [type](const CFWCfgIcmpType& t) { return t.m_type == type; });
-            if (found == m_icmpTypes.end()) {
-                m_icmpTypes.emplace_back();
-                m_icmpTypes.back().m_type = type;
-                found = m_icmpTypes.end() - 1;
+            auto found = std::find_if(types.begin(), types.end(), [type](const CFWCfgIcmpType& t) { return t.m_type == type; });
+            if (found == types.end()) {
+                types.emplace_back();
+                types.back().m_type = type;
+                found = types.end() - 1;
             }
             for (size_t i = 0; i < count; ++i)
                 found->AddCodeRange(bytes[at + 2 + 2 * i], bytes[at + 3 + 2 * i]);
@@ -207,6 +240,8 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
         }
         if (at != length)
             m_incomplete = true;
+        if (!types.empty())
+            Rare().icmpTypes = std::move(types);
         break;
     }
     case CfgService_Protocols: {
@@ -216,7 +251,10 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
             protocols[i] = definition->protocols[i];
             all = all && protocols[i] == ~0u;
         }
-        m_protocols = all ? nullptr : std::make_unique<ProtocolSet>(protocols);
+        if (!all)
+            Rare().protocols = std::make_unique<ProtocolSet>(protocols);
+        else if (m_rare)
+            m_rare->protocols = nullptr;
         m_kind = all ? CFGSVC_ALL : CFGSVC_IPPROTO;
         break;
     }
@@ -226,7 +264,10 @@ int CFWCfgService::LoadFromRecord(const CfgServiceDef* definition)
         // Kept only when a member found no service: few groups have one.
         auto unknown = std::make_unique<CStringArray>();
         SetMembersFromText(definition->memberText, unknown.get());
-        m_unknownMembers = unknown->GetSize() > 0 ? std::move(unknown) : nullptr;
+        if (unknown->GetSize() > 0)
+            Rare().unknownMembers = std::move(unknown);
+        else if (m_rare)
+            m_rare->unknownMembers = nullptr;
         break;
     }
     }
@@ -244,7 +285,8 @@ int CFWCfgService::SetMembersFromText(const char* text, CStringArray* unknown)
     rest.TrimRight(' ');
     if (rest.IsEmpty())
         return 0;
-    m_members.RemoveAll();
+    if (m_rare)
+        m_rare->members.RemoveAll();
     int added = 0;
     // The parser joins the names with ", "; a group's own text separates them by blanks.
     const char* cursor = rest;
@@ -262,9 +304,9 @@ int CFWCfgService::SetMembersFromText(const char* text, CStringArray* unknown)
                 unknown->Add(piece);
             continue;
         }
-        if (found == this || m_members.Contains(found))
+        if (found == this || GetMembers().Contains(found))
             continue;
-        m_members.Add(found);
+        Rare().members.Add(found);
         ++added;
     }
     return added;
@@ -275,9 +317,9 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     if (!IsEqual(&other))
         return false;
     if (m_name.CompareNoCase(other.m_name) != 0 || m_kind != other.m_kind || m_icmpRet != other.m_icmpRet ||
-        m_synRelay != other.m_synRelay || GetAlg() != other.GetAlg() || m_algText.CompareNoCase(other.m_algText) != 0)
+        m_synRelay != other.m_synRelay || GetAlg() != other.GetAlg() || AlgText().CompareNoCase(other.AlgText()) != 0)
         return false;
-    if ((GetAlg() || !m_algText.IsEmpty()) && m_maxSessions != other.m_maxSessions)
+    if ((GetAlg() || !AlgText().IsEmpty()) && MaxSessions() != other.MaxSessions())
         return false;
     if (m_customTimeouts != other.m_customTimeouts || m_initialTimeout != other.m_initialTimeout ||
         m_establishTimeout != other.m_establishTimeout || m_closingTimeout != other.m_closingTimeout)
@@ -286,18 +328,20 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     case CFGSVC_TCP:
     case CFGSVC_UDP:
     case CFGSVC_TCPUDP:
-        return m_srcPorts == other.m_srcPorts && m_destPorts == other.m_destPorts;
+        return SamePorts(m_srcPorts, other.m_srcPorts) && SamePorts(m_destPorts, other.m_destPorts);
     case CFGSVC_ICMP: {
         if (m_allIcmpTypes != other.m_allIcmpTypes)
             return false;
-        if (m_icmpTypes.size() != other.m_icmpTypes.size())
+        const std::vector<CFWCfgIcmpType>& types = GetIcmpTypes();
+        const std::vector<CFWCfgIcmpType>& otherTypes = other.GetIcmpTypes();
+        if (types.size() != otherTypes.size())
             return false;
         // Every type in both, with equal code ranges: a service differing only in its types
         // is another service.
-        for (const CFWCfgIcmpType& type : m_icmpTypes) {
-            auto found = std::find_if(other.m_icmpTypes.begin(), other.m_icmpTypes.end(),
+        for (const CFWCfgIcmpType& type : types) {
+            auto found = std::find_if(otherTypes.begin(), otherTypes.end(),
                                       [&](const CFWCfgIcmpType& t) { return t.m_type == type.m_type; });
-            if (found == other.m_icmpTypes.end() || !type.IsEqual(*found))
+            if (found == otherTypes.end() || !type.IsEqual(*found))
                 return false;
         }
         return true;
@@ -305,14 +349,16 @@ bool CFWCfgService::IsSameService(const CFWCfgService& other) const
     case CFGSVC_IPPROTO:
     case CFGSVC_ALL:
         return Protocols() == other.Protocols();
-    case CFGSVC_GROUP:
-        if (m_members.GetCount() != other.m_members.GetCount())
+    case CFGSVC_GROUP: {
+        const CFWCfgServiceRefList& members = GetMembers();
+        if (members.GetCount() != other.GetMembers().GetCount())
             return false;
-        for (int i = 0; i < m_members.GetCount(); ++i) {
-            if (!other.m_members.Contains(m_members.GetAt(i)))
+        for (int i = 0; i < members.GetCount(); ++i) {
+            if (!other.GetMembers().Contains(members.GetAt(i)))
                 return false;
         }
         return true;
+    }
     default:
         return true;
     }
@@ -377,7 +423,7 @@ CString CFWCfgService::GetParameterText() const
             text += " DEST " + PortListText(m_destPorts);
         break;
     case CFGSVC_ICMP:
-        for (const CFWCfgIcmpType& type : m_icmpTypes) {
+        for (const CFWCfgIcmpType& type : GetIcmpTypes()) {
             text += type.HasNoCodes() ? "TYPE" : "TYPECODE";
             text += " " + type.GetTypeName() + " " + type.GetCodesText() + " ";
         }
@@ -385,12 +431,14 @@ CString CFWCfgService::GetParameterText() const
     case CFGSVC_IPPROTO:
         text = "PROTO " + GetProtocolText();
         break;
-    case CFGSVC_GROUP:
+    case CFGSVC_GROUP: {
         text = "SERVICES { ";
-        for (int i = 0; i < m_members.GetCount(); ++i)
-            text += m_members.GetAt(i)->GetName() + " ";
+        const CFWCfgServiceRefList& members = GetMembers();
+        for (int i = 0; i < members.GetCount(); ++i)
+            text += members.GetAt(i)->GetName() + " ";
         text += " }";
         break;
+    }
     default:
         break;
     }
@@ -409,15 +457,15 @@ CString CFWCfgService::GetAlgClause() const
     if (!WritesAlgClause())
         return CString();
     CString clause = "ALG { " + GetAlg()->GetName();
-    if (m_maxSessions)
-        clause.AppendFormat(" MAXSESSIONS %u", m_maxSessions);
+    if (MaxSessions())
+        clause.AppendFormat(" MAXSESSIONS %u", MaxSessions());
     return clause + " }";
 }
 
 CString CFWCfgService::GetCfgText() const
 {
     // A group left without members is refused by the 8.x parser: it is left out.
-    if (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0)
+    if (m_kind == CFGSVC_GROUP && GetMembers().GetCount() == 0)
         return CString();
     CString timeouts;
     if (m_customTimeouts) {
@@ -457,7 +505,7 @@ CString CFWCfgService::GetDescription(int suppress) const
 
 void CFWCfgService::AppendXml(CString& out, int)
 {
-    if (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) {
+    if (m_kind == CFGSVC_GROUP && GetMembers().GetCount() == 0) {
         AddCfgItemMessage(CFGMSG_ERROR, this, "Service group is empty; it is left out.");
         return;
     }
@@ -486,9 +534,9 @@ void CFWCfgService::AppendXml(CString& out, int)
         xml += "ICMP ";
         // Left out, MessageTypes is "All" in 9.x and the listed types would no longer narrow
         // the service: written once whenever a type is listed.
-        if (!m_icmpTypes.empty())
+        if (!GetIcmpTypes().empty())
             AppendXmlAttr(xml, "MessageTypes", "Specific");
-        for (const CFWCfgIcmpType& type : m_icmpTypes) {
+        for (const CFWCfgIcmpType& type : GetIcmpTypes()) {
             const char* name = IcmpAttributeName(type.m_type);
             if (!name) {
                 AddCfgItemMessage(CFGMSG_WARNING, this, "ICMP types other than standard used, ignored...");
@@ -514,8 +562,8 @@ void CFWCfgService::AppendXml(CString& out, int)
     case CFGSVC_GROUP: {
         xml += "Group ";
         CString members;
-        for (int i = 0; i < m_members.GetCount(); ++i)
-            members += m_members.GetAt(i)->GetName() + ",";
+        for (int i = 0; i < GetMembers().GetCount(); ++i)
+            members += GetMembers().GetAt(i)->GetName() + ",";
         members.TrimRight(',');
         AppendXmlAttr(xml, "Members", members);
         break;
@@ -523,9 +571,10 @@ void CFWCfgService::AppendXml(CString& out, int)
     default:
         break;
     }
-    for (int i = 0; m_unknownMembers && i < m_unknownMembers->GetSize(); ++i) {
+    const CStringArray* unknown = m_rare ? m_rare->unknownMembers.get() : nullptr;
+    for (int i = 0; unknown && i < unknown->GetSize(); ++i) {
         CString reason;
-        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>((*m_unknownMembers)[i]));
+        reason.Format("member \"%s\" names no service; it is left out.", static_cast<const char*>((*unknown)[i]));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
     }
     if (m_incomplete)
@@ -540,9 +589,9 @@ void CFWCfgService::AppendXml(CString& out, int)
         CString reason;
         reason.Format("ALG %s has no 9.x element; the service is written without it.", static_cast<const char*>(alg->GetName()));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
-    } else if (!m_algText.IsEmpty()) {
+    } else if (!AlgText().IsEmpty()) {
         CString reason;
-        reason.Format("ALG %s is not converted; the service is written without it.", static_cast<const char*>(m_algText));
+        reason.Format("ALG %s is not converted; the service is written without it.", static_cast<const char*>(AlgText()));
         AddCfgItemMessage(CFGMSG_WARNING, this, reason);
     }
     if (!GetOwnComment().IsEmpty())
@@ -552,8 +601,8 @@ void CFWCfgService::AppendXml(CString& out, int)
             AppendXmlAttr(xml, "SYNRelay", "True");
         if (m_icmpRet)
             AppendXmlAttr(xml, "PassICMPReturn", "True");
-        if (m_maxSessions > 0 && alg && alg->WritesXmlElement())
-            AppendXmlLimitAttr(xml, "MaxSessions", m_maxSessions, this);
+        if (MaxSessions() > 0 && alg && alg->WritesXmlElement())
+            AppendXmlLimitAttr(xml, "MaxSessions", MaxSessions(), this);
         if (m_customTimeouts) {
             AppendXmlAttr(xml, "UseCustomTimeouts", "True");
             if (m_initialTimeout)

@@ -10,6 +10,7 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgInlineList.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 
@@ -36,8 +37,9 @@ public:
     using CFWCfgTypedRef::CFWCfgTypedRef;
 };
 
-// A port range: low in the low half, high in the high half.
-using CfgPortRanges = std::vector<uint32_t>;
+// Port ranges, each with its low port in the low half and its high port in the high half.
+// Most services give one or two, which stay in place.
+using CfgPortRanges = CfgInlineList<uint32_t, 2>;
 
 class CFWCfgService : public CFWCfgItem {
 public:
@@ -66,9 +68,9 @@ public:
     const CfgPortRanges& GetDestPorts() const { return m_destPorts; }
     void SetPorts(const CfgPortRanges& source, const CfgPortRanges& destination);
     bool MatchesAllIcmpTypes() const { return m_allIcmpTypes != 0; }
-    const std::vector<CFWCfgIcmpType>& GetIcmpTypes() const { return m_icmpTypes; }
-    const CFWCfgServiceRefList& GetMembers() const { return m_members; }
-    CFWCfgItem* GetAlg() const { return m_alg.GetTarget(); }
+    const std::vector<CFWCfgIcmpType>& GetIcmpTypes() const;
+    const CFWCfgServiceRefList& GetMembers() const;
+    CFWCfgItem* GetAlg() const { return m_rare ? m_rare->alg.GetTarget() : nullptr; }
     bool IsProtocolSet(unsigned protocol) const { return (Protocols()[(protocol >> 5) & 7] >> (protocol & 31)) & 1; }
     // "1, 6, 17" / "0-255": the runs of the protocol set.
     CString GetProtocolText() const;
@@ -79,41 +81,55 @@ public:
     // its line is marked.
     bool HasLostParts() const
     {
-        return m_incomplete || m_unknownMembers || (m_kind == CFGSVC_GROUP && m_members.GetCount() == 0) ||
-               !m_algText.IsEmpty();
+        return m_incomplete || (m_rare && m_rare->unknownMembers) || (m_kind == CFGSVC_GROUP && GetMembers().GetCount() == 0) ||
+               !AlgText().IsEmpty();
     }
 
 private:
     CString GetAlgClause() const;
     bool WritesAlgClause() const;
 
-    CString m_name;
-    CFWCfgAlgRef m_alg;
-    // The numbers and flags together, without holes between them: a load makes services by
-    // the thousand, and a byte for each flag keeps a service in a smaller malloc chunk.
-    uint32_t m_maxSessions = 0;
+    // The flags, the kind and a timeout first: they fill the entry base's tail.
+    uint8_t m_icmpRet : 1 = 0;
+    uint8_t m_synRelay : 1 = 0;
+    uint8_t m_customTimeouts : 1 = 0;
+    uint8_t m_allIcmpTypes : 1 = 1;
+    uint8_t m_incomplete : 1 = 0;
+    uint16_t m_kind = CFGSVC_TCP;
     uint32_t m_initialTimeout = 0;
+    CString m_name;
     uint32_t m_establishTimeout = 0;
     uint32_t m_closingTimeout = 0;
-    uint16_t m_kind = CFGSVC_TCP;
-    uint8_t m_icmpRet = 0;
-    uint8_t m_synRelay = 0;
-    uint8_t m_customTimeouts = 0;
-    uint8_t m_allIcmpTypes = 1;
-    bool m_incomplete = false;
     CfgPortRanges m_srcPorts;
-    CfgPortRanges m_destPorts{0};
-    std::vector<CFWCfgIcmpType> m_icmpTypes;
+    CfgPortRanges m_destPorts;  // a new service's is the one port 0
+
     // The IP protocol set (a bit each), made only for a set that is not every protocol (a
     // service of IP protocols): none stands for every protocol.
     using ProtocolSet = std::array<uint32_t, 8>;
     const ProtocolSet& Protocols() const;
-    std::unique_ptr<ProtocolSet> m_protocols;
-    CFWCfgServiceRefList m_members;
-    // The ALG's name when the model does not hold the ALG.
-    CString m_algText;
-    // The member names that found no service, made only for a group that has one.
-    std::unique_ptr<CStringArray> m_unknownMembers;
+
+    // What only some kinds and few services hold (an ALG and its session limit, a group's
+    // members, listed ICMP types, a protocol set), made by the first load or setter that stores any: a load makes
+    // services by the thousand, and most are port services without an ALG. Targets register
+    // on the holders by their address, so the block lives as long as the service and never
+    // moves them.
+    struct RareParts {
+        explicit RareParts(CFWCfgObject* owner) : alg(owner), members(owner) {}
+        CFWCfgAlgRef alg;
+        // The ALG's name when the model does not hold the ALG.
+        CString algText;
+        // Counts only beside an ALG.
+        uint32_t maxSessions = 0;
+        CFWCfgServiceRefList members;
+        std::vector<CFWCfgIcmpType> icmpTypes;
+        std::unique_ptr<ProtocolSet> protocols;
+        // The member names that found no service, made only for a group that has one.
+        std::unique_ptr<CStringArray> unknownMembers;
+    };
+    RareParts& Rare();
+    const CString& AlgText() const;
+    uint32_t MaxSessions() const { return m_rare ? m_rare->maxSessions : 0; }
+    std::unique_ptr<RareParts> m_rare;
 };
 
 class CFWCfgServicesSect : public CFWCfgNamedRowsSect {

@@ -200,6 +200,12 @@ TEST_F(ArpDhcp, ArpModesAndMacs)
         entry->SetModeByName(m.name);
         EXPECT_EQ(m.mode, entry->GetMode()) << (m.name ? m.name : "null");
     }
+    // The mode is held in a byte: a number of no mode is refused, not cut to another mode
+    // (259 would read as Static).
+    entry->SetMode(CFGARP_PUBLISH);
+    for (int32_t refused : {-1, 6, 259})
+        entry->SetMode(refused);
+    EXPECT_EQ(CFGARP_PUBLISH, entry->GetMode());
     struct Mac {
         const char* text;
         int ok;
@@ -287,6 +293,17 @@ TEST_F(ArpDhcp, RelayRules)
                   "TargetDHCPServer=\"10.9.0.3\" AddRoute=\"True\" RoutingTable=\"main\" AllowNULLOffers=\"True\" "
                   "AgentIP=\"Send\" ProxyARPAllInterfaces=\"True\" />\r\n",
                   GetCfgItemXml(b, CFGWRITE_XML).Str());
+        // The gateway and the table stand in a part made on first set: a gateway that goes is
+        // let go of there, and a relay that goes unregisters from its table.
+        CFWCfgSect* isp = r->GetRoutingTable();
+        ASSERT_NE(nullptr, isp);
+        const int tableReferrers = isp->GetReferrerCount();
+        ASSERT_NE(nullptr, r->GetGatewayIP());
+        EXPECT_EQ(1, r->GetGatewayIP()->DoDelete());
+        EXPECT_EQ(nullptr, r->GetGatewayIP());
+        EXPECT_EQ(-1, r->GetCfgText().Find(" GW "));
+        EXPECT_EQ(1, r->DoDelete());
+        EXPECT_EQ(tableReferrers - 1, isp->GetReferrerCount());
     }
     Make();
     Interfaces();
@@ -559,6 +576,37 @@ TEST_F(ArpDhcp, EachOfTheSixServersKeepsItsOwnTargetUntilItGoes)
         EXPECT_EQ(-1, server->GetCfgText().Find(keywords[s]));
         Write(CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
     }
+}
+
+// Before: deleting the address of one static host left the MACs unpaired, and the server
+// answered no static host at all (its pool and every host left both outputs without a word).
+TEST_F(ArpDhcp, AStaticHostGoesWithItsAddressAndTheOthersStay)
+{
+    Make();
+    Interfaces();
+    CFWCfgNetObject* a = NewObject("a", "10.0.0.7");
+    CFWCfgNetObject* b = NewObject("b", "10.0.0.8");
+    auto* server = static_cast<CFWCfgDHCPServer*>(m_servers->CreateItem());
+    server->SetIface(m_doc->FindInterface("lan"));
+    server->SetAddressPool(NewObject("range", "10.0.0.0/24"));
+    server->SetNetmask(NewObject("mask", "255.255.255.0"));
+    const uint8_t macs[3][6] = {{0, 0, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 2}, {0, 0, 0, 0, 0, 3}};
+    ASSERT_EQ(1, server->AddStaticHost(a, macs[0]));
+    ASSERT_EQ(1, server->AddStaticHost(b, macs[1]));
+    ASSERT_EQ(1, server->AddStaticHost(a, macs[2]));
+    ASSERT_EQ(3, server->GetStaticHostCount());
+
+    EXPECT_EQ(1, a->DoDelete());
+    ASSERT_EQ(1, server->GetStaticHostCount());
+    EXPECT_EQ(b, server->GetStaticHostAddress(0));
+    EXPECT_EQ(2, server->GetStaticHostMac(0)[5]);
+    const std::string text = Write(CFGWRITE_NO_DESCRIPTIONS, {"DHCPSERVER"});
+    EXPECT_NE(std::string::npos, text.find("  STATIC { b MAC 00-00-00-00-00-02 }\r\n\r\nEND")) << text;
+
+    // The server that goes leaves no registration behind on its hosts' addresses.
+    EXPECT_EQ(1, b->GetReferrerCount());
+    EXPECT_EQ(1, server->DoDelete());
+    EXPECT_EQ(0, b->GetReferrerCount());
 }
 
 // Every option type with generated values: python3's struct (big-endian) and ipaddress read

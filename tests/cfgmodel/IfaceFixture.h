@@ -168,6 +168,14 @@ protected:
         return e;
     }
 
+    CFWCfgNetObject* NewObject(const char* name, const char* address)
+    {
+        auto* object = static_cast<CFWCfgNetObject*>(m_netObjects->CreateItem());
+        object->SetName(name);
+        object->SetAddress(address);
+        return object;
+    }
+
     std::unique_ptr<CFWCfg> m_doc;
     CFWCfgSettingsSect* m_settings = nullptr;
     CFWCfgNetObjectsSect* m_netObjects = nullptr;

@@ -10,6 +10,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/interfaces/CFWCfgDHCPRelay.h"
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "ReportTexts.h"
@@ -333,17 +334,24 @@ TEST(LogReceivers, DeletingAReceiverEmptiesEveryHolderAndGroupSlot)
                                LogHostsText("NAME s1 SYSLOG 10.0.0.1 { FACILITY local3 }\r\n"
                                             "NAME f1 FWLOG 10.0.0.2 { }\r\n"
                                             "NAME g GROUP { s1 f1 }\r\n") +
-                               "DHCPSERVER\r\n  NAME d lan 10.0.0.0/24 255.255.255.0 XLOG { Dest s1 info } OPTIONS { LEASETIME 3600 }\r\nEND\r\n",
+                               "DHCPSERVER\r\n  NAME d lan 10.0.0.0/24 255.255.255.0 XLOG { Dest s1 info } OPTIONS { LEASETIME 3600 }\r\nEND\r\n"
+                               "DHCPRELAY\r\n  NAME r IGNORE XLOG { Dest s1 info } lan *\r\nEND\r\n",
                            8600000);
     auto* server = dynamic_cast<CFWCfgDHCPServer*>(doc->FindSection("DHCPSERVER")->GetItem(0));
     ASSERT_NE(nullptr, server);
     EXPECT_EQ("s1", server->GetLogReceiverName().Str());
+    // A relay holds its receiver in a part made on first set: emptied there too.
+    auto* relay = dynamic_cast<CFWCfgDHCPRelay*>(doc->FindSection("DHCPRELAY")->GetItem(0));
+    ASSERT_NE(nullptr, relay);
+    EXPECT_EQ("s1", relay->GetLogReceiverName().Str());
     CFWCfgLogReceiver* group = Receiver(*doc, "g");
     CFWCfgLogReceiver* syslogGroup = Hosts(*doc)->FindAllSyslogGroup();
     ASSERT_EQ(2, group->GetMemberCount());
     CFWCfgLogReceiver* receiver = Receiver(*doc, "s1");
     receiver->DoDelete();
     EXPECT_EQ("", server->GetLogReceiverName().Str());
+    EXPECT_EQ("", relay->GetLogReceiverName().Str());
+    EXPECT_EQ(-1, relay->GetCfgText().Find("XLOG"));
     EXPECT_EQ(1, group->GetMemberCount());
     EXPECT_EQ("f1", group->GetMember(0)->GetName().Str());
     EXPECT_EQ(0, syslogGroup->GetMemberCount());

@@ -219,6 +219,40 @@ TEST_F(Routes, AnEmptyTableStillWritesMainAndChecksFindBadRoutes)
     EXPECT_EQ("Please enter a maximum of 1023 characters as 'URL'.", route->GetErrorText().Str());
 }
 
+// Before: deleting the address of one monitored host left the parameters unpaired, and the
+// route answered -1 hosts (every host and its HOST block left both outputs without a word).
+TEST_F(Routes, AMonitoredHostGoesWithItsAddressAndTheOthersStay)
+{
+    MakeWithRoutes();
+    ASSERT_TRUE(Load("SETTINGS\r\nEND\r\n"));
+    CFWCfgNetObject* a = NewObject("a", "10.0.0.7");
+    CFWCfgNetObject* b = NewObject("b", "10.0.0.8");
+    auto* route = static_cast<CFWCfgRouteBase*>(m_routes->CreateItem());
+    route->SetIface(m_doc->FindInterface("lan"));
+    route->SetNetwork(NewObject("net", "10.0.0.0/24"));
+    route->SetMonitor(CFGROUTE_MONITOR_HOST, 0, 0);
+    CFWCfgRouteHostParams params;
+    params.protocol = CFGROUTE_HOST_TCP;
+    for (uint16_t port : {80, 81, 82}) {
+        params.port = port;
+        ASSERT_EQ(1, route->AddMonitoredHost(port == 81 ? b : a, params));
+    }
+    ASSERT_EQ(3, route->GetHostCount());
+
+    EXPECT_EQ(1, a->DoDelete());
+    ASSERT_EQ(1, route->GetHostCount());
+    EXPECT_EQ(b, route->GetHostAddress(0));
+    EXPECT_EQ(81, route->GetHostParams(0).port);
+    const std::string text = route->GetCfgText().Str();
+    EXPECT_NE(std::string::npos, text.find("HOST { IP b PORT 81 ")) << text;
+    EXPECT_EQ(text.find("HOST {"), text.rfind("HOST {")) << text;
+
+    // The route that goes leaves no registration behind on its hosts' addresses.
+    EXPECT_EQ(1, b->GetReferrerCount());
+    EXPECT_EQ(1, route->DoDelete());
+    EXPECT_EQ(0, b->GetReferrerCount());
+}
+
 }  // namespace
 
 namespace {

@@ -119,6 +119,42 @@ TEST(ServicesSection, GroupsKeepEachMemberOnceAndNameWhatTheyDrop)
     EXPECT_EQ("", Messages());
 }
 
+// A group's members and a service's ALG are held in a part made on first set: a target that
+// goes must still be let go of there, and a service that goes must unregister from them.
+TEST(ServicesSection, MembersAndAlgsThatGoAreLetGoOf)
+{
+    auto doc = LoadText("ALG\r\nname ftpalg\r\ntype FTP\r\nEND\r\n"
+                        "SERVICES\r\n"
+                        "a TCP DEST 1\r\n"
+                        "b UDP DEST 2\r\n"
+                        "c UDP DEST 3\r\n"
+                        "g GROUP SERVICES { a b }\r\n"
+                        "h GROUP SERVICES { c }\r\n"
+                        "ftp TCP DEST 21 ALG { ftpalg }\r\n"
+                        "END\r\n");
+    auto* group = dynamic_cast<CFWCfgService*>(doc->FindService("g", false));
+    auto* ftp = dynamic_cast<CFWCfgService*>(doc->FindService("ftp", false));
+    CFWCfgItem* c = doc->FindService("c", false);
+    ASSERT_TRUE(group && ftp && c);
+    EXPECT_EQ(1, doc->FindService("a", false)->DoDelete());
+    EXPECT_EQ(1, group->GetMembers().GetCount());
+    EXPECT_EQ("g  Group SERVICES { b  }   \r\n", group->GetCfgText().Str());
+    EXPECT_EQ(1, doc->FindService("b", false)->DoDelete());
+    EXPECT_EQ("", group->GetCfgText().Str());
+    EXPECT_TRUE(group->HasLostParts());
+
+    EXPECT_EQ(1, c->GetReferrerCount());
+    EXPECT_EQ(1, doc->FindService("h", false)->DoDelete());
+    EXPECT_EQ(0, c->GetReferrerCount());
+    EXPECT_EQ(1, c->DoDelete());
+
+    ASSERT_NE(nullptr, ftp->GetAlg());
+    EXPECT_EQ(1, ftp->GetAlg()->DoDelete());
+    EXPECT_EQ(nullptr, ftp->GetAlg());
+    EXPECT_EQ("ftp  TCP  DEST 21   \r\n", ftp->GetCfgText().Str());
+    Messages();
+}
+
 TEST(ServicesSection, ServicesTheParentDefinesAlikeAreDroppedAndDifferentOnesKeepTheirClash)
 {
     auto global = LoadText("SERVICES\r\nweb TCP DEST 80\r\nmail TCP DEST 25\r\nEND\r\n");
