@@ -23,8 +23,10 @@ public:
     void SetGenerated(int generated) { m_generated = generated != 0; }
 
 private:
+    // First, so that it takes a byte of the entry base's tail: a write makes these by the
+    // thousand and keeps them until the next write.
+    uint8_t m_generated = 0;
     CString m_text;
-    uint32_t m_generated = 0;
 };
 
 class CFWCfgAutoObjectsSect : public CFWCfgSect {
