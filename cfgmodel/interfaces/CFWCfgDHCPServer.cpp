@@ -229,7 +229,7 @@ const CFWCfgDHCPCustomOption* CFWCfgDHCPServer::GetCustomOption(int index) const
     return index >= 0 && index < GetCustomOptionCount() ? &m_options[static_cast<size_t>(index)] : nullptr;
 }
 
-void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
+void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options, const CFWCfgDHCPServer* previous)
 {
     size_t first = m_options.size();
     // The parser's list is finite; the bound only guards a list that loops. Room for the
@@ -244,6 +244,14 @@ void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
             continue;
         int32_t type = option->type;
         CString text = DhcpOptionText(type, option->value, option->length);
+        if (previous) {
+            for (const CFWCfgDHCPCustomOption& earlier : previous->m_options) {
+                if (earlier.m_code == option->code && earlier.m_type == type && earlier.m_param == text) {
+                    text = earlier.m_param;
+                    break;
+                }
+            }
+        }
         AddCustomOption(option->code, type, text);
     }
     std::reverse(m_options.begin() + static_cast<std::ptrdiff_t>(first), m_options.end());
@@ -485,6 +493,8 @@ bool CFWCfgDHCPServerSect::Parse()
     if (!document)
         return false;
     return LoadParserRows(*this, Cfg_GetDhcpServerCount, Cfg_GetDhcpServer, [&](const CfgOrigin& origin, const CfgDhcpServerRec& record) -> CFWCfgItem* {
+        // The server of the row before (still in the section), whose option texts are shared.
+        const auto* previous = GetItemCount() ? dynamic_cast<const CFWCfgDHCPServer*>(GetItem(GetItemCount() - 1)) : nullptr;
         auto* server = static_cast<CFWCfgDHCPServer*>(CreateItem());
         if (!server)
             return nullptr;
@@ -519,7 +529,7 @@ bool CFWCfgDHCPServerSect::Parse()
         server->SetDomain(FieldText(record.domain));
         server->SetTftpServer(FieldText(record.tftpServer));
         server->SetBootFile(FieldText(record.bootFile));
-        server->LoadCustomOptions(record.customOptions);
+        server->LoadCustomOptions(record.customOptions, previous);
         CString receiver = FieldText(record.logOptions.receiver);
         server->SetLogReceiver(receiver);
         if (receiver.IsEmpty())

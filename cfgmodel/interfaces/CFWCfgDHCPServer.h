@@ -77,8 +77,10 @@ public:
     int GetCustomOptionCount() const { return static_cast<int>(m_options.size()); }
     const CFWCfgDHCPCustomOption* GetCustomOption(int index) const;
     // The parser's lists: options newest first, hosts from the last STATIC line to the
-    // first; both end up in 8.x text order.
-    void LoadCustomOptions(const CfgDhcpCustomOption* options);
+    // first; both end up in 8.x text order. An option text that the server loaded before
+    // (`previous`) holds for the same code and type is shared, not copied: DNS lists, TFTP
+    // names and the like repeat from row to row.
+    void LoadCustomOptions(const CfgDhcpCustomOption* options, const CFWCfgDHCPServer* previous = nullptr);
     void LoadStaticHosts(const CfgDhcpStaticHost* hosts);
 
     // 0 for no object. An address may serve several hosts, so that host i stays paired
