@@ -248,11 +248,14 @@ int CFWCfg::Load(const char* text, size_t length)
     // however the reading ends, also when a section throws.
     struct ParserScope {
         int& active;
+        bool ended = false;
         explicit ParserScope(int& parserActive) : active(parserActive) {}
-        ~ParserScope() {
-            if (active)
+        void End() {
+            if (active && !ended)
                 Cfg_Cleanup();
+            ended = true;
         }
+        ~ParserScope() { End(); }
     } parser(m_parserActive);
 
     PlaintextList blocks;
@@ -311,7 +314,9 @@ int CFWCfg::Load(const char* text, size_t length)
     Cfg_FreePlaintextSections(blocks.list);
     blocks.list = nullptr;
     // The entries carry no mark (see IsLoading): the sections' and the document's go. The
-    // lists the load grew keep only what they hold.
+    // lists the load grew keep only what they hold, fitted once the parser's stores are gone:
+    // a fitted copy then takes their room instead of new pages beside them.
+    parser.End();
     for (CFWCfgSect* section : m_sections) {
         section->ClearSectionMarks();
         section->FitToEntries();
