@@ -151,8 +151,8 @@ void CFWCfgNetObject::OnReferencedObjectDeleted(CFWCfgObject* object)
     CString before = GetMemberText();
     RareParts& rare = *RareOrNull();
     rare.members.RemoveAt(rare.members.Find(member));
-    std::vector<CFWCfgNetObject*>& excluded = rare.excluded;
-    excluded.erase(std::remove(excluded.begin(), excluded.end(), member), excluded.end());
+    auto& excluded = rare.excluded;
+    excluded.resize(static_cast<size_t>(std::remove(excluded.begin(), excluded.end(), member) - excluded.begin()));
     // A group left without members keeps what it was, so it is never written as an address.
     if (GetMemberCount() == 0)
         SetRawText(before);
@@ -270,6 +270,13 @@ bool CFWCfgNetObject::IsExcluded(const CFWCfgNetObject* object) const
     return rare && std::find(rare->excluded.begin(), rare->excluded.end(), object) != rare->excluded.end();
 }
 
+std::vector<CFWCfgNetObject*> CFWCfgNetObject::ExcludedMembers() const
+{
+    const RareParts* rare = RareOrNull();
+    return rare ? std::vector<CFWCfgNetObject*>(rare->excluded.begin(), rare->excluded.end())
+                : std::vector<CFWCfgNetObject*>();
+}
+
 int CFWCfgNetObject::AddMember(CFWCfgNetObject* object, bool excluded)
 {
     // Out of a section there is nowhere to keep members (the section is going away).
@@ -367,7 +374,7 @@ int CFWCfgNetObject::SetAddress(const char* expression)
         std::vector<CFWCfgNetObject*> members;
         for (int i = 0; i < GetMemberCount(); ++i)
             members.push_back(GetMember(i));
-        std::vector<CFWCfgNetObject*> excluded = RareOrNull() ? RareOrNull()->excluded : std::vector<CFWCfgNetObject*>();
+        std::vector<CFWCfgNetObject*> excluded = ExcludedMembers();
         IpRange before = GetOwnRange();
         TouchIndex();
         m_low = 0;
@@ -463,7 +470,7 @@ int CFWCfgNetObject::SetMembers(const char* list)
     std::vector<CFWCfgNetObject*> savedMembers;
     for (int i = 0; i < GetMemberCount(); ++i)
         savedMembers.push_back(GetMember(i));
-    std::vector<CFWCfgNetObject*> savedExcluded = RareOrNull() ? RareOrNull()->excluded : std::vector<CFWCfgNetObject*>();
+    std::vector<CFWCfgNetObject*> savedExcluded = ExcludedMembers();
     IpRange savedRange = GetOwnRange();
     auto fail = [&]() {
         RestoreMembers(savedMembers, savedExcluded, savedRange);

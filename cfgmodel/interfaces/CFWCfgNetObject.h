@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfgNameIndex.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgInlineList.h"
 #include "foundation/IpAddress.h"
 
 class CFWCfgNetObjectsSect;
@@ -119,7 +120,7 @@ private:
     struct RareParts {
         explicit RareParts(CFWCfgNetObject* owner) : members(owner, 0) {}
         CFWCfgNetObjectRefList members;
-        std::vector<CFWCfgNetObject*> excluded;
+        CfgInlineList<CFWCfgNetObject*, 1> excluded;  // few groups exclude; 16 bytes, not 24
         CString userAuth;
         uint64_t filedKey = 0;  // of the members, while filed by them
     };
@@ -138,6 +139,8 @@ private:
     CFWCfgNetObjectsSect* Section() const;
     const char* RangeText(char (&buffer)[64]) const;
     void TouchIndex();
+    // A copy of the excluded members, for a change that may have to put them back.
+    std::vector<CFWCfgNetObject*> ExcludedMembers() const;
     void RestoreMembers(const std::vector<CFWCfgNetObject*>& members, const std::vector<CFWCfgNetObject*>& excluded,
                         IpRange range);
 

@@ -385,6 +385,20 @@ TEST_F(NetObjects, DeletedMembersLeaveTheirGroups)
     EXPECT_EQ("g  a\r\n", group->GetCfgText().Str());
 }
 
+// An excluded member that is deleted leaves the group with the other members and their marks.
+TEST_F(NetObjects, AnExcludedMemberThatGoesLeavesTheOtherMarks)
+{
+    Named("a", "10.0.0.1");
+    CFWCfgNetObject* b = Named("b", "10.0.0.2");
+    CFWCfgNetObject* c = Named("c", "10.0.0.3");
+    CFWCfgNetObject* group = Named("g", "a, -b, -c");
+    ASSERT_TRUE(group->IsExcluded(b) && group->IsExcluded(c));
+    b->DoDelete();
+    EXPECT_EQ(2, group->GetMemberCount());
+    EXPECT_TRUE(group->IsExcluded(c));
+    EXPECT_EQ("a,-c", group->GetMemberText().Str());
+}
+
 // A group's members, exclusion marks and user groups go with it: what is made after it, in
 // the room it left, starts empty, and the list a resolved literal group was parsed into
 // stays with it when it moves to the end of the section.
