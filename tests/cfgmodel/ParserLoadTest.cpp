@@ -591,6 +591,29 @@ TEST(ParserLoad, DhcpOptionTextsRepeatedFromTheRowBeforeShareTheirBlock)
     EXPECT_STREQ("10.0.1.10, 10.0.1.11", b->GetCustomOption(1)->m_param);
 }
 
+// A user-authentication text that rows repeat keeps one block (rows without one between
+// them included); each object still owns its value.
+TEST(ParserLoad, RepeatedUserAuthenticationTextsShareTheirBlock)
+{
+    const std::string text =
+        "NETOBJECTS\r\n"
+        "  a 10.0.0.1 USERAUTH { staff, admins }\r\n"
+        "  b 10.0.0.2\r\n"
+        "  c 10.0.0.3 USERAUTH { staff, admins }\r\n"
+        "  d 10.0.0.4 USERAUTH { guests }\r\n"
+        "END\r\n";
+    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
+    doc.CreateDefaultSections();
+    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    auto object = [&](const char* name) { return static_cast<CFWCfgNetObject*>(doc.FindNetObjectByName(name, true)); };
+    ASSERT_TRUE(object("a") && object("b") && object("c") && object("d"));
+    EXPECT_EQ(object("a")->GetUserAuthGroups().GetString(), object("c")->GetUserAuthGroups().GetString());
+    EXPECT_STREQ("", object("b")->GetUserAuthGroups());
+    EXPECT_STREQ("guests", object("d")->GetUserAuthGroups());
+    object("a")->SetUserAuthGroups("admins");
+    EXPECT_STREQ("staff, admins", object("c")->GetUserAuthGroups());
+}
+
 TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
 {
     const std::string text =
