@@ -6,6 +6,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 
@@ -64,9 +65,7 @@ const CString& CFWCfgItem::EmptyText()
 
 CFWCfgItem::RareParts& CFWCfgItem::Rare() const
 {
-    if (!m_rare)
-        m_rare = std::make_unique<RareParts>();
-    return *m_rare;
+    return CfgPartMadeOnUse(m_rare);
 }
 
 void CFWCfgItem::SetErrorText(const CString& text)

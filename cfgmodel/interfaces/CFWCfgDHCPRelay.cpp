@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
@@ -48,9 +49,7 @@ CFWCfgDHCPRelay::~CFWCfgDHCPRelay() = default;
 
 CFWCfgDHCPRelay::RareParts& CFWCfgDHCPRelay::Rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<RareParts>(this);
-    return *m_rare;
+    return CfgPartMadeOnUse(m_rare, this);
 }
 
 const CString& CFWCfgDHCPRelay::GetSourceIfaceText() const

@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
@@ -157,9 +158,7 @@ CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner) : hostAddresses(owner,
 
 CFWCfgDHCPServer::Uncommon& CFWCfgDHCPServer::UncommonParts()
 {
-    if (!m_uncommon)
-        m_uncommon = std::make_unique<Uncommon>(this);
-    return *m_uncommon;
+    return CfgPartMadeOnUse(m_uncommon, this);
 }
 
 const CString& CFWCfgDHCPServer::NoText()

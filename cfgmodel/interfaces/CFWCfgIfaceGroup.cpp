@@ -11,6 +11,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -41,9 +42,7 @@ CFWCfgIfaceGroup::~CFWCfgIfaceGroup() = default;
 
 CFWCfgIfaceGroup::HolderState& CFWCfgIfaceGroup::Holders()
 {
-    if (!m_holders)
-        m_holders = std::make_unique<HolderState>();
-    return *m_holders;
+    return CfgPartMadeOnUse(m_holders);
 }
 
 void CFWCfgIfaceGroup::AddMember(CFWCfgItem* iface)

@@ -6,6 +6,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
@@ -79,9 +80,7 @@ CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(
 
 CFWCfgIPPool::Uncommon& CFWCfgIPPool::UncommonParts()
 {
-    if (!m_uncommon)
-        m_uncommon = std::make_unique<Uncommon>(this);
-    return *m_uncommon;
+    return CfgPartMadeOnUse(m_uncommon, this);
 }
 
 void CFWCfgIPPool::SetUncommonAddress(CFWCfgNetObjectRef Uncommon::*holder, CFWCfgItem* object)

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -73,9 +74,7 @@ CFWCfgRouteBase::~CFWCfgRouteBase() = default;
 
 CFWCfgRouteBase::RareParts& CFWCfgRouteBase::Rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<RareParts>(this);
-    return *m_rare;
+    return CfgPartMadeOnUse(m_rare, this);
 }
 
 const CStringArray& CFWCfgRouteBase::GetUnknownIfaceNames() const

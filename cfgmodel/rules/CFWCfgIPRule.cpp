@@ -9,6 +9,7 @@
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -76,9 +77,7 @@ const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() cons
 
 CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
 {
-    if (!m_translation)
-        m_translation = std::make_unique<Translation>(this);
-    return *m_translation;
+    return CfgPartMadeOnUse(m_translation, this);
 }
 
 // Emptying a holder that was never made changes nothing: no parts are made for it.

@@ -8,6 +8,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -113,9 +114,7 @@ CFWCfgService::~CFWCfgService() = default;
 
 CFWCfgService::RareParts& CFWCfgService::Rare()
 {
-    if (!m_rare)
-        m_rare = std::make_unique<RareParts>(this);
-    return *m_rare;
+    return CfgPartMadeOnUse(m_rare, this);
 }
 
 const CString& CFWCfgService::AlgText() const

@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -161,9 +162,7 @@ const CFWCfgIPsecTunnel::Unresolved& CFWCfgIPsecTunnel::GetUnresolved() const
 
 CFWCfgIPsecTunnel::Unresolved& CFWCfgIPsecTunnel::UnresolvedParts()
 {
-    if (!m_unresolved)
-        m_unresolved = std::make_unique<Unresolved>();
-    return *m_unresolved;
+    return CfgPartMadeOnUse(m_unresolved);
 }
 
 void CFWCfgIPsecTunnel::SetSAGranularity(uint32_t value)
