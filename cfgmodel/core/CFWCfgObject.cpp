@@ -161,39 +161,36 @@ CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
 {
     if (m_regInBlock && size_t{m_regStore.block->size} + more <= m_regStore.block->capacity)
         return m_regStore.block;
-    const size_t size = RegSize();
     // Three (as cheap as two: the block's chunk), then doubling, each filling its chunk.
     size_t capacity = m_regInBlock ? size_t{m_regStore.block->capacity} * 2 + 1 : 3;
-    capacity = std::max(capacity, size + more);
-    RegBlock* grown = RegBlock::Make(capacity);
+    return MoveToBlock(std::max(capacity, RegSize() + more));
+}
+
+CFWCfgObject::RegBlock* CFWCfgObject::MoveToBlock(size_t capacity) const
+{
+    const size_t size = RegSize();
+    RegBlock* moved = RegBlock::Make(capacity);
     if (size)
-        std::memcpy(static_cast<void*>(grown->Regs()), RegData(), size * sizeof(Registration));
-    grown->size = static_cast<uint32_t>(size);
+        std::memcpy(static_cast<void*>(moved->Regs()), RegData(), size * sizeof(Registration));
+    moved->size = static_cast<uint32_t>(size);
     if (m_regInBlock) {
-        grown->extras = std::move(m_regStore.block->extras);
+        moved->extras = std::move(m_regStore.block->extras);
         RegBlock::Free(m_regStore.block);
     }
     // The registration in place, if any, is copied: the block's pointer takes its bytes.
-    m_regStore.block = grown;
+    m_regStore.block = moved;
     m_regInBlock = true;
-    return grown;
+    return moved;
 }
 
 void CFWCfgObject::FitRegistrations() const
 {
     if (!m_regInBlock)
         return;
-    RegBlock* block = m_regStore.block;
     // An odd room fills its chunk: a smaller odd room than the block's is a smaller chunk.
-    const size_t capacity = size_t{block->size} | 1;
-    if (capacity >= block->capacity)
-        return;
-    RegBlock* fitted = RegBlock::Make(capacity);
-    std::memcpy(static_cast<void*>(fitted->Regs()), block->Regs(), block->size * sizeof(Registration));
-    fitted->size = block->size;
-    fitted->extras = std::move(block->extras);
-    RegBlock::Free(block);
-    m_regStore.block = fitted;
+    const size_t capacity = size_t{m_regStore.block->size} | 1;
+    if (capacity < m_regStore.block->capacity)
+        MoveToBlock(capacity);
 }
 
 void CFWCfgObject::DropEmptyBlock() const

@@ -229,6 +229,9 @@ private:
     // The block, made (holding what is in place) when there is none, with room for `more`
     // registrations after the last.
     RegBlock* BlockWithRoom(size_t more) const;
+    // The registrations moved into a new block of that room (at least their count); the old
+    // block, if any, goes, and its extras come along.
+    RegBlock* MoveToBlock(size_t capacity) const;
     // Frees the block once it holds no registration and no holder.
     void DropEmptyBlock() const;
     CFWCfgRegExtras* RegExtras() const;
