@@ -85,9 +85,11 @@ const UploadCaption kRestoreCaptions[] = {
     {"fwcore.cfg", 60}, {"license.lic", 71},  {"cli.cfx", 55},      {"editor.cfx", 56}, {"pcisupp.dat", 59},
 };
 
-const UploadRunKind kUpgradeRun = {false, kUpgradedCoreVersion, WORKING_UPLOAD, IDS_UPGRADE_OBJECT, 190, kUpgradeCaptions,
+const UploadRunKind kUpgradeRun = {false,           kUpgradedCoreVersion, WORKING_UPLOAD,
+                                   IDS_UPGRADE_OBJECT, 190,               kUpgradeCaptions,
                                    int(sizeof kUpgradeCaptions / sizeof kUpgradeCaptions[0])};
-const UploadRunKind kRestoreRun = {true, kRestoredCoreVersion, WORKING_RESTORE, IDS_RESTORE_OBJECT, 170, kRestoreCaptions,
+const UploadRunKind kRestoreRun = {true,               kRestoredCoreVersion, WORKING_RESTORE,
+                                   IDS_RESTORE_OBJECT, 170,                  kRestoreCaptions,
                                    int(sizeof kRestoreCaptions / sizeof kRestoreCaptions[0])};
 
 }  // namespace
