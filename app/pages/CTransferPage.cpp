@@ -169,6 +169,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
     int image = row < m_list.GetItemCount() ? m_list.GetItemImage(row) : -1;
     CString prefix;
     int code = event.code;
+    bool failed = false;
     switch (code) {
         case XFER_CODE_ERROR:
             if (DowngradeError(item, event, prefix, image)) {
@@ -178,7 +179,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
                 prefix = "ERROR: ";
                 if (ITransferOps* ops = Ops()) ops->CloseAll();
                 image = TASK_IMAGE_ERROR;
-                OnRunError();
+                failed = true;
             }
             break;
         case XFER_CODE_WARNING:
@@ -238,5 +239,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             break;
     }
     if (row < m_list.GetItemCount() && image != m_list.GetItemImage(row)) SetRowImage(row, image);
+    // The page hears of the error once the row shows it.
+    if (failed) return OnRunError(line);
     if (event.level == XFER_LEVEL_FINAL && code != XFER_CODE_SUCCESS && code != XFER_CODE_ERROR) OnFinalNote();
 }

@@ -119,8 +119,9 @@ protected:
     // images itself. IsFinalEvent tells whether it ends the operation on the entry.
     virtual bool OnRowDone(int image) = 0;
     bool IsFinalEvent() const { return m_eventLevel == XFER_LEVEL_FINAL; }
-    // An error ended the run (an error event, or a refusal before it could start).
-    virtual void OnRunError() {}
+    // An error ended the run (an error event, or a refusal before it could start); the
+    // error's text as the row's log holds it. The row shows the error by then.
+    virtual void OnRunError(const CString& error) { (void)error; }
     // A final report that is neither done nor an error (a warning, a note): nothing more
     // comes for the entry.
     virtual void OnFinalNote() {}

@@ -36,13 +36,40 @@ enum : UINT {
     IDS_FOLDER_NOT_EMPTIED = 103,
     IDS_STOP_QUESTION = 160,
     IDS_STOPPED_BY_USER = 161,
-    IDS_STOPPED_GATEWAY_HOLDS = 162,
+    IDS_BACKUP_RESTORES = 162,
+    IDS_ENDED_BY_USER = 163,
+    IDS_ENDED_BY_ERROR = 164,
+    IDS_STOP_QUESTION_REBOOT = 165,
+    IDS_SOME_FILES_REACHED = 166,
+    IDS_ALL_FILES_REACHED = 167,
+    IDS_RESTORE_AGAIN = 168,
 };
+
+// Posted to the page itself: the boxes kept for later open.
+constexpr UINT WM_UPLOAD_LATER_BOXES = WM_APP + 20;
+// The most of an error's text a box repeats (a gateway's configuration log can be long;
+// the row keeps it whole).
+constexpr int kMaxErrorInBox = 400;
 
 // A row caption without the blank the captions start with.
 CString Trimmed(CString caption) {
     caption.Trim(" ");
     return caption;
+}
+
+// An error's text on one line: its lines trimmed, the empty ones left out, at most
+// kMaxErrorInBox bytes.
+CString OneLine(const CString& text) {
+    CString line;
+    int at = 0;
+    for (CString part = text.Tokenize("\r\n", at); at >= 0; part = text.Tokenize("\r\n", at)) {
+        part.Trim(" \t");
+        if (part.IsEmpty()) continue;
+        if (!line.IsEmpty()) line += ' ';
+        line += part;
+    }
+    if (line.GetLength() > kMaxErrorInBox) line = line.Left(kMaxErrorInBox) + "...";
+    return line;
 }
 
 const char kIgnoredVerification[] =
@@ -58,9 +85,11 @@ const UploadCaption kRestoreCaptions[] = {
     {"fwcore.cfg", 60}, {"license.lic", 71},  {"cli.cfx", 55},      {"editor.cfx", 56}, {"pcisupp.dat", 59},
 };
 
-const UploadRunKind kUpgradeRun = {false, WORKING_UPLOAD, IDS_UPGRADE_OBJECT, 190, kUpgradeCaptions,
+const UploadRunKind kUpgradeRun = {false,           kUpgradedCoreVersion, WORKING_UPLOAD,
+                                   IDS_UPGRADE_OBJECT, 190,               kUpgradeCaptions,
                                    int(sizeof kUpgradeCaptions / sizeof kUpgradeCaptions[0])};
-const UploadRunKind kRestoreRun = {true, WORKING_RESTORE, IDS_RESTORE_OBJECT, 170, kRestoreCaptions,
+const UploadRunKind kRestoreRun = {true,               kRestoredCoreVersion, WORKING_RESTORE,
+                                   IDS_RESTORE_OBJECT, 170,                  kRestoreCaptions,
                                    int(sizeof kRestoreCaptions / sizeof kRestoreCaptions[0])};
 
 }  // namespace
@@ -82,19 +111,22 @@ CString CUploadRunPage::CaptionOf(const char* fileName) const {
     return caption;
 }
 
-void CUploadRunPage::OnRunError() {
+void CUploadRunPage::OnRunError(const CString& error) {
+    const bool changed = m_changingGateway;
     m_changingGateway = false;
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
     WipeRestoreFolder();
+    if (changed) ReportUnfinished(error);
 }
 
 BOOL CUploadRunPage::OnQueryCancel() {
     if (!m_changingGateway) return CTransferPage::OnQueryCancel();
     // The run goes on while the box is open: the answer applies to where it is then.
+    // Waiting for the reboot, every file is on the gateway already.
     const CTaskItem* item = ItemOfRow(m_currentRow);
-    const CString question =
-        LoadStringFormat(IDS_STOP_QUESTION, item ? Trimmed(item->GetCaption()).GetString() : "");
+    const CString question = LoadStringFormat(m_phase >= 3 ? IDS_STOP_QUESTION_REBOOT : IDS_STOP_QUESTION,
+                                              item ? Trimmed(item->GetCaption()).GetString() : "");
     if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return FALSE;
     // A run that ended while the box was open has nothing left to stop: the page stays and
     // shows how it ended (a finished restore still wants its Finish).
@@ -109,7 +141,25 @@ void CUploadRunPage::OnCancel() {
     if (auto* sheet = dynamic_cast<WizSheet*>(GetSheet()); sheet && stopped) sheet->SetWorkingPage(WORKING_NONE);
     CTransferPage::OnCancel();
     WipeRestoreFolder();
-    if (stopped) ReportStop();
+    if (stopped) ReportUnfinished(nullptr);
+    // The gateway runs what the finished run left: the entry says so even when the road's
+    // last page is never finished.
+    if (m_runFinished) RecordFinishedRun();
+}
+
+void CUploadRunPage::RecordFinishedRun() { SaveEntryCoreVersion(CurrentEntry(), m_kind.finishedVersion); }
+
+void CUploadRunPage::MessageBoxLater(const CString& text, UINT type) {
+    m_laterBoxes.emplace_back(text, type);
+    if (!PostMessage(WM_UPLOAD_LATER_BOXES)) AfxMessageBox(text, type);
+}
+
+LRESULT CUploadRunPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg != WM_UPLOAD_LATER_BOXES) return CTransferPage::WindowProc(msg, wParam, lParam);
+    std::vector<std::pair<CString, UINT>> boxes;
+    boxes.swap(m_laterBoxes);
+    for (const auto& [text, type] : boxes) AfxMessageBox(text, type);
+    return 0;
 }
 
 CString CUploadRunPage::PackagePath() const {
@@ -124,21 +174,31 @@ CString CUploadRunPage::RestoringPackagePath() const {
     return entry ? m_backupFolder + "/" + entry->GetName() + ".pkg" : CString();
 }
 
-void CUploadRunPage::ReportStop() {
+void CUploadRunPage::ReportUnfinished(const char* error) {
     CTaskItem* item = ItemOfRow(m_currentRow);
-    if (item)
-        AppendItemLog(item, LoadStringFormat(IDS_STOPPED_BY_USER, Trimmed(item->GetCaption()).GetString(),
-                                             item->m_name.GetString()));
+    const CString caption = item ? Trimmed(item->GetCaption()) : CString();
+    const CString file = item ? item->m_name : CString();
+    if (!error) AppendItemLog(item, LoadStringFormat(IDS_STOPPED_BY_USER, caption.GetString(), file.GetString()));
     // Every row before the current one was done: those files are on the gateway (at the
     // reboot row, all of them).
     CString reached;
     for (int row = 0; row < m_currentRow && row < m_list.GetItemCount(); ++row)
         if (const CTaskItem* done = ItemOfRow(row)) reached += "    " + done->m_name + "\r\n";
     if (reached.IsEmpty()) return;
-    const CString text =
-        LoadStringFormat(IDS_STOPPED_GATEWAY_HOLDS, reached.GetString(), RestoringPackagePath().GetString());
+    CString text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
+                                            OneLine(error).GetString())
+                         : LoadStringFormat(IDS_ENDED_BY_USER, caption.GetString(), file.GetString());
+    text += "\r\n";
+    text += LoadStringFormat(m_phase >= 3 ? IDS_ALL_FILES_REACHED : IDS_SOME_FILES_REACHED, reached.GetString());
+    text += "\r\n";
+    // An upgrade is undone by the backup of its start; a restore is finished by its own
+    // package.
+    text += LoadStringFormat(m_kind.restore ? IDS_RESTORE_AGAIN : IDS_BACKUP_RESTORES,
+                             RestoringPackagePath().GetString());
     CWizardApp::Log(text);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    // A stop closes the wizard right after: its box cannot wait.
+    if (error) MessageBoxLater(text, MB_OK | MB_ICONEXCLAMATION);
+    else AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CUploadRunPage::WipeRestoreFolder() {
@@ -160,8 +220,9 @@ void CUploadRunPage::StopRun(const CString& text) {
     FillRows();
     SetRowImage(0, TASK_IMAGE_ERROR);
     AppendItemLog(ItemOfRow(0), text);
-    AfxMessageBox(text, MB_OK | MB_ICONSTOP);
-    OnRunError();
+    // The box follows the page it belongs to onto the screen.
+    MessageBoxLater(text, MB_OK | MB_ICONSTOP);
+    OnRunError(text);
 }
 
 bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const char* name, const char* startFormat,
@@ -179,7 +240,7 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
                     reason.GetString());
         AppendItemLog(item, line);
         ++m_errors;
-        OnRunError();
+        OnRunError(line);
         return false;
     }
     ops->UploadFile(entry, item->m_name, data.data(), data.size());
@@ -193,6 +254,7 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
     m_changingGateway = false;
+    m_runFinished = false;
     m_tempFolder.Empty();
     m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
@@ -282,9 +344,10 @@ bool CUploadRunPage::OnRowDone(int) {
             FinishRowImage(m_currentRow);
             SetCurrentRow(m_currentRow + 1);
             if (m_currentRow > rows - 2) {
-                AppendItemLog(ItemOfRow(m_currentRow), "Error: Expected more files to upgrade");
+                const char* const error = "Error: Expected more files to upgrade";
+                AppendItemLog(ItemOfRow(m_currentRow), error);
                 ++m_errors;
-                OnRunError();
+                OnRunError(error);
                 return true;
             }
             CTaskItem* item = ItemOfRow(m_currentRow);
@@ -326,6 +389,7 @@ void CUploadRunPage::OnFinalNote() {
 
 void CUploadRunPage::FinishRun() {
     m_changingGateway = false;
+    m_runFinished = true;
     m_phase = 4;
     FinishRowImage(m_currentRow);
     WriteTotals();
@@ -381,6 +445,6 @@ LRESULT CRetoreBackupPage::OnWizardBack() {
 BOOL CRetoreBackupPage::OnWizardFinish() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     if (sheet) sheet->SetWorkingPage(WORKING_NONE);
-    SaveEntryCoreVersion(CurrentEntry(), "8.90.00");
+    RecordFinishedRun();
     return CUploadRunPage::OnWizardFinish();
 }

@@ -5,6 +5,9 @@
 // differ only in the data of UploadRunKind and in their buttons.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "app/pages/CTransferPage.h"
 #include "mgmtdb/BackupFolder.h"
 
@@ -16,6 +19,8 @@ struct UploadCaption {
 
 struct UploadRunKind {
     bool restore;
+    // The core version the gateway runs once the run is over.
+    const char* finishedVersion;
     int workingPage;
     UINT columnTextId;
     int columnWidth;
@@ -33,8 +38,10 @@ public:
     BOOL OnQueryCancel() override;
     // Cancel (or a close request) stops the streams; a restore's unpacked files go. A run
     // stopped while it changed the gateway is logged with the file it was at, and the user
-    // learns what reached the gateway and which backup package restores it.
+    // learns what reached the gateway and which package puts it right. After a run that
+    // reached its end, the entry records the version the gateway now runs, as Finish does.
     void OnCancel() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // From the first upload until the run ends (done or an error).
     bool IsChangingGateway() const { return m_changingGateway; }
 
@@ -49,7 +56,9 @@ protected:
     bool DowngradeError(CTaskItem* item, const XferEventValues& event, CString& prefix, int& image) override;
     bool OnRowDone(int image) override;
     void OnFinalNote() override;
-    void OnRunError() override;
+    void OnRunError(const CString& error) override;
+    // The entry records the core version of the finished run (Finish and the close paths).
+    void RecordFinishedRun();
     // Starts the run again when the package path differs from the last one's (byte for
     // byte: two paths that differ in case name two files here); true when it started.
     bool StartIfNewPackage(const CString& path, DWORD runningButtons);
@@ -62,12 +71,17 @@ private:
     // A refusal that ends the run before it starts: one row for the package, its log the
     // text (the page keeps showing it after the box), the error image, a stop box.
     void StopRun(const CString& text);
+    // The box opens once the loop runs again: a run starts while its page is being shown,
+    // and an error arrives in the middle of the transfer document's event.
+    void MessageBoxLater(const CString& text, UINT type);
     CString PackagePath() const;
     // The package that puts the gateway back as it was before the run: the backup package
     // of the upgrade's start, or the one being restored.
     CString RestoringPackagePath() const;
-    // The user stopped the run while it changed the gateway.
-    void ReportStop();
+    // The run ended while it changed the gateway: stopped by the user (no error), or by
+    // the error. When files had reached the gateway, a box and the day's log list them and
+    // name the package that puts the gateway right.
+    void ReportUnfinished(const char* error);
     // Reads the row's file from one of the backup folders and queues its upload, then logs
     // the start with the caption and the full path or the file name; false (with the row's
     // log) on failure.
@@ -84,6 +98,9 @@ private:
     CString m_backupFolder;
     CString m_tempFolder;
     bool m_changingGateway = false;
+    // The run came to its end without an error (the end buttons are offered).
+    bool m_runFinished = false;
+    std::vector<std::pair<CString, UINT>> m_laterBoxes;
 };
 
 // The upgrade's page 8: converted configuration and upgrade package.

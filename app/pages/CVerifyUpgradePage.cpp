@@ -75,7 +75,7 @@ LRESULT CVerifyUpgradePage::OnWizardBack() {
 BOOL CVerifyUpgradePage::OnWizardFinish() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = sheet ? sheet->GetCurrentEntry() : nullptr;
-    SaveEntryCoreVersion(entry, "9.00.00");
+    SaveEntryCoreVersion(entry, kUpgradedCoreVersion);
     UpdateData(TRUE);
     // The address is the entry's own: without an entry there is nothing to open.
     if (m_launch && entry && sheet) {

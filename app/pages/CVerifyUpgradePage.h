@@ -10,8 +10,13 @@ enum : int { IDC_LAUNCH_WEB_UI = 1019 };
 
 class CGatewayEntry;
 
+// The core versions a finished upgrade and a finished restore leave on the gateway.
+inline constexpr char kUpgradedCoreVersion[] = "9.00.00";
+inline constexpr char kRestoredCoreVersion[] = "8.90.00";
+
 // Sets the entry's core version and writes it to its database entry, with the day's log
-// line of success or failure; nothing without an entry.
+// line of success or failure; nothing without an entry. Finish and the close of a page whose
+// run reached its end both record through it.
 void SaveEntryCoreVersion(CGatewayEntry* entry, const char* version);
 
 class CVerifyUpgradePage : public CWizPage {

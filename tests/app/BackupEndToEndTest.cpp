@@ -384,7 +384,14 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
                 EXPECT_EQ(gw->GetLastRequestTime(), Ping_Now());
             }
             EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
-            EXPECT_TRUE(dialogs_.boxes.empty());
+            // The error came after every file had reached the gateway: a box says so.
+            ASSERT_EQ(dialogs_.boxes.size(), c.errors ? 1u : 0u);
+            if (c.errors) {
+                const std::string told = dialogs_.boxes[0].text.GetString();
+                EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)", 0), 0u) << told;
+                EXPECT_NE(told.find("Every file reached the Wardhollow"), std::string::npos) << told;
+                dialogs_.boxes.clear();
+            }
             sheet.SetChosenEntry(nullptr);
             sheet.DestroyWindow();
         }
@@ -503,11 +510,129 @@ TEST_F(BackupEndToEndTest, AnUpgradeStoppedMidwayTellsWhatTheGatewayHolds) {
     const std::string told = dialogs_.boxes[1].text.GetString();
     std::string listed;
     for (const std::string& name : held) listed += "    " + name + "\r\n";
-    EXPECT_NE(told.find("These files already reached it:\r\n" + listed + "\r\n"), std::string::npos) << told;
+    EXPECT_NE(told.find("These files already reached the Wardhollow:\r\n" + listed + "\r\n"), std::string::npos) << told;
     EXPECT_NE(told.find(backup + "/gw1.pkg"), std::string::npos) << told;
     EXPECT_TRUE(sim.EventsOf(gwsim::EventKind::Restarted).empty()) << "nothing reboots";
     sheet.SetChosenEntry(nullptr);
     sheet.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// A gateway lost while a run changes it, on both roads: killed in the middle of the large
+// core file, or gone for good after it took the reboot. When the link gives up (on the
+// injected clock) the row ends in the error, and a box then names the error, lists exactly
+// the files the gateway took whole (all of them once it was rebooting), and names the package
+// that puts it right: the upgrade's backup, or the package being restored.
+TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) {
+    apptest::UseTestSigner();
+    const std::string core(400000, 'n');
+    const std::string upgrade = work.file("new.upg");
+    apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", {{"fwcore.cfx", core}, {"fwldr.cfg", "loader\r\n"}}),
+                          upgrade, work.path());
+    const std::string restore = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec({{"bootmenu.cfx", "menu"},
+                                               {"cli.cfx", "cli"},
+                                               {"editor.cfx", "editor"},
+                                               {"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"},
+                                               {"fwcore.cfx", core},
+                                               {"fwldr.cfg", "loader\r\n"}}),
+                          restore, work.path());
+    const std::string backup = dbDir.path() + "/backup/gw1";
+    constexpr int kUploadPage = 9;
+    const struct {
+        const char* what;
+        bool restore;
+        bool inReboot;   // lost after the reboot; else in the middle of fwcore.cfx
+        std::vector<std::string> held;
+    } cases[] = {
+        {"an upgrade, killed during the core", false, false, {"core.cfg", "device.cfg"}},
+        {"an upgrade, not back from its reboot", false, true, {"core.cfg", "device.cfg", "fwcore.cfx", "fwldr.cfg"}},
+        {"a restore, killed during the core", true, false, {"bootmenu.cfx", "cli.cfx", "editor.cfx", "fwcore.cfg"}},
+        {"a restore, not back from its reboot", true, true,
+         {"bootmenu.cfx", "cli.cfx", "editor.cfx", "fwcore.cfg", "fwcore.cfx", "fwldr.cfg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(backup);
+        std::filesystem::create_directories(backup);
+        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
+        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        gwsim::Config config = CommandGateway();
+        if (c.inReboot) {
+            config.downAttempts = -1;   // every connection after the reboot meets silence
+        } else {
+            config.vanishAfterBytes = 150000;
+            config.vanishDirection = gwsim::Config::Direction::Upload;
+        }
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        dialogs_.boxes.clear();
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            if (c.restore) sheet.SetMode(MODE_RESTORE, 0);
+            sheet.SetChosenEntry(gw.get());
+            if (c.restore) sheet.SetBackupPackagePath(restore.c_str());
+            else sheet.SetUpgradePackagePath(upgrade.c_str());
+            const int index = c.restore ? kRestorePage : kUploadPage;
+            sheet.SetActivePage(index);
+            auto* page = dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
+            ASSERT_NE(page, nullptr);
+            // Time moves once the gateway is gone: the link's retries and the session's
+            // reconnect watch run on the injected clock.
+            const bool ended = PumpUntil([&] {
+                if (page->GetErrorCount() > 0 || page->GetPhase() == 4) return true;
+                if (sim.Count(gwsim::EventKind::Vanished) > 0 || sim.Count(gwsim::EventKind::Restarted) > 0)
+                    clock.Advance(1000);
+                Timer_Pump();
+                return false;
+            });
+            ASSERT_TRUE(ended) << page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
+            fl::PumpMessages();
+            const int row = page->GetCurrentRow();
+            const std::string rowLog = page->GetTasks().GetAt(row)->GetLog().GetString();
+            ASSERT_EQ(page->GetErrorCount(), 1) << rowLog;
+            EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_ERROR);
+            EXPECT_EQ(page->GetTasks().GetAt(row)->m_name, c.inReboot ? "RebootWHW" : "fwcore.cfx");
+            EXPECT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+
+            std::vector<std::string> held;
+            for (const auto& [name, bytes] : sim.Uploaded()) held.push_back(name);
+            EXPECT_EQ(held, c.held);
+            ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
+            const std::string told = dialogs_.boxes[0].text.GetString();
+            const std::string at = c.inReboot ? "Rebooting Wardhollow (RebootWHW)" : "Tarnwick Executable (fwcore.cfx)";
+            EXPECT_EQ(told.rfind("An error stopped FerryLift at " + at +
+                                     " before the Wardhollow was fully changed:\r\nERROR: FerryLift was unable to "
+                                     "contact the",
+                                 0),
+                      0u)
+                << told;
+            std::string listed;
+            for (const std::string& name : c.held) listed += "    " + name + "\r\n";
+            EXPECT_NE(told.find((c.inReboot ? "\r\nEvery file reached the Wardhollow, but it did not come back from its "
+                                              "reboot as expected:\r\n"
+                                            : "\r\nThese files already reached the Wardhollow:\r\n") +
+                                listed + "\r\n"),
+                      std::string::npos)
+                << told;
+            EXPECT_NE(told.find(c.restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" +
+                                                restore + "\r\n"
+                                          : "restores the Wardhollow as it was:\r\n" + backup + "/gw1.pkg\r\n"),
+                      std::string::npos)
+                << told;
+            EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), c.inReboot ? 1u : 0u);
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        gw.reset();
+        TearDownDatasource();
+    }
 }
 
 }  // namespace

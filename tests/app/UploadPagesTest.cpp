@@ -107,8 +107,34 @@ protected:
         return captions;
     }
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
+    // What the box of an unfinished run says after its first sentence: the files on the
+    // gateway, and the package that puts it right.
+    static std::string GatewayHolds(bool rebooting, const std::vector<std::string>& reached, int mode,
+                                    const std::string& package) {
+        std::string files;
+        for (const std::string& name : reached) files += "    " + name + "\r\n";
+        return (rebooting ? "Every file reached the Wardhollow, but it did not come back from its reboot as expected:\r\n"
+                          : "These files already reached the Wardhollow:\r\n") +
+               files + "\r\n" +
+               (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
+                                     : "The backup package taken at the start restores the Wardhollow as it was:\r\n") +
+               package + "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
+    }
+
+    // From now on, counts the boxes that open over the page of the index, shown in the first
+    // page's place.
+    void CountBoxesOverPage(int index) {
+        boxesOverPage_ = 0;
+        dialogs_.whileOpen = [this, index] {
+            auto* sheet = dynamic_cast<WizSheet*>(AfxGetMainWnd());
+            if (sheet && sheet->GetActiveIndex() == index && sheet->GetPage(index)->IsWindowVisible() &&
+                !sheet->GetPage(0)->IsWindowVisible())
+                ++boxesOverPage_;
+        };
+    }
 
     apptest::RecordingTransferOps ops_;
+    size_t boxesOverPage_ = 0;
     TempDir ds_, work_;
     std::string backup_;
 };
@@ -353,15 +379,22 @@ TEST_F(UploadPagesTest, AFailedRestoreLeavesCancelAsTheWayOut) {
     };
     for (const auto& r : rows) {
         dialogs_.boxes.clear();
+        // A refusal's box opens over the restore page, not over the page before it.
+        CountBoxesOverPage(kRestorePage);
         Run<CRetoreBackupPage>(MODE_RESTORE, r.package, [&](WizSheet& sheet, CRetoreBackupPage& page) {
+            dialogs_.whileOpen = nullptr;
             for (int i = 0; i < r.successes; ++i) Event(sheet, XFER_CODE_SUCCESS);
             if (r.errorEvent) Event(sheet, XFER_CODE_ERROR, 0, "Disk full");
             if (r.box.empty()) {
-                EXPECT_TRUE(dialogs_.boxes.empty()) << r.what;
+                // A file had reached the gateway: the box after the error says which.
+                ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.what;
+                EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind("An error stopped FerryLift at ", 0), 0u)
+                    << dialogs_.boxes[0].text.GetString();
                 EXPECT_NE(RowLog(page, page.GetCurrentRow()).find(r.rowText), std::string::npos) << r.what;
             } else {
                 ASSERT_EQ(dialogs_.boxes.size(), 1u) << r.what;
                 EXPECT_STREQ(dialogs_.boxes[0].text, r.box.c_str());
+                EXPECT_EQ(boxesOverPage_, 1u) << r.what;
             }
             EXPECT_EQ(page.GetErrorCount(), 1) << r.what;
             EXPECT_TRUE(Listing(backup_ + "/temp").empty()) << r.what << ": the run is over, its files go";
@@ -420,6 +453,131 @@ TEST_F(UploadPagesTest, ARefusedUploadShowsWhatWasSentAndItsErrorOnce) {
     }
 }
 
+// A run that an error ends after files reached the gateway tells what it now holds, as a stop
+// by the user does: the box (opened once the row shows the error) and the day's log name the
+// error, list the files, and name the package that puts the gateway right. Waiting for the
+// reboot, every file is there. An error before any file arrived changed nothing: no box.
+TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
+    const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
+    const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const std::string lost = "ERROR: FerryLift was unable to contact the Wardhollow.";
+    const std::string notBack = "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.8) after Reboot.\r\n";
+    const std::vector<std::string> allUpgrade = {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"};
+    const struct {
+        const char* what;
+        int mode;
+        int done;                  // done events before the error
+        std::string error;         // the error event's text
+        std::string at;            // the row it ends on
+        std::string shown;         // the error as the box repeats it
+        std::vector<std::string> reached;   // empty: no box
+    } cases[] = {
+        {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
+         "ERROR: Disk full", {"core.cfg", "device.cfg"}},
+        {"an upgrade's gateway not back from its reboot", MODE_UPGRADE, 5, notBack, "Rebooting Wardhollow (RebootWHW)",
+         "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", allUpgrade},
+        {"a restore's link lost", MODE_RESTORE, 1, lost, "b.bin (b.bin)", lost, {"a.bin"}},
+        {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow (RebootWHW)",
+         "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", {"a.bin", "b.bin"}},
+        {"the first file refused", MODE_UPGRADE, 0, "Disk full", "", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.boxes.clear();
+        ops_ = apptest::RecordingTransferOps();
+        const std::string package = c.mode == MODE_RESTORE ? restore : upgrade;
+        const size_t earlier = DayLog().size();
+        std::string expected;
+        std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
+            for (int i = 0; i < c.done; ++i) Event(sheet, XFER_CODE_SUCCESS);
+            const int row = page.GetCurrentRow();
+            bool errorShown = false;
+            dialogs_.whileOpen = [&] {
+                errorShown = page.GetTaskList().GetItemImage(row) == TASK_IMAGE_ERROR &&
+                             RowLog(page, row).find(c.shown.substr(0, 20)) != std::string::npos;
+            };
+            Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), XFER_LEVEL_FINAL);
+            dialogs_.whileOpen = nullptr;
+            EXPECT_FALSE(page.IsChangingGateway());
+            if (c.reached.empty()) {
+                EXPECT_TRUE(dialogs_.boxes.empty());
+                return;
+            }
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_TRUE(errorShown) << "the box opens once the row shows the error";
+            EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
+            expected = "An error stopped FerryLift at " + c.at + " before the Wardhollow was fully changed:\r\n" +
+                       c.shown + "\r\n" + GatewayHolds(c.at.rfind("Rebooting", 0) == 0, c.reached, c.mode,
+                                                       c.mode == MODE_RESTORE ? restore : backup_ + "/gw1.pkg");
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), expected);
+            // Cancel is the way out, without a question now.
+            sheet.OnButton(IDCANCEL);
+            Pump();
+            EXPECT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_FALSE(sheet.IsWindowVisible());
+        });
+        log.erase(log.begin(), log.begin() + long(earlier));
+        if (!expected.empty()) {
+            EXPECT_EQ(std::count(log.begin(), log.end(), apptest::OnDisk(expected)), 1);
+        }
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& r) { return r.rfind("An error stopped FerryLift", 0) == 0; }),
+                  c.reached.empty() ? 0 : 1);
+    }
+}
+
+// Once the upgrade's run reached its end (the gateway runs its new core), leaving the wizard
+// from that page by Cancel, Escape or the close box records the new version as the last
+// page's Finish does; Back records nothing, nor does a run that ended in an error.
+TEST_F(UploadPagesTest, LeavingTheUpgradeAfterItsEndRecordsTheNewVersion) {
+    enum How { kCancel, kEscape, kClose, kBack };
+    const struct {
+        const char* what;
+        How how;
+        bool error;
+        bool recorded;
+    } cases[] = {
+        {"Cancel after the end", kCancel, false, true},
+        {"Escape after the end", kEscape, false, true},
+        {"the close box after the end", kClose, false, true},
+        {"Back after the end", kBack, false, false},
+        {"Cancel after an error in the reboot wait", kCancel, true, false},
+    };
+    const std::string package = Upgrade("new.upg", kUpgradeFiles);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        apptest::WriteEntryFile(ds_, "gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n"
+                                            "FWCOREVERSION 8.90.00\r\n");
+        ops_ = apptest::RecordingTransferOps();
+        dialogs_.boxes.clear();
+        const size_t earlier = DayLog().size();
+        std::vector<std::string> log = Run<CUploadPage>(MODE_UPGRADE, package, [&](WizSheet& sheet, CUploadPage& page) {
+            for (int i = 0; i < 5; ++i) Event(sheet, XFER_CODE_SUCCESS);
+            if (c.error) {
+                Event(sheet, XFER_CODE_ERROR, 0, "Disk full", XFER_LEVEL_FINAL);
+            } else {
+                Event(sheet, XFER_CODE_SUCCESS, 0, "", XFER_LEVEL_FINAL);
+                ASSERT_EQ(page.GetPhase(), 4);
+                ASSERT_TRUE(Enabled(sheet, ID_WIZNEXT));
+            }
+            ASSERT_TRUE(Enabled(sheet, IDCANCEL));
+            switch (c.how) {
+                case kCancel: sheet.OnButton(IDCANCEL); break;
+                case kEscape: fl::PressKey(page.GetDlgItem(1020), VK_ESCAPE); break;
+                case kClose: fl::RequestClose(&sheet); break;
+                case kBack: sheet.OnButton(ID_WIZBACK); break;
+            }
+            Pump();
+            EXPECT_EQ(sheet.IsWindowVisible() != FALSE, c.how == kBack);
+        });
+        const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
+        EXPECT_NE(entryFile.find(c.recorded ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00"), std::string::npos)
+            << entryFile;
+        log.erase(log.begin(), log.begin() + long(earlier));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), c.recorded ? 1 : 0);
+    }
+}
+
 // The window's close request and Escape are never ignored: during a restore (Cancel
 // disabled) they do what Cancel does, every stream stopped and the unpacked files gone;
 // once the restore is over and only Finish is offered, they finish it.
@@ -433,6 +591,7 @@ TEST_F(UploadPagesTest, ClosingTheWindowDuringARestoreStopsItAndAfterItFinishes)
         {"close box while sending", false, false},
         {"Escape while sending", true, false},
         {"Escape after the restore", true, true},
+        {"close box after the restore", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,6 +651,7 @@ TEST_F(UploadPagesTest, ARefusalStaysOnThePageAfterItsBox) {
         SCOPED_TRACE(c.what);
         dialogs_.boxes.clear();
         const std::string package = c.mode == MODE_RESTORE ? good : c.package;
+        CountBoxesOverPage(c.mode == MODE_RESTORE ? kRestorePage : kUploadPage);
         const std::vector<std::string> log = Run<CUploadRunPage>(c.mode, package, [&](WizSheet& sheet, CUploadRunPage& page) {
             if (c.mode == MODE_RESTORE) {
                 for (int i = 0; i < 4; ++i) Event(sheet, XFER_CODE_SUCCESS);
@@ -503,6 +663,8 @@ TEST_F(UploadPagesTest, ARefusalStaysOnThePageAfterItsBox) {
             }
             ASSERT_EQ(dialogs_.boxes.size(), 1u);
             EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()).rfind(c.text, 0), 0u);
+            EXPECT_EQ(boxesOverPage_, 1u) << "the box opens over its page";
+            dialogs_.whileOpen = nullptr;
             EXPECT_EQ(Captions(page), std::vector<std::string>{c.caption});
             EXPECT_EQ(page.GetTaskList().GetItemImage(0), TASK_IMAGE_ERROR);
             EXPECT_EQ(RowLog(page, 0).rfind(c.text, 0), 0u) << RowLog(page, 0);
@@ -517,8 +679,10 @@ TEST_F(UploadPagesTest, ARefusalStaysOnThePageAfterItsBox) {
 // While a run changes the gateway (from the first upload to the end of the reboot), Cancel,
 // Escape and the close box ask first; No leaves the run going. Yes stops the transfers, the
 // day's log names the file the run was at, and when files had reached the gateway a box (and
-// the log) lists them and names the backup package that restores the gateway. A run that is
-// over, by an error or done, ends without a question.
+// the log) lists them and names the package that puts the gateway right: the upgrade's backup,
+// or the package being restored, to be restored again. Waiting for the reboot, the question
+// and the box say that every file is there. A run that is over, by an error or done, ends
+// without a question.
 TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTheGatewayHolds) {
     enum How { kCancel, kEscape, kClose };
     const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
@@ -544,6 +708,9 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
          "", "Converted Configuration"},
         {"the close box during a restore's reboot", MODE_RESTORE, 2, false, kClose, false, 0,
          "Rebooting Wardhollow (RebootWHW)", {"a.bin", "b.bin"}, restore, "Rebooting Wardhollow"},
+        {"Cancel during an upgrade's reboot", MODE_UPGRADE, 5, false, kCancel, false, 0,
+         "Rebooting Wardhollow (RebootWHW)", {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"},
+         backup_ + "/gw1.pkg", "Rebooting Wardhollow"},
         // The answer applies to where the run is when it comes.
         {"a file done while the question is open", MODE_UPGRADE, 1, false, kCancel, false, 1,
          "Tarnwick Executable (fwcore.cfx)", {"core.cfg", "device.cfg"}, backup_ + "/gw1.pkg", "Device Configuration"},
@@ -606,9 +773,13 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
             EXPECT_EQ(sheet.GetWorkingPage(), WORKING_NONE) << "nothing more reaches the stopped page";
             ASSERT_GE(boxes.size(), 1u);
             const std::string question = boxes[0].text.GetString();
-            EXPECT_EQ(question, "The Wardhollow is being changed (" + c.asked +
-                                    ").\r\nIf you stop now, it may be left with only some of the files and may not "
-                                    "work.\r\n\r\nDo you want to stop?");
+            const bool rebooting = c.asked == "Rebooting Wardhollow";
+            EXPECT_EQ(question, rebooting ? "Every file reached the Wardhollow, but it has not come back from its reboot "
+                                            "yet (Rebooting Wardhollow).\r\nIf you stop now, FerryLift cannot tell "
+                                            "whether it comes back and works.\r\n\r\nDo you want to stop?"
+                                          : "The Wardhollow is being changed (" + c.asked +
+                                                ").\r\nIf you stop now, it may be left with only some of the files and "
+                                                "may not work.\r\n\r\nDo you want to stop?");
             EXPECT_EQ(boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
             EXPECT_NE(boxes[0].type & MB_DEFBUTTON2, 0u) << "No is the default";
             if (c.reached.empty()) {
@@ -616,21 +787,17 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
                 return;
             }
             ASSERT_EQ(boxes.size(), 2u);
-            std::string files;
-            for (const std::string& name : c.reached) files += "    " + name + "\r\n";
             EXPECT_EQ(std::string(boxes[1].text.GetString()),
-                      "FerryLift stopped before the Wardhollow was fully changed. These files already reached it:\r\n" +
-                          files + "\r\nThe backup package taken at the start restores the Wardhollow as it was:\r\n" +
-                          c.package +
-                          "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
-                          "package.");
+                      "FerryLift was stopped by the user at " + c.stoppedAt +
+                          " before the Wardhollow was fully changed.\r\n" +
+                          GatewayHolds(rebooting, c.reached, c.mode, c.package));
         });
         log.erase(log.begin(), log.begin() + long(earlier));
         const std::string stopLine = "Stopped by the user at " + c.stoppedAt + ".";
         EXPECT_EQ(std::count(log.begin(), log.end(), stopLine), c.stoppedAt.empty() ? 0 : 1);
         const bool told = !c.reached.empty();
         EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const std::string& r) { return r.rfind("FerryLift stopped before", 0) == 0; }),
+                                [](const std::string& r) { return r.rfind("FerryLift was stopped by the user", 0) == 0; }),
                   told ? 1 : 0);
     }
 }

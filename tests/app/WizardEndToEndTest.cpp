@@ -1012,7 +1012,9 @@ void CancelMidway() {
                 // Asked, then told what the gateway holds and which package restores it.
                 ASSERT_EQ(world.dialogs_.boxes.size(), boxes + 2);
                 const std::string told = world.dialogs_.boxes.back().text.GetString();
-                EXPECT_NE(told.find("reached it:\r\n    core.cfg\r\n    device.cfg\r\n\r\n"), std::string::npos) << told;
+                EXPECT_EQ(told.rfind("FerryLift was stopped by the user at Tarnwick Executable (fwcore.cfx)", 0), 0u) << told;
+                EXPECT_NE(told.find("reached the Wardhollow:\r\n    core.cfg\r\n    device.cfg\r\n\r\n"), std::string::npos)
+                    << told;
                 EXPECT_NE(told.find(world.BackupFolder("gw1") + "/gw1.pkg"), std::string::npos) << told;
                 EXPECT_NE(world.DayLog().find("Stopped by the user at Tarnwick Executable (fwcore.cfx)."), std::string::npos);
             } else {
@@ -1120,10 +1122,11 @@ void RestoreByHand(World& world, const std::string& name, const std::string& add
     CheckRestore(world, gw, copy, fresh.path());
 }
 
-// The upload meets a gateway that vanishes during a file: the row shows the error, Cancel is
+// The upload meets a gateway that vanishes during a file: the row shows the error, a box and
+// the day's log tell which files the gateway holds and which package restores it, Cancel is
 // usable, nothing reboots and the entry file is unchanged; the gateway started again is
 // restored through the manual page from the package of that run. Then a gateway that never
-// comes back from its reboot.
+// comes back from its reboot: the box says every file reached it.
 void UploadFaults() {
     World world;
     // The gateway vanishes during the upload's large file.
@@ -1131,7 +1134,7 @@ void UploadFaults() {
         GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
         gw1.ServeFiles(ServedFiles());
         ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--vanish-after-bytes", "150000:upload"}));
-        std::string rowLog;
+        std::string rowLog, told;
         bool cancelUsable = false;
         RunProgram([&](WizSheet& sheet) {
             UpgradeSeen seen;
@@ -1139,9 +1142,13 @@ void UploadFaults() {
             if (::testing::Test::HasFatalFailure()) return;
             auto* upload = dynamic_cast<CUploadPage*>(sheet.GetPage(kUploadPage));
             ASSERT_NE(upload, nullptr);
+            const size_t boxes = world.dialogs_.boxes.size();
             ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(), [&] { return upload->GetErrorCount() > 0; },
                                      "the upload fails", world.clock_, [&] { return JournalHas(gw1, "vanish"); }));
+            Pump();
             rowLog = RowLogs(*upload, upload->GetTasks());
+            ASSERT_EQ(world.dialogs_.boxes.size(), boxes + 1) << rowLog;
+            told = world.dialogs_.boxes.back().text.GetString();
             EXPECT_EQ(upload->GetTaskList().GetItemImage(upload->GetCurrentRow()), TASK_IMAGE_ERROR) << rowLog;
             EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
             cancelUsable = Enabled(sheet, IDCANCEL);
@@ -1150,6 +1157,19 @@ void UploadFaults() {
         });
         gw1.Stop();
         EXPECT_TRUE(cancelUsable) << rowLog;
+        // The gateway holds a 9.x configuration on its old firmware: the user is told so.
+        EXPECT_EQ(told.rfind("An error stopped FerryLift at Tarnwick Executable (fwcore.cfx) before the Wardhollow was "
+                             "fully changed:\r\nERROR: FerryLift was unable to contact the Wardhollow",
+                             0),
+                  0u)
+            << told;
+        EXPECT_NE(told.find("\r\nThese files already reached the Wardhollow:\r\n    core.cfg\r\n    device.cfg\r\n\r\n"
+                            "The backup package taken at the start restores the Wardhollow as it was:\r\n" +
+                            world.BackupFolder("gw1") + "/gw1.pkg\r\n"),
+                  std::string::npos)
+            << told;
+        EXPECT_EQ(Names(gw1.Uploaded()), (std::vector<std::string>{"core.cfg", "device.cfg"}));
+        EXPECT_NE(world.DayLog().find("An error stopped FerryLift at Tarnwick Executable (fwcore.cfx)"), std::string::npos);
         EXPECT_TRUE(JournalHas(gw1, "vanish"));
         EXPECT_TRUE(gw1.Lines("restart").empty());
         EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00");
@@ -1167,7 +1187,7 @@ void UploadFaults() {
     GatewayProcess gw1("gw1", fltest::kNamespaceTestAddress);
     gw1.ServeFiles(ServedFiles());
     ASSERT_TRUE(gw1.Start(World::kGw1, "8.90.00", "9.00.00", {"--down-attempts", "-1"}));
-    std::string last;
+    std::string last, told;
     long errors = 0;
     bool next = true, cancel = false;
     RunProgram([&](WizSheet& sheet) {
@@ -1179,7 +1199,9 @@ void UploadFaults() {
         ASSERT_TRUE(RunTransfers(sheet.GetCurrentEntry(),
                                  [&] { return upload->GetErrorCount() > 0 || upload->GetPhase() == 4; },
                                  "the reboot wait ends", world.clock_, [&] { return JournalHas(gw1, "restart"); }));
+        Pump();
         last = upload->GetTasks().GetAt(upload->GetCurrentRow())->GetLog().GetString();
+        if (!world.dialogs_.boxes.empty()) told = world.dialogs_.boxes.back().text.GetString();
         errors = upload->GetErrorCount();
         next = Enabled(sheet, ID_WIZNEXT);
         cancel = Enabled(sheet, IDCANCEL);
@@ -1193,6 +1215,15 @@ void UploadFaults() {
     EXPECT_EQ(errors, 1);
     EXPECT_FALSE(next);
     EXPECT_TRUE(cancel);
+    // Every file is on the gateway, which did not come back.
+    EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)", 0), 0u) << told;
+    std::string every;
+    for (const std::string& name : Names(gw1.Uploaded())) every += "    " + name + "\r\n";
+    EXPECT_NE(told.find("\r\nEvery file reached the Wardhollow, but it did not come back from its reboot as "
+                        "expected:\r\n" + every + "\r\n"),
+              std::string::npos)
+        << told;
+    EXPECT_NE(world.DayLog().find("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)"), std::string::npos);
     EXPECT_GE(gw1.Lines("down").size(), 5u) << "the program kept trying to reach the gateway";
     EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00") << "nothing recorded for a gateway that is not back";
     ExpectPrivateTree(world.ds_.path() + "/backup");
