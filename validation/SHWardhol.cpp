@@ -801,7 +801,11 @@ bool SHWardhol::CheckInterfaceForHA(Node* iface) {
                               ErrorNoTransparentModeInHA());
     }
     if (!HasValue(GetCurrentValueByName(iface, "PrivateIP"))) {
-        ok = SetPropertyError(GetNodePropertyByName(iface, "PrivateIP"), ErrorIPMissingInHA());
+        // A text that named nothing left the none: its resolver's error names the text.
+        NodeProperty* privateIP = GetNodePropertyByName(iface, "PrivateIP");
+        ok = privateIP != nullptr && privateIP->get_Error() != nullptr
+                 ? false
+                 : SetPropertyError(privateIP, ErrorIPMissingInHA());
     }
     return ok;
 }

@@ -52,16 +52,9 @@ CFWCfgDHCPRelay::RareParts& CFWCfgDHCPRelay::Rare()
     return CfgPartMadeOnUse(m_rare, this);
 }
 
-const CString& CFWCfgDHCPRelay::GetSourceIfaceText() const
+CString CFWCfgDHCPRelay::GetIfaceFieldName(const CFWCfgRefHolder* holder) const
 {
-    static const CString none;
-    return m_rare ? m_rare->sourceIfaceText : none;
-}
-
-void CFWCfgDHCPRelay::SetSourceIfaceText(const CString& text)
-{
-    if (m_rare || !text.IsEmpty())
-        SetString(Rare().sourceIfaceText, text);
+    return holder == &m_sourceIface ? CString("source interface") : CFWCfgItem::GetIfaceFieldName(holder);
 }
 
 void CFWCfgDHCPRelay::SetRoutingTable(CFWCfgSect* table)
@@ -179,7 +172,7 @@ CString CFWCfgDHCPRelay::GetCfgText() const
     if (LogReceiver())
         log.Format(" XLOG { Dest %s %s } ", static_cast<const char*>(GetLogReceiverName()),
                    static_cast<const char*>(GetLogSeverityText()));
-    source = GetSourceIface() ? GetSourceIface()->GetName() : GetSourceIfaceText();
+    source = GetSourceIface() ? GetSourceIface()->GetName() : CString();
     if (m_action != CFGRELAY_IGNORE) {
         if (GetServer())
             server = GetServer()->GetDisplayText(false);
@@ -237,8 +230,6 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     }
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
-    else if (!GetSourceIfaceText().IsEmpty())
-        AppendXmlAttr(xml, "SourceInterface", GetSourceIfaceText());
     bool details = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
@@ -319,11 +310,8 @@ bool CFWCfgDHCPRelaySect::Parse()
             rule->SetLogSeverity(SeverityWithoutReceiver(document));
         else
             rule->SetLogSeverityName(FieldText(record.logOptions.severity));
-        if (record.srcIface && *record.srcIface) {
-            rule->SetSourceIface(document->FindInterface(record.srcIface));
-            rule->SetSourceIfaceText(
-                KeepUnresolvedIfaceText(document, rule->GetSourceIface(), record.srcIface, origin.line));
-        }
+        if (record.srcIface && *record.srcIface)
+            rule->SetSourceIfaceByName(record.srcIface, origin.line);
         int status = 1;
         if (record.servers) {
             rule->SetServer(document->FindNetObject(record.servers, &status));

@@ -60,10 +60,10 @@ public:
 
     CFWCfgItem* GetSourceIface() const { return m_sourceIface.GetTarget(); }
     void SetSourceIface(CFWCfgObject* iface) { m_sourceIface.SetTarget(iface); }
-    // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
-    const CString& GetSourceIfaceText() const;
-    // An empty text on a relay without the rare part stores nothing and makes nothing.
-    void SetSourceIfaceText(const CString& text);
+    // An interface text as the rules bind theirs: a list becomes a set, a text that binds to
+    // nothing an entry whose holders are written disabled (CFWCfgRef::SetTargetByName).
+    int SetSourceIfaceByName(const char* text, int32_t line = 0) { return m_sourceIface.SetTargetByName(text, line); }
+    CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const override;
     CFWCfgNetObject* GetServer() const { return m_server.GetTarget(); }
     CFWCfgNetObject* GetOfferFilter() const { return m_offerFilter.GetTarget(); }
     CFWCfgNetObject* GetLocalIP() const { return m_localIp.GetTarget(); }
@@ -94,15 +94,14 @@ private:
     uint8_t m_sendAgentIp = 0;
     uint8_t m_allowNullOffers = 0;
 
-    // What few rows give (a gateway address, a routing table of the added route, a source
-    // interface text the model cannot hold, a log receiver), made by the first setter that
+    // What few rows give (a gateway address, a routing table of the added route, a log
+    // receiver), made by the first setter that
     // stores any: held in every relay, they took 56 bytes of its malloc chunk. Targets register on the holders
     // by their address: the part never moves them.
     struct RareParts {
         explicit RareParts(CFWCfgObject* owner) : gatewayIp(owner), routingTable(owner), logReceiver(owner) {}
         CFWCfgNetObjectRef gatewayIp;
         CFWCfgRoutingTableRef routingTable;
-        CString sourceIfaceText;
         CFWCfgLogReceiverRef logReceiver;
     };
     RareParts& Rare();

@@ -371,8 +371,6 @@ CString CFWCfgDHCPServer::GetCfgText() const
         line.Format("NAME %s  ", static_cast<const char*>(m_name));
     if (GetIface())
         line += GetIface()->GetName() + "  ";
-    else if (!GetIfaceText().IsEmpty())
-        line += GetIfaceText() + "  ";
     if (GetAddressPool())
         line += GetAddressPool()->GetDisplayText(false) + "  ";
     if (GetNetmask())
@@ -426,8 +424,6 @@ void CFWCfgDHCPServer::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Name", XmlNameOf(this, "DHCPServer"));
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!GetIfaceText().IsEmpty())
-        AppendXmlAttr(xml, "Interface", GetIfaceText());
     if (GetAddressPool())
         AppendXmlNetObjectAttr(xml, "IPAddressPool", GetAddressPool(), false, document, true);
     if (GetNetmask())
@@ -499,10 +495,8 @@ bool CFWCfgDHCPServerSect::Parse()
             return nullptr;
         server->SetDisabled(origin.disabled);
         server->SetName(FieldText(record.name));
-        if (record.iface && *record.iface) {
-            server->SetIface(document->FindInterface(record.iface));
-            server->SetIfaceText(KeepUnresolvedIfaceText(document, server->GetIface(), record.iface, origin.line));
-        }
+        if (record.iface && *record.iface)
+            server->SetIfaceByName(record.iface, origin.line);
         auto setPool = [&](const char* rangeName, const CString& netmask) {
             int status = 1;
             server->SetAddressPool(document->FindNetObject(rangeName, &status));

@@ -96,9 +96,9 @@ public:
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
-    // An interface set the model cannot hold, kept as written (see KeepUnresolvedIfaceText).
-    const CString& GetIfaceText() const { return m_uncommon ? m_uncommon->ifaceText : NoText(); }
-    void SetIfaceText(const CString& text) { SetUncommonText(&Uncommon::ifaceText, text); }
+    // An interface text as the rules bind theirs: a list becomes a set, a text that binds to
+    // nothing an entry whose holders are written disabled (CFWCfgRef::SetTargetByName).
+    int SetIfaceByName(const char* text, int32_t line = 0) { return m_iface.SetTargetByName(text, line); }
     CFWCfgNetObject* GetAddressPool() const { return m_pool.GetTarget(); }
     CFWCfgNetObject* GetNetmask() const { return m_netmask.GetTarget(); }
     void SetAddressPool(CFWCfgItem* object);
@@ -132,8 +132,8 @@ private:
     // vtable pointer, took twice as much).
     std::vector<CFWCfgDHCPCustomOption> m_options;
 
-    // What few rows give (NBNS and next servers, the TFTP server and boot file, an interface
-    // text the model cannot hold, static hosts and their pool's name), made by the first
+    // What few rows give (NBNS and next servers, the TFTP server and boot file, static hosts
+    // and their pool's name), made by the first
     // setter that stores any: held in every server, they took 136 bytes of its malloc chunk.
     // Targets register on the holders by their address: the part never moves them.
     struct Uncommon {
@@ -141,7 +141,6 @@ private:
         CFWCfgNetObjectRef servers[kServerCount - kServersInPlace];
         CString tftpServer;
         CString bootFile;
-        CString ifaceText;
         CString poolName;
         CFWCfgNetObjectRefList hostAddresses;
         std::vector<CfgMac> hostMacs;

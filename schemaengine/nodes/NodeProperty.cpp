@@ -717,6 +717,11 @@ RefPtr<Error> NodeProperty::CheckFailure(Error* error, const Object* value) cons
         if (const String* text = String::Cast(const_cast<Object*>(value))) {
             return ErrorInvalidPath(text);
         }
+        // The none a text that named nothing left behind (an object's name may not be none,
+        // which its check refuses without a word): the resolver's error names the text.
+        if (IsNull(value) && m_error != nullptr) {
+            return m_error;
+        }
     }
     return ErrorUnknownError();
 }
@@ -1035,6 +1040,11 @@ bool NodeProperty::ResolveReferences() {
     }
     if (!ok && IsEnabledOnce(&enabled)) {
         m_error = error != nullptr ? error.Get() : ErrorUnknownError().Get();
+        // The none (or the shorter list) left in place of a text that named nothing is a
+        // stand-in: a nullable reference would pass a later check, which an edit of any object
+        // the owner refers to runs (an Ethernet's broadcast rechecks every rule naming it), and
+        // the text the gateway lacks would go through without a word.
+        SetFlag(kPropertyStandIn, true);
         return false;
     }
     return true;

@@ -24,7 +24,8 @@ inline constexpr uint8_t kPropertyEnabled = 0x02;
 inline constexpr uint8_t kPropertyExcluded = 0x04;
 inline constexpr uint8_t kPropertyResolved = 0x08;
 inline constexpr uint8_t kPropertyRead = 0x10;
-// The value is the default that the re-check of references put in place of a refused one: the
+// The value is what stands in place of a refused one (the default the re-check of references put
+// there, or the none or shorter list left by a text that resolved to nothing): the
 // refusal stands until a value is written, whatever a later check thinks of the stand-in.
 inline constexpr uint8_t kPropertyStandIn = 0x20;
 

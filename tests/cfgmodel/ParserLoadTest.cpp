@@ -267,8 +267,8 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
 // Rows that once did not read again after a write:
 // - the interface kinds are written in blocks of their own, not in the text's order: comment
 //   lines after the list's last row stay with it when its block ends before rows of other kinds;
-// - DHCP relays and servers on an interface list (which the model holds as no object) keep the
-//   list as written.
+// - DHCP relays and servers on an interface list (bound to a set, whose holders write its text)
+//   keep the list as written.
 TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
 {
     const std::string ifaces =

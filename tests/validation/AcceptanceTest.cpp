@@ -233,6 +233,83 @@ TEST_F(AcceptanceTest, ScheduleDatesOutsideTheGatewaysRangeAreNamed) {
     }
 }
 
+// The start tag of the element of that kind carrying the name ("" when there is none).
+std::string TagNamed(const std::string& xml, const std::string& element, const std::string& name) {
+    const size_t at = xml.find("<" + element + " Name=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : xml.substr(at, xml.find('>', at) + 1 - at);
+}
+
+// An attribute's value in a start tag ("<none>" when it is not there).
+std::string AttributeIn(const std::string& tag, const std::string& attribute) {
+    const size_t at = tag.find(" " + attribute + "=\"");
+    if (at == std::string::npos) {
+        return "<none>";
+    }
+    const size_t begin = at + attribute.size() + 3;
+    return tag.substr(begin, tag.find('"', begin) - begin);
+}
+
+// DHCP relays and servers bind an interface list as the rules do: to the group of the same
+// members or an auto-created one (9.x takes an interface group there), and a text that binds to
+// nothing leaves the entry disabled with an ERROR naming the entry, the field and the 8.x text.
+// Before, both lists went out as raw text without a word; the server was then disabled by the
+// validation, the relay not at all.
+TEST_F(AcceptanceTest, DhcpRelaysAndServersBindTheirInterfaceListsAsTheRulesDo) {
+    const std::string fixture = Data("cfgmodel/fixtures/lan-services.cfg");
+    const struct {
+        const char* label;
+        const char* relay;   // to-srv's source interface
+        const char* server;  // guest-dhcp's interface
+        const char* relayWritten;
+        const char* serverWritten;  // "Auto:<members>" an auto-created group
+        bool disabled;
+    } rows[] = {
+        {"lists", "lan, dmz", "guest, lan", "inside", "Auto:guest,lan", false},
+        {"texts that bind to nothing", "l*, -lab", "*, -lan", "l*, -lab", "*, -lan", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string text = fixture;
+        const std::pair<std::string, std::string> lines[] = {
+            {"NAME to-srv RELAY lan * ", std::string("NAME to-srv RELAY ") + row.relay + " * "},
+            {"NAME guest-dhcp guest guests ", std::string("NAME guest-dhcp ") + row.server + " guests "},
+        };
+        for (const auto& [was, now] : lines) {
+            const size_t at = text.find(was);
+            ASSERT_NE(at, std::string::npos) << was;
+            text.replace(at, was.size(), now);
+        }
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x11;
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_EQ(outcome.lostRecords, std::vector<std::string>{});
+        const std::string relay = TagNamed(outcome.xml, "DHCPRelay", "to-srv");
+        const std::string server = TagNamed(outcome.xml, "DHCPServer", "guest-dhcp");
+        EXPECT_EQ(AttributeIn(relay, "SourceInterface"), row.relayWritten) << relay;
+        std::string serverIface = AttributeIn(server, "Interface");
+        if (std::string(row.serverWritten).rfind("Auto:", 0) == 0) {
+            EXPECT_EQ(serverIface.rfind("AutoInterfaceGroup_", 0), 0u) << server;
+            EXPECT_EQ(AttributeIn(TagNamed(outcome.xml, "InterfaceGroup", serverIface), "Members"),
+                      std::string(row.serverWritten).substr(5));
+        } else {
+            EXPECT_EQ(serverIface, row.serverWritten) << server;
+        }
+        EXPECT_EQ(AttributeIn(relay, "disabled"), row.disabled ? "1" : "<none>");
+        EXPECT_EQ(AttributeIn(server, "disabled"), row.disabled ? "1" : "<none>");
+        const std::string errors[] = {
+            std::string("ERROR: to-srv: source interface \"") + row.relay +
+                "\" names no interface or interface group that 9.x can hold; the entry is written disabled.",
+            std::string("ERROR: guest-dhcp: interface \"") + row.server +
+                "\" names no interface or interface group that 9.x can hold; the entry is written disabled.",
+        };
+        for (const std::string& error : errors) {
+            EXPECT_EQ(outcome.xml.find(error) != std::string::npos, row.disabled) << error;
+        }
+        EXPECT_EQ(outcome.report, "");
+    }
+}
+
 // A login rule names its banner set in the set's own spelling; a folder no set answers leaves
 // the attribute out with a WARNING naming the rule and the folder, and the rule stays enabled
 // (the bare folder name disabled the whole rule). The web interface moves off port 80, so

@@ -138,6 +138,70 @@ TEST_F(NodeSetLoadTest, AnUnresolvedReferenceIsReportedByItsText) {
               "DisabledBecauseOfErrors(Route r2): InProperty(Gateway): InvalidPath(nosuch).\r\n");
 }
 
+// A host helper that edits an interface once its load's check has passed, as the gateway's
+// interface helper sets an Ethernet's broadcast: the edit checks every referrer again.
+class EditingIfaceHelper : public NodeClassHelper {
+public:
+    void OnChanged(Node* node) override {
+        if (Text(node->GetValueAtByName("MTU", 2, 0)->ToString()) == "1500" && node->BeginEdit()) {
+            node->SetValueAtByName("MTU", 0, S("1400"));
+            node->EndEdit();
+        }
+    }
+};
+
+class EditingSchemaHelper : public SchemaHelper {
+public:
+    RefPtr<NodeClassHelper> CreateClassHelper(NodeClass* nodeClass) override {
+        return Text(nodeClass->ToString()) == "Iface" ? RefPtr<NodeClassHelper>(new EditingIfaceHelper()) : nullptr;
+    }
+};
+
+RefPtr<SchemaHelper> MakeEditingHelper(Object*, const String*, const String*) { return new EditingSchemaHelper(); }
+
+// A reference whose text names nothing stays refused by that text when its owner is checked
+// again: the none (or the shorter list) left in its place passes a nullable reference's check,
+// and the recheck an edit of another object the owner names runs had cleared the error, so the
+// rule went through with an interface the document lacks. An object named by such a reference,
+// whose none its name check refuses without a cause, is named by the text too.
+TEST_F(NodeSetLoadTest, AReferenceThatNamedNothingStaysRefusedWhenItsOwnerIsCheckedAgain) {
+    SetSchemas({{"Edit", R"xml(<configSchema name="Edit" version="1">
+  <context><child class="Iface"/><child class="Rule"/><child class="Neighbour"/></context>
+  <schema>
+    <class name="Iface" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <integer name="MTU" max="9000" default="1500"/>
+    </class>
+    <class name="Rule" dnProperty="Name">
+      <string name="Name" restrictChars="identifier" maxLength="64"/>
+      <reference name="Source" class="Iface" allowNull="1"/>
+      <reference name="Destination" class="Iface" allowNull="1"/>
+      <reference name="Relays" class="Iface" minOccurs="0" maxOccurs="9" allowNull="1"/>
+    </class>
+    <class name="Neighbour" dnProperty="Iface">
+      <reference name="Iface" class="Iface" allowNull="1"/>
+    </class>
+  </schema>
+</configSchema>)xml"}});
+    const SchemaHelperFactory before = NodeEngine::GetSchemaHelperFactory();
+    NodeEngine::SetSchemaHelperFactory(&MakeEditingHelper);
+    const bool loaded = Load(R"(<configData><include schema="Edit" version="1"/>
+  <Iface Name="lan"/>
+  <Rule Name="r1" Source="nosuch" Destination="lan"/>
+  <Rule Name="r2" Source="lan" Relays="lan, nosuch"/>
+  <Rule Name="r3" Source="lan" Destination="lan"/>
+  <Neighbour Iface="nowhere"/>
+</configData>)");
+    NodeEngine::SetSchemaHelperFactory(before);
+    ASSERT_TRUE(loaded) << Render(document->get_LastError());
+    EXPECT_EQ(Text(Find("lan.Iface")->GetValueAtByName("MTU", 2, 0)->ToString()), "1400") << "the helper's edit ran";
+    EXPECT_FALSE(Find("r3.Rule")->HasFlag(kNodeDisabled));
+    EXPECT_EQ(Messages(),
+              "DisabledBecauseOfErrors(Rule r1): InProperty(Source): InvalidPath(nosuch).\r\n"
+              "DisabledBecauseOfErrors(Rule r2): InProperty(Relays): InCollection(): InvalidPath(nosuch).\r\n"
+              "DisabledBecauseOfErrors(Neighbour nowhere): InProperty(Iface): InvalidPath(nowhere).\r\n");
+}
+
 TEST_F(NodeSetLoadTest, OnlyTheDocumentRuleFailing) {
     g_documentChecks = 0;
     const SchemaHelperFactory before = NodeEngine::GetSchemaHelperFactory();
