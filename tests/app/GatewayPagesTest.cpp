@@ -17,6 +17,7 @@
 #include "app/CWizardApp.h"
 #include "app/DefaultKeys.h"
 #include "app/WizSheet.h"
+#include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
@@ -421,7 +422,9 @@ TEST_F(GatewayPagesTest, AnUnusablePackageIsNamedWithItsPathAndTheReason) {
             EXPECT_EQ(Text(page, 1027), c.text);
             EXPECT_FALSE(NextEnabled(sheet));
         });
-        if (fifo) EXPECT_FALSE(fifo->Fired()) << "the page waited on the pipe";
+        if (fifo) {
+            EXPECT_FALSE(fifo->Fired()) << "the page waited on the pipe";
+        }
     }
 }
 
@@ -685,24 +688,40 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
     }
 }
 
-// The manual road's package that is no regular file: the restore page after it says why it
-// could not open it, not only where it is.
-TEST_F(GatewayPagesTest, AManualPackageThatIsNoFileIsRefusedWithTheReason) {
-    TempDir root;
-    std::filesystem::create_directories(root.path() + "/backup/gw6");
-    const std::string package = root.path() + "/backup/gw6/gw6.pkg";
-    fltest::FifoGuard fifo(package);
-    dialogs_.boxes.clear();
-    Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
-        FillManual(sheet, page, "", 0x7F000017, -1, package);
-        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
-        ASSERT_EQ(dialogs_.boxes.size(), 1u);
-        EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString())
-                      .find("Error: Failed to open package " + package + ": the name is not a regular file"),
-                  std::string::npos)
-            << dialogs_.boxes[0].text.GetString();
-    });
-    EXPECT_FALSE(fifo.Fired()) << "the package was waited on";
+// The manual road's package that cannot be restored: the restore page after it says why (a
+// pipe is no regular file; a cut package is incomplete), not only where the package is.
+TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a cut package");
+        TempDir root;
+        std::filesystem::create_directories(root.path() + "/backup/gw6");
+        const std::string package = root.path() + "/backup/gw6/gw6.pkg";
+        std::unique_ptr<fltest::FifoGuard> fifo;
+        std::string reason;
+        if (pipe) {
+            fifo = std::make_unique<fltest::FifoGuard>(package);
+            reason = "Error: Failed to open package " + package + ": the name is not a regular file";
+        } else {
+            fltest::WriteFile(root.file("core.cfg"), std::string(20000, 'c'));
+            CPackage writer;
+            ASSERT_TRUE(writer.Create(package.c_str(), TRUE, 1));
+            ASSERT_TRUE(writer.AddFile(root.file("core.cfg").c_str(), "core.cfg", 0));
+            ASSERT_TRUE(writer.AddChecksum());
+            std::filesystem::resize_file(package, 10000);
+            reason = "Error: The package " + package + " is incomplete or damaged: it ends inside the file 'core.cfg'.";
+        }
+        dialogs_.boxes.clear();
+        Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+            FillManual(sheet, page, "", 0x7F000017, -1, package);
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find(reason), std::string::npos)
+                << dialogs_.boxes[0].text.GetString();
+        });
+        if (fifo) {
+            EXPECT_FALSE(fifo->Fired()) << "the package was waited on";
+        }
+    }
 }
 
 }  // namespace
