@@ -172,6 +172,8 @@ BOOL CWizardApp::InitInstance() {
     m_pMainWnd = &sheet;
     if (!OpenLog(sheet)) return EndStartup();
     ReportUnreadableSettings();
+    // Settings lines the store keeps unread: their values were ignored, which the log says.
+    fl::SetRegistryNoticeSink([](const char* notice) { CWizardApp::Log(CString("WARNING: ") + notice); });
     LinkLog_SetSink(&CWizardApp::Log);
     // Gateway entries make their configuration documents through this.
     CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
@@ -223,6 +225,7 @@ int CWizardApp::ExitInstance() {
     Net_Exit();
     if (Seed_Generator()) Seed_Release();
     Seed_SetEnvironment(nullptr);
+    fl::SetRegistryNoticeSink(nullptr);
     Timer_Exit();
     if (m_timerId != 0) {
         ::KillTimer(nullptr, m_timerId);

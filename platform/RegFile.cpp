@@ -280,6 +280,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
     Key* current = nullptr;
     bool header = false;
     size_t pos = 0;
+    size_t lineNumber = 0;
     // A line not taken stays as it stands: in its key, else before every key.
     const auto keep = [&](size_t from, size_t to, bool named, const std::string& name) {
         std::string_view stands = std::string_view(text).substr(from, to - from);
@@ -294,6 +295,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
     };
     while (pos < text.size()) {
         const size_t start = pos;
+        const size_t firstLine = ++lineNumber;
         size_t eol = text.find('\n', pos);
         std::string line(text, pos, eol == std::string::npos ? std::string::npos : eol - pos);
         pos = eol == std::string::npos ? text.size() : eol + 1;
@@ -303,6 +305,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
             while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
             if (line.empty() || line.back() != '\\' || pos >= text.size()) break;
             line.pop_back();
+            ++lineNumber;
             eol = text.find('\n', pos);
             line += Trim(std::string_view(text).substr(pos, eol == std::string::npos ? std::string::npos : eol - pos));
             pos = eol == std::string::npos ? text.size() : eol + 1;
@@ -333,6 +336,9 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
                 else
                     taken = false;   // another hive
             }
+            // A key of this root that cannot be taken: its header lacks its ']' or its path is too long.
+            const bool ours = upper.compare(0, root.size(), root) == 0;
+            if ((taken && sub.size() > kMaxKeyPath) || (ours && s.back() != ']')) hive.unreadLines.push_back(firstLine);
             taken = taken && sub.size() <= kMaxKeyPath;
             if (!taken)
                 keep(start, pos, false, std::string());
@@ -355,6 +361,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         std::string data;
         bool remove = false;
         if (!current || rest.empty() || rest[0] != '=' || !ParseData(Trim(rest.substr(1)), type, data, remove)) {
+            if (current) hive.unreadLines.push_back(firstLine);
             keep(start, pos, named && !rest.empty() && rest[0] == '=', name);
             continue;
         }

@@ -62,6 +62,9 @@ struct Hive {
     // A last line continued with '\' at the end of the file: written last, where nothing
     // can continue it.
     std::string tail;
+    // The numbers (from 1) of the lines of this root's keys that could not be read (a value
+    // line or a key header the reader does not take): kept, but their values are ignored.
+    std::vector<size_t> unreadLines;
 
     Key* Find(std::string_view path);
     // The key and its missing ancestors (which stay unlisted).

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/CFile.h"
 #include "platform/FileSystem.h"
@@ -22,6 +23,62 @@ struct FlRegKey {
 };
 
 namespace {
+
+// Notices of lines read but not taken, waiting for the sink (their own lock: they are queued
+// under the store's lock and handed out after it).
+struct Notices {
+    std::mutex lock;
+    std::vector<CString> pending;
+    fl::RegistryNoticeSink sink = nullptr;
+};
+
+Notices& TheNotices() {
+    static Notices* n = new Notices;
+    return *n;
+}
+
+void DeliverNotices() {
+    Notices& n = TheNotices();
+    std::vector<CString> ready;
+    fl::RegistryNoticeSink sink;
+    {
+        std::lock_guard<std::mutex> guard(n.lock);
+        if (!n.sink || n.pending.empty()) return;
+        ready.swap(n.pending);
+        sink = n.sink;
+    }
+    for (const CString& notice : ready) sink(notice);
+}
+
+// One notice a file; a file of nothing but broken lines names the first few and the count.
+void QueueUnreadLines(const CString& path, const std::vector<size_t>& lines) {
+    if (lines.empty()) return;
+    constexpr size_t kListed = 10;
+    CString numbers;
+    for (size_t i = 0; i < lines.size() && i < kListed; ++i) {
+        CString number;
+        number.Format(i ? ", %zu" : "%zu", lines[i]);
+        numbers += number;
+    }
+    if (lines.size() > kListed) {
+        CString more;
+        more.Format(" and %zu more", lines.size() - kListed);
+        numbers += more;
+    }
+    CString notice;
+    if (lines.size() == 1)
+        notice.Format("%s: line %s could not be read; its value is ignored and the line is kept in the file as it stands",
+                      path.GetString(), numbers.GetString());
+    else
+        notice.Format("%s: lines %s could not be read; their values are ignored and the lines are kept in the file as "
+                      "they stand",
+                      path.GetString(), numbers.GetString());
+    // Without a sink, files read again and again (tests) would pile up notices.
+    constexpr size_t kMaxPending = 16;
+    Notices& n = TheNotices();
+    std::lock_guard<std::mutex> guard(n.lock);
+    if (n.pending.size() < kMaxPending) n.pending.push_back(notice);
+}
 
 const size_t kMaxHiveFileBytes = 16 * 1024 * 1024;
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -93,7 +150,9 @@ void ReadHive(int hive, HiveState& h) {
         h.hive = fl::reg::Hive();
         h.problem.Format("%s: the settings file is not in the registry file format (no \"REGEDIT4\" line first)",
                          path.GetString());
+        return;
     }
+    QueueUnreadLines(path, h.hive.unreadLines);
 }
 
 fl::reg::Hive& Loaded(Store& s, int hive) {
@@ -194,15 +253,19 @@ LONG Resolve(Store& s, HKEY key, KeyRef& ref) {
 }
 
 // Runs fn(store, key) under the store's lock once the handle is valid and holds the rights.
+// A hive read on the way is told of afterwards, outside the lock.
 template <typename Fn>
 LONG WithKey(HKEY key, REGSAM needed, Fn fn) {
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    KeyRef ref;
-    LONG rc = Resolve(s, key, ref);
-    if (rc != ERROR_SUCCESS) return rc;
-    if ((ref.sam & needed) != needed) return ERROR_ACCESS_DENIED;
-    return fn(s, ref);
+    LONG rc;
+    {
+        Store& s = TheStore();
+        std::lock_guard<std::mutex> guard(s.lock);
+        KeyRef ref;
+        rc = Resolve(s, key, ref);
+        if (rc == ERROR_SUCCESS) rc = (ref.sam & needed) != needed ? LONG(ERROR_ACCESS_DENIED) : fn(s, ref);
+    }
+    DeliverNotices();
+    return rc;
 }
 
 HKEY NewHandle(Store& s, int hive, const std::string& path, REGSAM sam) {
@@ -390,10 +453,24 @@ void RegistryReload() {
 CString RegistryProblem(HKEY root) {
     int hive = RootHive(root);
     if (hive < 0) return CString();
-    Store& s = TheStore();
-    std::lock_guard<std::mutex> guard(s.lock);
-    Loaded(s, hive);
-    return s.hives[hive].problem;
+    CString problem;
+    {
+        Store& s = TheStore();
+        std::lock_guard<std::mutex> guard(s.lock);
+        Loaded(s, hive);
+        problem = s.hives[hive].problem;
+    }
+    DeliverNotices();
+    return problem;
+}
+
+void SetRegistryNoticeSink(RegistryNoticeSink sink) {
+    {
+        Notices& n = TheNotices();
+        std::lock_guard<std::mutex> guard(n.lock);
+        n.sink = sink;
+    }
+    DeliverNotices();
 }
 
 CString RegistryFilePath(HKEY root) {

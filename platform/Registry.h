@@ -84,6 +84,14 @@ void RegistryReload();
 // written over. Reads the hive when it was not read yet.
 CString RegistryProblem(HKEY root);
 
+// Told once for each hive file read that holds lines the store could not read (a value or
+// a key header it does not take): those lines are kept in the file as they stand, and the
+// values in them are ignored. The notice names the file and the lines. Notices from before
+// the sink was installed reach it when it is; the sink is called outside the store's lock
+// and may use the registry. Null removes it (notices then wait for the next one).
+using RegistryNoticeSink = void (*)(const char* notice);
+void SetRegistryNoticeSink(RegistryNoticeSink sink);
+
 // Path of a hive's file under the current environment ("" for an unknown root).
 CString RegistryFilePath(HKEY root);
 

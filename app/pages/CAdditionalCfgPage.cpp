@@ -29,6 +29,7 @@ enum : UINT {
     IDS_CFG_TITLE = 14,
     IDS_CFG_SUBTITLE = 15,
     IDS_WEB_PORTS_COLLIDE = 121,
+    IDS_UNKNOWN_NETWORK = 184,
 };
 enum : uint16_t { SETTING_YES_NO = 2, SETTING_NUMBER = 3, SETTING_TEXT = 4 };
 constexpr UINT kDefaultHttpPort = 80, kDefaultHttpsPort = 443;
@@ -199,9 +200,18 @@ LRESULT CAdditionalCfgPage::OnWizardNext() {
     if (!m_web && !m_ssh) return refuse(IDS_NO_ADMIN_ACCESS, MB_ICONSTOP);
     if (!m_document) return refuse(IDS_ADMIN_NOT_ADDED, MB_ICONSTOP);
     CFWCfgItem* objects[4] = {};
+    // A typed network name that names no object: the user is told which field and why.
+    auto unknownNetwork = [](CTabCombo& combo, const char* access) {
+        CString text = combo.GetWindowTextString();
+        text.Trim();
+        if (text.IsEmpty()) return false;
+        AfxMessageBox(LoadStringFormat(IDS_UNKNOWN_NETWORK, access, text.GetString()), MB_OK | MB_ICONEXCLAMATION);
+        return true;
+    };
     if (m_web) {
         objects[0] = ChosenObject(m_webNetwork, true);
         objects[1] = ChosenObject(m_webInterface, false);
+        if (!objects[0] && unknownNetwork(m_webNetwork, "WebUI")) return -1;
         if (!objects[0] || !objects[1]) return refuse(IDS_BAD_WEBUI, MB_ICONEXCLAMATION);
         // Two web servers cannot listen on one port: the gateway would take one of them only.
         if (m_httpPort == m_httpsPort) {
@@ -219,6 +229,7 @@ LRESULT CAdditionalCfgPage::OnWizardNext() {
     if (m_ssh) {
         objects[2] = ChosenObject(m_sshNetwork, true);
         objects[3] = ChosenObject(m_sshInterface, false);
+        if (!objects[2] && unknownNetwork(m_sshNetwork, "SSH")) return -1;
         if (!objects[2] || !objects[3]) return refuse(IDS_BAD_SSH, MB_ICONEXCLAMATION);
     }
     // With every certificate name taken nothing may be written under a duplicate name.

@@ -22,6 +22,7 @@ enum : UINT {
     IDS_NO_PATH = 27,
     IDS_NO_PACKAGE = 28,
     IDS_DATASOURCE_KNOWN = 29,
+    IDS_PACKAGE_NOT_IN_FORM = 183,
     IDS_ROLE_GATEWAY = 30,
     IDS_ROLE_MASTER = 31,
     IDS_ROLE_SLAVE = 32,
@@ -46,6 +47,9 @@ CString Parent(const CString& path) {
     const int slash = path.ReverseFind('/');
     return slash >= 0 ? path.Left(slash) : CString();
 }
+
+// The path's last component.
+CString LastComponent(const CString& path) { return path.Mid(path.ReverseFind('/') + 1); }
 
 // The four fields of a dotted address; false for anything else.
 bool ParseDotted(const char* text, BYTE fields[4]) {
@@ -179,8 +183,15 @@ LRESULT CChooseGWManually::OnWizardNext() {
     if (m_path.IsEmpty()) return Refuse(LoadText(restore ? IDS_NO_PACKAGE : IDS_NO_PATH), MB_ICONSTOP);
     CString root = m_path;
     if (restore) {
-        // <root>/backup/<name>/<name>.pkg
-        root = Parent(Parent(Parent(m_path)));
+        // <root>/backup/<name>/<name>.pkg: a package stored elsewhere has no root to work in,
+        // and the user is shown the form the path must have rather than an empty folder.
+        const CString entryFolder = Parent(m_path), backupFolder = Parent(entryFolder);
+        root = Parent(backupFolder);
+        if (root.IsEmpty() || LastComponent(entryFolder).CompareNoCase(m_name) != 0 ||
+            LastComponent(backupFolder).CompareNoCase("backup") != 0)
+            return Refuse(LoadStringFormat(IDS_PACKAGE_NOT_IN_FORM, m_path.GetString(), m_name.GetString(),
+                                           m_name.GetString()),
+                          MB_ICONSTOP);
         CString folder;
         folder.Format("%s/backup/%s", root.GetString(), m_name.GetString());
         if (!IsFolder(folder))

@@ -1,15 +1,22 @@
 #include "app/pages/CChooseGWPage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "app/AppHelpers.h"
 #include "app/CWizardApp.h"
 #include "app/WizSheet.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "platform/CFile.h"
 #include "platform/Resources.h"
+#include "platform/SafeFile.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/DC.h"
 
@@ -19,6 +26,9 @@ enum : UINT {
     IDS_GW_TITLE_UPGRADE = 40,
     IDS_GW_TITLE_RESTORE = 41,
     IDS_GW_SUBTITLE = 42,
+    IDS_PACKAGE_MISSING = 180,
+    IDS_PACKAGE_NOT_REGULAR = 181,
+    IDS_PACKAGE_UNREADABLE = 182,
 };
 
 const char kPackageFilter[] = "Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||";
@@ -30,9 +40,19 @@ bool IsListedType(const CString& type) {
 
 bool IsSlave(const CGatewayEntry* entry) { return entry->m_memberType.CompareNoCase("HA_MS_SLAVE") == 0; }
 
-bool IsFile(const char* path) {
-    struct stat st;
-    return path && *path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+// Why the package at `path` cannot be restored (empty when it can be read): the text under
+// the list names the path and the reason, so a pipe or a folder is not taken for a missing file.
+CString PackageProblem(const CString& path) {
+    int fd = -1;
+    const fl::SafeResult opened = fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY, &fd);
+    const int err = errno;
+    if (opened == fl::SafeResult::ok) {
+        close(fd);
+        return CString();
+    }
+    if (opened == fl::SafeResult::notFound) return LoadStringFormat(IDS_PACKAGE_MISSING, path.GetString());
+    if (opened == fl::SafeResult::notRegular) return LoadStringFormat(IDS_PACKAGE_NOT_REGULAR, path.GetString());
+    return LoadStringFormat(IDS_PACKAGE_UNREADABLE, path.GetString(), strerror(err));
 }
 
 bool IsFolder(const char* path) {
@@ -332,9 +352,14 @@ void CChooseGWPage::EvaluateSelection() {
         // A package the user browsed for this gateway is the one to restore.
         if (!m_browsedEntry) {
             m_packagePath = m_expectedPackagePath;
-            if (canGoOn && !IsFile(m_packagePath)) {
+            const CString problem = canGoOn ? PackageProblem(m_packagePath) : CString();
+            if (!problem.IsEmpty()) {
                 packageFound = false;
                 m_packagePath.Empty();
+                if (CWnd* text = GetDlgItem(IDC_PACKAGE_MISSING_TEXT)) {
+                    text->SetWindowText(problem);
+                    fl::SetToolTip(text, problem);
+                }
             }
         }
         UpdateData(FALSE);

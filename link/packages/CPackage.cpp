@@ -521,7 +521,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
     file_ = fd >= 0 ? fdopen(fd, "rb") : nullptr;
     if (!file_) {
         if (fd >= 0) close(fd);
-        if (extracting) Fail("Error: Failed to open package %s", path_.GetString());
+        if (extracting) Fail("Error: Failed to open package %s: %s", path_.GetString(), OpenFailureText(opened, err));
         else Fail("  Error: Failed to open '%s': %s\r\n", path_.GetString(), OpenFailureText(opened, err));
         return FALSE;
     }
@@ -532,11 +532,18 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
     // the lines of passed checks wait for the end of the walk and are dropped on a failure.
     std::vector<CString> verifiedLines;
     auto verified = [&verifiedLines](const CString& line) { verifiedLines.push_back(line); };
+    // A package that ends early was cut in a copy or a transfer: while extracting, the user
+    // is told so with the path rather than the byte count of the read that came up short.
+    auto cut = [&](const CString& where) {
+        return w.Fail("Error: The package %s is incomplete or damaged: %s.\r\n", path_.GetString(), where.GetString());
+    };
+    const CString endsEarly = "it ends early";
     bool ok = [&]() -> bool {
         if (TooManyEntries(file_, size)) return w.Fail("Error: Invalid package file!\r\n");
         uint8_t header[kFileHeaderSize];
         if (w.Read(header, sizeof header) != sizeof header)
-            return w.Fail("Error: Failed to read %lu bytes\r\n", static_cast<unsigned long>(kFileHeaderSize));
+            return extracting ? cut(endsEarly)
+                              : w.Fail("Error: Failed to read %lu bytes\r\n", static_cast<unsigned long>(kFileHeaderSize));
         w.Feed(header, sizeof header);
         if (memcmp(header, kMagic, sizeof kMagic) != 0) return w.Fail("Error: Invalid package file!\r\n");
         if (header[4] != kFormatVersion) return w.Fail("Unsupported PKG file version");
@@ -620,7 +627,8 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 if (headLen > kMaxHeadSize) return w.Fail("Error: Invalid file length!\r\n");
                 size_t extra = headLen - kEntryHeadSize;
                 if (w.Read(buf, extra) != extra)
-                    return w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(extra));
+                    return extracting ? cut(endsEarly)
+                                      : w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(extra));
                 w.Feed(buf, extra);
             }
             switch (type) {
@@ -632,15 +640,15 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 }
                 if (!names.insert(FoldedName(name)).second)
                     return w.Fail("Error: Duplicate file name '%.16s' in package archive!\r\n", name);
-                auto truncated = [&](size_t piece) {
-                    if (extracting) return w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(piece));
+                auto truncated = [&] {
+                    if (extracting) return cut("it ends inside the file '" + Shown(name) + "'");
                     return w.Fail("%-12.12s: Truncated!\r\n", name);
                 };
-                if (dataLen > w.Left()) return truncated(std::min<size_t>(dataLen, kReadChunk));
+                if (dataLen > w.Left()) return truncated();
                 if (extracting && !target.BeginFile(name)) return w.Fail("Error: Failed to create '%s'!\r\n", name);
                 for (uint32_t left = dataLen; left > 0;) {
                     size_t want = left < kReadChunk ? left : kReadChunk;
-                    if (w.Read(buf, want) != want) return truncated(want);
+                    if (w.Read(buf, want) != want) return truncated();
                     w.Feed(buf, want);
                     if (extracting && !target.Write(buf, want))
                         return w.Fail("Error: Failed to write %lu bytes!\r\n", static_cast<unsigned long>(want));
@@ -657,13 +665,17 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
             }
             case PKG_ENTRY_BOOT:
                 if (dataLen != kBootSectorSize) return w.Fail("Error: Bootsector file larger then 512 bytes!\r\n");
-                if (w.Read(buf, kBootSectorSize) != kBootSectorSize) return w.Fail("Error: Failed to read 512 bytes!\r\n");
+                if (w.Read(buf, kBootSectorSize) != kBootSectorSize)
+                    return extracting ? cut(endsEarly)
+                                      : w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(kBootSectorSize));
                 w.Feed(buf, kBootSectorSize);
                 break;
             case PKG_ENTRY_CHECKSUM: {
                 uint8_t v[4];
                 if (dataLen != sizeof v) return w.Fail("Checksum: Invalid!\r\n");
-                if (w.Read(v, sizeof v) != sizeof v) return w.Fail("Error: Failed to read 4 bytes!\r\n");
+                if (w.Read(v, sizeof v) != sizeof v)
+                    return extracting ? cut(endsEarly)
+                                      : w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(sizeof v));
                 if (GetBe32(v) != w.crc) return w.Fail("Checksum: Invalid!\r\n");
                 verified(":     Checksum    : Verified Ok.");
                 Sha1_Update(&w.sha, v, sizeof v);
@@ -673,10 +685,10 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
             case PKG_ENTRY_SIGNATURE: {
                 if (!needSignature) {
                     // A backup's check is its checksum, which leaves signatures out.
-                    if (dataLen > w.Left()) return w.Fail("Error: Failed to read %d bytes!\r\n", static_cast<int>(dataLen));
+                    if (dataLen > w.Left()) return cut(endsEarly);
                     for (uint32_t left = dataLen; left > 0;) {
                         size_t want = left < kReadChunk ? left : kReadChunk;
-                        if (w.Read(buf, want) != want) return w.Fail("Error: Failed to read %d bytes!\r\n", static_cast<int>(dataLen));
+                        if (w.Read(buf, want) != want) return cut(endsEarly);
                         left -= static_cast<uint32_t>(want);
                     }
                     break;
@@ -685,7 +697,8 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
                 if (dataLen > kMaxSignatureSize) return w.Fail("Error: Signature file to large!\r\n");
                 uint8_t sig[kMaxSignatureSize];
                 if (w.Read(sig, dataLen) != dataLen)
-                    return w.Fail("Error: Failed to read %d bytes!\r\n", static_cast<int>(dataLen));
+                    return extracting ? cut(endsEarly)
+                                      : w.Fail("Error: Failed to read %lu bytes!\r\n", static_cast<unsigned long>(dataLen));
                 uint8_t digest[SHA1_DIGEST_LEN];
                 if (!Sha1_Final(&w.sha, digest)) return w.Fail("Error: Message digest computation failed!\r\n");
                 sawSignature = true;
@@ -699,7 +712,7 @@ BOOL CPackage::WalkPackage(Walk mode, const char* folder, int folderFd, WalkOut&
             }
         }
         if (needSignature && !signatureOk) return w.Fail("Signature: Invalid!\r\n");
-        if (mode == Walk::ExtractBackup && !checksumLast) return w.Fail("Error: Package checksum missing!\r\n");
+        if (mode == Walk::ExtractBackup && !checksumLast) return cut("it ends before its checksum");
         return true;
     }();
     CloseFile();

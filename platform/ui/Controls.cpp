@@ -44,21 +44,30 @@ const char kWizardButtonProperty[] = "flWizardButton";
 // of the sheet) make Qt hand the key to one of them, marked ambiguous, in turn. The sheet's
 // own buttons win: the key clicks the sheet's enabled, shown button of that letter. A
 // disabled one leaves the key to the page.
+// A label's letter gives its control the focus as Tab does: Qt's own label skips a control
+// that takes the focus through a part of it (the address control's first field), and a list
+// focused that way would not take the arrow keys at once.
 class MnemonicArbiter : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Shortcut) return false;
         const auto* shortcut = static_cast<QShortcutEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!shortcut->isAmbiguous() || !widget) return false;
-        for (QAbstractButton* button : widget->window()->findChildren<QAbstractButton*>()) {
-            if (!button->property(kWizardButtonProperty).toBool() || !button->isVisible() || !button->isEnabled())
-                continue;
-            if (QKeySequence::mnemonic(button->text()) != shortcut->key()) continue;
-            button->click();
-            return true;
+        if (!widget) return false;
+        if (shortcut->isAmbiguous()) {
+            for (QAbstractButton* button : widget->window()->findChildren<QAbstractButton*>()) {
+                if (!button->property(kWizardButtonProperty).toBool() || !button->isVisible() || !button->isEnabled())
+                    continue;
+                if (QKeySequence::mnemonic(button->text()) != shortcut->key()) continue;
+                button->click();
+                return true;
+            }
         }
-        return false;
+        auto* label = qobject_cast<QLabel*>(widget);
+        QWidget* buddy = label ? label->buddy() : nullptr;
+        if (!buddy || qobject_cast<QAbstractButton*>(buddy)) return false;
+        if (buddy->isEnabled() && buddy->isVisible()) fl::GiveDialogFocus(buddy);
+        return true;
     }
 };
 

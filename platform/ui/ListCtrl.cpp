@@ -134,6 +134,15 @@ protected:
         Click(event, right ? NM_RDBLCLK : NM_DBLCLK);
     }
     void keyPressEvent(QKeyEvent* event) override {
+        // With no row selected an arrow key selects the row with the focus (the first when
+        // none has it) instead of moving past a row the user never saw chosen.
+        const bool arrow = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+        if (arrow && !(event->modifiers() & ~Qt::KeypadModifier) && topLevelItemCount() > 0 &&
+            !selectionModel()->hasSelection()) {
+            QModelIndex row = currentIndex().isValid() ? currentIndex() : indexFromItem(topLevelItem(0));
+            AsUser([&] { selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows); });
+            return;
+        }
         AsUser([&] { QTreeWidget::keyPressEvent(event); });
     }
 

@@ -130,6 +130,7 @@ TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
         std::function<void(CAdditionalCfgPage&)> setUp;
         UINT text;   // 0: the range message
         UINT icon;
+        const char* box = nullptr;   // the text filled in, where it names what was typed
     } rows[] = {
         {"no access chosen", true, false, false, nullptr, 9, MB_ICONSTOP},
         {"no document", false, true, false, nullptr, 1, MB_ICONSTOP},
@@ -144,7 +145,9 @@ TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
              p.m_webNetwork.SetCurSel(-1);
              p.m_webNetwork.SetWindowText("nosuch");
          },
-         12, MB_ICONEXCLAMATION},
+         184, MB_ICONEXCLAMATION,
+         "The WebUI Network field names no network object: \"nosuch\".\r\nPlease enter the name of a network object, "
+         "or choose one from the list."},
         {"ssh without an interface", true, false, true, [](CAdditionalCfgPage& p) { p.m_sshInterface.SetCurSel(-1); }, 13,
          MB_ICONEXCLAMATION},
         {"HTTP port out of range", true, true, false, [](CAdditionalCfgPage& p) { Type(p, IDC_HTTP_PORT, "65536"); }, 0, 0},
@@ -158,7 +161,7 @@ TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
                 Check(page, IDC_ALLOW_SSH, r.ssh);
                 if (r.setUp) r.setUp(page);
                 EXPECT_EQ(Next(sheet), kPage);
-                EXPECT_EQ(lastBox_, r.text ? std::string(LoadText(r.text).GetString()) : rangeText);
+                EXPECT_EQ(lastBox_, r.box ? r.box : r.text ? std::string(LoadText(r.text).GetString()) : rangeText);
                 if (r.text) {
                     EXPECT_EQ(lastIcon_, r.icon);
                 }
@@ -199,7 +202,10 @@ TEST_F(AdditionalCfgPageTest, ANetworkTypedOverThePresetIsTheOneWritten) {
             const int shown = Next(sheet);
             if (!r.written) {
                 EXPECT_EQ(shown, kPage);
-                EXPECT_EQ(lastBox_, std::string(LoadText(r.ssh ? 13 : 12).GetString()));
+                // The box names the field and says that no object has the name.
+                EXPECT_EQ(lastBox_, std::string("The ") + (r.ssh ? "SSH" : "WebUI") +
+                                        " Network field names no network object: \"" + r.typed +
+                                        "\".\r\nPlease enter the name of a network object, or choose one from the list.");
                 EXPECT_EQ(lastIcon_, UINT(MB_ICONEXCLAMATION));
                 EXPECT_FALSE(sheet.IsWebAdminRequested() || sheet.IsSshAdminRequested());
                 return;

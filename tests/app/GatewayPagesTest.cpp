@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CWizardApp.h"
 #include "app/DefaultKeys.h"
 #include "app/WizSheet.h"
+#include "link/packages/CPackage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
@@ -308,6 +313,7 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
         EXPECT_TRUE(Visible(page, 1029));
         EXPECT_TRUE(Visible(page, 1027));
         EXPECT_EQ(Text(page, 1027), "Error: Can't find the backup package for the selected Wardhollow.\r\n"
+                                    "Looked for: " + alpha_.path() + "/backup/gw9b/gw9b.pkg\r\n"
                                     "Please select another Wardhollow, or browse for a backup package.");
         EXPECT_FALSE(NextEnabled(sheet));
 
@@ -377,6 +383,49 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
         "Restore selected, backup package: " + package + ", Entry: gw9",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// A package that is there but cannot be restored is not reported missing: the text under the list
+// names the path and the reason, and Next stays off.
+TEST_F(GatewayPagesTest, AnUnusablePackageIsNamedWithItsPathAndTheReason) {
+    WriteAlpha();
+    const std::string folder = alpha_.path() + "/backup/gw9";
+    const std::string package = folder + "/gw9.pkg";
+    const std::string advice = "\r\nPlease select another Wardhollow, or browse for a backup package.";
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"a pipe", "Error: The backup package for the selected Wardhollow is not a regular file: " + package + advice},
+        {"a folder", "Error: The backup package for the selected Wardhollow is not a regular file: " + package + advice},
+        {"a file that cannot be read",
+         "Error: The backup package for the selected Wardhollow cannot be read: " + package + " (Permission denied)" + advice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::unique_ptr<fltest::FifoGuard> fifo;
+        if (std::string(c.what) == "a pipe") {
+            fifo = std::make_unique<fltest::FifoGuard>(package);
+        } else if (std::string(c.what) == "a folder") {
+            std::filesystem::create_directories(package);
+        } else {
+            if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+            fltest::WriteFile(package, "package");
+            chmod(package.c_str(), 0);
+        }
+        Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            ClickRow(page, "gw9");
+            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+            EXPECT_TRUE(Visible(page, 1027));
+            EXPECT_EQ(Text(page, 1027), c.text);
+            EXPECT_FALSE(NextEnabled(sheet));
+        });
+        if (fifo) {
+            EXPECT_FALSE(fifo->Fired()) << "the page waited on the pipe";
+        }
+    }
 }
 
 // The package restored is the one the field shows: typing into the field changes nothing (Browse
@@ -450,9 +499,14 @@ TEST_F(GatewayPagesTest, TheManualPageRefusesWhatCannotBecomeADatasource) {
     std::filesystem::create_directories(root.path() + "/backup/1x");
     fltest::WriteFile(root.path() + "/backup/1x/1x.pkg", "package");
     CString notInFolder;
-    notInFolder.Format("Expected to find the package \\\"%s.pkg\\\" in the directory \\\"%s\\\".\r\nThis wizard will "
-                       "use/create files in the directory \\\"%s\\\" and its subdirectories",
+    notInFolder.Format("Expected to find the package \"%s.pkg\" in the directory \"%s\".\r\nThis wizard will "
+                       "use/create files in the directory \"%s\" and its subdirectories",
                        "gw2", (work_.path() + "/backup/gw2").c_str(), work_.path().c_str());
+    // A package outside any <root>/backup/<name>/ folder: the form is shown with its name.
+    fltest::WriteFile(work_.file("my.pkg"), "package");
+    const std::string notInForm = "The backup package \"" + work_.file("my.pkg") +
+                                  "\" is not stored as <backup_path>/backup/my/my.pkg.\r\nPlease move it into a folder "
+                                  "of that form: this wizard will use/create files in <backup_path> and its subdirectories.";
     const DWORD loopback = 0x7F000015;   // 127.0.0.21
     const struct {
         int mode;
@@ -473,6 +527,7 @@ TEST_F(GatewayPagesTest, TheManualPageRefusesWhatCannotBecomeADatasource) {
         {MODE_UPGRADE, "gw1", loopback, store,
          "Please select another directory. Can't use this to store backup package and temporary files", MB_ICONSTOP},
         {MODE_RESTORE, "gw2", loopback, work_.path() + "/backup/gw2/gw2.pkg", notInFolder.GetString(), MB_ICONSTOP},
+        {MODE_RESTORE, "my", loopback, work_.file("my.pkg"), notInForm, MB_ICONSTOP},
         {MODE_RESTORE, "", loopback, root.path() + "/backup/1x/1x.pkg",
          "Please enter a valid name.\nFirst letter of the name must be 'a'-'z' or 'A'-'Z'", MB_ICONEXCLAMATION},
     };
@@ -630,6 +685,42 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
         }));
         const std::vector<std::string> expected = {"Entered Page 1(b) of 2", "Selected backup package: " + package};
         EXPECT_EQ(std::vector<std::string>(lines.end() - std::min<size_t>(lines.size(), 2), lines.end()), expected);
+    }
+}
+
+// The manual road's package that cannot be restored: the restore page after it says why (a
+// pipe is no regular file; a cut package is incomplete), not only where the package is.
+TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a cut package");
+        TempDir root;
+        std::filesystem::create_directories(root.path() + "/backup/gw6");
+        const std::string package = root.path() + "/backup/gw6/gw6.pkg";
+        std::unique_ptr<fltest::FifoGuard> fifo;
+        std::string reason;
+        if (pipe) {
+            fifo = std::make_unique<fltest::FifoGuard>(package);
+            reason = "Error: Failed to open package " + package + ": the name is not a regular file";
+        } else {
+            fltest::WriteFile(root.file("core.cfg"), std::string(20000, 'c'));
+            CPackage writer;
+            ASSERT_TRUE(writer.Create(package.c_str(), TRUE, 1));
+            ASSERT_TRUE(writer.AddFile(root.file("core.cfg").c_str(), "core.cfg", 0));
+            ASSERT_TRUE(writer.AddChecksum());
+            std::filesystem::resize_file(package, 10000);
+            reason = "Error: The package " + package + " is incomplete or damaged: it ends inside the file 'core.cfg'.";
+        }
+        dialogs_.boxes.clear();
+        Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+            FillManual(sheet, page, "", 0x7F000017, -1, package);
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+            ASSERT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find(reason), std::string::npos)
+                << dialogs_.boxes[0].text.GetString();
+        });
+        if (fifo) {
+            EXPECT_FALSE(fifo->Fired()) << "the package was waited on";
+        }
     }
 }
 

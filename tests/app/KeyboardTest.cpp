@@ -3,16 +3,19 @@
 // its page comes up. Keys go through the window's shortcuts as a real keyboard's do.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/WizSheet.h"
 #include "app/pages/CAdditionalCfgBPage.h"
+#include "app/pages/CChooseGWManually.h"
 #include "app/pages/CChooseGWPage.h"
 #include "app/pages/WelcomePage.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/KeyboardTesting.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -104,6 +107,67 @@ TEST_F(KeyboardTest, LabelMnemonicsFocusTheirControlsAndTheSheetsButtonWinsAClas
         Press(sheet, 'B', MOD_ALT);
         EXPECT_EQ(sheet.GetActiveIndex(), kWelcomePage);
     });
+}
+
+// A mnemonic reaches the control after its label whatever kind it is: "&IP Address:" puts the
+// typed digits into the address control, not into the field that had the focus.
+TEST_F(KeyboardTest, AMnemonicReachesTheAddressControlAfterItsLabel) {
+    apptest::RunWizard([&](WizSheet& sheet) {
+        sheet.SetMode(MODE_UPGRADE, 1);
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        auto* page = dynamic_cast<CChooseGWManually*>(sheet.GetPage(kChoicePage));
+        ASSERT_NE(page, nullptr);
+        CWnd* name = page->GetDlgItem(IDC_MANUAL_NAME);
+        ASSERT_EQ(CWnd::GetFocus(), name);
+        fl::TypeText(page, "gw1");
+        Press(sheet, 'I', MOD_ALT);
+        fl::TypeText(page, "127.0.0.21");
+        Pump();
+        EXPECT_STREQ(name->GetWindowTextString(), "gw1");
+        DWORD address = 0;
+        page->GetAddressControl().GetAddress(address);
+        EXPECT_EQ(address, 0x7F000015u);
+        sheet.PressButton(PSBTN_BACK);
+        Pump();
+    });
+}
+
+// A list reached by its mnemonic takes the arrow keys at once: Down selects the first row when
+// none is selected, the next Down the row below.
+TEST_F(KeyboardTest, AListReachedByItsMnemonicTakesTheArrowKeysAtOnce) {
+    apptest::ForgetDatasources();
+    fltest::TempDir store;
+    apptest::WriteEntryFile(store, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+    for (const char* gw : {"gwa", "gwb"})
+        apptest::WriteEntryFile(store, gw, "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.9\r\n"
+                                           "FWCOREVERSION 9.00.00\r\n");
+    std::filesystem::create_directories(store.path() + "/backup/gwa");
+    fltest::WriteFile(store.path() + "/backup/gwa/gwa.pkg", "package");
+    apptest::RegisterDatasource(1, "Store", store);
+    apptest::RunWizard([&](WizSheet& sheet) {
+        sheet.SetMode(MODE_RESTORE, 0);
+        sheet.SetActivePage(kChoicePage);
+        Pump();
+        auto* page = dynamic_cast<CChooseGWPage*>(sheet.GetPage(kChoicePage));
+        ASSERT_NE(page, nullptr);
+        CListCtrlEx& list = page->GetGatewayList();
+        ASSERT_EQ(list.GetItemCount(), 2);
+        ASSERT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+
+        Press(sheet, 'S', MOD_ALT);
+        EXPECT_EQ(CWnd::GetFocus(), &list);
+        Press(sheet, VK_DOWN);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+        Press(sheet, VK_DOWN);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 1);
+        Press(sheet, VK_UP);
+        EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), 0);
+        // The page heard of the choice as of a click: the row's package is looked for.
+        EXPECT_EQ(page->GetDlgItem(IDC_PACKAGE_PATH)->GetWindowTextString(),
+                  (store.path() + "/backup/gwa/gwa.pkg").c_str());
+    });
+    apptest::ForgetDatasources();
 }
 
 // Page 4 comes up with the preset user name selected: typing replaces it.

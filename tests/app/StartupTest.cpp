@@ -268,24 +268,27 @@ TEST_F(StartupTest, WithoutAppDataAskedFolderHoldsTheLogAndCancelEndsWithoutOne)
     EXPECT_EQ(ReadFile(chosen.file(kDay)).substr(0, kStart.size()), kStart);
 }
 
+// The settings store in a folder of the test's for as long as it lives.
+struct SettingsStoreIn {
+    explicit SettingsStoreIn(const std::string& dir, const std::string& data) {
+        setenv("FERRYLIFT_REGISTRY_DIR", dir.c_str(), 1);
+        setenv("XDG_DATA_HOME", data.c_str(), 1);   // the "AppData" the store answers by itself
+        fl::RegistryReload();
+    }
+    ~SettingsStoreIn() {
+        setenv("FERRYLIFT_REGISTRY_DIR", apptest::g_privateRegistry.folder.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        fl::RegistryReload();
+    }
+};
+
 // A settings file that cannot be read whole (here a named pipe, and one over 16 MiB) is
 // named with the reason in a box and the day's log; the wizard runs on its defaults and
 // the file is left as it is.
 TEST_F(StartupTest, AnUnreadableSettingsFileIsToldAndLeftAsItIs) {
     TempDir store;
     const std::string file = store.file("HKCU.reg");
-    struct Environment {
-        explicit Environment(const std::string& dir, const std::string& data) {
-            setenv("FERRYLIFT_REGISTRY_DIR", dir.c_str(), 1);
-            setenv("XDG_DATA_HOME", data.c_str(), 1);   // the "AppData" the store answers by itself
-            fl::RegistryReload();
-        }
-        ~Environment() {
-            setenv("FERRYLIFT_REGISTRY_DIR", apptest::g_privateRegistry.folder.path().c_str(), 1);
-            unsetenv("XDG_DATA_HOME");
-            fl::RegistryReload();
-        }
-    } environment(store.path(), data_.path());
+    SettingsStoreIn environment(store.path(), data_.path());
     std::string big = "REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\r\n";
     while (big.size() <= 16u * 1024 * 1024) big += "\"PackageDir\"=\"/opt/ferrylift/packages/of/a/long/name\"\r\n";
     for (const char* what : {"a named pipe", "over 16 MiB"}) {
@@ -316,6 +319,33 @@ TEST_F(StartupTest, AnUnreadableSettingsFileIsToldAndLeftAsItIs) {
             EXPECT_TRUE(ReadFile(file) == big) << "the settings file was written over";
         }
     }
+}
+
+// A line of the settings file that cannot be read is kept in the file, and the day's log says
+// once which file and line were left unread (its value was ignored); the rest of the file counts.
+TEST_F(StartupTest, ASettingsLineThatCannotBeReadIsNamedOnceInTheLog) {
+    TempDir store;
+    const std::string file = store.file("HKCU.reg");
+    SettingsStoreIn environment(store.path(), data_.path());
+    const std::string text = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\r\n"
+                             "\"PackageDir\"=\"/opt/packages\"\r\n\"DefaultFwEKey\"=dword:zz\r\n";
+    fltest::WriteFile(file, text);
+    fl::RegistryReload();
+    for (int run = 0; run < 2; ++run) {
+        g_script = Script();
+        Run();
+        EXPECT_TRUE(g_script.sheetRan);
+    }
+    EXPECT_TRUE(dialogs_.boxes.empty()) << "no box: the file was read";
+    const std::string log = ReadFile(DefaultLog());
+    const std::string line = "WARNING: " + file +
+                             ": line 5 could not be read; its value is ignored and the line is kept in the file as it stands";
+    const size_t at = log.find(line);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "told once";
+    CString packageDir;
+    EXPECT_TRUE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\Norvellen\\FerryLift", "PackageDir", packageDir));
+    EXPECT_STREQ(packageDir, "/opt/packages");
 }
 
 TEST_F(StartupTest, ALogThatCannotBeOpenedAsksWhetherToGoOnWithoutOne) {

@@ -408,9 +408,51 @@ TEST_F(PackageTest, APipeOrADeviceAsThePackageIsRefusedAtOnce)
         SCOPED_TRACE(path);
         EXPECT_EQ(VerifyError(path), "  Error: Failed to open '" + path + "': the name is not a regular file\r\n");
         for (PackageTrust trust : {PackageTrust::Signed, PackageTrust::Backup})
-            EXPECT_EQ(ExtractError(path, dir_.file("out"), trust), "Error: Failed to open package " + path);
+            EXPECT_EQ(ExtractError(path, dir_.file("out"), trust),
+                      "Error: Failed to open package " + path + ": the name is not a regular file");
     }
     EXPECT_FALSE(fifo.Fired()) << "the package was waited on";
+    // A folder or no file at all: the reason again, not only the path.
+    EXPECT_EQ(ExtractError(dir_.path(), dir_.file("out"), PackageTrust::Backup),
+              "Error: Failed to open package " + dir_.path() + ": the name is not a regular file");
+    EXPECT_EQ(ExtractError(dir_.file("none.pkg"), dir_.file("out"), PackageTrust::Backup),
+              "Error: Failed to open package " + dir_.file("none.pkg") + ": No such file or directory");
+}
+
+// A backup package cut anywhere after its header (a copy or a download that broke off) is
+// named incomplete or damaged with its path, never as a read of some byte count.
+TEST_F(PackageTest, ACutPackageIsNamedIncompleteWhereverItEnds)
+{
+    std::string big(9000, 'b');
+    const std::string path = dir_.file("gw.pkg");
+    CPackage writer;
+    ASSERT_TRUE(writer.Create(path.c_str(), TRUE, 1));
+    ASSERT_TRUE(writer.AddFile(Source("a", big).c_str(), "CORE.BIN", 0)) << writer.GetErrorText();
+    ASSERT_TRUE(writer.AddFile(Source("b", "x").c_str(), "config.cfg", 0)) << writer.GetErrorText();
+    ASSERT_TRUE(writer.AddChecksum());
+    const std::string whole = fltest::ReadFile(path);
+    const std::string cutPath = dir_.file("cut.pkg");
+    const std::string prefix = "Error: The package " + cutPath + " is incomplete or damaged: ";
+    const struct {
+        size_t length;
+        const char* reason;
+    } cuts[] = {
+        {5, "it ends early"},
+        {36 + 28 + 8192, "it ends inside the file 'CORE.BIN'"},
+        {36 + 28 + 9000 + 10, "it ends before its checksum"},
+        {36 + 28 + 9000 + 28 + 1, "it ends before its checksum"},
+        {whole.size() - 2, "it ends early"},
+    };
+    for (const auto& c : cuts) {
+        fltest::WriteFile(cutPath, whole.substr(0, c.length));
+        EXPECT_EQ(ExtractError(cutPath, dir_.file("out"), PackageTrust::Backup), prefix + c.reason + ".\r\n")
+            << c.length;
+    }
+    // Every other length after the header fails the same way.
+    for (size_t length = 36; length < whole.size(); length += 97) {
+        fltest::WriteFile(cutPath, whole.substr(0, length));
+        EXPECT_EQ(ExtractError(cutPath, dir_.file("out"), PackageTrust::Backup).rfind(prefix, 0), 0u) << length;
+    }
 }
 
 // ---- extraction ---------------------------------------------------------------
@@ -441,12 +483,12 @@ TEST_F(PackageTest, FailedExtractionLeavesNothingOfThePackage)
         {"unsigned upgrade", files + "checksum\n", PackageTrust::Signed, "Signature: Invalid!\r\n"},
         {"file after the signature", files + "signature signature 256\nentry 0 c.txt 00\n", PackageTrust::Signed,
          "Signature: Invalid!\r\n"},
-        {"backup cut at an entry boundary", files, PackageTrust::Backup, "Error: Package checksum missing!\r\n"},
+        {"backup cut at an entry boundary", files, PackageTrust::Backup, "it ends before its checksum"},
         {"backup with a wrong checksum", files + "checksum bad\n", PackageTrust::Backup, "Checksum: Invalid!\r\n"},
         {"backup with a file after its checksum", files + "checksum\nentry 0 c.txt 00\n", PackageTrust::Backup,
          "Error: Entry after the checksum in package file!\r\n"},
         {"backup cut inside an entry", files + "entry 0 c.txt 0102 datalen=9\n", PackageTrust::Backup,
-         "Error: Failed to read 9 bytes!\r\n"},
+         "it ends inside the file 'c.txt'"},
         {"climbing name", files + "entry 0 ../evil 00\nchecksum\n", PackageTrust::Backup,
          "Error: Invalid file name '../evil' in package archive!\r\n"},
         {"separator", files + "entry 0 hex:615c62 00\nchecksum\n", PackageTrust::Backup,
@@ -461,7 +503,12 @@ TEST_F(PackageTest, FailedExtractionLeavesNothingOfThePackage)
         std::string out = dir_.file("out");
         fs::create_directory(out);
         fltest::WriteFile(out + "/keep.txt", "mine");
-        EXPECT_EQ(ExtractError(Build(c.spec), out, c.trust), c.error) << c.what;
+        const std::string package = Build(c.spec);
+        // A cut package is named with its path.
+        const std::string error = std::string(c.error).rfind("it ends", 0) == 0
+                                      ? "Error: The package " + package + " is incomplete or damaged: " + c.error + ".\r\n"
+                                      : std::string(c.error);
+        EXPECT_EQ(ExtractError(package, out, c.trust), error) << c.what;
         EXPECT_EQ(Listing(out), std::vector<std::string>{"keep.txt"}) << c.what;
         fs::remove_all(out);
     }

@@ -328,9 +328,17 @@ TEST_F(RegistryTest, LinesTheReaderDoesNotTakeAreWrittenBackAsTheyStand) {
               "[HKEY_CURRENT_USER\\Software\\Unclosed\r\n"
               "\"u\"=\"v\"\r\n");
     fl::RegistryReload();
+    // The lines of this root that could not be read are told once, by file and line (the
+    // other root's section and the lines under the unreadable header are not).
+    static std::vector<std::string> notices;
+    fl::SetRegistryNoticeSink([](const char* notice) { notices.push_back(notice); });
+    notices.clear();   // those of the files read before
     EXPECT_TRUE(fl::RegistryProblem(HKEY_CURRENT_USER).IsEmpty());
     CString text;
     EXPECT_FALSE(fl::RegReadString(HKEY_CURRENT_USER, "Software\\A", "b", text));
+    fl::SetRegistryNoticeSink(nullptr);
+    EXPECT_EQ(notices, std::vector<std::string>{file + ": lines 6, 8, 9, 13 could not be read; their values are "
+                                                       "ignored and the lines are kept in the file as they stand"});
     ASSERT_EQ(fl::RegWriteString(HKEY_CURRENT_USER, "Software\\A", "new", "2"), ERROR_SUCCESS);
     EXPECT_EQ(ReadFile(file),
               "REGEDIT4\n"
