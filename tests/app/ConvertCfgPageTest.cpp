@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -492,14 +493,10 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
 
 // The generated large gateway's size for the tests of the worker: its validation takes a
 // couple of seconds (a sanitizer's build runs several times slower, so it gets less).
-// A stopped write or save is waited for, not cut (see the page): the user waits for the rest of
-// it, about 0.1 s at this size, and up to a second under a sanitizer.
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
 constexpr size_t kLargeGateway = 7000;
-constexpr double kWriteStopMs = 2000;
 #else
 constexpr size_t kLargeGateway = 28000;
-constexpr double kWriteStopMs = 500;
 #endif
 
 // What the window's thread did while a validation ran: the longest wait between two ticks of a
@@ -529,6 +526,56 @@ std::vector<TimerTick>& TimerTicks() {
 }
 
 void OnFiftyMsTimer(HWND, UINT, UINT_PTR, DWORD) { TimerTicks().push_back({std::chrono::steady_clock::now(), ThreadCpuMs()}); }
+
+// The program's validation host, watched from the window's thread: the nodes the last
+// validation had passed when it returned, and the nodes a whole validation of its text passes.
+class WatchedValidator : public IConfigValidator {
+public:
+    ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                             ValidationControl& control) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            returned_ = false;
+            text_ = text;
+            member_ = clusterMember;
+            ikev2_ = ikev2;
+        }
+        ValidationReport report = NodeEngineValidator().ValidateConvertedConfig(text, clusterMember, ikev2, control);
+        std::lock_guard<std::mutex> lock(mutex_);
+        passedAtReturn_ = control.nodesPassed.load();
+        returned_ = true;
+        ended_.notify_all();
+        return report;
+    }
+    // Waits until the last validation has returned and answers the nodes it passed.
+    uint32_t PassedAtReturn() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(ended_.wait_for(lock, std::chrono::minutes(2), [&] { return returned_; }));
+        return passedAtReturn_;
+    }
+    // The nodes a whole validation of the last text passes, validated here once the last
+    // validation has returned (the engine runs on one thread at a time). The text after Back
+    // and Next is not the first one (the settings pages were shown again), so each is kept.
+    uint32_t WholeNodes() {
+        PassedAtReturn();
+        uint32_t& nodes = wholeNodes_[text_];
+        if (nodes == 0) {
+            ValidationControl whole;
+            EXPECT_FALSE(::ValidateConvertedConfig(text_.c_str(), member_, ikev2_, &whole).stopped);
+            nodes = whole.nodesPassed.load();
+        }
+        return nodes;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool returned_ = true;
+    uint32_t passedAtReturn_ = 0;
+    std::string text_;
+    bool member_ = false, ikev2_ = false;
+    std::map<std::string, uint32_t> wholeNodes_;
+};
 
 class ConvertCfgPageWorkerTest : public ConvertCfgPageTest {
 protected:
@@ -628,10 +675,13 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
 
 // Back, Cancel and the close box stop a running step at once: the XML write (the tick that
 // starts it returns before it ends), the validation in each of its phases (the bar's position
-// picks the point) and the save. The window is free again within half a second, the row says
-// nothing of a result, no converted text is left of a stopped step, and no core.cfg is written,
-// then or later, unless the save had begun: that one completes, and no part of a file is left
-// beside it. After Back, the page converts and validates again from the start.
+// picks the point) and the save. A stopped validation ends before it has passed all its nodes
+// (the window does not wait for the rest of it); the write and the save complete on the worker
+// while the window waits. The window's thread itself does no large work meanwhile (its own
+// processor time, which a loaded machine does not stretch), the row says nothing of a result,
+// no converted text is left of a stopped step, and no core.cfg is written, then or later,
+// unless the save had begun: that one completes, and no part of a file is left beside it.
+// After Back, the page converts and validates again from the start.
 TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce) {
     const auto back = [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); };
     const auto cancel = [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); };
@@ -654,6 +704,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
     };
     const std::string core = datasource_.BackupFile("gw1", "core.cfg");
     const std::string written = WrittenText().GetString();
+    WatchedValidator validator;
     // core.cfg is there whole, alone in its folder (no temporary file left beside it).
     const auto savedWhole = [&](const std::string& text) {
         EXPECT_TRUE(fltest::ReadFile(core) == WithCrLf(text)) << "core.cfg differs from the written text";
@@ -664,8 +715,9 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
         SCOPED_TRACE(c.what);
         // On a loaded machine the step can end before the user acts: the write while its tick's
         // messages are pumped, or a short phase of the validation between two of the ticks that
-        // move the bar. Such a run tests nothing and is made again; a step that ends every time
-        // (run on the window's thread, say) fails.
+        // move the bar, or the validation's last nodes just as the user acts. Such a run tests
+        // nothing and is made again; a step that ends every time (run on the window's thread, or
+        // a validation that does not stop) fails.
         bool missed = true;
         for (int attempt = 0; attempt < 3 && missed; ++attempt) {
             missed = false;
@@ -674,7 +726,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
             // The wizard's end shuts the engine down.
             ASSERT_TRUE(InitNodeEngine());
             Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-                sheet.SetConfigValidator(&NodeEngineValidator());
+                sheet.SetConfigValidator(&validator);
                 Tick();
                 if (c.step == 1) {
                     // The tick that hands the document to the writer, and no other message.
@@ -704,10 +756,13 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                     }
                 }
                 EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
-                const auto start = std::chrono::steady_clock::now();
+                const double cpuBefore = ThreadCpuMs();
                 c.act(sheet);
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                EXPECT_LT(ms, c.step == 2 ? 500 : kWriteStopMs);
+                EXPECT_LT(ThreadCpuMs() - cpuBefore, 250) << "processor time of the window's thread in the stop";
+                if (c.step == 2 && validator.PassedAtReturn() == validator.WholeNodes()) {
+                    missed = true;
+                    return;
+                }
                 EXPECT_FALSE(page.IsWorking());
                 EXPECT_EQ(page.GetTimerId(), 0u);
                 Pump();
@@ -730,13 +785,16 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 for (int i = 0; i < 4; ++i) Tick();
                 EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
                 EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
+                // A whole validation passes the nodes that tell a stopped one from it.
+                EXPECT_EQ(validator.PassedAtReturn(), validator.WholeNodes());
                 savedWhole(CConvertCfgPage::GetConvertedText().GetString());
             });
             if (!missed) {
                 EXPECT_EQ(std::filesystem::exists(core), ranAgain || c.step == 3) << "written after the wizard closed";
             }
         }
-        EXPECT_FALSE(missed) << "the step ended before the user acted, three times";
+        EXPECT_FALSE(missed) << "the step ended before the user acted, three times"
+                             << (c.step == 2 ? ": the validation passed all its nodes each time" : "");
     }
 }
 
