@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -492,21 +493,18 @@ TEST_F(ConvertCfgPageTest, TheRealValidationHostChecksTheConvertedDocument) {
 
 // The generated large gateway's size for the tests of the worker: its validation takes a
 // couple of seconds (a sanitizer's build runs several times slower, so it gets less).
-// A stopped write or save is waited for, not cut (see the page): the user waits for the rest of
-// it, about 0.1 s at this size, and up to a second under a sanitizer.
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
 constexpr size_t kLargeGateway = 7000;
-constexpr double kWriteStopMs = 2000;
 #else
 constexpr size_t kLargeGateway = 28000;
-constexpr double kWriteStopMs = 500;
 #endif
 
-// What the window's thread did while a validation ran: the longest wait between two ticks of a
-// 50 ms timer of its own, the most processor time the thread itself spent between two ticks,
-// and the validation row's bar as the ticks saw it. A loaded machine can stretch a wait without
-// the thread doing anything; work on the thread shows in its own time.
+// What the window's thread did while a validation ran: the ticks of a 50 ms timer of its own,
+// the longest wait between two of them, the most processor time the thread itself spent between
+// two, and the validation row's bar as the ticks saw it. A loaded machine can stretch a wait
+// without the thread doing anything; work on the thread shows in its own time.
 struct WindowWhileValidating {
+    size_t ticks = 0;
     double longestGapMs = 0;
     double longestBusyMs = 0;
     std::vector<int> percents;
@@ -529,6 +527,61 @@ std::vector<TimerTick>& TimerTicks() {
 }
 
 void OnFiftyMsTimer(HWND, UINT, UINT_PTR, DWORD) { TimerTicks().push_back({std::chrono::steady_clock::now(), ThreadCpuMs()}); }
+
+// The program's validation host, watched from the window's thread: how far the running
+// validation is, the nodes a whole validation of its text passes, and the nodes it had passed
+// when it returned. The whole count comes from a validation of the text of its own, made on the
+// worker before the first one of each text (the text after Back and Next is not the first
+// one: the settings pages were shown again).
+class WatchedValidator : public IConfigValidator {
+public:
+    ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
+                                             ValidationControl& control) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            returned_ = false;
+        }
+        uint32_t& whole = wholeNodes_[text];
+        if (whole == 0) {
+            ValidationControl wholeRun;
+            EXPECT_FALSE(NodeEngineValidator().ValidateConvertedConfig(text, clusterMember, ikev2, wholeRun).stopped);
+            whole = wholeRun.nodesPassed.load();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            running_ = &control;
+            whole_ = whole;
+        }
+        ValidationReport report = NodeEngineValidator().ValidateConvertedConfig(text, clusterMember, ikev2, control);
+        std::lock_guard<std::mutex> lock(mutex_);
+        passedAtReturn_ = control.nodesPassed.load();
+        running_ = nullptr;
+        returned_ = true;
+        ended_.notify_all();
+        return report;
+    }
+    // The share of its whole count the running validation has passed; 0 when none runs.
+    double SharePassed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return running_ != nullptr ? double(running_->nodesPassed.load()) / whole_ : 0;
+    }
+    // Waits until the last validation has returned: did it pass all the nodes of its text?
+    bool PassedAll() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(ended_.wait_for(lock, std::chrono::minutes(2), [&] { return returned_; }));
+        return passedAtReturn_ == whole_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    ValidationControl* running_ = nullptr;
+    bool returned_ = true;
+    uint32_t whole_ = 0;
+    uint32_t passedAtReturn_ = 0;
+    // Read and written on the page's worker, one validation at a time.
+    std::map<std::string, uint32_t> wholeNodes_;
+};
 
 class ConvertCfgPageWorkerTest : public ConvertCfgPageTest {
 protected:
@@ -574,7 +627,7 @@ protected:
                                          std::chrono::duration<double, std::milli>(ticks[i].at - ticks[i - 1].at).count());
             seen.longestBusyMs = std::max(seen.longestBusyMs, ticks[i].threadCpuMs - ticks[i - 1].threadCpuMs);
         }
-        EXPECT_GE(ticks.size(), 2u) << "the 50 ms timer never ran twice";
+        seen.ticks = ticks.size();
         return seen;
     }
     // The large gateway's text as the page writes it for gw1 (stand-alone, the default settings).
@@ -602,6 +655,7 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
         const WindowWhileValidating seen = RunTheLoop(page, [&] { return page.GetTimerId() == 0 && !page.IsWorking(); });
         Pump();   // the buttons the save's answer posted
         ASSERT_EQ(page.GetStep(), 3) << RowLog(page, 0) << RowLog(page, 1);
+        EXPECT_GE(seen.ticks, 2u) << "the 50 ms timer never ran twice";
         EXPECT_LT(seen.longestBusyMs, 250) << "longest wait between ticks " << seen.longestGapMs << " ms";
         EXPECT_GE(seen.percents.size(), 3u) << "the bar did not move";
         EXPECT_TRUE(std::is_sorted(seen.percents.begin(), seen.percents.end()));
@@ -627,11 +681,14 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
 }
 
 // Back, Cancel and the close box stop a running step at once: the XML write (the tick that
-// starts it returns before it ends), the validation in each of its phases (the bar's position
-// picks the point) and the save. The window is free again within half a second, the row says
-// nothing of a result, no converted text is left of a stopped step, and no core.cfg is written,
-// then or later, unless the save had begun: that one completes, and no part of a file is left
-// beside it. After Back, the page converts and validates again from the start.
+// starts it returns before it ends), the validation in each of its phases (the share of its
+// nodes passed picks the point) and the save. A stopped validation ends before it has passed all its nodes
+// (the window does not wait for the rest of it); the write and the save complete on the worker
+// while the window waits. The window's thread itself does no large work meanwhile (its own
+// processor time, which a loaded machine does not stretch), the row says nothing of a result,
+// no converted text is left of a stopped step, and no core.cfg is written, then or later,
+// unless the save had begun: that one completes, and no part of a file is left beside it.
+// After Back, the page converts and validates again from the start.
 TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce) {
     const auto back = [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); };
     const auto cancel = [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); };
@@ -639,21 +696,22 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
     const struct {
         const char* what;
         int step;      // the step running when the user acts: 1 the write, 2 the validation, 3 the save
-        int percent;   // the validation bar's position when the user acts
+        double share;  // the share of the validation's nodes passed when the user acts
         std::function<void(WizSheet&)> act;
         const char* rowLog;   // the running row's log when the user acts, and after
     } cases[] = {
         {"Back while the XML is written", 1, 0, back, "START converting configuration\r\n"},
         {"the close box while the XML is written", 1, 0, close, "START converting configuration\r\n"},
-        {"Back while the text loads", 2, 8, back, "START validating configuration\r\n"},
-        {"Cancel while the references resolve", 2, 45, cancel, "START validating configuration\r\n"},
-        {"the close box while the changes are accepted", 2, 85, close, "START validating configuration\r\n"},
+        {"Back while the text loads", 2, 0.02, back, "START validating configuration\r\n"},
+        {"Cancel while the references resolve", 2, 0.3, cancel, "START validating configuration\r\n"},
+        {"the close box while the changes are accepted", 2, 0.9, close, "START validating configuration\r\n"},
         {"Back while core.cfg is saved", 3, 0, back, ""},
         {"Cancel while core.cfg is saved", 3, 0, cancel, ""},
         {"the close box while core.cfg is saved", 3, 0, close, ""},
     };
     const std::string core = datasource_.BackupFile("gw1", "core.cfg");
     const std::string written = WrittenText().GetString();
+    WatchedValidator validator;
     // core.cfg is there whole, alone in its folder (no temporary file left beside it).
     const auto savedWhole = [&](const std::string& text) {
         EXPECT_TRUE(fltest::ReadFile(core) == WithCrLf(text)) << "core.cfg differs from the written text";
@@ -664,8 +722,9 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
         SCOPED_TRACE(c.what);
         // On a loaded machine the step can end before the user acts: the write while its tick's
         // messages are pumped, or a short phase of the validation between two of the ticks that
-        // move the bar. Such a run tests nothing and is made again; a step that ends every time
-        // (run on the window's thread, say) fails.
+        // move the bar, or the validation's last nodes just as the user acts. Such a run tests
+        // nothing and is made again; a step that ends every time (run on the window's thread, or
+        // a validation that does not stop) fails.
         bool missed = true;
         for (int attempt = 0; attempt < 3 && missed; ++attempt) {
             missed = false;
@@ -674,7 +733,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
             // The wizard's end shuts the engine down.
             ASSERT_TRUE(InitNodeEngine());
             Run("gw1", large_, [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-                sheet.SetConfigValidator(&NodeEngineValidator());
+                sheet.SetConfigValidator(&validator);
                 Tick();
                 if (c.step == 1) {
                     // The tick that hands the document to the writer, and no other message.
@@ -689,7 +748,7 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                     Tick();
                     ASSERT_EQ(page.GetStep(), 2) << RowLog(page, 0);
                     if (c.step == 2) {
-                        RunTheLoop(page, [&] { return page.GetTaskList().GetPercent(1, 1) >= c.percent || !page.IsValidating(); });
+                        RunTheLoop(page, [&] { return validator.SharePassed() >= c.share || !page.IsValidating(); });
                     } else {
                         RunTheLoop(page, [&] { return page.GetStep() == 3; });
                         // The tick that hands the text to the save, unless the loop's last one did.
@@ -704,10 +763,13 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                     }
                 }
                 EXPECT_EQ(RowLog(page, c.step - 1), c.rowLog);
-                const auto start = std::chrono::steady_clock::now();
+                const double cpuBefore = ThreadCpuMs();
                 c.act(sheet);
-                const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-                EXPECT_LT(ms, c.step == 2 ? 500 : kWriteStopMs);
+                EXPECT_LT(ThreadCpuMs() - cpuBefore, 250) << "processor time of the window's thread in the stop";
+                if (c.step == 2 && validator.PassedAll()) {
+                    missed = true;
+                    return;
+                }
                 EXPECT_FALSE(page.IsWorking());
                 EXPECT_EQ(page.GetTimerId(), 0u);
                 Pump();
@@ -730,13 +792,16 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 for (int i = 0; i < 4; ++i) Tick();
                 EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT)) << RowLog(page, 1);
                 EXPECT_EQ(RowLog(page, 1), "START validating configuration\r\nEND validating configuration\r\n");
+                // A whole validation passes the nodes that tell a stopped one from it.
+                EXPECT_TRUE(validator.PassedAll());
                 savedWhole(CConvertCfgPage::GetConvertedText().GetString());
             });
             if (!missed) {
                 EXPECT_EQ(std::filesystem::exists(core), ranAgain || c.step == 3) << "written after the wizard closed";
             }
         }
-        EXPECT_FALSE(missed) << "the step ended before the user acted, three times";
+        EXPECT_FALSE(missed) << "the step ended before the user acted, three times"
+                             << (c.step == 2 ? ": the validation passed all its nodes each time" : "");
     }
 }
 

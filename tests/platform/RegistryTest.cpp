@@ -240,28 +240,18 @@ TEST_F(RegistryTest, AChangeThatCannotBeSavedIsUndone) {
 // A store that could not be read whole (too large, a pipe, not a registry file, not
 // readable) answers as empty and is never written over: every change is refused, the file
 // keeps its bytes, and RegistryProblem names the file and why.
-TEST_F(RegistryTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
-    const std::string file = regDir + "/HKCU.reg";
-    std::string big = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\n";
-    for (int i = 0; big.size() <= 16u * 1024 * 1024; ++i) big += fl::Format("\"Value%07d\"=\"%024d\"\n", i, i);
-    const struct {
-        const char* what;
-        std::string bytes;   // empty: a named pipe
-        const char* why;
-        bool asRootToo;
-    } rows[] = {
-        {"over 16 MiB", big, ": the settings file is larger than 16 MiB", true},
-        {"a named pipe", "", ": the path does not name a regular file", true},
-        {"not a registry file", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n",
-         ": the settings file is not in the registry file format", true},
-        {"not readable", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n", ": access was denied", false},
-    };
-    for (const auto& r : rows) {
+struct UnreadStore {
+    const char* what;
+    std::string bytes;   // empty: a named pipe
+    const char* why;
+    bool unreadable;     // the file's mode lets nobody read it
+};
+
+class UnreadStoreTest : public RegistryTest {
+protected:
+    void ExpectNeverWrittenOver(const UnreadStore& r) {
         SCOPED_TRACE(r.what);
-        if (!r.asRootToo && geteuid() == 0) {
-            std::printf("skipped \"%s\": root reads any file\n", r.what);
-            continue;
-        }
+        const std::string file = regDir + "/HKCU.reg";
         mkdir(regDir.c_str(), 0700);
         unlink(file.c_str());
         std::unique_ptr<fltest::FifoGuard> fifo;
@@ -269,7 +259,7 @@ TEST_F(RegistryTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
             fifo = std::make_unique<fltest::FifoGuard>(file);
         else
             WriteFile(file, r.bytes);
-        if (!r.asRootToo) chmod(file.c_str(), 0);
+        if (r.unreadable) chmod(file.c_str(), 0);
         fl::RegistryReload();
 
         const CString problem = fl::RegistryProblem(HKEY_CURRENT_USER);
@@ -294,8 +284,20 @@ TEST_F(RegistryTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
         } else {
             EXPECT_TRUE(ReadFile(file) == r.bytes) << "the file was written over";
         }
-        fifo.reset();
     }
+};
+
+TEST_F(UnreadStoreTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
+    const std::string file = regDir + "/HKCU.reg";
+    std::string big = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Norvellen\\FerryLift]\n";
+    for (int i = 0; big.size() <= 16u * 1024 * 1024; ++i) big += fl::Format("\"Value%07d\"=\"%024d\"\n", i, i);
+    const UnreadStore rows[] = {
+        {"over 16 MiB", big, ": the settings file is larger than 16 MiB", false},
+        {"a named pipe", "", ": the path does not name a regular file", false},
+        {"not a registry file", "[HKEY_CURRENT_USER\\Software]\n\"a\"=\"b\"\n",
+         ": the settings file is not in the registry file format", false},
+    };
+    for (const auto& r : rows) ExpectNeverWrittenOver(r);
     // A missing or empty file is no problem: the first change makes it.
     for (const char* bytes : {static_cast<const char*>(nullptr), "", "\r\n\n"}) {
         unlink(file.c_str());
@@ -304,6 +306,13 @@ TEST_F(RegistryTest, AStoreThatCannotBeReadWholeIsNeverWrittenOver) {
         EXPECT_TRUE(fl::RegistryProblem(HKEY_CURRENT_USER).IsEmpty());
         EXPECT_EQ(fl::SetSettingString(fl::kSettingPackageDir, "/x"), ERROR_SUCCESS);
     }
+}
+
+// Root reads a file whatever its mode, so only another user sees this one refused.
+TEST_F(UnreadStoreTest, AStoreItsUserCannotReadIsNeverWrittenOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "skipped: running as root, which reads a file whatever its mode";
+    ExpectNeverWrittenOver({"not readable", "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\X]\n\"a\"=\"b\"\n",
+                            ": access was denied", true});
 }
 
 // Lines the reader does not take stay in the file as they stand when it is written again:

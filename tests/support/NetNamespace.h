@@ -18,8 +18,10 @@ constexpr const char* kNamespaceAddresses[] = {kNamespaceTestAddress, kNamespace
 
 enum class NamespaceRun { passed, failed, notPermitted };
 
-// Forks before the body runs: call it before the test starts any thread. The body answers
-// true when it passed; `why` says what was not permitted, or how the child ended.
+// Forks before the body runs: call it before the test starts any thread (the kernel makes a
+// user namespace only for a process of one thread). The body answers true when it passed; `why`
+// says what was not permitted, with the call that failed and the system's reason ("unshare:
+// Invalid argument"), or how the child ended.
 NamespaceRun RunInNetworkNamespace(const std::function<bool()>& body, std::string* why);
 
 }  // namespace fltest
