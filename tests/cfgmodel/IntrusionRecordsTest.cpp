@@ -284,13 +284,13 @@ TEST_F(IntrusionRecords, GroupFilesThatAreNoPlainFilesGiveNoGroups)
     }
 }
 
-// The groups live in the model only.
+// The groups live in the model only: not even a name used twice in a group is named.
 TEST_F(IntrusionRecords, GroupsReachNeitherOutput)
 {
     fltest::TempDir dir;
-    fltest::WriteFile(dir.file("groups.txt"), "BEGIN webgroup\n\"signaturetext\" entryname\nEND\n");
+    fltest::WriteFile(dir.file("groups.txt"), "BEGIN webgroup\n\"signaturetext\" entryname\n\"signaturetext\" entryname\nEND\n");
     auto doc = Load("\r\n", dir.file("groups.txt"));
-    ASSERT_EQ("IDSGROUP_webgroup(webgroup): entryname=signaturetext;", Groups(*doc));
+    ASSERT_EQ("IDSGROUP_webgroup(webgroup): entryname=signaturetext entryname=signaturetext;", Groups(*doc));
     for (int flags : {0x102, 0}) {
         CString out;
         ASSERT_EQ(1, doc->Write(out, flags, 4, "2024-05-06 07:08", nullptr));
