@@ -53,24 +53,27 @@ void CFWCfgUser::SetPassword(const CString& password)
 {
     if (!SetSecret(m_password, password))
         return;
-    if (m_password.IsEmpty())
+    // What goes out is decided when the user is written, with the key of that moment.
+    if (m_writtenPassword != m_password)
+        SetWrittenPassword(m_password);
+}
+
+void CFWCfgUser::PrepareWrittenPassword(const PasswordEncodingKey& key)
+{
+    // One that is an encoding already goes as it is.
+    if (m_password.IsEmpty() || IsEncodedPassword(m_writtenPassword))
         return;
-    // A clear text with blanks at its ends would lose them on the way back in (the gateway
-    // trims it): the whole password is encoded instead, never a trimmed copy. With a key,
-    // every clear password is encoded, so that no configuration carries it in clear; one
-    // that is an encoding already goes as it is.
-    if (!HasOuterSpace(m_password)) {
-        if (IsEncodedPassword(m_password)) {
-            if (m_writtenPassword != m_password)
-                SetWrittenPassword(m_password);
-            return;
-        }
-        if (m_password == m_writtenPassword && !HasPasswordEncodingKey())
-            return;
+    // Without a key the clear text goes out, unless it has blanks at its ends: it would lose
+    // them on the way back in (the gateway trims it), so the whole password is encoded, never
+    // a trimmed copy, and cannot be written without the key.
+    if (!key.IsValid() && !HasOuterSpace(m_password)) {
+        if (m_writtenPassword != m_password)
+            SetWrittenPassword(m_password);
+        return;
     }
     char encoded[kEncodedSize] = {};
     CString written;
-    if (EncryptPassword(encoded, sizeof encoded, m_password))
+    if (key.Encrypt(encoded, sizeof encoded, m_password))
         written = encoded;
     Secret_Wipe(encoded, sizeof encoded);
     SetWrittenPassword(written);
@@ -237,18 +240,22 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         out += CString(IsDisabled() ? "  REM NAME " : "  NAME ") + GetSubSectName() + "\r\n\r\n";
     int commentState = 0;
     CString inClear;
+    // One reading of the key decides every password of the write and the WARNING below.
+    const PasswordEncodingKey key;
     for (int i = 0; i < GetItemCount(); ++i) {
         CFWCfgItem* user = GetItem(i);
         if (!user || user->IsAutoCreated() || WriteCommentGroup(user, out, commentState, flags))
             continue;
         CfgWritingItemScope writing(user);
+        if (auto* own = dynamic_cast<CFWCfgUser*>(user))
+            own->PrepareWrittenPassword(key);
         const CString text = xml ? GetCfgItemXml(user, flags) : user->GetCfgText();
         if (text.IsEmpty())
             continue;
         out += CString("  ") + (!xml && user->IsDisabled() ? "REM " : "") + text;
         auto* written = dynamic_cast<CFWCfgUser*>(user);
         // Named, never shown: the users whose passwords 9.x receives in clear.
-        if (xml && written && !IsEncodedPassword(written->GetWrittenPassword())) {
+        if (xml && written && !key.IsValid() && !IsEncodedPassword(written->GetWrittenPassword())) {
             if (!inClear.IsEmpty())
                 inClear += ", ";
             inClear += written->GetName();

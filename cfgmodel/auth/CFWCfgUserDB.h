@@ -5,9 +5,10 @@
 //
 // Passwords are secrets: stored exactly as given (never trimmed), compared with regard to
 // case, checked on copies, wiped with the user, written only in the PASSWORD of the 8.x line
-// and `Password`. The written password is the "crypt1:" encoding of the whole password when
-// the encoding key is set (a "crypt1:" text as read stays), else the 8.x text as read, encoded
-// only where the clear text cannot stand (blanks at its ends). A user whose
+// and `Password`. Each write decides the written password from one reading of the encoding
+// key: the "crypt1:" encoding of the whole password when the key is set (a text of the encoded
+// form as read stays), else the 8.x text as read, encoded only where the clear text cannot
+// stand (blanks at its ends). A user whose
 // written password is empty (no password, or the encoding failed) is left out of the XML
 // with an ERROR naming it; its 8.x line stays.
 #pragma once
@@ -17,6 +18,7 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSectGroup.h"
+#include "cfgmodel/helpers/CfgPassword.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
 class CFWCfgUser : public CFWCfgItem {
@@ -34,11 +36,12 @@ public:
 
     // Stored unchanged, without a modified mark.
     void SetWrittenPassword(const CString& text);
-    // Stores the password exactly; unless it is empty, a "crypt1:" text already, or can be
-    // written as it stands (the written password, without blanks at its ends, and no encoding
-    // key set), the written password becomes its "crypt1:" encoding, or empty when encoding
-    // fails.
+    // Stores the password exactly, and as the written password until the next write decides.
     void SetPassword(const CString& password);
+    // The written password for a write with this key: an encoded text stays; a clear one is
+    // encoded with a valid key (or when it has blanks at its ends), else goes as it is; empty
+    // when the encoding fails.
+    void PrepareWrittenPassword(const PasswordEncodingKey& key);
     const CString& GetPassword() const { return m_password; }
     const CString& GetWrittenPassword() const { return m_writtenPassword; }
     void SetGroups(const CString& groups) { SetString(m_groups, groups); }

@@ -189,6 +189,9 @@ public:
     // Writes the comment line of an entry (8.x) or hands its comment group to the
     // auto-created objects (XML); true for a comment entry, which writes nothing else.
     virtual bool WriteCommentGroup(CFWCfgItem* entry, CString& out, int& commentState, int flags);
+    // True where the XML holds an element named by each entry's name, so that 9.x refuses a
+    // name used twice in the section; a section that writes no entry answers false.
+    virtual bool WritesNamedElements() const { return true; }
     // The 8.x writer puts "REM " before a disabled entry's text (unless its text says it).
     virtual bool WritesRemPrefix() const { return true; }
 

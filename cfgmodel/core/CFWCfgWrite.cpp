@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
@@ -95,13 +96,23 @@ CString CheckMessage(const CString& text)
     return message;
 }
 
+// An entry whose name an entry before it in the section has exactly: named once per name, with
+// the text of the model's own duplicate-name check, unless a message named it already.
+void ReportNameUsedAgain(CFWCfgItem* entry, const CString& name, std::unordered_set<CString>& refused,
+                         const CfgMessageJournal& journal)
+{
+    if (!refused.insert(name).second || journal.NamesLabel(name))
+        return;
+    AddCfgItemMessage(CFGMSG_ERROR, entry, LoadStringFormat(IDS_CFG_NAME_IN_USE));
+}
+
 // The entries (and named sub-sections) of the section whose name the model's own checks find
 // used twice, each named once in the conversion messages as an ERROR (the 9.x configuration
 // cannot hold both objects) unless a message of the write named it already. The model's other
 // checks are the 8.x editor's and stricter in places than 9.x (a PPP interface on 0.0.0.0, a
 // name that is a reserved word of the 8.x parser): what 9.x refuses of those the validation
-// says, and references that bind to nothing are named where they are bound. Disabled and
-// comment entries are left alone.
+// says, and references that bind to nothing are named where they are bound. Comment entries
+// are left alone, and disabled ones but for a name used again.
 void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
 {
     if (!section)
@@ -112,10 +123,23 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
         if (!reason.IsEmpty() && section->GetSubSectErrorCode() == CFGERR_DUPLICATE_NAME)
             AddCfgMessage(CFGMSG_ERROR, subSectName + ": " + reason);
     }
+    // Names the entries before took, exactly as written: 9.x refuses a second element of a
+    // name in one parent (comparing exactly, a switched-off element too), also where the
+    // model's own check does not look.
+    std::unordered_set<CString> written;
+    std::unordered_set<CString> refused;
+    const bool named = section->WritesNamedElements();
     for (int i = 0; i < section->GetItemCount(); ++i) {
         CFWCfgItem* entry = section->GetItem(i);
-        if (!entry || entry->IsComment() || entry->IsDisabled() || entry->IsAutoCreated())
+        if (!entry || entry->IsComment() || entry->IsAutoCreated())
             continue;
+        const CString name = named ? entry->GetName() : CString();
+        const bool again = !name.IsEmpty() && !written.insert(name).second;
+        if (entry->IsDisabled()) {
+            if (again)
+                ReportNameUsedAgain(entry, name, refused, journal);
+            continue;
+        }
         CString reason;
         bool twice = false;
         try {
@@ -132,8 +156,11 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
             if (reason.IsEmpty())
                 reason = entry->GetPendingErrorText();
         }
-        if (!twice)
+        if (!twice) {
+            if (again)
+                ReportNameUsedAgain(entry, name, refused, journal);
             continue;
+        }
         reason = CheckMessage(reason);
         if (reason.IsEmpty() || journal.NamesEntry(entry))
             continue;

@@ -47,15 +47,69 @@ bool IsPasswordEncodingKey(const char* key)
     return true;
 }
 
-bool HasPasswordEncodingKey()
+PasswordEncodingKey::PasswordEncodingKey()
 {
     const KeySetting key;
-    return IsPasswordEncodingKey(key.text);
+    m_valid = IsPasswordEncodingKey(key.text);
+    if (m_valid) {
+        for (size_t i = 0; i < kKeyLength; ++i)
+            m_key[i] = static_cast<uint8_t>(key.text[static_cast<int>(i)]);
+    }
 }
+
+PasswordEncodingKey::~PasswordEncodingKey() { Secret_Wipe(m_key, sizeof m_key); }
+
+int PasswordEncodingKey::Encrypt(char* output, size_t size, const char* password) const
+{
+    RngContext* generator = Seed_Generator();
+    if (!generator || !m_valid)
+        return 0;
+    uint8_t block[8];
+    WipeOnExit wipeBlock{block, sizeof block};
+    if (!Rng_GetBytes(generator, block, sizeof block))
+        return 0;
+    return EncryptPasswordWith(output, size, password, m_key, block);
+}
+
+bool HasPasswordEncodingKey() { return PasswordEncodingKey().IsValid(); }
+
+namespace {
+
+bool IsBase64Char(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// True for base64 in groups of four, with "=" padding only at the end of the last group.
+bool IsBase64Groups(const char* text, size_t length)
+{
+    if (length == 0 || length % 4 != 0)
+        return false;
+    size_t padding = 0;
+    while (padding < 2 && text[length - 1 - padding] == '=')
+        ++padding;
+    for (size_t i = 0; i < length - padding; ++i) {
+        if (!IsBase64Char(text[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool IsEncodedPassword(const char* text)
 {
-    return text && std::strncmp(text, kPrefix, sizeof kPrefix - 1) == 0 && text[sizeof kPrefix - 1] != '\0';
+    // "crypt1:", the 8-byte block in base64 (12 characters, the last "="), ":", the cipher text.
+    constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+    constexpr size_t kBlockLength = 12;
+    if (!text || std::strncmp(text, kPrefix, kPrefixLength) != 0)
+        return false;
+    const char* block = text + kPrefixLength;
+    if (strnlen(block, kBlockLength + 1) < kBlockLength + 1 || block[kBlockLength] != ':' ||
+        block[kBlockLength - 1] != '=' || block[kBlockLength - 2] == '=' || !IsBase64Groups(block, kBlockLength))
+        return false;
+    const char* cipher = block + kBlockLength + 1;
+    return IsBase64Groups(cipher, std::strlen(cipher));
 }
 
 int EncryptPasswordWith(char* output, size_t size, const char* password, const uint8_t key[16],
@@ -108,21 +162,5 @@ int EncryptPasswordWith(char* output, size_t size, const char* password, const u
 
 int EncryptPassword(char* output, size_t size, const char* password)
 {
-    RngContext* generator = Seed_Generator();
-    if (!generator)
-        return 0;
-    uint8_t key[kKeyLength];
-    WipeOnExit wipeKey{key, sizeof key};
-    {
-        const KeySetting keyText;
-        if (!IsPasswordEncodingKey(keyText.text))
-            return 0;
-        for (size_t i = 0; i < kKeyLength; ++i)
-            key[i] = static_cast<uint8_t>(keyText.text[static_cast<int>(i)]);
-    }
-    uint8_t block[8];
-    WipeOnExit wipeBlock{block, sizeof block};
-    if (!Rng_GetBytes(generator, block, sizeof block))
-        return 0;
-    return EncryptPasswordWith(output, size, password, key, block);
+    return PasswordEncodingKey().Encrypt(output, size, password);
 }

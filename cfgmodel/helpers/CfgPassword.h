@@ -22,5 +22,25 @@ bool IsPasswordEncodingKey(const char* key);
 // True when the PasswordEncodingKey setting holds a valid key.
 bool HasPasswordEncodingKey();
 
-// True for a text that is already an encoding ("crypt1:" and more).
+// The PasswordEncodingKey setting read once, so that what one write decides of every password
+// rests on one reading; the key is wiped with the object.
+class PasswordEncodingKey {
+public:
+    PasswordEncodingKey();
+    ~PasswordEncodingKey();
+    PasswordEncodingKey(const PasswordEncodingKey&) = delete;
+    PasswordEncodingKey& operator=(const PasswordEncodingKey&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    // EncryptPassword with this key.
+    int Encrypt(char* output, size_t size, const char* password) const;
+
+private:
+    uint8_t m_key[16] = {};
+    bool m_valid = false;
+};
+
+// True for a text of the encoded form's exact shape: "crypt1:", 12 base64 characters ending
+// in one "=", ":", and base64 in groups of four. A clear password that merely begins
+// "crypt1:" is no encoding.
 bool IsEncodedPassword(const char* text);

@@ -124,9 +124,9 @@ CString CFWCfgHostEntryBase::GetMissingText() const
     return missing;
 }
 
-CString CFWCfgHostEntryBase::GetCfgText() const
+CString CFWCfgHostEntryBase::GetHostText() const
 {
-    CString text = "IP { ";
+    CString text;
     if (auto* address = m_address.GetTarget())
         text += address->GetDisplayText() + " ";
     else if (!m_addressText.IsEmpty())
@@ -143,6 +143,21 @@ CString CFWCfgHostEntryBase::GetCfgText() const
         if (IsPortProtocol(m_protocol) && m_port != 0)
             text.AppendFormat("%ld ", static_cast<long>(m_port));
     }
+    text.TrimRight(" ");
+    return text;
+}
+
+CString CFWCfgHostEntryBase::GetLabel() const
+{
+    CString label = "IP { " + GetHostText() + " }";
+    if (m_line > 0)
+        label.AppendFormat(" (line %ld)", static_cast<long>(m_line));
+    return label;
+}
+
+CString CFWCfgHostEntryBase::GetCfgText() const
+{
+    CString text = "IP { " + GetHostText() + " ";
     text += " } ";
     CString clause;
     if (m_ownTimeSpec) {
@@ -241,12 +256,12 @@ void CFWCfgHostEntryBase::AppendXml(CString& out, int)
         reason.Format("blacklisted host %s is not converted: 9.x has no static blacklist, and its only host "
                       "element exempts a host from blocking.",
                       static_cast<const char*>(address));
-        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+        AddCfgMessage(CFGMSG_WARNING, GetLabel() + ": " + reason);
         return;
     }
     CString missing = GetMissingText();
     if (!missing.IsEmpty()) {
-        AddCfgItemMessage(CFGMSG_ERROR, this, missing + "; the whitelisted host is left out.");
+        AddCfgMessage(CFGMSG_ERROR, GetLabel() + ": " + missing + "; the whitelisted host is left out.");
         return;
     }
     CFWCfg* document = GetDocument();
@@ -298,6 +313,7 @@ void CFWCfgHostListSectBase::ReadHostRow(CFWCfgHostEntryBase* host, const CfgOri
 {
     CFWCfg* document = GetDocument();
     host->SetDisabled(origin.disabled);
+    host->m_line = origin.line;
     host->m_addressText = FieldText(record.address);
     host->m_addressText.Trim();
     if (document && !host->m_addressText.IsEmpty())

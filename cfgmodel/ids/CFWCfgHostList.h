@@ -50,6 +50,9 @@ public:
     // What the model could not find of the record's row: empty when the host is whole, else
     // a text naming the address, service, schedule or protocol it lacks.
     CString GetMissingText() const;
+    // How its messages name it, as the 8.x text does: "IP { <address> <protocol or service> }",
+    // and the line it was read from, when it was.
+    CString GetLabel() const;
 
 private:
     friend class CFWCfgHostListSectBase;
@@ -59,6 +62,8 @@ private:
     // The auto-created schedule of a host with an own time specification; empty for none.
     CString AddAutoSchedule();
     CString AutoComment() const;
+    // The address and the protocol (with its port) or service, as the IP block writes them.
+    CString GetHostText() const;
 
     CFWCfgNetObjectRef m_address;
     CFWCfgServiceRef m_service;
@@ -72,6 +77,8 @@ private:
     CString m_addressText;
     CString m_serviceName;
     CString m_scheduleName;
+    // The line of the 8.x text the host was read from; 0 for one made otherwise.
+    int32_t m_line = 0;
 };
 
 class CFWCfgBlacklistHost : public CFWCfgHostEntryBase {

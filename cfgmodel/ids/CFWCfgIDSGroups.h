@@ -40,6 +40,7 @@ public:
 
     CFWCfgSect* GetParentObject() const override { return m_parentSect; }
     bool Write(CString&, CFWCfgDocList&, int) override { return true; }
+    bool WritesNamedElements() const override { return false; }
     bool Parse() override { return m_parentSect != nullptr; }
     CFWCfgItem* CreateItem() override { return new CFWCfgIDSGroupEntry(this); }
 

@@ -54,24 +54,25 @@ CfgListEntryRec Host(const char* address, int32_t protocol, uint32_t port = 0, c
 }
 
 // A row the model cannot hold whole keeps its 8.x line as read and marks it; a whitelist host
-// is left out of the XML with an ERROR that names it and what is missing (written without it,
-// it would exempt more than the administrator exempted), a blacklist host says only that it
-// is not converted.
+// is left out of the XML with an ERROR that names it (by its IP block and line) and what is
+// missing (written without it, it would exempt more than the administrator exempted), a
+// blacklist host says only that it is not converted.
 TEST_F(IntrusionRecords, RowsTheModelCannotHoldKeepTheirLineAndAreNamed)
 {
     struct Case {
         CfgListEntryRec record;
         const char* line;
+        const char* label;  // how the messages name it (read from line 2)
         const char* missing;
     };
     const Case cases[] = {
-        {Host("nosuch", 6), "IP { nosuch ALL  } \r\n", "its address \"nosuch\" names no network object"},
-        {Host("10.0.0.300", 6), "IP { 10.0.0.300 ALL  } \r\n", "its address \"10.0.0.300\" names no network object"},
-        {Host("", 6), "IP { ALL  } \r\n", "it has no address"},
-        {Host("10.0.0.5", 7, 0, "gone"), "IP { 10.0.0.5 gone  } \r\n", "its service \"gone\" names no service"},
-        {Host("10.0.0.5", 99), "IP { 10.0.0.5 ???  } \r\n", "its protocol 99 is not one 9.x can hold"},
-        {Host("10.0.0.5", 1, 70000), "IP { 10.0.0.5 TCP 70000  } \r\n", "its port 70000 is above 65535"},
-        {Host("10.0.0.5", 6, 0, "", "never"), "IP { 10.0.0.5 ALL  }  SCHEDULE { NAME never }\r\n",
+        {Host("nosuch", 6), "IP { nosuch ALL  } \r\n", "IP { nosuch ALL }", "its address \"nosuch\" names no network object"},
+        {Host("10.0.0.300", 6), "IP { 10.0.0.300 ALL  } \r\n", "IP { 10.0.0.300 ALL }", "its address \"10.0.0.300\" names no network object"},
+        {Host("", 6), "IP { ALL  } \r\n", "IP { ALL }", "it has no address"},
+        {Host("10.0.0.5", 7, 0, "gone"), "IP { 10.0.0.5 gone  } \r\n", "IP { 10.0.0.5 gone }", "its service \"gone\" names no service"},
+        {Host("10.0.0.5", 99), "IP { 10.0.0.5 ???  } \r\n", "IP { 10.0.0.5 ??? }", "its protocol 99 is not one 9.x can hold"},
+        {Host("10.0.0.5", 1, 70000), "IP { 10.0.0.5 TCP 70000  } \r\n", "IP { 10.0.0.5 TCP 70000 }", "its port 70000 is above 65535"},
+        {Host("10.0.0.5", 6, 0, "", "never"), "IP { 10.0.0.5 ALL  }  SCHEDULE { NAME never }\r\n", "IP { 10.0.0.5 ALL }",
          "its schedule \"never\" names no schedule"},
     };
     for (const Case& c : cases) {
@@ -93,13 +94,14 @@ TEST_F(IntrusionRecords, RowsTheModelCannotHoldKeepTheirLineAndAreNamed)
             const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
             if (white) {
                 ASSERT_EQ(1, errors.GetSize());
-                EXPECT_EQ(std::string("cfgitem (position: 0): ") + c.missing + "; the whitelisted host is left out.",
+                EXPECT_EQ(std::string(c.label) + " (line 2): " + c.missing + "; the whitelisted host is left out.",
                           errors[0].Str());
                 EXPECT_EQ(0, warnings.GetSize());
             } else {
                 EXPECT_EQ(0, errors.GetSize());
                 ASSERT_EQ(1, warnings.GetSize());
-                EXPECT_NE(std::string::npos, warnings[0].Str().find("blacklisted host")) << warnings[0].Str();
+                EXPECT_EQ(0u, warnings[0].Str().find(std::string(c.label) + " (line 2): blacklisted host "))
+                    << warnings[0].Str();
             }
             FlushCfgMessages();
         }
@@ -284,13 +286,13 @@ TEST_F(IntrusionRecords, GroupFilesThatAreNoPlainFilesGiveNoGroups)
     }
 }
 
-// The groups live in the model only.
+// The groups live in the model only: not even a name used twice in a group is named.
 TEST_F(IntrusionRecords, GroupsReachNeitherOutput)
 {
     fltest::TempDir dir;
-    fltest::WriteFile(dir.file("groups.txt"), "BEGIN webgroup\n\"signaturetext\" entryname\nEND\n");
+    fltest::WriteFile(dir.file("groups.txt"), "BEGIN webgroup\n\"signaturetext\" entryname\n\"signaturetext\" entryname\nEND\n");
     auto doc = Load("\r\n", dir.file("groups.txt"));
-    ASSERT_EQ("IDSGROUP_webgroup(webgroup): entryname=signaturetext;", Groups(*doc));
+    ASSERT_EQ("IDSGROUP_webgroup(webgroup): entryname=signaturetext entryname=signaturetext;", Groups(*doc));
     for (int flags : {0x102, 0}) {
         CString out;
         ASSERT_EQ(1, doc->Write(out, flags, 4, "2024-05-06 07:08", nullptr));

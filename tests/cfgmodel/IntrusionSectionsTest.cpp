@@ -115,7 +115,7 @@ TEST(HostLists, EveryProtocolServiceAndScheduleFormWritesItsLineAndElement)
 }
 
 // 9.x's host element exempts a host from blocking: a blocked host written as one could never
-// be blocked. It keeps its 8.x line and is named in a WARNING instead.
+// be blocked. It keeps its 8.x line and is named in a WARNING instead, by its IP block and line.
 TEST(HostLists, BlacklistedHostsWriteNoElementAndSaySo)
 {
     const char* row = "IP { web-srv TCP 25 } SCHEDULE { TIMESPEC { MON 08-17 } }";
@@ -125,7 +125,7 @@ TEST(HostLists, BlacklistedHostsWriteNoElementAndSaySo)
     ASSERT_EQ(1, blacklist->GetItemCount());
     EXPECT_EQ(doc->FindSection("WHITELIST")->GetItem(0)->GetCfgText().Str(), blacklist->GetItem(0)->GetCfgText().Str());
     EXPECT_EQ("", HostXml(*doc, "BLACKLIST"));
-    EXPECT_EQ("<!-- WARNING: cfgitem (position: 0): blacklisted host web-srv is not converted: 9.x has no static "
+    EXPECT_EQ("<!-- WARNING: IP { web-srv TCP 25 } (line 12): blacklisted host web-srv is not converted: 9.x has no static "
               "blacklist, and its only host element exempts a host from blocking. -->\r\n",
               Messages());
     EXPECT_FALSE(doc->IsTextModeOnly());

@@ -45,6 +45,35 @@ TEST(Password, LengthsAndBlocks)
     EXPECT_EQ(24u, Encode(std::string(9, 'x')).size() - 20);  // 16 bytes of cipher text
 }
 
+// Only the encoded form's exact shape is an encoding: every length the encoder writes is one,
+// a clear text that merely begins "crypt1:" is not.
+TEST(Password, OnlyTheEncodedShapeIsAnEncoding)
+{
+    for (size_t n = 1; n <= 72; ++n)
+        EXPECT_TRUE(IsEncodedPassword(Encode(std::string(n, 'p')).c_str())) << n;
+    const struct {
+        const char* text;
+        bool encoded;
+    } cases[] = {
+        {"crypt1:AQIDBPr7/P0=:7MXUeRXAq3c=", true},
+        {"crypt1:AQIDBPr7/P0=:7MXU", true},  // groups of four
+        {"crypt1:x", false},
+        {"crypt1:", false},
+        {"crypt1:AQIDBPr7/P0=:", false},                 // no cipher text
+        {"crypt1:AQIDBPr7/P0=:7MXUeRXAq3c", false},      // not in groups of four
+        {"crypt1:AQIDBPr7/P0=:7MXUeRX=q3c=", false},     // padding inside
+        {"crypt1:AQIDBPr7/P0:7MXUeRXAq3c=", false},      // a block of 11 characters
+        {"crypt1:AQIDBPr7/P==:7MXUeRXAq3c=", false},     // 7 bytes of block
+        {"crypt1:AQIDBPr7 P0=:7MXUeRXAq3c=", false},     // not base64
+        {"crypt1:AQIDBPr7/P0=:7MXUeRXAq3c= ", false},    // a blank after it
+        {"Crypt1:AQIDBPr7/P0=:7MXUeRXAq3c=", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.encoded, IsEncodedPassword(c.text)) << c.text;
+    EXPECT_FALSE(IsEncodedPassword(nullptr));
+}
+
 TEST(Password, KnownAnswersAgainstOpenSslAndPython)
 {
     if (!fltest::RequirePeerTool("openssl")) return;

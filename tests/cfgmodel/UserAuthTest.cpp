@@ -427,6 +427,69 @@ TEST(UserAuth, WithoutTheKeySettingClearPasswordsAreNamedPerDatabase)
     EXPECT_EQ("Could not encrypt the password.", user->GetErrorText().Str());
 }
 
+// The key is read when the users are written, not as they load: a key set after the load
+// encodes every clear password and leaves no WARNING of clear text; a key taken away after
+// the load writes them in clear under that WARNING. A text is taken as an encoding only in the
+// encoded form's exact shape: a clear password that merely begins "crypt1:" is encoded (or,
+// without the key, named as clear), a real encoding is kept in both cases.
+TEST(UserAuth, TheKeyIsReadWhenTheUsersAreWritten)
+{
+    const std::string kEncoded = "crypt1:AQIDBPr7/P0=:7MXUeRXAq3c=";
+    const std::string users = "NAME d\r\nUSERNAME \"plain\" PASSWORD \"pw-plain\"\r\n"
+                              "USERNAME \"fake\" PASSWORD \"crypt1:x\"\r\n"
+                              "USERNAME \"short\" PASSWORD \"crypt1:AQIDBPr7/P0:7MXUeRXAq3c=\"\r\n"
+                              "USERNAME \"real\" PASSWORD \"" + kEncoded + "\"\r\n";
+    const char* warning = "WARNING: d: the passwords of these users are written in clear text, since no "
+                          "password-encoding key is set (PasswordEncodingKey): ";
+    for (const bool keyAtWrite : {true, false}) {
+        SCOPED_TRACE(keyAtWrite ? "key set after the load" : "key taken away after the load");
+        std::unique_ptr<CFWCfg> doc;
+        {
+            PasswordKey atLoad(keyAtWrite ? nullptr : kKey);
+            doc = LoadAuth(Section("USERDB", users));
+        }
+        PasswordKey atWrite(keyAtWrite ? kKey : nullptr);
+        Messages();
+        const std::string xml = Write(*doc, kXml);
+        const std::string comments = cfgmodeltest::XmlComments(xml);
+        std::string skip;
+        for (const char* name : {"plain", "fake", "short"}) {
+            SCOPED_TRACE(name);
+            const std::string written = User(*doc, "d", name)->GetWrittenPassword().Str();
+            const std::string clear = User(*doc, "d", name)->GetPassword().Str();
+            if (keyAtWrite) {
+                ASSERT_EQ(0u, written.find("crypt1:")) << written;
+                EXPECT_TRUE(IsEncodedPassword(written.c_str())) << written;
+                EXPECT_NE(clear, written);
+                const std::string plain = DecodeWithOpenssl(written, kKey, skip);
+                if (skip.empty()) {
+                    EXPECT_EQ(clear, plain);
+                }
+            } else {
+                EXPECT_EQ(clear, written);
+            }
+            EXPECT_EQ(Element(xml, std::string("User Name=\"") + name + "\""),
+                      std::string("<User Name=\"") + name + "\" Password=\"" + written + "\" />");
+        }
+        EXPECT_EQ(kEncoded, User(*doc, "d", "real")->GetWrittenPassword().Str());
+        EXPECT_NE(std::string::npos, xml.find("<User Name=\"real\" Password=\"" + kEncoded + "\" />")) << xml;
+        if (keyAtWrite) {
+            EXPECT_EQ(std::string::npos, comments.find("clear text")) << comments;
+        } else {
+            EXPECT_NE(std::string::npos, comments.find(warning + std::string("plain, fake, short "))) << comments;
+        }
+        // The 8.x text carries what the XML carries.
+        const std::string cfg = Write(*doc, 0);
+        for (const char* name : {"plain", "fake", "short", "real"}) {
+            const std::string written = User(*doc, "d", name)->GetWrittenPassword().Str();
+            EXPECT_NE(std::string::npos, cfg.find(std::string("USERNAME \"") + name + "\" PASSWORD \"" + written + "\"")) << cfg;
+        }
+        Messages();
+        if (!skip.empty())
+            GTEST_SKIP() << skip;
+    }
+}
+
 TEST(UserAuth, UserChecks)
 {
     const struct {

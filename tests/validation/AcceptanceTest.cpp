@@ -396,4 +396,41 @@ TEST_F(AcceptanceTest, TheConverterInputsGotoRulesNameTheirTablesInTheirOwnSpell
     EXPECT_EQ(outcome.xml.find("does not exist"), std::string::npos);
 }
 
+// 9.x refuses a second element of one name (compared exactly) in one parent: a local user
+// named twice in one database, a DHCP relay or server named twice. Each such name gets one
+// ERROR from the conversion, the names 9.x takes (another letter case, another database) none,
+// and the validation refuses exactly the names the conversion named.
+TEST_F(AcceptanceTest, ANameUsedTwiceThatTheValidationRefusesGetsOneError) {
+    const std::string text =
+        "NETOBJECTS\r\n  dhcp-srv 10.0.1.53\r\n  offer-net 10.0.0.0/24\r\n  guests 10.0.20.100-10.0.20.199\r\nEND\r\n"
+        "IFACES\r\n  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n  guest BUILTIN { } 10.0.20.1 10.0.20.255\r\nEND\r\n"
+        "USERDB\r\n  NAME staff\r\n"
+        "  USERNAME \"j\xc3\xbcrgen\" PASSWORD \"pw-1\"\r\n"
+        "  USERNAME \"J\xc3\xbcrgen\" PASSWORD \"pw-2\"\r\n"
+        "  USERNAME \"j\xc3\xbcrgen\" PASSWORD \"pw-3\"\r\n"
+        "REM USERNAME \"j\xc3\xbcrgen\" PASSWORD \"pw-4\"\r\n"
+        "  USERNAME \"ann\" PASSWORD \"pw-5\"\r\n"
+        "REM USERNAME \"ann\" PASSWORD \"pw-6\"\r\nEND\r\n"
+        "USERDB\r\n  NAME guests\r\n  USERNAME \"j\xc3\xbcrgen\" PASSWORD \"pw-7\"\r\nEND\r\n"
+        "DHCPRELAY\r\n  NAME to-srv RELAY lan * dhcp-srv offer-net\r\n  NAME to-srv RELAY guest * dhcp-srv offer-net\r\nEND\r\n"
+        "DHCPSERVER\r\n  NAME guest-dhcp guest guests 255.255.255.0 OPTIONS { LEASETIME 3600 }\r\n"
+        "  NAME guest-dhcp guest guests 255.255.255.0 OPTIONS { LEASETIME 600 }\r\nEND\r\n";
+    fltest::ConvertCase gateway;
+    gateway.capabilities = 0x11;  // VPN, user authentication
+    const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+    ASSERT_TRUE(outcome.loaded) << outcome.parserOutput;
+    ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+    const struct {
+        const char* name;
+        size_t errors;  // conversion ERRORs naming it as used twice
+    } cases[] = {{"j\xc3\xbcrgen", 1}, {"J\xc3\xbcrgen", 0}, {"ann", 1}, {"to-srv", 1}, {"guest-dhcp", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = std::string("<!-- ERROR: ") + c.name + ": The name specified is already in use. -->";
+        EXPECT_EQ(fltest::CountOf(outcome.xml, error), c.errors) << outcome.xml;
+        const std::string refused = std::string("identifier \"") + c.name + "\"";
+        EXPECT_EQ(outcome.report.find(refused) != std::string::npos, c.errors > 0) << outcome.report;
+    }
+}
+
 }  // namespace
