@@ -71,8 +71,6 @@ int PasswordEncodingKey::Encrypt(char* output, size_t size, const char* password
     return EncryptPasswordWith(output, size, password, m_key, block);
 }
 
-bool HasPasswordEncodingKey() { return PasswordEncodingKey().IsValid(); }
-
 namespace {
 
 bool IsBase64Char(char c)

@@ -19,9 +19,6 @@ int EncryptPasswordWith(char* output, size_t size, const char* password, const u
 // True for a key of exactly 16 printable ASCII characters.
 bool IsPasswordEncodingKey(const char* key);
 
-// True when the PasswordEncodingKey setting holds a valid key.
-bool HasPasswordEncodingKey();
-
 // The PasswordEncodingKey setting read once, so that what one write decides of every password
 // rests on one reading; the key is wiped with the object.
 class PasswordEncodingKey {
