@@ -7,6 +7,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
@@ -15,10 +16,21 @@ CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
 
 void CFWCfgIfaceBase::SetName(const CString& name)
 {
-    if (GetSection())
-        Rename(m_name, name);
-    else
+    if (!GetSection()) {
         StoreName(m_name, name);
+        return;
+    }
+    const CString oldName = m_name;
+    if (!Rename(m_name, name) || oldName.IsEmpty())
+        return;
+    // Interface texts kept as written (lists, patterns, texts 9.x cannot hold) name the
+    // interface by its name: they follow, or the 8.x text would name one that is gone.
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(this);
+    CFWCfg* document = GetDocument();
+    if ((!group || !group->IsAutoEntry()) && document) {
+        if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
+            groups->RenameInTexts(oldName, m_name);
+    }
 }
 
 void CFWCfgIfaceBase::SetMTU(uint32_t mtu)
