@@ -57,6 +57,9 @@ public:
     // Whether the XML write gives the entry an element (the sets it names are written only
     // for such entries).
     virtual bool IsWrittenToXml() const;
+    // An interface was renamed: an interface text the entry keeps as written (a name that found
+    // nothing) follows.
+    virtual void RenameIfaceInKeptText(const CString& oldName, const CString& newName);
     // What the reference check asks of an address; network objects answer, every other entry
     // is none of these. (Here, not in an interface of their own: each network object would
     // carry its pointer.)

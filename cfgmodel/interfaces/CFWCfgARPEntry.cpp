@@ -198,3 +198,9 @@ bool CFWCfgARPSect::Parse()
         return entry;
     });
 }
+
+void CFWCfgARPEntry::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_ifaceText.IsEmpty())
+        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
+}

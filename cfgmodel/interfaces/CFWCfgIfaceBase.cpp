@@ -23,13 +23,21 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     const CString oldName = m_name;
     if (!Rename(m_name, name) || oldName.IsEmpty())
         return;
-    // Interface texts kept as written (lists, patterns, texts 9.x cannot hold) name the
-    // interface by its name: they follow, or the 8.x text would name one that is gone.
+    // Interface texts kept as written (lists, patterns, texts 9.x cannot hold, names of holders
+    // that found nothing) name the interface by its name: they follow, or the 8.x text would
+    // name one that is gone.
     const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(this);
     CFWCfg* document = GetDocument();
     if ((!group || !group->IsAutoEntry()) && document) {
         if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
             groups->RenameInTexts(oldName, m_name);
+        for (int s = 0; s < document->GetSectionCount(); ++s) {
+            CFWCfgSect* section = document->GetSection(s);
+            for (int i = 0; section && i < section->GetItemCount(); ++i) {
+                if (CFWCfgItem* entry = section->GetItem(i))
+                    entry->RenameIfaceInKeptText(oldName, m_name);
+            }
+        }
     }
 }
 

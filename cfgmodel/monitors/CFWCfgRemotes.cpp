@@ -302,3 +302,9 @@ bool CFWCfgRemotesSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     m_written = nullptr;
     return written;
 }
+
+void CFWCfgRemoteMgmt::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_ifaceText.IsEmpty())
+        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
+}

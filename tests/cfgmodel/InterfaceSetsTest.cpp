@@ -281,7 +281,9 @@ TEST(InterfaceSets, The8xTextKeepsEveryTextAndIsAFixedPoint)
 // 8.x text then named an interface that no longer exists (S1866 on the recheck).
 TEST(InterfaceSets, ARenameReachesEveryTextThatNamesTheInterface)
 {
-    auto doc = Load(RuleText());
+    // An ARP and a management entry whose texts found nothing keep them as written too.
+    auto doc = Load(RuleText() + "ARP\r\n  PUB lan, -lan 10.10.0.6\r\nEND\r\n"
+                                 "REMOTES\r\n  PING lan, -lan 10.10.0.0/16\r\nEND\r\n");
     doc->FindInterface("lan")->SetName("inside");
     doc->FindInterface("br-east")->SetName("east");
     CString text;
@@ -290,7 +292,8 @@ TEST(InterfaceSets, ARenameReachesEveryTextThatNamesTheInterface)
     EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str() << text.Str();
     const std::string written = text.Str();
     for (const char* kept : {" inside, voice 0.0.0.0/0", " dmz, inside 0.0.0.0/0", " *, -inside 0.0.0.0/0",
-                             " inside, -inside 0.0.0.0/0", " vpn:east, vpn:rw-vpn 0.0.0.0/0", "lan_dmz  inside,dmz"})
+                             " inside, -inside 0.0.0.0/0", " vpn:east, vpn:rw-vpn 0.0.0.0/0", "lan_dmz  inside,dmz",
+                             "inside, -inside  10.10.0.6", "inside, -inside  10.10.0.0/16"})
         EXPECT_NE(std::string::npos, written.find(kept)) << kept << "\n" << written;
     // Patterns name no interface and stay as they are.
     EXPECT_NE(std::string::npos, written.find("branches  vpn:br-*")) << written;
