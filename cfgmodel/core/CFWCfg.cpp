@@ -343,7 +343,7 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
     m_errorLines.push_back(line);
     m_errorLineSet.insert(line);
     if (m_workingSection)
-        m_errorLineSections.emplace(line, m_workingSection->GetSectionName());
+        m_errorLineSections.emplace(line, m_workingSection->GetTextBlockName());
 }
 
 CString CFWCfg::GetErrorLineSection(uint32_t line) const

@@ -88,6 +88,8 @@ bool CFWCfgItem::IsSingleAddress() const { return false; }
 bool CFWCfgItem::IsNetmask() const { return false; }
 bool CFWCfgItem::HasUserAuth() const { return false; }
 bool CFWCfgItem::DropsMatches() const { return false; }
+bool CFWCfgItem::IsWrittenToXml() const { return true; }
+void CFWCfgItem::RenameIfaceInKeptText(const CString&, const CString&) {}
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
 void CFWCfgItem::SetName(const CString&) {}

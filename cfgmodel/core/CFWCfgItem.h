@@ -54,6 +54,12 @@ public:
     virtual CString GetIfaceFieldName(const CFWCfgRefHolder* holder) const;
     virtual bool TakesIfaceGroup(const CFWCfgRefHolder* holder) const;
     virtual bool DropsMatches() const;
+    // Whether the XML write gives the entry an element (the sets it names are written only
+    // for such entries).
+    virtual bool IsWrittenToXml() const;
+    // An interface was renamed: an interface text the entry keeps as written (a name that found
+    // nothing) follows.
+    virtual void RenameIfaceInKeptText(const CString& oldName, const CString& newName);
     // What the reference check asks of an address; network objects answer, every other entry
     // is none of these. (Here, not in an interface of their own: each network object would
     // carry its pointer.)
@@ -63,6 +69,7 @@ public:
     // Written disabled for one XML pass: an interface text 9.x cannot hold (IsDisabled
     // answers true meanwhile; the 8.x text is never written under it).
     void SetHeldOff(bool heldOff) { m_heldOff = heldOff; }
+    bool IsHeldOff() const { return m_heldOff; }
 
     CFWCfgSect* GetSection() const { return m_section; }
     // The section's uniqueness check of this entry (true without a section); a check that

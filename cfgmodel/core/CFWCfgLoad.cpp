@@ -199,7 +199,7 @@ void CFWCfg::ReportSectionFailure(CFWCfgSect* section, bool)
                                 static_cast<unsigned long>(m_failedLine));
         m_errorLines.push_back(m_failedLine);
         m_errorLineSet.insert(m_failedLine);
-        m_errorLineSections.emplace(m_failedLine, section->GetSectionName());
+        m_errorLineSections.emplace(m_failedLine, section->GetTextBlockName());
     } else {
         text = LoadStringFormat(IDS_CFG_SECTION_FAILED, static_cast<const char*>(section->GetSectionName()));
     }

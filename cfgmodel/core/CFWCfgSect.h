@@ -122,6 +122,9 @@ public:
     }
     CString GetName() const { return m_sectionName; }
     const CString& GetSectionName() const { return m_sectionName; }
+    // The 8.x block the section's lines stand in, which names the lines it cannot convert (the
+    // section's own name where it has a block of its own).
+    virtual CString GetTextBlockName() const { return m_sectionName; }
     void SetDescription(const char* description) { m_description = description; }
     const char* GetDescriptionText() const { return m_description; }
     CString GetDescription(int flags) const;

@@ -112,7 +112,7 @@ bool CFWCfgARPEntry::Validate()
 CString CFWCfgARPEntry::GetMessageLabel() const
 {
     CString label = LoadStringFormat(IDS_CFG_ARP_ENTRY);
-    const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    const CString iface = GetIface() ? IfaceTextOf(GetIface()) : m_ifaceText;
     if (!iface.IsEmpty())
         label += " " + iface;
     if (GetAddress())
@@ -197,4 +197,10 @@ bool CFWCfgARPSect::Parse()
         entry->SetModeByName(FieldText(record.type));
         return entry;
     });
+}
+
+void CFWCfgARPEntry::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_ifaceText.IsEmpty())
+        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }

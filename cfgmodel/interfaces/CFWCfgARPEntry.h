@@ -62,6 +62,7 @@ public:
     // The interface text of the 8.x line when it names nothing the model holds.
     const CString& GetIfaceText() const { return m_ifaceText; }
     void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
 
 private:
     // The MAC and the mode fill the entry base's tail: a load makes an entry for every tenth

@@ -7,6 +7,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
@@ -15,10 +16,29 @@ CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
 
 void CFWCfgIfaceBase::SetName(const CString& name)
 {
-    if (GetSection())
-        Rename(m_name, name);
-    else
+    if (!GetSection()) {
         StoreName(m_name, name);
+        return;
+    }
+    const CString oldName = m_name;
+    if (!Rename(m_name, name) || oldName.IsEmpty())
+        return;
+    // Interface texts kept as written (lists, patterns, texts 9.x cannot hold, names of holders
+    // that found nothing) name the interface by its name: they follow, or the 8.x text would
+    // name one that is gone.
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(this);
+    CFWCfg* document = GetDocument();
+    if ((!group || !group->IsAutoEntry()) && document) {
+        if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
+            groups->RenameInTexts(oldName, m_name);
+        for (int s = 0; s < document->GetSectionCount(); ++s) {
+            CFWCfgSect* section = document->GetSection(s);
+            for (int i = 0; section && i < section->GetItemCount(); ++i) {
+                if (CFWCfgItem* entry = section->GetItem(i))
+                    entry->RenameIfaceInKeptText(oldName, m_name);
+            }
+        }
+    }
 }
 
 void CFWCfgIfaceBase::SetMTU(uint32_t mtu)

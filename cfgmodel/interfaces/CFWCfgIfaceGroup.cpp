@@ -123,7 +123,7 @@ void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
     Holders().lines[holder] = line;
 }
 
-CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup() const
+CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup(const std::vector<CFWCfgItem*>& on) const
 {
     auto* section = dynamic_cast<CFWCfgIfaceGroupsSect*>(GetSection());
     if (!section)
@@ -131,19 +131,26 @@ CFWCfgIfaceGroup* CFWCfgIfaceGroup::MatchingGroup() const
     std::vector<CFWCfgItem*> members;
     for (int m = 0; m < m_members.GetCount(); ++m)
         members.push_back(m_members.GetAt(m));
-    CFWCfgIfaceGroup* group = section->FindGroupOf(members);
-    return group && group != this && !group->IsAutoEntry() ? group : nullptr;
+    // A group of the same members, else one of the members written (the switched-off ones
+    // left out, as that group writes its own).
+    const std::vector<CFWCfgItem*>* const lists[] = {&members, &on};
+    for (const std::vector<CFWCfgItem*>* wanted : lists) {
+        CFWCfgIfaceGroup* group = section->FindGroupOf(*wanted);
+        if (group && group != this && !group->IsAutoEntry())
+            return group;
+    }
+    return nullptr;
 }
 
 namespace {
 
-CString JoinMemberNames(const CFWCfgIfaceGroup& group, const char* separator)
+CString JoinNames(const std::vector<CFWCfgItem*>& members, const char* separator)
 {
     CString text;
-    for (int i = 0; i < group.GetMemberCount(); ++i) {
+    for (size_t i = 0; i < members.size(); ++i) {
         if (i > 0)
             text += separator;
-        text += group.GetMember(i)->GetName();
+        text += members[i]->GetName();
     }
     return text;
 }
@@ -161,29 +168,83 @@ void AddHolderMessage(CfgMessageKind kind, const CFWCfgItem* holder, const CStri
 
 const char kLetsThrough[] = " The 9.x policy now lets through what the 8.x rule dropped.";
 
+// The sentence that names the switched-off interfaces a set leaves out; empty for none.
+CString LeftOutSentence(const CString& leftOut)
+{
+    if (leftOut.IsEmpty())
+        return CString();
+    return " The interfaces switched off in 8.x carry no traffic and are left out: \"" + leftOut + "\".";
+}
+
 }  // namespace
+
+namespace {
+
+bool SwitchedOff(const CFWCfgItem* iface, int depth)
+{
+    if (iface->IsDisabled())
+        return true;
+    // Groups never hold each other in a circle; the bound only guards a model built by hand.
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(iface);
+    if (!group || group->GetMemberCount() == 0 || depth >= 16)
+        return false;
+    for (int m = 0; m < group->GetMemberCount(); ++m) {
+        if (!SwitchedOff(group->GetMember(m), depth + 1))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsSwitchedOffIface(const CFWCfgItem* iface) { return iface && SwitchedOff(iface, 0); }
+
+CString IfaceTextOf(const CFWCfgItem* target)
+{
+    if (const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(target))
+        return group->GetText();
+    return target ? target->GetName() : CString();
+}
+
+std::vector<CFWCfgItem*> CFWCfgIfaceGroup::SwitchedOnMembers(CString* leftOut) const
+{
+    std::vector<CFWCfgItem*> on;
+    for (int m = 0; m < m_members.GetCount(); ++m) {
+        CFWCfgItem* member = m_members.GetAt(m);
+        if (!IsSwitchedOffIface(member)) {
+            on.push_back(member);
+        } else if (leftOut) {
+            if (!leftOut->IsEmpty())
+                *leftOut += ", ";
+            *leftOut += IfaceTextOf(member);
+        }
+    }
+    return on;
+}
 
 void CFWCfgIfaceGroup::BeginXmlPass()
 {
     EndXmlPass();
-    const int count = m_members.GetCount();
-    if (m_auto == AutoKind::Set && count == 1) {
-        m_xmlTarget = m_members.GetAt(0);
-    } else if (m_auto == AutoKind::Set && count > 1) {
-        m_xmlTarget = MatchingGroup();
-        if (!m_xmlTarget) {
-            CString base;
-            base.Format("AutoInterfaceGroup_%ld", NextAutoObjectNumber());
-            m_xmlName = MakeUniqueAutoName(base, GetSection());
-            m_writesElement = true;
-        }
+    const std::vector<CFWCfgItem*> on = SwitchedOnMembers(nullptr);
+    const int count = static_cast<int>(on.size());
+    // A group of the text whose members are all switched off stands for no interface: its
+    // holders cannot be served, and the group itself is written disabled.
+    const bool allOff = count == 0 && m_members.GetCount() > 0;
+    if (m_auto == AutoKind::None) {
+        if (!allOff || IsDisabled())
+            return;
+        SetHeldOff(true);
     }
     // Holders this entry cannot serve are written disabled: a text that names nothing, a set
-    // whose members are gone, or a list where the holder's attribute takes one interface.
+    // whose members are gone or switched off, or a list where the holder's attribute takes
+    // one interface.
+    bool referred = false;
     for (const Referral& registration : GetRegistrations()) {
         auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
-        if (!holder)
+        // Groups that hold this one leave it out themselves when it stands for nothing.
+        if (!holder || dynamic_cast<CFWCfgIfaceGroup*>(holder))
             continue;
+        referred = referred || holder->IsWrittenToXml();
         const bool cannotHold = m_auto == AutoKind::Unbound || count == 0 ||
                                 (count > 1 && !holder->TakesIfaceGroup(registration.holder));
         if (!cannotHold || holder->IsDisabled())
@@ -191,16 +252,31 @@ void CFWCfgIfaceGroup::BeginXmlPass()
         holder->SetHeldOff(true);
         Holders().heldOff.insert(holder);
     }
+    if (m_auto == AutoKind::Set && count == 1) {
+        m_xmlTarget = on[0];
+    } else if (m_auto == AutoKind::Set && count > 1) {
+        m_xmlTarget = MatchingGroup(on);
+        // Only a set an entry of the XML names is written.
+        if (!m_xmlTarget && referred) {
+            CString base;
+            base.Format("AutoInterfaceGroup_%ld", NextAutoObjectNumber());
+            m_xmlName = MakeUniqueAutoName(base, GetSection());
+            m_writesElement = true;
+        }
+    }
 }
 
 void CFWCfgIfaceGroup::WriteXmlPass()
 {
     CFWCfg* document = GetDocument();
-    const CString text = CFWCfgIfaceBase::GetName();
-    const int count = m_members.GetCount();
+    const CString text = GetText();
+    CString leftOut;
+    const std::vector<CFWCfgItem*> on = SwitchedOnMembers(&leftOut);
+    const int count = static_cast<int>(on.size());
+    const bool allOff = count == 0 && m_members.GetCount() > 0;
     for (const Referral& registration : GetRegistrations()) {
         auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
-        if (!holder)
+        if (!holder || dynamic_cast<CFWCfgIfaceGroup*>(holder))
             continue;
         const CString field = holder->GetIfaceFieldName(registration.holder);
         CString reason;
@@ -213,7 +289,9 @@ void CFWCfgIfaceGroup::WriteXmlPass()
                 reason.Format("%s \"%s\" is a list of interfaces where 9.x takes one interface; the entry is "
                               "written disabled.",
                               static_cast<const char*>(field), static_cast<const char*>(text));
-            if (holder->DropsMatches())
+            reason += LeftOutSentence(leftOut);
+            // A set of switched-off interfaces dropped nothing in 8.x either.
+            if (holder->DropsMatches() && !allOff)
                 reason += kLetsThrough;
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
             const auto known = m_holders->lines.find(holder);
@@ -221,19 +299,25 @@ void CFWCfgIfaceGroup::WriteXmlPass()
                 document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second));
             continue;
         }
-        if (m_expanded && !holder->IsDisabled()) {
+        if (holder->IsDisabled() || m_auto == AutoKind::None)
+            continue;
+        if (m_expanded) {
             reason.Format("%s \"%s\" is written as the interfaces it matches now, \"%s\"; the 9.x set is fixed: "
                           "tunnels and interfaces added later will not join it.",
                           static_cast<const char*>(field), static_cast<const char*>(text),
-                          static_cast<const char*>(JoinMemberNames(*this, ", ")));
-            AddHolderMessage(CFGMSG_WARNING, holder, reason);
+                          static_cast<const char*>(JoinNames(on, ", ")));
+        } else if (!leftOut.IsEmpty()) {
+            reason.Format("%s \"%s\" is written as \"%s\".", static_cast<const char*>(field),
+                          static_cast<const char*>(text), static_cast<const char*>(JoinNames(on, ", ")));
         }
+        if (!reason.IsEmpty())
+            AddHolderMessage(CFGMSG_WARNING, holder, reason + LeftOutSentence(leftOut));
     }
     if (!m_writesElement)
         return;
     CString element = "<InterfaceGroup ";
     AppendXmlAttr(element, "Name", m_xmlName);
-    AppendXmlAttr(element, "Members", JoinMemberNames(*this, ","));
+    AppendXmlAttr(element, "Members", JoinNames(on, ","));
     AppendXmlAttr(element, "Equivalent", "False");
     element += "/>\r\n";
     if (CFWCfgAutoObject* object = AddAutoXmlObject(document, element))
@@ -247,6 +331,8 @@ void CFWCfgIfaceGroup::EndXmlPass()
             holder->SetHeldOff(false);
         m_holders->heldOff.clear();
     }
+    if (m_auto == AutoKind::None)
+        SetHeldOff(false);
     m_xmlTarget = nullptr;
     m_xmlName.Empty();
     m_writesElement = false;
@@ -386,6 +472,53 @@ bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgI
     return !members.empty();
 }
 
+CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName)
+{
+    const std::string in(text.Str());
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = in.find(',', start);
+        std::string piece = in.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        // The name is what follows a kind filter and an exclusion mark, blanks trimmed.
+        size_t begin = piece.find(':');
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        begin = piece.find_first_not_of(" \t", begin);
+        if (begin != std::string::npos && piece[begin] == '-')
+            begin = piece.find_first_not_of(" \t", begin + 1);
+        if (begin != std::string::npos) {
+            const size_t end = piece.find_last_not_of(" \t") + 1;
+            if (CString(piece.substr(begin, end - begin).c_str()).CompareNoCase(oldName) == 0)
+                piece.replace(begin, end - begin, newName.Str());
+        }
+        out += piece;
+        if (comma == std::string::npos)
+            break;
+        out += ',';
+        start = comma + 1;
+    }
+    return CString(out.c_str());
+}
+
+void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName)
+{
+    for (int i = 0; i < GetItemCount(); ++i) {
+        auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
+        if (!group || group->IsComment())
+            continue;
+        if (group->IsAutoEntry()) {
+            const CString renamed = RenameIfaceInText(group->GetText(), oldName, newName);
+            if (renamed != group->GetText())
+                group->SetName(renamed);
+            continue;
+        }
+        if (!group->m_patternText.IsEmpty())
+            group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
+        if (group->HasRawText())
+            group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));
+    }
+}
+
 void CFWCfgIfaceGroup::SetModified(int value)
 {
     if (auto* section = dynamic_cast<CFWCfgIfaceGroupsSect*>(GetSection()))
@@ -455,17 +588,30 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
 {
     if (IsAutoEntry())
         return;
-    if (!m_patternText.IsEmpty() && m_expanded) {
-        CString reason;
+    CString leftOut;
+    const std::vector<CFWCfgItem*> on = SwitchedOnMembers(&leftOut);
+    // A list kept as text (no members) is written as it was read.
+    CString members = GetMemberText();
+    if (m_members.GetCount() > 0 && !on.empty())
+        members = JoinNames(on, ",");
+    CString reason;
+    if (!m_patternText.IsEmpty() && m_expanded)
         reason.Format("members \"%s\" are written as the interfaces they match now, \"%s\"; the 9.x set is fixed: "
                       "tunnels and interfaces added later will not join it.",
-                      static_cast<const char*>(m_patternText), static_cast<const char*>(JoinMemberNames(*this, ", ")));
-        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
-    }
+                      static_cast<const char*>(m_patternText), static_cast<const char*>(JoinNames(on, ", ")));
+    else if (!leftOut.IsEmpty() && !on.empty())
+        reason.Format("members \"%s\" are written as \"%s\".",
+                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText),
+                      static_cast<const char*>(JoinNames(on, ", ")));
+    else if (!leftOut.IsEmpty())
+        reason.Format("members \"%s\" are all switched off; the group is written disabled.",
+                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+    if (!reason.IsEmpty() && (!IsDisabled() || IsHeldOff()))
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason + (on.empty() ? CString() : LeftOutSentence(leftOut)));
     xml += "<InterfaceGroup ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
-    AppendXmlAttr(xml, "Members", GetMemberText());
+    AppendXmlAttr(xml, "Members", members);
     AppendXmlAttr(xml, "Equivalent", m_equivalent ? "True" : "False");
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
@@ -581,7 +727,7 @@ void CFWCfgIfaceGroupsSect::BeginWrite(int flags)
     if (!(flags & CFGWRITE_XML))
         return;
     for (int i = 0; i < GetItemCount(); ++i) {
-        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && !group->IsComment())
             group->BeginXmlPass();
     }
 }
@@ -591,7 +737,7 @@ bool CFWCfgIfaceGroupsSect::Write(CString& out, CFWCfgDocList& documents, int fl
     // Before the section's footer, which takes the pending messages.
     if (flags & CFGWRITE_XML) {
         for (int i = 0; i < GetItemCount(); ++i) {
-            if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+            if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && !group->IsComment())
                 group->WriteXmlPass();
         }
     }
@@ -601,7 +747,7 @@ bool CFWCfgIfaceGroupsSect::Write(CString& out, CFWCfgDocList& documents, int fl
 void CFWCfgIfaceGroupsSect::EndWrite(int flags)
 {
     for (int i = 0; i < GetItemCount(); ++i) {
-        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && group->IsAutoEntry())
+        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && !group->IsComment())
             group->EndXmlPass();
     }
     CFWCfgSect::EndWrite(flags);

@@ -20,6 +20,14 @@
 // hold the rest without changing what the text meant.
 bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members, bool* expanded);
 
+// An interface the configuration switched off (a REM line) carries no traffic, nor does a
+// group whose members all are: the sets the XML writes leave it out.
+bool IsSwitchedOffIface(const CFWCfgItem* iface);
+
+// The interface text with every token that names `oldName` (any case; also behind a kind
+// filter "vpn:" or an exclusion "-") naming `newName`, blanks and order kept. Patterns stay.
+CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName);
+
 class CFWCfgIfaceGroup : public CFWCfgIfaceBase {
 public:
     // Entries the document makes itself for interface texts of other entries (never written
@@ -34,6 +42,9 @@ public:
 
     CString GetName() const override;
     const char* GetNameSz() const override;
+    // The 8.x text an auto entry stands for (GetName answers its XML name during the pass);
+    // a group's own name.
+    CString GetText() const { return CFWCfgIfaceBase::GetName(); }
     AutoKind GetAutoKind() const { return m_auto; }
     bool IsAutoEntry() const { return m_auto != AutoKind::None; }
     bool IsUnboundText() const { return m_auto == AutoKind::Unbound; }
@@ -69,8 +80,9 @@ public:
     void SetEquivalent(int flag) { SetDword(m_equivalent, static_cast<uint32_t>(flag != 0)); }
     bool IsEquivalent() const { return m_equivalent != 0; }
 
-    // The XML pass of an auto entry: its name there, the holders it cannot serve held off,
-    // its messages and its own element; EndXmlPass undoes what BeginXmlPass set.
+    // The XML pass of a group: for an auto entry its name there; for every group the holders
+    // it cannot serve held off (a group of switched-off members is held off itself), their
+    // messages and an auto entry's own element; EndXmlPass undoes what BeginXmlPass set.
     void BeginXmlPass();
     void WriteXmlPass();
     void EndXmlPass();
@@ -78,8 +90,11 @@ public:
 private:
     friend class CFWCfgIfaceGroupsSect;
     int ReplaceMembers(const char* list, bool takeRepeatsOnce);
-    // The group this auto entry's members equal, else null.
-    CFWCfgIfaceGroup* MatchingGroup() const;
+    // The group this auto entry's members equal, or its members switched on, else null.
+    CFWCfgIfaceGroup* MatchingGroup(const std::vector<CFWCfgItem*>& on) const;
+    // The members the XML writes (those not switched off); the names of the others, joined
+    // by ", ", in *leftOut.
+    std::vector<CFWCfgItem*> SwitchedOnMembers(CString* leftOut) const;
 
     uint32_t m_equivalent = 0;
     CFWCfgIfaceRefList m_members;
@@ -103,6 +118,10 @@ private:
     HolderState& Holders();
     std::unique_ptr<HolderState> m_holders;
 };
+
+// The text an interface holder's 8.x line gives for its target: an auto entry's text, else
+// the target's name.
+CString IfaceTextOf(const CFWCfgItem* target);
 
 // The entry kept for an interface text that binds to nothing.
 inline bool IsUnboundIfaceText(const CFWCfgObject* target)
@@ -134,6 +153,9 @@ public:
     void EndWrite(int flags) override;
     // A group or the list of groups changed: the member index is built again when next used.
     void NoteChange() { ++m_changes; }
+    // An interface or group was renamed: every text this section keeps (auto entries' texts,
+    // groups' patterns and lists kept as written) names it by the new name.
+    void RenameInTexts(const CString& oldName, const CString& newName);
 
 private:
     CFWCfgIfaceGroup* MakeAutoEntry(const CString& text, CFWCfgIfaceGroup::AutoKind kind, bool expanded,

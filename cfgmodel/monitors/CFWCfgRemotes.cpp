@@ -12,6 +12,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/monitors/MonitorStringIds.h"
 #include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
@@ -64,7 +65,17 @@ uint32_t CFWCfgRemoteMgmt::ModeByName(const char* name)
 
 const char* CFWCfgRemoteMgmt::ModeName(uint32_t mode) { return mode < 4 ? kModeNames[mode] : ""; }
 
-CString CFWCfgRemoteMgmt::GetIfaceText() const { return GetIface() ? GetIface()->GetName() : m_ifaceText; }
+CString CFWCfgRemoteMgmt::GetIfaceText() const { return GetIface() ? IfaceTextOf(GetIface()) : m_ifaceText; }
+
+bool CFWCfgRemoteMgmt::IsWrittenToXml() const
+{
+    if (!IsResolved())
+        return false;
+    if (m_mode == kSNMP)
+        return true;
+    const auto* remotes = dynamic_cast<const CFWCfgRemotesSect*>(GetSection());
+    return remotes && remotes->ChooseManagement() == this;
+}
 
 CString CFWCfgRemoteMgmt::GetNetworkText() const { return GetNetwork() ? GetNetwork()->GetDisplayText() : m_networkText; }
 
@@ -290,4 +301,10 @@ bool CFWCfgRemotesSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     const bool written = CFWCfgSect::Write(out, documents, flags);
     m_written = nullptr;
     return written;
+}
+
+void CFWCfgRemoteMgmt::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_ifaceText.IsEmpty())
+        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }

@@ -22,6 +22,8 @@ public:
     void SetName(const CString&) override {}
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;
+    // An SNMP entry whose interface and network are held, or the one management entry chosen.
+    bool IsWrittenToXml() const override;
 
     // The mode of a name (any case); Uptimepoll for an empty or unknown one.
     static uint32_t ModeByName(const char* name);
@@ -37,6 +39,7 @@ public:
     void SetNetwork(CFWCfgObject* network) { m_network.SetTarget(network); }
     // The texts of the row when they name nothing the model holds: kept for the 8.x line.
     void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
     void SetNetworkText(const CString& text) { SetString(m_networkText, text); }
     CString GetIfaceText() const;
     CString GetNetworkText() const;
@@ -79,11 +82,10 @@ public:
     // interface and network are held, the first with the strongest mode (Configure, then
     // Console, then Uptimepoll). Chosen at the start of every XML write.
     const CFWCfgRemoteMgmt* GetWrittenManagement() const { return m_written; }
+    const CFWCfgRemoteMgmt* ChooseManagement() const;
     // The first enabled entry with configuration rights (the wizard's settings page).
     CFWCfgRemoteMgmt* FindConfigureEntry() const;
 
 private:
-    const CFWCfgRemoteMgmt* ChooseManagement() const;
-
     const CFWCfgRemoteMgmt* m_written = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
@@ -245,4 +246,10 @@ bool CFWCfgIGMPSettingsSect::Parse()
         entry->SetReactToOwnQueries(record.reactToOwnQueries);
         return entry;
     });
+}
+
+void CFWCfgIGMPSetting::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_ifaceText.IsEmpty())
+        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }

@@ -38,6 +38,7 @@ public:
     // The interface text of the 8.x row when it names nothing the model holds.
     const CString& GetIfaceText() const { return m_ifaceText; }
     void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
 
     uint32_t GetLowestCompatibleVersion() const { return m_lowestVersion; }
     void SetLowestCompatibleVersion(uint32_t version) { SetDword(m_lowestVersion, version); }

@@ -32,6 +32,8 @@ public:
     CFWCfgItem* CreateItem() override { return nullptr; }
     // Only with tables.
     bool HasContent() override { return GetSubSectCount() > 0; }
+    // A table's lines stand in a RULES block opened by its RULESET line.
+    CString GetTextBlockName() const override { return "RULES"; }
     // The XML pass (names made unique, comments merged) reaches the tables through the
     // section base, which walks the sub-sections: no BeginWrite of its own.
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;

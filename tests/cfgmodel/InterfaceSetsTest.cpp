@@ -97,14 +97,16 @@ std::unique_ptr<CFWCfg> Load(const std::string& text)
     return doc;
 }
 
-std::string RuleText()
+std::string RuleText(const std::string& head, const TextCase* cases, size_t count)
 {
-    std::string text = kHead;
-    int n = 0;
-    for (const TextCase& c : kCases)
-        text += "  NAME r" + std::to_string(n++) + " " + c.action + " " + c.text + " 0.0.0.0/0 wan 0.0.0.0/0 ALL\r\n";
+    std::string text = head;
+    for (size_t n = 0; n < count; ++n)
+        text += "  NAME r" + std::to_string(n) + " " + cases[n].action + " " + cases[n].text +
+                " 0.0.0.0/0 wan 0.0.0.0/0 ALL\r\n";
     return text + "END\r\n";
 }
+
+std::string RuleText() { return RuleText(kHead, kCases, std::size(kCases)); }
 
 // The value of an attribute in the element that names the rule.
 std::string AttributeOf(const std::string& xml, const std::string& element, const std::string& attribute)
@@ -121,23 +123,24 @@ std::string AttributeOf(const std::string& xml, const std::string& element, cons
     return tag.substr(begin, tag.find('"', begin) - begin);
 }
 
-TEST(InterfaceSets, EveryTextBindsToWhatItNamesOrIsHeldOffWithAnError)
+// Writes the XML of `doc`, loaded from RuleText(head, cases, count), and checks each rule's
+// source interface, state, marked line and message; answers the XML.
+std::string ExpectEveryCase(CFWCfg& doc, const std::string& head, const TextCase* cases, size_t count)
 {
-    auto doc = Load(RuleText());
     CString out;
-    ASSERT_EQ(1, doc->Write(out, 0x102, 4, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(1, doc.Write(out, 0x102, 4, "2024-05-06 07:08", nullptr));
     const std::string xml = out.Str();
-    const std::vector<uint32_t> marked = doc->GetErrorLines();
-    const uint32_t firstRuleLine = 30;
-    for (size_t i = 0; i < std::size(kCases); ++i) {
-        const TextCase& c = kCases[i];
+    const std::vector<uint32_t> marked = doc.GetErrorLines();
+    const uint32_t firstRuleLine = static_cast<uint32_t>(std::count(head.begin(), head.end(), '\n')) + 1;
+    for (size_t i = 0; i < count; ++i) {
+        const TextCase& c = cases[i];
         SCOPED_TRACE(c.text);
         const std::string name = "r" + std::to_string(i);
         const std::string element = "<IPRule Name=\"" + name + "\"";
         const std::string source = AttributeOf(xml, element, "SourceInterface");
         const std::string expected = c.source;
         if (expected.rfind("Auto:", 0) == 0) {
-            ASSERT_EQ(0u, source.rfind("AutoInterfaceGroup_", 0)) << source;
+            EXPECT_EQ(0u, source.rfind("AutoInterfaceGroup_", 0)) << source;
             EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"" + source + "\" Members=\"" +
                                                    expected.substr(5) + "\" Equivalent=\"False\" />"))
                 << xml;
@@ -152,6 +155,13 @@ TEST(InterfaceSets, EveryTextBindsToWhatItNamesOrIsHeldOffWithAnError)
         }
         EXPECT_EQ(c.disabled, xml.find("ERROR: " + name + ": ") != std::string::npos) << xml;
     }
+    return xml;
+}
+
+TEST(InterfaceSets, EveryTextBindsToWhatItNamesOrIsHeldOffWithAnError)
+{
+    auto doc = Load(RuleText());
+    const std::string xml = ExpectEveryCase(*doc, kHead, kCases, std::size(kCases));
     // The pattern group is written as what it matches now, with its warning.
     EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"branches\" Members=\"br-east,br-west\"")) << xml;
     EXPECT_NE(std::string::npos, xml.find("WARNING: branches: members \"vpn:br-*\" are written as the interfaces they "
@@ -162,6 +172,84 @@ TEST(InterfaceSets, EveryTextBindsToWhatItNamesOrIsHeldOffWithAnError)
     ASSERT_EQ(1, doc->Write(again, 0x102, 4, "2024-05-06 07:08", nullptr));
     EXPECT_EQ(xml, again.Str());
 }
+
+// The head with a branch tunnel switched off (REM), a group that names it beside a tunnel that
+// is on, a group of it alone, and a Drop rule on that group.
+std::string SwitchedOffHead()
+{
+    std::string head = kHead;
+    head.insert(head.find("  CONN rw-vpn"),
+                "REM CONN br-oldham LOCAL_NET 10.10.0.0/16 REMOTE_NET 172.16.3.0/24 REMOTE_GW 192.0.2.40 "
+                "IKEPROPLIST ike-list IPSECPROPLIST esp-list AUTH k\r\n");
+    const std::string branches = "  branches  vpn:br-*\r\n";
+    head.insert(head.find(branches) + branches.size(), "  old_east  br-east, br-oldham\r\n  retired  br-oldham\r\n");
+    return head + "  NAME on-retired DROP retired 0.0.0.0/0 wan 0.0.0.0/0 ALL\r\n";
+}
+
+#define LEFT_OUT " The interfaces switched off in 8.x carry no traffic and are left out: \"br-oldham\"."
+
+// Before the mend the switched-off tunnel stood in every set that matched it ("vpn:*", the
+// "branches" pattern, the lists), and the validation disabled each such set with every rule
+// on it. Now it is left out and named; a set left empty holds its rule off, and a Drop rule
+// on switched-off interfaces is not said to let anything through (it dropped nothing).
+const TextCase kSwitchedOffCases[] = {
+    {"ALLOW", "vpn:*", "Auto:br-east,br-west,rw-vpn",
+     "WARNING: r0: source interface \"vpn:*\" is written as the interfaces it matches now, \"br-east, br-west, "
+     "rw-vpn\"; the 9.x set is fixed: tunnels and interfaces added later will not join it." LEFT_OUT " -->",
+     false},
+    {"ALLOW", "vpn:br-*", "branches",
+     "WARNING: r1: source interface \"vpn:br-*\" is written as the interfaces it matches now, \"br-east, "
+     "br-west\"; the 9.x set is fixed: tunnels and interfaces added later will not join it." LEFT_OUT " -->",
+     false},
+    {"ALLOW", "vpn:br-oldham, vpn:rw-vpn", "rw-vpn",
+     "WARNING: r2: source interface \"vpn:br-oldham, vpn:rw-vpn\" is written as \"rw-vpn\"." LEFT_OUT " -->", false},
+    {"ALLOW", "br-oldham, lan, dmz", "lan_dmz", "is written as \"lan, dmz\"." LEFT_OUT " -->", false},
+    {"ALLOW", "br-east, br-oldham", "old_east", "", false},
+    {"DROP", "vpn:br-old*", "vpn:br-old*",
+     "ERROR: r5: source interface \"vpn:br-old*\" names no interface or interface group that 9.x can hold; the "
+     "entry is written disabled." LEFT_OUT " -->",
+     true},
+};
+
+TEST(InterfaceSets, ASwitchedOffInterfaceIsLeftOutOfEverySetAndNamed)
+{
+    const std::string head = SwitchedOffHead();
+    auto doc = Load(RuleText(head, kSwitchedOffCases, std::size(kSwitchedOffCases)));
+    const std::string xml = ExpectEveryCase(*doc, head, kSwitchedOffCases, std::size(kSwitchedOffCases));
+    EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"branches\" Members=\"br-east,br-west\"")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("WARNING: branches: members \"vpn:br-*\" are written as the interfaces they "
+                                          "match now, \"br-east, br-west\"; the 9.x set is fixed: tunnels and "
+                                          "interfaces added later will not join it." LEFT_OUT " -->"))
+        << xml;
+    // A group line that names it keeps its 8.x text in the warning.
+    EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"old_east\" Members=\"br-east\"")) << xml;
+    EXPECT_NE(std::string::npos,
+              xml.find("WARNING: old_east: members \"br-east,br-oldham\" are written as \"br-east\"." LEFT_OUT " -->"))
+        << xml;
+    // A group of switched-off interfaces alone is written disabled, and so is its rule, whose
+    // message says nothing of letting through.
+    EXPECT_EQ("br-oldham", AttributeOf(xml, "<InterfaceGroup Name=\"retired\"", "Members"));
+    EXPECT_EQ("1", AttributeOf(xml, "<InterfaceGroup Name=\"retired\"", "disabled"));
+    EXPECT_EQ("1", AttributeOf(xml, "<IPRule Name=\"on-retired\"", "disabled"));
+    EXPECT_NE(std::string::npos, xml.find("ERROR: on-retired: source interface \"retired\" names no interface or "
+                                          "interface group that 9.x can hold; the entry is written disabled." LEFT_OUT
+                                          " -->"))
+        << xml;
+    // No set that is written enabled names the tunnel.
+    for (size_t at = xml.find("<InterfaceGroup "); at != std::string::npos; at = xml.find("<InterfaceGroup ", at + 1)) {
+        const std::string element = xml.substr(at, xml.find("/>", at) - at);
+        EXPECT_TRUE(element.find("br-oldham") == std::string::npos || element.find("disabled=\"1\"") != std::string::npos)
+            << element;
+    }
+    // The 8.x text keeps every text and the switched-off line, and loads again.
+    CString text;
+    int recheck = -1;
+    ASSERT_EQ(1, doc->Write(text, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+    EXPECT_NE(std::string::npos, text.Str().find("REM CONN br-oldham")) << text.Str();
+}
+
+#undef LEFT_OUT
 
 // The 8.x text keeps every interface text it could not bind to a name, the group's pattern
 // too, so the document's own text parses again and loads to the same text (before the mend
@@ -186,6 +274,37 @@ TEST(InterfaceSets, The8xTextKeepsEveryTextAndIsAFixedPoint)
     CString second;
     ASSERT_EQ(1, again->Write(second, 0, 4, "2024-05-06 07:08", &recheck));
     EXPECT_EQ(text, second.Str());
+}
+
+// A rename through the model reaches every interface text kept as written: before the mend the
+// auto entries' texts ("lan, voice", "*, -lan") and the group's list kept the old name, and the
+// 8.x text then named an interface that no longer exists (S1866 on the recheck).
+TEST(InterfaceSets, ARenameReachesEveryTextThatNamesTheInterface)
+{
+    // An ARP and a management entry whose texts found nothing keep them as written too.
+    auto doc = Load(RuleText() + "ARP\r\n  PUB lan, -lan 10.10.0.6\r\nEND\r\n"
+                                 "REMOTES\r\n  PING lan, -lan 10.10.0.0/16\r\nEND\r\n");
+    doc->FindInterface("lan")->SetName("inside");
+    doc->FindInterface("br-east")->SetName("east");
+    CString text;
+    int recheck = -1;
+    ASSERT_EQ(1, doc->Write(text, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str() << text.Str();
+    const std::string written = text.Str();
+    for (const char* kept : {" inside, voice 0.0.0.0/0", " dmz, inside 0.0.0.0/0", " *, -inside 0.0.0.0/0",
+                             " inside, -inside 0.0.0.0/0", " vpn:east, vpn:rw-vpn 0.0.0.0/0", "lan_dmz  inside,dmz",
+                             "inside, -inside  10.10.0.6", "inside, -inside  10.10.0.0/16"})
+        EXPECT_NE(std::string::npos, written.find(kept)) << kept << "\n" << written;
+    // Patterns name no interface and stay as they are.
+    EXPECT_NE(std::string::npos, written.find("branches  vpn:br-*")) << written;
+    // The text loads again to the same text, and the XML binds what it named before.
+    auto again = Load(written);
+    CString second;
+    ASSERT_EQ(1, again->Write(second, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(written, second.Str());
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr));
+    EXPECT_NE(std::string::npos, xml.Str().find("Members=\"inside,voice\"")) << xml.Str();
 }
 
 // The lookup itself: every token must resolve; the empty list and a list of unknown names

@@ -100,6 +100,41 @@ TEST(Remotes, OneManagementEntryIsWrittenAndTheOthersAreNamed)
     EXPECT_EQ("10.0.1.0/24", std::string(remotes->FindConfigureEntry()->GetNetworkText().Str()));
 }
 
+// A set is made for an interface list only when an entry the XML writes names it: before the
+// mend the uptime poll's "mgmt, lan" had an AutoInterfaceGroup written although the entry was
+// left out, and the warning named that group instead of the 8.x text. Deleting the one entry
+// that named a set through the model leaves the set unwritten as well.
+TEST(Remotes, AListMakesASetOnlyForAnEntryThatIsWritten)
+{
+    const std::string text = std::string(kObjects).insert(std::string(kObjects).rfind("END\r\n"),
+                                                           "  mgmt BUILTIN { DRIVER \"e1000\" TYPE \"PCI\" SLOT 4 BUS 1 "
+                                                           "PORT 1 } 10.1.0.1 10.1.0.255\r\n");
+    auto write = [](CFWCfg& doc) {
+        CString out;
+        EXPECT_EQ(1, doc.Write(out, kXml, 4, "2024-05-06 07:08", nullptr));
+        return std::string(out.Str());
+    };
+    auto doc = roundtrip::LoadAt(text + "REMOTES\r\n  CONFIG lan lan-net\r\n  PING mgmt, lan lan-net\r\nEND\r\n",
+                                 8700000);
+    std::string xml = write(*doc);
+    EXPECT_EQ(std::string::npos, xml.find("AutoInterfaceGroup_")) << xml;
+    EXPECT_NE(std::string::npos, xml.find("WARNING: remote entry Uptimepoll mgmt, lan lan-net: only one management entry "
+                                          "is written"))
+        << xml;
+    // The entry that is written gets its set; deleted, nothing names the set any more.
+    auto chosen = roundtrip::LoadAt(text + "REMOTES\r\n  CONFIG mgmt, lan lan-net\r\nEND\r\n", 8700000);
+    xml = write(*chosen);
+    const size_t group = xml.find("<InterfaceGroup Name=\"AutoInterfaceGroup_");
+    ASSERT_NE(std::string::npos, group) << xml;
+    EXPECT_NE(std::string::npos, xml.find("Members=\"mgmt,lan\"", group)) << xml;
+    CFWCfgSect* remotes = chosen->FindSection("REMOTES");
+    ASSERT_EQ(1, remotes->GetItemCount());
+    remotes->GetItem(0)->Delete();
+    xml = write(*chosen);
+    EXPECT_EQ(std::string::npos, xml.find("AutoInterfaceGroup_")) << xml;
+    FlushCfgMessages();
+}
+
 // 9.x asks for a remote-management key of 512 bits or more, which its validation does not
 // check: a shorter key is kept and named by its length in a WARNING, never shown.
 TEST(Remotes, AKeyBelow512BitsIsNamedByItsLength)

@@ -156,6 +156,23 @@ TEST(RuleTables, RenamingATableFollowsEveryGoto)
     FlushCfgMessages();
 }
 
+// A line the model cannot hold is told with the 8.x section it stands in: a table's rules stand
+// in a RULES block (opened by its RULESET line) as the main rules do; before the mend they were
+// told as "section RULE_TABLES", which the 8.x text has nowhere.
+TEST(RuleTables, AnUnconvertedLineIsToldWithTheSectionItStandsIn)
+{
+    // Lines 23 on.
+    auto doc = LoadRules("RULES\r\n  NAME main-bad ALLOW gre* 0.0.0.0/0 any 0.0.0.0/0 http\r\n"
+                         "  RULESET web\r\n  NAME web-bad ALLOW tun* 0.0.0.0/0 any 0.0.0.0/0 http\r\nEND\r\n");
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, kXml, 4, "2024-05-06 07:08", nullptr));
+    for (const char* name : {"main-bad", "web-bad"})
+        EXPECT_NE(std::string::npos, xml.Str().find(std::string("ERROR: ") + name + ": source interface")) << xml.Str();
+    EXPECT_EQ("RULES", std::string(doc->GetErrorLineSection(24).Str()));
+    EXPECT_EQ("RULES", std::string(doc->GetErrorLineSection(26).Str()));
+    FlushCfgMessages();
+}
+
 // The goldens (golden/rule-tables.cfg and .xml) of the main set and two tables with Goto rules
 // between them; the fake's rows give the same (RuleSetsRecords.SectionGoldens).
 TEST(RuleTables, TheParserGivesTheGoldens)
