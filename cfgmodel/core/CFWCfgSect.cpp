@@ -613,8 +613,6 @@ CFWCfgItem* CFWCfgSect::EarlierInChain(const CFWCfgItem* entry)
     return prev && prev->m_index.nextSameName == entry ? prev : nullptr;
 }
 
-uint64_t CFWCfgSect::ChainSlot::Key() const { return first->m_nameHash; }
-
 void CFWCfgSect::FileInChain(CFWCfgItem* entry)
 {
     CFWCfgItem::IndexState& state = entry->m_index;
@@ -624,6 +622,7 @@ void CFWCfgSect::FileInChain(CFWCfgItem* entry)
         state.prevSameName = entry;
         state.nextSameName = nullptr;
         slot.first = entry;
+        slot.hash = entry->m_nameHash;
         return;
     }
     CFWCfgItem* first = slot.first;

@@ -286,11 +286,14 @@ private:
     // A filed entry's predecessor in its chain; null for the first, whose link holds the last.
     static CFWCfgItem* EarlierInChain(const CFWCfgItem* entry);
 
-    // A chain's slot: its first entry, whose filed hash is the key.
+    // A chain's slot: its first entry and the hash the chain is filed under. The hash is kept
+    // here, not read through the entry, so that a probe passing other chains and the table's
+    // growth touch the table alone.
     struct ChainSlot {
         CFWCfgItem* first = nullptr;
+        uint32_t hash = 0;
         bool Used() const { return first != nullptr; }
-        uint64_t Key() const;
+        uint64_t Key() const { return hash; }
     };
     // The chains' first entries; fitted to them after a load (FitToEntries).
     CfgFlatTable<ChainSlot> m_chains;
