@@ -223,8 +223,7 @@ private:
     std::unique_ptr<Extras> m_extras;
 
 protected:
-    // The small fields come last, without holes: the byte after them is the class's tail,
-    // where the IP rule's own small fields begin.
+    // The small fields side by side: a load makes rules by the ten thousand.
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
     uint16_t m_sourcePortHigh = 65535;
