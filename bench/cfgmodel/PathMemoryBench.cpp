@@ -17,8 +17,7 @@
 //   path_over_xml                    the path's peak less the resident size before the load, in
 //                                    bytes per byte of XML
 //   model_bpb                        the load's and the XML write's peak over the resident size
-//                                    before the load, in bytes per byte of 8.x text (goal: at
-//                                    most 10)
+//                                    before the load, in bytes per byte of 8.x text
 //   load_bpb, write_bpb              the two peaks model_bpb takes the larger of: the load's (the
 //                                    model beside the parser's stores still held) and the write's
 //                                    (the model beside the XML text), the same way

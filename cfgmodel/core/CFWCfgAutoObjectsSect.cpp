@@ -140,9 +140,6 @@ std::vector<CString> AddBannerSets(CFWCfgSect* section, const CString& rootSetti
 
 }  // namespace
 
-// 88 bytes: malloc's 96-byte chunk.
-static_assert(sizeof(CFWCfgAutoObject) == 88, "an auto-created object's size changed: check its malloc chunk");
-
 CFWCfgAutoObject::~CFWCfgAutoObject() = default;
 
 bool CFWCfgAutoObject::Validate() { return true; }

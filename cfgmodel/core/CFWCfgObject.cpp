@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgFlatTable.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 
 // Referrer -> its first and last registration, in a flat table keyed by the pointer.
 struct CFWCfgRegIndex {
@@ -63,36 +63,6 @@ struct CFWCfgRegExtras {
     std::unordered_map<CFWCfgRefHolder*, uint32_t> holders;
 };
 
-// The live count takes 31 bits of a word (the other holds where the registrations are).
-constexpr size_t kMaxRegistrations = INT32_MAX;
-
-// The registrations of an object that has more than one, or extras: the extras' pointer, the
-// list's size and room, and the registrations behind them, in one allocation. Sixteen bytes of
-// header: a block of n registrations takes malloc's chunk of 16 + 8 n + 8 bytes rounded up to
-// 16, which an odd n fills exactly.
-struct CFWCfgObject::RegBlock {
-    std::unique_ptr<CFWCfgRegExtras> extras;
-    uint32_t size = 0;  // registrations in the list, holes included
-    uint32_t capacity = 0;
-
-    Registration* Regs() { return reinterpret_cast<Registration*>(this + 1); }
-
-    static RegBlock* Make(size_t capacity)
-    {
-        static_assert(sizeof(RegBlock) % alignof(Registration) == 0, "registrations follow the header");
-        if (capacity > kMaxRegistrations)
-            throw std::bad_alloc();
-        RegBlock* block = new (::operator new(sizeof(RegBlock) + capacity * sizeof(Registration))) RegBlock;
-        block->capacity = static_cast<uint32_t>(capacity);
-        return block;
-    }
-    static void Free(RegBlock* block)
-    {
-        block->~RegBlock();
-        ::operator delete(block);
-    }
-};
-
 namespace {
 
 constexpr size_t kNoRegistration = static_cast<size_t>(-1);
@@ -132,8 +102,6 @@ CFWCfgObject::~CFWCfgObject()
     }
     // No holder may keep pointing at a destroyed object.
     ReleaseReferrers();
-    if (m_regInBlock)
-        RegBlock::Free(m_regStore.block);
 }
 
 int CFWCfgObject::Delete() { return 0; }
@@ -150,84 +118,24 @@ CFWCfg* CFWCfgObject::GetDocument() const { return nullptr; }
 bool CFWCfgObject::IsComment() const { return false; }
 bool CFWCfgObject::IsDisabled() const { return false; }
 
-CFWCfgObject::Registration* CFWCfgObject::RegData() const
-{
-    return m_regInBlock ? m_regStore.block->Regs() : &m_regStore.one;
-}
+void CFWCfgObject::FitRegistrations() { m_regs.shrink_to_fit(); }
 
-size_t CFWCfgObject::RegSize() const { return m_regInBlock ? m_regStore.block->size : m_regLive; }
-
-CFWCfgObject::RegBlock* CFWCfgObject::BlockWithRoom(size_t more) const
+void CFWCfgObject::ReleaseEmptyRegistrations()
 {
-    if (m_regInBlock && size_t{m_regStore.block->size} + more <= m_regStore.block->capacity)
-        return m_regStore.block;
-    // Three (as cheap as two: the block's chunk), then doubling, each filling its chunk.
-    size_t capacity = m_regInBlock ? size_t{m_regStore.block->capacity} * 2 + 1 : 3;
-    return MoveToBlock(std::max(capacity, RegSize() + more));
-}
-
-CFWCfgObject::RegBlock* CFWCfgObject::MoveToBlock(size_t capacity) const
-{
-    const size_t size = RegSize();
-    RegBlock* moved = RegBlock::Make(capacity);
-    if (size)
-        std::memcpy(static_cast<void*>(moved->Regs()), RegData(), size * sizeof(Registration));
-    moved->size = static_cast<uint32_t>(size);
-    if (m_regInBlock) {
-        moved->extras = std::move(m_regStore.block->extras);
-        RegBlock::Free(m_regStore.block);
-    }
-    // The registration in place, if any, is copied: the block's pointer takes its bytes.
-    m_regStore.block = moved;
-    m_regInBlock = true;
-    return moved;
-}
-
-void CFWCfgObject::FitRegistrations() const
-{
-    if (!m_regInBlock)
+    if (m_regLive != 0)
         return;
-    // An odd room fills its chunk: a smaller odd room than the block's is a smaller chunk.
-    const size_t capacity = size_t{m_regStore.block->size} | 1;
-    if (capacity < m_regStore.block->capacity)
-        MoveToBlock(capacity);
+    m_regs = {};
+    if (m_regExtras && m_regExtras->holders.empty())
+        m_regExtras.reset();
+    else if (m_regExtras)
+        m_regExtras->index.reset();
 }
 
-void CFWCfgObject::DropEmptyBlock() const
-{
-    if (!m_regInBlock || m_regLive != 0)
-        return;
-    RegBlock* block = m_regStore.block;
-    if (block->extras && !block->extras->holders.empty()) {
-        block->size = 0;
-        block->extras->index.reset();
-        return;
-    }
-    RegBlock::Free(block);
-    m_regStore.one.Clear();
-    m_regInBlock = false;
-}
+CFWCfgRegExtras& CFWCfgObject::Extras() { return CfgPartMadeOnUse(m_regExtras); }
 
-CFWCfgRegExtras* CFWCfgObject::RegExtras() const
-{
-    return m_regInBlock ? m_regStore.block->extras.get() : nullptr;
-}
+CFWCfgRegIndex* CFWCfgObject::RegIndex() { return m_regExtras && m_regExtras->index ? &*m_regExtras->index : nullptr; }
 
-CFWCfgRegExtras& CFWCfgObject::Extras() const
-{
-    RegBlock* block = BlockWithRoom(0);
-    if (!block->extras)
-        block->extras = std::make_unique<CFWCfgRegExtras>();
-    return *block->extras;
-}
-
-CFWCfgRegIndex* CFWCfgObject::RegIndex() const
-{
-    CFWCfgRegExtras* extras = RegExtras();
-    return extras && extras->index ? &*extras->index : nullptr;
-}
-
-void CFWCfgObject::BuildIndex() const
+void CFWCfgObject::BuildIndex()
 {
     std::optional<CFWCfgRegIndex>& index = Extras().index;
     if (!index)
@@ -236,11 +144,11 @@ void CFWCfgObject::BuildIndex() const
     FileNewRegistrations();
 }
 
-void CFWCfgObject::FileNewRegistrations() const
+void CFWCfgObject::FileNewRegistrations()
 {
     CFWCfgRegIndex& index = *RegIndex();
-    const size_t size = RegSize();
-    Registration* regs = RegData();
+    const size_t size = m_regs.size();
+    const Registration* regs = m_regs.data();
     index.next.resize(size, kNoRegistration);
     for (size_t i = index.filed; i < size; ++i) {
         CFWCfgObject* referrer = regs[i].Referrer();
@@ -257,57 +165,53 @@ void CFWCfgObject::FileNewRegistrations() const
     index.filed = size;
 }
 
-void CFWCfgObject::Compact() const
+void CFWCfgObject::Compact()
 {
-    if (!m_regInBlock)
-        return;  // one in place has no holes
-    RegBlock* block = m_regStore.block;
-    Registration* regs = block->Regs();
     size_t out = 0;
-    for (size_t i = 0; i < block->size; ++i) {
-        if (regs[i].IsLive())
-            regs[out++] = regs[i];
+    for (size_t i = 0; i < m_regs.size(); ++i) {
+        if (m_regs[i].IsLive())
+            m_regs[out++] = m_regs[i];
     }
-    block->size = static_cast<uint32_t>(out);
+    m_regs.resize(out);
     if (RegIndex())
         BuildIndex();
 }
 
-size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer) const
+size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer)
 {
     if (!referrer || m_regLive == 0)
         return kNoRegistration;
     if (!RegIndex() && m_regLive > kIndexThreshold)
         BuildIndex();
     if (CFWCfgRegIndex* regIndex = RegIndex()) {
-        if (regIndex->filed < RegSize())
+        if (regIndex->filed < m_regs.size())
             FileNewRegistrations();
         const CFWCfgRegIndex::Slot* slot = regIndex->Find(referrer);
         return slot ? slot->chain.first : kNoRegistration;
     }
-    const Registration* regs = RegData();
-    for (size_t i = 0, size = RegSize(); i < size; ++i) {
+    const Registration* regs = m_regs.data();
+    for (size_t i = 0, size = m_regs.size(); i < size; ++i) {
         if (regs[i].Referrer() == referrer)
             return i;
     }
     return kNoRegistration;
 }
 
-size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer, Registration wanted) const
+size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer, Registration wanted)
 {
     if (m_regLive == 0)
         return kNoRegistration;
     if (m_regLive <= kIndexThreshold && !RegIndex()) {
         // Compared as words: no holder is read.
-        const Registration* regs = RegData();
-        for (size_t i = 0, size = RegSize(); i < size; ++i) {
+        const Registration* regs = m_regs.data();
+        for (size_t i = 0, size = m_regs.size(); i < size; ++i) {
             if (regs[i] == wanted)
                 return i;
         }
         return kNoRegistration;
     }
     size_t index = FindRegistration(referrer);  // files what is new
-    const Registration* regs = RegData();
+    const Registration* regs = m_regs.data();
     const CFWCfgRegIndex* regIndex = RegIndex();
     while (index != kNoRegistration && !(regs[index] == wanted))
         index = regIndex->next[index];
@@ -316,7 +220,7 @@ size_t CFWCfgObject::FindRegistration(const CFWCfgObject* referrer, Registration
 
 void CFWCfgObject::EraseRegistration(size_t index)
 {
-    Registration& reg = RegData()[index];
+    Registration& reg = m_regs.data()[index];
     // One not filed yet is only taken out of the list: filing skips removed ones.
     CFWCfgRegIndex* regIndex = RegIndex();
     if (regIndex && index < regIndex->filed) {
@@ -337,11 +241,11 @@ void CFWCfgObject::EraseRegistration(size_t index)
     }
     reg.Clear();
     --m_regLive;
-    if (m_regLive == 0 || !m_regInBlock) {
-        DropEmptyBlock();
+    if (m_regLive == 0) {
+        ReleaseEmptyRegistrations();
         return;
     }
-    size_t holes = m_regStore.block->size - m_regLive;
+    size_t holes = m_regs.size() - m_regLive;
     if (holes >= kMinHolesToCompact && holes > m_regLive)
         Compact();
 }
@@ -356,12 +260,7 @@ int CFWCfgObject::AddReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
     if (referrer->IsReferrer(this))
         return 0;
     // Filed in the index (built once there are many) by the next lookup.
-    if (!m_regInBlock && m_regLive == 0) {
-        m_regStore.one = Registration::Of(referrer, holder);
-    } else {
-        RegBlock* block = BlockWithRoom(1);
-        block->Regs()[block->size++] = Registration::Of(referrer, holder);
-    }
+    m_regs.push_back(Registration::Of(referrer, holder));
     ++m_regLive;
     return 1;
 }
@@ -372,7 +271,7 @@ void CFWCfgObject::RemoveReferrer(CFWCfgObject* referrer)
     if (index == kNoRegistration)
         return;
     // Its holder still points here; it must be emptied should this object go away.
-    if (CFWCfgRefHolder* holder = RegData()[index].Holder())
+    if (CFWCfgRefHolder* holder = m_regs.data()[index].Holder())
         AttachHolder(holder);
     EraseRegistration(index);
 }
@@ -395,28 +294,27 @@ void CFWCfgObject::AttachHolder(CFWCfgRefHolder* holder)
 
 void CFWCfgObject::DetachHolder(CFWCfgRefHolder* holder)
 {
-    CFWCfgRegExtras* extras = RegExtras();
-    if (!extras)
+    if (!m_regExtras)
         return;
-    auto it = extras->holders.find(holder);
-    if (it == extras->holders.end())
+    auto it = m_regExtras->holders.find(holder);
+    if (it == m_regExtras->holders.end())
         return;
     if (--it->second == 0) {
-        extras->holders.erase(it);
-        DropEmptyBlock();
+        m_regExtras->holders.erase(it);
+        ReleaseEmptyRegistrations();
     }
 }
 
-CFWCfgObject* CFWCfgObject::GetReferrer(int index) const
+CFWCfgObject* CFWCfgObject::GetReferrer(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_regLive)
         return nullptr;
-    if (RegSize() != m_regLive)
+    if (m_regs.size() != m_regLive)
         Compact();
-    return RegData()[static_cast<size_t>(index)].Referrer();
+    return m_regs.data()[static_cast<size_t>(index)].Referrer();
 }
 
-bool CFWCfgObject::IsReferrer(const CFWCfgObject* object) const
+bool CFWCfgObject::IsReferrer(const CFWCfgObject* object)
 {
     return FindRegistration(object) != kNoRegistration;
 }
@@ -425,8 +323,8 @@ CFWCfgObject::RegistrationList CFWCfgObject::GetRegistrations() const
 {
     RegistrationList live;
     live.reserve(m_regLive);
-    const Registration* regs = RegData();
-    for (size_t i = 0, size = RegSize(); i < size; ++i) {
+    const Registration* regs = m_regs.data();
+    for (size_t i = 0, size = m_regs.size(); i < size; ++i) {
         if (regs[i].IsLive())
             live.push_back(Referral{regs[i].Referrer(), regs[i].Holder()});
     }
@@ -438,8 +336,8 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
     if (!referrer)
         return 0;
     std::vector<CFWCfgRefHolder*> holders;
-    const Registration* regs = RegData();
-    for (size_t i = FindRegistration(referrer), size = RegSize(); i != kNoRegistration && i < size; ++i) {
+    const Registration* regs = m_regs.data();
+    for (size_t i = FindRegistration(referrer), size = m_regs.size(); i != kNoRegistration && i < size; ++i) {
         if (regs[i].Referrer() == referrer)
             holders.push_back(regs[i].Holder());
     }
@@ -452,12 +350,12 @@ int CFWCfgObject::NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replaceme
 
 void CFWCfgObject::ReleaseReferrers()
 {
-    CFWCfgRegExtras* extras = RegExtras();
+    CFWCfgRegExtras* extras = m_regExtras.get();
     if (m_regLive == 0 && (!extras || extras->holders.empty()))
         return;
     std::vector<CFWCfgRefHolder*> holders;
-    const Registration* regs = RegData();
-    for (size_t i = 0, size = RegSize(); i < size; ++i) {
+    const Registration* regs = m_regs.data();
+    for (size_t i = 0, size = m_regs.size(); i < size; ++i) {
         if (CFWCfgRefHolder* holder = regs[i].Holder())
             holders.push_back(holder);
     }
@@ -468,17 +366,17 @@ void CFWCfgObject::ReleaseReferrers()
     // Emptying is idempotent: a holder met twice finds nothing the second time.
     for (CFWCfgRefHolder* holder : holders)
         holder->DropTarget(this);
-    if (CFWCfgRegExtras* left = RegExtras()) {
-        left->holders.clear();
-        DropEmptyBlock();
+    if (m_regExtras) {
+        m_regExtras->holders.clear();
+        ReleaseEmptyRegistrations();
     }
     // What is left registered without a holder goes with this object. The walk goes on from
     // where it stands (the holes before it stay until a compaction); a compaction moves the rest
     // to the front, where it begins again.
     size_t at = 0;
     while (m_regLive > 0) {
-        const Registration* regs = RegData();
-        const size_t size = RegSize();
+        const Registration* regs = m_regs.data();
+        const size_t size = m_regs.size();
         while (at < size && !regs[at].IsLive())
             ++at;
         if (at >= size) {

@@ -79,9 +79,9 @@ public:
     void RemoveReferrer(CFWCfgObject* referrer);
     // Removes a registration made through that holder only; 1 when one was found.
     int RemoveReferrer(CFWCfgObject* referrer, CFWCfgRefHolder* holder);
-    CFWCfgObject* GetReferrer(int index) const;
+    CFWCfgObject* GetReferrer(int index);
     int GetReferrerCount() const { return static_cast<int>(m_regLive); }
-    bool IsReferrer(const CFWCfgObject* object) const;
+    bool IsReferrer(const CFWCfgObject* object);
     int NotifyReferrer(CFWCfgObject* referrer, CFWCfgObject* replacement);
 
     // Property setters: store only a changed value, then SetModified(1); 1 when stored.
@@ -107,9 +107,9 @@ public:
     // objects) carry one.
     virtual CFWCfgNameIndexLink* NameIndexLink() { return nullptr; }
 
-    // Gives back the room the registrations' block grew beyond what it holds (growth by
+    // Gives back the room the registrations' list grew beyond what it holds (growth by
     // doubling leaves up to half of it unused), for a model done growing for a while.
-    void FitRegistrations() const;
+    void FitRegistrations();
 
 protected:
     // A live registration as GetRegistrations hands it out: the referrer and the holder
@@ -170,8 +170,8 @@ protected:
 private:
     // A registration is one word: its holder, whose owner is the referrer, or the referrer
     // itself with the low bit set for one registered without a holder (both are aligned to
-    // 8, so the bit is free). Zero: removed, awaiting compaction. Plain data, as it lives in
-    // a union and is moved by copying bytes.
+    // 8, so the bit is free). Zero: removed, awaiting compaction. Plain data, as its list
+    // moves it by copying bytes.
     class Registration {
     public:
         static Registration Of(CFWCfgObject* referrer, CFWCfgRefHolder* holder)
@@ -200,45 +200,30 @@ private:
         uintptr_t m_word;
     };
 
-    size_t FindRegistration(const CFWCfgObject* referrer) const;
-    size_t FindRegistration(const CFWCfgObject* referrer, Registration reg) const;
+    size_t FindRegistration(const CFWCfgObject* referrer);
+    size_t FindRegistration(const CFWCfgObject* referrer, Registration reg);
     void EraseRegistration(size_t index);
-    void Compact() const;
-    void BuildIndex() const;
-    void FileNewRegistrations() const;
-
-    // Registrations in order. Removed ones leave a hole until the next compaction, so
-    // removing the referrers of a much-used object one by one stays linear. Most objects
-    // have no referrer or one (a literal address, an auto-created service): that one is kept
-    // in place. More, or what few objects need besides (the index of the referrers of a
-    // much-used object, the holders that point here without a registration), live in a
-    // block of their own (RegBlock), which the object frees once it holds nothing.
-    struct RegBlock;
-    union RegStore {
-        Registration one;  // while m_regInBlock is false and m_regLive is 1
-        RegBlock* block;   // while m_regInBlock is true; the list's size and room are its own
-    };
-    mutable RegStore m_regStore{};
-    // Four bytes: those after them are the class's tail, where an entry's first field goes.
-    uint32_t m_regLive : 31 = 0;
-    mutable uint32_t m_regInBlock : 1 = 0;
-
-    Registration* RegData() const;
-    // Registrations in the list, holes included.
-    size_t RegSize() const;
-    // The block, made (holding what is in place) when there is none, with room for `more`
-    // registrations after the last.
-    RegBlock* BlockWithRoom(size_t more) const;
-    // The registrations moved into a new block of that room (at least their count); the old
-    // block, if any, goes, and its extras come along.
-    RegBlock* MoveToBlock(size_t capacity) const;
-    // Frees the block once it holds no registration and no holder.
-    void DropEmptyBlock() const;
-    CFWCfgRegExtras* RegExtras() const;
-    CFWCfgRegExtras& Extras() const;
+    void Compact();
+    void BuildIndex();
+    void FileNewRegistrations();
+    // Once no registration is left: the list's memory goes, and the extras unless they
+    // still keep a holder.
+    void ReleaseEmptyRegistrations();
+    CFWCfgRegExtras& Extras();
     // The index, when built: referrer -> its first and last registration, the others
     // chained through `next`.
-    CFWCfgRegIndex* RegIndex() const;
+    CFWCfgRegIndex* RegIndex();
+
+    // Registrations in order, holes included. Removed ones leave a hole until the next
+    // compaction, so removing the referrers of a much-used object one by one stays linear.
+    // Most objects have no referrer or one (a literal address, an auto-created service): that
+    // one is kept in place.
+    CfgInlineList<Registration, 1> m_regs;
+    // What few objects need besides (the index of the referrers of a much-used object, the
+    // holders that point here without a registration), made on first use.
+    std::unique_ptr<CFWCfgRegExtras> m_regExtras;
+    // Live registrations: the list's size without its holes.
+    uint32_t m_regLive = 0;
 
     // The change propagation running on this thread: its nesting and the objects it has
     // visited, the first few in place, all of them in a hash set once there are more (made

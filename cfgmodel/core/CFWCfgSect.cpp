@@ -171,7 +171,7 @@ void CFWCfgSect::FitToEntries()
     m_reindexQueue.shrink_to_fit();
     m_chains.Fit();
     FitRegistrations();
-    for (const CFWCfgItem* entry : m_items) {
+    for (CFWCfgItem* entry : m_items) {
         if (entry)
             entry->FitRegistrations();
     }

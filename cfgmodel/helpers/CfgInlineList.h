@@ -80,6 +80,26 @@ public:
             m_size = static_cast<uint32_t>(count);
     }
 
+    // Gives the heap room beyond the elements back; a list that fits in place goes back there.
+    void shrink_to_fit()
+    {
+        if (!OnHeap() || m_size == m_capacity)
+            return;
+        if (m_size <= Inline) {
+            T kept[Inline];
+            if (m_size)
+                std::memcpy(kept, m_heap, m_size * sizeof(T));
+            Release();
+            if (m_size)
+                std::memcpy(m_inline, kept, m_size * sizeof(T));
+            return;
+        }
+        if (T* fitted = static_cast<T*>(std::realloc(m_heap, m_size * sizeof(T)))) {
+            m_heap = fitted;
+            m_capacity = m_size;
+        }
+    }
+
     void erase(size_t index)
     {
         T* elements = data();

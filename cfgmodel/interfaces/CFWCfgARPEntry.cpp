@@ -45,9 +45,6 @@ const CfgIdTextTable& ModeNames()
 
 }  // namespace
 
-// 120 bytes is malloc's 128-byte chunk with its header.
-static_assert(sizeof(CFWCfgARPEntry) == 120, "an ARP entry's size changed: check its malloc chunk");
-
 CFWCfgARPEntry::CFWCfgARPEntry(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_address(this) {}
 
 CFWCfgARPEntry::~CFWCfgARPEntry() = default;

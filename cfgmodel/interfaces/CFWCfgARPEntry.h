@@ -65,8 +65,7 @@ public:
     void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
 
 private:
-    // The MAC and the mode fill the entry base's tail: a load makes an entry for every tenth
-    // line, and with the mode a number of its own an entry took the next malloc chunk.
+    // The MAC and the mode bytes, the mode one of CFGARP_NONE...CFGARP_XPUBLISH.
     uint8_t m_mac[6] = {};
     uint8_t m_mode = CFGARP_STATIC;
     CFWCfgIfaceRef m_iface;

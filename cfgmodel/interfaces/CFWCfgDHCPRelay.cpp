@@ -32,9 +32,6 @@ const char kDescription[] =
 
 }  // namespace
 
-// 216 bytes is malloc's 224-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPRelay) == 216, "a DHCP relay's size changed: check its malloc chunk");
-
 CFWCfgDHCPRelay::CFWCfgDHCPRelay(CFWCfgSect* section)
     : CFWCfgItem(section),
       m_sourceIface(this),

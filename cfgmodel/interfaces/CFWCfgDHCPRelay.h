@@ -95,9 +95,8 @@ private:
     uint8_t m_allowNullOffers = 0;
 
     // What few rows give (a gateway address, a routing table of the added route, a log
-    // receiver), made by the first setter that
-    // stores any: held in every relay, they took 56 bytes of its malloc chunk. Targets register on the holders
-    // by their address: the part never moves them.
+    // receiver), made by the first setter that stores any. Targets register on the holders by
+    // their address: the part never moves them.
     struct RareParts {
         explicit RareParts(CFWCfgObject* owner) : gatewayIp(owner), routingTable(owner), logReceiver(owner) {}
         CFWCfgNetObjectRef gatewayIp;

@@ -135,9 +135,6 @@ CString DhcpOptionText(int32_t& type, const uint8_t* value, uint32_t length)
 
 // ---- the entry ----
 
-// 248 bytes is malloc's 256-byte chunk with its header.
-static_assert(sizeof(CFWCfgDHCPServer) == 248, "a DHCP server's size changed: check its malloc chunk");
-
 CFWCfgDHCPServer::CFWCfgDHCPServer(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_pool(this), m_netmask(this), m_logReceiver(this)
 {
@@ -149,17 +146,7 @@ CFWCfgDHCPServer::~CFWCfgDHCPServer() = default;
 
 void CFWCfgDHCPServer::SetAddressPool(CFWCfgItem* object) { m_pool.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgDHCPServer::SetNetmask(CFWCfgItem* object) { m_netmask.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
-// An address may serve several hosts: the list keeps repeats.
-CFWCfgDHCPServer::Uncommon::Uncommon(CFWCfgObject* owner) : hostAddresses(owner, 1)
-{
-    for (CFWCfgNetObjectRef& server : servers)
-        server.SetOwner(owner);
-}
-
-CFWCfgDHCPServer::Uncommon& CFWCfgDHCPServer::UncommonParts()
-{
-    return CfgPartMadeOnUse(m_uncommon, this);
-}
+CFWCfgDHCPServer::Uncommon& CFWCfgDHCPServer::UncommonParts() { return CfgPartMadeOnUse(m_uncommon); }
 
 const CString& CFWCfgDHCPServer::NoText()
 {
@@ -179,21 +166,11 @@ void CFWCfgDHCPServer::SetUncommonText(CString Uncommon::*field, const CString& 
         SetString(UncommonParts().*field, text);
 }
 
-CFWCfgNetObject* CFWCfgDHCPServer::GetServer(Server which) const
-{
-    if (which < kServersInPlace)
-        return m_servers[which].GetTarget();
-    return m_uncommon ? m_uncommon->servers[which - kServersInPlace].GetTarget() : nullptr;
-}
+CFWCfgNetObject* CFWCfgDHCPServer::GetServer(Server which) const { return m_servers[which].GetTarget(); }
 
-// Emptying a holder that was never made changes nothing: no part is made for it.
 void CFWCfgDHCPServer::SetServer(Server which, CFWCfgItem* object)
 {
-    auto* server = dynamic_cast<CFWCfgNetObject*>(object);
-    if (which < kServersInPlace)
-        m_servers[which].SetTarget(server);
-    else if (server || m_uncommon)
-        UncommonParts().servers[which - kServersInPlace].SetTarget(server);
+    m_servers[which].SetTarget(dynamic_cast<CFWCfgNetObject*>(object));
 }
 
 void CFWCfgDHCPServer::SetLogSeverityName(const char* name) { SetLogSeverity(GetCfgLogSeverity(name)); }
@@ -228,7 +205,7 @@ const CFWCfgDHCPCustomOption* CFWCfgDHCPServer::GetCustomOption(int index) const
     return index >= 0 && index < GetCustomOptionCount() ? &m_options[static_cast<size_t>(index)] : nullptr;
 }
 
-void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options, const CFWCfgDHCPServer* previous)
+void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options)
 {
     size_t first = m_options.size();
     // The parser's list is finite; the bound only guards a list that loops. Room for the
@@ -243,14 +220,6 @@ void CFWCfgDHCPServer::LoadCustomOptions(const CfgDhcpCustomOption* options, con
             continue;
         int32_t type = option->type;
         CString text = DhcpOptionText(type, option->value, option->length);
-        if (previous) {
-            for (const CFWCfgDHCPCustomOption& earlier : previous->m_options) {
-                if (earlier.m_code == option->code && earlier.m_type == type && earlier.m_param == text) {
-                    text = earlier.m_param;
-                    break;
-                }
-            }
-        }
         AddCustomOption(option->code, type, text);
     }
     std::reverse(m_options.begin() + static_cast<std::ptrdiff_t>(first), m_options.end());
@@ -276,46 +245,35 @@ int CFWCfgDHCPServer::AddStaticHost(CFWCfgItem* address, const uint8_t mac[6])
     auto* object = dynamic_cast<CFWCfgNetObject*>(address);
     if (!object || object == static_cast<CFWCfgObject*>(this))
         return 0;
-    Uncommon& parts = UncommonParts();
-    parts.hostAddresses.Add(object);
-    CfgMac copy{};
-    std::copy(mac, mac + 6, copy.begin());
-    parts.hostMacs.push_back(copy);
+    auto host = std::make_unique<StaticHost>(this);
+    host->address.SetTarget(object);
+    std::copy(mac, mac + 6, host->mac.begin());
+    UncommonParts().hosts.push_back(std::move(host));
     SetModified(1);
     return 1;
 }
 
+// A host whose address goes goes with it.
 void CFWCfgDHCPServer::OnReferencedObjectDeleted(CFWCfgObject* object)
 {
-    // The list drops every place of the address afterwards: the MACs of those places go now,
-    // so that the pairs stay whole (unpaired, the server would answer no host at all).
-    if (!m_uncommon || GetStaticHostCount() == 0)
+    if (!m_uncommon)
         return;
-    Uncommon& parts = *m_uncommon;
-    for (int i = parts.hostAddresses.GetCount() - 1; i >= 0; --i) {
-        if (parts.hostAddresses.GetAt(i) == object)
-            parts.hostMacs.erase(parts.hostMacs.begin() + i);
-    }
+    if (std::erase_if(m_uncommon->hosts, [&](const std::unique_ptr<StaticHost>& host) {
+            return static_cast<CFWCfgObject*>(host->address.GetTarget()) == object;
+        }))
+        SetModified(1);
 }
 
-int CFWCfgDHCPServer::GetStaticHostCount() const
-{
-    if (!m_uncommon)
-        return 0;
-    const int count = m_uncommon->hostAddresses.GetCount();
-    return count == static_cast<int>(m_uncommon->hostMacs.size()) ? count : 0;
-}
+int CFWCfgDHCPServer::GetStaticHostCount() const { return m_uncommon ? static_cast<int>(m_uncommon->hosts.size()) : 0; }
 
 CFWCfgNetObject* CFWCfgDHCPServer::GetStaticHostAddress(int index) const
 {
-    return m_uncommon && index < GetStaticHostCount() ? m_uncommon->hostAddresses.GetAt(index) : nullptr;
+    return index >= 0 && index < GetStaticHostCount() ? m_uncommon->hosts[size_t(index)]->address.GetTarget() : nullptr;
 }
 
 CfgMac CFWCfgDHCPServer::GetStaticHostMac(int index) const
 {
-    if (index < 0 || index >= GetStaticHostCount())
-        return CfgMac{};
-    return m_uncommon->hostMacs[static_cast<size_t>(index)];
+    return index >= 0 && index < GetStaticHostCount() ? m_uncommon->hosts[size_t(index)]->mac : CfgMac{};
 }
 
 bool CFWCfgDHCPServer::Validate()
@@ -488,8 +446,6 @@ bool CFWCfgDHCPServerSect::Parse()
     if (!document)
         return false;
     return LoadParserRows(*this, Cfg_GetDhcpServerCount, Cfg_GetDhcpServer, [&](const CfgOrigin& origin, const CfgDhcpServerRec& record) -> CFWCfgItem* {
-        // The server of the row before (still in the section), whose option texts are shared.
-        const auto* previous = GetItemCount() ? dynamic_cast<const CFWCfgDHCPServer*>(GetItem(GetItemCount() - 1)) : nullptr;
         auto* server = static_cast<CFWCfgDHCPServer*>(CreateItem());
         if (!server)
             return nullptr;
@@ -522,7 +478,7 @@ bool CFWCfgDHCPServerSect::Parse()
         server->SetDomain(FieldText(record.domain));
         server->SetTftpServer(FieldText(record.tftpServer));
         server->SetBootFile(FieldText(record.bootFile));
-        server->LoadCustomOptions(record.customOptions, previous);
+        server->LoadCustomOptions(record.customOptions);
         CString receiver = FieldText(record.logOptions.receiver);
         server->SetLogReceiver(receiver);
         if (receiver.IsEmpty())

@@ -77,14 +77,11 @@ public:
     int GetCustomOptionCount() const { return static_cast<int>(m_options.size()); }
     const CFWCfgDHCPCustomOption* GetCustomOption(int index) const;
     // The parser's lists: options newest first, hosts from the last STATIC line to the
-    // first; both end up in 8.x text order. An option text that the server loaded before
-    // (`previous`) holds for the same code and type is shared, not copied: DNS lists, TFTP
-    // names and the like repeat from row to row.
-    void LoadCustomOptions(const CfgDhcpCustomOption* options, const CFWCfgDHCPServer* previous = nullptr);
+    // first; both end up in 8.x text order.
+    void LoadCustomOptions(const CfgDhcpCustomOption* options);
     void LoadStaticHosts(const CfgDhcpStaticHost* hosts);
 
-    // 0 for no object. An address may serve several hosts, so that host i stays paired
-    // with MAC i.
+    // 0 for no object. An address may serve several hosts.
     int AddStaticHost(CFWCfgItem* address, const uint8_t mac[6]);
     int GetStaticHostCount() const;
     CFWCfgNetObject* GetStaticHostAddress(int index) const;
@@ -114,36 +111,32 @@ public:
     void SetBootFile(const CString& text) { SetUncommonText(&Uncommon::bootFile, text); }
 
 private:
-    // The servers most rows give (default gateway and DNS) stand in place.
-    static constexpr int kServersInPlace = kNbns1;
-
     CString m_name;
     CFWCfgIfaceRef m_iface;
     CFWCfgNetObjectRef m_pool;
     CFWCfgNetObjectRef m_netmask;
     CFWCfgLogReceiverRef m_logReceiver;
-    CFWCfgNetObjectRef m_servers[kServersInPlace];
-    // The two numbers side by side: apart, each took a hole of 4 bytes, enough to put a
-    // server past a malloc chunk.
+    CFWCfgNetObjectRef m_servers[kServerCount];
     int32_t m_logSeverity = -1;
     uint32_t m_leaseTime = 86400;
     CString m_domain;
-    // Held by value: a row's few options in one block (each in a chunk of its own, with a
-    // vtable pointer, took twice as much).
+    // Held by value: a row's few options in one block.
     std::vector<CFWCfgDHCPCustomOption> m_options;
 
-    // What few rows give (NBNS and next servers, the TFTP server and boot file, static hosts
-    // and their pool's name), made by the first
-    // setter that stores any: held in every server, they took 136 bytes of its malloc chunk.
-    // Targets register on the holders by their address: the part never moves them.
+    // A static host: its address and MAC. Its holder is registered on the address by its
+    // own address, so each host is a block that never moves.
+    struct StaticHost {
+        explicit StaticHost(CFWCfgObject* owner) : address(owner) {}
+        CFWCfgNetObjectRef address;
+        CfgMac mac{};
+    };
+    // What few rows give (the TFTP server and boot file, static hosts and their pool's name),
+    // made by the first setter that stores any.
     struct Uncommon {
-        explicit Uncommon(CFWCfgObject* owner);
-        CFWCfgNetObjectRef servers[kServerCount - kServersInPlace];
         CString tftpServer;
         CString bootFile;
         CString poolName;
-        CFWCfgNetObjectRefList hostAddresses;
-        std::vector<CfgMac> hostMacs;
+        std::vector<std::unique_ptr<StaticHost>> hosts;
     };
     Uncommon& UncommonParts();
     // An empty text on a server without the part stores nothing and makes nothing.

@@ -35,9 +35,6 @@ const char kDescription[] =
 
 CFWCfgIfaceGroup::CFWCfgIfaceGroup(CFWCfgSect* section) : CFWCfgIfaceBase(section), m_members(this, 0) {}
 
-// 184 bytes is malloc's 192-byte chunk with its header.
-static_assert(sizeof(CFWCfgIfaceGroup) <= 184, "an interface group outgrew its malloc chunk");
-
 CFWCfgIfaceGroup::~CFWCfgIfaceGroup() = default;
 
 CFWCfgIfaceGroup::HolderState& CFWCfgIfaceGroup::Holders()

@@ -43,10 +43,6 @@ bool SameRange(const IpRange& a, const IpRange& b) { return a.first == b.first &
 
 }  // namespace
 
-// A load makes network objects by the ten thousand (one per literal address of a rule): 104
-// bytes is malloc's 112-byte chunk with its header.
-static_assert(sizeof(CFWCfgNetObject) == 104, "a network object's size changed: check its malloc chunk");
-
 CFWCfgNetObject::CFWCfgNetObject(CFWCfgNetObjectsSect* section)
     : CFWCfgItem(section)
 {

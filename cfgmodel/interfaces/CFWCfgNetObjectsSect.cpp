@@ -567,8 +567,6 @@ bool CFWCfgNetObjectsSect::Parse()
     m_index.Reserve(m_index.GetCount() + Cfg_GetNetObjectCount());
     // Literal objects of one address share its key: about half as many keys as objects.
     m_byRange.Reserve(m_byRange.GetCount() + expected / 2);
-    // The last user-authentication text a row gave: rows that repeat it share its block.
-    CString lastUserAuth;
     auto load = [&](const CfgOrigin& origin, const CfgNetObjectRec& record) -> RowAnswer {
         CFWCfgNetObject* object = NewObject();
         if (!object)
@@ -595,9 +593,7 @@ bool CFWCfgNetObjectsSect::Parse()
         }
         CString userAuthRoom;
         const char* userAuth = NetObjectTrimmed(record.userAuth, userAuthRoom);
-        if (*userAuth && lastUserAuth != userAuth)
-            lastUserAuth = userAuth;
-        object->SetUserAuthGroups(*userAuth ? lastUserAuth : CString());
+        object->SetUserAuthGroups(CString(userAuth));
         return object;
     };
     return LoadParserRows(*this, Cfg_GetNetObjectCount, Cfg_GetNetObject, load,

@@ -71,9 +71,6 @@ CString Text(const char* text) { return CString(text ? text : ""); }
 
 // ---- IP pools ----
 
-// 168 bytes is malloc's 176-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPPool) <= 168, "an IP pool outgrew its malloc chunk");
-
 CFWCfgIPPool::CFWCfgIPPool(CFWCfgSect* section) : CFWCfgItem(section), m_server(this), m_iface(this), m_routingTable(this)
 {
 }
@@ -303,9 +300,6 @@ int CFWCfgIPPoolSect::Link()
 }
 
 // ---- NAT pools ----
-
-// 168 bytes is malloc's 176-byte chunk with its header.
-static_assert(sizeof(CFWCfgNATPool) <= 168, "a NAT pool outgrew its malloc chunk");
 
 CFWCfgNATPool::CFWCfgNATPool(CFWCfgSect* section)
     : CFWCfgItem(section), m_ipPool(this), m_range(this), m_proxyArp(this, 0)

@@ -44,8 +44,8 @@ private:
     bool HasMacRange() const;
 
     // The holders few pools use (server and address filters, sender address, receiving
-    // interface), made by the first setter that stores one: held in every pool, they took 64
-    // bytes of its malloc chunk. An emptied holder that was never made stays unmade.
+    // interface), made by the first setter that stores one. An emptied holder that was never
+    // made stays unmade.
     struct Uncommon {
         explicit Uncommon(CFWCfgObject* owner) : serverFilter(owner), sender(owner), recvIface(owner), addressFilter(owner) {}
         CFWCfgNetObjectRef serverFilter;
@@ -60,8 +60,6 @@ private:
         return m_uncommon ? (m_uncommon.get()->*holder).GetTarget() : nullptr;
     }
 
-    // The numbers and MAC addresses without holes: the first number in the entry base's tail,
-    // the rest between the name and the holders (a pool is then 168 bytes, malloc's 176-byte chunk).
     uint32_t m_serverOnIface = 1;
     CString m_name;
     uint32_t m_maxFree = 0;
@@ -122,8 +120,6 @@ public:
     bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
 
 private:
-    // The numbers without holes: the three short ones in the entry base's tail, the others
-    // between the holders (a pool is then 168 bytes, malloc's 176-byte chunk).
     uint16_t m_count = 0;
     uint16_t m_flags = 0x08;
     uint16_t m_expire = 180;

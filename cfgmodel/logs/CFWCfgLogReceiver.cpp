@@ -191,9 +191,6 @@ bool CFWCfgLogReceiverBase::Validate()
 
 // ---- the receiver ----
 
-// 240 bytes is malloc's 256-byte chunk with its header.
-static_assert(sizeof(CFWCfgLogReceiver) <= 240, "a log receiver outgrew its malloc chunk");
-
 CFWCfgLogReceiver::CFWCfgLogReceiver(CFWCfgSect* section) : CFWCfgLogReceiverBase(section)
 {
     m_port = GetDefaultPort();

@@ -127,8 +127,6 @@ public:
 private:
     CFWCfgLogReceiver* FindDefaultGroup(const char* name) const;
 
-    // The numbers first, in the base's tail, without holes: a receiver is then 264 bytes,
-    // malloc's 272-byte chunk.
     int32_t m_type = -1;
     int32_t m_facility = -1;
     uint32_t m_repeat = 0;

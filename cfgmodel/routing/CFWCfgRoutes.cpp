@@ -54,9 +54,6 @@ CString HostDisplay(const CFWCfgNetObject* object) { return object ? object->Get
 
 }  // namespace
 
-// 224 bytes is malloc's 240-byte chunk with its header.
-static_assert(sizeof(CFWCfgRoute) == 224, "a route's size changed: check its malloc chunk");
-
 CFWCfgRouteBase::CFWCfgRouteBase(CFWCfgSect* section)
     : CFWCfgItem(section), m_iface(this), m_network(this), m_gateway(this), m_proxyArpIfaces(this), m_localIp(this)
 {
@@ -83,16 +80,15 @@ const CStringArray& CFWCfgRouteBase::GetUnknownIfaceNames() const
     return m_rare ? m_rare->unknownIfaces : none;
 }
 
+// A host whose address goes goes with it.
 void CFWCfgRouteBase::OnReferencedObjectDeleted(CFWCfgObject* object)
 {
-    // The list drops every place of the address afterwards: the parameters of those places go
-    // now, so that the pairs stay whole (unpaired, the route would answer no host at all).
-    if (GetHostCount() <= 0)
+    if (!m_rare)
         return;
-    for (int i = m_rare->hosts.GetCount() - 1; i >= 0; --i) {
-        if (m_rare->hosts.GetAt(i) == object)
-            m_rare->hostParams.erase(m_rare->hostParams.begin() + i);
-    }
+    if (std::erase_if(m_rare->hosts, [&](const std::unique_ptr<MonitoredHost>& host) {
+            return static_cast<CFWCfgObject*>(host->address.GetTarget()) == object;
+        }))
+        SetModified(1);
 }
 
 void CFWCfgRouteBase::SetNetwork(CFWCfgItem* object) { m_network.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
@@ -218,29 +214,24 @@ int CFWCfgRouteBase::AddMonitoredHost(CFWCfgItem* address, const CFWCfgRouteHost
     auto* object = dynamic_cast<CFWCfgNetObject*>(address);
     if (!object)
         return 0;
-    RareParts& rare = Rare();
-    rare.hosts.Add(object);
-    rare.hostParams.push_back(params);
+    auto host = std::make_unique<MonitoredHost>(this);
+    host->address.SetTarget(object);
+    host->params = params;
+    Rare().hosts.push_back(std::move(host));
     SetModified(1);
     return 1;
 }
 
-int CFWCfgRouteBase::GetHostCount() const
-{
-    if (!m_rare)
-        return 0;
-    const int count = m_rare->hosts.GetCount();
-    return static_cast<size_t>(count) == m_rare->hostParams.size() ? count : -1;
-}
+int CFWCfgRouteBase::GetHostCount() const { return m_rare ? static_cast<int>(m_rare->hosts.size()) : 0; }
 
 CFWCfgNetObject* CFWCfgRouteBase::GetHostAddress(int index) const
 {
-    return index >= 0 && index < GetHostCount() ? dynamic_cast<CFWCfgNetObject*>(m_rare->hosts.GetAt(index)) : nullptr;
+    return index >= 0 && index < GetHostCount() ? m_rare->hosts[size_t(index)]->address.GetTarget() : nullptr;
 }
 
 CFWCfgRouteHostParams CFWCfgRouteBase::GetHostParams(int index) const
 {
-    return index >= 0 && index < GetHostCount() ? m_rare->hostParams[static_cast<size_t>(index)] : CFWCfgRouteHostParams();
+    return index >= 0 && index < GetHostCount() ? m_rare->hosts[size_t(index)]->params : CFWCfgRouteHostParams();
 }
 
 bool CFWCfgRouteBase::Validate()
@@ -260,7 +251,7 @@ bool CFWCfgRouteBase::Validate()
         return false;
     }
     for (int i = 0; i < GetHostCount(); ++i) {
-        const CFWCfgRouteHostParams& params = m_rare->hostParams[static_cast<size_t>(i)];
+        const CFWCfgRouteHostParams& params = m_rare->hosts[static_cast<size_t>(i)]->params;
         if (params.protocol == CFGROUTE_HOST_HTTP) {
             if (params.url.GetLength() > kMaxUrl) {
                 SetErrorText(LoadStringFormat(IDS_CFG_ROUTE_URL_TOO_LONG, static_cast<long>(kMaxUrl)));
@@ -352,7 +343,7 @@ void CFWCfgRouteBase::AppendMonitorText(CString& line) const
         }
     }
     for (int i = 0; i < hosts; ++i) {
-        const CFWCfgRouteHostParams& host = m_rare->hostParams[static_cast<size_t>(i)];
+        const CFWCfgRouteHostParams& host = m_rare->hosts[static_cast<size_t>(i)]->params;
         line += " HOST { ";
         if (host.protocol != CFGROUTE_HOST_HTTP)
             line += "IP " + HostDisplay(GetHostAddress(i)) + " ";
@@ -447,7 +438,7 @@ void CFWCfgRouteBase::AppendMonitorXml(CString& xml) const
 
 void CFWCfgRouteBase::AppendHostXml(CString& xml, int index) const
 {
-    const CFWCfgRouteHostParams& host = m_rare->hostParams[static_cast<size_t>(index)];
+    const CFWCfgRouteHostParams& host = m_rare->hosts[static_cast<size_t>(index)]->params;
     xml += "      <MonitoredHost ";
     if (host.protocol != CFGROUTE_HOST_HTTP && GetHostAddress(index))
         AppendXmlNetObjectAttr(xml, "IPAddress", GetHostAddress(index), true, GetDocument(), true);

@@ -108,7 +108,6 @@ public:
     void LoadMonitoredHosts(const CfgRouteHost* const* hosts, uint32_t count);
     // 1 when stored; 0 without an address.
     int AddMonitoredHost(CFWCfgItem* address, const CFWCfgRouteHostParams& params);
-    // The number of hosts, -1 when the address and parameter lists disagree.
     int GetHostCount() const;
     CFWCfgNetObject* GetHostAddress(int index) const;
     CFWCfgRouteHostParams GetHostParams(int index) const;
@@ -143,13 +142,18 @@ private:
     CFWCfgNetObject* m_anyAddress = nullptr;
 
     // What few routes hold (monitored hosts, switched interfaces, interface names that found
-    // nothing), made by the first load or setter that stores any: held in every route, they
-    // took 128 bytes of its malloc chunk. Targets register on the holders by their address:
-    // the part never moves them.
+    // nothing), made by the first load or setter that stores any. Targets register on the
+    // holders by their address: the part never moves them.
+    // A monitored host: its address and parameters, a block of its own, as its holder is
+    // registered on the address by its own address.
+    struct MonitoredHost {
+        explicit MonitoredHost(CFWCfgObject* owner) : address(owner) {}
+        CFWCfgNetObjectRef address;
+        CFWCfgRouteHostParams params;
+    };
     struct RareParts {
-        explicit RareParts(CFWCfgObject* owner) : hosts(owner, 1), switchedIfaces(owner) {}
-        CFWCfgNetObjectRefList hosts;
-        std::vector<CFWCfgRouteHostParams> hostParams;
+        explicit RareParts(CFWCfgObject* owner) : switchedIfaces(owner) {}
+        std::vector<std::unique_ptr<MonitoredHost>> hosts;
         CFWCfgIfaceRefList switchedIfaces;
         CStringArray unknownIfaces;
     };

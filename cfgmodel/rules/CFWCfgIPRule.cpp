@@ -48,9 +48,6 @@ CString PortList(const std::vector<uint32_t>& ports)
 
 }  // namespace
 
-// A load makes IP rules by the ten thousand: 216 bytes is malloc's 224-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPRule) <= 216, "an IP rule outgrew its malloc chunk");
-
 CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(section)
 {
     m_logReceiver.SetOwner(this);
@@ -58,21 +55,17 @@ CFWCfgIPRuleBase::CFWCfgIPRuleBase(CFWCfgSect* section) : CFWCfgPipeChainRule(se
 
 CFWCfgIPRuleBase::~CFWCfgIPRuleBase() = default;
 
-std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgIPRuleBase::MakeExtras() { return std::make_unique<IPExtras>(this); }
+CFWCfgIPRuleBase::IPExtras& CFWCfgIPRuleBase::IPParts() { return CfgPartMadeOnUse(m_ipExtras); }
 
 CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::LoadBalancingParts()
 {
-    IPExtras& extras = IPParts();
-    if (!extras.loadBalancing)
-        extras.loadBalancing = std::make_unique<LoadBalancing>(this);
-    return *extras.loadBalancing;
+    return CfgPartMadeOnUse(IPParts().loadBalancing, this);
 }
 
 const CFWCfgIPRuleBase::LoadBalancing& CFWCfgIPRuleBase::GetLoadBalancing() const
 {
     static const LoadBalancing defaults(nullptr);
-    const IPExtras* extras = GetIPExtras();
-    return extras && extras->loadBalancing ? *extras->loadBalancing : defaults;
+    return m_ipExtras && m_ipExtras->loadBalancing ? *m_ipExtras->loadBalancing : defaults;
 }
 
 CFWCfgIPRuleBase::Translation& CFWCfgIPRuleBase::TranslationParts()
@@ -100,25 +93,19 @@ void CFWCfgIPRuleBase::SetNewPort(uint16_t port)
         SetShort(TranslationParts().newPort, port);
 }
 
-CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts()
-{
-    IPExtras& extras = IPParts();
-    if (!extras.multiplex)
-        extras.multiplex = std::make_unique<Multiplex>(this);
-    return *extras.multiplex;
-}
+CFWCfgIPRuleBase::Multiplex& CFWCfgIPRuleBase::MultiplexParts() { return CfgPartMadeOnUse(IPParts().multiplex, this); }
 
 // An empty name on a rule without one stores nothing: no parts are made for it.
 void CFWCfgIPRuleBase::SetGotoRuleSet(const CString& name)
 {
-    if (GetExtras() || !CString(name).Trim().IsEmpty())
+    if (m_ipExtras || !CString(name).Trim().IsEmpty())
         SetString(IPParts().gotoRuleSet, name);
 }
 
 const CString& CFWCfgIPRuleBase::GetGotoRuleSet() const
 {
     static const CString none;
-    return GetIPExtras() ? GetIPExtras()->gotoRuleSet : none;
+    return m_ipExtras ? m_ipExtras->gotoRuleSet : none;
 }
 
 CFWCfgNetObject* CFWCfgIPRuleBase::GetTranslationAddress() const
@@ -137,10 +124,15 @@ void CFWCfgIPRuleBase::SetActionByName(const char* keyword)
     SetAction(row ? row->value : CFGIPRULE_DROP);
 }
 
+// Server load balancing is SAT by the load-balancing method: the action settles the method, so
+// that the writers only read it.
 void CFWCfgIPRuleBase::SetAction(int32_t action)
 {
-    if (action >= 0 && action <= CFGIPRULE_RETURN)
-        StoreBits(m_action != action, [&] { m_action = static_cast<uint8_t>(action); });
+    if (action < 0 || action > CFGIPRULE_RETURN)
+        return;
+    StoreBits(m_action != action, [&] { m_action = static_cast<uint8_t>(action); });
+    if (action == CFGIPRULE_SLB_SAT)
+        SetSATMethod(CFGSAT_LOAD_BALANCE);
 }
 
 CString CFWCfgIPRuleBase::GetActionKeyword() const { return KeywordOf(kActions, m_action); }
@@ -197,7 +189,7 @@ const CFWCfgMultiplexDestination* CFWCfgIPRuleBase::GetMultiplexDestination(int 
 {
     if (index < 0 || index >= GetMultiplexCount())
         return nullptr;
-    return &GetIPExtras()->multiplex->pairs[size_t(index)];
+    return &m_ipExtras->multiplex->pairs[size_t(index)];
 }
 
 void CFWCfgIPRuleBase::ReverseMultiplexDestinations()
@@ -308,8 +300,6 @@ bool CFWCfgIPRuleBase::Validate()
 
 CString CFWCfgIPRuleBase::GetSatText() const
 {
-    if (m_action == CFGIPRULE_SLB_SAT)
-        m_satMethod = CFGSAT_LOAD_BALANCE;
     const uint32_t version = FirmwareOf(GetDocument());
     CString text = m_setDest || m_action == CFGIPRULE_SLB_SAT ? "SETDEST " : "SETSRC ";
     CString address = NetText(GetTranslationAddress());
@@ -359,8 +349,8 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
     CString text;
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         text = "MULTIPLEX { SATMETHOD ";
-        const uint32_t allToOne = HasMultiplex() ? GetIPExtras()->multiplex->allToOne : 0;
-        const uint32_t requireIGMP = HasMultiplex() ? GetIPExtras()->multiplex->requireIGMP : 1;
+        const uint32_t allToOne = HasMultiplex() ? m_ipExtras->multiplex->allToOne : 0;
+        const uint32_t requireIGMP = HasMultiplex() ? m_ipExtras->multiplex->requireIGMP : 1;
         text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
         text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
         for (int i = 0; i < GetMultiplexCount(); ++i) {
@@ -431,8 +421,6 @@ CString CFWCfgIPRuleBase::GetCfgText() const
 
 void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 {
-    if (m_action == CFGIPRULE_SLB_SAT)
-        m_satMethod = CFGSAT_LOAD_BALANCE;
     const uint32_t version = FirmwareOf(GetDocument());
     AppendXmlAttr(xml, "SATTranslate", m_setDest || m_action == CFGIPRULE_SLB_SAT ? "DestinationIP" : "SourceIP");
     CString address = NetText(GetTranslationAddress());
@@ -487,12 +475,12 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
 void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
-        if (HasMultiplex() && GetIPExtras()->multiplex->allToOne)
+        if (HasMultiplex() && m_ipExtras->multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
-        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || GetIPExtras()->multiplex->requireIGMP ? "True" : "False");
+        AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_ipExtras->multiplex->requireIGMP ? "True" : "False");
         if (GetMultiplexCount() > 0) {
             CString argument;
-            for (const CFWCfgMultiplexDestination& pair : GetIPExtras()->multiplex->pairs)
+            for (const CFWCfgMultiplexDestination& pair : m_ipExtras->multiplex->pairs)
                 argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
             argument.TrimRight(',');
             AppendXmlAttr(xml, "MultiplexArgument", argument);
@@ -528,7 +516,7 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
 {
     CString serviceName, scheduleName;
     AddAutoCreatedObjects(serviceName, scheduleName);
-    if (const IPExtras* extras = GetIPExtras()) {
+    if (const IPExtras* extras = m_ipExtras.get()) {
         for (const CString& lost : extras->lost.Get())
             AddCfgItemMessage(CFGMSG_WARNING, this, lost);
     }

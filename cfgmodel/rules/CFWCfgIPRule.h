@@ -61,7 +61,7 @@ public:
 
     // Case ignored; an unknown keyword gives Drop.
     void SetActionByName(const char* keyword);
-    // Values of 10 or more are ignored.
+    // Values of 10 or more are ignored. SLB_SAT sets the load-balancing SAT method too.
     void SetAction(int32_t action);
     int32_t GetAction() const { return m_action; }
     CString GetActionKeyword() const;
@@ -103,7 +103,7 @@ public:
     int AddMultiplexDestination(CFWCfgObject* iface, CFWCfgNetObject* address);
     int GetMultiplexCount() const
     {
-        return HasMultiplex() ? static_cast<int>(GetIPExtras()->multiplex->pairs.size()) : 0;
+        return HasMultiplex() ? static_cast<int>(m_ipExtras->multiplex->pairs.size()) : 0;
     }
     const CFWCfgMultiplexDestination* GetMultiplexDestination(int index) const;
     void ReverseMultiplexDestinations();
@@ -140,12 +140,11 @@ protected:
 
     uint16_t NewPort() const { return m_translation ? m_translation->newPort : 0; }
 
-    // The small fields first, in the service rule's tail: a load makes rules by the ten
-    // thousand, and three bytes here keep a rule in malloc's 224-byte chunk.
+    // Byte-sized fields: a load makes rules by the ten thousand.
     int8_t m_logSeverity = -1;
     // The action (0..9) and the SAT method (0..4): their setters refuse any other value.
     uint8_t m_action : 4 = CFGIPRULE_DROP;
-    mutable uint8_t m_satMethod : 3 = CFGSAT_TRANSPOSE;
+    uint8_t m_satMethod : 3 = CFGSAT_TRANSPOSE;
     // Yes-or-no flags.
     uint8_t m_secure : 1 = 0;
     uint8_t m_icmpRet : 1 = 0;
@@ -195,19 +194,17 @@ protected:
     LoadBalancing& LoadBalancingParts();
     const LoadBalancing& GetLoadBalancing() const;
     Multiplex& MultiplexParts();
-    bool HasMultiplex() const { return GetIPExtras() && GetIPExtras()->multiplex; }
+    bool HasMultiplex() const { return m_ipExtras && m_ipExtras->multiplex; }
     // What only a few rules hold (load balancing, multiplex SAT, a Goto's rule set, parts a
-    // load could not hold), in the rule's block of seldom-used parts.
-    struct IPExtras : PipeExtras {
-        using PipeExtras::PipeExtras;
+    // load could not hold), in a block made by the first setter that stores any.
+    struct IPExtras {
         std::unique_ptr<LoadBalancing> loadBalancing;
         std::unique_ptr<Multiplex> multiplex;
         CString gotoRuleSet;
         CfgLostParts lost;
     };
-    std::unique_ptr<Extras> MakeExtras() override;
-    IPExtras& IPParts() { return static_cast<IPExtras&>(ExtrasParts()); }
-    const IPExtras* GetIPExtras() const { return static_cast<const IPExtras*>(GetExtras()); }
+    IPExtras& IPParts();
+    std::unique_ptr<IPExtras> m_ipExtras;
     CFWCfgLogReceiverRef m_logReceiver;
 };
 

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
@@ -228,16 +229,7 @@ void CFWCfgServiceRule::SetServiceType(const char* keyword)
     SetServiceKind(kind);
 }
 
-CFWCfgServiceRule::Extras::~Extras() = default;
-
-std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgServiceRule::MakeExtras() { return std::make_unique<Extras>(this); }
-
-CFWCfgServiceRule::Extras& CFWCfgServiceRule::ExtrasParts()
-{
-    if (!m_extras)
-        m_extras = MakeExtras();
-    return *m_extras;
-}
+CFWCfgServiceRule::Extras& CFWCfgServiceRule::ExtrasParts() { return CfgPartMadeOnUse(m_extras, this); }
 
 // Emptying a holder that was never made changes nothing: no parts are made for it.
 void CFWCfgServiceRule::SetSchedule(CFWCfgObject* schedule)
@@ -269,10 +261,7 @@ const CFWCfgTimeSpec& CFWCfgServiceRule::GetTimeSpec() const
 
 CFWCfgTimeSpec& CFWCfgServiceRule::TimeSpecToChange()
 {
-    Extras& extras = ExtrasParts();
-    if (!extras.ownTimeSpec)
-        extras.ownTimeSpec = std::make_unique<CFWCfgTimeSpec>();
-    return *extras.ownTimeSpec;
+    return CfgPartMadeOnUse(ExtrasParts().ownTimeSpec);
 }
 
 void CFWCfgServiceRule::SetScheduleStart(const CFWCfgDateTime* value)
@@ -559,10 +548,7 @@ CFWCfgPipeChainRule::CFWCfgPipeChainRule(CFWCfgSect* section) : CFWCfgServiceRul
 
 CFWCfgPipeChainRule::~CFWCfgPipeChainRule() = default;
 
-std::unique_ptr<CFWCfgServiceRule::Extras> CFWCfgPipeChainRule::MakeExtras()
-{
-    return std::make_unique<PipeExtras>(this);
-}
+CFWCfgPipeChainRule::Pipes& CFWCfgPipeChainRule::PipeParts() { return CfgPartMadeOnUse(m_pipes, this); }
 
 const CFWCfgPipeRefList& CFWCfgPipeChainRule::NoChain()
 {
@@ -575,13 +561,13 @@ void CFWCfgPipeChainRule::SetPrecedence(int32_t mode)
 {
     if (mode < CFGRULEPREC_FROM_PIPE || mode > CFGRULEPREC_MAP_DSCP)
         mode = CFGRULEPREC_FROM_PIPE;
-    if (mode != CFGRULEPREC_FROM_PIPE || GetExtras())
+    if (mode != CFGRULEPREC_FROM_PIPE || m_pipes)
         SetByte(PipeParts().precedenceMode, static_cast<uint8_t>(mode));
 }
 
 void CFWCfgPipeChainRule::SetFixedPrecedence(uint16_t precedence)
 {
-    if (precedence || GetExtras())
+    if (precedence || m_pipes)
         SetShort(PipeParts().fixedPrecedence, precedence);
 }
 

@@ -208,29 +208,22 @@ protected:
     }
 
     // What few rules hold, behind one pointer made by the first setter that stores any of it:
-    // here the schedule (a named one, or a time specification of the rule's own, made by its
-    // first setter); each derived rule class adds its own such parts (MakeExtras). Held in
-    // every rule, they took a rule of RULES past the C heap's sizes that are reused cheaply.
-    // The block never moves: its holders are registered on their targets by address.
+    // the schedule (a named one, or a time specification of the rule's own, made by its first
+    // setter). Each derived rule class keeps its own such block. The block never moves: its
+    // holders are registered on their targets by address.
     struct Extras {
         explicit Extras(CFWCfgObject* owner) : schedule(owner) {}
-        virtual ~Extras();
         CFWCfgScheduleRef schedule;
         std::unique_ptr<CFWCfgTimeSpec> ownTimeSpec;
         uint8_t useOwnTimeSpec = 0;
     };
-    // The block of the rule's own class, made when a setter first needs it (never while the
-    // rule is being built, so the override of the rule's class answers).
-    virtual std::unique_ptr<Extras> MakeExtras();
     Extras& ExtrasParts();
-    const Extras* GetExtras() const { return m_extras.get(); }
 
 private:
     std::unique_ptr<Extras> m_extras;
 
 protected:
-    // The small fields come last, without holes: the byte after them is the class's tail,
-    // where the IP rule's own small fields begin.
+    // The small fields side by side: a load makes rules by the ten thousand.
     uint16_t m_serviceKind = CFGRULESVC_NONE;
     uint16_t m_sourcePortLow = 0;
     uint16_t m_sourcePortHigh = 65535;
@@ -271,16 +264,13 @@ public:
     // A mode outside 0..2 is taken as 0 (from the pipe).
     void SetPrecedence(int32_t mode);
     void SetFixedPrecedence(uint16_t precedence);
-    int32_t GetPrecedence() const
-    {
-        return GetPipeExtras() ? GetPipeExtras()->precedenceMode : int32_t{CFGRULEPREC_FROM_PIPE};
-    }
-    uint16_t GetFixedPrecedence() const { return GetPipeExtras() ? GetPipeExtras()->fixedPrecedence : 0; }
+    int32_t GetPrecedence() const { return m_pipes ? m_pipes->precedenceMode : int32_t{CFGRULEPREC_FROM_PIPE}; }
+    uint16_t GetFixedPrecedence() const { return m_pipes ? m_pipes->fixedPrecedence : 0; }
     // A pipe already in the chain is not added again.
     int AddForwardPipe(CFWCfgObject* pipe) { return pipe ? PipeParts().forward.Add(pipe) : 0; }
     int AddReturnPipe(CFWCfgObject* pipe) { return pipe ? PipeParts().backward.Add(pipe) : 0; }
-    const CFWCfgPipeRefList& GetForwardChain() const { return GetPipeExtras() ? GetPipeExtras()->forward : NoChain(); }
-    const CFWCfgPipeRefList& GetReturnChain() const { return GetPipeExtras() ? GetPipeExtras()->backward : NoChain(); }
+    const CFWCfgPipeRefList& GetForwardChain() const { return m_pipes ? m_pipes->forward : NoChain(); }
+    const CFWCfgPipeRefList& GetReturnChain() const { return m_pipes ? m_pipes->backward : NoChain(); }
     bool HasPipes() const { return GetForwardChain().GetCount() > 0 || GetReturnChain().GetCount() > 0; }
 
     // 8.x " PIPE { ... } "; without pipes "PIPE { }" when asked for an empty block, else " ".
@@ -292,24 +282,20 @@ public:
     // pipe name the model does not hold is left out and marks the line.
     void LoadPipesFromRecord(const CfgRuleRec& record, int32_t line);
 
-protected:
-    // The chains and the precedence, in the rule's block of seldom-used parts: most IP rules
-    // have no pipes (a rule without the block answers precedence 0 from the pipe). The
-    // precedence first, in the tail of Extras: a pipe rule's block stays in a 128-byte chunk.
-    struct PipeExtras : Extras {
-        explicit PipeExtras(CFWCfgObject* owner) : Extras(owner), forward(owner), backward(owner) {}
+private:
+    // The chains and the precedence, in a block made by the first setter that stores any:
+    // most IP rules have no pipes (a rule without the block answers precedence 0 from the
+    // pipe). The block never moves: its holders are registered on their targets by address.
+    struct Pipes {
+        explicit Pipes(CFWCfgObject* owner) : forward(owner), backward(owner) {}
         uint8_t precedenceMode = CFGRULEPREC_FROM_PIPE;
         uint16_t fixedPrecedence = 0;
         CFWCfgPipeRefList forward;
         CFWCfgPipeRefList backward;
     };
-    std::unique_ptr<Extras> MakeExtras() override;
-    // Every class below makes a block derived from PipeExtras.
-    PipeExtras& PipeParts() { return static_cast<PipeExtras&>(ExtrasParts()); }
-    const PipeExtras* GetPipeExtras() const { return static_cast<const PipeExtras*>(GetExtras()); }
-
-private:
+    Pipes& PipeParts();
     static const CFWCfgPipeRefList& NoChain();
+    std::unique_ptr<Pipes> m_pipes;
 };
 
 // The section base of every rule set. It reads nothing itself: each rule set overrides

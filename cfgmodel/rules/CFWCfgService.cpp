@@ -105,9 +105,6 @@ CFWCfgObject* CfgRefFindAlg(CFWCfg& document, const char* name, int32_t, const C
     return document.FindAlg(name, true);
 }
 
-// A load makes services by the thousand: 136 bytes is malloc's 144-byte chunk with its header.
-static_assert(sizeof(CFWCfgService) == 136, "a service's size changed: check its malloc chunk");
-
 CFWCfgService::CFWCfgService(CFWCfgSect* section) : CFWCfgItem(section) { m_destPorts.push_back(0); }
 
 CFWCfgService::~CFWCfgService() = default;

@@ -110,9 +110,6 @@ CString MaskedLine(const CString& line, const CString& key)
 
 // ---- the tunnel ----
 
-// 536 bytes is malloc's 544-byte chunk with its header.
-static_assert(sizeof(CFWCfgIPsecTunnel) <= 536, "an IPsec tunnel outgrew its malloc chunk");
-
 CFWCfgIPsecTunnel::CFWCfgIPsecTunnel(CFWCfgSect* section)
     : CFWCfgIfaceBase(section),
       m_psk(this),

@@ -86,6 +86,27 @@ TEST_F(IPRulesFake, MultiplexTargetsComeFromTheirAccessorInTheTextsOrder)
     EXPECT_NE(std::string::npos, xml.find("WARNING: m: multiplex interface \"nosuch\" is not known; left out."));
 }
 
+// A rule made load-balancing holds the load-balancing SAT method from then on: its writers
+// read the method and leave it as they found it.
+TEST_F(IPRulesFake, TheLoadBalancingActionSettlesTheSatMethodBeforeAnyWrite)
+{
+    CfgRuleRec rule = Rule("s", "SAT");
+    Put(rule.newAddress, "10.0.0.5");
+    cfgfake::Next().rules[""].push_back({CfgOrigin{0, 10}, rule});
+    ASSERT_EQ(1, Load());
+    CFWCfgIPRuleBase* sat = At(0);
+    ASSERT_NE(nullptr, sat);
+    EXPECT_EQ(CFGSAT_TRANSPOSE, sat->GetSATMethod());
+    sat->SetAction(CFGIPRULE_SLB_SAT);
+    EXPECT_EQ(CFGSAT_LOAD_BALANCE, sat->GetSATMethod());
+    EXPECT_NE(std::string::npos, std::string(sat->GetCfgText().Str()).find("SETDEST { SATMETHOD LOADBALANCE "));
+    EXPECT_NE(std::string::npos, Xml().find("SLBAddresses="));
+    EXPECT_EQ(CFGSAT_LOAD_BALANCE, sat->GetSATMethod());
+    // Another action keeps the method it was given.
+    sat->SetAction(CFGIPRULE_SAT);
+    EXPECT_EQ(CFGSAT_LOAD_BALANCE, sat->GetSATMethod());
+}
+
 TEST_F(IPRulesFake, NamesNothingAnswersAreNamedAndTheirLinesMarked)
 {
     CfgRuleRec logged = Rule("logged", "Allow");

@@ -13,7 +13,6 @@
 #include "cfgparser/CfgParser.h"
 #include "cfgparser/engine/CfgStore.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
-#include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/interfaces/CFWCfgL2TPServer.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/routing/CFWCfgPBRTables.h"
@@ -553,66 +552,6 @@ TEST(ParserLoad, ArpAndDhcpRoundTripThroughTheRealParser)
 }  // namespace
 
 namespace {
-
-// Option texts that repeat from one server row to the next keep one block; each server still
-// owns its value: emptying one server's options leaves the next one's as loaded.
-TEST(ParserLoad, DhcpOptionTextsRepeatedFromTheRowBeforeShareTheirBlock)
-{
-    const std::string options = "CUSTOM { CODE 66 TYPE STRING PARAM \"tftp\" } "
-                                "CUSTOM { CODE 42 TYPE IP4LIST PARAM 10.0.1.10, 10.0.1.11 } ";
-    const std::string text =
-        "IFACES\r\n"
-        "  lan BUILTIN { } 10.0.0.1 10.0.0.255\r\n"
-        "END\r\n"
-        "DHCPSERVER\r\n"
-        "  NAME a lan 10.0.0.100 - 10.0.0.199 255.255.255.0 OPTIONS { LEASETIME 3600 " + options + "}\r\n"
-        "  NAME b lan 10.0.1.100 - 10.0.1.199 255.255.255.0 OPTIONS { LEASETIME 3600 " + options + "}\r\n"
-        "  NAME c lan 10.0.2.100 - 10.0.2.199 255.255.255.0 OPTIONS { LEASETIME 3600 "
-        "CUSTOM { CODE 66 TYPE STRING PARAM \"boot\" } CUSTOM { CODE 43 TYPE IP4LIST PARAM 10.0.1.10, 10.0.1.11 } }\r\n"
-        "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    CFWCfgSect* section = doc.FindSection("DHCPSERVER");
-    ASSERT_EQ(3, section->GetItemCount());
-    auto* a = static_cast<CFWCfgDHCPServer*>(section->GetItem(0));
-    auto* b = static_cast<CFWCfgDHCPServer*>(section->GetItem(1));
-    auto* c = static_cast<CFWCfgDHCPServer*>(section->GetItem(2));
-    ASSERT_EQ(2, a->GetCustomOptionCount());
-    ASSERT_EQ(2, b->GetCustomOptionCount());
-    ASSERT_EQ(2, c->GetCustomOptionCount());
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(a->GetCustomOption(i)->m_param.GetString(), b->GetCustomOption(i)->m_param.GetString()) << i;
-    // Another text, or the same text under another code, is a block of its own.
-    EXPECT_STREQ("boot", c->GetCustomOption(0)->m_param);
-    EXPECT_NE(b->GetCustomOption(1)->m_param.GetString(), c->GetCustomOption(1)->m_param.GetString());
-    a->RemoveAllCustomOptions();
-    EXPECT_STREQ("tftp", b->GetCustomOption(0)->m_param);
-    EXPECT_STREQ("10.0.1.10, 10.0.1.11", b->GetCustomOption(1)->m_param);
-}
-
-// A user-authentication text that rows repeat keeps one block (rows without one between
-// them included); each object still owns its value.
-TEST(ParserLoad, RepeatedUserAuthenticationTextsShareTheirBlock)
-{
-    const std::string text =
-        "NETOBJECTS\r\n"
-        "  a 10.0.0.1 USERAUTH { staff, admins }\r\n"
-        "  b 10.0.0.2\r\n"
-        "  c 10.0.0.3 USERAUTH { staff, admins }\r\n"
-        "  d 10.0.0.4 USERAUTH { guests }\r\n"
-        "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    auto object = [&](const char* name) { return static_cast<CFWCfgNetObject*>(doc.FindNetObjectByName(name, true)); };
-    ASSERT_TRUE(object("a") && object("b") && object("c") && object("d"));
-    EXPECT_EQ(object("a")->GetUserAuthGroups().GetString(), object("c")->GetUserAuthGroups().GetString());
-    EXPECT_STREQ("", object("b")->GetUserAuthGroups());
-    EXPECT_STREQ("guests", object("d")->GetUserAuthGroups());
-    object("a")->SetUserAuthGroups("admins");
-    EXPECT_STREQ("staff, admins", object("c")->GetUserAuthGroups());
-}
 
 TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
 {
