@@ -11,7 +11,6 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
-#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
@@ -45,8 +44,8 @@ const CfgIdTextTable& ModeNames()
 
 }  // namespace
 
-// 120 bytes is malloc's 128-byte chunk with its header.
-static_assert(sizeof(CFWCfgARPEntry) == 120, "an ARP entry's size changed: check its malloc chunk");
+// 112 bytes and its header fit malloc's 128-byte chunk.
+static_assert(sizeof(CFWCfgARPEntry) == 112, "an ARP entry's size changed: check its malloc chunk");
 
 CFWCfgARPEntry::CFWCfgARPEntry(CFWCfgSect* section) : CFWCfgItem(section), m_iface(this), m_address(this) {}
 
@@ -112,9 +111,8 @@ bool CFWCfgARPEntry::Validate()
 CString CFWCfgARPEntry::GetMessageLabel() const
 {
     CString label = LoadStringFormat(IDS_CFG_ARP_ENTRY);
-    const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
-    if (!iface.IsEmpty())
-        label += " " + iface;
+    if (GetIface())
+        label += " " + GetIface()->GetName();
     if (GetAddress())
         label += " " + GetAddress()->GetDisplayText(true);
     return label;
@@ -122,7 +120,7 @@ CString CFWCfgARPEntry::GetMessageLabel() const
 
 CString CFWCfgARPEntry::GetCfgText() const
 {
-    CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    CString iface = GetIface() ? GetIface()->GetName() : CString();
     CString address = GetAddress() ? GetAddress()->GetDisplayText(true) : CString();
     CString line;
     line.Format("%s  %s  %s  %s\r\n", static_cast<const char*>(GetModeName()), static_cast<const char*>(iface),
@@ -154,8 +152,6 @@ void CFWCfgARPEntry::AppendXml(CString& out, int)
     }
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, GetDocument(), true);
     char mac[20];
@@ -190,9 +186,7 @@ bool CFWCfgARPSect::Parse()
         entry->SetMAC(FieldText(record.mac));
         CString ifaceText = FieldText(record.iface);
         ifaceText.Trim();
-        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
-        entry->SetIface(iface);
-        entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
+        entry->SetIfaceByName(ifaceText, origin.line);
         entry->SetAddress(document->ResolveAddress(FieldText(record.address)));
         entry->SetModeByName(FieldText(record.type));
         return entry;

@@ -10,7 +10,6 @@
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
-#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -131,9 +130,17 @@ bool CFWCfgIGMPSetting::Validate()
     return true;
 }
 
+CString CFWCfgIGMPSetting::GetMessageLabel() const
+{
+    CString label = LoadStringFormat(IDS_CFG_IGMP_SETTING);
+    if (GetIface())
+        label += " " + GetIface()->GetName();
+    return label;
+}
+
 CString CFWCfgIGMPSetting::GetCfgText() const
 {
-    const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    const CString iface = GetIface() ? GetIface()->GetName() : CString();
     CString line;
     if (!iface.IsEmpty())
         line = iface + " ";
@@ -166,8 +173,6 @@ void CFWCfgIGMPSetting::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Name", ("IGMPSetting_" + std::to_string(section ? section->IndexOfItem(this) : 0)).c_str());
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
     auto number = [&](Number which) { AppendXmlLimitAttr(xml, kNumbers[which].attribute, m_numbers[which], this); };
     number(kRobustnessVariable);
     number(kMaxRequestsPerSecond);
@@ -186,7 +191,7 @@ void CFWCfgIGMPSetting::AppendXml(CString& out, int)
     // 9.x reacts to its own queries on every interface or on none (the global setting): an
     // interface that differs from it is named.
     if (m_reactToOwnQueries != GlobalReactToOwnQueries(this)) {
-        const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+        const CString iface = GetIface() ? GetIface()->GetName() : CString();
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_IGMP_REACT_GLOBAL_ONLY,
                                                        static_cast<const char*>(LoadStringFormat(IDS_CFG_IGMP_SETTING)),
                                                        static_cast<const char*>(iface),
@@ -230,9 +235,7 @@ bool CFWCfgIGMPSettingsSect::Parse()
         entry->SetDisabled(origin.disabled);
         CString ifaceText(record.interfaces ? record.interfaces : "");
         ifaceText.Trim();
-        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
-        entry->SetIface(iface);
-        entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
+        entry->SetIfaceByName(ifaceText, origin.line);
         entry->SetLowestCompatibleVersion(record.lowestCompatibleVersion);
         entry->SetRouterVersion(record.routerVersion);
         const uint32_t numbers[CFWCfgIGMPSetting::kNumberCount] = {
