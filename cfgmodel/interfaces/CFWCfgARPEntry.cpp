@@ -93,7 +93,8 @@ CString CFWCfgARPEntry::GetDescription(int flags) const
 bool CFWCfgARPEntry::Validate()
 {
     SetErrorText(CString());
-    CFWCfgItem* iface = GetIface();
+    // The entry kept for a text that binds to nothing is no interface.
+    CFWCfgItem* iface = IsUnboundIfaceText(GetIface()) ? nullptr : GetIface();
     if (!iface) {
         SetErrorText(LoadStringFormat(IDS_CFG_ARP_NO_IFACE));
         return false;

@@ -10,6 +10,7 @@
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -94,7 +95,8 @@ void CFWCfgIGMPSetting::GetRange(Number which, uint32_t& minimum, uint32_t& maxi
 bool CFWCfgIGMPSetting::Validate()
 {
     SetErrorText(CString());
-    CFWCfgItem* iface = GetIface();
+    // The entry kept for a text that binds to nothing is no interface.
+    CFWCfgItem* iface = IsUnboundIfaceText(GetIface()) ? nullptr : GetIface();
     if (!iface) {
         SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET, static_cast<const char*>(LoadStringFormat(IDS_CFG_IGMP_SETTING))));
         return false;
