@@ -11,7 +11,6 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
-#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
@@ -91,7 +90,8 @@ CString CFWCfgARPEntry::GetDescription(int flags) const
 bool CFWCfgARPEntry::Validate()
 {
     SetErrorText(CString());
-    CFWCfgItem* iface = GetIface();
+    // The entry kept for a text that binds to nothing is no interface.
+    CFWCfgItem* iface = IsUnboundIfaceText(GetIface()) ? nullptr : GetIface();
     if (!iface) {
         SetErrorText(LoadStringFormat(IDS_CFG_ARP_NO_IFACE));
         return false;
@@ -109,9 +109,8 @@ bool CFWCfgARPEntry::Validate()
 CString CFWCfgARPEntry::GetMessageLabel() const
 {
     CString label = LoadStringFormat(IDS_CFG_ARP_ENTRY);
-    const CString iface = GetIface() ? IfaceTextOf(GetIface()) : m_ifaceText;
-    if (!iface.IsEmpty())
-        label += " " + iface;
+    if (GetIface())
+        label += " " + IfaceTextOf(GetIface());
     if (GetAddress())
         label += " " + GetAddress()->GetDisplayText(true);
     return label;
@@ -119,7 +118,7 @@ CString CFWCfgARPEntry::GetMessageLabel() const
 
 CString CFWCfgARPEntry::GetCfgText() const
 {
-    CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    CString iface = GetIface() ? GetIface()->GetName() : CString();
     CString address = GetAddress() ? GetAddress()->GetDisplayText(true) : CString();
     CString line;
     line.Format("%s  %s  %s  %s\r\n", static_cast<const char*>(GetModeName()), static_cast<const char*>(iface),
@@ -151,8 +150,6 @@ void CFWCfgARPEntry::AppendXml(CString& out, int)
     }
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, GetDocument(), true);
     char mac[20];
@@ -187,17 +184,9 @@ bool CFWCfgARPSect::Parse()
         entry->SetMAC(FieldText(record.mac));
         CString ifaceText = FieldText(record.iface);
         ifaceText.Trim();
-        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
-        entry->SetIface(iface);
-        entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
+        entry->SetIfaceByName(ifaceText, origin.line);
         entry->SetAddress(document->ResolveAddress(FieldText(record.address)));
         entry->SetModeByName(FieldText(record.type));
         return entry;
     });
-}
-
-void CFWCfgARPEntry::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
-{
-    if (!m_ifaceText.IsEmpty())
-        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }

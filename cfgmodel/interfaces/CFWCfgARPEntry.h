@@ -59,10 +59,9 @@ public:
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
     CFWCfgNetObject* GetAddress() const { return m_address.GetTarget(); }
     void SetAddress(CFWCfgItem* object);
-    // The interface text of the 8.x line when it names nothing the model holds.
-    const CString& GetIfaceText() const { return m_ifaceText; }
-    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
-    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
+    // An interface text as the rules bind theirs: a list becomes a set, a text that binds to
+    // nothing an entry whose holders are written disabled (CFWCfgRef::SetTargetByName).
+    int SetIfaceByName(const char* text, int32_t line = 0) { return m_iface.SetTargetByName(text, line); }
 
 private:
     // The MAC and the mode bytes, the mode one of CFGARP_NONE...CFGARP_XPUBLISH.
@@ -70,7 +69,6 @@ private:
     uint8_t m_mode = CFGARP_STATIC;
     CFWCfgIfaceRef m_iface;
     CFWCfgNetObjectRef m_address;
-    CString m_ifaceText;
 };
 
 class CFWCfgARPSect : public CFWCfgSect {

@@ -18,6 +18,7 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgARPEntry.h"
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "cfgmodel/rules/CFWCfgIGMPSetting.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -159,6 +160,8 @@ void AddHolderMessage(CfgMessageKind kind, const CFWCfgItem* holder, const CStri
         AddCfgMessage(kind, arp->GetMessageLabel() + ": " + reason);
     else if (const auto* remote = dynamic_cast<const CFWCfgRemoteMgmt*>(holder))
         AddCfgMessage(kind, remote->GetMessageLabel() + ": " + reason);
+    else if (const auto* setting = dynamic_cast<const CFWCfgIGMPSetting*>(holder))
+        AddCfgMessage(kind, setting->GetMessageLabel() + ": " + reason);
     else
         AddCfgItemMessage(kind, holder, reason);
 }

@@ -228,15 +228,12 @@ void CFWCfgL2TPServer::Load(const CfgIfaceRec& record, int32_t line)
     SetMTU(record.mtu);
 }
 
-bool CFWCfgL2TPServer::Relink(const CString& listen, const CString& routingTable, const CString& proxyArp)
+bool CFWCfgL2TPServer::Relink(const CString& listen, const CString& routingTable, const CString& proxyArp,
+                              int32_t line)
 {
-    CFWCfg* document = GetDocument();
-    CFWCfgObject* iface = listen.IsEmpty() ? nullptr : document->FindInterfaceOrGroup(listen);
-    m_listen.SetTarget(iface);
+    m_listen.SetTargetByName(listen, line);
     if (!routingTable.IsEmpty())
         SetRoutingTable(routingTable);
-    if (!listen.IsEmpty() && !iface)
-        return false;
     return proxyArp.IsEmpty() || SetProxyARP(proxyArp);
 }
 
@@ -270,7 +267,7 @@ bool CFWCfgPPTPL2TPServerIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin
 int CFWCfgPPTPL2TPServerIfacesSect::Link()
 {
     for (const PendingLink& pending : m_pending) {
-        if (!pending.server->Relink(pending.listen, pending.routingTable, pending.proxyArp)) {
+        if (!pending.server->Relink(pending.listen, pending.routingTable, pending.proxyArp, pending.line)) {
             if (CFWCfg* document = GetDocument())
                 document->SetFailedLine(static_cast<uint32_t>(pending.line));
             return -1;

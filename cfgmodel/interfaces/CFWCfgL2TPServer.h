@@ -32,8 +32,10 @@ public:
     CFWCfgNetObject* GetAllowedRoutes() const { return m_allowedRoutes.GetTarget(); }
     void Load(const CfgIfaceRec& record, int32_t line);
     // The listen interface, routing table and ProxyARP interfaces its row named, bound again
-    // after every section has parsed; false when one still finds nothing.
-    bool Relink(const CString& listen, const CString& routingTable, const CString& proxyArp);
+    // after every section has parsed; false when a ProxyARP interface still finds nothing. A
+    // listen text that binds to nothing then (an exclusion, a wildcard matching nothing) binds
+    // as the rules' texts do: the server is written disabled (CFWCfgRef::SetTargetByName).
+    bool Relink(const CString& listen, const CString& routingTable, const CString& proxyArp, int32_t line);
 
 private:
     void SetAddressRef(CFWCfgNetObjectRef& ref, CFWCfgItem* object) { ref.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }

@@ -11,7 +11,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
-#include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgparser/CfgAccessors.h"
 
 namespace {
@@ -96,7 +96,8 @@ void CFWCfgIGMPSetting::GetRange(Number which, uint32_t& minimum, uint32_t& maxi
 bool CFWCfgIGMPSetting::Validate()
 {
     SetErrorText(CString());
-    CFWCfgItem* iface = GetIface();
+    // The entry kept for a text that binds to nothing is no interface.
+    CFWCfgItem* iface = IsUnboundIfaceText(GetIface()) ? nullptr : GetIface();
     if (!iface) {
         SetErrorText(LoadStringFormat(IDS_CFG_NO_LOOP_TARGET, static_cast<const char*>(LoadStringFormat(IDS_CFG_IGMP_SETTING))));
         return false;
@@ -132,9 +133,17 @@ bool CFWCfgIGMPSetting::Validate()
     return true;
 }
 
+CString CFWCfgIGMPSetting::GetMessageLabel() const
+{
+    CString label = LoadStringFormat(IDS_CFG_IGMP_SETTING);
+    if (GetIface())
+        label += " " + IfaceTextOf(GetIface());
+    return label;
+}
+
 CString CFWCfgIGMPSetting::GetCfgText() const
 {
-    const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+    const CString iface = GetIface() ? GetIface()->GetName() : CString();
     CString line;
     if (!iface.IsEmpty())
         line = iface + " ";
@@ -167,8 +176,6 @@ void CFWCfgIGMPSetting::AppendXml(CString& out, int)
     AppendXmlAttr(xml, "Name", ("IGMPSetting_" + std::to_string(section ? section->IndexOfItem(this) : 0)).c_str());
     if (GetIface())
         AppendXmlAttr(xml, "Interface", GetIface()->GetName());
-    else if (!m_ifaceText.IsEmpty())
-        AppendXmlAttr(xml, "Interface", m_ifaceText);
     auto number = [&](Number which) { AppendXmlLimitAttr(xml, kNumbers[which].attribute, m_numbers[which], this); };
     number(kRobustnessVariable);
     number(kMaxRequestsPerSecond);
@@ -187,7 +194,7 @@ void CFWCfgIGMPSetting::AppendXml(CString& out, int)
     // 9.x reacts to its own queries on every interface or on none (the global setting): an
     // interface that differs from it is named.
     if (m_reactToOwnQueries != GlobalReactToOwnQueries(this)) {
-        const CString iface = GetIface() ? GetIface()->GetName() : m_ifaceText;
+        const CString iface = GetIface() ? GetIface()->GetName() : CString();
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_IGMP_REACT_GLOBAL_ONLY,
                                                        static_cast<const char*>(LoadStringFormat(IDS_CFG_IGMP_SETTING)),
                                                        static_cast<const char*>(iface),
@@ -231,9 +238,7 @@ bool CFWCfgIGMPSettingsSect::Parse()
         entry->SetDisabled(origin.disabled);
         CString ifaceText(record.interfaces ? record.interfaces : "");
         ifaceText.Trim();
-        CFWCfgObject* iface = document->FindInterfaceOrGroup(ifaceText);
-        entry->SetIface(iface);
-        entry->SetIfaceText(KeepUnresolvedIfaceText(document, iface, ifaceText, origin.line));
+        entry->SetIfaceByName(ifaceText, origin.line);
         entry->SetLowestCompatibleVersion(record.lowestCompatibleVersion);
         entry->SetRouterVersion(record.routerVersion);
         const uint32_t numbers[CFWCfgIGMPSetting::kNumberCount] = {
@@ -246,10 +251,4 @@ bool CFWCfgIGMPSettingsSect::Parse()
         entry->SetReactToOwnQueries(record.reactToOwnQueries);
         return entry;
     });
-}
-
-void CFWCfgIGMPSetting::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
-{
-    if (!m_ifaceText.IsEmpty())
-        SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));
 }

@@ -35,10 +35,12 @@ public:
 
     CFWCfgItem* GetIface() const { return m_iface.GetTarget(); }
     void SetIface(CFWCfgObject* iface) { m_iface.SetTarget(iface); }
-    // The interface text of the 8.x row when it names nothing the model holds.
-    const CString& GetIfaceText() const { return m_ifaceText; }
-    void SetIfaceText(const CString& text) { SetString(m_ifaceText, text); }
-    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
+    // An interface text as the rules bind theirs: a list becomes a set, a text that binds to
+    // nothing an entry whose holders are written disabled (CFWCfgRef::SetTargetByName).
+    int SetIfaceByName(const char* text, int32_t line = 0) { return m_iface.SetTargetByName(text, line); }
+    // How messages name the nameless setting: "IGMP Setting" and its interface, as the 8.x row
+    // begins.
+    CString GetMessageLabel() const;
 
     uint32_t GetLowestCompatibleVersion() const { return m_lowestVersion; }
     void SetLowestCompatibleVersion(uint32_t version) { SetDword(m_lowestVersion, version); }
@@ -55,7 +57,6 @@ public:
 
 private:
     CFWCfgIfaceRef m_iface;
-    CString m_ifaceText;
     uint32_t m_lowestVersion = 1;
     uint32_t m_routerVersion = 3;
     uint32_t m_numbers[kNumberCount] = {};

@@ -267,7 +267,9 @@ TEST(ParserLoad, InterfacesTunnelsAndGroupsRoundTripThroughTheRealParser)
 // - the interface kinds are written in blocks of their own, not in the text's order: comment
 //   lines after the list's last row stay with it when its block ends before rows of other kinds;
 // - DHCP relays and servers on an interface list (bound to a set, whose holders write its text)
-//   keep the list as written.
+//   keep the list as written;
+// - ARP entries, IGMP settings and PPTP servers on a text that binds to nothing (an entry kept
+//   for the text, whose holders write it) keep the text as written; the server failed the load.
 TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
 {
     const std::string ifaces =
@@ -293,6 +295,16 @@ TEST(ParserLoad, RowsThatMoveOrHoldSetsReadAgain)
                   "END\r\n",
          {"  NAME r RELAY  lan, dmz * 10.0.1.53 10.0.0.0/16",
           "  NAME s  lan, dmz  10.0.0.100 - 10.0.0.199  255.255.255.0  "}},
+        {ifaces + "  ps PPTPSERVER { LOCALIP 10.0.0.1 SRCIF -lan PPP { IPPOOL { POOL 10.9.0.10-10.9.0.50 } } } "
+                  "10.9.0.1 10.9.0.255\r\n"
+                  "END\r\n"
+                  "ARP\r\n"
+                  "  PUBLISH lan, -dmz 10.0.0.7\r\n"
+                  "END\r\n"
+                  "IGMPSETTINGS\r\n"
+                  "  zz* OPTIONS { ROBUSTNESSVARIABLE 3 }\r\n"
+                  "END\r\n",
+         {"SRCIF -lan ", "  lan, -dmz  10.0.0.7", "  zz* "}},
     };
     for (const auto& c : cases)
         ExpectStableRoundTrip(c.text, 0x11, c.pieces);

@@ -588,11 +588,24 @@ TEST_F(Tunnels, L2tpServers)
     EXPECT_FALSE(m_l2tpServers->Validate());
 }
 
-TEST_F(Tunnels, AServerOnAnInterfaceNobodyDefinesFailsTheLink)
+// A listen interface still unknown at the link is held as the rules hold a text that binds to
+// nothing (the server written disabled in 9.x, the text kept in 8.x, the line marked); a
+// ProxyARP name still unknown there fails the link.
+TEST_F(Tunnels, AServerOnAnInterfaceNobodyDefinesKeepsTheTextAProxyArpNameFailsTheLink)
 {
     Make();
     cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
     cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, Server("s1", "pptpserver", "10.0.0.1", "nowhere", "")});
+    ASSERT_TRUE(Load("IFACES\r\nEND\r\n"));
+    auto* s1 = static_cast<CFWCfgL2TPServer*>(m_l2tpServers->GetItem(0));
+    EXPECT_TRUE(IsUnboundIfaceText(s1->GetListenIface()));
+    EXPECT_NE(std::string::npos, s1->GetCfgText().Str().find("SRCIF nowhere "));
+    EXPECT_EQ(std::vector<uint32_t>{4}, m_doc->GetErrorLines());
+
+    cfgfake::Reset();
+    Make();
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e1000", "10.0.0.1", "10.0.0.255")});
+    cfgfake::Next().ifaces.push_back({CfgOrigin{0, 4}, Server("s1", "pptpserver", "10.0.0.1", "lan", "nowhere")});
     EXPECT_FALSE(Load("IFACES\r\nEND\r\n"));
 }
 

@@ -310,6 +310,66 @@ TEST_F(AcceptanceTest, DhcpRelaysAndServersBindTheirInterfaceListsAsTheRulesDo) 
     }
 }
 
+// The start tag of the first element of that kind whose attribute has that value ("" when none).
+std::string TagWith(const std::string& xml, const std::string& element, const std::string& attribute,
+                    const std::string& value) {
+    for (size_t at = xml.find("<" + element + " "); at != std::string::npos;
+         at = xml.find("<" + element + " ", at + 1)) {
+        const std::string tag = xml.substr(at, xml.find('>', at) + 1 - at);
+        if (AttributeIn(tag, attribute) == value) {
+            return tag;
+        }
+    }
+    return std::string();
+}
+
+// The other holders of an interface text nothing binds (an exclusion, a wildcard matching
+// nothing) bind it as the rules do: the entry is written disabled with the ERROR naming it, the
+// field and the 8.x text. Before, ARP entries and IGMP settings wrote the text raw without a
+// word (only the validation disabled them), and a PPTP/L2TP server's SRCIF failed the whole
+// load. The 8.x parser refuses such texts on routes, OSPF interfaces, IP pools and static ARP
+// entries, so these are the holders they reach.
+TEST_F(AcceptanceTest, InterfaceTextsThatBindToNothingLeaveEveryHolderDisabledWithAnError) {
+    const struct {
+        const char* label;
+        const char* file;
+        const char* was;
+        const char* now;
+        const char* element;  // found by the attribute and value below
+        const char* attribute;
+        const char* value;
+        const char* text;   // the interface text as written
+        const char* entry;  // how the ERROR names the entry
+    } rows[] = {
+        {"ARP entry (Publish)", "lan-services.cfg", "PUBLISH lan, dmz 10.0.0.7", "PUBLISH lan, -dmz 10.0.0.7", "ARP", "IP", "10.0.0.7",
+         "lan, -dmz", "ARP entry lan, -dmz 10.0.0.7"},
+        {"IGMP setting", "lan-services.cfg", "  guest OPTIONS {", "  zz* OPTIONS {", "IGMPSetting", "Name", "IGMPSetting_1", "zz*",
+         "IGMP Setting zz*"},
+        {"PPTP server", "ppp.cfg", "SRCIF wan ALLOWEDROUTES", "SRCIF -wan ALLOWEDROUTES", "L2TPServer", "Name", "ps",
+         "-wan", "ps"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string text = Data(std::string("cfgmodel/fixtures/") + row.file);
+        const size_t at = text.find(row.was);
+        ASSERT_NE(at, std::string::npos) << row.was;
+        text.replace(at, std::string(row.was).size(), row.now);
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x11;
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(text, gateway);
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_EQ(outcome.lostRecords, std::vector<std::string>{});
+        const std::string tag = TagWith(outcome.xml, row.element, row.attribute, row.value);
+        ASSERT_NE(tag, "") << row.element;
+        EXPECT_EQ(AttributeIn(tag, "Interface"), row.text) << tag;
+        EXPECT_EQ(AttributeIn(tag, "disabled"), "1") << tag;
+        const std::string error = std::string("ERROR: ") + row.entry + ": interface \"" + row.text +
+                                  "\" names no interface or interface group that 9.x can hold; the entry is written disabled.";
+        EXPECT_NE(outcome.xml.find(error), std::string::npos) << error;
+        EXPECT_EQ(outcome.report, "");
+    }
+}
+
 // A login rule names its banner set in the set's own spelling; a folder no set answers leaves
 // the attribute out with a WARNING naming the rule and the folder, and the rule stays enabled
 // (the bare folder name disabled the whole rule). The web interface moves off port 80, so
