@@ -119,6 +119,17 @@ protected:
     static void Register(int index, const std::string& name, const TempDir& dir) {
         apptest::RegisterDatasource(index, name, dir);
     }
+    // The restore road's gateway page with gw9 chosen, whose package is unusable: the text under
+    // the list is `text`, the field stays empty and Next stays off.
+    void CheckUnusable(const std::string& text) {
+        Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            ClickRow(page, "gw9");
+            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
+            EXPECT_TRUE(Visible(page, 1027));
+            EXPECT_EQ(Text(page, 1027), text);
+            EXPECT_FALSE(NextEnabled(sheet));
+        });
+    }
     // Gateways of every kind; the cluster's members list before its other entries.
     void WriteAlpha() {
         Entry(alpha_, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
@@ -391,41 +402,38 @@ TEST_F(GatewayPagesTest, AnUnusablePackageIsNamedWithItsPathAndTheReason) {
     WriteAlpha();
     const std::string folder = alpha_.path() + "/backup/gw9";
     const std::string package = folder + "/gw9.pkg";
-    const std::string advice = "\r\nPlease select another Wardhollow, or browse for a backup package.";
-    const struct {
-        const char* what;
-        std::string text;
-    } cases[] = {
-        {"a pipe", "Error: The backup package for the selected Wardhollow is not a regular file: " + package + advice},
-        {"a folder", "Error: The backup package for the selected Wardhollow is not a regular file: " + package + advice},
-        {"a file that cannot be read",
-         "Error: The backup package for the selected Wardhollow cannot be read: " + package + " (Permission denied)" + advice},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    const std::string notRegular =
+        "Error: The backup package for the selected Wardhollow is not a regular file: " + package +
+        "\r\nPlease select another Wardhollow, or browse for a backup package.";
+    {
+        SCOPED_TRACE("a pipe");
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        std::unique_ptr<fltest::FifoGuard> fifo;
-        if (std::string(c.what) == "a pipe") {
-            fifo = std::make_unique<fltest::FifoGuard>(package);
-        } else if (std::string(c.what) == "a folder") {
-            std::filesystem::create_directories(package);
-        } else {
-            if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
-            fltest::WriteFile(package, "package");
-            chmod(package.c_str(), 0);
-        }
-        Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
-            ClickRow(page, "gw9");
-            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "");
-            EXPECT_TRUE(Visible(page, 1027));
-            EXPECT_EQ(Text(page, 1027), c.text);
-            EXPECT_FALSE(NextEnabled(sheet));
-        });
-        if (fifo) {
-            EXPECT_FALSE(fifo->Fired()) << "the page waited on the pipe";
-        }
+        fltest::FifoGuard fifo(package);
+        CheckUnusable(notRegular);
+        EXPECT_FALSE(fifo.Fired()) << "the page waited on the pipe";
     }
+    {
+        SCOPED_TRACE("a folder");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(package);
+        CheckUnusable(notRegular);
+    }
+}
+
+// Its own test, so that a run as root (which reads a file of mode 000) skips it visibly and
+// nothing else.
+TEST_F(GatewayPagesTest, AnUnreadablePackageIsNamedWithTheSystemsReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "skipped: running as root, which reads a file of mode 000";
+    WriteAlpha();
+    const std::string folder = alpha_.path() + "/backup/gw9";
+    const std::string package = folder + "/gw9.pkg";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    fltest::WriteFile(package, "package");
+    chmod(package.c_str(), 0);
+    CheckUnusable("Error: The backup package for the selected Wardhollow cannot be read: " + package +
+                              " (Permission denied)\r\nPlease select another Wardhollow, or browse for a backup package.");
 }
 
 // The package restored is the one the field shows: typing into the field changes nothing (Browse
