@@ -15,6 +15,7 @@
 #include "cfgmodel/alg/CFWCfgALGs.h"
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -28,10 +29,9 @@ std::unique_ptr<CFWCfg> LoadText(const std::string& text, uint32_t capabilities 
                                  const std::string& httpRoot = "")
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr,
-                                        "", nullptr);
+    auto doc = fltest::NewDocument({.capabilities = capabilities});
+    // Set between the default sections and the load, as the gateway entry does.
     doc->SetHttpAlgHtmlRoot(httpRoot.c_str());
-    doc->CreateDefaultSections();
     EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
     return doc;
 }

@@ -14,6 +14,7 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -55,10 +56,7 @@ protected:
 
     std::unique_ptr<CFWCfg> Make(uint32_t capabilities = 0x1)
     {
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000,
-                                            nullptr, "", nullptr);
-        doc->CreateDefaultSections();
-        return doc;
+        return fltest::NewDocument({.capabilities = capabilities, .configVersion = 1});
     }
 
     static std::vector<std::string> Elements(CFWCfg& doc)

@@ -17,6 +17,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -238,11 +239,8 @@ protected:
     std::unique_ptr<CFWCfg> Load(const std::string& lines, uint32_t firmware = 8700000)
     {
         FlushCfgMessages();
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr,
-                                            root_->path().c_str(), nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load(("CERTIFICATES\r\n" + lines + "END\r\n").c_str())) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument("CERTIFICATES\r\n" + lines + "END\r\n",
+                                    {.firmware = firmware, .folder = root_->path().c_str()});
     }
     static CFWCfgCertificate* Cert(CFWCfg& doc, int i)
     {
@@ -378,10 +376,9 @@ TEST_F(CertificatesSection, FileNamesResolveOnlyInsideTheCertificateFolder)
 TEST_F(CertificatesSection, WithoutADatabaseFolderTheFileIsNotLookedFor)
 {
     FlushCfgMessages();
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load("CERTIFICATES\r\n  CERT a { CERTFILE c1.cer }\r\nEND\r\n"));
-    GetCfgItemXml(Cert(doc, 0), kXml);
+    auto doc = fltest::NewDocument();
+    ASSERT_EQ(1, doc->Load("CERTIFICATES\r\n  CERT a { CERTFILE c1.cer }\r\nEND\r\n"));
+    GetCfgItemXml(Cert(*doc, 0), kXml);
     EXPECT_NE(std::string::npos, Messages().find("a: Could not open file \"c1.cer\". Path to database unknown."));
 }
 

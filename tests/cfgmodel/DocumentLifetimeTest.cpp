@@ -14,6 +14,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "platform/Sanitizers.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 #if defined(FL_ADDRESS_SANITIZER) || defined(FL_THREAD_SANITIZER)
@@ -28,10 +29,7 @@ std::string Office() { return fltest::ReadFile(fltest::SourceDir() + "/tests/cfg
 
 std::unique_ptr<CFWCfg> Loaded(const std::string& text)
 {
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.capabilities = 0x11});
 }
 
 CString Xml(CFWCfg& doc)

@@ -26,6 +26,7 @@
 #include "schemaengine/runtime/XmlDoc.h"
 #include "tests/support/RecordCounts.h"
 #include "tests/support/ReferenceCheck.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 #include "validation/NodeEngineHost.h"
 
@@ -130,9 +131,8 @@ constexpr const char* kRemoteKey = "5eb63bbbe01eeed093cb22bb8f5acdc3";
 std::unique_ptr<CFWCfg> LoadFor(const Gateway& gateway, const std::string& text, std::string& failure,
                                 const std::string& folder = std::string())
 {
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, gateway.capabilities, gateway.firmware,
-                                        nullptr, folder.c_str(), nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument(
+        {.capabilities = gateway.capabilities, .firmware = gateway.firmware, .folder = folder.c_str()});
     doc->SetRemoteKey(kRemoteKey);
     if (doc->Load(text.c_str()) != 1) {
         failure = doc->GetParserOutput().Str();

@@ -20,6 +20,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgXml.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -52,9 +53,8 @@ constexpr Fixture kFixtures[] = {
 std::unique_ptr<CFWCfg> Load(const Fixture& fixture, const std::string& text, std::string& failure)
 {
     const std::string folder = *fixture.folder ? FixturePath(fixture.folder) : std::string();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, fixture.capabilities, fixture.firmware,
-                                        nullptr, folder.c_str(), nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument(
+        {.capabilities = fixture.capabilities, .firmware = fixture.firmware, .folder = folder.c_str()});
     doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
     if (*fixture.idsGroupFile)
         doc->SetIdsGroupFile(FixturePath(fixture.idsGroupFile).c_str());

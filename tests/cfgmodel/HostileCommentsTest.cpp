@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -69,11 +70,7 @@ const HostileComments kSections[] = {
 std::unique_ptr<CFWCfg> Load(const HostileComments& row, const std::string& text)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, row.capabilities, 8700000,
-                                        nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.capabilities = row.capabilities});
 }
 
 std::string Write(CFWCfg& doc, int flags)

@@ -11,6 +11,7 @@
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ protected:
     {
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 2}, Iface("lan", "e100", "10.0.0.1", "10.0.0.255")});
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 3}, Iface("dmz", "e100", "10.1.0.1", "10.1.0.255")});
-        m_doc = std::make_unique<CFWCfg>("gw", "", 0, "", 0, 0, 8700000, nullptr, "", nullptr);
-        m_doc->CreateDefaultSections();
+        m_doc = fltest::NewDocument({.capabilities = 0, .configVersion = 0, .address = "", .lastModified = ""});
         return m_doc->Load(text);
     }
     CFWCfgIPRuleBase* At(int index) { return dynamic_cast<CFWCfgIPRuleBase*>(m_doc->FindSection("RULES")->GetItem(index)); }

@@ -13,6 +13,7 @@
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "cfgmodel/rules/CFWCfgIPRule.h"
 #include "cfgmodel/logs/CfgLogSeverity.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -46,11 +47,7 @@ const char kBase[] =
 std::unique_ptr<CFWCfg> LoadRules(const std::string& rules, uint32_t firmware = 8700000, const std::string& base = kBase)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    const std::string text = base + "RULES\r\n" + rules + "END\r\n";
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(base + "RULES\r\n" + rules + "END\r\n", {.firmware = firmware});
 }
 
 CFWCfgIPRuleBase* Rule(CFWCfg& doc, int index)

@@ -17,6 +17,7 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -36,18 +37,17 @@ struct Written {
 Written LoadAndWrite(const std::string& input, uint32_t capabilities)
 {
     Written result;
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    result.loaded = doc.Load(input.c_str()) == 1;
-    result.parserOutput = doc.GetParserOutput().Str();
-    if (CFWCfgSect* lists = doc.FindSection("IPSEC_PROPLISTS")) {
+    auto doc = fltest::NewDocument({.capabilities = capabilities});
+    result.loaded = doc->Load(input.c_str()) == 1;
+    result.parserOutput = doc->GetParserOutput().Str();
+    if (CFWCfgSect* lists = doc->FindSection("IPSEC_PROPLISTS")) {
         for (int i = 0; i < lists->GetItemCount(); ++i)
             result.ipsecListsDisabled.push_back(lists->GetItem(i)->IsDisabled());
     }
     CString out;
-    doc.Write(out, 0, 4, "2024-05-06 07:08", nullptr);
+    doc->Write(out, 0, 4, "2024-05-06 07:08", nullptr);
     result.text = out.Str();
-    doc.Write(out, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
+    doc->Write(out, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
     result.xml = out.Str();
     return result;
 }
@@ -281,12 +281,11 @@ TEST(IPsecParser, AhAndIpcompProposalsAreNamedNotDroppedSilently)
                                     "  PROPOSALCHAIN esp-comp LIFE l p-esp p-comp\r\n"
                                     "  PROPOSALLIST guarded ah-esp esp-comp\r\n"
                                     "  PROPOSALLIST plain p-esp\r\n");
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput().Str();
-    EXPECT_EQ(std::vector<uint32_t>{11}, doc.GetErrorLines());
+    auto doc = fltest::NewDocument({.capabilities = kVpn});
+    ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
+    EXPECT_EQ(std::vector<uint32_t>{11}, doc->GetErrorLines());
     CString xml;
-    ASSERT_EQ(1, doc.Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr));
     const std::string x = xml.Str();
     EXPECT_NE(std::string::npos, x.find("<!-- WARNING: guarded: its 2 AH or IPComp proposal(s) have no 9.x form: the "
                                         "list offers the algorithms of its ESP proposals only -->"))
@@ -361,12 +360,10 @@ TEST(IPsecParser, FixturesMatchTheReviewedGoldens)
                                                                      {name + ".xml", written.xml}};
         if (wholeGateway) {
             for (const auto& [suffix, flags] : {std::pair{"-master.xml", 0x5102}, std::pair{"-slave.xml", 0x6102}}) {
-                CFWCfg member("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities | 0x2, 8700000, nullptr, "",
-                              nullptr);
-                member.CreateDefaultSections();
-                ASSERT_EQ(1, member.Load(input.c_str())) << member.GetParserOutput();
+                auto member = fltest::NewDocument({.capabilities = capabilities | 0x2});
+                ASSERT_EQ(1, member->Load(input.c_str())) << member->GetParserOutput();
                 CString out;
-                member.Write(out, flags, 4, "2024-05-06 07:08", nullptr);
+                member->Write(out, flags, 4, "2024-05-06 07:08", nullptr);
                 outputs.push_back({name + suffix, out.Str()});
                 xmls.push_back(out.Str());
             }
@@ -402,14 +399,13 @@ TEST(IPsecParser, TunnelsAreInterfacesAndTheirTextIsAFixedPoint)
                                              std::pair{"ipsec-tunnels-ikev2", kVpn | kIkev2}}) {
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + name + ".cfg");
-        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
-        doc.CreateDefaultSections();
-        ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
-        EXPECT_FALSE(doc.IsTextModeOnly()) << doc.GetParserOutput();
-        CFWCfgSect* tunnels = doc.FindSection("VPNIFACES");
+        auto doc = fltest::NewDocument({.capabilities = capabilities});
+        ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput();
+        EXPECT_FALSE(doc->IsTextModeOnly()) << doc->GetParserOutput();
+        CFWCfgSect* tunnels = doc->FindSection("VPNIFACES");
         ASSERT_NE(nullptr, tunnels);
         ASSERT_LT(0, tunnels->GetItemCount());
-        EXPECT_EQ(tunnels->GetItem(0), doc.FindInterface(tunnels->GetItem(0)->GetName()));
+        EXPECT_EQ(tunnels->GetItem(0), doc->FindInterface(tunnels->GetItem(0)->GetName()));
         Written first = LoadAndWrite(input, capabilities);
         Written second = LoadAndWrite(first.text, capabilities);
         ASSERT_TRUE(second.loaded) << second.parserOutput;
@@ -453,14 +449,12 @@ TEST(IPsecParser, CertificateTunnelsTakeTheirIdentityFromTheCertificate)
               "  CONN a LOCAL_NET lannet REMOTE_NET 172.16.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH same-id\r\n"
               "  CONN b LOCAL_NET lannet REMOTE_NET 172.17.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH no-id\r\n"
               "  CONN c LOCAL_NET lannet REMOTE_NET 172.18.0.0/16 IKEPROPLIST ikel IPSECPROPLIST espl AUTH v6\r\n");
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | kIkev2, 8700000, nullptr, dir.path().c_str(),
-               nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+    auto doc = fltest::NewDocument({.capabilities = kVpn | kIkev2, .folder = dir.path().c_str()});
+    ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput();
     CString text;
-    doc.Write(text, 0, 4, "2024-05-06 07:08", nullptr);
+    doc->Write(text, 0, 4, "2024-05-06 07:08", nullptr);
     CString xml;
-    doc.Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
+    doc->Write(xml, CFGWRITE_XML, 4, "2024-05-06 07:08", nullptr);
     const std::string t = text.Str();
     for (const char* tunnel : {"a", "b"}) {
         SCOPED_TRACE(tunnel);

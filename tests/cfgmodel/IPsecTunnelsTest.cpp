@@ -13,6 +13,7 @@
 #include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/vpn/CFWCfgPSK.h"
 #include "tests/cfgmodel/HostileSections.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/HostileTexts.h"
 
@@ -403,11 +404,9 @@ hostilesections::Written IPsecTunnelsHostile(bool useHostile)
         next.tunnels.push_back({CfgOrigin{0, line}, r});
     }
     input += "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, kVpn | 0x40, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    EXPECT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput().Str();
+    auto doc = fltest::LoadDocument(input, {.capabilities = kVpn | 0x40});
     CString out;
-    EXPECT_EQ(1, doc.Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
     return {out.Str(), ""};
 }
 

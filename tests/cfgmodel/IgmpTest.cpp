@@ -13,6 +13,7 @@
 #include "tests/support/CfgParserFake.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,11 +38,7 @@ protected:
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("if1", "BUILTIN", "10.0.0.1", "10.0.0.255")});
         cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("if2", "BUILTIN", "10.0.1.1", "10.0.1.255")});
         cfgfake::Next().ifaceGroups.push_back({CfgOrigin{0, 0}, ifacetest::Group("both", "if1, if2")});
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", domain, 0x1, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument(text, {.domain = domain});
     }
     // A row as the parser hands it out when it gives nothing but the interface.
     static CfgIgmpSettingRec Row(const char* interfaces)

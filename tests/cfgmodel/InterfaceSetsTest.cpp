@@ -11,6 +11,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -91,10 +92,7 @@ const TextCase kCases[] = {
 std::unique_ptr<CFWCfg> Load(const std::string& text)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.capabilities = 0x11});
 }
 
 std::string RuleText(const std::string& head, const TextCase* cases, size_t count)

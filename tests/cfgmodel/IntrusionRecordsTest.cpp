@@ -14,6 +14,7 @@
 #include "cfgmodel/ids/CFWCfgHostList.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -32,9 +33,7 @@ protected:
     }
     std::unique_ptr<CFWCfg> Load(const std::string& text, const std::string& groupFile = "", int domain = 0)
     {
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", domain, 0x1, 8700000, nullptr,
-                                            "", nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.domain = domain});
         doc->SetIdsGroupFile(groupFile.c_str());
         EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
         return doc;

@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
+#include "tests/support/TestDocument.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ const char kObjects[] = "NETOBJECTS\r\n"
 std::unique_ptr<CFWCfg> LoadText(const std::string& text)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text);
 }
 
 std::string Messages() { return FlushCfgMessages().Str(); }

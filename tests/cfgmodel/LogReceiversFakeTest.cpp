@@ -10,6 +10,7 @@
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ class LogReceiversFake : public SectionsFixture {
 protected:
     int Load(uint32_t firmware = 8600000)
     {
-        m_doc = std::make_unique<CFWCfg>("gw", "", 0, "", 0, 0, firmware, nullptr, "", nullptr);
-        m_doc->CreateDefaultSections();
+        m_doc = fltest::NewDocument(
+            {.capabilities = 0, .firmware = firmware, .configVersion = 0, .address = "", .lastModified = ""});
         return m_doc->Load("LOGHOSTS\r\nEND\r\n");
     }
     CFWCfgLogReceiver* Find(const char* name) { return dynamic_cast<CFWCfgLogReceiver*>(m_doc->FindLogHost(name, true)); }
@@ -130,9 +131,8 @@ public:
         cfgfake::Next().logReceiverMembers.push_back(members);
         row(Row(CFGLOG_GROUP, "g"));
         text += "END\r\n";
-        m_doc = std::make_unique<CFWCfg>("gw", "", 0, "", 0, 0, 8600000, nullptr, "", nullptr);
-        m_doc->CreateDefaultSections();
-        EXPECT_EQ(1, m_doc->Load(text.c_str())) << m_doc->GetParserOutput().Str();
+        m_doc = fltest::LoadDocument(
+            text, {.capabilities = 0, .firmware = 8600000, .configVersion = 0, .address = "", .lastModified = ""});
         CString cfg;
         EXPECT_EQ(1, m_doc->Write(cfg, 0, 3, "2024-05-06 07:08", nullptr));
         return {Xml(), cfg.Str()};

@@ -14,6 +14,7 @@
 #include "cfgmodel/interfaces/CFWCfgDHCPServer.h"
 #include "cfgmodel/logs/CFWCfgLogReceiver.h"
 #include "ReportTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -23,10 +24,7 @@ constexpr int kXml = 0x102;
 std::unique_ptr<CFWCfg> LoadLogText(const std::string& text, uint32_t firmware = 8700000, CFWCfg* parent = nullptr)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", parent);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.firmware = firmware, .parent = parent});
 }
 
 CFWCfgLogHostsSect* Hosts(CFWCfg& doc) { return dynamic_cast<CFWCfgLogHostsSect*>(doc.FindSection("LOGHOSTS")); }

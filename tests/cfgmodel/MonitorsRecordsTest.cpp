@@ -17,6 +17,7 @@
 #include "tests/support/CfgParserFake.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,11 +38,7 @@ protected:
     }
     std::unique_ptr<CFWCfg> Load(uint32_t firmware = 8700000)
     {
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load("x")) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument("x", {.firmware = firmware});
     }
     static std::string SectionText(CFWCfg& doc, const char* section, int flags)
     {
@@ -248,8 +245,7 @@ TEST_F(MonitorRecords, ARouteTypeOtherThanOneOrTwoIsWrittenInNeitherForm)
 TEST_F(MonitorRecords, ANullPolicyHandleFailsTheLoad)
 {
     cfgfake::Next().dynRoutingPolicies.push_back({CfgOrigin{0, 2}, Policy(0, "f", "main", 1)});
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument();
     EXPECT_EQ(0, doc->Load("x"));
 }
 
@@ -283,10 +279,7 @@ public:
             std::snprintf(remote.community, sizeof remote.community, "%s", name.c_str());
             cfgfake::Next().remotes.push_back({CfgOrigin{0, 3000 + line}, remote});
         }
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load((text + "END\r\n").c_str())) << doc->GetParserOutput().Str();
+        auto doc = fltest::LoadDocument(text + "END\r\n");
         CString out;
         EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
         FlushCfgMessages();

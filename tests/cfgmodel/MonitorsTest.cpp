@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgMonitors.h"
 #include "tests/support/RecordCounts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -222,8 +223,7 @@ TEST(MonitorsFixture, ARowsCommentIsItsElementsComments)
 std::string WriteFixture(const std::string& input, uint32_t firmware, int flags, std::string* messages = nullptr)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = 0x11, .firmware = firmware});
     doc->SetRemoteKey("5eb63bbbe01eeed093cb22bb8f5acdc3");
     EXPECT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
     CString out;

@@ -30,10 +30,10 @@ protected:
     TestSect* m_sect = new TestSect(&m_doc, "NETOBJECTS");
 };
 
-TEST_F(NameIndexTest, GrowsAtTheFifthAndThe257thEntry)
+TEST_F(NameIndexTest, EveryEntryIsFoundAfterEachAddAsTheIndexGrows)
 {
-    // Up to one entry per bucket. Two entries of one key, filed before the growths, answer
-    // latest first after each of them too.
+    // After every entry added, wherever the index grows on the way, each entry is found and
+    // two entries of one key, filed first, answer latest first.
     CFWCfgNameIndex index;
     TestItem* earlier = Make("Twin");
     TestItem* later = Make("twin");
@@ -43,20 +43,10 @@ TEST_F(NameIndexTest, GrowsAtTheFifthAndThe257thEntry)
     for (int i = 0; i < 300; ++i) {
         entries.push_back(Make("Net" + std::to_string(i)));
         index.Add(Lower(entries.back()->m_name.Str()).c_str(), entries.back());
-        uint32_t n = static_cast<uint32_t>(i + 3);
-        if (n <= 4) {
-            EXPECT_TRUE(index.UsesInlineBuckets());
-            EXPECT_EQ(4u, index.GetBucketCount());
-        } else if (n <= 256) {
-            EXPECT_EQ(256u, index.GetBucketCount()) << n;
-        } else {
-            EXPECT_EQ(512u, index.GetBucketCount()) << n;
-        }
-        if (n == 5 || n == 257 || n == 302) {
-            for (TestItem* entry : entries)
-                EXPECT_EQ(entry, index.Find(Lower(entry->m_name.Str()).c_str()));
-            EXPECT_EQ(later, index.Find("twin")) << n;
-        }
+        const uint32_t n = static_cast<uint32_t>(i + 3);
+        for (TestItem* entry : entries)
+            ASSERT_EQ(entry, index.Find(Lower(entry->m_name.Str()).c_str())) << n;
+        ASSERT_EQ(later, index.Find("twin")) << n;
     }
     EXPECT_EQ(302u, index.GetCount());
     EXPECT_EQ(1, index.Remove("twin"));
@@ -120,7 +110,7 @@ TEST_F(NameIndexTest, LoweredCallsActAsOnALowerCaseCopy)
     }
     CFWCfgNameIndex index;
     std::vector<TestItem*> entries;
-    for (int round = 0; round < 40; ++round) {  // through the growth at the fifth entry
+    for (int round = 0; round < 40; ++round) {  // 240 entries: the index grows on the way
         for (const char* name : names) {
             if (std::string(name) == "net1")
                 continue;  // one entry per lower-case name

@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,18 +17,16 @@ constexpr const char* kDate = "2024-05-06 07:08";
 std::string LoadAndWrite(const std::string& input, CString* xml = nullptr, uint32_t firmware = 8700000,
                          std::string* receiver = nullptr)
 {
-    CFWCfg doc("gw", "192.0.2.1", 3, kDate, 0, 0x400, firmware, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    EXPECT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
-    EXPECT_TRUE(doc.GetErrorLines().empty());
+    auto doc = fltest::LoadDocument(input, {.capabilities = 0x400, .firmware = firmware});
+    EXPECT_TRUE(doc->GetErrorLines().empty());
     CString written;
     int recheck = -1;
-    EXPECT_EQ(1, doc.Write(written, 0, 4, kDate, &recheck)) << doc.GetParserOutput();
+    EXPECT_EQ(1, doc->Write(written, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
     EXPECT_EQ(1, recheck);
     if (xml)
-        doc.Write(*xml, CFGWRITE_XML, 4, kDate, nullptr);
+        doc->Write(*xml, CFGWRITE_XML, 4, kDate, nullptr);
     if (receiver) {
-        auto* ospf = dynamic_cast<CFWCfgOSPFSect*>(doc.FindSection("OSPF"));
+        auto* ospf = dynamic_cast<CFWCfgOSPFSect*>(doc->FindSection("OSPF"));
         *receiver = ospf && ospf->GetProcessCount() ? ospf->GetProcess(0)->GetLogReceiverName().Str() : "?";
     }
     return written.Str();

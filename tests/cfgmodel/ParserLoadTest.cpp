@@ -19,6 +19,7 @@
 #include "cfgmodel/routing/CFWCfgRoutes.h"
 #include "ReportTexts.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -75,8 +76,7 @@ namespace {
 
 TEST(ParserLoad, AWrittenDocumentOfCommentsAndPlainTextParsesAgain)
 {
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
+    auto doc = fltest::NewDocument();
     const std::string text =
         "# a comment\r\n"
         "notes PLAINTEXT AFTER ROUTES\r\n"
@@ -84,10 +84,10 @@ TEST(ParserLoad, AWrittenDocumentOfCommentsAndPlainTextParsesAgain)
         "END\r\n"
         "last PLAINTEXT\r\n"
         "END\r\n";
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
     CString out;
     int recheck = -1;
-    EXPECT_EQ(1, doc.Write(out, 0, 4, "2024-05-06 07:08", &recheck)) << doc.GetParserOutput() << "\n" << out;
+    EXPECT_EQ(1, doc->Write(out, 0, 4, "2024-05-06 07:08", &recheck)) << doc->GetParserOutput() << "\n" << out;
     EXPECT_EQ(1, recheck);
     EXPECT_NE(std::string::npos, out.Str().find("notes PLAINTEXT AFTER ROUTES\r\n  anything <at> all & more\r\nEND\r\n"));
     EXPECT_NE(std::string::npos, out.Str().find("last PLAINTEXT\r\nEND\r\n"));
@@ -100,22 +100,19 @@ namespace {
 // Loads the 8.x text into a gateway's document and writes it back as 8.x text.
 void LoadAndWrite(const std::string& input, uint32_t capabilities, std::string& out)
 {
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(input.c_str())) << doc.GetParserOutput();
+    auto doc = fltest::NewDocument({.capabilities = capabilities});
+    ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput();
     CString written;
-    ASSERT_EQ(1, doc.Write(written, 0, 4, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(written, 0, 4, "2024-05-06 07:08", nullptr));
     out = written.Str();
 }
 
 // Loads the 8.x text into a gateway's document with VPN and writes it as the wizard's XML.
 std::string LoadAndWriteXml(const std::string& text)
 {
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    EXPECT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    auto doc = fltest::LoadDocument(text);
     CString xml;
-    EXPECT_EQ(1, doc.Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr));
+    EXPECT_EQ(1, doc->Write(xml, 0x102, 4, "2024-05-06 07:08", nullptr));
     return xml.Str();
 }
 
@@ -328,14 +325,13 @@ TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
         "  Static lan 10.0.0.5 00-11-22-33-44-55\r\n"
         "  Publish lan srv 00-11-22-33-44-56\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    EXPECT_FALSE(doc.IsLoading());
-    EXPECT_FALSE(doc.IsModified());
+    auto doc = fltest::NewDocument({.capabilities = 0x11});
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
+    EXPECT_FALSE(doc->IsLoading());
+    EXPECT_FALSE(doc->IsModified());
     int entries = 0, keptMarks = 0;
-    for (int i = 0; i < doc.GetSectionCount(); ++i) {
-        CFWCfgSect* section = doc.GetSection(i);
+    for (int i = 0; i < doc->GetSectionCount(); ++i) {
+        CFWCfgSect* section = doc->GetSection(i);
         EXPECT_FALSE(section->IsModified()) << section->GetSectionName();
         for (int k = 0; k < section->GetItemCount(); ++k) {
             CFWCfgItem* entry = section->GetItem(k);
@@ -348,21 +344,21 @@ TEST(ParserLoad, ALoadEndsUnmarkedAndLaterChangesMarkAgain)
     EXPECT_GE(entries, 8);
     // "any" and "core" of IFACES; the objects of 10.0.0.5 and 10.0.0.12 in NETOBJECTS.
     EXPECT_GE(keptMarks, 4);
-    CFWCfgItem* literal = doc.FindNetObject("10.0.0.5", nullptr);
+    CFWCfgItem* literal = doc->FindNetObject("10.0.0.5", nullptr);
     ASSERT_NE(nullptr, literal);
     ASSERT_TRUE(literal->IsAutoCreated());
     literal->SetModified(0);
     EXPECT_TRUE(literal->IsModified());  // takes no change, this one neither
 
-    CFWCfgItem* srv = doc.FindNetObjectByName("srv", false);
+    CFWCfgItem* srv = doc->FindNetObjectByName("srv", false);
     ASSERT_NE(nullptr, srv);
-    CFWCfgSect* arp = doc.FindSection("ARP");
+    CFWCfgSect* arp = doc->FindSection("ARP");
     ASSERT_NE(nullptr, arp);
     ASSERT_EQ(2, arp->GetItemCount());
     EXPECT_EQ(1, srv->SetComment("web"));
     EXPECT_TRUE(srv->IsModified());
     EXPECT_TRUE(srv->GetSection()->IsModified());
-    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc->IsModified());
     EXPECT_FALSE(arp->GetItem(0)->IsModified());
     EXPECT_TRUE(arp->GetItem(1)->IsModified());  // it publishes srv
     EXPECT_TRUE(arp->IsModified());
@@ -383,12 +379,11 @@ TEST(ParserLoad, ALoadThatThrowsStillReleasesTheParsersStores)
         "  # the web server\r\n"
         "  srv  10.0.0.9\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    doc.AddSection(new ThrowingLinkSect(&doc, nullptr));
-    EXPECT_THROW(doc.Load(text.c_str()), std::runtime_error);
+    auto doc = fltest::NewDocument({.capabilities = 0x11});
+    doc->AddSection(new ThrowingLinkSect(doc.get(), nullptr));
+    EXPECT_THROW(doc->Load(text.c_str()), std::runtime_error);
     EXPECT_EQ(0u, Cfg_GetLineIndex()->count);
-    EXPECT_FALSE(doc.IsLoading());
+    EXPECT_FALSE(doc->IsLoading());
 }
 
 // Each parser store that only some sections read goes back once the last section that reads it
@@ -470,23 +465,22 @@ TEST(ParserLoad, StoresGoBackBeforeTheSectionsAfterTheirLastReaderLoad)
         "DHCPRELAY\r\n"
         "  NAME quiet IGNORE lan * srv 10.0.0.0/24\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    g_loadingDoc = &doc;
+    auto doc = fltest::NewDocument({.capabilities = 0x11});
+    g_loadingDoc = doc.get();
     CfgPool_SetChunkObserver(NoteCanaryChunkFreed);
-    const int loaded = doc.Load(text.c_str());
+    const int loaded = doc->Load(text.c_str());
     CfgPool_SetChunkObserver(nullptr);
     g_loadingDoc = nullptr;
-    ASSERT_EQ(1, loaded) << doc.GetParserOutput().Str();
+    ASSERT_EQ(1, loaded) << doc->GetParserOutput().Str();
     for (const FreedCanary& canary : g_canaries)
         EXPECT_EQ(0, canary.laterItemsWhenFreed) << canary.text;
     for (const char* section : {"SERVICES", "IPPOOL", "ARP", "ROUTES", "DHCPRELAY"})
-        EXPECT_EQ(1, doc.FindSection(section)->GetItemCount()) << section;
+        EXPECT_EQ(1, doc->FindSection(section)->GetItemCount()) << section;
     for (const char* section : {"NATPOOL", "RULES"})
-        EXPECT_EQ(2, doc.FindSection(section)->GetItemCount()) << section;
-    EXPECT_NE(nullptr, doc.FindNetObjectByName("canary_object_7Q", false));
-    ASSERT_EQ(1, doc.FindSection("PPTPL2TPSERVERIFACES")->GetItemCount());
-    auto* server = static_cast<CFWCfgL2TPServer*>(doc.FindSection("PPTPL2TPSERVERIFACES")->GetItem(0));
+        EXPECT_EQ(2, doc->FindSection(section)->GetItemCount()) << section;
+    EXPECT_NE(nullptr, doc->FindNetObjectByName("canary_object_7Q", false));
+    ASSERT_EQ(1, doc->FindSection("PPTPL2TPSERVERIFACES")->GetItemCount());
+    auto* server = static_cast<CFWCfgL2TPServer*>(doc->FindSection("PPTPL2TPSERVERIFACES")->GetItem(0));
     ASSERT_NE(nullptr, server->GetListenIface());
     EXPECT_EQ("v10", server->GetListenIface()->GetName().Str());
     EXPECT_EQ(2, server->GetProxyARPIfaceCount());
@@ -575,11 +569,10 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
         "  TimeSync_TimeServerIP1  \"ntp.example.org\"\r\n"
         "  TimeSync_TimeZoneOffs  2\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x3, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    auto doc = fltest::NewDocument({.capabilities = 0x3});
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
     CString out;
-    ASSERT_EQ(1, doc.Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 4, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 4, "2024-05-06 07:08", nullptr));
     std::string xml = out.Str();
     for (const char* piece : {"MaxConnections=\"4096\" MaxConnections_Dynamic=\"false\" />",
                               "  <IPSettings LogChecksumErrors=\"NO\" ", "TCPOPT_SACK=\"StripLog\" ",
@@ -592,7 +585,8 @@ TEST(ParserLoad, SettingsConvertThroughTheRealCatalogue)
         EXPECT_EQ("", fltest::XmlProblems(xml));
     }
     // After the write the document holds the 8.x forms again.
-    auto* server = static_cast<CFWCfgSetting*>(doc.FindSection("SETTINGS")->FindInSubSects("TimeSync_TimeServerIP1", false));
+    auto* server =
+        static_cast<CFWCfgSetting*>(doc->FindSection("SETTINGS")->FindInSubSects("TimeSync_TimeServerIP1", false));
     EXPECT_STREQ("ntp.example.org", server->GetValueText());
 }
 
@@ -636,11 +630,10 @@ TEST(ParserLoad, TextModeOnlyDocumentsKeepTheParsersWarnings)
         "IFACEGROUPS\r\n"
         "  inside *, -lan\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    EXPECT_TRUE(doc.IsTextModeOnly());
-    const std::string output = doc.GetParserOutput().Str();
+    auto doc = fltest::NewDocument({.configVersion = 1});
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
+    EXPECT_TRUE(doc->IsTextModeOnly());
+    const std::string output = doc->GetParserOutput().Str();
     const std::string sentence = "This configuration can only be edited via the text-mode editor.";
     EXPECT_EQ(0u, output.find(sentence)) << output;
     EXPECT_NE(std::string::npos, output.find("Cfg Warning (S1728) line 6 section 'LOGHOSTS'", sentence.size()))
@@ -673,11 +666,10 @@ TEST(ParserLoad, TunnelsOfAGatewayWithoutVpnAreNamed)
     for (uint32_t capabilities : {0x0u, 0x1u}) {
         SCOPED_TRACE(capabilities);
         FlushCfgMessages();
-        CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
-        doc.CreateDefaultSections();
-        ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+        auto doc = fltest::NewDocument({.capabilities = capabilities, .configVersion = 1});
+        ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
         CString written;
-        ASSERT_EQ(1, doc.Write(written, 0x102, 4, "2024-05-06 07:08", nullptr));
+        ASSERT_EQ(1, doc->Write(written, 0x102, 4, "2024-05-06 07:08", nullptr));
         const std::string messages = FlushCfgMessages().Str() + written.Str();
         const std::string warning =
             "WARNING: IPSEC: This Wardhollow has no VPN capability: 2 tunnels are not converted (east, west)";
@@ -687,8 +679,8 @@ TEST(ParserLoad, TunnelsOfAGatewayWithoutVpnAreNamed)
         }
         EXPECT_NE(std::string::npos, messages.find(warning)) << messages;
         EXPECT_EQ(std::string::npos, messages.find("no-vpn-secret"));
-        EXPECT_TRUE(doc.IsTextModeOnly());
-        EXPECT_EQ((std::vector<uint32_t>{14, 15}), doc.GetErrorLines());
+        EXPECT_TRUE(doc->IsTextModeOnly());
+        EXPECT_EQ((std::vector<uint32_t>{14, 15}), doc->GetErrorLines());
     }
 }
 
@@ -756,12 +748,11 @@ TEST(ParserLoad, MonitorUrlsRequestWhatThe8xGatewayRequested)
         "  PBRTABLE via-lan ORDERING ONLY\r\n"
         "  lan 0.0.0.0/0 10.0.0.254 MONITOR { HOST { PROTO HTTP URL http://10.0.0.9/$(gw-lan) } }\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
+    auto doc = fltest::NewDocument();
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
 
     CString xml;
-    ASSERT_EQ(1, doc.Write(xml, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 8, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(xml, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 8, "2024-05-06 07:08", nullptr));
     std::vector<std::string> requested;
     const std::string key = "RequestURL=\"";
     for (size_t at = xml.Str().find(key); at != std::string::npos; at = xml.Str().find(key, at + 1)) {
@@ -775,7 +766,7 @@ TEST(ParserLoad, MonitorUrlsRequestWhatThe8xGatewayRequested)
         << xml.Str();
 
     CString back;
-    ASSERT_EQ(1, doc.Write(back, 0, 8, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(back, 0, 8, "2024-05-06 07:08", nullptr));
     for (const char* written : {"URL http://10.0.0.9/probe?from=$(gw-lan)&to=$(farm) ",
                                 "URL httppost://u%41:pw@10.0.0.9:8080/a/$(farm)?b=$(gw-lan)&c ",
                                 "URL http://10.0.0.9/$(gw-lan) "})
@@ -789,11 +780,10 @@ TEST(ParserLoad, MonitorUrlsRequestWhatThe8xGatewayRequested)
         {"httppost://10.0.0.9/x?n=$(pair)", "HostMonitor: Querystring component: $(pair): Netobject is not a host / range"},
     };
     for (const auto& r : refused) {
-        CFWCfg bad("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-        bad.CreateDefaultSections();
+        auto bad = fltest::NewDocument();
         const std::string line = std::string("  lan 10.0.2.0/24 0.0.0.0 MONITOR { HOST { PROTO HTTP URL ") + r.url + " } }\r\n";
-        EXPECT_EQ(0, bad.Load((objects + "ROUTES\r\n" + line + "END\r\n").c_str())) << r.url;
-        const std::string output = bad.GetParserOutput().Str();
+        EXPECT_EQ(0, bad->Load((objects + "ROUTES\r\n" + line + "END\r\n").c_str())) << r.url;
+        const std::string output = bad->GetParserOutput().Str();
         EXPECT_NE(std::string::npos, output.find("CFG ERROR (S2722) line 10 section 'ROUTES'")) << output;
         EXPECT_NE(std::string::npos, output.find(r.error)) << output;
     }
@@ -825,10 +815,9 @@ TEST(ParserLoad, LoadedRoutesKeepTheirRowsIntervalsAndNewRoutesTakeTheSettings)
         "  PBRTABLE via-dsl ORDERING ONLY\r\n"
         "  wan 0.0.0.0/0 192.0.2.254 MONITOR { IFACE ARP ARPINTERVAL 300 }\r\n"
         "END\r\n";
-    CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x3, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    auto* routes = dynamic_cast<CFWCfgRoutesSect*>(doc.FindSection("ROUTES"));
+    auto doc = fltest::NewDocument({.capabilities = 0x3});
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
+    auto* routes = dynamic_cast<CFWCfgRoutesSect*>(doc->FindSection("ROUTES"));
     ASSERT_NE(nullptr, routes);
     ASSERT_EQ(2, routes->GetItemCount());
     auto* plain = static_cast<CFWCfgRouteBase*>(routes->GetItem(0));
@@ -837,7 +826,7 @@ TEST(ParserLoad, LoadedRoutesKeepTheirRowsIntervalsAndNewRoutesTakeTheSettings)
     EXPECT_EQ(0u, plain->GetPingInterval());
     EXPECT_EQ(500u, monitored->GetArpInterval());
     EXPECT_EQ(700u, monitored->GetPingInterval());
-    auto* tables = dynamic_cast<CFWCfgPBRTablesSect*>(doc.FindSection("PBR_TABLES"));
+    auto* tables = dynamic_cast<CFWCfgPBRTablesSect*>(doc->FindSection("PBR_TABLES"));
     ASSERT_NE(nullptr, tables);
     CFWCfgPBRTableSect* dsl = tables->FindTable("via-dsl");
     ASSERT_NE(nullptr, dsl);
@@ -1013,15 +1002,14 @@ TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
         "  type SMTP\r\n"
         "END\r\n";
     FlushCfgMessages();
-    CFWCfg doc("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc.CreateDefaultSections();
-    ASSERT_EQ(1, doc.Load(text.c_str())) << doc.GetParserOutput();
-    EXPECT_EQ("IFACEGROUPS", std::string(doc.GetErrorLineSection(16).Str()));
-    EXPECT_EQ("", std::string(doc.GetErrorLineSection(99).Str()));
+    auto doc = fltest::NewDocument({.configVersion = 1});
+    ASSERT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput();
+    EXPECT_EQ("IFACEGROUPS", std::string(doc->GetErrorLineSection(16).Str()));
+    EXPECT_EQ("", std::string(doc->GetErrorLineSection(99).Str()));
 
     cfgmodeltest::MessageLog sink;
     CString out;
-    ASSERT_EQ(1, doc.Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
     const std::string xml = out.Str();
     const std::string office = "ERROR: office: The name \"office\" is already in use by another item.";
     const std::string Office = "ERROR: Office: The name \"Office\" is already in use by another item.";
@@ -1042,7 +1030,7 @@ TEST(ParserLoad, EntriesTheModelRefusesAreNamedOnceInTheConversionMessages)
                                         "\"SMTP\". The definition is not converted")) << sink.all;
     // A second write says the same again, once.
     sink.all.clear();
-    ASSERT_EQ(1, doc.Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
+    ASSERT_EQ(1, doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr));
     EXPECT_EQ(1u, fltest::CountOf(sink.all, office + "\n")) << sink.all;
 }
 

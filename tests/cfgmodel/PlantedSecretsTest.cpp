@@ -13,6 +13,7 @@
 #include "ReportTexts.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -262,9 +263,7 @@ TEST(PlantedSecrets, NoPartOfASecretReachesAReport)
         const std::string text = TextOf(c);
         SCOPED_TRACE(text);
         cfgmodeltest::MessageLog messages;
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, c.firmware, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.capabilities = c.capabilities, .firmware = c.firmware});
         const int loaded = doc->DocLoad(text.c_str(), text.size());
         const std::string report = doc->DocMessageText().Str();
         EXPECT_NE(report.find(c.kind == kWarning ? "Cfg Warning " : "CFG ERROR "), std::string::npos) << report;
@@ -300,8 +299,7 @@ TEST(PlantedSecrets, ACommunityStaysInItsOwnTwoPlaces)
     const std::string text = std::string(kIfaces) + "END\r\nLOGHOSTS\r\nNAME trap SNMP2C 10.0.0.6 { COMMUNITY \"" +
                              community + "\" REPEAT 4000000000 }\r\nEND\r\n";
     cfgmodeltest::MessageLog messages;
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kIkev1});
     ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
     CString xml, cfg;
     ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
@@ -397,9 +395,7 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lines);
         cfgmodeltest::MessageLog messages;
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, c.capabilities, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.capabilities = c.capabilities});
         const std::string text = std::string(kIfaces) + "END\r\n" + c.section + "\r\n" + c.lines + "END\r\n";
         ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
         CString xml;
@@ -433,8 +429,7 @@ TEST(PlantedSecrets, TheRemoteManagementKeyStandsOnlyInItsPSK)
 {
     const std::string key = "9f3c1a7e5b2d8046c1e9a3f75b2d8e60";
     cfgmodeltest::MessageLog messages;
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kIkev1});
     doc->DocSetKeysText(key.c_str());
     const std::string text = std::string(kIfaces) + "END\r\nREMOTES\r\nCONFIG lan 192.168.0.0/24\r\n"
                              "CONSOLE wan 10.0.0.0/24\r\nEND\r\n";
@@ -476,9 +471,7 @@ TEST(PlantedSecrets, APrivateKeyFileStandsOnlyInPrivateKey)
                              "CERT nokey { CERTFILE gw.cer PRIVKEYFILE missing.key }\r\n"
                              "CERT nocert { CERTFILE missing.cer PRIVKEYFILE planted.key }\r\nEND\r\n";
     cfgmodeltest::MessageLog messages;
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr,
-                                        folder.path().c_str(), nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kIkev1, .folder = folder.path().c_str()});
     ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
     CString xml, cfg;
     ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));

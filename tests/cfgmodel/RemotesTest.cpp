@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/monitors/CFWCfgRemotes.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -143,9 +144,7 @@ TEST(Remotes, AKeyBelow512BitsIsNamedByItsLength)
     for (const std::string& key : {shortKey, std::string(127, 'c'), std::string(128, 'c')}) {
         SCOPED_TRACE(key.size());
         FlushCfgMessages();
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.capabilities = 0x11});
         doc->SetRemoteKey(key.c_str());
         ASSERT_EQ(1, doc->Load((std::string(kObjects) + "REMOTES\r\n  CONFIG lan lan-net\r\n"
                                                         "  SNMP lan lan-net RCOMM \"c0mm\"\r\nEND\r\n").c_str()));

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "tests/cfgmodel/IPRulesGolden.h"
 #include "tests/cfgmodel/RoutingGolden.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -20,10 +21,7 @@ constexpr int kXml = 0x102;
 std::unique_ptr<CFWCfg> LoadText(const std::string& text, uint32_t firmware)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.firmware = firmware});
 }
 
 // The goldens of the sections the writer names, checked against the loaded document (each

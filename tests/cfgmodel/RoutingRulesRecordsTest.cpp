@@ -16,6 +16,7 @@
 #include "tests/cfgmodel/IPRulesGolden.h"
 #include "tests/cfgmodel/RoutingGolden.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -117,10 +118,7 @@ protected:
 
     std::unique_ptr<CFWCfg> Load(const std::string& text, uint32_t firmware)
     {
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument(text, {.firmware = firmware});
     }
     void ExpectGoldens(CFWCfg& doc, const char* base, std::string (*write)(CFWCfg&, int))
     {

@@ -24,6 +24,7 @@
 #include "tests/support/CfgParserFake.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -65,11 +66,7 @@ protected:
             pipe.dynamicBalancing = -1;
             cfgfake::Next().pipes.push_back({CfgOrigin{0, 0}, pipe});
         }
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument(text, {.capabilities = 0x2001});
     }
     static bool Marked(CFWCfg& doc, uint32_t line)
     {
@@ -205,8 +202,7 @@ TEST_F(RuleSetsRecords, OneFailingTableFailsRuleTablesAfterAllTablesWereParsed)
     cfgfake::Next().failingRuleTables = {"MAIL"};
     cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("lan", "BUILTIN", "10.0.0.1", "10.0.0.255")});
     cfgfake::Next().ifaces.push_back({CfgOrigin{0, 0}, ifacetest::Iface("wan", "BUILTIN", "192.0.2.1", "192.0.2.255")});
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument();
     EXPECT_EQ(0, doc->Load("RULES\r\nEND\r\nRULES\r\n  RULESET web\r\n  x\r\n  RULESET mail\r\n  x\r\n"
                            "  RULESET dns\r\n  x\r\nEND\r\n"));
     CFWCfgSect* tables = doc->FindSection("RULE_TABLES");
@@ -553,8 +549,7 @@ TEST_F(RuleSetsRecords, SectionGoldens)
     dropped.igmp.filter = 1;
     cfgfake::Next().igmpRules = {{CfgOrigin{0, 40}, m1}, {CfgOrigin{0, 41}, query}, {CfgOrigin{1, 42}, dropped}};
 
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = 0x2001});
     ASSERT_EQ(1, doc->Load((rulesets::kHead + rulesets::kText).c_str())) << doc->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-sets.xml" : "rule-sets.cfg";
@@ -585,8 +580,7 @@ TEST_F(RuleSetsRecords, SectionGoldens)
                                     {CfgOrigin{1, 32}, dropAll}};
     cfgfake::Next().rules["mail"] = {{CfgOrigin{0, 34}, go("back", "any", "0.0.0.0/0", "http", "web")},
                                      {CfgOrigin{0, 35}, Row("", "Return", "any", "0.0.0.0/0", "any", "0.0.0.0/0", "All")}};
-    auto tables = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    tables->CreateDefaultSections();
+    auto tables = fltest::NewDocument();
     ASSERT_EQ(1, tables->Load((rulesets::kHead + rulesets::kTablesText).c_str())) << tables->GetParserOutput().Str();
     for (int flags : {0, 0x102}) {
         const char* name = flags ? "rule-tables.xml" : "rule-tables.cfg";

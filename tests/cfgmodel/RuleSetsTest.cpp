@@ -18,6 +18,7 @@
 #include "cfgparser/CfgParser.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,10 +28,7 @@ constexpr int kXml = 0x102;
 std::unique_ptr<CFWCfg> LoadText(const std::string& text, uint32_t firmware = 8700000)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.capabilities = 0x2001, .firmware = firmware});
 }
 
 std::string Messages() { return FlushCfgMessages().Str(); }
@@ -261,9 +259,7 @@ TEST(RuleSets, HostileNamesTheGrammarTakesComeBackAndKeepTheXmlWellFormed)
                                  "RULES\r\n  GOTO { TABLE " + name + " } lan lannet any 0.0.0.0/0 http\r\n  RULESET " + name +
                                  "\r\n  RETURN any 0.0.0.0/0 any 0.0.0.0/0 ALL\r\nEND\r\n";
         FlushCfgMessages();
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x2001, 8700000, nullptr, "",
-                                            nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.capabilities = 0x2001});
         if (doc->Load(text.c_str()) != 1)
             continue;  // the grammar refuses the name
         SCOPED_TRACE(name);

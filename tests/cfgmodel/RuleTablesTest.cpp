@@ -12,6 +12,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
 #include "tests/cfgmodel/RuleSetsGolden.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -22,10 +23,7 @@ const char kAny[] = " any 0.0.0.0/0 any 0.0.0.0/0 ";
 std::unique_ptr<CFWCfg> LoadRules(const std::string& rules)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load((rulesets::kHead + rules).c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(rulesets::kHead + rules);
 }
 
 std::string Write(CFWCfg& doc, int flags, std::initializer_list<const char*> sections = {"RULES", "RULE_TABLES"})
@@ -70,8 +68,7 @@ TEST(RuleTables, TablesWriteTheirBlockAndTheirRuleSet)
     CString text;
     ASSERT_EQ(1, doc->Write(text, 0, 3, "2024-05-06 07:08", nullptr));
     FlushCfgMessages();
-    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    again->CreateDefaultSections();
+    auto again = fltest::NewDocument();
     ASSERT_EQ(1, again->Load(text.Str().c_str())) << again->GetParserOutput().Str();
     EXPECT_EQ(Write(*doc, 0), Write(*again, 0));
     FlushCfgMessages();
@@ -109,8 +106,7 @@ TEST(RuleTables, EveryCommentLineComesBackOnce)
     // The 8.x text reads back to itself.
     CString again;
     ASSERT_EQ(1, doc->Write(again, 0, 3, "2024-05-06 07:08", nullptr));
-    auto reread = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-    reread->CreateDefaultSections();
+    auto reread = fltest::NewDocument();
     ASSERT_EQ(1, reread->Load(again.Str().c_str())) << reread->GetParserOutput().Str();
     EXPECT_EQ(cfg, Write(*reread, 0));
     FlushCfgMessages();

@@ -17,6 +17,7 @@
 #include "tests/support/CfgParserFake.h"
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,10 +38,7 @@ protected:
     // lines the rows' comments and marks refer to.
     std::unique_ptr<CFWCfg> Load(const std::string& text)
     {
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-        return doc;
+        return fltest::LoadDocument(text);
     }
     CfgServiceDef& Def()
     {

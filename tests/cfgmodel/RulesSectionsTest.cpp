@@ -16,6 +16,7 @@
 #include "RuleFixture.h"
 #include "tests/cfgmodel/RulesSectionsGolden.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -25,10 +26,7 @@ constexpr int kXml = 0x102;
 std::unique_ptr<CFWCfg> LoadText(const std::string& text, uint32_t firmware = 8700000)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str();
-    return doc;
+    return fltest::LoadDocument(text, {.firmware = firmware});
 }
 
 std::string Messages() { return FlushCfgMessages().Str(); }
@@ -158,16 +156,15 @@ TEST(ServicesSection, MembersAndAlgsThatGoAreLetGoOf)
 TEST(ServicesSection, ServicesTheParentDefinesAlikeAreDroppedAndDifferentOnesKeepTheirClash)
 {
     auto global = LoadText("SERVICES\r\nweb TCP DEST 80\r\nmail TCP DEST 25\r\nEND\r\n");
-    CFWCfg gw("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", global.get());
-    gw.CreateDefaultSections();
-    ASSERT_EQ(1, gw.Load("SERVICES\r\nWEB TCP DEST 80\r\nmail TCP DEST 587\r\nown UDP DEST 9\r\nEND\r\n"));
-    CFWCfgSect* services = gw.FindSection("SERVICES");
+    auto gw = fltest::NewDocument({.parent = global.get()});
+    ASSERT_EQ(1, gw->Load("SERVICES\r\nWEB TCP DEST 80\r\nmail TCP DEST 587\r\nown UDP DEST 9\r\nEND\r\n"));
+    CFWCfgSect* services = gw->FindSection("SERVICES");
     ASSERT_EQ(2, services->GetItemCount());
     EXPECT_EQ("mail", services->GetItem(0)->GetName().Str());
     EXPECT_TRUE(services->GetItem(0)->HasPendingError());
     EXPECT_FALSE(services->GetItem(1)->HasPendingError());
-    EXPECT_EQ(global->FindService("web", false), gw.FindService(" Web ", true));
-    EXPECT_EQ(nullptr, gw.FindService("web", false));
+    EXPECT_EQ(global->FindService("web", false), gw->FindService(" Web ", true));
+    EXPECT_EQ(nullptr, gw->FindService("web", false));
     Messages();
 }
 
@@ -389,15 +386,14 @@ TEST(RuleBasesThroughTheParser, EveryPieceReadsBackAsTheSameRule)
                              "PIPERULES\r\n";
     auto load = [&](const std::string& row, std::string& line) {
         FlushCfgMessages();
-        CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, 8700000, nullptr, "", nullptr);
-        doc.CreateDefaultSections();
-        auto* rules = new ruletest::TestRulesSect(&doc);
-        doc.AddSection(rules);
-        ASSERT_EQ(1, doc.Load((head + row + "\r\nEND\r\n").c_str())) << doc.GetParserOutput().Str();
+        auto doc = fltest::NewDocument();
+        auto* rules = new ruletest::TestRulesSect(doc.get());
+        doc->AddSection(rules);
+        ASSERT_EQ(1, doc->Load((head + row + "\r\nEND\r\n").c_str())) << doc->GetParserOutput().Str();
         ASSERT_EQ(1, rules->GetItemCount());
         auto* rule = static_cast<ruletest::TestRule*>(rules->GetItem(0));
         EXPECT_TRUE(rule->Validate()) << rule->GetErrorText().Str();
-        EXPECT_FALSE(doc.IsTextModeOnly());
+        EXPECT_FALSE(doc->IsTextModeOnly());
         line = rule->GetCfgText().Str();
         EXPECT_NE(std::string::npos, line.find(" " + std::string(rule->GetServiceText().Str()) + "\r\n")) << line;
     };

@@ -10,16 +10,14 @@
 #include "IoFixture.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "tests/support/TestDocument.h"
 
 namespace roundtrip {
 
 inline std::unique_ptr<CFWCfg> LoadAt(const std::string& text, uint32_t firmware)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1, firmware, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str() << "\n" << text;
-    return doc;
+    return fltest::LoadDocument(text, {.firmware = firmware});
 }
 
 // The section's rows (no description) in 8.x or XML.

@@ -10,6 +10,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgSettingsTable.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -54,11 +55,7 @@ protected:
             else
                 builder.Number(v.name, "", 0, 10, 0, 0, 1);
         }
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000,
-                                            nullptr, "", nullptr);
-        doc->CreateDefaultSections();
-        EXPECT_EQ(1, doc->Load("SETTINGS\r\nEND\r\n"));
-        return doc;
+        return fltest::LoadDocument("SETTINGS\r\nEND\r\n", {.capabilities = capabilities, .configVersion = 1});
     }
 
     static std::string Settings(CFWCfg& doc, int flags)
@@ -263,11 +260,7 @@ std::unique_ptr<CFWCfg> FixedCatalogue(uint32_t capabilities)
     cfgfake::SettingsBuilder builder(group);
     for (const Value& v : external)
         builder.Text(v.name, "", v.value, "", -1);
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr,
-                                        "", nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load("SETTINGS\r\nEND\r\n"));
-    return doc;
+    return fltest::LoadDocument("SETTINGS\r\nEND\r\n", {.capabilities = capabilities, .configVersion = 1});
 }
 
 TEST_F(SettingsXml, GoldenConversions)
@@ -296,9 +289,9 @@ TEST_F(SettingsXml, GoldenConversions)
 
 TEST_F(SettingsXml, DomainDocumentsWriteNothing)
 {
-    CFWCfg domain("global", "", 1, "", 1, 0, 8700000, nullptr, "", nullptr);
-    domain.CreateDefaultSections();
-    EXPECT_EQ("", Settings(domain, 0));
+    auto domain = fltest::NewDocument(
+        {.capabilities = 0, .domain = 1, .configVersion = 1, .name = "global", .address = "", .lastModified = ""});
+    EXPECT_EQ("", Settings(*domain, 0));
 }
 
 }  // namespace

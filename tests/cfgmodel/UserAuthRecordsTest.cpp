@@ -15,6 +15,7 @@
 #include "tests/cfgmodel/HostileSections.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/HostileTexts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -98,10 +99,7 @@ hostilesections::Written UserAuthHostile(bool useHostile)
         next.authRules.push_back({row(), *rule});
     }
     header("END");
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, 0x1f1, 8700000, nullptr, "",
-                                        nullptr);
-    doc->CreateDefaultSections();
-    EXPECT_EQ(1, doc->Load(cfg.c_str())) << doc->GetParserOutput().Str();
+    auto doc = fltest::LoadDocument(cfg, {.capabilities = 0x1f1});
     CString out;
     EXPECT_EQ(1, doc->Write(out, 0x102, 3, "2024-05-06 07:08", nullptr));
     FlushCfgMessages();

@@ -20,6 +20,7 @@
 #include "cfgmodel/logs/CfgLogSeverity.h"
 #include "platform/Settings.h"
 #include "tests/support/RecordCounts.h"
+#include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -40,11 +41,7 @@ std::string Section(const std::string& name, const std::string& lines) { return 
 std::unique_ptr<CFWCfg> LoadAuth(const std::string& body, uint32_t firmware = 8700000, CFWCfg* parent = nullptr)
 {
     FlushCfgMessages();
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, firmware, nullptr, "", parent);
-    doc->CreateDefaultSections();
-    const std::string text = kBase + body;
-    EXPECT_EQ(1, doc->Load(text.c_str())) << doc->GetParserOutput().Str() << "\n" << text;
-    return doc;
+    return fltest::LoadDocument(kBase + body, {.capabilities = kCaps, .firmware = firmware, .parent = parent});
 }
 
 CFWCfgRadiusServerBase* Server(CFWCfg& doc, const char* section, const char* name)
@@ -281,8 +278,7 @@ TEST(UserAuth, ADisabledDatabaseStaysDisabled)
     const std::string xml = Write(*doc, kXml);
     EXPECT_NE(std::string::npos, xml.find("<LocalUserDatabase Name=\"off\" disabled=\"1\">")) << xml;
     EXPECT_NE(std::string::npos, xml.find("<LocalUserDatabase Name=\"on\">")) << xml;
-    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
-    again->CreateDefaultSections();
+    auto again = fltest::NewDocument({.capabilities = kCaps});
     ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
     ASSERT_NE(nullptr, Db(*again, "off"));
     EXPECT_TRUE(Db(*again, "off")->IsDisabled());
@@ -360,8 +356,7 @@ TEST(UserAuth, WithTheKeySettingEveryPasswordIsWrittenEncoded)
     EXPECT_EQ(std::string::npos, comments.find("clear text")) << comments;
 
     // Read back, the encodings stay as they are.
-    auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
-    again->CreateDefaultSections();
+    auto again = fltest::NewDocument({.capabilities = kCaps});
     ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
     EXPECT_EQ(cfg, Write(*again, 0));
     Messages();
@@ -376,8 +371,7 @@ TEST(UserAuth, TheTrialsUserGoesOutEncoded)
     PasswordKey key(kKey);
     const std::string input = fltest::ReadFile(fltest::SourceDir() + "/scripts/try-wizard.d/gateway-8.90.cfg");
     ASSERT_NE(std::string::npos, input.find("demo-alice-pw"));
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8900000u, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kCaps, .firmware = 8900000u});
     ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
     const std::string xml = Write(*doc, kXml);
     const std::string cfg = Write(*doc, 0);
@@ -610,8 +604,7 @@ TEST(UserAuth, RulesOfEveryAgentAndSourceInBothForms)
         }
         // The 8.x text reads back as the same rule.
         const std::string cfg = Write(*doc, 0);
-        auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, c.firmware, nullptr, "", nullptr);
-        again->CreateDefaultSections();
+        auto again = fltest::NewDocument({.capabilities = kCaps, .firmware = c.firmware});
         ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str() << cfg;
         ASSERT_NE(nullptr, Rule(*again, 0));
         EXPECT_EQ(rule->GetCfgText().Str(), Rule(*again, 0)->GetCfgText().Str());
@@ -711,9 +704,7 @@ TEST(UserAuth, ADsaHostCertificateFailsTheRuleCheck)
         if (made.exitCode != 0)
             GTEST_SKIP() << "openssl cannot make a DSA certificate here: " << made.err;
     }
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, root.path().c_str(),
-                                        nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kCaps, .folder = root.path().c_str()});
     const std::string text = kBase + Section("CERTIFICATES", "CERT dsa { CERTFILE dsa.cer PRIVKEYFILE dsa.key }\r\n") +
                              Section("USERDB", "NAME Staff\r\nUSERNAME \"u\" PASSWORD \"p\"\r\n") +
                              Section("USERAUTHRULES",
@@ -793,8 +784,7 @@ TEST(UserAuth, FixturesMatchTheReviewedGoldens)
         SCOPED_TRACE(name);
         const std::string input = fltest::ReadFile(folder + "fixtures/" + name + ".cfg");
         ASSERT_FALSE(input.empty());
-        auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
-        doc->CreateDefaultSections();
+        auto doc = fltest::NewDocument({.capabilities = kCaps});
         ASSERT_EQ(1, doc->Load(input.c_str())) << doc->GetParserOutput().Str();
         std::string messages;
         std::string cfg, xml;
@@ -807,8 +797,7 @@ TEST(UserAuth, FixturesMatchTheReviewedGoldens)
         for (const auto& [file, out] : {std::pair{name + ".cfg", cfg}, std::pair{name + ".xml", xml}})
             EXPECT_TRUE(fltest::Golden("tests/cfgmodel/golden/" + file, out));
         EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(input, *doc, messages)) << messages;
-        auto again = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kCaps, 8700000u, nullptr, "", nullptr);
-        again->CreateDefaultSections();
+        auto again = fltest::NewDocument({.capabilities = kCaps});
         ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
         EXPECT_EQ(cfg, Write(*again, 0));
         EXPECT_EQ(std::vector<std::string>(), fltest::LostRecordSections(cfg, *again, ""));
