@@ -49,8 +49,6 @@ public:
     bool Contains(CFWCfgObject* entry) const;
 
     uint32_t GetCount() const { return m_count; }
-    uint32_t GetBucketCount() const { return 1u << m_bits; }
-    bool UsesInlineBuckets() const { return m_buckets == m_inline; }
 
     // The hash of a name as given (signed bytes, times 31), of its lower case, and its bucket.
     static uint32_t HashName(const char* name);
