@@ -387,9 +387,13 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
+    // What the load left pending on this thread belongs to the write's footers.
+    job->pending = TakeCfgMessages();
     StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
         CollectedMessages collected(running.messages);
         CfgThreadMessageSinkScope sink(&collected);
+        FileCfgMessages(running.pending);
+        running.pending = CfgPendingMessages();
         running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr);
     });
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/pages/CTransferPage.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "platform/Sync.h"
 #include "validation/NodeEngineHost.h"
 
@@ -109,6 +110,8 @@ private:
         CString date;
         CString text;
         int written = 0;
+        // The messages the load left pending on the window's thread, filed on the worker's.
+        CfgPendingMessages pending;
         std::vector<std::string> messages;
         WPARAM number = 0;
     };
