@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/ThreadOwner.h"
 #include "link/CfgDocument.h"
 #include "platform/CArray.h"
 #include "platform/CString.h"
@@ -119,6 +120,9 @@ public:
     // The 9.x XML (flag 0x100) or the 8.x text. 1, or 0 when it failed or the re-parse of
     // the 8.x text (when recheck is given) failed.
     int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck);
+    // The thread loading or writing the document: one at a time (checked while Load and Write
+    // run; the conversion page writes on its worker).
+    ThreadOwner& GetThreadOwner() { return m_threadOwner; }
 
     void SetParentDocument(CFWCfg* parent) { m_parent = parent; }
     CFWCfg* GetParentDocument() const { return m_parent; }
@@ -242,6 +246,7 @@ private:
 
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
+    ThreadOwner m_threadOwner;
     std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
 };
 

@@ -147,6 +147,7 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
 
 int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck)
 {
+    ThreadOwner::Use use(m_threadOwner, "CFWCfg::Write");
     try {
         out.Empty();
         size_t entries = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ThreadMisuse.h"
 
 namespace {
 
@@ -468,6 +470,29 @@ TEST_F(Document, XmlFrame)
     EXPECT_EQ(out.Str(), again.Str());
     if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(out.Str()));
+}
+
+// A document is loaded and written by one thread at a time (the conversion page writes it on
+// its worker): a load or a write on another thread while one uses it is told (a debug build
+// aborts there) instead of racing. The hold is taken by hand, as a running write would hold it.
+TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsTold)
+{
+    fltest::ThreadMisuseRecorder misuse;
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    const auto onAnotherThread = [&] {
+        std::thread([&] {
+            CString out;
+            doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
+            doc->Load("");
+        }).join();
+    };
+    {
+        ThreadOwner::Use writing(doc->GetThreadOwner(), "a write on the main thread");
+        onAnotherThread();
+    }
+    onAnotherThread();   // free again: a worker may take it
+    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"CFWCfg::Write", "CFWCfg::Load"}));
 }
 
 TEST_F(Document, XmlRootEscapesTheIdentity)
