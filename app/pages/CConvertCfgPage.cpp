@@ -372,6 +372,8 @@ void CConvertCfgPage::StopStep() {
         WaitForMultipleObjects(2, ends, FALSE, INFINITE);
         m_job.reset();
     } else if (m_writeJob || m_saveJob) {
+        // A write ends before its next section.
+        if (m_writeJob) m_writeJob->stop = true;
         m_worker.Join();
         m_writeJob.reset();
         m_saveJob.reset();
@@ -394,7 +396,8 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
         CfgThreadMessageSinkScope sink(&collected);
         FileCfgMessages(running.pending);
         running.pending = CfgPendingMessages();
-        running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr);
+        running.written =
+            running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr, &running.stop);
     });
 }
 
