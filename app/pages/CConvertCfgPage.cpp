@@ -372,8 +372,9 @@ void CConvertCfgPage::StopStep() {
         WaitForMultipleObjects(2, ends, FALSE, INFINITE);
         m_job.reset();
     } else if (m_writeJob || m_saveJob) {
-        // A write ends before its next section.
+        // A write ends before its next section, a save before its next megabyte.
         if (m_writeJob) m_writeJob->stop = true;
+        if (m_saveJob) m_saveJob->stop = true;
         m_worker.Join();
         m_writeJob.reset();
         m_saveJob.reset();
@@ -461,7 +462,8 @@ void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
     job->text = std::move(ConvertedText());
     StartJob<SaveJob>(m_saveJob, std::move(job), WM_CONVERT_SAVED, [](SaveJob& running) {
         running.saved = running.entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running.text.GetString()),
-                                                          uint32_t(running.text.GetLength()), &running.message);
+                                                          uint32_t(running.text.GetLength()), &running.message,
+                                                          &running.stop);
     });
 }
 

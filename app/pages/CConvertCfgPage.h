@@ -128,6 +128,8 @@ private:
         CString text;
         int saved = 0;
         CString message;
+        // Set when the page no longer wants the file: the save ends before its next megabyte.
+        std::atomic<bool> stop{false};
         WPARAM number = 0;
     };
 
@@ -159,9 +161,9 @@ private:
     // again (the next validation, the page's end). A running XML write is asked to stop and ends
     // before its next section; its text and messages are dropped (its messages were filed on the
     // worker's thread and never reach another write): the next activation converts again. A
-    // running save is waited for (a save once begun completes, as it always did; it ends in a
-    // rename of a temporary file over core.cfg, so no part of a file is ever seen there): its
-    // text is wiped, its row says nothing.
+    // running save is asked to stop too and ends before its next megabyte, its temporary file
+    // removed (a save that ends renames a whole temporary file over core.cfg, so no part of a file
+    // is ever seen there): its text is wiped, its row says nothing.
     void StopStep();
     // The validation row's bar follows the engine's count of the nodes it passed.
     void ShowValidationProgress();
