@@ -58,8 +58,11 @@ public:
         // The entry's document is deleted right after this (the manual gateway page releases
         // its entries on Back and on a new gateway, without the backup page seeing it): what
         // was made in it and the pages that took it must let go, as when the backup page drops it.
-        if (CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr) m_sheet->ForgetDocument(document);
+        // The pages first: the conversion page joins a write of the document on its worker, and
+        // only then may this thread read the items made in it.
+        CCfgDocument* document = entry ? entry->GetCfgDocument() : nullptr;
         m_sheet->NotifyEntryReleased(entry);
+        if (document) m_sheet->ForgetDocument(document);
     }
 
 private:

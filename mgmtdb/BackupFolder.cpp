@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -153,13 +154,23 @@ bool BackupFolders::Store(Folder which, const char* name, const std::string& byt
     return Store(which, name, bytes.data(), bytes.size(), reason);
 }
 
-bool BackupFolders::Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason) const {
+bool BackupFolders::Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason,
+                          const std::atomic<bool>* stop) const {
+    // The bytes written between two looks at the stop flag.
+    constexpr size_t kPart = size_t(1) << 20;
+    const auto stopped = [stop] { return stop && stop->load(); };
     PackageFolder target;
     CString failed;
     errno = 0;
-    if (Has(which) && target.Open(Fd(which)) && target.BeginFile(name) && target.Write(bytes, length) &&
-        target.EndFile() && target.Commit(failed))
-        return true;
+    bool written = Has(which) && target.Open(Fd(which)) && target.BeginFile(name);
+    for (size_t at = 0; written && at < length && !stopped(); at += kPart)
+        written = target.Write(bytes + at, std::min(kPart, length - at));
+    if (written && stopped()) {
+        // The temporary file goes with `target`, unrenamed.
+        reason->Format("%.511s", (Path(which) + name + ": stopped").GetString());
+        return false;
+    }
+    if (written && target.EndFile() && target.Commit(failed)) return true;
     reason->Format("%.511s", (Path(which) + name + ": " + std::strerror(errno ? errno : EIO)).GetString());
     return false;
 }
@@ -185,7 +196,8 @@ int CGatewayEntry::OpenBackupFolders(BackupFolders* folders, bool makeTemp, CStr
     return folders->Open(ds->GetDirectory().GetText(), m_name, makeTemp, message);
 }
 
-int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message) {
+int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message,
+                                      const std::atomic<bool>* stop) {
     const BackupFileRow* row = Backup_FindFile(name);
     if (!row) {
         message->Format("The file \"%s\" has an unknown filetype", name ? name : "");
@@ -204,7 +216,7 @@ int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uin
         bytes = translated.data();
         byteCount = translated.size();
     }
-    if (!folders.Store(folder, name, bytes, byteCount, message)) return 0;
+    if (!folders.Store(folder, name, bytes, byteCount, message, stop)) return 0;
     message->Format("The file \"%s\" was successfully saved in:\r\n%s.", name, folders.Path(folder).GetString());
     return 1;
 }

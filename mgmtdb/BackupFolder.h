@@ -2,6 +2,7 @@
 // which folder each is kept, and the reader of the gateway's loader settings.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,9 +55,11 @@ public:
     bool Read(Folder which, const char* name, std::string* data, size_t cap, CString* reason) const;
     // Stores bytes as a file of the folder: written under a hidden name and renamed into
     // place, so a failure leaves the folder as it was and a name differing only in case
-    // is the one replaced. False with a reason.
+    // is the one replaced. False with a reason. Another thread may set `stop`: the store then
+    // ends before its next megabyte, its temporary file removed and the folder as it was.
     bool Store(Folder which, const char* name, const std::string& bytes, CString* reason) const;
-    bool Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason) const;
+    bool Store(Folder which, const char* name, const char* bytes, size_t length, CString* reason,
+               const std::atomic<bool>* stop = nullptr) const;
     // Empties the temporary folder and removes it; true when it is gone.
     bool RemoveTemp();
 

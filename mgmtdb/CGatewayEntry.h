@@ -4,6 +4,7 @@
 // modules, core version, management link, configuration document and ping state.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -153,7 +154,10 @@ public:
     int FileDownloaded(CXferProgressStream* stream, const char* name, const uint8_t* bytes, uint32_t length);
     int OnFileUploaded(const char*) override { return 1; }
     int OnUploadDone() override { return 1; }
-    int SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message);
+    // Another thread may set `stop`: the save then ends before its next megabyte and leaves the
+    // folder as it was (BackupFolders::Store).
+    int SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message,
+                           const std::atomic<bool>* stop = nullptr);
     CCfgDocument* BuildConfigDocument(const char* text, size_t length, CString* reason);
     int CreateBackupPackage(CString* message);
     // Opens the entry's backup folders (BackupFolder.h) below its datasource's folder; 0

@@ -259,6 +259,7 @@ void SetFeatureOptions(NodeSet* document, bool clusterMember, bool ikev2) {
 
 ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
                                          ValidationControl* control) {
+    ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
     ValidationReport report;
     EngineRun run(control != nullptr ? &control->stop : nullptr,
                   control != nullptr ? &control->nodesPassed : nullptr);
@@ -293,6 +294,7 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
 }
 
 bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
+    ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
     g_last = ValidateConvertedConfig(text, clusterMember, ikev2, nullptr);
     g_validated = true;
     const EngineMessageSink sink = Engine_GetMessageSink();

@@ -1,9 +1,9 @@
 // The seam between the application and the schema engine: the engine's start with the
 // program's embedded container (the schemas and their texts), its shutdown, and the
 // validation of a converted configuration whose report and flags the conversion page reads.
-// The engine is used by one thread at a time: start and shutdown on the main thread, a
-// validation on the main thread or on a worker that the main thread joins before it uses the
-// engine again.
+// The engine is used by one thread at a time (NodeEngine::Owner checks it): start and shutdown
+// on the main thread, a validation on the main thread or on a worker that the main thread joins
+// before it uses the engine again.
 #pragma once
 
 #include <atomic>

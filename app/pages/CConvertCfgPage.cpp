@@ -372,6 +372,9 @@ void CConvertCfgPage::StopStep() {
         WaitForMultipleObjects(2, ends, FALSE, INFINITE);
         m_job.reset();
     } else if (m_writeJob || m_saveJob) {
+        // A write ends before its next section, a save before its next megabyte.
+        if (m_writeJob) m_writeJob->stop = true;
+        if (m_saveJob) m_saveJob->stop = true;
         m_worker.Join();
         m_writeJob.reset();
         m_saveJob.reset();
@@ -387,10 +390,15 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
+    // What the load left pending on this thread belongs to the write's footers.
+    job->pending = TakeCfgMessages();
     StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
         CollectedMessages collected(running.messages);
         CfgThreadMessageSinkScope sink(&collected);
-        running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr);
+        FileCfgMessages(running.pending);
+        running.pending = CfgPendingMessages();
+        running.written =
+            running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr, &running.stop);
     });
 }
 
@@ -454,7 +462,8 @@ void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
     job->text = std::move(ConvertedText());
     StartJob<SaveJob>(m_saveJob, std::move(job), WM_CONVERT_SAVED, [](SaveJob& running) {
         running.saved = running.entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running.text.GetString()),
-                                                          uint32_t(running.text.GetLength()), &running.message);
+                                                          uint32_t(running.text.GetLength()), &running.message,
+                                                          &running.stop);
     });
 }
 

@@ -7,11 +7,13 @@
 // closing the wizard stop them.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/pages/CTransferPage.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "platform/Sync.h"
 #include "validation/NodeEngineHost.h"
 
@@ -109,7 +111,11 @@ private:
         CString date;
         CString text;
         int written = 0;
+        // The messages the load left pending on the window's thread, filed on the worker's.
+        CfgPendingMessages pending;
         std::vector<std::string> messages;
+        // Set when the page no longer wants the text: the write ends before its next section.
+        std::atomic<bool> stop{false};
         WPARAM number = 0;
     };
 
@@ -122,6 +128,8 @@ private:
         CString text;
         int saved = 0;
         CString message;
+        // Set when the page no longer wants the file: the save ends before its next megabyte.
+        std::atomic<bool> stop{false};
         WPARAM number = 0;
     };
 
@@ -150,11 +158,12 @@ private:
     // Asks a running validation to stop and waits until it has (within a node of the engine's
     // loops); its report is dropped, so nothing is said of it and nothing saved. The worker
     // still lets go of the document it made: it is joined before this thread uses the engine
-    // again (the next validation, the page's end). A running XML write is waited for (a write
-    // cut between sections would leave messages pending for the next one) and its text and
-    // messages dropped: the next activation converts again. A running save is waited for too (a
-    // save once begun completes, as it always did; it ends in a rename of a temporary file over
-    // core.cfg, so no part of a file is ever seen there): its text is wiped, its row says nothing.
+    // again (the next validation, the page's end). A running XML write is asked to stop and ends
+    // before its next section; its text and messages are dropped (its messages were filed on the
+    // worker's thread and never reach another write): the next activation converts again. A
+    // running save is asked to stop too and ends before its next megabyte, its temporary file
+    // removed (a save that ends renames a whole temporary file over core.cfg, so no part of a file
+    // is ever seen there): its text is wiped, its row says nothing.
     void StopStep();
     // The validation row's bar follows the engine's count of the nodes it passed.
     void ShowValidationProgress();

@@ -16,12 +16,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "bench/cfgmodel/GeneratedGateway.h"
 #include "bench/support/Libxml2Peer.h"
@@ -249,5 +251,97 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
     state.counters["conversion_x_xml"] = a.xmlParse > 0 ? (a.load + a.write) / a.xmlParse : 0;
 }
 BENCHMARK(BM_ConvertGeneratedGateway)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// How long the conversion page's Back, Cancel or close box waits for an XML write it stops: the
+// write runs on a worker, the stop flag is set at a quarter, a half and three quarters of a
+// whole write's time, and the wait is from the flag to the worker's end (the write ends before
+// its next section). "write_ms" is a whole write, "stop_ms" the longest wait, "stop_mean_ms" the
+// mean; the sizes are about 100,000 and 400,000 lines. Each stopped write must answer 0 with no
+// text, and the whole ones the same length, before a figure counts; a write that ended before
+// its stop counts as "missed".
+void BM_StopTheXmlWrite(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string text = GeneratedGatewayText(static_cast<size_t>(state.range(0)));
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
+                                        nullptr);
+    doc->CreateDefaultSections();
+    doc->SetParserSwitches();
+    if (doc->Load(text.c_str(), text.size()) != 1) {
+        state.SkipWithError("the generated gateway did not load");
+        return;
+    }
+    // Writes on a worker, as the page does; the stop is set after `delay` (never without one).
+    struct Outcome {
+        int written = 0;
+        bool empty = false;
+        size_t length = 0;
+        double total = 0;    // seconds from the start to the worker's end
+        double waited = 0;   // seconds from the stop to the worker's end
+    };
+    const auto writeOnWorker = [&](const double* delay) {
+        Outcome outcome;
+        std::atomic<bool> stop{false};
+        CString out;
+        const auto start = Clock::now();
+        std::thread worker([&] {
+            outcome.written = doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr, &stop);
+        });
+        Clock::time_point stopped = start;
+        if (delay) {
+            std::this_thread::sleep_for(std::chrono::duration<double>(*delay));
+            stopped = Clock::now();
+            stop = true;
+        }
+        worker.join();
+        const auto end = Clock::now();
+        outcome.empty = out.IsEmpty();
+        outcome.length = static_cast<size_t>(out.GetLength());
+        outcome.total = std::chrono::duration<double>(end - start).count();
+        outcome.waited = delay ? std::chrono::duration<double>(end - stopped).count() : 0;
+        return outcome;
+    };
+    const Outcome whole = writeOnWorker(nullptr);
+    if (whole.written != 1 || whole.empty) {
+        state.SkipWithError("the XML write failed");
+        return;
+    }
+    double longest = 0, sum = 0, writeSum = 0;
+    int stops = 0, missed = 0;
+    for (auto _ : state) {
+        const Outcome again = writeOnWorker(nullptr);
+        if (again.written != 1 || again.length != whole.length) {
+            state.SkipWithError("a whole write differs from the first");
+            return;
+        }
+        writeSum += again.total;
+        for (const double share : {0.25, 0.5, 0.75}) {
+            const double delay = share * again.total;
+            const Outcome cut = writeOnWorker(&delay);
+            if (cut.written == 1) {
+                ++missed;   // it ended before the stop came
+                continue;
+            }
+            if (!cut.empty) {
+                state.SkipWithError("a stopped write left text");
+                return;
+            }
+            longest = std::max(longest, cut.waited);
+            sum += cut.waited;
+            ++stops;
+        }
+    }
+    if (stops == 0) {
+        state.SkipWithError("no write was stopped");
+        return;
+    }
+    state.counters["lines"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+    state.counters["write_ms"] = writeSum * 1000 / static_cast<double>(state.iterations());
+    state.counters["stop_ms"] = longest * 1000;
+    state.counters["stop_mean_ms"] = sum * 1000 / stops;
+    state.counters["stops"] = stops;
+    state.counters["missed"] = missed;
+}
+BENCHMARK(BM_StopTheXmlWrite)->Arg(55000)->Arg(219000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // order, with the gateway's name, address, versions and capabilities.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "foundation/ThreadOwner.h"
 #include "link/CfgDocument.h"
 #include "platform/CArray.h"
 #include "platform/CString.h"
@@ -117,8 +119,14 @@ public:
     void SetFailedLine(uint32_t line) { m_failedLine = line; }
 
     // The 9.x XML (flag 0x100) or the 8.x text. 1, or 0 when it failed or the re-parse of
-    // the 8.x text (when recheck is given) failed.
-    int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck);
+    // the 8.x text (when recheck is given) failed. Another thread may set `stop`: the write
+    // then ends before its next section with 0 and no text (wiped), as the validation ends
+    // within a node; what it filed so far went to the sink with each section.
+    int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck,
+              const std::atomic<bool>* stop = nullptr);
+    // The thread loading or writing the document: one at a time (checked while Load and Write
+    // run; the conversion page writes on its worker).
+    ThreadOwner& GetThreadOwner() { return m_threadOwner; }
 
     void SetParentDocument(CFWCfg* parent) { m_parent = parent; }
     CFWCfg* GetParentDocument() const { return m_parent; }
@@ -237,11 +245,13 @@ private:
     };
     void RebuildHeaderText(bool withIdentity);
     void ReportSectionFailure(CFWCfgSect* section, bool linking);
-    int WriteXml(CString& out, int flags);
-    void WriteText(CString& out, int flags);
+    // False when `stop` was set before a section began.
+    bool WriteXml(CString& out, int flags, const std::atomic<bool>* stop);
+    bool WriteText(CString& out, int flags, const std::atomic<bool>* stop);
 
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
+    ThreadOwner m_threadOwner;
     std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
 };
 

@@ -213,6 +213,7 @@ int CFWCfg::Load(const char* text) { return Load(text, text ? std::strlen(text) 
 
 int CFWCfg::Load(const char* text, size_t length)
 {
+    ThreadOwner::Use use(m_threadOwner, "CFWCfg::Load");
     SetModified(0);
     m_errorLines.clear();
     m_errorLineSet.clear();

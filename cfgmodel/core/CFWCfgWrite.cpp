@@ -172,8 +172,10 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
 
 }  // namespace
 
-int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck)
+int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck,
+                  const std::atomic<bool>* stop)
 {
+    ThreadOwner::Use use(m_threadOwner, "CFWCfg::Write");
     try {
         out.Empty();
         size_t entries = 0;
@@ -187,16 +189,31 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
         if (!IsDateForm(m_lastModified))
             m_lastModified = "2001-07-03 15:57";
         RebuildHeaderText(true);
+        const CfgMessageMark mark = MarkCfgMessages();
+        bool whole;
         if (flags & CFGWRITE_XML) {
             if (!m_tunnelsWithoutVpn.IsEmpty())
                 AddCfgMessage(CFGMSG_WARNING, m_tunnelsWithoutVpn);
-            return WriteXml(out, flags);
+            whole = WriteXml(out, flags, stop);
+        } else {
+            // The 8.x text holds no messages: what this write files goes to the sink now, and
+            // what a load left pending stays for the XML.
+            whole = WriteText(out, flags, stop);
+            HandOverCfgMessagesSince(mark);
         }
-        // The 8.x text holds no messages: what this write files goes to the sink now, and
-        // what a load left pending stays for the XML.
-        const CfgMessageMark mark = MarkCfgMessages();
-        WriteText(out, flags);
-        HandOverCfgMessagesSince(mark);
+        if (!whole) {
+            // What the stopped write filed goes with it (its sections flushed the rest).
+            HandOverCfgMessagesSince(mark);
+            // The part written holds keys and passwords like the whole.
+            if (const int n = out.GetLength())
+                Secret_Wipe(out.GetBuffer(n), size_t(n));
+            out.Empty();
+            if (recheck)
+                *recheck = 0;
+            return 0;
+        }
+        if (flags & CFGWRITE_XML)
+            return 1;
     } catch (const std::bad_alloc&) {
         out.Empty();
         m_noText = 1;
@@ -221,7 +238,7 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
     return *recheck;
 }
 
-int CFWCfg::WriteXml(CString& out, int flags)
+bool CFWCfg::WriteXml(CString& out, int flags, const std::atomic<bool>* stop)
 {
     ResetAutoObjectNumber();
     ResetCommentGroupId();
@@ -264,6 +281,8 @@ int CFWCfg::WriteXml(CString& out, int flags)
         CFWCfgDocList documents;
         WorkingSectionScope working{m_workingSection};
         for (int i = 0; i < GetSectionCount(); ++i) {
+            if (stop && stop->load())
+                return false;
             CFWCfgSect* section = GetSection(i);
             m_workingSection = section;
             CfgMessageJournal journal;
@@ -280,10 +299,10 @@ int CFWCfg::WriteXml(CString& out, int flags)
         }
         out += m_domain ? "\r\n</Domain>\r\n" : "\r\n</Wardhollow>\r\n";
     }
-    return 1;
+    return true;
 }
 
-void CFWCfg::WriteText(CString& out, int flags)
+bool CFWCfg::WriteText(CString& out, int flags, const std::atomic<bool>* stop)
 {
     if (m_firmwareVersion < kVersion9)
         out += m_headerText.View();  // appended, so the reserved room stays
@@ -302,6 +321,8 @@ void CFWCfg::WriteText(CString& out, int flags)
         return nullptr;
     };
     for (int i = 0; i < GetSectionCount(); ++i) {
+        if (stop && stop->load())
+            return false;
         CFWCfgSect* section = GetSection(i);
         if (movedPlace(section))
             continue;
@@ -311,4 +332,5 @@ void CFWCfg::WriteText(CString& out, int flags)
                 writeSection(FindSection(move.section));
         }
     }
+    return true;
 }

@@ -29,23 +29,24 @@ struct MessageList {
     INT_PTR filedCount = 0;
 };
 
+// Every thread has its own lists, sink, journal and entry being written: a write files and
+// flushes its messages on the thread it runs on, and no other thread ever sees them.
 MessageList* Lists()
 {
-    static MessageList lists[CFGMSG_KIND_COUNT];
+    thread_local MessageList lists[CFGMSG_KIND_COUNT];
     return lists;
 }
 
-ICfgMessageSink* g_sink = nullptr;
 thread_local ICfgMessageSink* t_sink = nullptr;
-const CFWCfgItem* g_writingItem = nullptr;
-CfgMessageJournal* g_journal = nullptr;
+thread_local const CFWCfgItem* t_writingItem = nullptr;
+thread_local CfgMessageJournal* t_journal = nullptr;
 
 void Append(CfgMessageKind kind, const CString& text, bool once, const CFWCfgItem* about = nullptr)
 {
     if (kind < 0 || kind >= CFGMSG_KIND_COUNT)
         return;
-    if (g_journal)
-        g_journal->Note(kind, text, about ? about : g_writingItem);
+    if (t_journal)
+        t_journal->Note(kind, text, about ? about : t_writingItem);
     MessageList& list = Lists()[kind];
     if (once) {
         for (; list.filedCount < list.texts.GetSize(); ++list.filedCount)
@@ -120,10 +121,10 @@ CString GetCfgItemName(const CFWCfgItem* entry)
 
 void SetCfgMessageSink(ICfgMessageSink* sink)
 {
-    g_sink = sink;
+    t_sink = sink;
 }
 
-ICfgMessageSink* GetCfgMessageSink() { return g_sink; }
+ICfgMessageSink* GetCfgMessageSink() { return t_sink; }
 
 CfgThreadMessageSinkScope::CfgThreadMessageSinkScope(ICfgMessageSink* sink) : m_previous(t_sink) { t_sink = sink; }
 
@@ -147,7 +148,7 @@ void TakeMessages(const INT_PTR* from, CString* xml)
         list.filedCount = 0;
         for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
             const CString& message = messages[i];
-            if (ICfgMessageSink* sink = t_sink ? t_sink : g_sink)
+            if (ICfgMessageSink* sink = t_sink)
                 sink->OnConvertMessage(SheetText(kind, message));
             if (!xml)
                 continue;
@@ -188,14 +189,32 @@ CString FlushCfgMessagesSince(const CfgMessageMark& mark)
     return result;
 }
 
-CfgMessageJournal::CfgMessageJournal() : m_previous(g_journal)
+CfgPendingMessages TakeCfgMessages()
 {
-    g_journal = this;
+    CfgPendingMessages taken;
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
+        MessageList& list = Lists()[k];
+        std::swap(taken.texts[k], list.texts);
+        list.filed.clear();
+        list.filedCount = 0;
+    }
+    return taken;
+}
+
+void FileCfgMessages(const CfgPendingMessages& messages)
+{
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+        Lists()[k].texts.Append(messages.texts[k]);
+}
+
+CfgMessageJournal::CfgMessageJournal() : m_previous(t_journal)
+{
+    t_journal = this;
 }
 
 CfgMessageJournal::~CfgMessageJournal()
 {
-    g_journal = m_previous;
+    t_journal = m_previous;
 }
 
 void CfgMessageJournal::Note(CfgMessageKind kind, const CString& text, const CFWCfgItem* about)
@@ -230,17 +249,17 @@ bool CfgMessageJournal::NamesEntry(const CFWCfgItem* entry) const
     return NamesLabel(name);
 }
 
-CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(g_writingItem)
+CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(t_writingItem)
 {
-    g_writingItem = entry;
+    t_writingItem = entry;
 }
 
 CfgWritingItemScope::~CfgWritingItemScope()
 {
-    g_writingItem = m_previous;
+    t_writingItem = m_previous;
 }
 
 const CFWCfgItem* GetCfgWritingItem()
 {
-    return g_writingItem;
+    return t_writingItem;
 }

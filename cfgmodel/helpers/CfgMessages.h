@@ -1,5 +1,7 @@
-// Conversion messages: five process-wide lists filled while the model is written as
-// 9.x XML, flushed at the end of every section as XML comments and to the wizard.
+// Conversion messages: five lists filled while the model is loaded and written as 9.x XML,
+// flushed at the end of every section as XML comments and to the wizard. Each thread has its
+// own lists (and sink, journal and entry being written): what one thread files, only that
+// thread sees and flushes.
 #pragma once
 
 #include <string>
@@ -34,7 +36,8 @@ void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char*
 CString GetCfgItemName(const CFWCfgItem* entry);
 
 // The wizard side of the flush: receives each message as "ERROR: %s" and so on. The
-// application installs it while its main window is the wizard sheet.
+// application installs it on the window's thread while its main window is the wizard sheet;
+// a flush on another thread never reaches it.
 class ICfgMessageSink {
 public:
     virtual ~ICfgMessageSink() = default;
@@ -71,11 +74,20 @@ void HandOverCfgMessagesSince(const CfgMessageMark& mark);
 // filed before stay pending.
 CString FlushCfgMessagesSince(const CfgMessageMark& mark);
 
+// This thread's pending messages, taken off it, for a write on another thread: a document
+// loaded on the window's thread and written on a worker takes what its load left along.
+struct CfgPendingMessages {
+    CStringArray texts[CFGMSG_KIND_COUNT];
+};
+CfgPendingMessages TakeCfgMessages();
+// Files them on this thread after the messages pending here, as they were filed.
+void FileCfgMessages(const CfgPendingMessages& messages);
+
 // Which entries the ERROR and WARNING texts filed while it lives name, so that a later check
 // does not tell the same entry twice. A text names the entry its label opens ("<label>: ..."):
 // a named entry by that name, an unnamed one ("cfgitem (position: n)", which many sections
 // share) only when the text was filed for it (AddCfgItemMessage) or while it was written
-// (CfgWritingItemScope). One journal at a time.
+// (CfgWritingItemScope). One journal at a time on a thread.
 class CfgMessageJournal {
 public:
     CfgMessageJournal();

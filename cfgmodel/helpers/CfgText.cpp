@@ -71,8 +71,9 @@ constexpr IfaceSectionFlag kIfaceSections[] = {
 
 constexpr const char* kPriorityNames[] = {"Off", "Low", "Medium", "High"};
 
-long g_autoObjectNumber = 0;
-long g_commentGroupId = 1;
+// The numbers of the write running on this thread.
+thread_local long t_autoObjectNumber = 0;
+thread_local long t_commentGroupId = 1;
 
 }  // namespace
 
@@ -330,7 +331,7 @@ const char* GetPriorityName(int level)
     return kPriorityNames[level];
 }
 
-long NextAutoObjectNumber() { return g_autoObjectNumber++; }
-void ResetAutoObjectNumber() { g_autoObjectNumber = 0; }
-long NextCommentGroupId() { return g_commentGroupId++; }
-void ResetCommentGroupId() { g_commentGroupId = 1; }
+long NextAutoObjectNumber() { return t_autoObjectNumber++; }
+void ResetAutoObjectNumber() { t_autoObjectNumber = 0; }
+long NextCommentGroupId() { return t_commentGroupId++; }
+void ResetCommentGroupId() { t_commentGroupId = 1; }

@@ -102,7 +102,7 @@ int ItemsEqual(const CFWCfgNetObject* a, const CFWCfgNetObject* b);
 // "Off", "Low", "Medium", "High"; "Off" for any other level.
 const char* GetPriorityName(int level);
 
-// Process-wide numbers of one write: generated objects from 0, comment groups from 1.
+// The numbers of one write on this thread: generated objects from 0, comment groups from 1.
 long NextAutoObjectNumber();
 void ResetAutoObjectNumber();
 long NextCommentGroupId();

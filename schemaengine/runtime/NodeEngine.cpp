@@ -31,6 +31,7 @@ void ReleaseCell(Object*& cell) {
 
 bool NodeEngine::Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
                             IStringResourceProvider* provider) {
+    ThreadOwner::Use use(Owner(), "NodeEngine::Initialize");
     Runtime::Initialize();
     g_openSchemaXml = &DefaultOpenSchemaXml;
     SetStringResourceProvider(ResParser::Create().Get());
@@ -49,6 +50,7 @@ bool NodeEngine::Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback o
 }
 
 void NodeEngine::Shutdown() {
+    ThreadOwner::Use use(Owner(), "NodeEngine::Shutdown");
     SetStringResourceProvider(nullptr);
     g_factory = nullptr;
     g_openSchemaXml = nullptr;
@@ -204,3 +206,8 @@ RefPtr<String> NodeEngine::DefaultDynamicName(Object*) { return String::FromLite
 
 Object*& NodeEngine::SharedEmptyValueListCell() noexcept { return g_emptyValueList; }
 Object*& NodeEngine::SessionSchemaCacheCell() noexcept { return g_schemaCache; }
+
+ThreadOwner& NodeEngine::Owner() noexcept {
+    static ThreadOwner owner;
+    return owner;
+}

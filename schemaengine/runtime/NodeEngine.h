@@ -6,6 +6,7 @@
 // The whole engine runs on the application's main thread; the context has no lock.
 #pragma once
 
+#include "foundation/ThreadOwner.h"
 #include "schemaengine/runtime/Object.h"
 #include "schemaengine/runtime/StringResource.h"
 
@@ -87,4 +88,7 @@ public:
     // Shutdown and a new schema opener, helper factory or string provider release and clear
     // it: schemas read from other sources must not be handed out.
     static Object*& SessionSchemaCacheCell() noexcept;
+    // The thread using the engine: its start, shutdown, session cache and every validation
+    // hold it while they run (one thread at a time, checked).
+    static ThreadOwner& Owner() noexcept;
 };

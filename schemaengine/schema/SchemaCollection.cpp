@@ -40,6 +40,7 @@ SchemaCache::SchemaCache() : m_schemas(new ArrayList()) {}
 SchemaCache::~SchemaCache() = default;
 
 SchemaCache* SchemaCache::ForSession() {
+    ThreadOwner::Use use(NodeEngine::Owner(), "SchemaCache::ForSession");
     Object*& cell = NodeEngine::SessionSchemaCacheCell();
     if (cell == nullptr) {
         RefPtr<SchemaCache> cache = new SchemaCache();

@@ -682,13 +682,13 @@ TEST_F(ConvertCfgPageWorkerTest, TheWindowStaysLiveWhileALargeGatewayConvertsAnd
 
 // Back, Cancel and the close box stop a running step at once: the XML write (the tick that
 // starts it returns before it ends), the validation in each of its phases (the share of its
-// nodes passed picks the point) and the save. A stopped validation ends before it has passed all its nodes
-// (the window does not wait for the rest of it); the write and the save complete on the worker
-// while the window waits. The window's thread itself does no large work meanwhile (its own
+// nodes passed picks the point) and the save. A stopped validation ends before it has passed all
+// its nodes (the window does not wait for the rest of it); the write and the save stop between
+// their sections and megabytes. The window's thread itself does no large work meanwhile (its own
 // processor time, which a loaded machine does not stretch), the row says nothing of a result,
-// no converted text is left of a stopped step, and no core.cfg is written, then or later,
-// unless the save had begun: that one completes, and no part of a file is left beside it.
-// After Back, the page converts and validates again from the start.
+// no converted text is left of a stopped step, and no core.cfg is written, then or later; a save
+// stopped before its end leaves none either (one that ended first leaves it whole), and no part
+// of a file is left beside it. After Back, the page converts and validates again from the start.
 TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce) {
     const auto back = [](WizSheet& sheet) { sheet.OnButton(ID_WIZBACK); };
     const auto cancel = [](WizSheet& sheet) { sheet.OnButton(IDCANCEL); };
@@ -779,10 +779,11 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                     EXPECT_EQ(RowLog(page, 1), "");
                 }
                 EXPECT_EQ(page.GetTaskList().GetItemImage(2), c.step == 3 ? TASK_IMAGE_WORKING : TASK_IMAGE_WAITING);
-                if (c.step == 3)
+                if (c.step == 3 && std::filesystem::exists(core))
                     savedWhole(written);
                 else
-                    EXPECT_FALSE(std::filesystem::exists(core));
+                    EXPECT_TRUE(!std::filesystem::exists(std::filesystem::path(core).parent_path()) ||
+                                std::filesystem::is_empty(std::filesystem::path(core).parent_path()));
                 if (sheet.GetActiveIndex() != kConvertPage - 1) return;
                 ranAgain = true;
                 // Next converts again; the stopped validation's late report changes nothing.
@@ -797,7 +798,8 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 savedWhole(CConvertCfgPage::GetConvertedText().GetString());
             });
             if (!missed) {
-                EXPECT_EQ(std::filesystem::exists(core), ranAgain || c.step == 3) << "written after the wizard closed";
+                if (ranAgain || c.step != 3)
+                    EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
             }
         }
         EXPECT_FALSE(missed) << "the step ended before the user acted, three times"

@@ -441,6 +441,37 @@ struct CreatedItemsDocument {
     }
 };
 
+// A released entry's document: the pages hear the release (the conversion page joins a write of
+// the document on its worker there) before the sheet forgets the document and reads the items
+// made in it. Before, the sheet forgot it first.
+TEST_F(WizSheetTest, ThePagesLetGoOfAReleasedEntryBeforeTheSheetForgetsItsDocument) {
+    struct OrderPage : ListeningPage {
+        WizSheet* sheet = nullptr;
+        unsigned generationHeard = 0;
+        void OnEntryReleased(CGatewayEntry* entry) override {
+            ListeningPage::OnEntryReleased(entry);
+            generationHeard = sheet->GetDocumentGeneration();
+        }
+    } page;
+    WizSheet sheet;
+    page.sheet = &sheet;
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create());
+    sheet.SetActivePage(&page);
+    Pump();
+    CreatedItemsDocument d;
+    auto* entry = new CGatewayEntry;
+    entry->SetCfgDocument(&d.doc);
+    ASSERT_NE(GetGatewayEntryEvents(), nullptr);
+    const unsigned before = sheet.GetDocumentGeneration();
+    GetGatewayEntryEvents()->EntryReleased(entry);
+    EXPECT_EQ(page.entryReleased, 1);
+    EXPECT_EQ(page.generationHeard, before) << "the sheet forgot the document before the page let go of it";
+    EXPECT_GT(sheet.GetDocumentGeneration(), before) << "the document is forgotten after";
+    entry->TakeCfgDocument();   // the test's own document
+    delete entry;
+}
+
 TEST_F(WizSheetTest, CreatedItemsAreMadeOnceInTheirOwnSectionUntilCleared) {
     using Getter = CFWCfgItem* (WizSheet::*)();
     // Slot order, with where each item lives: true the automatic objects, false RemoteAdmin.

@@ -2,7 +2,10 @@
 // switches, loading through the parser and the XML and 8.x frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "tests/support/CfgParserFake.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ThreadMisuse.h"
 
 namespace {
 
@@ -468,6 +472,97 @@ TEST_F(Document, XmlFrame)
     EXPECT_EQ(out.Str(), again.Str());
     if (!fltest::RequirePeerTool("xmllint")) return;
     EXPECT_EQ("", fltest::XmlProblems(out.Str()));
+}
+
+// A document is loaded and written by one thread at a time (the conversion page writes it on
+// its worker): a load or a write on another thread while one uses it is told (a debug build
+// aborts there) instead of racing. The hold is taken by hand, as a running write would hold it.
+TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsTold)
+{
+    fltest::ThreadMisuseRecorder misuse;
+    auto doc = Make();
+    doc->CreateDefaultSections();
+    const auto onAnotherThread = [&] {
+        std::thread([&] {
+            CString out;
+            doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
+            doc->Load("");
+        }).join();
+    };
+    {
+        ThreadOwner::Use writing(doc->GetThreadOwner(), "a write on the main thread");
+        onAnotherThread();
+    }
+    onAnotherThread();   // free again: a worker may take it
+    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"CFWCfg::Write", "CFWCfg::Load"}));
+}
+
+// A write asked to stop (the conversion page's Back, Cancel or close box, from the window's
+// thread) ends before its next section: the section being written when the stop came finishes,
+// no later one begins, no part of the text is left, and every section's write pass that began
+// is ended. The next write, not stopped, is whole.
+TEST_F(Document, AStoppedWriteEndsBeforeItsNextSectionAndLeavesNoText)
+{
+    struct Run {
+        std::vector<std::string> events;
+        std::atomic<bool> stop{false};
+        bool armed = true;
+    };
+    class StoppingSect : public IoSect {
+    public:
+        StoppingSect(CFWCfg* document, const char* name, Run& run, bool stops)
+            : IoSect(document, name), m_run(run), m_label(name), m_stops(stops)
+        {
+        }
+        bool HasContent() override { return true; }
+        bool Write(CString& out, CFWCfgDocList& documents, int flags) override
+        {
+            m_run.events.push_back("write " + m_label);
+            // The stop arrives while this section is written.
+            if (m_stops && m_run.armed)
+                m_run.stop = true;
+            return CFWCfgSect::Write(out, documents, flags);
+        }
+        void EndWrite(int flags) override
+        {
+            m_run.events.push_back("end " + m_label);
+            CFWCfgSect::EndWrite(flags);
+        }
+
+    private:
+        Run& m_run;
+        std::string m_label;
+        bool m_stops;
+    };
+    const struct {
+        const char* what;
+        int flags;
+        std::vector<std::string> stopped;
+    } cases[] = {
+        {"9.x XML", CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS,
+         {"write ONE", "write TWO", "end ONE", "end TWO", "end THREE"}},
+        {"8.x text", 0, {"write ONE", "write TWO"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run run;
+        auto doc = Make();
+        new StoppingSect(doc.get(), "ONE", run, false);
+        new StoppingSect(doc.get(), "TWO", run, true);
+        new StoppingSect(doc.get(), "THREE", run, false);
+        CString out = "left from before";
+        int recheck = 1;
+        EXPECT_EQ(0, doc->Write(out, c.flags, 42, "2024-05-06 07:08", &recheck, &run.stop));
+        EXPECT_EQ(c.stopped, run.events);
+        EXPECT_TRUE(out.IsEmpty()) << out.Str();
+        EXPECT_EQ(0, recheck);
+        run.events.clear();
+        run.stop = false;
+        run.armed = false;
+        EXPECT_EQ(1, doc->Write(out, c.flags, 42, "2024-05-06 07:08", nullptr, &run.stop));
+        EXPECT_NE(run.events.end(), std::find(run.events.begin(), run.events.end(), "write THREE"));
+        EXPECT_FALSE(out.IsEmpty());
+    }
 }
 
 TEST_F(Document, XmlRootEscapesTheIdentity)

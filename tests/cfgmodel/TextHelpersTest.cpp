@@ -2,9 +2,12 @@
 // message lists.
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgBase64.h"
@@ -287,6 +290,87 @@ TEST(ConversionMessages, FlushOrderDeDuplicationAndTheSheet)
     EXPECT_STREQ("<!-- IGNORED: Log is not configurable in 8.x -->\r\n", FlushCfgMessages());
     AddCfgItemMessage(CFGMSG_ERROR, nullptr, "Unkown logger type");
     EXPECT_STREQ("<!-- ERROR: <unnamed>: Unkown logger type -->\r\n", FlushCfgMessages());
+}
+
+// Two writes on two threads at once: each thread files, journals and flushes its own messages,
+// has its own sink, entry being written and generated objects' numbers, and never sees the
+// other's. The steps are
+// interleaved (both file before either flushes), so shared lists would mix them.
+TEST(ConversionMessages, EachThreadFilesAndFlushesOnlyItsOwn)
+{
+    std::barrier step(2);
+    struct Seen {
+        std::string flushed;
+        std::vector<std::string> sink;
+        bool namesOwn = false, namesOther = true;
+        const CFWCfgItem* writing = nullptr;
+        std::vector<long> numbers;
+    } seen[2];
+    const char* const names[2] = {"alpha", "beta"};
+    const auto write = [&](int me) {
+        RecordingSink sink;
+        SetCfgMessageSink(&sink);
+        const std::string own = names[me], other = names[1 - me];
+        {
+            CfgMessageJournal journal;
+            AddCfgMessage(CFGMSG_ERROR, (own + ": refused").c_str());
+            AddCfgMessage(CFGMSG_IGNORED, "the same text on both threads");
+            step.arrive_and_wait();   // both filed
+            seen[me].namesOwn = journal.NamesLabel(own.c_str());
+            seen[me].namesOther = journal.NamesLabel(other.c_str());
+            seen[me].flushed = FlushCfgMessages().Str();
+            step.arrive_and_wait();   // both flushed
+        }
+        // Never dereferenced: no message is filed while it is in scope.
+        const auto* entry = reinterpret_cast<const CFWCfgItem*>(uintptr_t{0x10000} + uintptr_t(me) * 64);
+        CfgWritingItemScope writing(entry);
+        ResetAutoObjectNumber();
+        step.arrive_and_wait();   // both writing
+        seen[me].writing = GetCfgWritingItem() == entry ? entry : nullptr;
+        seen[me].numbers.push_back(NextAutoObjectNumber());
+        step.arrive_and_wait();   // both numbered an object
+        seen[me].numbers.push_back(NextAutoObjectNumber());
+        SetCfgMessageSink(nullptr);
+        seen[me].sink = sink.seen;
+    };
+    std::thread second(write, 1);
+    write(0);
+    second.join();
+    for (int me = 0; me < 2; ++me) {
+        SCOPED_TRACE(names[me]);
+        const std::string own = names[me];
+        EXPECT_EQ("<!-- ERROR: " + own + ": refused -->\r\n<!-- IGNORED: the same text on both threads -->\r\n",
+                  seen[me].flushed);
+        EXPECT_EQ((std::vector<std::string>{"ERROR: " + own + ": refused", "IGNORED: the same text on both threads"}),
+                  seen[me].sink);
+        EXPECT_TRUE(seen[me].namesOwn);
+        EXPECT_FALSE(seen[me].namesOther);
+        EXPECT_NE(nullptr, seen[me].writing);
+        EXPECT_EQ((std::vector<long>{0, 1}), seen[me].numbers) << "the generated objects' numbers of its write";
+    }
+    EXPECT_EQ(nullptr, GetCfgWritingItem());
+}
+
+// What a load left pending on one thread is taken off it whole and filed on the thread that
+// writes, after what is pending there.
+TEST(ConversionMessages, PendingMessagesMoveToTheWritingThread)
+{
+    FlushCfgMessages();
+    AddCfgMessage(CFGMSG_WARNING, "left by the load");
+    AddCfgMessage(CFGMSG_IGNORED, "once");
+    CfgPendingMessages taken = TakeCfgMessages();
+    EXPECT_STREQ("", FlushCfgMessages());
+    std::string flushed;
+    std::thread writer([&] {
+        AddCfgMessage(CFGMSG_WARNING, "the writer's own");
+        FileCfgMessages(taken);
+        AddCfgMessage(CFGMSG_IGNORED, "once");
+        flushed = FlushCfgMessages().Str();
+    });
+    writer.join();
+    EXPECT_EQ("<!-- WARNING: the writer's own -->\r\n<!-- WARNING: left by the load -->\r\n"
+              "<!-- IGNORED: once -->\r\n",
+              flushed);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include "link/CfgDocument.h"
 #include "link/XferStream.h"
@@ -163,6 +165,30 @@ TEST_F(BackupFolderTest, ALargeDownloadIsStoredWithoutASecondCopyInMemory) {
     ASSERT_EQ(stat((TempFolder() + "fwcore.exe").c_str(), &st), 0);
     EXPECT_EQ(size_t(st.st_size), size);
     EXPECT_TRUE(ReadFile(TempFolder() + "fwcore.exe") == bytes);
+}
+
+// A save asked to stop (the conversion page's Back, Cancel or close box) ends before its next
+// megabyte: the file it replaces stays as it was and nothing is left beside it. Asked before it
+// begins, not one byte goes out; unstopped, the same save replaces the file.
+TEST_F(BackupFolderTest, AStoppedSaveLeavesTheFolderAsItWas) {
+    CString message;
+    ASSERT_EQ(Save("core.cfg", "old\n", &message), 1) << message.GetString();
+    const std::string bytes(size_t(3) << 20, 'x');
+    std::atomic<bool> stop{true};
+    EXPECT_EQ(entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        uint32_t(bytes.size()), &message, &stop),
+              0);
+    EXPECT_EQ(message, CString((EntryFolder() + "core.cfg: stopped").c_str()));
+    EXPECT_EQ(ReadFile(EntryFolder() + "core.cfg"), "old\r\n");
+    std::vector<std::string> files;
+    for (const auto& file : std::filesystem::directory_iterator(EntryFolder())) files.push_back(file.path().filename());
+    EXPECT_EQ(files, std::vector<std::string>{"core.cfg"});
+    stop = false;
+    ASSERT_EQ(entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                        uint32_t(bytes.size()), &message, &stop),
+              1)
+        << message.GetString();
+    EXPECT_TRUE(ReadFile(EntryFolder() + "core.cfg") == bytes);
 }
 
 TEST_F(BackupFolderTest, LoaderSettingsWriteTheDeviceFile) {

@@ -7,10 +7,14 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/cfgmodel/GeneratedGateway.h"
 #include "platform/Sanitizers.h"
+#include "schemaengine/runtime/NodeEngine.h"
+#include "schemaengine/schema/SchemaCollection.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/ThreadMisuse.h"
 #include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
 
@@ -100,6 +104,27 @@ TEST_F(ValidationRunTest, AValidationStoppedAtAnyPointAnswersStoppedAndLeavesNot
     EXPECT_EQ(last.loaded, first.loaded);
     EXPECT_EQ(last.log, first.log);
     EXPECT_EQ(again.nodesPassed.load(), nodes);
+}
+
+// The engine is used by one thread at a time: while one thread is inside it, a validation, the
+// session's schema cache or the engine's start on another is told (a debug build aborts there),
+// instead of racing. The hold is taken by hand here, as a validation running on the main thread
+// would hold it.
+TEST_F(ValidationRunTest, TheEngineFromASecondThreadWhileOneUsesItIsTold) {
+    fltest::ThreadMisuseRecorder misuse;
+    {
+        ThreadOwner::Use mainThread(NodeEngine::Owner(), "the main thread's validation");
+        std::thread([] {
+            ValidateConvertedConfig("<Wardhollow/>", false, false, nullptr);
+            SchemaCache::ForSession();
+            InitNodeEngine();
+        }).join();
+    }
+    // Nested on the thread that holds it, and on a worker once it is free: nothing to tell.
+    std::thread([] { ValidateConvertedConfig("<Wardhollow/>", false, false); }).join();
+    // The validation goes on after it was told, and its own call of the cache is told too.
+    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"ValidateConvertedConfig", "SchemaCache::ForSession",
+                                                       "SchemaCache::ForSession", "NodeEngine::Initialize"}));
 }
 
 }  // namespace

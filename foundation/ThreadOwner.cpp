@@ -1,0 +1,53 @@
+#include "foundation/ThreadOwner.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<ThreadOwnerMisuseHandler> g_misuse{nullptr};
+
+pid_t ThisThread() noexcept
+{
+    thread_local const pid_t id = gettid();
+    return id;
+}
+
+void ReportMisuse(const char* what) noexcept
+{
+    if (ThreadOwnerMisuseHandler handler = g_misuse.load()) {
+        handler(what);
+        return;
+    }
+#ifndef NDEBUG
+    std::fprintf(stderr, "%s: used by a second thread while another uses it\n", what ? what : "?");
+    std::abort();
+#endif
+}
+
+}  // namespace
+
+ThreadOwner::Use::Use(ThreadOwner& owner, const char* what) noexcept : m_owner(owner)
+{
+    const pid_t me = ThisThread();
+    pid_t free = 0;
+    if (owner.m_thread.compare_exchange_strong(free, me, std::memory_order_acquire) || free == me) {
+        ++owner.m_depth;
+        m_held = true;
+        return;
+    }
+    ReportMisuse(what);
+}
+
+ThreadOwner::Use::~Use()
+{
+    if (m_held && --m_owner.m_depth == 0)
+        m_owner.m_thread.store(0, std::memory_order_release);
+}
+
+ThreadOwnerMisuseHandler ThreadOwner_SetMisuseHandler(ThreadOwnerMisuseHandler handler) noexcept
+{
+    return g_misuse.exchange(handler);
+}
