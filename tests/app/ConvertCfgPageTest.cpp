@@ -797,9 +797,9 @@ TEST_F(ConvertCfgPageWorkerTest, BackCancelAndTheCloseBoxStopARunningStepAtOnce)
                 EXPECT_TRUE(validator.PassedAll());
                 savedWhole(CConvertCfgPage::GetConvertedText().GetString());
             });
-            if (!missed) {
-                if (ranAgain || c.step != 3)
-                    EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
+            // A save stopped at its end may have left core.cfg whole; any other stop leaves none.
+            if (!missed && (ranAgain || c.step != 3)) {
+                EXPECT_EQ(std::filesystem::exists(core), ranAgain) << "written after the wizard closed";
             }
         }
         EXPECT_FALSE(missed) << "the step ended before the user acted, three times"
