@@ -8,6 +8,7 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
