@@ -7,6 +7,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPassword.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
