@@ -4,6 +4,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"

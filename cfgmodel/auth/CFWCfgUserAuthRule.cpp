@@ -6,6 +6,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgAutoObjectsSect.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"

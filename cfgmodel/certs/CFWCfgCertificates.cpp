@@ -10,6 +10,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgBase64.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/alg/AlgStringIds.h"
@@ -243,8 +244,7 @@ void CFWCfgCertificate::AppendXml(CString& out, int)
         CString key = ReadFileAsBase64(m_keyFile);
         if (!key.IsEmpty()) {
             AppendXmlAttr(xml, "PrivateKey", key);
-            Secret_Wipe(key.GetBuffer(key.GetLength()), static_cast<size_t>(key.GetLength()));
-            key.ReleaseBuffer(0);
+            WipeSecretText(key);
         }
     }
     AppendXmlAttr(xml, "NoCRLs", m_noCrls ? "True" : "False");

@@ -17,6 +17,7 @@
 #include "cfgmodel/rules/CFWCfgPipe.h"
 #include "cfgmodel/rules/CFWCfgSchedule.h"
 #include "cfgmodel/rules/CFWCfgService.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/alg/CFWCfgALGs.h"
@@ -52,14 +53,6 @@
 #include "foundation/SecretWipe.h"
 
 namespace {
-
-// Overwrites the text's bytes before it is released (secrets).
-void WipeText(CString& text)
-{
-    if (int length = text.GetLength())
-        Secret_Wipe(text.GetBuffer(length), size_t(length));
-    text.Empty();
-}
 
 struct CapabilityBit {
     const char* name;
@@ -166,7 +159,7 @@ CFWCfg::~CFWCfg()
     CFWCfgSect::NoteNamingChange();
     for (CFWCfgSect* section : sections)
         delete section;
-    WipeText(m_remoteKey);
+    WipeSecretText(m_remoteKey);
 }
 
 void CFWCfg::Init(const char* name, const char* address, uint32_t configVersion, const char* lastModified,
@@ -360,7 +353,7 @@ void CFWCfg::AddUnconvertedLineOnce(uint32_t line)
 
 void CFWCfg::SetRemoteKey(const CString& hexKey)
 {
-    WipeText(m_remoteKey);
+    WipeSecretText(m_remoteKey);
     m_remoteKey = hexKey;
 }
 

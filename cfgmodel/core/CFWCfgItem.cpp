@@ -394,3 +394,33 @@ CString ItemNameOf(const CFWCfgObject* object)
     const auto* entry = dynamic_cast<const CFWCfgItem*>(object);
     return entry ? entry->GetName() : CString();
 }
+
+namespace {
+
+// One writer for both kinds of output text.
+template <class Text>
+void AppendEntryState(Text& out, const CFWCfgItem* entry)
+{
+    if (!entry)
+        return;
+    if (entry->IsDisabled())
+        out += std::string_view(" disabled=\"1\" ");
+    if (const long group = entry->GetCommentGroup()) {
+        out += std::string_view("CommentGroup=\"");
+        out += DecimalDigits(group).View();
+        out += std::string_view("\" ");
+    }
+}
+
+}  // namespace
+
+void AppendXmlEntryState(CString& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
+
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
+
+CString XmlEntryStateAttributes(const CFWCfgItem* entry)
+{
+    CString attributes;
+    AppendXmlEntryState(attributes, entry);
+    return attributes;
+}

@@ -202,3 +202,9 @@ CString GetCfgItemXml(CFWCfgItem* entry, int flags);
 
 // The name of the entry a holder refers to: empty for none (and for an object that is no entry).
 CString ItemNameOf(const CFWCfgObject* object);
+
+// The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
+// disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
+CString XmlEntryStateAttributes(const CFWCfgItem* entry);
+void AppendXmlEntryState(CString& out, const CFWCfgItem* entry);
+void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry);

@@ -10,13 +10,13 @@
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
-#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -270,8 +270,7 @@ bool CFWCfg::WriteXml(CString& out, int flags, const std::atomic<bool>* stop)
                        static_cast<const char*>(XmlEscapeText(m_remoteKey)));
         out += element + "\r\n\r\n";
         // The element held the key in the clear: wipe the copy.
-        if (int n = element.GetLength())
-            Secret_Wipe(element.GetBuffer(n), size_t(n));
+        WipeSecretText(element);
     }
 
     {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cfgmodel/helpers/CfgBase64.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "link/crypto/Cast128.h"
 #include "link/crypto/CryptoUtil.h"
 #include "link/crypto/Rng.h"
@@ -29,8 +30,7 @@ struct KeySetting {
     CString text = fl::GetSettingString(fl::kSettingPasswordEncodingKey, "");
     ~KeySetting()
     {
-        if (int n = text.GetLength())
-            Secret_Wipe(text.GetBuffer(n), size_t(n));
+        WipeSecretText(text);
     }
 };
 

@@ -100,23 +100,6 @@ uint32_t GetCipherDefaultKeySize(int32_t id) { return CipherSizes(id).defaultSiz
 uint32_t GetCipherMinKeySize(int32_t id) { return CipherSizes(id).minSize; }
 uint32_t GetCipherMaxKeySize(int32_t id) { return CipherSizes(id).maxSize; }
 
-CFWCfgCipherAlg::CFWCfgCipherAlg(int32_t id, const char* name)
-    : CFWCfgIPsecAlg(GetAlgCfgName(id, CfgAlgTable::Ciphers), id),
-      m_defaultKeySize(GetCipherDefaultKeySize(id)),
-      m_minKeySize(GetCipherMinKeySize(id)),
-      m_maxKeySize(GetCipherMaxKeySize(id)),
-      m_name(name)
-{
-}
-
-CString CFWCfgCipherAlg::GetName() const
-{
-    CString key;
-    key.Format("C_%s_%u_%u_%u", static_cast<const char*>(GetShortName()), m_defaultKeySize, m_minKeySize,
-               m_maxKeySize);
-    return key;
-}
-
 CString GetIdsActionName(int32_t value)
 {
     static const CfgIdTextTable table(kIdsActions);

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
@@ -71,40 +70,10 @@ CString XmlCommentText(const CString& text)
     return CString(std::string_view(XmlText_Comment(text.View())));
 }
 
-namespace {
-
-// One writer for both kinds of output text.
-template <class Text>
-void AppendEntryState(Text& out, const CFWCfgItem* entry)
-{
-    if (!entry)
-        return;
-    if (entry->IsDisabled())
-        out += std::string_view(" disabled=\"1\" ");
-    if (const long group = entry->GetCommentGroup()) {
-        out += std::string_view("CommentGroup=\"");
-        out += DecimalDigits(group).View();
-        out += std::string_view("\" ");
-    }
-}
-
-}  // namespace
-
-void AppendXmlEntryState(CString& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
-
-void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry) { AppendEntryState(out, entry); }
-
 void XmlElementText::Flush(CString& out)
 {
     out += std::string_view(m_text);
     m_text.clear();
-}
-
-CString XmlEntryStateAttributes(const CFWCfgItem* entry)
-{
-    CString attributes;
-    AppendXmlEntryState(attributes, entry);
-    return attributes;
 }
 
 namespace {

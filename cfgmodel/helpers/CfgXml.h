@@ -110,12 +110,6 @@ private:
     std::string m_text;
 };
 
-// The attributes every entry element ends with, in this order: " disabled=\"1\" " for a
-// disabled entry and "CommentGroup=\"%ld\" " for an entry of a comment group.
-CString XmlEntryStateAttributes(const CFWCfgItem* entry);
-void AppendXmlEntryState(CString& out, const CFWCfgItem* entry);
-void AppendXmlEntryState(std::string& out, const CFWCfgItem* entry);
-
 // Text for an XML comment: no "--" inside ("- -" instead), no '-' at the end, no C0
 // control characters but TAB, CR and LF.
 CString XmlCommentText(const CString& text);

@@ -6,6 +6,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -239,30 +240,19 @@ CString CFWCfgEthernet::GetDescription(int flags) const
 
 bool CFWCfgEthernet::Validate()
 {
-    SetErrorText(CString());
+    if (!ValidateNameAndTable() ||
+        !ValidateAddresses({
+            {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
+            {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
+            {GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
+            {GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
+        }))
+        return false;
     CString error;
     auto fail = [&](const CString& text) {
         SetErrorText(text);
         return false;
     };
-    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
-        return fail(error);
-    if (!IsRoutingTableValid())
-        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
-    struct RefCheck {
-        const CFWCfgNetObject* object;
-        UINT role;
-        int flags;
-    } refs[] = {
-        {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
-        {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
-        {GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
-        {GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, CFGREF_SINGLE_HOST | CFGREF_OPTIONAL},
-    };
-    for (const RefCheck& ref : refs) {
-        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_INTERFACE, error, ref.flags))
-            return fail(error);
-    }
     if (GetAddress() && GetBroadcast()) {
         IpRange address = GetAddress()->GetRange();
         IpRange broadcast = GetBroadcast()->GetRange();
@@ -357,10 +347,7 @@ CString CFWCfgEthernet::GetCfgText() const
 {
     if (!GetDocument() || IsBuiltinName())
         return CString();
-    CString pbr;
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString mtu = GetMTUText();
     CString driver = IsNullDriver(m_card.driver) ? CString("Null") : GetDriverText(m_card, false) + "}";
     CString address = HostText(GetAddress());
@@ -611,11 +598,7 @@ bool CFWCfgIfacesSect::Parse()
                 document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
             entry->SetServerFilter(filter);
         }
-        entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
-        entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
-        entry->SetMTU(record.mtu);
-        if (record.routingTable && *record.routingTable)
-            entry->SetRoutingTable(record.routingTable);
+        entry->LoadAddressFields(record);
         return true;
     };
     return LoadIfaceRows(GetRecordKinds(), CfgIfaceSectKind::Ifaces, load);

@@ -1,6 +1,7 @@
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
@@ -80,6 +81,63 @@ void CFWCfgIPIface::SetBroadcast(CFWCfgItem* object)
 }
 
 bool CFWCfgIPIface::IsRoutingTableValid() const { return IsValidRoutingTableName(GetDocument(), m_routingTable); }
+
+CString CFWCfgIPIface::GetPbrText() const
+{
+    CString pbr;
+    CString table = m_routingTable;
+    table.Trim();
+    if (!table.IsEmpty())
+        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    return pbr;
+}
+
+void CFWCfgIPIface::AppendXmlElementEnd(CString& xml, const char* metric) const
+{
+    AppendXmlAttr(xml, "Metric", metric);
+    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
+    if (!GetOwnComment().IsEmpty())
+        AppendXmlAttr(xml, "Comments", GetOwnComment());
+    AppendXmlEntryState(xml, this);
+    xml += "/>\r\n";
+}
+
+void CFWCfgIPIface::LoadAddressFields(const CfgIfaceRec& record)
+{
+    CFWCfg* document = GetDocument();
+    SetAddress(document->ResolveAddress(FieldText(record.ip)));
+    SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
+    SetMTU(record.mtu);
+    if (record.routingTable && *record.routingTable)
+        SetRoutingTable(record.routingTable);
+}
+
+bool CFWCfgIPIface::ValidateNameAndTable()
+{
+    SetErrorText(CString());
+    CString error;
+    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error)) {
+        SetErrorText(error);
+        return false;
+    }
+    if (!IsRoutingTableValid()) {
+        SetErrorText(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
+        return false;
+    }
+    return true;
+}
+
+bool CFWCfgIPIface::ValidateAddresses(std::initializer_list<AddressCheck> checks)
+{
+    CString error;
+    for (const AddressCheck& check : checks) {
+        if (!ValidateObjectRef(check.object, check.role, IDS_CFG_INTERFACE, error, check.flags)) {
+            SetErrorText(error);
+            return false;
+        }
+    }
+    return true;
+}
 
 bool IsValidRoutingTableName(CFWCfg* document, const CString& name)
 {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -63,10 +64,29 @@ public:
     CFWCfgNetObject* GetBroadcast() const { return m_broadcast.GetTarget(); }
     void SetAddress(CFWCfgItem* object);
     void SetBroadcast(CFWCfgItem* object);
+    // The record's address, broadcast address, MTU and routing table (when it names one).
+    void LoadAddressFields(const CfgIfaceRec& record);
 
 protected:
     // The routing-table name is valid when empty, "main" or a table of PBR_TABLES.
     bool IsRoutingTableValid() const;
+    // "PBR %s " of the routing-table name (trimmed); empty without one.
+    CString GetPbrText() const;
+    // The end of a tunnel's element: its route metric, no automatic network route, the
+    // comment and the entry's state.
+    void AppendXmlElementEnd(CString& xml, const char* metric) const;
+
+    // The checks every interface with an address begins with: its name and the name's
+    // uniqueness, then the routing table. False with the entry's error text set.
+    bool ValidateNameAndTable();
+    // An address the interface refers to: the role's string id and the ValidateObjectRef flags.
+    struct AddressCheck {
+        const CFWCfgNetObject* object;
+        unsigned role;
+        int flags;
+    };
+    // Each in order; false with the error text of the first that fails.
+    bool ValidateAddresses(std::initializer_list<AddressCheck> checks);
 
     CFWCfgNetObjectRef m_address;
     CFWCfgNetObjectRef m_broadcast;

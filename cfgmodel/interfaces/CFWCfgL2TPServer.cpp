@@ -2,6 +2,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
@@ -56,35 +57,16 @@ CString CFWCfgL2TPServer::GetDescription(int flags) const
 
 bool CFWCfgL2TPServer::Validate()
 {
-    SetErrorText(CString());
-    CString error;
-    auto fail = [&](const CString& text) {
-        SetErrorText(text);
-        return false;
-    };
-    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
-        return fail(error);
-    m_routingTable.Trim();
-    if (!IsRoutingTableValid())
-        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
-    struct RefCheck {
-        const CFWCfgNetObject* object;
-        UINT role;
-        int flags;
-    } refs[] = {
-        {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
-        {m_pool.GetTarget(), IDS_CFG_IP_POOL, 0},
-        {m_dns1.GetTarget(), IDS_CFG_PRIMARY_DNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
-        {m_dns2.GetTarget(), IDS_CFG_SECONDARY_DNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
-        {m_nbns1.GetTarget(), IDS_CFG_PRIMARY_NBNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
-        {m_nbns2.GetTarget(), IDS_CFG_SECONDARY_NBNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
-        {GetServerAddress(), IDS_CFG_OUTER_SERVER_IP, CFGREF_SINGLE_HOST},
-    };
-    for (const RefCheck& ref : refs) {
-        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_INTERFACE, error, ref.flags))
-            return fail(error);
-    }
-    return true;
+    return ValidateNameAndTable() &&
+           ValidateAddresses({
+               {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
+               {m_pool.GetTarget(), IDS_CFG_IP_POOL, 0},
+               {m_dns1.GetTarget(), IDS_CFG_PRIMARY_DNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+               {m_dns2.GetTarget(), IDS_CFG_SECONDARY_DNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+               {m_nbns1.GetTarget(), IDS_CFG_PRIMARY_NBNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+               {m_nbns2.GetTarget(), IDS_CFG_SECONDARY_NBNS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+               {GetServerAddress(), IDS_CFG_OUTER_SERVER_IP, CFGREF_SINGLE_HOST},
+           });
 }
 
 CString CFWCfgL2TPServer::GetMppeText() const
@@ -102,11 +84,7 @@ CString CFWCfgL2TPServer::GetCfgText() const
 {
     if (m_name.CompareNoCase("any") == 0 || m_name.CompareNoCase("core") == 0 || !GetSection() || !GetDocument())
         return "?";
-    CString pbr;
-    CString table = m_routingTable;
-    table.Trim();
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString connect = CString(GetProtocolName()) + " { ";
     if (GetServerAddress())
         connect += CString("LOCALIP ") + HostText(GetServerAddress()) + " ";

@@ -2,6 +2,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -61,19 +62,13 @@ int CFWCfgPPPIface::GetStringRules() const
 
 bool CFWCfgPPPIface::Validate()
 {
-    SetErrorText(CString());
+    if (!ValidateNameAndTable() || !ValidateAddresses({{GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_NAMED | CFGREF_SINGLE_HOST}}))
+        return false;
     CString error;
     auto fail = [&](const CString& text) {
         SetErrorText(text);
         return false;
     };
-    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
-        return fail(error);
-    m_routingTable.Trim();
-    if (!IsRoutingTableValid())
-        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
-    if (!ValidateObjectRef(GetAddress(), IDS_CFG_IP_ADDRESS, IDS_CFG_INTERFACE, error, CFGREF_NAMED | CFGREF_SINGLE_HOST))
-        return fail(error);
     int rules = GetStringRules();
     if (!ValidateStringValue(m_username, LoadStringFormat(IDS_CFG_USERNAME), 64, error, rules) ||
         !ValidateStringValue(m_password, LoadStringFormat(IDS_CFG_PASSWORD), 64, error, rules) ||
@@ -148,12 +143,7 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
     if (m_idleTimeout > 0)
         AppendXmlLimitAttr(xml, "IdleTimeout", m_idleTimeout, this);
     AppendXmlRoutingTable(xml, m_routingTable);
-    AppendXmlAttr(xml, "Metric", "90");
-    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
-    if (!GetOwnComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
-    xml += "/>\r\n";
+    AppendXmlElementEnd(xml, "90");
 }
 
 void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
@@ -227,11 +217,7 @@ CString CFWCfgPPPoETunnel::GetConnectText() const
 
 CString CFWCfgPPPoETunnel::GetCfgText() const
 {
-    CString pbr;
-    CString table = m_routingTable;
-    table.Trim();
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString line;
     line.Format("%s %s %s %s  %s  0.0.0.0 ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
                 static_cast<const char*>(GetMTUText()), static_cast<const char*>(GetConnectText()),
@@ -276,16 +262,8 @@ void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
 }
 
 CFWCfgPPPoEIfacesSect::CFWCfgPPPoEIfacesSect(CFWCfg* document)
-    : CFWCfgTunnelIfacesSect(document, "PPPOEIFACES", CfgIfaceSectKind::PPPoE)
+    : CFWCfgPPPIfacesSect(document, "PPPOEIFACES", CfgIfaceSectKind::PPPoE)
 {
-}
-
-CFWCfgItem* CFWCfgPPPoEIfacesSect::CreateItem() { return new CFWCfgPPPoETunnel(this); }
-
-bool CFWCfgPPPoEIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
-{
-    static_cast<CFWCfgPPPoETunnel*>(entry)->Load(record);
-    return true;
 }
 
 // ---- PPTP and L2TP clients ----
@@ -369,11 +347,7 @@ CString CFWCfgL2TPClient::GetCfgText() const
 {
     if (m_name.CompareNoCase("any") == 0 || m_name.CompareNoCase("core") == 0 || !GetSection() || !GetDocument())
         return "?";
-    CString pbr;
-    CString table = m_routingTable;
-    table.Trim();
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString line;
     line.Format("%s %s %s %s  %s  %s  %s  0.0.0.0  ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
                 static_cast<const char*>(GetMTUText()), static_cast<const char*>(GetConnectText()),
@@ -433,22 +407,10 @@ void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)
     SetNbnsNames(FieldText(kind.nbnsName1), FieldText(kind.nbnsName2));
     SetMppe(kind.mppe);
     SetNoReconf(kind.noReconf);
-    SetAddress(document->ResolveAddress(FieldText(record.ip)));
-    SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
-    SetMTU(record.mtu);
-    if (record.routingTable && *record.routingTable)
-        SetRoutingTable(record.routingTable);
+    LoadAddressFields(record);
 }
 
 CFWCfgPPTPL2TPIfacesSect::CFWCfgPPTPL2TPIfacesSect(CFWCfg* document)
-    : CFWCfgTunnelIfacesSect(document, "PPTPL2TPIFACES", CfgIfaceSectKind::PPTPL2TP)
+    : CFWCfgPPPIfacesSect(document, "PPTPL2TPIFACES", CfgIfaceSectKind::PPTPL2TP)
 {
-}
-
-CFWCfgItem* CFWCfgPPTPL2TPIfacesSect::CreateItem() { return new CFWCfgL2TPClient(this); }
-
-bool CFWCfgPPTPL2TPIfacesSect::LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record)
-{
-    static_cast<CFWCfgL2TPClient*>(entry)->Load(record);
-    return true;
 }

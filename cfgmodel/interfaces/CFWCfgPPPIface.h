@@ -134,22 +134,28 @@ private:
     uint32_t m_noReconf = 0;
 };
 
-class CFWCfgPPTPL2TPIfacesSect : public CFWCfgTunnelIfacesSect {
+// The sections of the PPP interfaces, whose entries load themselves from their record.
+template <class Entry>
+class CFWCfgPPPIfacesSect : public CFWCfgTunnelIfacesSect {
 public:
-    explicit CFWCfgPPTPL2TPIfacesSect(CFWCfg* document);
+    using CFWCfgTunnelIfacesSect::CFWCfgTunnelIfacesSect;
 
-    CFWCfgItem* CreateItem() override;
+    CFWCfgItem* CreateItem() override { return new Entry(this); }
 
 protected:
-    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
+    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record) override
+    {
+        static_cast<Entry*>(entry)->Load(record);
+        return true;
+    }
 };
 
-class CFWCfgPPPoEIfacesSect : public CFWCfgTunnelIfacesSect {
+class CFWCfgPPTPL2TPIfacesSect : public CFWCfgPPPIfacesSect<CFWCfgL2TPClient> {
+public:
+    explicit CFWCfgPPTPL2TPIfacesSect(CFWCfg* document);
+};
+
+class CFWCfgPPPoEIfacesSect : public CFWCfgPPPIfacesSect<CFWCfgPPPoETunnel> {
 public:
     explicit CFWCfgPPPoEIfacesSect(CFWCfg* document);
-
-    CFWCfgItem* CreateItem() override;
-
-protected:
-    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override;
 };

@@ -2,6 +2,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -105,11 +106,7 @@ bool CFWCfgGREIfacesSect::LoadEntry(CFWCfgItem* item, const CfgOrigin&, const Cf
         entry->SetSlaveAddress(document->ResolveAddress(FieldText(record.slaveIp)));
         entry->SetSharedAddress(document->ResolveAddress(FieldText(record.sharedIp)));
     }
-    entry->SetAddress(document->ResolveAddress(FieldText(record.ip)));
-    entry->SetBroadcast(document->ResolveAddress(FieldText(record.broadcast)));
-    entry->SetMTU(record.mtu);
-    if (record.routingTable && *record.routingTable)
-        entry->SetRoutingTable(record.routingTable);
+    entry->LoadAddressFields(record);
     return true;
 }
 
@@ -158,10 +155,7 @@ CString CFWCfgLoopbackIface::GetCfgText() const
 {
     if (IsBuiltinName(m_name) || !GetSection() || !GetDocument())
         return "?";
-    CString pbr;
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString broadcast = GetBroadcast() ? HostText(GetBroadcast()) : CString("255.255.255.255");
     CString line;
     line.Format("%s %s %s  %s  %s ", static_cast<const char*>(m_name), static_cast<const char*>(pbr),
@@ -188,12 +182,7 @@ void CFWCfgLoopbackIface::AppendXml(CString& xml, int)
     }
     if (GetBroadcast())
         AddCfgItemMessage(CFGMSG_INFO, this, HostText(GetBroadcast()));
-    AppendXmlAttr(xml, "Metric", "100");
-    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
-    if (!GetOwnComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
-    xml += "/>\r\n";
+    AppendXmlElementEnd(xml, "100");
 }
 
 // ---- GRE tunnels ----
@@ -236,41 +225,25 @@ CString CFWCfgGRETunnel::GetDescription(int flags) const
 
 bool CFWCfgGRETunnel::Validate()
 {
-    SetErrorText(CString());
-    CString error;
-    auto fail = [&](const CString& text) {
-        SetErrorText(text);
+    if (!ValidateNameAndTable())
         return false;
-    };
-    if (!ValidateNameAndUniqueness(this, m_name, IDS_CFG_INTERFACE, error))
-        return fail(error);
-    if (!IsRoutingTableValid())
-        return fail(LoadStringFormat(IDS_CFG_NO_ROUTING_TABLE));
-    if (!IsValidRoutingTableName(GetDocument(), m_outerTable))
-        return fail(LoadStringFormat(IDS_CFG_BAD_ROUTING_TABLE, static_cast<const char*>(m_outerTable)));
-    struct RefCheck {
-        const CFWCfgNetObject* object;
-        UINT role;
-        int flags;
-    } refs[] = {
-        {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
-        {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
-        {GetRemote(), IDS_CFG_REMOTE_IP_ADDRESS, CFGREF_SINGLE_HOST},
-        {GetLocal(), IDS_CFG_LOCAL_IP_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
-    };
-    for (const RefCheck& ref : refs) {
-        if (!ValidateObjectRef(ref.object, ref.role, IDS_CFG_INTERFACE, error, ref.flags))
-            return fail(error);
+    if (!IsValidRoutingTableName(GetDocument(), m_outerTable)) {
+        SetErrorText(LoadStringFormat(IDS_CFG_BAD_ROUTING_TABLE, static_cast<const char*>(m_outerTable)));
+        return false;
     }
+    if (!ValidateAddresses({
+            {GetAddress(), IDS_CFG_IP_ADDRESS, CFGREF_SINGLE_HOST},
+            {GetBroadcast(), IDS_CFG_BROADCAST_ADDRESS, CFGREF_SINGLE_HOST},
+            {GetRemote(), IDS_CFG_REMOTE_IP_ADDRESS, CFGREF_SINGLE_HOST},
+            {GetLocal(), IDS_CFG_LOCAL_IP_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+        }))
+        return false;
     CFWCfg* document = GetDocument();
-    if (document && document->HasCapability("HA")) {
-        if (!ValidateObjectRef(GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, IDS_CFG_INTERFACE, error,
-                               CFGREF_OPTIONAL | CFGREF_SINGLE_HOST) ||
-            !ValidateObjectRef(GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, IDS_CFG_INTERFACE, error,
-                               CFGREF_OPTIONAL | CFGREF_SINGLE_HOST))
-            return fail(error);
-    }
-    return true;
+    return !(document && document->HasCapability("HA")) ||
+           ValidateAddresses({
+               {GetSharedAddress(), IDS_CFG_SHARED_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+               {GetSlaveAddress(), IDS_CFG_SLAVE_ADDRESS, CFGREF_OPTIONAL | CFGREF_SINGLE_HOST},
+           });
 }
 
 CString CFWCfgGRETunnel::GetGreBlock() const
@@ -296,10 +269,7 @@ CString CFWCfgGRETunnel::GetCfgText() const
     CFWCfg* document = GetDocument();
     if (IsBuiltinName(m_name) || !GetSection() || !document)
         return "?";
-    CString pbr;
-    CString table = Trimmed(m_routingTable);
-    if (!table.IsEmpty())
-        pbr.Format("PBR %s ", static_cast<const char*>(table));
+    CString pbr = GetPbrText();
     CString gre = GetGreBlock();
     CString slave, shared;
     if (document->HasCapability("HA")) {
@@ -347,12 +317,7 @@ void CFWCfgGRETunnel::AppendXml(CString& xml, int flags)
     CString outer = Trimmed(m_outerTable);
     if (!outer.IsEmpty())
         AppendXmlAttr(xml, "OuterPBRTable", outer);
-    AppendXmlAttr(xml, "Metric", "90");
-    AppendXmlAttr(xml, "AutoInterfaceNetworkRoute", "False");
-    if (!GetOwnComment().IsEmpty())
-        AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
-    xml += "/>\r\n";
+    AppendXmlElementEnd(xml, "90");
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
                       "\"AutoInterfaceNetworkRoute\" is set to false");

@@ -4,6 +4,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
@@ -109,12 +110,7 @@ CString CFWCfgVLAN::GetCfgText() const
                 static_cast<const char*>(GetParentIface() ? GetParentIface()->GetName() : CString()),
                 static_cast<int>(m_vlanId), static_cast<const char*>(address), static_cast<const char*>(broadcast),
                 static_cast<const char*>(slave), static_cast<const char*>(shared));
-    line += GetMTUText() + " ";
-    CString table = m_routingTable;
-    table.Trim();
-    if (!table.IsEmpty())
-        line.AppendFormat("PBR %s ", static_cast<const char*>(table));
-    return line + "\r\n";
+    return line + GetMTUText() + " " + GetPbrText() + "\r\n";
 }
 
 void CFWCfgVLAN::AppendXml(CString& xml, int flags)

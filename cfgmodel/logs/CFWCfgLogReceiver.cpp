@@ -5,8 +5,10 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
@@ -15,7 +17,6 @@
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
-#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -201,8 +202,7 @@ CFWCfgLogReceiver::~CFWCfgLogReceiver()
     m_exceptions.clear();
     // The community is a secret: its bytes go before the text is released. The holders
     // unregister as they go (routing table, members, address).
-    if (int length = m_community.GetLength())
-        Secret_Wipe(m_community.GetBuffer(length), size_t(length));
+    WipeSecretText(m_community);
 }
 
 uint32_t CFWCfgLogReceiver::GetDefaultPort() const

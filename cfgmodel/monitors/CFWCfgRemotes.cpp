@@ -4,9 +4,11 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -16,7 +18,6 @@
 #include "cfgmodel/monitors/MonitorStringIds.h"
 #include "cfgmodel/logs/CfgLogSeverity.h"
 #include "cfgparser/CfgAccessors.h"
-#include "foundation/SecretWipe.h"
 
 namespace {
 
@@ -49,8 +50,7 @@ CFWCfgRemoteMgmt::CFWCfgRemoteMgmt(CFWCfgSect* section)
 CFWCfgRemoteMgmt::~CFWCfgRemoteMgmt()
 {
     // The community is a secret: its bytes go before the text is released.
-    if (int length = m_community.GetLength())
-        Secret_Wipe(m_community.GetBuffer(length), size_t(length));
+    WipeSecretText(m_community);
 }
 
 uint32_t CFWCfgRemoteMgmt::ModeByName(const char* name)

@@ -8,8 +8,10 @@
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -19,7 +21,6 @@
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/IpAddress.h"
-#include "foundation/SecretWipe.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -286,8 +287,7 @@ bool CFWCfgOSPFSect::Parse()
         auth.method = record.authMd5;
         auth.key = record.authKey;
         process->SetAuth(auth);
-        if (int length = auth.key.GetLength())
-            Secret_Wipe(auth.key.GetBuffer(length), size_t(length));
+        WipeSecretText(auth.key);
         process->SetLogReceiverByName(record.log.receiver, origin.line);
         if (record.log.receiver[0])
             process->SetLogSeverityName(record.log.severity);
@@ -337,8 +337,7 @@ CFWCfgOSPFASSect::CFWCfgOSPFASSect(CFWCfg* document, CFWCfgOSPFSect* ospf)
 CFWCfgOSPFASSect::~CFWCfgOSPFASSect()
 {
     m_logReceiver.SetTarget(nullptr);
-    if (int length = m_auth.key.GetLength())
-        Secret_Wipe(m_auth.key.GetBuffer(length), size_t(length));
+    WipeSecretText(m_auth.key);
     DeleteAllSubSects();
 }
 
@@ -803,8 +802,7 @@ CfgOspfMemberAuth MemberAuth(int32_t given, int32_t type, uint32_t keyId, int32_
 
 void WipeAuth(CfgOspfMemberAuth& auth)
 {
-    if (int length = auth.auth.key.GetLength())
-        Secret_Wipe(auth.auth.key.GetBuffer(length), size_t(length));
+    WipeSecretText(auth.auth.key);
 }
 
 // The rows of one kind of an area's members, the accessor pair bound to the process and area.

@@ -4,6 +4,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
@@ -386,13 +387,6 @@ bool CFWCfgIPsecSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         out += GetFooter(flags);
     }
     return true;
-}
-
-void WipeSecretText(CString& text)
-{
-    if (const int length = text.GetLength())
-        Secret_Wipe(text.GetBuffer(length), static_cast<size_t>(length));
-    text.Empty();
 }
 
 CFWCfgIPsecSubSect::CFWCfgIPsecSubSect(CFWCfg* document, CFWCfgIPsecSect* owner, CFWCfgSect* parentSection,

@@ -13,25 +13,8 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecAlg.h"
-#include "foundation/SecretWipe.h"
 
 class CFWCfgItem;
-
-// Overwrites a text that held a key or password, then empties it.
-void WipeSecretText(CString& text);
-
-// Wipes a parser record that carries a secret when the loader is done with it.
-template <class Rec>
-class CfgRecordWipe {
-public:
-    explicit CfgRecordWipe(Rec* record) : m_record(record) {}
-    ~CfgRecordWipe() { Secret_Wipe(m_record, sizeof(Rec)); }
-    CfgRecordWipe(const CfgRecordWipe&) = delete;
-    CfgRecordWipe& operator=(const CfgRecordWipe&) = delete;
-
-private:
-    Rec* m_record;
-};
 
 // A hash (IKE) or HMAC (ESP) algorithm under the unique name its ALGORITHM line defines.
 class CFWCfgHashAlg : public CFWCfgIPsecAlg {

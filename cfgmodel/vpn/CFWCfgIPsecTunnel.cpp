@@ -5,9 +5,11 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/core/CfgAutoObjects.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPartMadeOnUse.h"
+#include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -91,19 +93,6 @@ bool SplitFirstAltName(const CString& altNames, CString& keyword, CString& text)
         return false;
     text = value;
     return true;
-}
-
-CString MaskedLine(const CString& line, const CString& key)
-{
-    // The key stands once, between the quotes after the encoding word.
-    CString masked = line;
-    const CString quoted = CString("\"") + key + "\"";
-    const int at = key.IsEmpty() ? -1 : masked.Find(quoted);
-    if (at >= 0) {
-        Secret_MaskSpan(masked.GetBuffer() + at + 1, static_cast<size_t>(key.GetLength()));
-        masked.ReleaseBuffer(line.GetLength());
-    }
-    return masked;
 }
 
 }  // namespace
@@ -432,8 +421,13 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
             out += line;
             return;
         }
+        // Wherever the key stands: a name may hold it too.
+        CString masked = line;
+        const int length = masked.GetLength();
+        Secret_MaskText(masked.GetBuffer(length), static_cast<size_t>(length), keyText.View());
+        masked.ReleaseBuffer(length);
         out += "  <!-- ";
-        out += XmlCommentText(MaskedLine(line, keyText));
+        out += XmlCommentText(masked);
         out += "  -->\r\n";
     };
     CString localIdName;

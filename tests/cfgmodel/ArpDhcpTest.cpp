@@ -5,6 +5,7 @@
 #include "IfaceFixture.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/logs/CfgLogSeverity.h"
+#include "cfgmodel/vpn/CFWCfgIPsecAlg.h"
 
 #include <random>
 #include <sstream>

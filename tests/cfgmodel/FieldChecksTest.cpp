@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "cfgmodel/core/CfgRefChecks.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 

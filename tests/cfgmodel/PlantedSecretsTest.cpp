@@ -423,6 +423,24 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
     }
 }
 
+// A tunnel's own AUTH line stands in the XML as a comment with its key masked wherever the key
+// stands: the AUTH name is made from the key's name, which may hold the key.
+TEST(PlantedSecrets, TheAuthCommentMasksAKeyInItsName)
+{
+    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
+    doc->CreateDefaultSections();
+    const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + kIpsecBase +
+                             "AUTH Kq7site PSK { ASCII \"Kq7site\" LOCAL_ID me }\r\n"
+                             "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel "
+                             "IPSECPROPLIST ipl AUTH Kq7site\r\nEND\r\n";
+    ASSERT_EQ(1, doc->DocLoad(text.c_str(), text.size())) << doc->DocMessageText().Str();
+    CString xml;
+    doc->Write(xml, 0x102, 4, kDate, nullptr);
+    const std::string comments = cfgmodeltest::XmlComments(xml.Str());
+    EXPECT_NE(std::string::npos, comments.find("AUTH *******_0 PSK { ASCII \"*******\"")) << comments;
+    EXPECT_EQ(std::string::npos, comments.find("Kq7site")) << comments;
+}
+
 // The remote-management key of the gateway's entry is written once, in its PSK element, which
 // the one management-protocol element names; never in the 8.x text or a report.
 TEST(PlantedSecrets, TheRemoteManagementKeyStandsOnlyInItsPSK)
