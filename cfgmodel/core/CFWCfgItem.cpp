@@ -6,6 +6,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPartMadeOnUse.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
@@ -424,3 +425,22 @@ CString XmlEntryStateAttributes(const CFWCfgItem* entry)
     AppendXmlEntryState(attributes, entry);
     return attributes;
 }
+
+namespace {
+
+// The messages name entries through this reader (the helpers cannot read an entry).
+class EntryReader final : public ICfgEntryReader {
+public:
+    EntryReader() { SetCfgEntryReader(this); }
+    CString NameOf(const CFWCfgItem* entry) const override { return entry ? entry->GetName() : CString(); }
+    long PositionOf(const CFWCfgItem* entry) const override
+    {
+        CFWCfgSect* section = entry ? entry->GetSection() : nullptr;
+        return section ? section->IndexOfItem(entry) : -1;
+    }
+};
+
+// Installed while the program starts, before any entry can exist.
+const EntryReader g_entryReader;
+
+}  // namespace

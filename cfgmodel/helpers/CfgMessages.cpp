@@ -4,8 +4,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "cfgmodel/core/CFWCfgItem.h"
-#include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "foundation/Format.h"
 
@@ -39,6 +37,13 @@ MessageList* Lists()
 
 thread_local ICfgMessageSink* t_sink = nullptr;
 thread_local const CFWCfgItem* t_writingItem = nullptr;
+// Installed once, before any entry exists, and only read afterwards.
+const ICfgEntryReader* g_entryReader = nullptr;
+
+CString EntryName(const CFWCfgItem* entry)
+{
+    return g_entryReader ? g_entryReader->NameOf(entry) : CString();
+}
 thread_local CfgMessageJournal* t_journal = nullptr;
 
 void Append(CfgMessageKind kind, const CString& text, bool once, const CFWCfgItem* about = nullptr)
@@ -65,13 +70,12 @@ void AppendCfgItemName(std::string& out, const CFWCfgItem* entry)
         out += "<unnamed>";
         return;
     }
-    const CString name = entry->GetName();
+    const CString name = EntryName(entry);
     if (!name.IsEmpty()) {
         out += name.View();
         return;
     }
-    CFWCfgSect* section = entry->GetSection();
-    const long position = section ? section->IndexOfItem(entry) : -1;
+    const long position = g_entryReader ? g_entryReader->PositionOf(entry) : -1;
     out += "cfgitem (position: ";
     out += DecimalDigits(position).View();
     out += ')';
@@ -117,6 +121,11 @@ CString GetCfgItemName(const CFWCfgItem* entry)
     std::string name;
     AppendCfgItemName(name, entry);
     return CString(std::move(name));
+}
+
+void SetCfgEntryReader(const ICfgEntryReader* reader)
+{
+    g_entryReader = reader;
 }
 
 void SetCfgMessageSink(ICfgMessageSink* sink)
@@ -245,8 +254,7 @@ bool CfgMessageJournal::NamesEntry(const CFWCfgItem* entry) const
         return false;
     if (m_entries.count(entry))
         return true;
-    const CString name = entry->GetName();
-    return NamesLabel(name);
+    return NamesLabel(EntryName(entry));
 }
 
 CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(t_writingItem)

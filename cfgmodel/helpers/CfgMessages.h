@@ -35,6 +35,18 @@ void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char*
 // The entry's name; "cfgitem (position: %ld)" for an unnamed one; "<unnamed>" without.
 CString GetCfgItemName(const CFWCfgItem* entry);
 
+// What the messages read of an entry. The helpers sit below the model's core and cannot read
+// an entry themselves: the core installs its reader once (CFWCfgItem.cpp).
+class ICfgEntryReader {
+public:
+    virtual ~ICfgEntryReader() = default;
+    // The entry's name, empty for a nameless one.
+    virtual CString NameOf(const CFWCfgItem* entry) const = 0;
+    // Its place in its section, -1 outside one.
+    virtual long PositionOf(const CFWCfgItem* entry) const = 0;
+};
+void SetCfgEntryReader(const ICfgEntryReader* reader);
+
 // The wizard side of the flush: receives each message as "ERROR: %s" and so on. The
 // application installs it on the window's thread while its main window is the wizard sheet;
 // a flush on another thread never reaches it.
