@@ -427,8 +427,7 @@ TEST(PlantedSecrets, LoadedKeysStandOnlyInTheirPositions)
 // stands: the AUTH name is made from the key's name, which may hold the key.
 TEST(PlantedSecrets, TheAuthCommentMasksAKeyInItsName)
 {
-    auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 3, kDate, 0, kIkev1, 8700000, nullptr, "", nullptr);
-    doc->CreateDefaultSections();
+    auto doc = fltest::NewDocument({.capabilities = kIkev1});
     const std::string text = std::string(kIfaces) + "END\r\nIPSEC\r\n" + kIpsecBase +
                              "AUTH Kq7site PSK { ASCII \"Kq7site\" LOCAL_ID me }\r\n"
                              "CONN t2 LOCAL_NET 192.168.0.0/24 REMOTE_NET 10.3.0.0/24 IKEPROPLIST ikel "
