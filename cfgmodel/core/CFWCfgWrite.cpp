@@ -205,9 +205,7 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
             // What the stopped write filed goes with it (its sections flushed the rest).
             HandOverCfgMessagesSince(mark);
             // The part written holds keys and passwords like the whole.
-            if (const int n = out.GetLength())
-                Secret_Wipe(out.GetBuffer(n), size_t(n));
-            out.Empty();
+            WipeSecretText(out);
             if (recheck)
                 *recheck = 0;
             return 0;
