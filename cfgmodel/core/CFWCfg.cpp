@@ -152,13 +152,15 @@ CFWCfg::CFWCfg(const char* name, const char* address, uint32_t configVersion, co
 CFWCfg::~CFWCfg()
 {
     m_destroying = true;
-    // Sections go from the front, each through its own delete; the list is taken over
-    // first so that no removal searches or shifts it.
+    // Sections go from the back, each through its own delete: entries name entries of the
+    // sections before them (rules name objects, interfaces and log receivers), so each
+    // referrer lets go of its target rather than a target of each of its referrers. The
+    // list is taken over first so that no removal searches or shifts it.
     std::vector<CFWCfgSect*> sections;
     sections.swap(m_sections);
     CFWCfgSect::NoteNamingChange();
-    for (CFWCfgSect* section : sections)
-        delete section;
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it)
+        delete *it;
     WipeSecretText(m_remoteKey);
 }
 

@@ -1068,7 +1068,14 @@ void CFWCfgSect::PrepareItemsForXml()
         EnsurePositions();
         // Merging comments uses nothing of the names: each entry takes both steps at once.
         CFWCfgItem* previous = nullptr;
-        for (CFWCfgItem* entry : m_items) {
+        // A renamed entry leaves the chain of its old name, whose slot lies anywhere in a
+        // large table: it is fetched a few entries ahead.
+        constexpr size_t kFetchAhead = 8;
+        const size_t count = m_items.size();
+        for (size_t i = 0; i < count; ++i) {
+            CFWCfgItem* entry = m_items[i];
+            if (i + kFetchAhead < count)
+                m_chains.Prefetch(m_items[i + kFetchAhead]->m_nameHash);
             if (entry->MakeUniqueName())
                 m_renamedForXml.push_back(entry);
             entry->MergeCommentInPass(previous, m_commentPass);
@@ -1082,8 +1089,9 @@ void CFWCfgSect::PrepareItemsForXml()
 void CFWCfgSect::RestoreItemsAfterXml()
 {
     if (m_renamedListed) {
-        for (CFWCfgItem* entry : m_renamedForXml)
-            entry->ReapplyName();
+        // Last renamed first: those are the entries still in the cache.
+        for (auto it = m_renamedForXml.rbegin(); it != m_renamedForXml.rend(); ++it)
+            (*it)->ReapplyName();
     } else {
         EnsurePositions();
         for (CFWCfgItem* entry : m_items)
