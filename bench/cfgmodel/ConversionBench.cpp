@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/GrowthRatio.h"
 #include "bench/cfgmodel/GeneratedGateway.h"
 #include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/core/CFWCfg.h"
@@ -190,14 +191,11 @@ void BM_ConvertGeneratedGateway(benchmark::State& state)
         return;
     }
     Libxml2Peer peer("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>");
-    // The process's first documents grow the heap; what is timed is the wizard's steady case, a
-    // document after others in one run.
-    Measure(small, peer);
-    Measure(large, peer);
+    // What is timed is the wizard's steady case, a document after others in one run: each
+    // size after an untimed run of its own (bench/GrowthRatio.h).
     Times a, b;
     for (auto _ : state) {
-        Times s = Measure(small, peer);
-        Times l = Measure(large, peer);
+        auto [s, l] = TimeBothSizes(lines, [&](size_t size) { return Measure(size == lines ? small : large, peer); });
         if (!s.failure.empty() || !l.failure.empty()) {
             state.SkipWithError((s.failure + l.failure).c_str());
             return;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/GrowthRatio.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"
@@ -46,16 +47,16 @@ public:
     }
 };
 
-// Each iteration times the work for N, then for 2N (each call answers the seconds of its
-// timed part): the larger document always follows a smaller one's teardown, and the next
-// smaller one a larger one's.
+// Each iteration times the work for N and for 2N (each call answers the seconds of its
+// timed part), each after an untimed call of its own size (bench/GrowthRatio.h).
 template <typename Work>
 void PairOfSizes(benchmark::State& state, int64_t count, Work&& work)
 {
     double small = 0, large = 0;
     for (auto _ : state) {
-        const double first = work(count);
-        const double second = work(2 * count);
+        const auto [first, second] = TimeBothSizes(static_cast<size_t>(count), [&](size_t size) {
+            return work(static_cast<int64_t>(size));
+        });
         small += first;
         large += second;
         state.SetIterationTime(first + second);

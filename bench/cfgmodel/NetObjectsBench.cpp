@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/GrowthRatio.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
@@ -57,15 +58,17 @@ double LoadResolveWrite(size_t count)
     return took.count();
 }
 
-// Both sizes in one run; "ratio" is the time for 2N over the time for N.
+// Both sizes in one run, each after an untimed run of its size (bench/GrowthRatio.h); "ratio"
+// is the time for 2N over the time for N.
 void BM_NetObjectsLoadResolveWrite(benchmark::State& state)
 {
     const size_t small = static_cast<size_t>(state.range(0));
     double smallSeconds = 0;
     double largeSeconds = 0;
     for (auto _ : state) {
-        smallSeconds += LoadResolveWrite(small);
-        largeSeconds += LoadResolveWrite(2 * small);
+        const auto [atSmall, atDouble] = TimeBothSizes(small, LoadResolveWrite);
+        smallSeconds += atSmall;
+        largeSeconds += atDouble;
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["small_ms"] = smallSeconds * 1000 / n;

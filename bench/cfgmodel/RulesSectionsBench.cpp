@@ -51,7 +51,7 @@ void LoadWrite(size_t services)
 
 void BM_ServicesSchedulesLoadWrite(benchmark::State& state)
 {
-    MeasureGrowth(state, static_cast<size_t>(state.range(0)), LoadWrite);
+    MeasureGrowthAfterOwnSize(state, static_cast<size_t>(state.range(0)), LoadWrite);
 }
 BENCHMARK(BM_ServicesSchedulesLoadWrite)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -100,9 +100,8 @@ std::unique_ptr<CFWCfg> LoadIPRules(size_t rules)
 }
 
 // Documents made before the timed loop (the benchmarks run a fixed number of iterations) and
-// destroyed after it, so that each benchmark times its own part only. One more of each size is
-// taken through the benchmark's part untimed first: the process's first documents grow the
-// heap, and the wizard's steady case is a document after others.
+// destroyed after it, so that each benchmark times its own part only: two of each size an
+// iteration, the untimed run before each timed one included (bench/GrowthRatio.h).
 class IPRuleDocs {
 public:
     // False when a generated text did not load.
@@ -132,9 +131,7 @@ void BM_IPRulesLoad(benchmark::State& state)
 {
     const size_t rules = static_cast<size_t>(state.range(0));
     std::vector<std::unique_ptr<CFWCfg>> loaded;  // destroyed after the timed loop
-    loaded.push_back(LoadIPRules(rules));
-    loaded.push_back(LoadIPRules(2 * rules));
-    MeasureGrowth(state, rules, [&](size_t n) { loaded.push_back(LoadIPRules(n)); });
+    MeasureGrowthAfterOwnSize(state, rules, [&](size_t n) { loaded.push_back(LoadIPRules(n)); });
     for (const auto& doc : loaded) {
         if (!doc) {
             state.SkipWithError("the generated rules did not load");
@@ -148,7 +145,7 @@ void BM_IPRulesXmlWrite(benchmark::State& state)
 {
     const size_t rules = static_cast<size_t>(state.range(0));
     IPRuleDocs docs;
-    if (!docs.Make(rules, kIPRuleRounds + 1) || !docs.Make(2 * rules, kIPRuleRounds + 1)) {
+    if (!docs.Make(rules, 2 * kIPRuleRounds) || !docs.Make(2 * rules, 2 * kIPRuleRounds)) {
         state.SkipWithError("the generated rules did not load");
         return;
     }
@@ -159,9 +156,7 @@ void BM_IPRulesXmlWrite(benchmark::State& state)
         written.back()->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr);
         benchmark::DoNotOptimize(out.GetLength());
     };
-    write(rules);
-    write(2 * rules);
-    MeasureGrowth(state, rules, write);
+    MeasureGrowthAfterOwnSize(state, rules, write);
 }
 BENCHMARK(BM_IPRulesXmlWrite)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
 
@@ -169,14 +164,12 @@ void BM_IPRulesDestruction(benchmark::State& state)
 {
     const size_t rules = static_cast<size_t>(state.range(0));
     IPRuleDocs docs;
-    if (!docs.Make(rules, kIPRuleRounds + 1) || !docs.Make(2 * rules, kIPRuleRounds + 1)) {
+    if (!docs.Make(rules, 2 * kIPRuleRounds) || !docs.Make(2 * rules, 2 * kIPRuleRounds)) {
         state.SkipWithError("the generated rules did not load");
         return;
     }
     auto destroy = [&](size_t n) { docs.Take(n).reset(); };
-    destroy(rules);
-    destroy(2 * rules);
-    MeasureGrowth(state, rules, destroy);
+    MeasureGrowthAfterOwnSize(state, rules, destroy);
 }
 BENCHMARK(BM_IPRulesDestruction)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(kIPRuleRounds);
 
@@ -249,7 +242,7 @@ void BM_RuleSetsLoadWrite(benchmark::State& state)
             return;
         }
     }
-    MeasureGrowth(state, rows, RuleSetsLoadWrite);
+    MeasureGrowthAfterOwnSize(state, rows, RuleSetsLoadWrite);
 }
 BENCHMARK(BM_RuleSetsLoadWrite)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
