@@ -70,10 +70,7 @@ void BM_NetObjectsLoadResolveWrite(benchmark::State& state)
         smallSeconds += atSmall;
         largeSeconds += atDouble;
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["small_ms"] = smallSeconds * 1000 / n;
-    state.counters["double_ms"] = largeSeconds * 1000 / n;
-    state.counters["ratio"] = smallSeconds > 0 ? largeSeconds / smallSeconds : 0;
+    ReportGrowth(state, smallSeconds, largeSeconds);
 }
 BENCHMARK(BM_NetObjectsLoadResolveWrite)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
