@@ -201,7 +201,7 @@ LRESULT CChooseGWManually::OnWizardNext() {
     }
     CString dataSourceName = root;
     dataSourceName.TrimRight("/");
-    dataSourceName = dataSourceName.Mid(dataSourceName.ReverseFind('/') + 1);
+    dataSourceName = LastComponent(dataSourceName);
     if (dataSourceName.IsEmpty()) return Refuse(LoadText(restore ? IDS_NO_PACKAGE : IDS_NO_PATH), MB_ICONSTOP);
 
     CString line;

@@ -196,14 +196,14 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
                 AddCfgMessage(CFGMSG_WARNING, m_tunnelsWithoutVpn);
             whole = WriteXml(out, flags, stop);
         } else {
-            // The 8.x text holds no messages: what this write files goes to the sink now, and
-            // what a load left pending stays for the XML.
             whole = WriteText(out, flags, stop);
-            HandOverCfgMessagesSince(mark);
         }
-        if (!whole) {
-            // What the stopped write filed goes with it (its sections flushed the rest).
+        // The 8.x text holds no messages: what its write filed goes to the sink now (what a load
+        // left pending stays for the XML); so does what a stopped XML write filed (its sections
+        // flushed the rest).
+        if (!(flags & CFGWRITE_XML) || !whole)
             HandOverCfgMessagesSince(mark);
+        if (!whole) {
             // The part written holds keys and passwords like the whole.
             WipeSecretText(out);
             if (recheck)

@@ -176,10 +176,6 @@ CString LeftOutSentence(const CString& leftOut)
     return " The interfaces switched off in 8.x carry no traffic and are left out: \"" + leftOut + "\".";
 }
 
-}  // namespace
-
-namespace {
-
 bool SwitchedOff(const CFWCfgItem* iface, int depth)
 {
     if (iface->IsDisabled())
