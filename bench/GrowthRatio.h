@@ -55,15 +55,23 @@ void MeasureGrowth(benchmark::State& state, size_t small, Work&& work)
     ReportGrowth(state, smallSeconds, largeSeconds);
 }
 
-// The same, each timed run after an untimed run of its own size.
-template <typename Work>
-void MeasureGrowthAfterOwnSize(benchmark::State& state, size_t small, Work&& work)
+// Each timed run after an untimed run of its own size; `timed(size)` answers the seconds of
+// the part it times.
+template <typename Timed>
+void MeasureTimedGrowthAfterOwnSize(benchmark::State& state, size_t small, Timed&& timed)
 {
     double smallSeconds = 0, largeSeconds = 0;
     for (auto _ : state) {
-        const auto [atSmall, atDouble] = TimeBothSizes(small, [&](size_t size) { return SecondsOf(work, size); });
+        const auto [atSmall, atDouble] = TimeBothSizes(small, timed);
         smallSeconds += atSmall;
         largeSeconds += atDouble;
     }
     ReportGrowth(state, smallSeconds, largeSeconds);
+}
+
+// The same with the whole of `work(size)` timed.
+template <typename Work>
+void MeasureGrowthAfterOwnSize(benchmark::State& state, size_t small, Work&& work)
+{
+    MeasureTimedGrowthAfterOwnSize(state, small, [&](size_t size) { return SecondsOf(work, size); });
 }

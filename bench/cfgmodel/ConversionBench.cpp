@@ -19,7 +19,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 
 #include "bench/GrowthRatio.h"
 #include "bench/cfgmodel/GeneratedGateway.h"
+#include "bench/support/DocumentPeers.h"
 #include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -80,15 +80,6 @@ std::string ConversionProblems(const std::string& text)
     if (written != 1)
         problems += "the XML write failed\n";
     return problems + collector.messages;
-}
-
-// The blocks freed by the work before (the parse, an earlier document) are merged by malloc on
-// the next large request: made here, outside the timed parts, so no part pays for another.
-void SettleHeap()
-{
-    void* block = std::malloc(64 * 1024);
-    benchmark::DoNotOptimize(block);
-    std::free(block);
 }
 
 struct Times {

@@ -62,15 +62,7 @@ double LoadResolveWrite(size_t count)
 // is the time for 2N over the time for N.
 void BM_NetObjectsLoadResolveWrite(benchmark::State& state)
 {
-    const size_t small = static_cast<size_t>(state.range(0));
-    double smallSeconds = 0;
-    double largeSeconds = 0;
-    for (auto _ : state) {
-        const auto [atSmall, atDouble] = TimeBothSizes(small, LoadResolveWrite);
-        smallSeconds += atSmall;
-        largeSeconds += atDouble;
-    }
-    ReportGrowth(state, smallSeconds, largeSeconds);
+    MeasureTimedGrowthAfterOwnSize(state, static_cast<size_t>(state.range(0)), LoadResolveWrite);
 }
 BENCHMARK(BM_NetObjectsLoadResolveWrite)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 

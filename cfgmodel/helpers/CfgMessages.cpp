@@ -37,6 +37,7 @@ MessageList* Lists()
 
 thread_local ICfgMessageSink* t_sink = nullptr;
 thread_local const CFWCfgItem* t_writingItem = nullptr;
+thread_local CfgMessageJournal* t_journal = nullptr;
 // Installed once, before any entry exists, and only read afterwards.
 const ICfgEntryReader* g_entryReader = nullptr;
 
@@ -44,7 +45,6 @@ CString EntryName(const CFWCfgItem* entry)
 {
     return g_entryReader ? g_entryReader->NameOf(entry) : CString();
 }
-thread_local CfgMessageJournal* t_journal = nullptr;
 
 void Append(CfgMessageKind kind, const CString& text, bool once, const CFWCfgItem* about = nullptr)
 {
