@@ -216,6 +216,8 @@ void CChooseGWPage::FillGatewayList(CDataSource* dataSource) {
         m_gatewayList.SetItemData(row, reinterpret_cast<DWORD_PTR>(entry));
         SetOverlay(row, RowOverlay(entry));
     }
+    // A refill drops the selection: Next must not outlive the row it was offered for.
+    if (GetSheet() && GetSheet()->GetActivePage() == this) EvaluateSelection();
 }
 
 void CChooseGWPage::RefreshRows() {
@@ -271,6 +273,11 @@ LRESULT CChooseGWPage::OnWizardBack() {
 LRESULT CChooseGWPage::OnWizardNext() {
     auto* sheet = dynamic_cast<WizSheet*>(GetSheet());
     CGatewayEntry* entry = SelectedEntry();
+    // The rest of the road works on the chosen gateway; without one there is nothing to start.
+    if (!entry) {
+        if (sheet) sheet->SetWizardButtons(PSWIZB_BACK);
+        return -1;
+    }
     if (sheet) sheet->SetChosenEntry(entry);
     CString line;
     if (CDataSource* ds = SelectedDatasource())
@@ -278,7 +285,7 @@ LRESULT CChooseGWPage::OnWizardNext() {
     else
         line = "Selected datasource: NULL";
     CWizardApp::Log(line);
-    const char* entryName = entry ? entry->GetName().GetString() : "";
+    const char* entryName = entry->GetName().GetString();
     if (SheetMode() == MODE_RESTORE) {
         if (sheet) sheet->SetBackupPackagePath(m_packagePath);
         line.Format("Restore selected, backup package: %s, Entry: %s", m_packagePath.GetString(), entryName);
@@ -317,7 +324,9 @@ void CChooseGWPage::OnShowInactive() {
 
 void CChooseGWPage::OnGatewayItemChanged(NMHDR* header, LRESULT* result) {
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-    if (change->uNewState == (LVIS_FOCUSED | LVIS_SELECTED)) {
+    const bool deselected = (change->uOldState & LVIS_SELECTED) && !(change->uNewState & LVIS_SELECTED);
+    if (change->uNewState == (LVIS_FOCUSED | LVIS_SELECTED) || deselected) {
+        // A row left without a selection takes Next with it.
         if (m_gatewayList.GetNextItem(-1, LVNI_SELECTED) >= 0) EvaluateSelection();
         else if (GetSheet()) GetSheet()->SetWizardButtons(PSWIZB_BACK);
     }

@@ -27,9 +27,11 @@
 #include "platform/Settings.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/testing/KeyboardTesting.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/RecordingTransferOps.h"
 #include "tests/app/WizardRun.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -254,10 +256,10 @@ TEST_F(GatewayPagesTest, ASelectionLeavesNextOnlyForAGatewayThatCanBeUpgraded) {
             EXPECT_FALSE(Visible(page, 1029)) << r.name;
             EXPECT_FALSE(Visible(page, 1004)) << "no package to upgrade";
         }
-        // A deselection changes no button.
+        // A deselection takes Next with it: nothing is chosen any more.
         page.GetGatewayList().SetItemState(RowOf(page, "m2"), 0, LVIS_SELECTED | LVIS_FOCUSED);
         Pump();
-        EXPECT_TRUE(NextEnabled(sheet));
+        EXPECT_FALSE(NextEnabled(sheet));
         ClickRow(page, "gw8");
         ASSERT_TRUE(NextEnabled(sheet));
 
@@ -303,6 +305,61 @@ TEST_F(GatewayPagesTest, ASelectionLeavesNextOnlyForAGatewayThatCanBeUpgraded) {
         "Entered Page 1 of 9",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// Showing inactive gateways refills the list without a selection: Next goes on both roads, and a
+// Next pressed anyway stays on the page without handing anything over.
+TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
+    WriteAlpha();
+    std::filesystem::create_directories(alpha_.path() + "/backup/gw9");
+    fltest::WriteFile(alpha_.path() + "/backup/gw9/gw9.pkg", "package");
+    const struct {
+        int mode;
+        const char* row;
+        bool keyboard;   // Alt+I, else a click on the check box
+    } cases[] = {
+        {MODE_UPGRADE, "gw8", false},
+        {MODE_UPGRADE, "gw8", true},
+        {MODE_RESTORE, "gw9", false},
+        {MODE_RESTORE, "gw9", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + (c.keyboard ? " by Alt+I" : " by a click"));
+        const size_t earlier = PageLines(DayLog()).size();
+        std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(c.mode, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            ClickRow(page, c.row);
+            ASSERT_TRUE(NextEnabled(sheet));
+            for (int shown : {1, 0}) {
+                if (c.keyboard)
+                    fl::PressKeyAsKeyboard(&sheet, 'I', MOD_ALT);
+                else
+                    dynamic_cast<CButton*>(page.GetDlgItem(IDC_SHOW_INACTIVE))->Click();
+                // A mnemonic clicks the check box as a press and a release shortly after.
+                fltest::PumpUntil([&] { return page.m_showInactive == shown; }, std::chrono::seconds(5));
+                Pump();
+                ASSERT_EQ(page.m_showInactive, shown);
+                EXPECT_EQ(page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED), -1);
+                EXPECT_FALSE(NextEnabled(sheet)) << shown;
+            }
+            sheet.PressButton(PSBTN_NEXT);
+            Pump();
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage);
+            EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
+            EXPECT_FALSE(NextEnabled(sheet));
+            // A row chosen again brings Next back, and it goes on with that gateway.
+            ClickRow(page, c.row);
+            ASSERT_TRUE(NextEnabled(sheet));
+            sheet.PressButton(PSBTN_NEXT);
+            Pump();
+            EXPECT_EQ(sheet.GetCurrentEntry(), Alpha(c.row));
+        }));
+        // Only the Next with a gateway is told.
+        lines.erase(lines.begin(), lines.begin() + long(earlier));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], c.mode == MODE_UPGRADE ? "Upgrade selected, Entry: gw8"
+                                                   : "Restore selected, backup package: " + alpha_.path() +
+                                                         "/backup/gw9/gw9.pkg, Entry: gw9");
+    }
 }
 
 TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
