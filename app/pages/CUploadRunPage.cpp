@@ -114,6 +114,7 @@ CString CUploadRunPage::CaptionOf(const char* fileName) const {
 void CUploadRunPage::OnRunError(const CString& error) {
     const bool changed = m_changingGateway;
     m_changingGateway = false;
+    CloseStopQuestion();
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
     WipeRestoreFolder();
@@ -127,11 +128,17 @@ BOOL CUploadRunPage::OnQueryCancel() {
     const CTaskItem* item = ItemOfRow(m_currentRow);
     const CString question = LoadStringFormat(m_phase >= 3 ? IDS_STOP_QUESTION_REBOOT : IDS_STOP_QUESTION,
                                               item ? Trimmed(item->GetCaption()).GetString() : "");
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2) != IDYES) return FALSE;
-    // A run that ended while the box was open has nothing left to stop: the page stays and
+    const int answer = fl::ShowMessageBox(nullptr, question, nullptr, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2,
+                                          &m_stopQuestion);
+    // The run's boxes that waited for the question open now, over the page it ended on.
+    if (!m_laterBoxes.empty()) PostMessage(WM_UPLOAD_LATER_BOXES);
+    if (answer != IDYES) return FALSE;
+    // A run that ended while the box was open closed it (its answer is No): the page stays and
     // shows how it ended (a finished restore still wants its Finish).
     return m_changingGateway;
 }
+
+void CUploadRunPage::CloseStopQuestion() { m_stopQuestion.Close(IDNO); }
 
 void CUploadRunPage::OnCancel() {
     const bool stopped = m_changingGateway;
@@ -156,6 +163,8 @@ void CUploadRunPage::MessageBoxLater(const CString& text, UINT type) {
 
 LRESULT CUploadRunPage::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_UPLOAD_LATER_BOXES) return CTransferPage::WindowProc(msg, wParam, lParam);
+    // Never over the stop question: it is closing, and posts this again once it has.
+    if (m_stopQuestion.IsOpen()) return 0;
     std::vector<std::pair<CString, UINT>> boxes;
     boxes.swap(m_laterBoxes);
     for (const auto& [text, type] : boxes) AfxMessageBox(text, type);
@@ -389,6 +398,7 @@ void CUploadRunPage::OnFinalNote() {
 
 void CUploadRunPage::FinishRun() {
     m_changingGateway = false;
+    CloseStopQuestion();
     m_runFinished = true;
     m_phase = 4;
     FinishRowImage(m_currentRow);

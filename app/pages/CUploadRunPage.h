@@ -10,6 +10,7 @@
 
 #include "app/pages/CTransferPage.h"
 #include "mgmtdb/BackupFolder.h"
+#include "platform/ui/CommonDialogs.h"
 
 // A file name and the caption text id of its row.
 struct UploadCaption {
@@ -91,6 +92,8 @@ private:
     // A restore's run is over, whatever its outcome: the unpacked backup (the old
     // configuration with its keys) does not stay in the temporary folder.
     void WipeRestoreFolder();
+    // The run ended: a stop question still open asks about nothing any more and closes.
+    void CloseStopQuestion();
 
     UploadRunKind m_kind;
     // Held open for the run: files are read through them, never through a path again.
@@ -101,6 +104,8 @@ private:
     // The run came to its end without an error (the end buttons are offered).
     bool m_runFinished = false;
     std::vector<std::pair<CString, UINT>> m_laterBoxes;
+    // The stop question while it is open: the run's own boxes wait until it has closed.
+    fl::MessageBoxCloser m_stopQuestion;
 };
 
 // The upgrade's page 8: converted configuration and upgrade package.

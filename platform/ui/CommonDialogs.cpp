@@ -64,7 +64,15 @@ bool ScriptedDialogs::AnswerFileDialog(const FileDialogRequest& request, CString
     return !path->IsEmpty();
 }
 
-int ShowMessageBox(CWnd* parent, const char* text, const char* caption, UINT type) {
+void MessageBoxCloser::Close(int result) {
+    if (!box_ || closed_) return;
+    closed_ = true;
+    result_ = result;
+    if (IDialogAnswers* answers = g_answers.load()) answers->MessageBoxClosed();
+    box_->done(result);
+}
+
+int ShowMessageBox(CWnd* parent, const char* text, const char* caption, UINT type, MessageBoxCloser* closer) {
     EnsureUiApplication();
     MessageBoxRequest request{CString(text), CString(caption ? caption : ""), type};
     QMessageBox box(ParentWidget(parent));
@@ -93,17 +101,24 @@ int ShowMessageBox(CWnd* parent, const char* text, const char* caption, UINT typ
     box.setStandardButtons(buttons);
     size_t defaultIndex = (type & MB_DEFBUTTON2) && choices.size() > 1 ? 1 : 0;
     box.setDefaultButton(choices[defaultIndex].button);
-    if (IDialogAnswers* answers = g_answers.load()) {
-        int result = IDCANCEL;
-        RunAnswered(&box, [&] { return result = answers->AnswerMessageBox(request); });
-        return result;
+    if (closer) {
+        closer->box_ = &box;
+        closer->closed_ = false;
     }
-    box.exec();
-    QAbstractButton* clicked = box.clickedButton();
-    for (const Choice& c : choices)
-        if (clicked && clicked == box.button(c.button)) return c.result;
-    // Closed without a button: the platform answered Cancel, or the only button.
-    return choices.size() == 1 ? IDOK : (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+    int result = IDCANCEL;
+    if (IDialogAnswers* answers = g_answers.load()) {
+        RunAnswered(&box, [&] { return result = answers->AnswerMessageBox(request); });
+    } else {
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        // Closed without a button: the platform answered Cancel, or the only button.
+        result = choices.size() == 1 ? IDOK : (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
+        for (const Choice& c : choices)
+            if (clicked && clicked == box.button(c.button)) result = c.result;
+    }
+    if (!closer) return result;
+    closer->box_ = nullptr;
+    return closer->closed_ ? closer->result_ : result;
 }
 
 CString FilterToQt(const char* filter) {

@@ -10,6 +10,8 @@
 #include "platform/CString.h"
 #include "platform/ui/Wnd.h"
 
+class QDialog;
+
 namespace fl {
 
 struct MessageBoxRequest {
@@ -35,6 +37,8 @@ public:
     virtual int AnswerMessageBox(const MessageBoxRequest& request) = 0;
     // True and the chosen path, or false for Cancel.
     virtual bool AnswerFileDialog(const FileDialogRequest& request, CString* path) = 0;
+    // The program closed the message box being answered before its answer was taken.
+    virtual void MessageBoxClosed() {}
 };
 
 // Installs answers (null: a person again); returns the previous ones.
@@ -48,11 +52,14 @@ public:
     std::deque<CString> paths;   // an empty path cancels
     std::vector<MessageBoxRequest> boxes;
     std::vector<FileDialogRequest> fileDialogs;
+    // For each box the program closed: how many boxes had opened by then.
+    std::vector<size_t> closedByProgram;
     // Runs while a dialog is open, before it is answered.
     std::function<void()> whileOpen;
 
     int AnswerMessageBox(const MessageBoxRequest& request) override;
     bool AnswerFileDialog(const FileDialogRequest& request, CString* path) override;
+    void MessageBoxClosed() override { closedByProgram.push_back(boxes.size()); }
 };
 
 // Installs a script for the lifetime of the object.
@@ -67,7 +74,23 @@ private:
     IDialogAnswers* previous_;
 };
 
-int ShowMessageBox(CWnd* parent, const char* text, const char* caption, UINT type);
+// Lets the program close a message box it opened before anyone answers it: a question whose
+// subject has ended must not stay open, nor its answer reach anything.
+class MessageBoxCloser {
+public:
+    // Ends the box while it is open; ShowMessageBox then returns `result`, whatever else
+    // answered it.
+    void Close(int result);
+    bool IsOpen() const { return box_ != nullptr; }
+
+private:
+    friend int ShowMessageBox(CWnd*, const char*, const char*, UINT, MessageBoxCloser*);
+    QDialog* box_ = nullptr;
+    bool closed_ = false;
+    int result_ = 0;
+};
+
+int ShowMessageBox(CWnd* parent, const char* text, const char* caption, UINT type, MessageBoxCloser* closer = nullptr);
 // The folder dialog; true and the folder chosen.
 bool BrowseForFolderDialog(CWnd* parent, const char* title, const char* initialFolder, CString* folder);
 // Splits the class library's filter string into Qt's name filters.

@@ -802,4 +802,84 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
     }
 }
 
+// The stop question asks about a run that is going on: when the run ends under it (an error or
+// its end), the question closes before the run's own box opens, and its answer stops nothing.
+// An answer that comes first stops the run, and what arrives afterwards reaches no page.
+TEST_F(UploadPagesTest, TheStopQuestionClosesWhenTheRunEndsUnderIt) {
+    const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
+    const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const std::string lost = "FerryLift was unable to contact the Wardhollow.";
+    const std::string notBack = "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.8) after Reboot.\r\n";
+    const struct {
+        const char* what;
+        int mode;
+        int done;                 // done events before the question
+        bool endsWhileAsked;      // else the answer (Yes) comes first
+        int doneWhileAsked;       // done events while the question is open
+        std::string error;        // then this error event (empty: none)
+        std::string secondBox;    // how the box after the question begins (empty: none)
+    } cases[] = {
+        {"the link lost during an upload", MODE_UPGRADE, 2, true, 0, lost, "An error stopped FerryLift at "},
+        {"the reboot wait given up", MODE_RESTORE, 2, true, 0, notBack, "An error stopped FerryLift at "},
+        {"the restore finished", MODE_RESTORE, 2, true, 2, "", ""},
+        {"Yes before the link is lost", MODE_UPGRADE, 2, false, 0, lost, "FerryLift was stopped by the user at "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs_.boxes.clear();
+        dialogs_.closedByProgram.clear();
+        dialogs_.boxAnswers = {IDYES};
+        ops_ = apptest::RecordingTransferOps();
+        const std::vector<std::string> log =
+            Run<CUploadRunPage>(c.mode, c.mode == MODE_RESTORE ? restore : upgrade, [&](WizSheet& sheet, CUploadRunPage& page) {
+                for (int i = 0; i < c.done; ++i) Event(sheet, XFER_CODE_SUCCESS);
+                ASSERT_TRUE(page.IsChangingGateway());
+                const auto end = [&] {
+                    for (int i = 0; i < c.doneWhileAsked; ++i) Event(sheet, XFER_CODE_SUCCESS);
+                    if (!c.error.empty()) Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), XFER_LEVEL_FINAL);
+                };
+                bool asking = false;
+                int nested = 0;   // boxes opened while the question was still open
+                dialogs_.whileOpen = [&] {
+                    if (asking) {
+                        ++nested;
+                        return;
+                    }
+                    if (!c.endsWhileAsked || dialogs_.boxes.size() != 1) return;
+                    asking = true;
+                    end();
+                    asking = false;
+                };
+                fl::RequestClose(&sheet);
+                Pump();
+                dialogs_.whileOpen = nullptr;
+                if (!c.endsWhileAsked) end();
+                EXPECT_EQ(nested, 0) << "a box opened over the question";
+                ASSERT_EQ(dialogs_.boxes.size(), c.secondBox.empty() ? 1u : 2u);
+                EXPECT_EQ(dialogs_.boxes[0].type & MB_TYPEMASK, UINT(MB_YESNO));
+                if (!c.secondBox.empty()) {
+                    EXPECT_EQ(std::string(dialogs_.boxes[1].text.GetString()).rfind(c.secondBox, 0), 0u)
+                        << dialogs_.boxes[1].text.GetString();
+                }
+                if (!c.endsWhileAsked) {
+                    EXPECT_TRUE(dialogs_.closedByProgram.empty());
+                    EXPECT_FALSE(sheet.IsWindowVisible()) << "Yes stops the run";
+                    EXPECT_EQ(ops_.stopAll, 1);
+                    return;
+                }
+                // Closed by the page while it was the only box, and its Yes stopped nothing.
+                EXPECT_EQ(dialogs_.closedByProgram, std::vector<size_t>{1});
+                EXPECT_TRUE(sheet.IsWindowVisible());
+                EXPECT_EQ(ops_.stopAll, 0);
+                EXPECT_FALSE(page.IsChangingGateway());
+                if (c.error.empty()) {
+                    EXPECT_TRUE(Enabled(sheet, ID_WIZFINISH)) << "the restore waits for its Finish";
+                }
+            });
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& r) { return r.rfind("Stopped by the user", 0) == 0; }),
+                  c.endsWhileAsked ? 0 : 1);
+    }
+}
+
 }  // namespace
