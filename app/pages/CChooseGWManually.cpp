@@ -198,6 +198,10 @@ LRESULT CChooseGWManually::OnWizardNext() {
             return Refuse(LoadStringFormat(IDS_PACKAGE_NOT_IN_FOLDER, m_name.GetString(), folder.GetString(),
                                            root.GetString()),
                           MB_ICONSTOP);
+        // A typing error is corrected here, with the path kept: past this page the restore
+        // page has started and made its folders beside the path.
+        const CString problem = PackageProblem(m_path);
+        if (!problem.IsEmpty()) return Refuse(problem, MB_ICONSTOP);
     }
     CString dataSourceName = root;
     dataSourceName.TrimRight("/");

@@ -40,21 +40,6 @@ bool IsListedType(const CString& type) {
 
 bool IsSlave(const CGatewayEntry* entry) { return entry->m_memberType.CompareNoCase("HA_MS_SLAVE") == 0; }
 
-// Why the package at `path` cannot be restored (empty when it can be read): the text under
-// the list names the path and the reason, so a pipe or a folder is not taken for a missing file.
-CString PackageProblem(const CString& path) {
-    int fd = -1;
-    const fl::SafeResult opened = fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY, &fd);
-    const int err = errno;
-    if (opened == fl::SafeResult::ok) {
-        close(fd);
-        return CString();
-    }
-    if (opened == fl::SafeResult::notFound) return LoadStringFormat(IDS_PACKAGE_MISSING, path.GetString());
-    if (opened == fl::SafeResult::notRegular) return LoadStringFormat(IDS_PACKAGE_NOT_REGULAR, path.GetString());
-    return LoadStringFormat(IDS_PACKAGE_UNREADABLE, path.GetString(), strerror(err));
-}
-
 bool IsFolder(const char* path) {
     struct stat st;
     return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
@@ -106,6 +91,19 @@ bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen) {
     test.Close();
     chosen = path;
     return true;
+}
+
+CString PackageProblem(const CString& path) {
+    int fd = -1;
+    const fl::SafeResult opened = fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY, &fd);
+    const int err = errno;
+    if (opened == fl::SafeResult::ok) {
+        close(fd);
+        return CString();
+    }
+    if (opened == fl::SafeResult::notFound) return LoadStringFormat(IDS_PACKAGE_MISSING, path.GetString());
+    if (opened == fl::SafeResult::notRegular) return LoadStringFormat(IDS_PACKAGE_NOT_REGULAR, path.GetString());
+    return LoadStringFormat(IDS_PACKAGE_UNREADABLE, path.GetString(), strerror(err));
 }
 
 CString GatewayNameOfPackage(const CString& path) {

@@ -39,6 +39,10 @@ enum : int { GW_OVERLAY_OK = 1, GW_OVERLAY_DOWN = 2 };
 // nearest folder above it that exists) with its file name. True when a file was chosen and
 // can be read; a file that cannot be read is reported to the user (false).
 bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen);
+// Why the backup package at `path` cannot be restored, as a text naming the path and the
+// reason (missing, not a regular file, unreadable); empty when it can be read. A pipe is
+// never waited on.
+CString PackageProblem(const CString& path);
 // The gateway's name a backup package path gives: its file name up to the first '.', with
 // backslashes trimmed from its left and dots, backslashes and slashes from its right.
 CString GatewayNameOfPackage(const CString& path);

@@ -753,39 +753,88 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
     }
 }
 
-// The manual road's package that cannot be restored: the restore page after it says why (a
-// pipe is no regular file; a cut package is incomplete), not only where the package is.
+// The manual road's package that cannot be restored. One that is missing, a pipe or a folder is a
+// typing error: the manual page names the path and the reason as the gateway page does and keeps
+// the user there with the path to correct, and nothing is made beside it. A cut package is
+// refused by the restore page after it, which reads it whole.
+std::vector<std::string> Tree(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+        names.push_back(e.path().string().substr(root.size()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
-    for (const bool pipe : {true, false}) {
-        SCOPED_TRACE(pipe ? "a pipe" : "a cut package");
+    enum Kind { kMissing, kPipe, kFolder, kCut };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"missing", kMissing}, {"a pipe", kPipe}, {"a folder", kFolder}, {"a cut package", kCut}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         TempDir root;
         std::filesystem::create_directories(root.path() + "/backup/gw6");
         const std::string package = root.path() + "/backup/gw6/gw6.pkg";
         std::unique_ptr<fltest::FifoGuard> fifo;
+        const std::string advice = "\r\nPlease select another Wardhollow, or browse for a backup package.";
         std::string reason;
-        if (pipe) {
-            fifo = std::make_unique<fltest::FifoGuard>(package);
-            reason = "Error: Failed to open package " + package + ": the name is not a regular file";
-        } else {
-            fltest::WriteFile(root.file("core.cfg"), std::string(20000, 'c'));
-            CPackage writer;
-            ASSERT_TRUE(writer.Create(package.c_str(), TRUE, 1));
-            ASSERT_TRUE(writer.AddFile(root.file("core.cfg").c_str(), "core.cfg", 0));
-            ASSERT_TRUE(writer.AddChecksum());
-            std::filesystem::resize_file(package, 10000);
-            reason = "Error: The package " + package + " is incomplete or damaged: it ends inside the file 'core.cfg'.";
+        switch (c.kind) {
+            case kMissing:
+                reason = "Error: Can't find the backup package for the selected Wardhollow.\r\nLooked for: " + package +
+                         advice;
+                break;
+            case kPipe:
+                fifo = std::make_unique<fltest::FifoGuard>(package);
+                reason = "Error: The backup package for the selected Wardhollow is not a regular file: " + package +
+                         advice;
+                break;
+            case kFolder:
+                std::filesystem::create_directories(package);
+                reason = "Error: The backup package for the selected Wardhollow is not a regular file: " + package +
+                         advice;
+                break;
+            case kCut: {
+                fltest::WriteFile(root.file("core.cfg"), std::string(20000, 'c'));
+                CPackage writer;
+                ASSERT_TRUE(writer.Create(package.c_str(), TRUE, 1));
+                ASSERT_TRUE(writer.AddFile(root.file("core.cfg").c_str(), "core.cfg", 0));
+                ASSERT_TRUE(writer.AddChecksum());
+                std::filesystem::resize_file(package, 10000);
+                reason = "Error: The package " + package + " is incomplete or damaged: it ends inside the file 'core.cfg'.";
+                break;
+            }
         }
+        const std::vector<std::string> before = Tree(root.path());
         dialogs_.boxes.clear();
         Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
             FillManual(sheet, page, "", 0x7F000017, -1, package);
-            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
             ASSERT_EQ(dialogs_.boxes.size(), 1u);
-            EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find(reason), std::string::npos)
-                << dialogs_.boxes[0].text.GetString();
+            if (c.kind == kCut) {
+                EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+                EXPECT_NE(std::string(dialogs_.boxes[0].text.GetString()).find(reason), std::string::npos)
+                    << dialogs_.boxes[0].text.GetString();
+                return;
+            }
+            EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), reason);
+            EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONSTOP));
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage) << "the user stays to correct the path";
+            EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), package);
+            EXPECT_TRUE(NextEnabled(sheet));
+            EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
+            EXPECT_EQ(Tree(root.path()), before) << "nothing beside a refused path";
+            // The path corrected, the page goes on.
+            const std::string corrected = root.path() + "/backup/gw6/gw6.pkg";
+            if (fifo) {
+                EXPECT_FALSE(fifo->Fired()) << "the package was waited on";
+                fifo.reset();
+            }
+            std::filesystem::remove_all(package);
+            fltest::WriteFile(corrected, "package");
+            FillManual(sheet, page, "", 0x7F000017, -1, corrected);
+            EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
+            EXPECT_EQ(sheet.GetBackupPackagePath(), corrected.c_str());
         });
-        if (fifo) {
-            EXPECT_FALSE(fifo->Fired()) << "the package was waited on";
-        }
     }
 }
 
