@@ -43,6 +43,8 @@ enum : UINT {
     IDS_SOME_FILES_REACHED = 166,
     IDS_ALL_FILES_REACHED = 167,
     IDS_RESTORE_AGAIN = 168,
+    IDS_ENDED_IN_REBOOT = 169,
+    IDS_NOT_BACK_FROM_REBOOT = 170,
 };
 
 // Posted to the page itself: the boxes kept for later open.
@@ -194,11 +196,20 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
     for (int row = 0; row < m_currentRow && row < m_list.GetItemCount(); ++row)
         if (const CTaskItem* done = ItemOfRow(row)) reached += "    " + done->m_name + "\r\n";
     if (reached.IsEmpty()) return;
-    CString text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
-                                            OneLine(error).GetString())
-                         : LoadStringFormat(IDS_ENDED_BY_USER, caption.GetString(), file.GetString());
-    text += "\r\n";
-    text += LoadStringFormat(m_phase >= 3 ? IDS_ALL_FILES_REACHED : IDS_SOME_FILES_REACHED, reached.GetString());
+    CString text;
+    if (error && m_phase >= 3) {
+        // The reboot row stands for no file: the box names the row as the user sees it, and the
+        // files had all arrived when the gateway did not come back.
+        text = LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString());
+        text += "\r\n";
+        text += LoadStringFormat(IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
+    } else {
+        text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
+                                        OneLine(error).GetString())
+                     : LoadStringFormat(IDS_ENDED_BY_USER, caption.GetString(), file.GetString());
+        text += "\r\n";
+        text += LoadStringFormat(m_phase >= 3 ? IDS_ALL_FILES_REACHED : IDS_SOME_FILES_REACHED, reached.GetString());
+    }
     text += "\r\n";
     // An upgrade is undone by the backup of its start; a restore is finished by its own
     // package.

@@ -388,8 +388,15 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             ASSERT_EQ(dialogs_.boxes.size(), c.errors ? 1u : 0u);
             if (c.errors) {
                 const std::string told = dialogs_.boxes[0].text.GetString();
-                EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)", 0), 0u) << told;
-                EXPECT_NE(told.find("Every file reached the Wardhollow"), std::string::npos) << told;
+                EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow, after every file had reached "
+                                     "the Wardhollow:\r\n",
+                                     0),
+                          0u)
+                    << told;
+                EXPECT_NE(told.find("\r\nThe Wardhollow did not come back from its reboot as expected. These files "
+                                    "reached it:\r\n"),
+                          std::string::npos)
+                    << told;
                 dialogs_.boxes.clear();
             }
             sheet.SetChosenEntry(nullptr);
@@ -606,17 +613,18 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
             EXPECT_EQ(held, c.held);
             ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
             const std::string told = dialogs_.boxes[0].text.GetString();
-            const std::string at = c.inReboot ? "Rebooting Wardhollow (RebootWHW)" : "Tarnwick Executable (fwcore.cfx)";
-            EXPECT_EQ(told.rfind("An error stopped FerryLift at " + at +
-                                     " before the Wardhollow was fully changed:\r\nERROR: FerryLift was unable to "
-                                     "contact the",
+            const std::string opening = c.inReboot ? "Rebooting Wardhollow, after every file had reached the Wardhollow:"
+                                                   : "Tarnwick Executable (fwcore.cfx) before the Wardhollow was fully "
+                                                     "changed:";
+            EXPECT_EQ(told.rfind("An error stopped FerryLift at " + opening +
+                                     "\r\nERROR: FerryLift was unable to contact the",
                                  0),
                       0u)
                 << told;
             std::string listed;
             for (const std::string& name : c.held) listed += "    " + name + "\r\n";
-            EXPECT_NE(told.find((c.inReboot ? "\r\nEvery file reached the Wardhollow, but it did not come back from its "
-                                              "reboot as expected:\r\n"
+            EXPECT_NE(told.find((c.inReboot ? "\r\nThe Wardhollow did not come back from its reboot as expected. These "
+                                              "files reached it:\r\n"
                                             : "\r\nThese files already reached the Wardhollow:\r\n") +
                                 listed + "\r\n"),
                       std::string::npos)

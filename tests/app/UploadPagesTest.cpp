@@ -109,13 +109,17 @@ protected:
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
     // What the box of an unfinished run says after its first sentence: the files on the
     // gateway, and the package that puts it right.
-    static std::string GatewayHolds(bool rebooting, const std::vector<std::string>& reached, int mode,
+    enum Holds { kSome, kAll, kNotBack };
+    static std::string GatewayHolds(Holds holds, const std::vector<std::string>& reached, int mode,
                                     const std::string& package) {
         std::string files;
         for (const std::string& name : reached) files += "    " + name + "\r\n";
-        return (rebooting ? "Every file reached the Wardhollow, but it did not come back from its reboot as expected:\r\n"
-                          : "These files already reached the Wardhollow:\r\n") +
-               files + "\r\n" +
+        static const char* const kHeadings[] = {
+            "These files already reached the Wardhollow:\r\n",
+            "Every file reached the Wardhollow, but it did not come back from its reboot as expected:\r\n",
+            "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
+        };
+        return kHeadings[holds] + files + "\r\n" +
                (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
                                      : "The backup package taken at the start restores the Wardhollow as it was:\r\n") +
                package + "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
@@ -474,10 +478,10 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     } cases[] = {
         {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
          "ERROR: Disk full", {"core.cfg", "device.cfg"}},
-        {"an upgrade's gateway not back from its reboot", MODE_UPGRADE, 5, notBack, "Rebooting Wardhollow (RebootWHW)",
+        {"an upgrade's gateway not back from its reboot", MODE_UPGRADE, 5, notBack, "Rebooting Wardhollow",
          "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", allUpgrade},
         {"a restore's link lost", MODE_RESTORE, 1, lost, "b.bin (b.bin)", lost, {"a.bin"}},
-        {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow (RebootWHW)",
+        {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow",
          "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", {"a.bin", "b.bin"}},
         {"the first file refused", MODE_UPGRADE, 0, "Disk full", "", "", {}},
     };
@@ -506,8 +510,13 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
             ASSERT_EQ(dialogs_.boxes.size(), 1u);
             EXPECT_TRUE(errorShown) << "the box opens once the row shows the error";
             EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
-            expected = "An error stopped FerryLift at " + c.at + " before the Wardhollow was fully changed:\r\n" +
-                       c.shown + "\r\n" + GatewayHolds(c.at.rfind("Rebooting", 0) == 0, c.reached, c.mode,
+            // At the reboot row the box names the row as it is shown, with no step name, and says
+            // that every file arrived and the gateway did not come back.
+            const bool rebooting = c.at == "Rebooting Wardhollow";
+            expected = "An error stopped FerryLift at " + c.at +
+                       (rebooting ? ", after every file had reached the Wardhollow:\r\n"
+                                  : " before the Wardhollow was fully changed:\r\n") +
+                       c.shown + "\r\n" + GatewayHolds(rebooting ? kNotBack : kSome, c.reached, c.mode,
                                                        c.mode == MODE_RESTORE ? restore : backup_ + "/gw1.pkg");
             EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), expected);
             // Cancel is the way out, without a question now.
@@ -790,7 +799,7 @@ TEST_F(UploadPagesTest, StoppingARunThatChangesTheGatewayAsksFirstAndTellsWhatTh
             EXPECT_EQ(std::string(boxes[1].text.GetString()),
                       "FerryLift was stopped by the user at " + c.stoppedAt +
                           " before the Wardhollow was fully changed.\r\n" +
-                          GatewayHolds(rebooting, c.reached, c.mode, c.package));
+                          GatewayHolds(rebooting ? kAll : kSome, c.reached, c.mode, c.package));
         });
         log.erase(log.begin(), log.begin() + long(earlier));
         const std::string stopLine = "Stopped by the user at " + c.stoppedAt + ".";

@@ -1216,14 +1216,16 @@ void UploadFaults() {
     EXPECT_FALSE(next);
     EXPECT_TRUE(cancel);
     // Every file is on the gateway, which did not come back.
-    EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)", 0), 0u) << told;
+    const std::string opening = "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
+                                "Wardhollow:\r\n";
+    EXPECT_EQ(told.rfind(opening, 0), 0u) << told;
     std::string every;
     for (const std::string& name : Names(gw1.Uploaded())) every += "    " + name + "\r\n";
-    EXPECT_NE(told.find("\r\nEvery file reached the Wardhollow, but it did not come back from its reboot as "
-                        "expected:\r\n" + every + "\r\n"),
+    EXPECT_NE(told.find("\r\nThe Wardhollow did not come back from its reboot as expected. These files reached "
+                        "it:\r\n" + every + "\r\n"),
               std::string::npos)
         << told;
-    EXPECT_NE(world.DayLog().find("An error stopped FerryLift at Rebooting Wardhollow (RebootWHW)"), std::string::npos);
+    EXPECT_NE(world.DayLog().find(opening.substr(0, opening.size() - 2)), std::string::npos);
     EXPECT_GE(gw1.Lines("down").size(), 5u) << "the program kept trying to reach the gateway";
     EXPECT_EQ(world.EntryFile("gw1")["FWCOREVERSION"], "8.90.00") << "nothing recorded for a gateway that is not back";
     ExpectPrivateTree(world.ds_.path() + "/backup");
