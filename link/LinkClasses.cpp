@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/Timer.h"
+#include "platform/Clock.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
     m_maxAttempts = 3;
     m_timeLimit = 20;
     m_pause = 0;
+    m_paced = false;
     m_attempts = 0;
     m_reconnecting = false;
     m_lossQueued = false;
@@ -144,7 +146,7 @@ void CLink::SetRetry(bool enable, int32_t maxAttempts, uint32_t timeLimitSeconds
     m_pause = pauseSeconds;
 }
 
-int CLink::RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds) {
+int CLink::RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds, bool paced) {
     // A loss the channel layer reported that this link has not taken yet is a retry about to
     // begin (a gateway that answers its reboot command and drops the link at once): the
     // settings apply to it. That link is closed already; only our pointer to it is left.
@@ -152,6 +154,7 @@ int CLink::RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pau
     if (!IsOpen() && !m_reconnecting && !lossQueued) return 0;
     SetRetry(true, maxAttempts, timeLimitSeconds, pauseSeconds);
     m_retryActive = true;
+    m_paced = paced;
     if (m_link && !lossQueued) Chan_CloseLink(m_link);
     return 1;
 }
@@ -203,6 +206,7 @@ void CLink::HandleResult(CLinkResult* r) {
     if (r->event == CHAN_EVENT_OPENED) {
         m_retryActive = m_retryEnabled;
         m_attempts = 0;
+        m_paced = false;
         KillRetryTimers();
         if (m_reconnecting) {
             m_reconnecting = false;
@@ -220,10 +224,17 @@ void CLink::HandleResult(CLinkResult* r) {
         // The channel layer has let go of the lost link already; only our pointer is left.
         m_link = nullptr;
         KillRetryTimers();
-        if (m_pause > 0)
+        const uint64_t limitMs = uint64_t(m_timeLimit) * 1000;
+        const uint64_t spent = GetTickCount64() - m_attemptStart;
+        if (m_paced && m_reconnecting && spent < limitMs) {
+            // A refused attempt waits out its time: the next may meet a peer that is ready.
+            const uint64_t rest = limitMs - spent;
+            Timer_Set(uint32_t(rest / 1000), uint32_t(rest % 1000) * 1000, 1, PauseTimerProc, this);
+        } else if (m_pause > 0) {
             Timer_Set(m_pause, 0, 1, PauseTimerProc, this);
-        else
+        } else {
             StartAttempt();
+        }
         return;
     }
     Forget();
@@ -240,6 +251,7 @@ void CLink::StartAttempt() {
         return;
     }
     m_reconnecting = true;
+    m_attemptStart = GetTickCount64();
     KillRetryTimers();
     Timer_Set(m_timeLimit, 0, 1, AttemptTimerProc, this);
     for (CChannel* c = m_channels; c; c = c->m_nextInLink) c->Reopen();

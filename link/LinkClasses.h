@@ -59,7 +59,10 @@ public:
     virtual void Post() = 0;
 
     void SetRetry(bool enable, int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds);
-    int RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds);
+    // With `paced`, an attempt that ends before its time limit (a refused connection) starts
+    // the next only once that limit has passed, so the attempts span the same time whether
+    // the peer is silent or refusing; a reconnection that succeeds ends the pacing.
+    int RetryNow(int32_t maxAttempts, uint32_t timeLimitSeconds, uint32_t pauseSeconds, bool paced = false);
     void Reconnect(const void* address, uint16_t port);
     void SetKeyBlock(const LinkKeyBlock* keys);
     bool ShouldRetry() const;
@@ -82,6 +85,7 @@ public:
     uint32_t GetPause() const { return m_pause; }
     bool IsRetryEnabled() const { return m_retryEnabled; }
     bool IsRetryActive() const { return m_retryActive; }
+    bool IsPaced() const { return m_paced; }
 
 protected:
     static int OnLinkEvent(ChanLink* link, void* ownerData);
@@ -108,6 +112,9 @@ private:
     int32_t m_maxAttempts = 3;
     uint32_t m_timeLimit = 20;
     uint32_t m_pause = 0;
+    bool m_paced = false;
+    // When the current reconnection attempt started (milliseconds of the tick source).
+    uint64_t m_attemptStart = 0;
 };
 
 class CChannel {

@@ -628,7 +628,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
         case kPhaseRestart:
             if (text[0] == '+') {
                 SetPhase(kPhaseReconnect);
-                if (GetGatewayLink()) GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0);
+                if (GetGatewayLink()) GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0, true);
                 m_reconnectTicks = 0;
                 KillTimer(kTimerRestartAnswer);
                 StartReconnectWatch();
@@ -765,7 +765,7 @@ void CMgmtSession::OnTimer(SessionTimer* timer) {
             }
             uint32_t every = 120 / m_reconnectTimeout;
             if (m_reconnectTicks != 0 && every && m_reconnectTicks % every == 0 && GetGatewayLink())
-                GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0);
+                GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0, true);
             ++m_reconnectTicks;
             return;
         }
@@ -838,7 +838,7 @@ void CMgmtSession::OnLinkClosed() {
     }
     if (GetPhase() == kPhaseRestart) {
         SetPhase(kPhaseReconnect);
-        if (GetGatewayLink()) GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0);
+        if (GetGatewayLink()) GetGatewayLink()->RetryNow(21, m_reconnectTimeout, 0, true);
         m_reconnectTicks = 0;
         KillTimer(kTimerRestartAnswer);
         StartReconnectWatch();

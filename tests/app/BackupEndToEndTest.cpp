@@ -643,4 +643,89 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
     }
 }
 
+// After the reboot command the gateway's address may refuse its management port while its
+// services start. The restore waits for it as long as for a silent gateway: no attempt starts
+// within a time-out of the one before, a gateway back after six refusals finishes the run (told
+// as finished, no box), and one that never comes back is told as not come back, with the box
+// naming the reboot row as it is shown. Time moves only while nothing happens.
+TEST_F(BackupEndToEndTest, AGatewayRefusingForAWhileAfterItsRebootIsWaitedFor) {
+    const std::string package = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\n"}}),
+                          package, work.path());
+    const struct {
+        const char* what;
+        int downAttempts;   // -1: never back
+    } cases[] = {{"back after six refusals", 6}, {"never back", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Config config = CommandGateway();
+        config.downAttempts = c.downAttempts;
+        config.downSilent = false;
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        dialogs_.boxes.clear();
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            sheet.SetMode(MODE_RESTORE, 0);
+            sheet.SetChosenEntry(gw.get());
+            sheet.SetBackupPackagePath(package.c_str());
+            sheet.SetActivePage(kRestorePage);
+            auto* page = dynamic_cast<CRetoreBackupPage*>(sheet.GetPage(kRestorePage));
+            ASSERT_NE(page, nullptr);
+            const auto ended = [&] { return page->GetErrorCount() > 0 || page->GetPhase() == 4; };
+            ASSERT_TRUE(PumpUntil([&] { return ended() || sim.Count(gwsim::EventKind::Restarted) == 1; }));
+            const uint64_t restarted = clock.NowMs();
+            std::vector<uint64_t> refusedAt;   // on the injected clock
+            for (int second = 0; second < 400 && !ended();) {
+                const bool moved = fltest::PumpUntil(
+                    [&] { return ended() || sim.Count(gwsim::EventKind::Down) != refusedAt.size(); },
+                    std::chrono::milliseconds(50));
+                while (sim.Count(gwsim::EventKind::Down) > refusedAt.size()) refusedAt.push_back(clock.NowMs());
+                if (!moved) {
+                    clock.Advance(1000);
+                    Timer_Pump();
+                    ++second;
+                }
+            }
+            fl::PumpMessages();
+            ASSERT_TRUE(ended());
+            ASSERT_GE(refusedAt.size(), 2u);
+            for (size_t i = 1; i < refusedAt.size(); ++i)
+                EXPECT_GE(refusedAt[i] - refusedAt[i - 1], 8000u) << "attempt " << i + 1;
+            const int row = page->GetCurrentRow();
+            EXPECT_EQ(page->GetTasks().GetAt(row)->m_name, "RebootWHW");
+            const std::string rowLog = page->GetTasks().GetAt(row)->GetLog().GetString();
+            if (c.downAttempts > 0) {
+                EXPECT_EQ(page->GetErrorCount(), 0) << rowLog;
+                EXPECT_EQ(refusedAt.size(), size_t(c.downAttempts));
+                EXPECT_EQ(page->GetTaskList().GetItemImage(row), TASK_IMAGE_DONE) << rowLog;
+                EXPECT_TRUE(sheet.GetButton(ID_WIZFINISH)->IsWindowEnabled());
+                EXPECT_TRUE(dialogs_.boxes.empty());
+            } else {
+                ASSERT_EQ(page->GetErrorCount(), 1) << rowLog;
+                EXPECT_GE(clock.NowMs() - restarted, 170000u) << "given up before the wait's limit";
+                EXPECT_NE(rowLog.find("ERROR: FerryLift was unable to contact the"), std::string::npos) << rowLog;
+                ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
+                const std::string told = dialogs_.boxes[0].text.GetString();
+                EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow, after every file had reached "
+                                     "the Wardhollow:\r\nERROR: FerryLift was unable to contact the",
+                                     0),
+                          0u)
+                    << told;
+                EXPECT_NE(told.find("\r\nThe Wardhollow did not come back from its reboot as expected. These files "
+                                    "reached it:\r\n    fwcore.cfg\r\n    license.lic\r\n"),
+                          std::string::npos)
+                    << told;
+            }
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        gw.reset();
+        TearDownDatasource();
+    }
+}
+
 }  // namespace

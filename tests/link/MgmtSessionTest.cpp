@@ -964,6 +964,63 @@ TEST_F(MgmtSessionTest, TheRetryCycleAfterARestartAndItsRenewals) {
     EXPECT_EQ(stream.Final(), nullptr);
 }
 
+// After the restart command the gateway's address may refuse its management port for a while
+// (services starting). A refused attempt ends at once; the next starts only once the attempt's
+// time-out has passed, so the wait spans its time: a gateway back after ten refusals finishes the
+// run, and one that never comes back is given up by the reconnect watch, not by the attempts
+// running out within a second. Time moves only while nothing happens.
+TEST_F(MgmtSessionTest, RefusedAttemptsAfterARestartWaitOutTheirTimeOut) {
+    const struct {
+        const char* what;
+        int downAttempts;   // -1: never back
+    } cases[] = {{"back after ten refusals", 10}, {"never back", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Config cfg = Commands();
+        cfg.downAttempts = c.downAttempts;
+        cfg.downSilent = false;   // reset at once, as a port not yet listening refuses
+        gwsim::Simulator sim(cfg);
+        ASSERT_TRUE(StartSim(sim));
+        stream.reports.clear();
+        CGatewayLink link;
+        CMgmtSession session;
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[3] = {1, 2, 3};
+        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        Start(link, session, sim.Port());
+        ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Restarted) == 1; }));
+        const uint64_t restarted = clock.NowMs();
+        std::vector<uint64_t> refusedAt;   // on the injected clock
+        for (int second = 0; second < 400 && !stream.Final();) {
+            const bool moved = fltest::PumpUntil(
+                [&] { return stream.Final() != nullptr || sim.Count(EventKind::Down) != refusedAt.size(); },
+                std::chrono::milliseconds(50));
+            while (sim.Count(EventKind::Down) > refusedAt.size()) refusedAt.push_back(clock.NowMs());
+            if (!moved) {
+                clock.Advance(1000);
+                Timer_Pump();
+                ++second;
+            }
+        }
+        ASSERT_NE(stream.Final(), nullptr);
+        ASSERT_GE(refusedAt.size(), 2u);
+        EXPECT_EQ(session.GetReconnectTimeout(), 8u);
+        for (size_t i = 1; i < refusedAt.size(); ++i)
+            EXPECT_GE(refusedAt[i] - refusedAt[i - 1], 8000u) << "attempt " << i + 1;
+        if (c.downAttempts > 0) {
+            EXPECT_EQ(stream.Final()->code, XFER_CODE_SUCCESS) << stream.Final()->text;
+            EXPECT_EQ(refusedAt.size(), size_t(c.downAttempts));
+            continue;
+        }
+        // The watch's limit, (3 / 1300 + 175) / 8 = 21 expiries of 8 s, is what ends the wait.
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+        EXPECT_EQ(stream.Final()->text,
+                  "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.1) after reconfiguration.\r\n");
+        EXPECT_GE(clock.NowMs() - restarted, 22u * 8000);
+    }
+}
+
 // The journal of the gwsim program, one event a line.
 std::vector<std::string> JournalLines(const std::string& path) {
     std::vector<std::string> lines;
