@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -150,6 +151,10 @@ BOOL CChooseGWPage::OnInitDialog() {
     m_statusImages.SetOverlayImage(9, GW_OVERLAY_OK);
     m_statusImages.SetOverlayImage(10, GW_OVERLAY_DOWN);
     m_gatewayList.SetImageList(&m_statusImages, LVSIL_SMALL);
+    m_listRect = ChildRect(IDC_GATEWAY_LIST);
+    m_checkRect = ChildRect(IDC_SHOW_INACTIVE);
+    m_iconRect = ChildRect(IDC_PACKAGE_MISSING_ICON);
+    m_textRect = ChildRect(IDC_PACKAGE_MISSING_TEXT);
     CRect client;
     m_gatewayList.GetClientRect(&client);
     m_gatewayList.InsertColumn(0, "Name", LVCFMT_LEFT, 110);
@@ -238,8 +243,38 @@ void CChooseGWPage::ShowPackageControls(bool show) {
 }
 
 void CChooseGWPage::ShowMissingPackage(bool show) {
+    FitMissingPackageText(show);
     for (int id : {int(IDC_PACKAGE_MISSING_ICON), int(IDC_PACKAGE_MISSING_TEXT)})
         if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+CRect CChooseGWPage::ChildRect(int id) const {
+    CRect rect;
+    if (CWnd* control = GetDlgItem(id)) {
+        control->GetWindowRect(&rect);
+        ScreenToClient(&rect);
+    }
+    return rect;
+}
+
+void CChooseGWPage::FitMissingPackageText(bool shown) {
+    CWnd* text = GetDlgItem(IDC_PACKAGE_MISSING_TEXT);
+    CWnd* check = GetDlgItem(IDC_SHOW_INACTIVE);
+    CWnd* icon = GetDlgItem(IDC_PACKAGE_MISSING_ICON);
+    if (!text || !check || !icon || m_textRect.IsRectEmpty()) return;
+    // Its last line says what to do, and a long datasource path wraps into more lines.
+    text->MoveWindow(&m_textRect, FALSE);
+    const int needed = shown ? fl::TextHeightForWidth(text) : 0;
+    const int grow = std::min(std::max(0, needed - m_textRect.Height()), m_listRect.Height() / 2);
+    CRect list = m_listRect, box = m_checkRect, mark = m_iconRect, place = m_textRect;
+    list.bottom -= grow;
+    box.OffsetRect(0, -grow);
+    mark.OffsetRect(0, -grow);
+    place.top -= grow;
+    m_gatewayList.MoveWindow(&list);
+    check->MoveWindow(&box);
+    icon->MoveWindow(&mark);
+    text->MoveWindow(&place);
 }
 
 BOOL CChooseGWPage::OnSetActive() {

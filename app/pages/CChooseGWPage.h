@@ -86,6 +86,10 @@ private:
     void SetOverlay(int row, int overlay);
     void ShowPackageControls(bool show);
     void ShowMissingPackage(bool show);
+    // The package's problem text shows every line: it grows upwards from its place above the
+    // package field, and the list above it gives the room (all back as laid out when hidden).
+    void FitMissingPackageText(bool shown);
+    CRect ChildRect(int id) const;
     CGatewayEntry* SelectedEntry() const;
 
     CListCtrlEx m_gatewayList;
@@ -98,4 +102,6 @@ private:
     // The gateway the user browsed a package for: its package stays until another row is
     // picked, also when the gateway's status changes.
     CGatewayEntry* m_browsedEntry = nullptr;
+    // The layout's places of the list, the check box, the icon and the text under them.
+    CRect m_listRect, m_checkRect, m_iconRect, m_textRect;
 };

@@ -236,6 +236,13 @@ CString fl::GetToolTip(const CWnd* wnd) {
     return w ? fl::FromQt(w->toolTip()) : CString();
 }
 
+int fl::TextHeightForWidth(const CWnd* wnd) {
+    QWidget* w = wnd ? wnd->Widget() : nullptr;
+    auto* label = qobject_cast<QLabel*>(w);
+    if (!label || label->text().isEmpty()) return 0;
+    return label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+}
+
 void CWnd::SetWindowText(const char* text) {
     QWidget* w = Widget();
     if (!w) return;

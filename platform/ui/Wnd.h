@@ -32,6 +32,9 @@ void RequestClose(CWnd* wnd);
 // The text shown while the pointer rests on the window (empty: none).
 void SetToolTip(CWnd* wnd, const char* text);
 CString GetToolTip(const CWnd* wnd);
+// The height in pixels the window's text needs at the window's present width: every line of
+// a label that wraps (0 for a window without text).
+int TextHeightForWidth(const CWnd* wnd);
 }  // namespace fl
 
 class CWnd {

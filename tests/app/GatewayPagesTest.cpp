@@ -453,6 +453,67 @@ TEST_F(GatewayPagesTest, RestoreFindsTheBackupPackageOrAsksForOne) {
     EXPECT_EQ(lines, expected);
 }
 
+// The text under the list that says the package is missing shows every line, its last one (what
+// to do) included, above the package field, for a datasource path of 150 characters too: the list
+// gives it the room while it shows, and gets it back when a gateway with its package is chosen.
+TEST_F(GatewayPagesTest, TheMissingPackageTextShowsEveryLineAboveThePackageField) {
+    for (const size_t length : {size_t(0), size_t(150)}) {
+        SCOPED_TRACE(length ? "a datasource path of 150 characters" : "a short datasource path");
+        apptest::ForgetDatasources();
+        TempDir root;
+        std::string folder = root.path();
+        if (length) {
+            ASSERT_LT(folder.size() + 2, length);
+            folder += "/" + std::string(length - folder.size() - 1, 'd');
+            ASSERT_EQ(folder.size(), length);
+        }
+        std::filesystem::create_directories(folder + "/backup/gw9");
+        fltest::WriteFile(folder + "/backup/gw9/gw9.pkg", "package");
+        apptest::WriteEntryFile(folder, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        apptest::WriteEntryFile(folder, "gw9", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.9\r\n"
+                                               "FWCOREVERSION 9.00.00\r\n");
+        apptest::WriteEntryFile(folder, "gw9b", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.19\r\n"
+                                                "FWCOREVERSION 9.20.00\r\n");
+        apptest::RegisterDatasource(1, "Long", folder);
+        Run<CChooseGWPage>(MODE_RESTORE, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
+            // Both gateways answer their ping.
+            for (int row = 0; row < page.GetGatewayList().GetItemCount(); ++row) {
+                auto* entry = reinterpret_cast<CGatewayEntry*>(page.GetGatewayList().GetItemData(row));
+                entry->OnPingReply();
+                sheet.NotifyEntryChanged(entry);
+            }
+            Pump();
+            const auto rect = [&](int id) {
+                CRect r;
+                page.GetDlgItem(id)->GetWindowRect(&r);
+                return r;
+            };
+            const CRect listBefore = rect(IDC_GATEWAY_LIST);
+            ClickRow(page, "gw9b");
+            ASSERT_TRUE(Visible(page, 1027));
+            EXPECT_EQ(Text(page, 1027), "Error: Can't find the backup package for the selected Wardhollow.\r\n"
+                                        "Looked for: " + folder + "/backup/gw9b/gw9b.pkg\r\n"
+                                        "Please select another Wardhollow, or browse for a backup package.");
+            CWnd* text = page.GetDlgItem(1027);
+            const int needed = fl::TextHeightForWidth(text);
+            ASSERT_GT(needed, 0);
+            const CRect shown = rect(1027), label = rect(1028), icon = rect(1029), check = rect(IDC_SHOW_INACTIVE),
+                        list = rect(IDC_GATEWAY_LIST);
+            EXPECT_GE(shown.Height(), needed) << "a line of the text is cut";
+            EXPECT_LE(shown.bottom, label.top) << "the text runs under the \"Backup package:\" label";
+            EXPECT_EQ(icon.top, shown.top);
+            EXPECT_LE(check.bottom, shown.top);
+            EXPECT_LE(list.bottom, check.top);
+            EXPECT_GT(list.Height(), listBefore.Height() / 2 - 1) << "the list keeps rows to choose from";
+            // A gateway with its package: the text goes and the list is as laid out.
+            ClickRow(page, "gw9");
+            EXPECT_FALSE(Visible(page, 1027));
+            const CRect listAfter = rect(IDC_GATEWAY_LIST);
+            EXPECT_EQ(listAfter.Height(), listBefore.Height());
+        });
+    }
+}
+
 // A package that is there but cannot be restored is not reported missing: the text under the list
 // names the path and the reason, and Next stays off.
 TEST_F(GatewayPagesTest, AnUnusablePackageIsNamedWithItsPathAndTheReason) {

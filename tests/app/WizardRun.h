@@ -104,23 +104,29 @@ inline std::string OnDisk(const std::string& text) {
 }
 
 // Entry files in the management database's format, with one set of keys for all.
-inline void WriteEntryFile(const fltest::TempDir& dir, const std::string& name, const std::string& fields) {
-    fltest::WriteFile(dir.file(name + ".ovk"),
+inline void WriteEntryFile(const std::string& folder, const std::string& name, const std::string& fields) {
+    fltest::WriteFile(folder + "/" + name + ".ovk",
                       fields + "DBCONFIGVERSION 1\r\n"
                                "FWEKEY 5F07E19B3CA4D82E60B97F1C3E5A2D84\r\nFWHKEY A93E17F5C20B6D48E15F93C07B2E6DA9\r\n"
                                "PINGEKEY 3C6F0E2B9D47A15C83E06B2F7D91C54B\r\nPINGHKEY 1B7D58A2F3E09C64D2B7A81E5F06C39D\r\n");
-    fltest::WriteFile(dir.file(name + ".00001.ovc"), " \r\n");
+    fltest::WriteFile(folder + "/" + name + ".00001.ovc", " \r\n");
+}
+inline void WriteEntryFile(const fltest::TempDir& dir, const std::string& name, const std::string& fields) {
+    WriteEntryFile(dir.path(), name, fields);
 }
 
 inline constexpr char kDatasourceListKey[] = "Software\\Norvellen\\Pellmark\\Storage_Specifications";
 
 // The management product's datasource list in the registry store: Source_<index>_...
-inline void RegisterDatasource(int index, const std::string& name, const fltest::TempDir& dir) {
+inline void RegisterDatasource(int index, const std::string& name, const std::string& folder) {
     const std::string prefix = "Source_" + std::to_string(index) + "_";
     fl::RegWriteString(HKEY_CURRENT_USER, kDatasourceListKey, (prefix + "Name").c_str(), name.c_str());
-    fl::RegWriteString(HKEY_CURRENT_USER, kDatasourceListKey, (prefix + "DSNString").c_str(), dir.path().c_str());
+    fl::RegWriteString(HKEY_CURRENT_USER, kDatasourceListKey, (prefix + "DSNString").c_str(), folder.c_str());
     fl::RegWriteDword(HKEY_CURRENT_USER, kDatasourceListKey, (prefix + "Flags").c_str(), 1);
     fl::RegWriteString(HKEY_CURRENT_USER, kDatasourceListKey, (prefix + "Comments").c_str(), "");
+}
+inline void RegisterDatasource(int index, const std::string& name, const fltest::TempDir& dir) {
+    RegisterDatasource(index, name, dir.path());
 }
 
 // No datasource in the process's list or the registry store (entries built before stay
