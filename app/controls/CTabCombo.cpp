@@ -230,7 +230,9 @@ void CTabCombo::DrawItem(LPDRAWITEMSTRUCT item) {
     dc->FillSolidRect(&textArea, back);
     dc->SetBkColor(back);
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    // A combo switched off shows its text grey, as its edit field does.
+    const bool disabled = (item->itemState & ODS_DISABLED) != 0;
+    dc->SetTextColor(GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : disabled ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT));
 
     const std::vector<CString> pieces = SplitAtTabs(text);
     for (size_t p = 0; p < pieces.size() && column < kMaxColumns; ++p, ++column) {

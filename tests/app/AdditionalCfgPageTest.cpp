@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
 #include "cfgmodel/auth/CFWCfgUserAuthRule.h"
 #include "cfgmodel/certs/CFWCfgCertificates.h"
+#include "platform/ui/DC.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
@@ -120,6 +122,51 @@ TEST_F(AdditionalCfgPageTest, AConfigureRemotePresetsBothAccessesWithItsNetworkA
             EXPECT_STREQ(page.GetDlgItem(IDC_HTTPS_PORT)->GetWindowTextString(), "443");
         });
     }
+}
+
+// The darkest pixel of a combo's text, as the page draws it (its frame and arrow left out).
+int DarkestText(CWnd& combo) {
+    CRect client;
+    combo.GetClientRect(&client);
+    CDC dc;
+    if (!dc.CreateImage(client.Width(), client.Height()) || !combo.PrintWindow(&dc)) return -1;
+    int darkest = 255;
+    for (int x = 3; x < client.Width() * 6 / 10; ++x)
+        for (int y = 3; y < client.Height() - 3; ++y) {
+            const COLORREF c = dc.GetPixel(x, y);
+            darkest = std::min({darkest, int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c))});
+        }
+    return darkest;
+}
+
+// An access switched off greys both its combos' texts, the interface's (a list drawn by the
+// page) as well as the network's (an edit field); switched on, both are black again.
+TEST_F(AdditionalCfgPageTest, AnAccessSwitchedOffGreysTheTextOfBothItsCombos) {
+    Run(apptest::LoadConfig(apptest::kSmallConfig), [&](WizSheet&, CAdditionalCfgPage& page, CFWCfg*) {
+        const struct {
+            int box;
+            CTabCombo* network;
+            CTabCombo* iface;
+        } accesses[] = {{IDC_ALLOW_WEBUI, &page.m_webNetwork, &page.m_webInterface},
+                        {IDC_ALLOW_SSH, &page.m_sshNetwork, &page.m_sshInterface}};
+        for (const auto& a : accesses) {
+            SCOPED_TRACE(a.box);
+            ASSERT_GE(a.iface->GetCurSel(), 0) << "the preset interface is shown";
+            for (const bool on : {false, true}) {
+                Check(page, a.box, on);
+                Pump();
+                for (CTabCombo* combo : {a.network, a.iface}) {
+                    const int darkest = DarkestText(*combo);
+                    ASSERT_GE(darkest, 0);
+                    if (on) {
+                        EXPECT_LT(darkest, 60) << combo->GetDlgCtrlID() << ": black text";
+                    } else {
+                        EXPECT_GE(darkest, 100) << combo->GetDlgCtrlID() << ": grey text (" << GetRValue(GetSysColor(COLOR_GRAYTEXT)) << ")";
+                    }
+                }
+            }
+        }
+    });
 }
 
 TEST_F(AdditionalCfgPageTest, RefusalsKeepThePage) {
