@@ -678,18 +678,7 @@ TEST_F(BackupEndToEndTest, AGatewayRefusingForAWhileAfterItsRebootIsWaitedFor) {
             const auto ended = [&] { return page->GetErrorCount() > 0 || page->GetPhase() == 4; };
             ASSERT_TRUE(PumpUntil([&] { return ended() || sim.Count(gwsim::EventKind::Restarted) == 1; }));
             const uint64_t restarted = clock.NowMs();
-            std::vector<uint64_t> refusedAt;   // on the injected clock
-            for (int second = 0; second < 400 && !ended();) {
-                const bool moved = fltest::PumpUntil(
-                    [&] { return ended() || sim.Count(gwsim::EventKind::Down) != refusedAt.size(); },
-                    std::chrono::milliseconds(50));
-                while (sim.Count(gwsim::EventKind::Down) > refusedAt.size()) refusedAt.push_back(clock.NowMs());
-                if (!moved) {
-                    clock.Advance(1000);
-                    Timer_Pump();
-                    ++second;
-                }
-            }
+            const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, ended);
             fl::PumpMessages();
             ASSERT_TRUE(ended());
             ASSERT_GE(refusedAt.size(), 2u);

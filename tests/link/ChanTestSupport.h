@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "SessTestSupport.h"
+#include "foundation/Timer.h"
 #include "link/Channel.h"
 
 namespace socktest {
@@ -83,6 +84,25 @@ protected:
         for (const auto& e : sim.EventsOf(gwsim::EventKind::Channel))
             if (e.type == 0) out.emplace_back(e.channelId, e.data);
         return out;
+    }
+
+    // Pumps until `ended`, moving the injected clock a second at a time only while nothing
+    // happens (no new connection in the simulator's down phase within 50 ms), for at most
+    // `seconds` of that clock; the clock's reading at each connection the down phase met.
+    std::vector<uint64_t> DownAttemptTimes(const gwsim::Simulator& sim, const std::function<bool()>& ended,
+                                           int seconds = 400) {
+        std::vector<uint64_t> at;
+        for (int second = 0; second < seconds && !ended();) {
+            const bool moved = fltest::PumpUntil(
+                [&] { return ended() || sim.Count(gwsim::EventKind::Down) != at.size(); }, std::chrono::milliseconds(50));
+            while (sim.Count(gwsim::EventKind::Down) > at.size()) at.push_back(clock.NowMs());
+            if (!moved) {
+                clock.Advance(1000);
+                Timer_Pump();
+                ++second;
+            }
+        }
+        return at;
     }
 
 private:

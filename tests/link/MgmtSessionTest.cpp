@@ -152,6 +152,13 @@ protected:
         ASSERT_EQ(session.Open(), 1);
     }
     bool WaitFinal() { return PumpUntil([&] { return stream.Final() != nullptr; }); }
+    // A three-byte configuration upload after which the gateway reboots.
+    static void ArmRebootUpload(CMgmtSession& session) {
+        session.m_restartAfterUpload = true;
+        session.m_reboot = true;
+        const uint8_t bytes[3] = {1, 2, 3};
+        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+    }
     std::vector<std::pair<uint32_t, std::string>> SentWithFlags(const gwsim::Simulator& sim) {
         std::vector<std::pair<uint32_t, std::string>> out;
         for (auto& e : sim.EventsOf(EventKind::Channel))
@@ -713,10 +720,7 @@ TEST_F(MgmtSessionTest, TheRebootRoadWithoutAnAnswer) {
         stream.reports.clear();
         CGatewayLink link;
         CMgmtSession session;
-        session.m_restartAfterUpload = true;
-        session.m_reboot = true;
-        const uint8_t bytes[3] = {1, 2, 3};
-        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        ArmRebootUpload(session);
         Start(link, session, sim.Port());
         ASSERT_TRUE(PumpUntil([&] { return session.GetPhase() == 11; }));
         if (!c.drops) {
@@ -984,25 +988,11 @@ TEST_F(MgmtSessionTest, RefusedAttemptsAfterARestartWaitOutTheirTimeOut) {
         stream.reports.clear();
         CGatewayLink link;
         CMgmtSession session;
-        session.m_restartAfterUpload = true;
-        session.m_reboot = true;
-        const uint8_t bytes[3] = {1, 2, 3};
-        session.ArmUpload("FIREWALL_CFG", bytes, 3);
+        ArmRebootUpload(session);
         Start(link, session, sim.Port());
         ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Restarted) == 1; }));
         const uint64_t restarted = clock.NowMs();
-        std::vector<uint64_t> refusedAt;   // on the injected clock
-        for (int second = 0; second < 400 && !stream.Final();) {
-            const bool moved = fltest::PumpUntil(
-                [&] { return stream.Final() != nullptr || sim.Count(EventKind::Down) != refusedAt.size(); },
-                std::chrono::milliseconds(50));
-            while (sim.Count(EventKind::Down) > refusedAt.size()) refusedAt.push_back(clock.NowMs());
-            if (!moved) {
-                clock.Advance(1000);
-                Timer_Pump();
-                ++second;
-            }
-        }
+        const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, [&] { return stream.Final() != nullptr; });
         ASSERT_NE(stream.Final(), nullptr);
         ASSERT_GE(refusedAt.size(), 2u);
         EXPECT_EQ(session.GetReconnectTimeout(), 8u);
