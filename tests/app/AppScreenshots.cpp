@@ -211,12 +211,15 @@ bool ManualPages(WizSheet& sheet) {
 bool RestoreRoad(WizSheet& sheet) {
     CGatewayEntry* gw = Entry("demo-gw");
     gw->SetCoreVersionFromPing("9.00.00");
+    if (CGatewayEntry* master = Entry("demo-master")) master->SetCoreVersionFromPing("9.00.00");
     if (!Press(sheet, ID_WIZNEXT, 1) || !ManualPages(sheet)) return false;
     SetCheck(sheet.GetActivePage(), IDC_RESTORE, true);
     if (!Shoot(sheet, "restore-01-welcome-page.png") || !Press(sheet, ID_WIZNEXT, kGatewayPage)) return false;
+    // The master runs 9.00.00 too but has no backup package: its row shows the text that says so,
+    // then the gateway with its package is the one restored.
     auto* choice = PageAt<CChooseGWPage>(sheet, kGatewayPage);
-    if (!choice || !SelectRow(*choice, "demo-gw") || !Shoot(sheet, "restore-02-gateway-page.png")) return false;
-    if (!Press(sheet, ID_WIZNEXT, kRestorePage)) return false;
+    if (!choice || !SelectRow(*choice, "demo-master") || !Shoot(sheet, "restore-02-gateway-page.png")) return false;
+    if (!SelectRow(*choice, "demo-gw") || !Press(sheet, ID_WIZNEXT, kRestorePage)) return false;
     auto* restore = PageAt<CRetoreBackupPage>(sheet, kRestorePage);
     if (!restore || !RunUntil(gw, [&] { return restore->GetErrorCount() > 0 || Enabled(sheet, ID_WIZFINISH); }))
         return false;
