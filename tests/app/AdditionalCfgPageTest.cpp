@@ -161,7 +161,8 @@ TEST_F(AdditionalCfgPageTest, AnAccessSwitchedOffGreysTheTextOfBothItsCombos) {
                     if (on) {
                         EXPECT_LT(darkest, 60) << combo->GetDlgCtrlID() << ": black text";
                     } else {
-                        EXPECT_GE(darkest, 100) << combo->GetDlgCtrlID() << ": grey text (" << GetRValue(GetSysColor(COLOR_GRAYTEXT)) << ")";
+                        EXPECT_GE(darkest, 100) << combo->GetDlgCtrlID() << ": grey text ("
+                                                << int(GetRValue(GetSysColor(COLOR_GRAYTEXT))) << ")";
                     }
                 }
             }
