@@ -239,7 +239,10 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             break;
     }
     if (row < m_list.GetItemCount() && image != m_list.GetItemImage(row)) SetRowImage(row, image);
-    // The page hears of the error once the row shows it.
-    if (failed) return OnRunError(line);
+    // The page hears of the error once the row shows it, and of the level it came at.
+    if (failed) {
+        m_eventLevel = event.level;
+        return OnRunError(line);
+    }
     if (event.level == XFER_LEVEL_FINAL && code != XFER_CODE_SUCCESS && code != XFER_CODE_ERROR) OnFinalNote();
 }

@@ -119,6 +119,8 @@ protected:
     // images itself. IsFinalEvent tells whether it ends the operation on the entry.
     virtual bool OnRowDone(int image) = 0;
     bool IsFinalEvent() const { return m_eventLevel == XFER_LEVEL_FINAL; }
+    // The level of the last event that ended a row or the run.
+    int EventLevel() const { return m_eventLevel; }
     // An error ended the run (an error event, or a refusal before it could start); the
     // error's text as the row's log holds it. The row shows the error by then.
     virtual void OnRunError(const CString& error) { (void)error; }

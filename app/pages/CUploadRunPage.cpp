@@ -198,11 +198,13 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
     if (reached.IsEmpty()) return;
     CString text;
     if (error && m_phase >= 3) {
-        // The reboot row stands for no file: the box names the row as the user sees it, and the
-        // files had all arrived when the gateway did not come back.
+        // The reboot row stands for no file: the box names the row as the user sees it. An error
+        // the gateway logged came after it was back (its configuration log); any other ended the
+        // wait for it.
+        const bool cameBack = EventLevel() == XFER_LEVEL_LOG;
         text = LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString());
         text += "\r\n";
-        text += LoadStringFormat(IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
+        text += LoadStringFormat(cameBack ? IDS_SOME_FILES_REACHED : IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
     } else {
         text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
                                         OneLine(error).GetString())

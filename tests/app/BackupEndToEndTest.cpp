@@ -384,7 +384,8 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
                 EXPECT_EQ(gw->GetLastRequestTime(), Ping_Now());
             }
             EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
-            // The error came after every file had reached the gateway: a box says so.
+            // The error came after every file had reached the gateway: a box says so. The
+            // gateway came back and logged it: the box does not say it stayed away.
             ASSERT_EQ(dialogs_.boxes.size(), c.errors ? 1u : 0u);
             if (c.errors) {
                 const std::string told = dialogs_.boxes[0].text.GetString();
@@ -393,10 +394,8 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
                                      0),
                           0u)
                     << told;
-                EXPECT_NE(told.find("\r\nThe Wardhollow did not come back from its reboot as expected. These files "
-                                    "reached it:\r\n"),
-                          std::string::npos)
-                    << told;
+                EXPECT_NE(told.find("\r\nThese files already reached the Wardhollow:\r\n"), std::string::npos) << told;
+                EXPECT_EQ(told.find("did not come back"), std::string::npos) << told;
                 dialogs_.boxes.clear();
             }
             sheet.SetChosenEntry(nullptr);

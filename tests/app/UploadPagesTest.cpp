@@ -475,6 +475,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         std::string at;            // the row it ends on
         std::string shown;         // the error as the box repeats it
         std::vector<std::string> reached;   // empty: no box
+        int level = XFER_LEVEL_FINAL;        // XFER_LEVEL_LOG: the gateway logged it, back from its reboot
     } cases[] = {
         {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
          "ERROR: Disk full", {"core.cfg", "device.cfg"}},
@@ -484,6 +485,9 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow",
          "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", {"a.bin", "b.bin"}},
         {"the first file refused", MODE_UPGRADE, 0, "Disk full", "", "", {}},
+        {"an upgrade's gateway back from its reboot with a configuration error", MODE_UPGRADE, 5,
+         "\"Cfg Error (S1) line 3\"", "Rebooting Wardhollow", "ERROR: \"Cfg Error (S1) line 3\"", allUpgrade,
+         XFER_LEVEL_LOG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,7 +504,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
                 errorShown = page.GetTaskList().GetItemImage(row) == TASK_IMAGE_ERROR &&
                              RowLog(page, row).find(c.shown.substr(0, 20)) != std::string::npos;
             };
-            Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), XFER_LEVEL_FINAL);
+            Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), c.level);
             dialogs_.whileOpen = nullptr;
             EXPECT_FALSE(page.IsChangingGateway());
             if (c.reached.empty()) {
@@ -511,12 +515,14 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
             EXPECT_TRUE(errorShown) << "the box opens once the row shows the error";
             EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
             // At the reboot row the box names the row as it is shown, with no step name, and says
-            // that every file arrived and the gateway did not come back.
+            // that every file arrived and, unless the gateway logged the error, that it did not
+            // come back.
             const bool rebooting = c.at == "Rebooting Wardhollow";
+            const Holds holds = rebooting && c.level != XFER_LEVEL_LOG ? kNotBack : kSome;
             expected = "An error stopped FerryLift at " + c.at +
                        (rebooting ? ", after every file had reached the Wardhollow:\r\n"
                                   : " before the Wardhollow was fully changed:\r\n") +
-                       c.shown + "\r\n" + GatewayHolds(rebooting ? kNotBack : kSome, c.reached, c.mode,
+                       c.shown + "\r\n" + GatewayHolds(holds, c.reached, c.mode,
                                                        c.mode == MODE_RESTORE ? restore : backup_ + "/gw1.pkg");
             EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), expected);
             // Cancel is the way out, without a question now.
