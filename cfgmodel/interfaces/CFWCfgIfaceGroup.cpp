@@ -872,9 +872,14 @@ void CFWCfgIfaceGroupsSect::BeginWrite(int flags)
     CFWCfgSect::BeginWrite(flags);
     if (!(flags & CFGWRITE_XML))
         return;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && !group->IsComment())
-            group->BeginXmlPass();
+    // Texts that bind to nothing first: the interfaces they hold off (a server whose SRCIF names
+    // nothing) are then left out of the sets that name them.
+    for (const bool unbound : {true, false}) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
+            if (group && !group->IsComment() && group->IsUnboundText() == unbound)
+                group->BeginXmlPass();
+        }
     }
 }
 

@@ -87,8 +87,9 @@ inline const char* const kDialInPresent[] = {
     "disabled. -->",
     "WARNING: dial-in: source interface \"l2, l3\" is written as \"l3\". The interfaces this conversion writes "
     "disabled (see their ERRORs) are left out: \"l2\". -->",
+    "<IPRule Name=\"dial-in\" Action=\"Allow\" LogEnabled=\"False\" SourceInterface=\"l3\"",
     nullptr};
-inline const char* const kDialInAbsent[] = {"switched off in 8.x", nullptr};
+inline const char* const kDialInAbsent[] = {"switched off in 8.x", "<InterfaceGroup ", nullptr};
 
 // Before: the Drop rule on a wildcard that matched nothing was said to let through now what it
 // dropped.
