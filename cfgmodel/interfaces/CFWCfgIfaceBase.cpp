@@ -293,7 +293,7 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
 
 namespace {
 
-const char kProxyArpField[] = "ProxyARP interfaces";
+const char kProxyArpField[] = "ProxyARP list";
 
 // Proxy ARP answers on the interfaces of a network segment only.
 bool AnswersArp(const CFWCfgItem* iface)

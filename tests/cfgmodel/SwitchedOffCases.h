@@ -136,16 +136,16 @@ inline const char kProxyArpText[] =
 inline const char* const kProxyArpPresent[] = {
     "<DHCPRelay Name=\"r3\"",
     "ProxyARPInterfaces=\"lan\"",
-    "WARNING: r3: ProxyARP interfaces \"lan, lab\" is written as \"lan\"." FL_OFF_8X "\"lab\". -->",
-    "WARNING: r4: ProxyARP interfaces \"*, -dmz\" is written as the interfaces it matches now, \"lan, wan\"" FL_FIXED_SET
+    "WARNING: r3: ProxyARP list \"lan, lab\" is written as \"lan\"." FL_OFF_8X "\"lab\". -->",
+    "WARNING: r4: ProxyARP list \"*, -dmz\" is written as the interfaces it matches now, \"lan, wan\"" FL_FIXED_SET
         FL_OFF_8X "\"lab\". -->",
     "ProxyARPInterfaces=\"lan,wan\"",
     "ProxyARPInterfaces=\"lan\" Interface=\"dmz\"",
     "ProxyARPInterfaces=\"lan,wan\" Interface=\"dmz\"",
     "ProxyARPInterfaces=\"wan\"",
-    "WARNING: p2: ProxyARP interfaces \"w*, -lan\" is written as the interfaces it matches now, \"wan\"" FL_FIXED_SET
+    "WARNING: p2: ProxyARP list \"w*, -lan\" is written as the interfaces it matches now, \"wan\"" FL_FIXED_SET
         " -->",
-    "WARNING: p3: ProxyARP interfaces \"wan, lab\" is written as \"wan\"." FL_OFF_8X "\"lab\". -->",
+    "WARNING: p3: ProxyARP list \"wan, lab\" is written as \"wan\"." FL_OFF_8X "\"lab\". -->",
     nullptr};
 inline const char* const kProxyArpAbsent[] = {"unknown interface", "\"lan,lab\"", "\"wan,lab\"", nullptr};
 
