@@ -151,6 +151,20 @@ inline const char* const kProxyArpAbsent[] = {"unknown interface", "\"lan,lab\""
 
 #undef FL_FIXED_SET
 
+// Before: the server's list named the switched-off lab, and the validation disabled the server.
+inline const char kServerProxyArpText[] =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 6 } 198.51.100.2 198.51.100.255\r\n"
+    "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+    "  ps PPTPSERVER { LOCALIP 198.51.100.2 SRCIF wan PROXYARP lan, lab PPP { IPPOOL { POOL 10.8.0.10-10.8.0.50 } } } "
+    "10.8.0.1 10.8.0.255\r\n"
+    "END\r\n";
+inline const char* const kServerProxyArpPresent[] = {
+    "ProxyARPInterfaces=\"lan\"",
+    "WARNING: ps: ProxyARP list \"lan, lab\" is written as \"lan\"." FL_OFF_8X "\"lab\". -->", nullptr};
+inline const char* const kServerProxyArpAbsent[] = {"\"lan,lab\"", nullptr};
+
 // Before: the copy to the switched-off lab was written, and the validation disabled the rule
 // with the copy to dmz.
 inline const char kMultiplexText[] =
@@ -190,6 +204,8 @@ inline const SwitchedOffCase kSwitchedOffCases[] = {
     {"Drop on a wildcard that matched nothing", switched_off::kDropText, switched_off::kDropPresent,
      switched_off::kDropAbsent},
     {"proxy-ARP lists", switched_off::kProxyArpText, switched_off::kProxyArpPresent, switched_off::kProxyArpAbsent},
+    {"a PPTP server's proxy-ARP list", switched_off::kServerProxyArpText, switched_off::kServerProxyArpPresent,
+     switched_off::kServerProxyArpAbsent},
     {"multiplex targets", switched_off::kMultiplexText, switched_off::kMultiplexPresent,
      switched_off::kMultiplexAbsent},
 };
