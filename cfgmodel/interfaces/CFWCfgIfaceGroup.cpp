@@ -749,11 +749,16 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
         reason.Format("members \"%s\" are written as \"%s\".",
                       static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText),
                       static_cast<const char*>(JoinNames(on, ", ")));
-    else if (!leftOut.IsEmpty())
+    else if (leftOut.AllSwitchedOffIn8x())
         reason.Format("members \"%s\" are all switched off; the group is written disabled.",
                       static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+    else if (!leftOut.IsEmpty())
+        reason.Format("members \"%s\" all carry no traffic; the group is written disabled.",
+                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+    // Members this conversion holds off were live in 8.x: the sentence says so.
+    const bool named = !on.empty() || !leftOut.AllSwitchedOffIn8x();
     if (!reason.IsEmpty() && (!IsDisabled() || IsHeldOff()))
-        AddCfgItemMessage(CFGMSG_WARNING, this, reason + (on.empty() ? CString() : leftOut.Sentence()));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason + (named ? leftOut.Sentence() : CString()));
     xml += "<InterfaceGroup ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);

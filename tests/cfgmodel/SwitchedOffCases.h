@@ -91,6 +91,24 @@ inline const char* const kDialInPresent[] = {
     nullptr};
 inline const char* const kDialInAbsent[] = {"switched off in 8.x", "<InterfaceGroup ", nullptr};
 
+// Before: a group of that server alone was said to have its members switched off in 8.x.
+inline const char kDialInGroupText[] =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "  l2 L2TPSERVER { LOCALIP 198.51.100.2 SRCIF -wan PPP { IPPOOL { POOL 10.1.251.10-10.1.251.200 } } } "
+    "10.1.251.1 255.255.255.255\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  dialers l2\r\n"
+    "END\r\n";
+inline const char* const kDialInGroupPresent[] = {
+    "<InterfaceGroup Name=\"dialers\" Members=\"l2\" Equivalent=\"False\"  disabled=\"1\"",
+    "WARNING: dialers: members \"l2\" all carry no traffic; the group is written disabled. The interfaces this "
+    "conversion writes disabled (see their ERRORs) are left out: \"l2\". -->",
+    nullptr};
+inline const char* const kDialInGroupAbsent[] = {"switched off in 8.x", nullptr};
+
 // Before: the Drop rule on a wildcard that matched nothing was said to let through now what it
 // dropped.
 inline const char kDropText[] =
@@ -201,6 +219,8 @@ inline const SwitchedOffCase kSwitchedOffCases[] = {
      "INFO: VLAN v5 was disabled because it contains errors: In property Ethernet: Ethernet lab is disabled."},
     {"server the conversion disables", switched_off::kDialInText, switched_off::kDialInPresent,
      switched_off::kDialInAbsent},
+    {"group of a server the conversion disables", switched_off::kDialInGroupText, switched_off::kDialInGroupPresent,
+     switched_off::kDialInGroupAbsent},
     {"Drop on a wildcard that matched nothing", switched_off::kDropText, switched_off::kDropPresent,
      switched_off::kDropAbsent},
     {"proxy-ARP lists", switched_off::kProxyArpText, switched_off::kProxyArpPresent, switched_off::kProxyArpAbsent},
