@@ -19,14 +19,23 @@ struct SwitchedOffCase {
 
 namespace switched_off {
 
+// The interface lines the texts share, as the texts write them.
+#define FL_LAN "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
+#define FL_DMZ "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.20.0.1 10.20.0.255\r\n"
+#define FL_WAN4 "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+#define FL_WAN6 "  wan BUILTIN { DRIVER \"e1000\" SLOT 6 } 198.51.100.2 198.51.100.255\r\n"
+#define FL_REM_LAB "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+#define FL_L2                                                                                     \
+    "  l2 L2TPSERVER { LOCALIP 198.51.100.2 SRCIF -wan PPP { IPPOOL { POOL 10.1.251.10-10.1.251.200 } } } " \
+    "10.1.251.1 255.255.255.255\r\n"
 #define FL_OFF_8X " The interfaces switched off in 8.x carry no traffic and are left out: "
 
 // Before the mend the PPPoE tunnel on the switched-off Ethernet stood in the rule's set, and
 // the validation disabled the tunnel, the set and the rule.
 inline const char kPppoeText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    FL_LAN
+    FL_WAN4
     "REM wan2 BUILTIN { DRIVER \"e1000\" SLOT 5 } 0.0.0.0 0.0.0.0\r\n"
     "END\r\n"
     "IFACES\r\n"
@@ -45,9 +54,9 @@ inline const char* const kPppoeAbsent[] = {"Members=\"wan,dsl\"", nullptr};
 // and dmz was written as the switched-off group oldgrp.
 inline const char kVlanText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.20.0.1 10.20.0.255\r\n"
-    "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+    FL_LAN
+    FL_DMZ
+    FL_REM_LAB
     "END\r\n"
     "VLAN\r\n"
     "  v5 lab 5 10.55.0.1 10.55.0.255\r\n"
@@ -72,10 +81,9 @@ inline const char* const kVlanAbsent[] = {"SourceInterface=\"oldgrp\"", "\"v5,v6
 // Before: l2, which this conversion writes disabled, was said to be switched off in 8.x.
 inline const char kDialInText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
-    "  l2 L2TPSERVER { LOCALIP 198.51.100.2 SRCIF -wan PPP { IPPOOL { POOL 10.1.251.10-10.1.251.200 } } } "
-    "10.1.251.1 255.255.255.255\r\n"
+    FL_LAN
+    FL_WAN4
+    FL_L2
     "  l3 L2TPSERVER { LOCALIP 198.51.100.3 SRCIF wan PPP { IPPOOL { POOL 10.1.252.10-10.1.252.200 } } } "
     "10.1.252.1 255.255.255.255\r\n"
     "END\r\n"
@@ -94,10 +102,9 @@ inline const char* const kDialInAbsent[] = {"switched off in 8.x", "<InterfaceGr
 // Before: a group of that server alone was said to have its members switched off in 8.x.
 inline const char kDialInGroupText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
-    "  l2 L2TPSERVER { LOCALIP 198.51.100.2 SRCIF -wan PPP { IPPOOL { POOL 10.1.251.10-10.1.251.200 } } } "
-    "10.1.251.1 255.255.255.255\r\n"
+    FL_LAN
+    FL_WAN4
+    FL_L2
     "END\r\n"
     "IFACEGROUPS\r\n"
     "  dialers l2\r\n"
@@ -113,8 +120,8 @@ inline const char* const kDialInGroupAbsent[] = {"switched off in 8.x", nullptr}
 // dropped.
 inline const char kDropText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.20.0.1 10.20.0.255\r\n"
+    FL_LAN
+    FL_DMZ
     "END\r\n"
     "RULES\r\n"
     "  NAME d1 DROP zz* 0.0.0.0/0 dmz 10.20.0.0/24 ALL\r\n"
@@ -133,10 +140,10 @@ inline const char kProxyArpText[] =
     "  offer 10.10.0.0/16\r\n"
     "END\r\n"
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.20.0.1 10.20.0.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" SLOT 6 } 198.51.100.2 198.51.100.255\r\n"
-    "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+    FL_LAN
+    FL_DMZ
+    FL_WAN6
+    FL_REM_LAB
     "END\r\n"
     "DHCPRELAY\r\n"
     "  NAME r3 RELAY lan * srv offer ADDROUTE { PROXYARP lan, lab }\r\n"
@@ -172,9 +179,9 @@ inline const char* const kProxyArpAbsent[] = {"unknown interface", "\"lan,lab\""
 // Before: the server's list named the switched-off lab, and the validation disabled the server.
 inline const char kServerProxyArpText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  wan BUILTIN { DRIVER \"e1000\" SLOT 6 } 198.51.100.2 198.51.100.255\r\n"
-    "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+    FL_LAN
+    FL_WAN6
+    FL_REM_LAB
     "  ps PPTPSERVER { LOCALIP 198.51.100.2 SRCIF wan PROXYARP lan, lab PPP { IPPOOL { POOL 10.8.0.10-10.8.0.50 } } } "
     "10.8.0.1 10.8.0.255\r\n"
     "END\r\n";
@@ -187,9 +194,9 @@ inline const char* const kServerProxyArpAbsent[] = {"\"lan,lab\"", nullptr};
 // with the copy to dmz.
 inline const char kMultiplexText[] =
     "IFACES\r\n"
-    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.10.0.1 10.10.255.255\r\n"
-    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.20.0.1 10.20.0.255\r\n"
-    "REM lab BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.50.0.1 10.50.0.255\r\n"
+    FL_LAN
+    FL_DMZ
+    FL_REM_LAB
     "END\r\n"
     "RULES\r\n"
     "  NAME mux2 SAT lan 10.10.0.0/16 any 239.1.1.2 ALL MULTIPLEX { IFACE lab }, { IFACE dmz }\r\n"
@@ -206,6 +213,12 @@ inline const char* const kMultiplexPresent[] = {
 inline const char* const kMultiplexAbsent[] = {"{lab;},{dmz;}", nullptr};
 
 #undef FL_OFF_8X
+#undef FL_LAN
+#undef FL_DMZ
+#undef FL_WAN4
+#undef FL_WAN6
+#undef FL_REM_LAB
+#undef FL_L2
 
 }  // namespace switched_off
 
