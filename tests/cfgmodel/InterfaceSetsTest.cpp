@@ -425,3 +425,23 @@ TEST(InterfaceSets, AnInterfaceTextExpandsAsThe8xGatewayReadsIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A proxy-ARP text kept for its 8.x line follows a rename of an interface it names, so the
+// document's own text still loads (before, the kept texts did not exist: the lists were lost).
+TEST(InterfaceSets, ARenameReachesTheProxyArpTextsKeptAsWritten)
+{
+    auto doc = Load(fltest::switched_off::kProxyArpText);
+    doc->FindInterface("dmz")->SetName("servers");
+    doc->FindInterface("lan")->SetName("inside");
+    CString text;
+    int recheck = -1;
+    ASSERT_EQ(1, doc->Write(text, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str() << text.Str();
+    const std::string written = text.Str();
+    for (const char* kept : {"PROXYARP *, -servers", "ProxyARP *, -servers", "PROXYARP w*, -inside"})
+        EXPECT_NE(std::string::npos, written.find(kept)) << kept << "\n" << written;
+}
+
+}  // namespace
