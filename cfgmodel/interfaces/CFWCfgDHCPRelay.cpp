@@ -15,6 +15,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgAccessors.h"
@@ -120,13 +121,22 @@ int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
     CFWCfg* document = GetDocument();
     if (!text || !document)
         return 0;
-    int all = SetProxyArpList(document, text, m_proxyArpIfaces);
-    if (all >= 0)
-        SetProxyARPAll(all);
-    return 1;
+    CString kept;
+    const int all = ReadProxyArpList(document, text, m_proxyArpIfaces, kept);
+    if (all != -1)
+        SetProxyARPAll(all == 1);
+    if (!kept.IsEmpty() || m_rare)
+        Rare().proxyArpText = kept;
+    return all == -2 ? -1 : 1;
 }
 
-CString CFWCfgDHCPRelay::GetProxyARPText() const { return GetIfaceListText(m_proxyArpIfaces); }
+void CFWCfgDHCPRelay::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (m_rare && !m_rare->proxyArpText.IsEmpty())
+        m_rare->proxyArpText = RenameIfaceInText(m_rare->proxyArpText, oldName, newName);
+}
+
+CString CFWCfgDHCPRelay::GetProxyARPText() const { return ProxyArpCfgText(m_proxyArpIfaces, KeptProxyARPText()); }
 
 bool CFWCfgDHCPRelay::Validate()
 {
@@ -188,7 +198,7 @@ CString CFWCfgDHCPRelay::GetCfgText() const
                 route += CString("PBRTABLE ") + table->GetSubSectName() + " ";
             if (m_proxyArpAll)
                 route += "PROXYARP ALL ";
-            else if (m_proxyArpIfaces.GetCount() > 0)
+            else if (!GetProxyARPText().IsEmpty())
                 route += CString("PROXYARP ") + GetProxyARPText();
             route += " }";
         }
@@ -229,6 +239,7 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
     if (GetSourceIface())
         AppendXmlAttr(xml, "SourceInterface", GetSourceIface()->GetName());
     bool details = false;
+    bool heldOff = false;
     switch (m_action) {
     case CFGRELAY_IGNORE:
         xml += "Action=\"Ignore\" ";
@@ -266,15 +277,18 @@ void CFWCfgDHCPRelay::AppendXml(CString& out, int)
         if (m_sendAgentIp)
             AppendXmlAttr(xml, "AgentIP", "Send");
         if (m_addRoute) {
+            CString names;
             if (m_proxyArpAll)
                 AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
-            else if (m_proxyArpIfaces.GetCount() > 0)
-                AppendXmlAttr(xml, "ProxyARPInterfaces", GetProxyARPText());
+            else if (!ProxyArpXmlNames(this, m_proxyArpIfaces, KeptProxyARPText(), names))
+                heldOff = true;
+            else if (!names.IsEmpty())
+                AppendXmlAttr(xml, "ProxyARPInterfaces", names);
         }
     }
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
+    AppendXmlEntryStateHeldOff(xml, this, heldOff);
     xml += "/>\r\n";
     element.Flush(out);
 }
@@ -330,8 +344,8 @@ bool CFWCfgDHCPRelaySect::Parse()
             rule->SetLocalIP(ResolveAddressField(document, RecordView(record.localIp)));
             rule->SetGatewayIP(ResolveAddressField(document, RecordView(record.gateway)));
             rule->SetRoutingTable(record.routingTable && *record.routingTable ? document->FindPbrTable(record.routingTable) : nullptr);
-            if (record.proxyArp && *record.proxyArp)
-                rule->SetProxyARPIfaces(record.proxyArp);
+            if (record.proxyArp && *record.proxyArp && rule->SetProxyARPIfaces(record.proxyArp) < 0)
+                document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         }
         return rule;
     });

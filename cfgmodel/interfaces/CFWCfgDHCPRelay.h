@@ -50,8 +50,11 @@ public:
     void SetLogReceiver(const char* name);
     CString GetLogReceiverName() const;
 
-    // 0 for no text or no document; "ALL", "ANY", "*" set the all-interfaces flag.
+    // 0 for no text or no document; "ALL", "ANY", "*" set the all-interfaces flag. A text with
+    // a pattern or exclusion is expanded and kept for the 8.x line (ReadProxyArpList); -1 when
+    // it names something that finds nothing (kept, and the relay is written disabled).
     int SetProxyARPIfaces(const char* text);
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
     void AddProxyARPIface(CFWCfgItem* iface) { m_proxyArpIfaces.Add(iface); }
     bool HasProxyARPIface(const CFWCfgItem* iface) const { return m_proxyArpIfaces.Contains(iface); }
     CFWCfgItem* GetProxyARPIface(int index) const { return m_proxyArpIfaces.GetAt(index); }
@@ -102,9 +105,12 @@ private:
         CFWCfgNetObjectRef gatewayIp;
         CFWCfgRoutingTableRef routingTable;
         CFWCfgLogReceiverRef logReceiver;
+        // The ProxyARP text as written, when the list holds what it expanded to or finds nothing.
+        CString proxyArpText;
     };
     RareParts& Rare();
     CFWCfgObject* LogReceiver() const { return m_rare ? m_rare->logReceiver.CFWCfgRef::GetTarget() : nullptr; }
+    CString KeptProxyARPText() const { return m_rare ? m_rare->proxyArpText : CString(); }
     std::unique_ptr<RareParts> m_rare;
 };
 

@@ -10,6 +10,8 @@
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
+#include "cfgmodel/interfaces/CFWCfgVLAN.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
 
@@ -289,12 +291,104 @@ int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list
     return 0;
 }
 
-CString GetIfaceListText(const CFWCfgIfaceRefList& list)
+namespace {
+
+const char kProxyArpField[] = "ProxyARP list";
+
+// Proxy ARP answers on the interfaces of a network segment only.
+bool AnswersArp(const CFWCfgItem* iface)
+{
+    const auto* ethernet = dynamic_cast<const CFWCfgEthernet*>(iface);
+    return (ethernet && !ethernet->IsBuiltinName()) || dynamic_cast<const CFWCfgVLAN*>(iface);
+}
+
+// A kind filter, wildcard or exclusion: the text stands for the interfaces it matches.
+bool IsProxyArpPattern(const CString& text)
+{
+    if (text.FindOneOf("*?:") >= 0)
+        return true;
+    CStringArray tokens;
+    SplitTokens(text, tokens, ',', 0);
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
+        CString token = tokens[i];
+        token.Trim();
+        if (!token.IsEmpty() && token[0] == '-')
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int ReadProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, CString& keptText,
+                     CStringArray* unknownNames)
+{
+    keptText.Empty();
+    CString trimmed(text);
+    trimmed.Trim();
+    CStringArray unknown;
+    const int all = SetProxyArpList(document, trimmed, list, nullptr, &unknown);
+    if (all != 0 || !document || (unknown.GetSize() == 0 && !IsProxyArpPattern(trimmed)))
+        return all;
+    std::vector<CFWCfgItem*> named;
+    if (IsProxyArpPattern(trimmed) && ExpandIfaceText(*document, trimmed, named)) {
+        list.RemoveAll();
+        for (CFWCfgItem* iface : named) {
+            if (AnswersArp(iface))
+                list.Add(iface);
+        }
+        keptText = trimmed;
+    } else if (unknownNames && !IsProxyArpPattern(trimmed)) {
+        unknownNames->Append(unknown);
+    } else {
+        list.RemoveAll();
+        keptText = trimmed;
+        return -2;
+    }
+    return 0;
+}
+
+bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, const CString& keptText,
+                      CString& names)
+{
+    names.Empty();
+    std::vector<CFWCfgItem*> named;
+    CFWCfg* document = holder->GetDocument();
+    // A holder switched off in 8.x is written disabled anyway: nothing to tell.
+    const bool tell = !holder->IsDisabled();
+    if (!keptText.IsEmpty() && list.GetCount() == 0 && document && !ExpandIfaceText(*document, keptText, named)) {
+        if (tell)
+            AddCfgItemMessage(CFGMSG_ERROR, holder, IfaceTextNamesNothing(kProxyArpField, keptText));
+        return false;
+    }
+    named.clear();
+    for (int i = 0; i < list.GetCount(); ++i)
+        named.push_back(list.GetAt(i));
+    CfgLeftOutIfaces leftOut;
+    const std::vector<CFWCfgItem*> on = KeepSwitchedOn(named, &leftOut);
+    for (size_t i = 0; i < on.size(); ++i)
+        names += (i > 0 ? "," : "") + on[i]->GetName();
+    const CString text = ProxyArpCfgText(list, keptText, ", ");
+    if (!tell)
+        return true;
+    if (!keptText.IsEmpty())
+        AddCfgItemMessage(CFGMSG_WARNING, holder, IfaceTextExpanded(kProxyArpField, text, on) + leftOut.Sentence());
+    else if (!leftOut.IsEmpty())
+        AddCfgItemMessage(CFGMSG_WARNING, holder, IfaceTextWrittenAs(kProxyArpField, text, on) + leftOut.Sentence());
+    return true;
+}
+
+CString ProxyArpCfgText(const CFWCfgIfaceRefList& list, const CString& keptText, const char* separator)
+{
+    return keptText.IsEmpty() ? GetIfaceListText(list, separator) : keptText;
+}
+
+CString GetIfaceListText(const CFWCfgIfaceRefList& list, const char* separator)
 {
     CString text;
     for (int i = 0; i < list.GetCount(); ++i) {
         if (i > 0)
-            text += ",";
+            text += separator;
         text += list.GetAt(i)->GetName();
     }
     return text;

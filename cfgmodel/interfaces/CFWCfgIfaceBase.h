@@ -35,6 +35,9 @@ public:
 
     // The routing table the interface is a member of; interfaces without an address have none.
     virtual CString GetRoutingTable() const { return CString(); }
+    // The interface this one runs over (a VLAN's Ethernet, a PPPoE tunnel's PHYSIFACE, a PPTP or
+    // L2TP server's listen interface): switched off, it carries this one's traffic no more.
+    virtual const CFWCfgItem* GetCarrier() const { return nullptr; }
     virtual void SetRoutingTable(const CString&) {}
 
     void SetMTU(uint32_t mtu);
@@ -142,8 +145,35 @@ bool IsValidRoutingTableName(CFWCfg* document, const CString& name);
 // `unknownNames`, those names are appended there.
 int SetProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, int* unknown = nullptr,
                     CStringArray* unknownNames = nullptr);
-// The interfaces' names joined by ",".
-CString GetIfaceListText(const CFWCfgIfaceRefList& list);
+// A ProxyARP text as the 8.x entries read it, into `list`. A text with a kind filter, a
+// wildcard or an exclusion ("*, -dmz") is expanded to the interfaces it names now that can
+// answer ARP in 9.x (Ethernet and VLAN interfaces), as the rules' patterns are, and kept in
+// `keptText` for the 8.x line; so is a text with a name that finds nothing (the list stays
+// empty, -2 answered), unless `unknownNames` is given: those names then go there and the others
+// to the list. Otherwise as SetProxyArpList: 1 for ALL, -1 for a blank text, else 0.
+int ReadProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& list, CString& keptText,
+                     CStringArray* unknownNames = nullptr);
+// What the XML writes of a list ReadProxyArpList read, its messages filed for `holder`: false
+// when the kept text names something 9.x cannot hold (the holder is written disabled with the
+// ERROR naming entry, field and text); else `names` is the ProxyARPInterfaces value, the
+// switched-off interfaces left out with the WARNING naming them (an expanded text's WARNING
+// says the 9.x set is fixed), and empty when nothing is left.
+bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, const CString& keptText,
+                      CString& names);
+// The 8.x text of such a list: the kept text, or the names joined by `separator`.
+CString ProxyArpCfgText(const CFWCfgIfaceRefList& list, const CString& keptText, const char* separator = ",");
+// The entry's state attributes (AppendXmlEntryState) as this write gives them: disabled too
+// when `heldOff`, the entry's own state left as it was.
+template <class Text>
+void AppendXmlEntryStateHeldOff(Text& xml, CFWCfgItem* entry, bool heldOff)
+{
+    const bool was = entry->IsHeldOff();
+    entry->SetHeldOff(was || heldOff);
+    AppendXmlEntryState(xml, entry);
+    entry->SetHeldOff(was);
+}
+// The interfaces' names joined by `separator`.
+CString GetIfaceListText(const CFWCfgIfaceRefList& list, const char* separator = ",");
 
 // An interface-set text that found nothing (a list no group equals, an exclusion, a
 // wildcard): answered as written, so that the row's 8.x line reads again, and the row's line

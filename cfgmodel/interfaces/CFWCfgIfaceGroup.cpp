@@ -168,32 +168,103 @@ void AddHolderMessage(CfgMessageKind kind, const CFWCfgItem* holder, const CStri
 
 const char kLetsThrough[] = " The 9.x policy now lets through what the 8.x rule dropped.";
 
-// The sentence that names the switched-off interfaces a set leaves out; empty for none.
-CString LeftOutSentence(const CString& leftOut)
+// Why an interface carries no traffic: switched off in 8.x, or held off by this XML write
+// (an entry live in 8.x whose text 9.x cannot hold).
+enum class OffCause : uint8_t { On, SwitchedOff, HeldOff };
+
+OffCause OffCauseOf(const CFWCfgItem* iface, int depth)
 {
-    if (leftOut.IsEmpty())
-        return CString();
-    return " The interfaces switched off in 8.x carry no traffic and are left out: \"" + leftOut + "\".";
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(iface);
+    // A group of members is judged by them (the pass holds off a group whose members all are
+    // switched off); the bound only guards a model built by hand, as groups never hold each
+    // other in a circle and carriers run one way.
+    if (group && group->GetMemberCount() > 0 && !(group->IsDisabled() && !group->IsHeldOff())) {
+        if (depth >= 16)
+            return OffCause::On;
+        OffCause cause = OffCause::HeldOff;
+        for (int m = 0; m < group->GetMemberCount(); ++m) {
+            const OffCause member = OffCauseOf(group->GetMember(m), depth + 1);
+            if (member == OffCause::On)
+                return OffCause::On;
+            if (member == OffCause::SwitchedOff)
+                cause = OffCause::SwitchedOff;
+        }
+        return cause;
+    }
+    // The pass holds off only entries that 8.x had switched on.
+    if (iface->IsHeldOff())
+        return OffCause::HeldOff;
+    if (iface->IsDisabled())
+        return OffCause::SwitchedOff;
+    const auto* base = dynamic_cast<const CFWCfgIfaceBase*>(iface);
+    const CFWCfgItem* carrier = base ? base->GetCarrier() : nullptr;
+    return carrier && depth < 16 ? OffCauseOf(carrier, depth + 1) : OffCause::On;
 }
 
-bool SwitchedOff(const CFWCfgItem* iface, int depth)
+void AppendName(CString& names, const CString& name)
 {
-    if (iface->IsDisabled())
-        return true;
-    // Groups never hold each other in a circle; the bound only guards a model built by hand.
-    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(iface);
-    if (!group || group->GetMemberCount() == 0 || depth >= 16)
-        return false;
-    for (int m = 0; m < group->GetMemberCount(); ++m) {
-        if (!SwitchedOff(group->GetMember(m), depth + 1))
-            return false;
-    }
-    return true;
+    if (!names.IsEmpty())
+        names += ", ";
+    names += name;
 }
 
 }  // namespace
 
-bool IsSwitchedOffIface(const CFWCfgItem* iface) { return iface && SwitchedOff(iface, 0); }
+CString IfaceTextNamesNothing(const CString& field, const CString& text)
+{
+    CString reason;
+    reason.Format("%s \"%s\" names no interface or interface group that 9.x can hold; the entry is written disabled.",
+                  static_cast<const char*>(field), static_cast<const char*>(text));
+    return reason;
+}
+
+CString IfaceTextExpanded(const CString& field, const CString& text, const std::vector<CFWCfgItem*>& written)
+{
+    CString reason;
+    reason.Format("%s \"%s\" is written as the interfaces it matches now, \"%s\"; the 9.x set is fixed: tunnels and "
+                  "interfaces added later will not join it.",
+                  static_cast<const char*>(field), static_cast<const char*>(text),
+                  static_cast<const char*>(JoinNames(written, ", ")));
+    return reason;
+}
+
+CString IfaceTextWrittenAs(const CString& field, const CString& text, const std::vector<CFWCfgItem*>& written)
+{
+    CString reason;
+    reason.Format("%s \"%s\" is written as \"%s\".", static_cast<const char*>(field), static_cast<const char*>(text),
+                  static_cast<const char*>(JoinNames(written, ", ")));
+    return reason;
+}
+
+bool IsSwitchedOffIface(const CFWCfgItem* iface) { return iface && OffCauseOf(iface, 0) != OffCause::On; }
+
+void CfgLeftOutIfaces::Add(const CFWCfgItem* iface)
+{
+    AppendName(OffCauseOf(iface, 0) == OffCause::HeldOff ? m_heldOff : m_switchedOff, IfaceTextOf(iface));
+}
+
+CString CfgLeftOutIfaces::Sentence() const
+{
+    CString sentence;
+    if (!m_switchedOff.IsEmpty())
+        sentence += " The interfaces switched off in 8.x carry no traffic and are left out: \"" + m_switchedOff + "\".";
+    if (!m_heldOff.IsEmpty())
+        sentence += " The interfaces this conversion writes disabled (see their ERRORs) are left out: \"" + m_heldOff +
+                    "\".";
+    return sentence;
+}
+
+std::vector<CFWCfgItem*> KeepSwitchedOn(const std::vector<CFWCfgItem*>& ifaces, CfgLeftOutIfaces* leftOut)
+{
+    std::vector<CFWCfgItem*> on;
+    for (CFWCfgItem* iface : ifaces) {
+        if (!IsSwitchedOffIface(iface))
+            on.push_back(iface);
+        else if (leftOut)
+            leftOut->Add(iface);
+    }
+    return on;
+}
 
 CString IfaceTextOf(const CFWCfgItem* target)
 {
@@ -202,20 +273,12 @@ CString IfaceTextOf(const CFWCfgItem* target)
     return target ? target->GetName() : CString();
 }
 
-std::vector<CFWCfgItem*> CFWCfgIfaceGroup::SwitchedOnMembers(CString* leftOut) const
+std::vector<CFWCfgItem*> CFWCfgIfaceGroup::SwitchedOnMembers(CfgLeftOutIfaces* leftOut) const
 {
-    std::vector<CFWCfgItem*> on;
-    for (int m = 0; m < m_members.GetCount(); ++m) {
-        CFWCfgItem* member = m_members.GetAt(m);
-        if (!IsSwitchedOffIface(member)) {
-            on.push_back(member);
-        } else if (leftOut) {
-            if (!leftOut->IsEmpty())
-                *leftOut += ", ";
-            *leftOut += IfaceTextOf(member);
-        }
-    }
-    return on;
+    std::vector<CFWCfgItem*> members;
+    for (int m = 0; m < m_members.GetCount(); ++m)
+        members.push_back(m_members.GetAt(m));
+    return KeepSwitchedOn(members, leftOut);
 }
 
 void CFWCfgIfaceGroup::BeginXmlPass()
@@ -262,14 +325,29 @@ void CFWCfgIfaceGroup::BeginXmlPass()
     }
 }
 
+// Whether the 8.x entry holding this text matched any traffic: the text named an interface
+// that 8.x had switched on (one this write holds off counts; a text 9.x cannot hold that finds
+// nothing now is taken to have named something, as the 8.x parser read it).
+bool CFWCfgIfaceGroup::Matched8xTraffic(const CfgLeftOutIfaces& leftOut, int count) const
+{
+    if (m_auto != AutoKind::Unbound)
+        return count > 0 || !leftOut.AllSwitchedOffIn8x();
+    CFWCfg* document = GetDocument();
+    std::vector<CFWCfgItem*> named;
+    if (!document || !ExpandIfaceText(*document, GetText(), named))
+        return true;
+    return std::any_of(named.begin(), named.end(), [](const CFWCfgItem* iface) {
+        return OffCauseOf(iface, 0) != OffCause::SwitchedOff;
+    });
+}
+
 void CFWCfgIfaceGroup::WriteXmlPass()
 {
     CFWCfg* document = GetDocument();
     const CString text = GetText();
-    CString leftOut;
+    CfgLeftOutIfaces leftOut;
     const std::vector<CFWCfgItem*> on = SwitchedOnMembers(&leftOut);
     const int count = static_cast<int>(on.size());
-    const bool allOff = count == 0 && m_members.GetCount() > 0;
     for (const Referral& registration : GetRegistrations()) {
         auto* holder = dynamic_cast<CFWCfgItem*>(registration.referrer);
         if (!holder || dynamic_cast<CFWCfgIfaceGroup*>(holder))
@@ -278,16 +356,15 @@ void CFWCfgIfaceGroup::WriteXmlPass()
         CString reason;
         if (m_holders && m_holders->heldOff.count(holder)) {
             if (m_auto == AutoKind::Unbound || count == 0)
-                reason.Format("%s \"%s\" names no interface or interface group that 9.x can hold; the entry is "
-                              "written disabled.",
-                              static_cast<const char*>(field), static_cast<const char*>(text));
+                reason = IfaceTextNamesNothing(field, text);
             else
                 reason.Format("%s \"%s\" is a list of interfaces where 9.x takes one interface; the entry is "
                               "written disabled.",
                               static_cast<const char*>(field), static_cast<const char*>(text));
-            reason += LeftOutSentence(leftOut);
-            // A set of switched-off interfaces dropped nothing in 8.x either.
-            if (holder->DropsMatches() && !allOff)
+            reason += leftOut.Sentence();
+            // A rule whose text matched nothing in 8.x (a wildcard matching nothing, switched-off
+            // interfaces only) dropped nothing there either.
+            if (holder->DropsMatches() && Matched8xTraffic(leftOut, count))
                 reason += kLetsThrough;
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
             const auto known = m_holders->lines.find(holder);
@@ -298,16 +375,12 @@ void CFWCfgIfaceGroup::WriteXmlPass()
         if (holder->IsDisabled() || m_auto == AutoKind::None)
             continue;
         if (m_expanded) {
-            reason.Format("%s \"%s\" is written as the interfaces it matches now, \"%s\"; the 9.x set is fixed: "
-                          "tunnels and interfaces added later will not join it.",
-                          static_cast<const char*>(field), static_cast<const char*>(text),
-                          static_cast<const char*>(JoinNames(on, ", ")));
+            reason = IfaceTextExpanded(field, text, on);
         } else if (!leftOut.IsEmpty()) {
-            reason.Format("%s \"%s\" is written as \"%s\".", static_cast<const char*>(field),
-                          static_cast<const char*>(text), static_cast<const char*>(JoinNames(on, ", ")));
+            reason = IfaceTextWrittenAs(field, text, on);
         }
         if (!reason.IsEmpty())
-            AddHolderMessage(CFGMSG_WARNING, holder, reason + LeftOutSentence(leftOut));
+            AddHolderMessage(CFGMSG_WARNING, holder, reason + leftOut.Sentence());
     }
     if (!m_writesElement)
         return;
@@ -395,6 +468,56 @@ std::string MemberKey(const std::vector<CFWCfgItem*>& members)
     return std::string(reinterpret_cast<const char*>(members.data()), members.size() * sizeof(CFWCfgItem*));
 }
 
+// One item of an interface text: an exclusion mark, a kind filter ("vpn:") and a name or pattern.
+struct IfaceTextItem {
+    bool include = true;
+    int kind = 0;  // KindOfWord; 0 for no filter
+    CString word;
+    bool every = false;    // "*", "any" or "all"
+    bool pattern = false;  // every, or a wildcard
+};
+
+// False for a blank item, an unknown kind word or a filter without a name.
+bool ReadIfaceTextItem(const CString& piece, IfaceTextItem& item)
+{
+    CString token = Trimmed(piece);
+    item.include = token.IsEmpty() || token[0] != '-';
+    if (!item.include)
+        token = Trimmed(token.Mid(1));
+    item.word = token;
+    const int colon = token.Find(':');
+    if (colon >= 0) {
+        item.kind = KindOfWord(Trimmed(token.Left(colon)));
+        item.word = Trimmed(token.Mid(colon + 1));
+    }
+    item.every = item.word == "*" || item.word.CompareNoCase("any") == 0 || item.word.CompareNoCase("all") == 0;
+    item.pattern = item.every || item.word.FindOneOf("*?") >= 0;
+    return !item.word.IsEmpty() && item.kind >= 0;
+}
+
+// The interfaces a pattern item matches now, in table order (`table` is read on first use).
+void MatchIfaceTable(CFWCfg& document, std::vector<CFWCfgItem*>& table, const IfaceTextItem& item,
+                     std::vector<CFWCfgItem*>& matched)
+{
+    if (table.empty())
+        document.ListInterfaces(table);
+    for (CFWCfgItem* iface : table) {
+        if ((item.kind == 0 || IfaceKindOf(iface) == item.kind) &&
+            (item.every || Str_MatchWildcard(iface->GetNameSz(), item.word, "*", "?")))
+            matched.push_back(iface);
+    }
+}
+
+// The interface or group a plain item names, of its kind; null when none (auto entries stand
+// for texts, not names).
+CFWCfgItem* FindNamedIface(CFWCfg& document, const IfaceTextItem& item)
+{
+    CFWCfgItem* iface = document.FindInterface(item.word);
+    if (!iface || IsAutoIfaceEntry(iface) || (item.kind != 0 && IfaceKindOf(iface) != item.kind))
+        return nullptr;
+    return iface;
+}
+
 }  // namespace
 
 bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members, bool* expanded)
@@ -410,26 +533,13 @@ bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgI
     };
     std::vector<CFWCfgItem*> table;  // the interfaces in table order, read once when needed
     for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
-        CString token = tokens[i];
-        token.Trim();
+        IfaceTextItem item;
         // An exclusion takes interfaces away from a set 9.x would have to hold as it stands.
-        if (token.IsEmpty() || token[0] == '-') {
+        if (!ReadIfaceTextItem(tokens[i], item) || !item.include) {
             members.clear();
             return false;
         }
-        int kind = 0;
-        CString word = token;
-        const int colon = token.Find(':');
-        if (colon >= 0) {
-            kind = KindOfWord(Trimmed(token.Left(colon)));
-            word = Trimmed(token.Mid(colon + 1));
-            if (kind < 0 || word.IsEmpty()) {
-                members.clear();
-                return false;
-            }
-        }
-        const bool every = word == "*" || word.CompareNoCase("any") == 0 || word.CompareNoCase("all") == 0;
-        if (every && kind == 0) {
+        if (item.every && item.kind == 0) {
             CFWCfgItem* any = document.FindInterface("any");
             if (!any) {
                 members.clear();
@@ -438,34 +548,74 @@ bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgI
             add(any);
             continue;
         }
-        if (every || word.FindOneOf("*?") >= 0) {
-            if (table.empty())
-                document.ListInterfaces(table);
-            bool matched = false;
-            for (CFWCfgItem* iface : table) {
-                if (kind != 0 && IfaceKindOf(iface) != kind)
-                    continue;
-                if (!every && !Str_MatchWildcard(iface->GetNameSz(), word, "*", "?"))
-                    continue;
-                add(iface);
-                matched = true;
-            }
-            if (!matched) {
+        if (item.pattern) {
+            std::vector<CFWCfgItem*> matched;
+            MatchIfaceTable(document, table, item, matched);
+            if (matched.empty()) {
                 members.clear();
                 return false;
             }
+            for (CFWCfgItem* iface : matched)
+                add(iface);
             if (expanded)
                 *expanded = true;
             continue;
         }
-        CFWCfgItem* iface = document.FindInterface(word);
-        if (!iface || IsAutoIfaceEntry(iface) || (kind != 0 && IfaceKindOf(iface) != kind)) {
+        CFWCfgItem* iface = FindNamedIface(document, item);
+        if (!iface) {
             members.clear();
             return false;
         }
         add(iface);
     }
     return !members.empty();
+}
+
+namespace {
+
+void ExpandGroupMembers(const CFWCfgItem* iface, std::vector<CFWCfgItem*>& out, int depth)
+{
+    const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(iface);
+    if (!group || depth >= 16) {
+        out.push_back(const_cast<CFWCfgItem*>(iface));
+        return;
+    }
+    for (int m = 0; m < group->GetMemberCount(); ++m)
+        ExpandGroupMembers(group->GetMember(m), out, depth + 1);
+}
+
+}  // namespace
+
+bool ExpandIfaceText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members)
+{
+    members.clear();
+    CStringArray tokens;
+    SplitTokens(text ? text : "", tokens, ',', 0);
+    std::vector<CFWCfgItem*> table;  // the interfaces in table order, read once when needed
+    for (INT_PTR i = 0; i < tokens.GetSize(); ++i) {
+        IfaceTextItem item;
+        std::vector<CFWCfgItem*> named;
+        if (!ReadIfaceTextItem(tokens[i], item)) {
+            members.clear();
+            return false;
+        }
+        if (item.pattern) {
+            MatchIfaceTable(document, table, item, named);
+        } else if (CFWCfgItem* iface = FindNamedIface(document, item)) {
+            ExpandGroupMembers(iface, named, 0);
+        } else {
+            members.clear();
+            return false;
+        }
+        for (CFWCfgItem* iface : named) {
+            const auto at = std::find(members.begin(), members.end(), iface);
+            if (item.include && at == members.end())
+                members.push_back(iface);
+            else if (!item.include && at != members.end())
+                members.erase(at);
+        }
+    }
+    return true;
 }
 
 CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName)
@@ -584,7 +734,7 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
 {
     if (IsAutoEntry())
         return;
-    CString leftOut;
+    CfgLeftOutIfaces leftOut;
     const std::vector<CFWCfgItem*> on = SwitchedOnMembers(&leftOut);
     // A list kept as text (no members) is written as it was read.
     CString members = GetMemberText();
@@ -599,11 +749,16 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
         reason.Format("members \"%s\" are written as \"%s\".",
                       static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText),
                       static_cast<const char*>(JoinNames(on, ", ")));
-    else if (!leftOut.IsEmpty())
+    else if (leftOut.AllSwitchedOffIn8x())
         reason.Format("members \"%s\" are all switched off; the group is written disabled.",
                       static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+    else if (!leftOut.IsEmpty())
+        reason.Format("members \"%s\" all carry no traffic; the group is written disabled.",
+                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+    // Members this conversion holds off were live in 8.x: the sentence says so.
+    const bool named = !on.empty() || !leftOut.AllSwitchedOffIn8x();
     if (!reason.IsEmpty() && (!IsDisabled() || IsHeldOff()))
-        AddCfgItemMessage(CFGMSG_WARNING, this, reason + (on.empty() ? CString() : LeftOutSentence(leftOut)));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason + (named ? leftOut.Sentence() : CString()));
     xml += "<InterfaceGroup ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
@@ -657,7 +812,7 @@ CFWCfgIfaceGroup* CFWCfgIfaceGroupsSect::FindGroupOf(const std::vector<CFWCfgIte
             // An entry of an expanded pattern or of a text that finds nothing stands for its
             // text, not for a set another text may name.
             if (!group || group->IsComment() || group->GetMemberCount() == 0 || group->IsUnboundText() ||
-                (group->IsAutoEntry() && group->IsExpandedPattern()))
+                (group->IsAutoEntry() && group->IsExpandedPattern()) || (group->IsDisabled() && !group->IsHeldOff()))
                 continue;
             std::vector<CFWCfgItem*> held;
             for (int m = 0; m < group->GetMemberCount(); ++m)
@@ -722,9 +877,14 @@ void CFWCfgIfaceGroupsSect::BeginWrite(int flags)
     CFWCfgSect::BeginWrite(flags);
     if (!(flags & CFGWRITE_XML))
         return;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i)); group && !group->IsComment())
-            group->BeginXmlPass();
+    // Texts that bind to nothing first: the interfaces they hold off (a server whose SRCIF names
+    // nothing) are then left out of the sets that name them.
+    for (const bool unbound : {true, false}) {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
+            if (group && !group->IsComment() && group->IsUnboundText() == unbound)
+                group->BeginXmlPass();
+        }
     }
 }
 

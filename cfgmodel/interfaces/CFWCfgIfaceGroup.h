@@ -20,9 +20,42 @@
 // hold the rest without changing what the text meant.
 bool ResolveIfaceSetText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members, bool* expanded);
 
-// An interface the configuration switched off (a REM line) carries no traffic, nor does a
-// group whose members all are: the sets the XML writes leave it out.
+// The interfaces an 8.x interface text stands for as the 8.x gateway reads it: its items in
+// order, each adding (or, behind "-", taking away) an interface, a group's members, the
+// interfaces of a kind filter or wildcard, or for "*", "any" and "all" every interface of the
+// kind. False, with `members` empty, when a name finds nothing or a kind word is unknown. A
+// wildcard that matches nothing adds nothing, as in 8.x.
+bool ExpandIfaceText(CFWCfg& document, const char* text, std::vector<CFWCfgItem*>& members);
+
+// An interface the configuration switched off (a REM line) carries no traffic, nor does one
+// whose carrier is switched off (GetCarrier), nor a group whose members all are; an entry this
+// XML write holds off carries none in 9.x. The sets the XML writes leave them out.
 bool IsSwitchedOffIface(const CFWCfgItem* iface);
+
+// The interfaces a set left out, named by cause for its message.
+class CfgLeftOutIfaces {
+public:
+    // Files `iface` under its cause (IsSwitchedOffIface answered true for it).
+    void Add(const CFWCfgItem* iface);
+    bool IsEmpty() const { return m_switchedOff.IsEmpty() && m_heldOff.IsEmpty(); }
+    // Only interfaces switched off in 8.x, which carried nothing there either.
+    bool AllSwitchedOffIn8x() const { return !m_switchedOff.IsEmpty() && m_heldOff.IsEmpty(); }
+    // The sentences that name them (each beginning with a blank); empty for none.
+    CString Sentence() const;
+
+private:
+    CString m_switchedOff;
+    CString m_heldOff;
+};
+
+// The interfaces of `ifaces` that carry traffic, in order; the others go to *leftOut.
+std::vector<CFWCfgItem*> KeepSwitchedOn(const std::vector<CFWCfgItem*>& ifaces, CfgLeftOutIfaces* leftOut);
+
+// The messages about an interface text of a holder: its field, the text as written and the
+// interfaces the XML writes for it.
+CString IfaceTextNamesNothing(const CString& field, const CString& text);
+CString IfaceTextExpanded(const CString& field, const CString& text, const std::vector<CFWCfgItem*>& written);
+CString IfaceTextWrittenAs(const CString& field, const CString& text, const std::vector<CFWCfgItem*>& written);
 
 // The interface text with every token that names `oldName` (any case; also behind a kind
 // filter "vpn:" or an exclusion "-") naming `newName`, blanks and order kept. Patterns stay.
@@ -92,9 +125,11 @@ private:
     int ReplaceMembers(const char* list, bool takeRepeatsOnce);
     // The group this auto entry's members equal, or its members switched on, else null.
     CFWCfgIfaceGroup* MatchingGroup(const std::vector<CFWCfgItem*>& on) const;
-    // The members the XML writes (those not switched off); the names of the others, joined
-    // by ", ", in *leftOut.
-    std::vector<CFWCfgItem*> SwitchedOnMembers(CString* leftOut) const;
+    // The members the XML writes (those not switched off); the others named in *leftOut.
+    std::vector<CFWCfgItem*> SwitchedOnMembers(CfgLeftOutIfaces* leftOut) const;
+    // Whether the text matched traffic in 8.x, for the holders this entry holds off; `count`
+    // members are written.
+    bool Matched8xTraffic(const CfgLeftOutIfaces& leftOut, int count) const;
 
     uint32_t m_equivalent = 0;
     CFWCfgIfaceRefList m_members;
@@ -141,7 +176,8 @@ public:
     // The first group whose members are the list's interfaces in the list's order; null when
     // any name of the list finds nothing (ResolveIfaceSetText), and for an empty list.
     CFWCfgIfaceGroup* FindGroup(const char* list);
-    // The group of exactly these members (auto entries of plain lists too), else null.
+    // The group of exactly these members (auto entries of plain lists too), else null; never a
+    // group switched off in 8.x, which no live set may stand for.
     CFWCfgIfaceGroup* FindGroupOf(const std::vector<CFWCfgItem*>& members);
     // What FindInterfaceOrGroup answers for a text no interface or group is named by: the
     // interface, group or auto entry of a list or pattern that resolves; null otherwise.

@@ -159,10 +159,11 @@ void CFWCfgL2TPServer::AppendXml(CString& xml, int)
         AppendXmlNetObjectAttr(xml, "AllowedRoutes", GetAllowedRoutes(), false, document, true);
     else if (m_allowedRoutesZero)
         AppendXmlAttr(xml, "AllowedRoutes", "0.0.0.0");
+    CString proxyArp;
     if (m_proxyArpAll)
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
-    else if (m_proxyArp.GetCount() > 0)
-        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+    else if (m_proxyArp.GetCount() > 0 && ProxyArpXmlNames(this, m_proxyArp, CString(), proxyArp) && !proxyArp.IsEmpty())
+        AppendXmlAttr(xml, "ProxyARPInterfaces", proxyArp);
     AppendXmlRoutingTable(xml, m_routingTable);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());

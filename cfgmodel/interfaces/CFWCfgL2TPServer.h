@@ -28,6 +28,7 @@ public:
     int GetProxyARPIfaceCount() const { return m_proxyArp.GetCount(); }
     void SetListenIface(CFWCfgObject* iface) { m_listen.SetTarget(iface); }
     CFWCfgItem* GetListenIface() const { return m_listen.GetTarget(); }
+    const CFWCfgItem* GetCarrier() const override { return GetListenIface(); }
     CFWCfgNetObject* GetServerAddress() const { return m_serverAddress.GetTarget(); }
     CFWCfgNetObject* GetAllowedRoutes() const { return m_allowedRoutes.GetTarget(); }
     void Load(const CfgIfaceRec& record, int32_t line);

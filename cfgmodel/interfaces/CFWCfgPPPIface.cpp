@@ -173,6 +173,8 @@ CFWCfgPPPoETunnel::CFWCfgPPPoETunnel(CFWCfgSect* section) : CFWCfgPPPIface(secti
         m_authTypes = 0x1F;
 }
 
+const CFWCfgItem* CFWCfgPPPoETunnel::GetCarrier() const { return GetEthernet(); }
+
 CString CFWCfgPPPoETunnel::GetAuthTypeText() const
 {
     CFWCfg* document = GetDocument();

@@ -91,6 +91,7 @@ public:
     void SetServiceName(const CString& text) { SetString(m_serviceName, text); }
     CFWCfgEthernet* GetEthernet() const { return m_ethernet.GetTarget(); }
     void SetEthernet(CFWCfgItem* iface) { m_ethernet.SetTarget(dynamic_cast<CFWCfgEthernet*>(iface)); }
+    const CFWCfgItem* GetCarrier() const override;
     CString GetConnectText() const;
     void Load(const CfgIfaceRec& record);
 

@@ -11,6 +11,7 @@
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgmodel/core/CfgRowLoader.h"
@@ -315,10 +316,18 @@ int CFWCfgNATPool::SetProxyARPInterfaces(const char* text)
     CFWCfg* document = GetSection() ? GetSection()->GetDocument() : nullptr;
     if (!text || !document)
         return 0;
-    int all = SetProxyArpList(document, text, m_proxyArp);
-    if (all >= 0)
-        SetProxyARPAll(all);
-    return 1;
+    CString kept;
+    const int all = ReadProxyArpList(document, text, m_proxyArp, kept);
+    if (all != -1)
+        SetProxyARPAll(all == 1);
+    SetString(m_proxyArpText, kept);
+    return all == -2 ? -1 : 1;
+}
+
+void CFWCfgNATPool::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (!m_proxyArpText.IsEmpty())
+        m_proxyArpText = RenameIfaceInText(m_proxyArpText, oldName, newName);
 }
 
 bool CFWCfgNATPool::Validate()
@@ -364,8 +373,8 @@ CString CFWCfgNATPool::GetCfgText() const
     line += (m_flags & kNatFixed) ? "FIXED " : (m_flags & kNatStateless) ? "STATELESS " : "STATEFUL ";
     if (m_proxyArpAll)
         line += "PROXYARP ALL ";
-    else if (m_proxyArp.GetCount() > 0)
-        line += CString("PROXYARP ") + GetIfaceListText(m_proxyArp) + " ";
+    else if (m_proxyArp.GetCount() > 0 || !m_proxyArpText.IsEmpty())
+        line += CString("PROXYARP ") + ProxyArpCfgText(m_proxyArp, m_proxyArpText) + " ";
     if (m_flags & kNatStateful) {
         line.AppendFormat("EXPIRE %lu ", static_cast<unsigned long>(m_expire));
         if (m_maxStates)
@@ -404,15 +413,20 @@ void CFWCfgNATPool::AppendXml(CString& out, int)
         if (m_maxStates)
             AppendXmlLimitAttr(xml, "MaxStates", m_maxStates, this);
     }
+    CString names;
+    bool heldOff = false;
     if (m_proxyArpAll) {
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
-    } else if (m_proxyArp.GetCount() > 0) {
-        AppendXmlAttr(xml, "ProxyARPAllInterfaces", "False");
-        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArp));
+    } else if (m_proxyArp.GetCount() > 0 || !m_proxyArpText.IsEmpty()) {
+        heldOff = !ProxyArpXmlNames(this, m_proxyArp, m_proxyArpText, names);
+        if (!names.IsEmpty()) {
+            AppendXmlAttr(xml, "ProxyARPAllInterfaces", "False");
+            AppendXmlAttr(xml, "ProxyARPInterfaces", names);
+        }
     }
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
+    AppendXmlEntryStateHeldOff(xml, this, heldOff);
     xml += "/>\r\n";
     element.Flush(out);
 }
@@ -445,8 +459,8 @@ bool CFWCfgNATPoolSect::Parse()
         pool->SetRange(document->FindNetObjectMarking(record.addressRange, origin.line));
         pool->SetExpire(record.expire);
         pool->SetMaxStates(record.maxStates);
-        if (record.proxyArp && *record.proxyArp)
-            pool->SetProxyARPInterfaces(record.proxyArp);
+        if (record.proxyArp && *record.proxyArp && pool->SetProxyARPInterfaces(record.proxyArp) < 0)
+            document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
         return pool;
     });
 }

@@ -114,8 +114,11 @@ public:
     void SetExpire(uint16_t seconds) { SetShort(m_expire, seconds); }
     void SetMaxStates(uint32_t count) { SetDword(m_maxStates, count); }
     void SetProxyARPAll(int flag) { SetDword(m_proxyArpAll, static_cast<uint32_t>(flag != 0)); }
-    // 0 for no text or no document.
+    // 0 for no text or no document. A text with a pattern or exclusion is expanded and kept for
+    // the 8.x line (ReadProxyArpList); -1 when it names something that finds nothing (kept, and
+    // the pool is written disabled).
     int SetProxyARPInterfaces(const char* text);
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
     CFWCfgItem* GetProxyARPInterface(int index) const { return m_proxyArp.GetAt(index); }
     bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
 
@@ -129,6 +132,8 @@ private:
     uint32_t m_proxyArpAll = 0;
     uint32_t m_maxStates = 16368;
     CFWCfgIfaceRefList m_proxyArp;
+    // The ProxyARP text as written, when the list holds what it expanded to or finds nothing.
+    CString m_proxyArpText;
 };
 
 class CFWCfgNATPoolSect : public CFWCfgSect {

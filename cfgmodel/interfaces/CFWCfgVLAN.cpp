@@ -34,6 +34,7 @@ CFWCfgVLAN::CFWCfgVLAN(CFWCfgSect* section)
 CFWCfgVLAN::~CFWCfgVLAN() = default;
 
 void CFWCfgVLAN::SetParentIface(CFWCfgItem* iface) { m_parent.SetTarget(dynamic_cast<CFWCfgEthernet*>(iface)); }
+const CFWCfgItem* CFWCfgVLAN::GetCarrier() const { return GetParentIface(); }
 void CFWCfgVLAN::SetSlaveAddress(CFWCfgItem* object) { m_slave.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 void CFWCfgVLAN::SetSharedAddress(CFWCfgItem* object) { m_shared.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
 

@@ -22,6 +22,7 @@ public:
     uint16_t GetVlanId() const { return m_vlanId; }
     CFWCfgEthernet* GetParentIface() const { return m_parent.GetTarget(); }
     void SetParentIface(CFWCfgItem* iface);
+    const CFWCfgItem* GetCarrier() const override;
     CFWCfgNetObject* GetSlaveAddress() const { return m_slave.GetTarget(); }
     CFWCfgNetObject* GetSharedAddress() const { return m_shared.GetTarget(); }
     void SetSlaveAddress(CFWCfgItem* object);

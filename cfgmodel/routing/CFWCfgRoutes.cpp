@@ -18,6 +18,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceBase.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 #include "foundation/StrNumber.h"
@@ -40,16 +41,6 @@ uint32_t SettingNumber(CFWCfg* document, const char* name)
     return static_cast<uint32_t>(std::strtoul(setting->GetValueText(), nullptr, 10));
 }
 
-CString Joined(const CFWCfgIfaceRefList& list, const char* separator)
-{
-    CString text;
-    for (int i = 0; i < list.GetCount(); ++i) {
-        if (i > 0)
-            text += separator;
-        text += list.GetAt(i)->GetName();
-    }
-    return text;
-}
 
 CString HostDisplay(const CFWCfgNetObject* object) { return object ? object->GetDisplayText(true) : CString(); }
 
@@ -117,7 +108,7 @@ int CFWCfgRouteBase::SetSwitchedIfacesText(const char* text)
     return 1;
 }
 
-CString CFWCfgRouteBase::GetSwitchedIfacesText() const { return m_rare ? Joined(m_rare->switchedIfaces, ", ") : CString(); }
+CString CFWCfgRouteBase::GetSwitchedIfacesText() const { return m_rare ? GetIfaceListText(m_rare->switchedIfaces, ", ") : CString(); }
 
 int CFWCfgRouteBase::SetProxyARPText(const char* text)
 {
@@ -129,11 +120,20 @@ int CFWCfgRouteBase::SetProxyARPText(const char* text)
     // Braces of the "{names}" form are not part of the names.
     trimmed.Trim(" \t{}");
     CStringArray unknown;
-    const int all = SetProxyArpList(document, trimmed, m_proxyArpIfaces, nullptr, &unknown);
+    CString kept;
+    const int all = ReadProxyArpList(document, trimmed, m_proxyArpIfaces, kept, &unknown);
     for (INT_PTR i = 0; i < unknown.GetSize(); ++i)
         Rare().unknownIfaces.Add(unknown[i]);
+    if (!kept.IsEmpty() || m_rare)
+        Rare().proxyArpText = kept;
     SetByte(m_proxyArpAll, all == 1);
-    return 1;
+    return all == -2 ? -1 : 1;
+}
+
+void CFWCfgRouteBase::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+{
+    if (m_rare && !m_rare->proxyArpText.IsEmpty())
+        m_rare->proxyArpText = RenameIfaceInText(m_rare->proxyArpText, oldName, newName);
 }
 
 void CFWCfgRouteBase::SetMonitor(uint32_t modes, int32_t gracePeriod, int32_t reqReachable)
@@ -291,10 +291,13 @@ CString CFWCfgRouteBase::GetCfgText() const
         metric.Format(" METRIC %lu", static_cast<unsigned long>(m_metric));
         line += metric;
     }
-    if (m_proxyArpAll || m_proxyArpIfaces.GetCount() > 0) {
+    const CString keptProxyArp = m_rare ? m_rare->proxyArpText : CString();
+    if (m_proxyArpAll || m_proxyArpIfaces.GetCount() > 0 || !keptProxyArp.IsEmpty()) {
         line += "  ProxyARP";
         if (m_proxyArpAll) {
             line += " ANY";
+        } else if (!keptProxyArp.IsEmpty()) {
+            line += " " + keptProxyArp;
         } else {
             for (int i = 0; i < m_proxyArpIfaces.GetCount(); ++i)
                 line += " " + m_proxyArpIfaces.GetAt(i)->GetName() + ",";
@@ -383,10 +386,14 @@ void CFWCfgRouteBase::AppendXml(CString& out, int)
         AppendXmlNetObjectAttr(xml, "Network", GetNetwork(), false, document, true);
     if (m_metric)
         AppendXmlLimitAttr(xml, "Metric", m_metric, this);
+    CString proxyArp;
+    bool heldOff = false;
     if (m_proxyArpAll)
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
-    else if (m_proxyArpIfaces.GetCount() > 0)
-        AppendXmlAttr(xml, "ProxyARPInterfaces", GetIfaceListText(m_proxyArpIfaces));
+    else if (m_proxyArpIfaces.GetCount() > 0 || (m_rare && !m_rare->proxyArpText.IsEmpty()))
+        heldOff = !ProxyArpXmlNames(this, m_proxyArpIfaces, m_rare ? m_rare->proxyArpText : CString(), proxyArp);
+    if (!proxyArp.IsEmpty())
+        AppendXmlAttr(xml, "ProxyARPInterfaces", proxyArp);
     if (m_switched)
         AppendXmlAttr(xml, "Interface", GetSwitchedIfacesText());
     else if (GetIface())
@@ -398,7 +405,7 @@ void CFWCfgRouteBase::AppendXml(CString& out, int)
     AppendMonitorXml(xml);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
+    AppendXmlEntryStateHeldOff(xml, this, heldOff);
     xml += ">\r\n";
     for (int i = 0; i < GetHostCount(); ++i)
         AppendHostXml(xml, i);
@@ -514,8 +521,8 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
         route->SetNetwork(document->FindNetObject(record.network ? record.network : "", &status));
         if (status == 2)
             document->AddUnconvertedLine(origin.line);
-        if (record.proxyArp && *record.proxyArp)
-            route->SetProxyARPText(record.proxyArp);
+        if (record.proxyArp && *record.proxyArp && route->SetProxyARPText(record.proxyArp) < 0)
+            document->AddUnconvertedLine(origin.line);
         if (route->GetUnknownIfaceNames().GetSize() > 0)
             document->AddUnconvertedLine(origin.line);
         route->SetMetric(record.metric);

@@ -87,7 +87,10 @@ public:
     // "ALL", "ANY" or "*" set the all-interfaces flag; otherwise the names found are listed
     // once each, and names not found are kept for the route's warning. 0 for a null text or
     // without a document.
+    // A text with a pattern or exclusion is expanded and kept for the 8.x line
+    // (ReadProxyArpList); -1 when it cannot be held (kept, and the route is written disabled).
     int SetProxyARPText(const char* text);
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
     void AddProxyARPIface(CFWCfgObject* iface) { m_proxyArpIfaces.Add(iface); }
     int HasProxyARPIface(const CFWCfgObject* iface) const { return m_proxyArpIfaces.Contains(iface) ? 1 : 0; }
     bool ProxyARPOnAll() const { return m_proxyArpAll != 0; }
@@ -156,6 +159,8 @@ private:
         std::vector<std::unique_ptr<MonitoredHost>> hosts;
         CFWCfgIfaceRefList switchedIfaces;
         CStringArray unknownIfaces;
+        // The ProxyARP text as written, when the list holds what it expanded to or finds nothing.
+        CString proxyArpText;
     };
     RareParts& Rare();
     std::unique_ptr<RareParts> m_rare;

@@ -13,6 +13,7 @@
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgPools.h"
 #include "cfgmodel/rules/CFWCfgRuleTables.h"
@@ -344,6 +345,22 @@ CString CFWCfgIPRuleBase::GetSatText() const
     return text;
 }
 
+CString CFWCfgIPRuleBase::MultiplexTargetsText() const
+{
+    CString text;
+    for (int i = 0; i < GetMultiplexCount(); ++i) {
+        const CFWCfgMultiplexDestination& pair = *GetMultiplexDestination(i);
+        text += "{ ";
+        if (pair.iface)
+            text += "IFACE " + ItemNameOf(pair.iface) + " ";
+        if (pair.address)
+            text += "IPADDR " + NetText(pair.address) + " ";
+        text += "}, ";
+    }
+    text.TrimRight(", ");
+    return text;
+}
+
 CString CFWCfgIPRuleBase::GetTranslationText() const
 {
     CString text;
@@ -353,16 +370,7 @@ CString CFWCfgIPRuleBase::GetTranslationText() const
         const uint32_t requireIGMP = HasMultiplex() ? m_ipExtras->multiplex->requireIGMP : 1;
         text += allToOne ? "ALLTOONE " : "TRANSPOSE ";
         text += requireIGMP ? "SATMETHOD IGMP_PIM } " : "} ";
-        for (int i = 0; i < GetMultiplexCount(); ++i) {
-            const CFWCfgMultiplexDestination& pair = *GetMultiplexDestination(i);
-            text += "{ ";
-            if (pair.iface)
-                text += "IFACE " + ItemNameOf(pair.iface) + " ";
-            if (pair.address)
-                text += "IPADDR " + NetText(pair.address) + " ";
-            text += "}, ";
-        }
-        text.TrimRight(", ");
+        text += MultiplexTargetsText();
         return text;
     }
     if (GetNATPool() && m_action == CFGIPRULE_NAT) {
@@ -472,27 +480,49 @@ void CFWCfgIPRuleBase::AppendSatXml(std::string& xml)
         AppendXmlIntAttr(xml, "SLBNewPort", NewPort());
 }
 
-void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
+bool CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
 {
     if (m_action == CFGIPRULE_MULTIPLEX_SAT) {
         if (HasMultiplex() && m_ipExtras->multiplex->allToOne)
             AppendXmlAttr(xml, "MultiplexAllToOne", "True");
         AppendXmlAttr(xml, "RequireIGMP", !HasMultiplex() || m_ipExtras->multiplex->requireIGMP ? "True" : "False");
-        if (GetMultiplexCount() > 0) {
-            CString argument;
-            for (const CFWCfgMultiplexDestination& pair : m_ipExtras->multiplex->pairs)
-                argument += "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
-            argument.TrimRight(',');
-            AppendXmlAttr(xml, "MultiplexArgument", argument);
+        if (GetMultiplexCount() == 0)
+            return false;
+        // A copy to an interface switched off in 8.x went nowhere there; 9.x would disable the
+        // whole rule over it. It is left out, and only a rule with no copy left is held off.
+        CString argument, every;
+        CfgLeftOutIfaces leftOut;
+        for (const CFWCfgMultiplexDestination& pair : m_ipExtras->multiplex->pairs) {
+            const CString target = "{" + ItemNameOf(pair.iface) + ";" + NetText(pair.address) + "},";
+            every += target;
+            const auto* iface = dynamic_cast<const CFWCfgItem*>(pair.iface);
+            if (IsSwitchedOffIface(iface))
+                leftOut.Add(iface);
+            else
+                argument += target;
         }
-        return;
+        argument.TrimRight(',');
+        every.TrimRight(',');
+        const bool heldOff = argument.IsEmpty();
+        if (!leftOut.IsEmpty() && !IsDisabled()) {
+            const CString targets = "multiplex targets \"" + MultiplexTargetsText() + "\" ";
+            if (heldOff)
+                AddCfgItemMessage(CFGMSG_ERROR, this,
+                                  targets + "all go to interfaces that carry no traffic; the entry is written disabled." +
+                                      leftOut.Sentence());
+            else
+                AddCfgItemMessage(CFGMSG_WARNING, this,
+                                  targets + "are written as \"" + argument + "\"." + leftOut.Sentence());
+        }
+        AppendXmlAttr(xml, "MultiplexArgument", heldOff ? every : argument);
+        return heldOff;
     }
     if (GetNATPool() && m_action == CFGIPRULE_NAT) {
         AppendXmlAttr(xml, "NATAction", "UseNATPool");
         AppendXmlAttr(xml, "NATPool", GetNATPool()->GetName());
         if (HasPortService() && NewPort())
             AppendXmlIntAttr(xml, "NATSenderPort", NewPort());
-        return;
+        return false;
     }
     if (GetTranslationAddress()) {
         if (m_action == CFGIPRULE_NAT) {
@@ -502,14 +532,15 @@ void CFWCfgIPRuleBase::AppendTranslationXml(std::string& xml)
                 if (HasPortService() && NewPort())
                     AppendXmlIntAttr(xml, "NATSenderPort", NewPort());
             }
-            return;
+            return false;
         }
         if (m_action == CFGIPRULE_SAT || m_action == CFGIPRULE_SLB_SAT)
             AppendSatXml(xml);
-        return;
+        return false;
     }
     if (m_action == CFGIPRULE_SLB_SAT)
         AppendSatXml(xml);
+    return false;
 }
 
 void CFWCfgIPRuleBase::AppendXml(CString& out, int)
@@ -565,10 +596,10 @@ void CFWCfgIPRuleBase::AppendXml(CString& out, int)
     if (CFWCfgNetObject* destination = GetDestinationNetwork())
         AppendXmlNetObjectAttr(xml, "DestinationNetwork", destination, false, document, true);
     AppendXmlAttr(xml, "Service", serviceName);
-    AppendTranslationXml(xml);
+    const bool heldOff = AppendTranslationXml(xml);
     if (!GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", GetOwnComment());
-    AppendXmlEntryState(xml, this);
+    AppendXmlEntryStateHeldOff(xml, this, heldOff);
     xml += "/>\r\n";
     element.Flush(out);
 }

@@ -134,8 +134,12 @@ protected:
     bool IsAllowOrNat() const { return m_action == CFGIPRULE_ALLOW || m_action == CFGIPRULE_NAT; }
     bool HasPortService() const;
     CString GetTranslationText() const;
+    // The multiplex copies as the 8.x line gives them ("{ IFACE lan }, { IPADDR ... }").
+    CString MultiplexTargetsText() const;
     CString GetSatText() const;
-    void AppendTranslationXml(std::string& xml);
+    // True when the rule is to be written disabled: every multiplex copy goes to an interface
+    // that carries no traffic.
+    bool AppendTranslationXml(std::string& xml);
     void AppendSatXml(std::string& xml);
 
     uint16_t NewPort() const { return m_translation ? m_translation->newPort : 0; }

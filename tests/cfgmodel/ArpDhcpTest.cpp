@@ -270,10 +270,13 @@ TEST_F(ArpDhcp, RelayRules)
         EXPECT_EQ("<DHCPRelay Name=\"quiet\" LogEnabled=\"False\" SourceInterface=\"dmz\" Action=\"Ignore\" />\r\n",
                   GetCfgItemXml(q, CFGWRITE_XML).Str());
         EXPECT_TRUE(q->Validate()) << q->GetErrorText().Str();
-        EXPECT_EQ(2, r->GetProxyARPIfaceCount());
+        // A ProxyARP name that finds nothing is not dropped (before, "nowhere" went without a
+        // word): the row keeps its text, its line is marked and the relay is written disabled.
+        EXPECT_EQ(0, r->GetProxyARPIfaceCount());
         EXPECT_EQ(" RELAY  lan * 10.9.0.1,10.9.0.2 10.0.0.0/24 ADDROUTE { LOCALIP 10.0.0.1 GW 10.0.0.254 PBRTABLE isp "
-                  "PROXYARP dmz,lan } \r\n",
+                  "PROXYARP dmz , lan,dmz, nowhere } \r\n",
                   r->GetCfgText().Str());
+        EXPECT_NE(-1, GetCfgItemXml(r, CFGWRITE_XML).Find(" disabled=\"1\" ")) << GetCfgItemXml(r, CFGWRITE_XML).Str();
         // 9.x names every relay: the unnamed one is named after its position, away from the
         // names the section holds; the model and the 8.x row keep it unnamed.
         EXPECT_EQ(0, GetCfgItemXml(r, CFGWRITE_XML).Find("<DHCPRelay Name=\"DHCPRelay_2\" ")) << GetCfgItemXml(r, CFGWRITE_XML).Str();
@@ -286,7 +289,7 @@ TEST_F(ArpDhcp, RelayRules)
         EXPECT_EQ("NAME boot BOOTPFWD  inside * 10.9.0.3  ADDROUTE { PROXYARP ALL  }  OPTIONS { AGENTIP SEND "
                   "ALLOWNULLOFFERS YES  }\r\n",
                   b->GetCfgText().Str());
-        EXPECT_EQ(std::vector<uint32_t>{4}, m_doc->GetErrorLines());
+        EXPECT_EQ((std::vector<uint32_t>{3, 4}), m_doc->GetErrorLines());
         EXPECT_FALSE(b->Validate());
         EXPECT_EQ("No valid IP range is specified for this dhcprelay rule.", b->GetErrorText().Str());
         FlushCfgMessages();

@@ -11,6 +11,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
+#include "tests/cfgmodel/SwitchedOffCases.h"
 #include "tests/support/TestDocument.h"
 #include "tests/support/TestSupport.h"
 
@@ -86,7 +87,11 @@ const TextCase kCases[] = {
      "source interface \"*, -lan\" names no interface or interface group that 9.x can hold; the entry is written "
      "disabled. The 9.x policy now lets through what the 8.x rule dropped.",
      true},
-    {"REJECT", "lan, -lan", "lan, -lan", "The 9.x policy now lets through what the 8.x rule dropped.", true},
+    // "lan, -lan" matched nothing in 8.x: the rule rejected nothing there either.
+    {"REJECT", "lan, -lan", "lan, -lan",
+     "source interface \"lan, -lan\" names no interface or interface group that 9.x can hold; the entry is written "
+     "disabled. -->",
+     true},
 };
 
 std::unique_ptr<CFWCfg> Load(const std::string& text)
@@ -356,6 +361,87 @@ TEST(InterfaceSets, ADynamicRoutingFilterOnATextNothingHoldsIsLeftOutAndNamed)
     ASSERT_EQ(1, doc->Write(again, 0, 4, "2024-05-06 07:08", &recheck));
     EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
     EXPECT_NE(std::string::npos, again.Str().find("DESTIFACE *, -lan")) << again.Str();
+}
+
+}  // namespace
+
+namespace {
+
+// An interface on a switched-off carrier, a switched-off group, an interface the conversion
+// itself writes disabled, proxy-ARP lists with switched-off members and patterns, multiplex
+// targets on a switched-off interface, and a Drop on a wildcard that matched nothing: each whole
+// configuration writes what 8.x ran (tests/cfgmodel/SwitchedOffCases.h), and its 8.x text keeps
+// every text and loads to the same text.
+TEST(InterfaceSets, SwitchedOffCarriersListsAndTargetsKeepWhat8xRan)
+{
+    for (const fltest::SwitchedOffCase& c : fltest::kSwitchedOffCases) {
+        SCOPED_TRACE(c.label);
+        auto doc = Load(c.text);
+        CString out;
+        ASSERT_EQ(1, doc->Write(out, 0x102, 4, "2024-05-06 07:08", nullptr));
+        const std::string xml = out.Str();
+        for (const char* const* piece = c.present; *piece; ++piece)
+            EXPECT_NE(std::string::npos, xml.find(*piece)) << *piece << "\n" << xml;
+        for (const char* const* piece = c.absent; *piece; ++piece)
+            EXPECT_EQ(std::string::npos, xml.find(*piece)) << *piece << "\n" << xml;
+        CString text;
+        int recheck = -1;
+        ASSERT_EQ(1, doc->Write(text, 0, 4, "2024-05-06 07:08", &recheck));
+        EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str() << text.Str();
+        auto again = Load(text.Str());
+        CString second;
+        ASSERT_EQ(1, again->Write(second, 0, 4, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(text.Str(), second.Str());
+    }
+}
+
+// The 8.x reading of a text with exclusions and patterns, which tells whether a rule on it
+// matched anything in 8.x.
+TEST(InterfaceSets, AnInterfaceTextExpandsAsThe8xGatewayReadsIt)
+{
+    auto doc = Load(RuleText());
+    const struct {
+        const char* text;
+        const char* members;  // "" for none; "!" when the text names something that finds nothing
+    } rows[] = {
+        {"*, -lan", "voice,dmz,wan,br-east,br-west,rw-vpn"},
+        {"lan, -lan", ""},
+        {"lan_dmz, -dmz, wan", "lan,wan"},
+        {"vpn:br-*, -br-west", "br-east"},
+        {"zz*", ""},
+        {"lan, nosuch", "!"},
+        {"vpn:lan", "!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        std::vector<CFWCfgItem*> members;
+        const bool held = ExpandIfaceText(*doc, row.text, members);
+        EXPECT_EQ(std::string(row.members) != "!", held);
+        std::string names;
+        for (const CFWCfgItem* iface : members)
+            names += (names.empty() ? "" : ",") + std::string(iface->GetName().Str());
+        EXPECT_EQ(std::string(row.members) == "!" ? "" : row.members, names);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A proxy-ARP text kept for its 8.x line follows a rename of an interface it names, so the
+// document's own text still loads (before, the kept texts did not exist: the lists were lost).
+TEST(InterfaceSets, ARenameReachesTheProxyArpTextsKeptAsWritten)
+{
+    auto doc = Load(fltest::switched_off::kProxyArpText);
+    doc->FindInterface("dmz")->SetName("servers");
+    doc->FindInterface("lan")->SetName("inside");
+    CString text;
+    int recheck = -1;
+    ASSERT_EQ(1, doc->Write(text, 0, 4, "2024-05-06 07:08", &recheck));
+    EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str() << text.Str();
+    const std::string written = text.Str();
+    for (const char* kept : {"PROXYARP *, -servers", "ProxyARP *, -servers", "PROXYARP w*, -inside"})
+        EXPECT_NE(std::string::npos, written.find(kept)) << kept << "\n" << written;
 }
 
 }  // namespace

@@ -173,6 +173,13 @@ std::vector<AcceptanceRow> Build() {
                             "interface-sets.report", false, true, false, true});
         }
     }
+    // Switched-off interfaces under live entries (an Ethernet with a VLAN and a PPPoE tunnel on
+    // it, a group, proxy-ARP lists, multiplex copies) and a PPTP server the conversion disables:
+    // the validation disables only the VLAN and the tunnel over their switched-off carrier.
+    for (bool defaults : {false, true}) {
+        rows.push_back({"switched-off interfaces under live entries", "validation/data/acceptance/switched-off.cfg",
+                        Gateway(Role::alone, defaults), "switched-off.report", true, true, false, true});
+    }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
                         Gateway(Role::alone, false), "name-not-identifier.report", false, true, false, true};

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "tests/cfgmodel/SwitchedOffCases.h"
 #include "tests/support/TestSupport.h"
 #include "tests/validation/ConvertAndValidate.h"
 #include "validation/NodeEngineHost.h"
@@ -490,6 +491,38 @@ TEST_F(AcceptanceTest, ANameUsedTwiceThatTheValidationRefusesGetsOneError) {
         EXPECT_EQ(fltest::CountOf(outcome.xml, error), c.errors) << outcome.xml;
         const std::string refused = std::string("identifier \"") + c.name + "\"";
         EXPECT_EQ(outcome.report.find(refused) != std::string::npos, c.errors > 0) << outcome.report;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Interfaces on a switched-off carrier, switched-off members of proxy-ARP lists and multiplex
+// targets, exclusions and wildcards in proxy-ARP lists: the conversion leaves out what carried
+// no traffic in 8.x and expands the patterns, so the validation disables no set, rule, relay,
+// route or pool (before, it disabled the PPPoE tunnel's set and rule, the VLAN set's rules, the
+// relay, the route and the NAT pool naming lab, and the multiplex rule), only the interface on
+// the switched-off carrier itself; what the conversion writes disabled (the server whose SRCIF
+// names nothing, the rule whose only copy goes to lab) it holds off alone.
+TEST_F(AcceptanceTest, WhatRanIn8xIsNotDisabledOverASwitchedOffInterface) {
+    for (const fltest::SwitchedOffCase& c : fltest::kSwitchedOffCases) {
+        SCOPED_TRACE(c.label);
+        fltest::ConvertCase gateway;
+        gateway.capabilities = 0x11;
+        const fltest::ConvertOutcome outcome = fltest::ConvertAndValidate(c.text, gateway);
+        ASSERT_TRUE(outcome.written) << outcome.parserOutput;
+        EXPECT_EQ(outcome.lostRecords, std::vector<std::string>{});
+        for (const char* const* piece = c.present; *piece; ++piece) {
+            EXPECT_NE(outcome.xml.find(*piece), std::string::npos) << *piece;
+        }
+        if (c.validationDisables) {
+            EXPECT_EQ(outcome.report.rfind(std::string(c.validationDisables) + "\r\n", 0), 0u) << outcome.report;
+            EXPECT_EQ(outcome.report.find("was disabled", outcome.report.find('\n')), std::string::npos)
+                << outcome.report;
+        } else {
+            EXPECT_EQ(outcome.report, "") << fltest::LinesNamedByReport(outcome.xml, outcome.report);
+        }
     }
 }
 
