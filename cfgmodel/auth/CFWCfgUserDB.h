@@ -42,7 +42,6 @@ public:
     void SetPassword(const CString& password);
     // The password as read is the first characters of a longer one (the parser's field ends).
     void SetPasswordCut(bool cut) { m_passwordCut = cut; }
-    bool IsPasswordCut() const { return m_passwordCut; }
     // The written password for a write with this key: an encoded text stays; a clear one is
     // encoded with a valid key (or when it has blanks at its ends), else goes as it is; empty
     // when the encoding fails.
