@@ -549,6 +549,15 @@ TEST(UserAuth, LongPasswordsAreToldWithTheirCause)
             EXPECT_EQ(std::string::npos, messages.find("Could not encrypt")) << messages;
             EXPECT_EQ(std::string::npos, messages.find(password.substr(0, 18))) << messages;
         }
+        // The text written back reads as itself, with nothing cut any more.
+        auto again = fltest::NewDocument({.capabilities = kCaps});
+        ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
+        {
+            cfgmodeltest::MessageLog log;
+            EXPECT_EQ(cfg, Write(*again, 0));
+            EXPECT_EQ(std::string::npos, log.all.find(cut)) << log.all;
+        }
+        Messages();
     }
     if (!skip.empty())
         GTEST_SKIP() << skip;
