@@ -445,6 +445,7 @@ struct CfgUserRec {
     char poolAddress[32];   // as written; empty when none
     const char* routeNet;   // the ROUTE NET expression as written; null when none
     uint32_t routeMetric;
+    int32_t passwordCut;    // 1: the line's password was longer than 127 characters and is cut to them
 };
 
 uint32_t Cfg_GetUserCount(const char* dbName);

@@ -93,8 +93,16 @@ int32_t TextLength(const Object* value) {
     return text != nullptr ? text->get_Length() : -1;
 }
 
-// Whether a pre-shared key offered to a reference is at least `bytes` long.
-bool PSKLongEnough(NodeClass* nodeClass, Node* node, int32_t bytes) {
+// Why a key of `bits` bits is refused where `wanted` bits are the least.
+RefPtr<Error> KeyTooShort(int32_t bits, int32_t wanted) {
+    return ErrorCustom(String::Format("The pre-shared key has {0} bits, and this reference takes a key of at least "
+                                      "{1} bits",
+                                      Int32::ToString(bits), Int32::ToString(wanted)));
+}
+
+// Whether a pre-shared key offered to a reference is at least `bytes` long; `reason` receives
+// why not when the key has a length that is too short.
+bool PSKLongEnough(NodeClass* nodeClass, Node* node, int32_t bytes, RefPtr<Error>* reason) {
     if (nodeClass == nullptr || String::Compare(nodeClass->get_Name(), "PSK", false) != 0) {
         return true;
     }
@@ -109,12 +117,20 @@ bool PSKLongEnough(NodeClass* nodeClass, Node* node, int32_t bytes) {
     if (typeText == nullptr) {
         return false;
     }
-    // An absent key is not long enough.
+    // An absent key is not long enough. A text is at most 16 MiB, so its bits fit.
+    int32_t bits = -1;
     if (String::Compare(typeText, "ASCII", false) == 0) {
-        return TextLength(GetCurrentValueByName(node, "PSKAscii")) >= bytes;
+        const int32_t length = TextLength(GetCurrentValueByName(node, "PSKAscii"));
+        bits = length >= 0 ? 8 * length : -1;
+    } else if (String::Compare(typeText, "HEX", false) == 0) {
+        const int32_t length = TextLength(GetCurrentValueByName(node, "PSKHex"));
+        bits = length >= 0 ? 4 * length : -1;
     }
-    if (String::Compare(typeText, "HEX", false) == 0) {
-        return TextLength(GetCurrentValueByName(node, "PSKHex")) >= int64_t{2} * bytes;
+    if (int64_t{bits} >= int64_t{8} * bytes) {
+        return true;
+    }
+    if (bits >= 0 && reason != nullptr) {
+        *reason = KeyTooShort(bits, bytes * 8);
     }
     return false;
 }
@@ -164,7 +180,8 @@ RefPtr<Object> SHCommon::CallFunction(const String* name, NodeSet* document, Nod
         if (bits == nullptr || bits->get_Value() % 8 != 0) {
             return FailCall(error, ErrorBadParameterType(name, 1, String::New("Int32").Get()));
         }
-        return BooleanResult(PSKLongEnough(nodeClass, ObjectCast<Node>(node), bits->get_Value() / 8));
+        // A key too short says how long it is and how long it must be.
+        return BooleanResult(PSKLongEnough(nodeClass, ObjectCast<Node>(node), bits->get_Value() / 8, error));
     }
     case Function::ProxyARPAllowed:
         return BooleanResult(typeCheckOnly ||

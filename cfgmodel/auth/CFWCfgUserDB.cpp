@@ -30,6 +30,9 @@ const char kDescription[] =
 // Backslashes and double quotes in names and passwords from this version on.
 constexpr uint32_t kQuotesVersion = 8500100;
 
+// The parser keeps at most this many characters of a password.
+constexpr int kPasswordFieldMax = 127;
+
 // The encoded text of at most 127 characters of the password fills at most this much.
 constexpr size_t kEncodedSize = 128;
 
@@ -55,6 +58,7 @@ void CFWCfgUser::SetPassword(const CString& password)
 {
     if (!SetSecret(m_password, password))
         return;
+    m_passwordCut = false;
     // What goes out is decided when the user is written, with the key of that moment.
     if (m_writtenPassword != m_password)
         SetWrittenPassword(m_password);
@@ -82,6 +86,30 @@ void CFWCfgUser::PrepareWrittenPassword(const PasswordEncodingKey& key)
     WipeSecretText(written);
 }
 
+CString CFWCfgUser::GetNotEncodedText() const
+{
+    // The encoding's output has room for so many characters only: a key cannot help.
+    if (static_cast<size_t>(m_password.GetLength()) > kEncodedPasswordMax) {
+        CString text;
+        text.Format("The password is longer than the %zu characters the password encoding holds; the user is left "
+                    "out. Set a new password for it on the 9.x side.",
+                    kEncodedPasswordMax);
+        return text;
+    }
+    return LoadStringFormat(IDS_CFG_PASSWORD_NOT_ENCRYPTED);
+}
+
+void CFWCfgUser::NoteCutPassword() const
+{
+    if (!m_passwordCut)
+        return;
+    CString text;
+    text.Format("The password is longer than the %d characters a password may have; only its first %d are kept "
+                "and written. Set a new password for the user.",
+                kPasswordFieldMax, kPasswordFieldMax);
+    AddCfgItemMessage(CFGMSG_WARNING, this, text);
+}
+
 bool CFWCfgUser::IsEqualUser(const CFWCfgUser* other) const
 {
     return other && IsEqual(other) && m_name.CompareNoCase(other->m_name) == 0 &&
@@ -103,7 +131,7 @@ bool CFWCfgUser::Validate()
         return false;
     }
     if (m_writtenPassword.IsEmpty()) {
-        SetErrorText(LoadStringFormat(IDS_CFG_PASSWORD_NOT_ENCRYPTED));
+        SetErrorText(GetNotEncodedText());
         return false;
     }
     if (!ValidateObjectRef(GetIpPool(), IDS_CFG_IP_ADDRESS, IDS_CFG_LOCAL_USER, error,
@@ -147,9 +175,10 @@ void CFWCfgUser::AppendXml(CString& out, int)
         return;
     }
     if (m_writtenPassword.IsEmpty()) {
-        AddCfgItemMessage(CFGMSG_ERROR, this, LoadStringFormat(IDS_CFG_PASSWORD_NOT_ENCRYPTED));
+        AddCfgItemMessage(CFGMSG_ERROR, this, GetNotEncodedText());
         return;
     }
+    NoteCutPassword();
     CString xml = "    <User ";
     if (!m_name.IsEmpty())
         AppendXmlAttr(xml, "Name", m_name);
@@ -169,6 +198,8 @@ void CFWCfgUser::AppendXml(CString& out, int)
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
     out += xml;
+    // It held the password (or its encoding).
+    WipeSecretText(xml);
 }
 
 // ---- one database ----
@@ -218,6 +249,7 @@ bool CFWCfgUserDBSect::Parse()
         CString password = FieldText(record.password);
         user->SetWrittenPassword(password);
         user->SetPassword(password);
+        user->SetPasswordCut(record.passwordCut != 0);
         WipeSecretText(password);
         user->SetGroups(FieldText(record.groups));
         return user;
@@ -249,13 +281,17 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
         if (!user || user->IsAutoCreated() || WriteCommentGroup(user, out, commentState, flags))
             continue;
         CfgWritingItemScope writing(user);
-        if (auto* own = dynamic_cast<CFWCfgUser*>(user))
-            own->PrepareWrittenPassword(key);
+        auto* written = dynamic_cast<CFWCfgUser*>(user);
+        if (written) {
+            written->PrepareWrittenPassword(key);
+            // The XML's element tells it where the user is written.
+            if (!xml)
+                written->NoteCutPassword();
+        }
         const CString text = xml ? GetCfgItemXml(user, flags) : user->GetCfgText();
         if (text.IsEmpty())
             continue;
         out += CString("  ") + (!xml && user->IsDisabled() ? "REM " : "") + text;
-        auto* written = dynamic_cast<CFWCfgUser*>(user);
         // Named, never shown: the users whose passwords 9.x receives in clear.
         if (xml && written && !key.IsValid() && !IsEncodedPassword(written->GetWrittenPassword())) {
             if (!inClear.IsEmpty())
@@ -263,11 +299,15 @@ bool CFWCfgUserDBSect::Write(CString& out, CFWCfgDocList& documents, int flags)
             inClear += written->GetName();
         }
     }
-    if (!inClear.IsEmpty())
-        AddCfgMessage(CFGMSG_WARNING, GetSubSectName() +
-                                          ": the passwords of these users are written in clear text, since no "
-                                          "password-encoding key is set (PasswordEncodingKey): " +
-                                          inClear);
+    if (!inClear.IsEmpty()) {
+        // A key that is set but cannot be used is told as such, with why.
+        const CString& unusable = key.GetUnusableReason();
+        const CString cause = unusable.IsEmpty()
+                                  ? CString("no password-encoding key is set (PasswordEncodingKey)")
+                                  : "the password-encoding key set (PasswordEncodingKey) cannot be used: " + unusable;
+        AddCfgMessage(CFGMSG_WARNING, GetSubSectName() + ": the passwords of these users are written in clear text, since " +
+                                          cause + ": " + inClear);
+    }
     if (xml) {
         out += "  </LocalUserDatabase>\r\n";
         // The messages of the database's users stand by it.

@@ -10,7 +10,9 @@
 // form as read stays), else the 8.x text as read, encoded only where the clear text cannot
 // stand (blanks at its ends). A user whose
 // written password is empty (no password, or the encoding failed) is left out of the XML
-// with an ERROR naming it; its 8.x line stays.
+// with an ERROR naming it and the cause (a password longer than the encoding holds is told
+// as such); its 8.x line stays. A password the parser cut to its field is named by a WARNING
+// of every write that puts it out.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,8 @@ public:
     void SetWrittenPassword(const CString& text);
     // Stores the password exactly, and as the written password until the next write decides.
     void SetPassword(const CString& password);
+    // The password as read is the first characters of a longer one (the parser's field ends).
+    void SetPasswordCut(bool cut) { m_passwordCut = cut; }
     // The written password for a write with this key: an encoded text stays; a clear one is
     // encoded with a valid key (or when it has blanks at its ends), else goes as it is; empty
     // when the encoding fails.
@@ -57,7 +61,13 @@ public:
     // same pool, route network and metric. The written password is not compared.
     bool IsEqualUser(const CFWCfgUser* other) const;
 
+    // Files the WARNING that names a user whose cut password a write puts out.
+    void NoteCutPassword() const;
+
 private:
+    // Why the written password is empty though a password is set.
+    CString GetNotEncodedText() const;
+
     CString m_name;
     CString m_password;
     CString m_writtenPassword;
@@ -65,6 +75,7 @@ private:
     CFWCfgNetObjectRef m_ipPool;
     CFWCfgNetObjectRef m_routeNet;
     uint32_t m_routeMetric = 0;
+    bool m_passwordCut = false;
 };
 
 class CFWCfgUserDBListSect;

@@ -54,6 +54,14 @@ PasswordEncodingKey::PasswordEncodingKey()
     if (m_valid) {
         for (size_t i = 0; i < kKeyLength; ++i)
             m_key[i] = static_cast<uint8_t>(key.text[static_cast<int>(i)]);
+    } else if (const int length = key.text.GetLength(); length == 0) {
+        // Not set: nothing to say here.
+    } else if (static_cast<size_t>(length) != kKeyLength) {
+        m_unusable.Format("it has %d characters, and the encoding takes a key of exactly %zu", length, kKeyLength);
+    } else {
+        m_unusable.Format("it holds a character that is not printable ASCII, and the encoding takes a key of "
+                          "%zu printable ASCII characters",
+                          kKeyLength);
     }
 }
 

@@ -7,6 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/CString.h"
+
+// The longest password the encoding holds: "crypt1:", the block and ":" take 20 characters of
+// the 128-byte output, which must keep 5 free; what is left holds 96 base64 characters, 72
+// bytes of cipher text in whole 8-byte blocks.
+inline constexpr size_t kEncodedPasswordMax = ((128 - 5 - 20) / 4 * 3) / 8 * 8;
+
 // Encodes with the key of the PasswordEncodingKey setting (16 printable ASCII characters)
 // and a block drawn from the process-wide generator. 1, or 0 when there is no generator, no
 // valid key, an empty password, or the text does not fit (it must leave 4 bytes free).
@@ -29,12 +36,16 @@ public:
     PasswordEncodingKey& operator=(const PasswordEncodingKey&) = delete;
 
     bool IsValid() const { return m_valid; }
+    // Why a key that is set cannot be used (its length, or a character it may not hold);
+    // empty when the key is usable or not set. Never shows the key.
+    const CString& GetUnusableReason() const { return m_unusable; }
     // EncryptPassword with this key.
     int Encrypt(char* output, size_t size, const char* password) const;
 
 private:
     uint8_t m_key[16] = {};
     bool m_valid = false;
+    CString m_unusable;
 };
 
 // True for a text of the encoded form's exact shape: "crypt1:", 12 base64 characters ending

@@ -108,6 +108,9 @@ CString CFWCfgPSK::GetCfgText() const
 void CFWCfgPSK::AppendXml(CString& out, int)
 {
     CString xml = "<PSK ";
+    // Room for the whole element at once (escaping makes a byte at most six): a growth behind
+    // the key would free a copy of it unwiped.
+    xml.Preallocate(128 + 6 * (GetName().GetLength() + m_key.GetLength() + GetOwnComment().GetLength()));
     if (!GetName().IsEmpty())
         AppendXmlAttr(xml, "Name", GetName());
     if (m_encoding == CFGPSK_ASCII) {
@@ -129,6 +132,7 @@ void CFWCfgPSK::AppendXml(CString& out, int)
     AppendXmlEntryState(xml, this);
     xml += "/>\r\n";
     out += xml;
+    WipeSecretText(xml);
 }
 
 CFWCfgItem* CFWCfgPSKSect::CreateItem() { return new CFWCfgPSK(this); }

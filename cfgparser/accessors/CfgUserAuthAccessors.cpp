@@ -94,6 +94,7 @@ int32_t Cfg_GetUser(CfgOrigin* origin, CfgUserRec* record, const char* dbName, u
     *origin = {user->disabled, user->line};
     Copy(record->name, user->name);
     Copy(record->password, user->password);
+    record->passwordCut = user->passwordCut;
     Copy(record->groups, user->groups);
     Copy(record->poolAddress, user->poolAddressText);
     record->routeNet = user->routeNet && user->routeNet->text && *user->routeNet->text ? user->routeNet->text : nullptr;

@@ -64,6 +64,7 @@ struct CfgAcctServer {
 struct CfgUser {
     char name[kCfgUserTextMax + 1];
     char password[kCfgUserTextMax + 1];  // wiped when the store is freed
+    int32_t passwordCut;                 // 1: the line's password was longer and is cut to the field
     uint32_t poolAddress;
     CfgNetValue* routeNet;
     uint32_t routeMetric;

@@ -1,6 +1,7 @@
 // USERDB: local user databases. A NAME line opens (or reopens, any case) a database; the
 // USERNAME lines after it add users to it. Database names compare ignoring case, user names
 // byte for byte; passwords are wiped when the stores are freed.
+#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -80,10 +81,13 @@ int32_t ReadRouteBlock(CfgParseCtx* ctx, char* block, CfgUser* user) {
     return 1;
 }
 
-int32_t ReadQuoted(CfgParseCtx* ctx, char** cursor, int32_t site, char (&field)[kCfgUserTextMax + 1]) {
+// `cut`, when given, tells whether the text was longer than the field holds.
+int32_t ReadQuoted(CfgParseCtx* ctx, char** cursor, int32_t site, char (&field)[kCfgUserTextMax + 1],
+                   int32_t* cut = nullptr) {
     char* text = Cfg_NextQuoted(cursor);
     if (text == nullptr) return Cfg_Error(ctx, site, nullptr, kExpectedQuoted);
     Str_CopyN(field, sizeof field, text, kCfgUserTextMax);
+    if (cut != nullptr) *cut = strnlen(text, kCfgUserTextMax + 1) > kCfgUserTextMax ? 1 : 0;
     return 1;
 }
 
@@ -102,7 +106,7 @@ int32_t ReadUserLine(int32_t phase, char* rest, char* token, CfgParseCtx* ctx) {
     s_store.userNames[db->position].insert(user->name);
     for (char* word = Cfg_NextToken(&cursor); *word; word = Cfg_NextToken(&cursor)) {
         if (Str_EqualNoCase(word, "PASSWORD")) {
-            if (!ReadQuoted(ctx, &cursor, 313, user->password)) return 0;
+            if (!ReadQuoted(ctx, &cursor, 313, user->password, &user->passwordCut)) return 0;
         } else if (Str_EqualNoCase(word, "GROUPS")) {
             if (!ReadQuoted(ctx, &cursor, 355, user->groups)) return 0;
         } else if (Str_EqualNoCase(word, "IPPOOL")) {

@@ -313,6 +313,9 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
     if (m_referenceObjects == nullptr) {
         m_referenceObjects = new HashTable();
     }
+    // What the first candidate class that took no object found wrong: the error the request
+    // answers when no class takes it.
+    RefPtr<Error> firstFailure;
     for (NodeClass* nodeClass : candidates) {
         if (nodeClass == owner) {
             continue;
@@ -352,6 +355,9 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
                 failure->AddInnerError(
                     Error::AddInner(ErrorInProperty(property).Get(), property->get_Error()).Get());
                 m_lastError = failure;
+                if (firstFailure == nullptr) {
+                    firstFailure = failure;
+                }
                 sideEffects = true;
                 set = false;
             }
@@ -364,6 +370,15 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         node->Attach(this);
         node->EndEdit();
         if (node->HasErrors(true, false, false)) {
+            // The trial's own errors name the part that is wrong (an unknown interface), not
+            // what a look-up of another part left behind (an address that became an object).
+            if (firstFailure == nullptr) {
+                firstFailure = ErrorInvalidValueRef(text);
+                RefPtr<ErrorCollection> causes = node->GetErrorList(false, false);
+                for (int i = 0; causes != nullptr && i < causes->get_Count(); ++i) {
+                    firstFailure->AddInnerError(causes->get_Item(i));
+                }
+            }
             node->Detach();
             sideEffects = true;
             continue;
@@ -381,6 +396,9 @@ RefPtr<Node> NodeSet::ResolveReference(NodeClass* referenced, const NodeClass* o
         ++m_referenceObjectCount;
         keep(node, key);
         return node;
+    }
+    if (firstFailure != nullptr) {
+        m_lastError = firstFailure;
     }
     return nullptr;
 }

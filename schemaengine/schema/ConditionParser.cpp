@@ -217,13 +217,17 @@ public:
           m_check(checkOnly) {}
 
 protected:
-    // The run's answer: false with the error and its caret line when it failed.
-    bool Answer(bool result, RefPtr<Error>* error) {
+    // The run's answer: false with the error and its caret line when it failed; a false answer
+    // without an error brings the reason a function gave for its false, if one did.
+    bool Answer(bool result, RefPtr<Error>* error, RefPtr<Error>* reason) {
         if (m_error != nullptr) {
             if (error != nullptr) {
                 *error = Report();
             }
             return false;
+        }
+        if (!result && reason != nullptr) {
+            *reason = m_reason;
         }
         return result;
     }
@@ -317,6 +321,10 @@ protected:
                 cell = ErrorCustom(String::Format("Unknown function \"{0}\"", name));
             }
             Fail(cell, at);
+        } else if (cell != nullptr && cell.Get() != Error::NoMessage && m_reason == nullptr &&
+                   result.Get() == Boolean::False) {
+            // A function that answers false may say why; the first such reason is kept.
+            m_reason = cell;
         }
         return result;
     }
@@ -547,6 +555,7 @@ protected:
 
 private:
     RefPtr<Error> m_error;
+    RefPtr<Error> m_reason;
     int m_errorStart = 0;
     int m_errorLength = 1;
 };
@@ -559,7 +568,7 @@ public:
         IConditionHelper* node, bool checkOnly)
         : Evaluation(text, helper, nodeClass, document, node, checkOnly), m_scan(m_bytes, m_length) {}
 
-    bool Evaluate(RefPtr<Error>* error) {
+    bool Evaluate(RefPtr<Error>* error, RefPtr<Error>* reason) {
         Next();
         bool result = false;
         if (m_scan.code == kTokEnd) {
@@ -570,7 +579,7 @@ public:
                 FailHere("Expected end of condition");
             }
         }
-        return Answer(result, error);
+        return Answer(result, error, reason);
     }
 
 private:
@@ -841,7 +850,7 @@ public:
     static std::unique_ptr<ConditionProgram> Compile(const String* text);
 
     bool Evaluate(const String* text, SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
-                  IConditionHelper* node, RefPtr<Error>* error) const;
+                  IConditionHelper* node, RefPtr<Error>* error, RefPtr<Error>* reason) const;
 
     const Step& StepAt(int index) const { return steps[static_cast<size_t>(index)]; }
     int OperandOf(const Step& step, int i) const { return operands[static_cast<size_t>(step.first + i)]; }
@@ -1086,7 +1095,9 @@ public:
               NodeClass* nodeClass, NodeSet* document, IConditionHelper* node)
         : Evaluation(text, helper, nodeClass, document, node, false), m_program(program) {}
 
-    bool Evaluate(int root, RefPtr<Error>* error) { return Answer(Condition(root), error); }
+    bool Evaluate(int root, RefPtr<Error>* error, RefPtr<Error>* reason) {
+        return Answer(Condition(root), error, reason);
+    }
 
 private:
     // A chain, a "!(...)" or a term; false once the run failed.
@@ -1186,9 +1197,10 @@ private:
 }  // namespace
 
 bool ConditionProgram::Evaluate(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
-                                NodeSet* document, IConditionHelper* node, RefPtr<Error>* error) const {
+                                NodeSet* document, IConditionHelper* node, RefPtr<Error>* error,
+                                RefPtr<Error>* reason) const {
     Execution execution(*this, text, helper, nodeClass, document, node);
-    return execution.Evaluate(root, error);
+    return execution.Evaluate(root, error, reason);
 }
 
 namespace {
@@ -1206,9 +1218,9 @@ ConditionParser::~ConditionParser() = default;
 
 bool ConditionParser::Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
                           NodeSet* document, IConditionHelper* node, bool checkOnly,
-                          RefPtr<Error>* error) {
+                          RefPtr<Error>* error, RefPtr<Error>* reason) {
     ::Run run(text, helper, nodeClass, document, node, checkOnly);
-    return run.Evaluate(error);
+    return run.Evaluate(error, reason);
 }
 
 bool ConditionParser::IsCompiled() {
@@ -1235,10 +1247,11 @@ bool ConditionParser::ReadsOnlyPropertiesOtherThan(const String* name) {
 bool ConditionParser::Answer(SchemaHelper* helper, NodeClass* nodeClass, NodeSet* document,
                              IConditionHelper* node) {
     m_error = nullptr;
+    m_reason = nullptr;
     if (IsCompiled()) {
-        return m_program->Evaluate(m_text, helper, nodeClass, document, node, &m_error);
+        return m_program->Evaluate(m_text, helper, nodeClass, document, node, &m_error, &m_reason);
     }
-    return Run(m_text, helper, nodeClass, document, node, false, &m_error);
+    return Run(m_text, helper, nodeClass, document, node, false, &m_error, &m_reason);
 }
 
 bool ConditionParser::Evaluate(NodeSet* document, SchemaHelper* helper) {

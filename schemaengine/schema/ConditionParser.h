@@ -63,6 +63,9 @@ public:
     const String* get_Text() const noexcept { return m_text; }
     // The error of the last call; none after a success.
     Error* get_Error() const noexcept { return m_error; }
+    // Why the last evaluation answered false without an error, when a schema function that
+    // answered false gave its reason; none otherwise.
+    Error* get_Reason() const noexcept { return m_reason; }
 
     // Each answers false on failure and keeps the reason (get_Error); a condition that is
     // simply false answers false with no error.
@@ -83,16 +86,18 @@ public:
     // ignored). A change of that property alone leaves such an answer as it was.
     bool ReadsOnlyPropertiesOtherThan(const String* name);
 
-    // The text interpreter, one pass over the text; `error` receives the run's error.
+    // The text interpreter, one pass over the text; `error` receives the run's error, and
+    // `reason`, when given, the reason of a false answer (see get_Reason).
     static bool Run(const String* text, SchemaHelper* helper, NodeClass* nodeClass,
                     NodeSet* document, IConditionHelper* node, bool checkOnly,
-                    RefPtr<Error>* error);
+                    RefPtr<Error>* error, RefPtr<Error>* reason = nullptr);
 
 protected:
     ~ConditionParser() override;
 
     RefPtr<String> m_text;
     RefPtr<Error> m_error;
+    RefPtr<Error> m_reason;
 
 private:
     // Evaluation (not check mode): compiled when the text compiles, else interpreted.

@@ -179,6 +179,9 @@ bool NodeClassPropertyRef::CheckSingleValue(const Object* value, NodeSet* docume
         if (m_condition->get_Error() != nullptr) {
             return FailWithError(error, m_condition->get_Error());
         }
+        if (Error* reason = m_condition->get_Reason(); reason != nullptr) {
+            return FailWithError(error, reason);
+        }
         return Fail(error, [] { return ErrorConditionEvaluateFalse(); });
     }
     if (inlineTarget && target->HasErrors(false, false, false)) {

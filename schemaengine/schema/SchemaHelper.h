@@ -32,6 +32,8 @@ public:
     virtual bool ValidateDocument(NodeBase* root);
     // A schema function of a condition. None means failure; a helper that fails may leave its
     // own error in the cell (the caller fills in "unknown function" only when it is empty).
+    // A function that answers false may leave in the cell why: a reference the condition then
+    // refuses is refused with that reason instead of "Condition false".
     virtual RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass* nodeClass,
                                         Object* node, ArrayList* arguments, bool typeCheckOnly,
                                         RefPtr<Error>* error);

@@ -350,7 +350,10 @@ TEST(UserAuth, WithTheKeySettingEveryPasswordIsWrittenEncoded)
         }
     }
     const std::string comments = cfgmodeltest::XmlComments(xml);
-    EXPECT_NE(std::string::npos, comments.find("ERROR: long: Could not encrypt the password.")) << comments;
+    EXPECT_NE(std::string::npos, comments.find("ERROR: long: The password is longer than the 72 characters the "
+                                               "password encoding holds; the user is left out. Set a new password "
+                                               "for it on the 9.x side."))
+        << comments;
     EXPECT_NE(std::string::npos, comments.find("ERROR: nopw: The password has to be specified.")) << comments;
     EXPECT_EQ(std::string::npos, comments.find(std::string(73, 'p'))) << comments;
     EXPECT_EQ(std::string::npos, comments.find("clear text")) << comments;
@@ -481,6 +484,116 @@ TEST(UserAuth, TheKeyIsReadWhenTheUsersAreWritten)
         Messages();
         if (!skip.empty())
             GTEST_SKIP() << skip;
+    }
+}
+
+// The encoding holds 72 characters and the parser keeps 127: a longer password is told with
+// its cause, never shown. With the key, a user whose password does not fit is left out of the
+// XML with an ERROR saying why; its 8.x line keeps the password. A password cut as the file
+// loads is named by a WARNING of every write that puts the cut password out.
+TEST(UserAuth, LongPasswordsAreToldWithTheirCause)
+{
+    const std::string tooLong = "ERROR: u: The password is longer than the 72 characters the password encoding "
+                                "holds; the user is left out. Set a new password for it on the 9.x side.";
+    const std::string cut = "WARNING: u: The password is longer than the 127 characters a password may have; only "
+                            "its first 127 are kept and written. Set a new password for the user.";
+    const struct {
+        size_t length;
+        bool key;
+        bool inXml;     // the user is written to the XML
+        bool encoded;   // its password is written encoded (in both texts)
+    } cases[] = {
+        {72, true, true, true},   {72, false, true, false},  {73, true, false, false},  {73, false, true, false},
+        {127, true, false, false}, {127, false, true, false}, {130, true, false, false}, {130, false, true, false},
+    };
+    std::string skip;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.key ? " characters, key" : " characters, no key"));
+        std::string password;
+        for (size_t i = 0; i < c.length; ++i)
+            password += "Lp0+9xQ-z"[i % 9];
+        const std::string kept = password.substr(0, 127);
+        PasswordKey key(c.key ? kKey : nullptr);
+        auto doc = LoadAuth(Section("USERDB", "NAME d\r\nUSERNAME \"u\" PASSWORD \"" + password + "\"\r\n"));
+        Messages();
+        std::string xmlMessages, cfgMessages;
+        std::string xml, cfg;
+        {
+            cfgmodeltest::MessageLog log;
+            xml = Write(*doc, kXml);
+            xmlMessages = log.all;
+        }
+        const std::string written = User(*doc, "d", "u")->GetWrittenPassword().Str();
+        {
+            cfgmodeltest::MessageLog log;
+            cfg = Write(*doc, 0);
+            cfgMessages = log.all;
+        }
+        Messages();
+        const bool cutHere = c.length > 127;
+        const bool tooLongHere = c.key && c.length > 72;
+        if (c.encoded) {
+            ASSERT_TRUE(IsEncodedPassword(written.c_str())) << written;
+            const std::string plain = DecodeWithOpenssl(written, kKey, skip);
+            if (skip.empty()) {
+                EXPECT_EQ(kept, plain);
+            }
+        }
+        const std::string out = c.encoded ? written : kept;
+        EXPECT_EQ(c.inXml ? "<User Name=\"u\" Password=\"" + out + "\" />" : "", Element(xml, "User Name=\"u\""));
+        EXPECT_NE(std::string::npos, cfg.find("USERNAME \"u\" PASSWORD \"" + out + "\" \r\n")) << cfg;
+        EXPECT_EQ(tooLongHere, xmlMessages.find(tooLong) != std::string::npos) << xmlMessages;
+        EXPECT_EQ(cutHere && c.inXml, xmlMessages.find(cut) != std::string::npos) << xmlMessages;
+        EXPECT_EQ(cutHere, cfgMessages.find(cut) != std::string::npos) << cfgMessages;
+        for (const std::string& messages : {xmlMessages, cfgMessages, cfgmodeltest::XmlComments(xml)}) {
+            EXPECT_EQ(std::string::npos, messages.find("Could not encrypt")) << messages;
+            EXPECT_EQ(std::string::npos, messages.find(password.substr(0, 18))) << messages;
+        }
+        // The text written back reads as itself, with nothing cut any more.
+        auto again = fltest::NewDocument({.capabilities = kCaps});
+        ASSERT_EQ(1, again->Load(cfg.c_str())) << again->GetParserOutput().Str();
+        {
+            cfgmodeltest::MessageLog log;
+            EXPECT_EQ(cfg, Write(*again, 0));
+            EXPECT_EQ(std::string::npos, log.all.find(cut)) << log.all;
+        }
+        Messages();
+    }
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+}
+
+// A key that is set but cannot be used is not taken for no key: the WARNING of clear passwords
+// says why it cannot be used, without showing it.
+TEST(UserAuth, AnUnusableKeyIsToldWithWhy)
+{
+    const char* head = "WARNING: d: the passwords of these users are written in clear text, since ";
+    const struct {
+        const char* key;
+        const char* cause;
+    } cases[] = {
+        {"", "no password-encoding key is set (PasswordEncodingKey): u"},
+        {"Kq7-Zr2!mW9#vT4", "the password-encoding key set (PasswordEncodingKey) cannot be used: it has 15 "
+                            "characters, and the encoding takes a key of exactly 16: u"},
+        {"Kq7-Zr2!mW9#vT4$x", "the password-encoding key set (PasswordEncodingKey) cannot be used: it has 17 "
+                              "characters, and the encoding takes a key of exactly 16: u"},
+        {"Kq7-Zr2!mW9#vT4\t", "the password-encoding key set (PasswordEncodingKey) cannot be used: it holds a "
+                              "character that is not printable ASCII, and the encoding takes a key of 16 printable "
+                              "ASCII characters: u"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        PasswordKey key(c.key);
+        auto doc = LoadAuth(Section("USERDB", "NAME d\r\nUSERNAME \"u\" PASSWORD \"u-secret\"\r\n"));
+        Messages();
+        const std::string xml = Write(*doc, kXml);
+        Messages();
+        EXPECT_EQ("<User Name=\"u\" Password=\"u-secret\" />", Element(xml, "User Name=\"u\""));
+        const std::string comments = cfgmodeltest::XmlComments(xml);
+        EXPECT_NE(std::string::npos, comments.find(std::string(head) + c.cause)) << comments;
+        if (*c.key) {
+            EXPECT_EQ(std::string::npos, comments.find("Kq7-Zr2")) << comments;
+        }
     }
 }
 

@@ -1041,17 +1041,19 @@ TEST_F(FragmentDocumentTest, FormsTheGatewaySchemaRefusesAndTheFormsWrittenInste
          tolvex + R"x(<RemoteMgmtTolvex Name="RemoteMgmtTolvex_2" Mode="Console" Key="RemoteTolvexKey" Interface="lan" Network="10.0.1.0/24"/>)x",
          {"forms: DuplicateDN(RemoteMgmtTolvex).\r\n"}},
         {"one management-protocol entry", tolvex, {}},
-        // The Key wants 512 bits (MinLength(512)): a 128-bit and a 1-byte key are refused, and
-        // the refusal stands whatever is checked after it (the converter writes the key as the
-        // entry holds it).
+        // The Key wants 512 bits (MinLength(512)): a 128-bit and a 1-byte key are refused with
+        // their length and the length taken, and the refusal stands whatever is checked after it
+        // (the converter writes the key as the entry holds it).
         {"a management entry naming a 128-bit key",
          R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="00112233445566778899aabbccddeeff"/>
 <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Configure" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
-         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): ConditionEvaluateFalse().\r\n"}},
+         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): Custom(The pre-shared key has 128 bits, "
+          "and this reference takes a key of at least 512 bits).\r\n"}},
         {"a management entry naming a 1-byte key",
          R"x(<PSK Name="ShortKey" Type="HEX" PSKHex="ab"/>
 <RemoteMgmtTolvex Name="RemoteMgmtTolvex" Mode="Console" Key="ShortKey" Interface="lan" Network="lannet"/>)x",
-         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): ConditionEvaluateFalse().\r\n"}},
+         {"forms: DisabledBecauseOfErrors(RemoteMgmtTolvex): InProperty(Key): Custom(The pre-shared key has 8 bits, "
+          "and this reference takes a key of at least 512 bits).\r\n"}},
         // A dial-out server given by name: the endpoint is a reference that adds objects by
         // reference, so the bare name is taken for an object name and the client refused; the
         // "dns:" form the converter writes is the name.

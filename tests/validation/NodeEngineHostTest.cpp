@@ -414,7 +414,8 @@ TEST_F(ValidationTest, BothNodesOfAClusterGetTheSameReport) {
     const std::string expected =
         "INFO: UserAuthRule 1(dialin) was disabled because it contains errors: In property HTTPBanners: "
         "\"nosuch\" is not a valid path.\r\n\r\n"
-        "INFO: RemoteMgmtTolvex was disabled because it contains errors: In property Key: Condition false.\r\n\r\n" +
+        "INFO: RemoteMgmtTolvex was disabled because it contains errors: In property Key: The pre-shared key has 128 "
+        "bits, and this reference takes a key of at least 512 bits.\r\n\r\n" +
         std::string(kObjectsAdvice);
     for (const char* nodeID : {"0", "1"}) {
         SCOPED_TRACE(nodeID);

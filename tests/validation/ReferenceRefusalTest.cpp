@@ -201,4 +201,53 @@ TEST_F(ReferenceRefusalTest, EveryReferenceToAMissingObjectDisablesItsElement) {
     EXPECT_GT(checked, 0u);
 }
 
+// References that add objects by reference are left out of the sweep above, but the inline
+// object they make may itself name an object: a part of it that names nothing is named, not
+// another part that made an object of its own. Each row changes one value of a converted
+// configuration of the acceptance table.
+TEST_F(ReferenceRefusalTest, AnInlineObjectsPartThatNamesNothingIsNamed) {
+    const struct {
+        const char* what;
+        const char* file;       // a configuration of the acceptance table
+        const char* element;
+        const char* attribute;
+        const char* was;        // the value's part as converted
+        const char* changed;    // what the row writes instead
+        const char* notNamed;   // a text the refusal must not name
+    } rows[] = {
+        {"a multiplex target's unknown interface beside its address", "cfgmodel/fixtures/gateway.cfg", "IPRule",
+         "MultiplexArgument", "{dmz;10.2.0.7}", "{nosuchzz;10.2.0.7}", "\"10.2.0.7\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fltest::AcceptanceRow* source = nullptr;
+        for (const fltest::AcceptanceRow& candidate : fltest::AcceptanceTable()) {
+            if (std::string(candidate.file) == row.file) {
+                source = &candidate;
+                break;
+            }
+        }
+        ASSERT_NE(source, nullptr);
+        const std::string text = fltest::ReadFile(fltest::SourceDir() + "/tests/" + row.file);
+        const fltest::ConvertOutcome base = fltest::ConvertAndValidate(text, source->gateway);
+        ASSERT_TRUE(base.written) << base.parserOutput;
+        const std::string was = std::string(" ") + row.attribute + "=\"" + row.was;
+        const size_t at = base.xml.find(was);
+        ASSERT_NE(at, std::string::npos) << base.xml;
+        const std::string xml =
+            base.xml.substr(0, at) + " " + row.attribute + "=\"" + row.changed + base.xml.substr(at + was.size());
+        const ValidationReport report =
+            ValidateConvertedConfig(xml.c_str(), source->gateway.clusterMember, base.ikev2, nullptr);
+        ASSERT_TRUE(report.loaded) << report.log;
+        bool refused = false;
+        for (const std::string& block : DisabledBlocks(report.log)) {
+            if (Names(block, row.element, row.attribute)) {
+                refused = true;
+                EXPECT_EQ(block.find(row.notNamed), std::string::npos) << block;
+            }
+        }
+        EXPECT_TRUE(refused) << report.log;
+    }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ using namespace enginetest;
 namespace {
 
 // A schema helper with the function Supports (from the document's options), counting its calls,
-// and Broken, which fails with an error of its own.
+// Broken, which fails with an error of its own, and Refuses, which answers false saying why.
 class TestSchemaHelper : public SchemaHelper {
 public:
     RefPtr<Object> CallFunction(const String* name, NodeSet* document, NodeClass*, Object*,
@@ -35,6 +35,10 @@ public:
         if (String::Compare(name, "Broken", true) == 0) {
             *error = ErrorCustom(S("the helper's own reason"));
             return nullptr;
+        }
+        if (String::Compare(name, "Refuses", true) == 0) {
+            *error = ErrorCustom(S("the helper's reason for false"));
+            return Boolean::False;
         }
         if (String::Compare(name, "Supports", true) != 0 || arguments == nullptr ||
             arguments->get_Count() != 1) {
@@ -302,6 +306,38 @@ TEST_F(ConditionTest, ShortCircuitSkipsCallsExceptInCheckMode) {
     EXPECT_EQ(Include("Supports('A') AND (Supports('B') OR", helper),
               Layout("Expected string, number or identifier",
                      "Supports('A') AND (Supports('B') OR", std::string(35, ' ').append("^").c_str()));
+}
+
+// A function that answers false may say why: a false answer of the whole condition brings the
+// first such reason, a true one none; the compiled form and the interpreter agree.
+TEST_F(ConditionTest, AFalseAnswerBringsTheReasonAFunctionGave) {
+    const std::string reason = "Custom(the helper's reason for false).\r\n";
+    const struct {
+        const char* text;
+        bool answer;
+        bool reasoned;
+    } cases[] = {
+        {"Refuses()", false, true},
+        {"Refuses() AND Count == 5", false, true},
+        {"!Refuses()", true, false},
+        {"Refuses() OR Count == 5", true, false},
+        {"Count == 4 AND Refuses()", false, false},  // never called
+        {"Count == 4", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        RefPtr<ConditionParser> condition = new ConditionParser(S(c.text));
+        EXPECT_EQ(condition->Filter(node), c.answer);
+        EXPECT_TRUE(condition->IsCompiled());
+        EXPECT_EQ(condition->get_Error(), nullptr);
+        EXPECT_EQ(condition->get_Reason() != nullptr ? Render(condition->get_Reason()) : "", c.reasoned ? reason : "");
+        RefPtr<Error> error;
+        RefPtr<Error> interpreted;
+        EXPECT_EQ(ConditionParser::Run(S(c.text), schema->get_Helper(), item, document, node, false, &error,
+                                       &interpreted),
+                  c.answer);
+        EXPECT_EQ(interpreted != nullptr ? Render(interpreted) : "", c.reasoned ? reason : "");
+    }
 }
 
 TEST_F(ConditionTest, IncludeConditionsSeeNoObject) {
