@@ -114,9 +114,14 @@ void CFWCfgIfaceGroup::MakeAuto(AutoKind kind, bool expanded)
     SetAutoCreated(kind != AutoKind::None);
 }
 
+bool CFWCfgIfaceGroup::KeepsHolderLines() const
+{
+    return IsAutoEntry() || IsSwitchedOffIface(this);
+}
+
 void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
 {
-    if (!holder || line <= 0)
+    if (!holder || line <= 0 || !KeepsHolderLines())
         return;
     Holders().lines[holder] = line;
 }
@@ -292,7 +297,7 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
             const auto known = m_holders->lines.find(holder);
             if (known != m_holders->lines.end() && document)
-                document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second));
+                document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second), holder);
             continue;
         }
         if (holder->IsDisabled() || m_auto == AutoKind::None)

@@ -51,7 +51,11 @@ public:
     // The text was a kind filter or wildcard, expanded when it was read.
     bool IsExpandedPattern() const { return m_expanded; }
     void MakeAuto(AutoKind kind, bool expanded);
-    // A holder's 8.x line bound this entry (kept for the XML pass's unconverted lines).
+    // Whether the XML pass may hold this entry's holders off, so that their lines are kept: an
+    // auto entry, or a group whose members are all switched off.
+    bool KeepsHolderLines() const;
+    // A holder's 8.x line bound this entry (kept for the XML pass's unconverted lines; ignored
+    // where KeepsHolderLines is false).
     void NoteHolderLine(const CFWCfgItem* holder, int32_t line);
 
     bool Validate() override;
