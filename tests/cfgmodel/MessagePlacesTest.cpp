@@ -100,4 +100,26 @@ TEST(MessagePlaces, AnUnconvertedLineIsToldWithTheBlockItStandsIn)
     }
 }
 
+// Routes have no name: before the mend their messages named them "cfgitem (position: n)",
+// which the user cannot find in the 8.x file. They are named as their line opens, with it.
+TEST(MessagePlaces, ARouteIsNamedByItsInterfaceNetworkAndLine)
+{
+    const std::string text = std::string(kLanDmzLab) +
+                             "ROUTES\r\n"
+                             "  lan 10.60.0.0/16 10.10.0.254 MONITOR { PING }\r\n"
+                             "  SWITCHED lan, dmz 10.70.0.0/16 0.0.0.0 METRIC 3000000000\r\n"
+                             "  dmz 10.80.0.0/16 10.20.0.254 METRIC 3000000000\r\n"
+                             "END\r\n";
+    FlushCfgMessages();
+    auto doc = fltest::LoadDocument(text);
+    const std::string xml = XmlOf(*doc);
+    for (const char* message :
+         {"<!-- WARNING: route lan 10.60.0.0/16 (line 7): Ping poll is not valid in 9.x (replaced by HostMonitor)",
+          "<!-- WARNING: route SWITCHED lan, dmz 10.70.0.0/16 (line 8): Metric 3000000000 is above the 9.x maximum",
+          "<!-- WARNING: route dmz 10.80.0.0/16 (line 9): Metric 3000000000 is above the 9.x maximum"})
+        EXPECT_NE(std::string::npos, xml.find(message)) << message << "\n" << xml;
+    EXPECT_EQ(std::string::npos, xml.find("cfgitem (position: ")) << xml;
+    FlushCfgMessages();
+}
+
 }  // namespace
