@@ -48,10 +48,12 @@ void CFWCfgIfaceGroup::AddMember(CFWCfgItem* iface)
     if (!iface || iface == this || m_members.Contains(iface))
         return;
     m_members.Add(iface);
+    m_listText.Empty();
 }
 
 void CFWCfgIfaceGroup::ClearMembers()
 {
+    m_listText.Empty();
     while (m_members.GetCount() > 0)
         m_members.RemoveAt(m_members.GetCount() - 1);
 }
@@ -352,6 +354,13 @@ CString CFWCfgIfaceGroup::GetMemberText() const
     return text;
 }
 
+CString CFWCfgIfaceGroup::GetMembersAsRead() const
+{
+    if (!m_patternText.IsEmpty())
+        return m_patternText;
+    return m_listText.IsEmpty() ? GetMemberText() : m_listText;
+}
+
 namespace {
 
 // The 8.x kinds of an interface text: 1 physical (every interface that is neither a tunnel
@@ -517,6 +526,8 @@ void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString&
             group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
         if (group->HasRawText())
             group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));
+        if (!group->m_listText.IsEmpty())
+            group->m_listText = RenameIfaceInText(group->m_listText, oldName, newName);
     }
 }
 
@@ -601,12 +612,11 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
                       "tunnels and interfaces added later will not join it.",
                       static_cast<const char*>(m_patternText), static_cast<const char*>(JoinNames(on, ", ")));
     else if (!leftOut.IsEmpty() && !on.empty())
-        reason.Format("members \"%s\" are written as \"%s\".",
-                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText),
+        reason.Format("members \"%s\" are written as \"%s\".", static_cast<const char*>(GetMembersAsRead()),
                       static_cast<const char*>(JoinNames(on, ", ")));
     else if (!leftOut.IsEmpty())
         reason.Format("members \"%s\" are all switched off; the group is written disabled.",
-                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+                      static_cast<const char*>(GetMembersAsRead()));
     if (!reason.IsEmpty() && (!IsDisabled() || IsHeldOff()))
         AddCfgItemMessage(CFGMSG_WARNING, this, reason + (on.empty() ? CString() : LeftOutSentence(leftOut)));
     xml += "<InterfaceGroup ";
@@ -775,7 +785,8 @@ bool CFWCfgIfaceGroupsSect::Parse()
         std::vector<CFWCfgItem*> resolved;
         bool expanded = false;
         if (members.FindOneOf("*?:") < 0 && group->LoadMembers(members)) {
-            // plain names, held as they are
+            // plain names, held as they are; messages quote them as written
+            group->m_listText = members;
         } else if (ResolveIfaceSetText(*document, members, resolved, &expanded)) {
             group->ClearMembers();
             for (CFWCfgItem* iface : resolved)

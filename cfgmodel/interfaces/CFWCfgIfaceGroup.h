@@ -80,6 +80,9 @@ public:
     int GetMemberCount() const { return m_members.GetCount(); }
     // The member names joined by ","; a list that did not resolve is kept as it was written.
     CString GetMemberText() const;
+    // The members as the 8.x line gave them (pattern or list, blanks kept) while they are the
+    // ones read; GetMemberText after a change.
+    CString GetMembersAsRead() const;
 
     void SetEquivalent(int flag) { SetDword(m_equivalent, static_cast<uint32_t>(flag != 0)); }
     bool IsEquivalent() const { return m_equivalent != 0; }
@@ -108,6 +111,8 @@ private:
     int32_t m_line = 0;
     // IFACEGROUPS lines whose members were a pattern keep the pattern for their 8.x line.
     CString m_patternText;
+    // Plain lists as read, for the messages (the 8.x line writes the names joined by ",").
+    CString m_listText;
     CString m_xmlName;
     mutable CString m_xmlNameSz;
     CFWCfgItem* m_xmlTarget = nullptr;
