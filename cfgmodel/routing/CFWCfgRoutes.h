@@ -179,6 +179,10 @@ class CFWCfgRoutingTableSectBase : public CFWCfgSect {
 public:
     using CFWCfgSect::CFWCfgSect;
 
+    // Every table's routes stand in an 8.x ROUTES block (a policy table's opened by its
+    // PBRTABLE line).
+    CString GetTextBlockName() const override { return "ROUTES"; }
+
     // True while ParseRoutes makes its routes: each takes both monitoring intervals from its
     // row, so a new route leaves the SETTINGS defaults unread.
     bool IsReadingRows() const { return m_readingRows; }

@@ -337,6 +337,20 @@ TEST_F(PbrTables, TablesLoadWithTheirRoutesAndWriteBothForms)
     EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize()) << "flushed inside the table";
 }
 
+// A table's line the model cannot hold is told as a ROUTES line, the 8.x block it stands in
+// (before the mend "section PBR_TABLES", which no 8.x file has).
+TEST_F(PbrTables, AnUnconvertedLineOfATableIsToldAsARoutesLine)
+{
+    MakeWithTables({Table("dsl", 2, 1)});
+    CfgRouteRec proxy = Route("wan", "0.0.0.0/0", "192.0.2.254");
+    proxy.proxyArp = cfgfake::Text("lan, nowhere");
+    cfgfake::Next().routes["dsl"].push_back({CfgOrigin{0, 21}, proxy});
+    // The document's own load: it names the section each line is recorded in.
+    ASSERT_EQ(1, m_doc->Load("ROUTES\r\nEND\r\n")) << m_doc->GetParserOutput().Str();
+    EXPECT_EQ((std::vector<uint32_t>{21}), m_doc->GetErrorLines());
+    EXPECT_EQ("ROUTES", std::string(m_doc->GetErrorLineSection(21).Str()));
+}
+
 // Without tables of its own the group holds PBR_TABLE_main only and writes nothing in either
 // form; a table made in a document of firmware 8.50 or later is consulted alone by default.
 TEST_F(PbrTables, MainAloneWritesNothingAndNewTablesDefaultByFirmware)
