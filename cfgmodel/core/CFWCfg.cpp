@@ -322,7 +322,7 @@ bool CFWCfg::ValidateItemInSections(CFWCfgItem* entry, const CStringArray& secti
     return true;
 }
 
-void CFWCfg::AddUnconvertedLine(uint32_t line)
+void CFWCfg::AddUnconvertedLine(uint32_t line, const CFWCfgItem* entry)
 {
     m_textModeOnly = 1;
     if (m_parserActive) {
@@ -337,8 +337,9 @@ void CFWCfg::AddUnconvertedLine(uint32_t line)
     }
     m_errorLines.push_back(line);
     m_errorLineSet.insert(line);
-    if (m_workingSection)
-        m_errorLineSections.emplace(line, m_workingSection->GetTextBlockName());
+    const CFWCfgSect* block = entry && entry->GetSection() ? entry->GetSection() : m_workingSection;
+    if (block)
+        m_errorLineSections.emplace(line, block->GetTextBlockName());
 }
 
 CString CFWCfg::GetErrorLineSection(uint32_t line) const
@@ -347,10 +348,10 @@ CString CFWCfg::GetErrorLineSection(uint32_t line) const
     return found != m_errorLineSections.end() ? found->second : CString();
 }
 
-void CFWCfg::AddUnconvertedLineOnce(uint32_t line)
+void CFWCfg::AddUnconvertedLineOnce(uint32_t line, const CFWCfgItem* entry)
 {
     if (!m_errorLineSet.count(line))
-        AddUnconvertedLine(line);
+        AddUnconvertedLine(line, entry);
 }
 
 void CFWCfg::SetRemoteKey(const CString& hexKey)
@@ -672,8 +673,10 @@ CFWCfgItem* CFWCfg::FindInterface(const char* name)
 
 CFWCfgObject* CFWCfg::FindInterfaceOrGroup(const char* name)
 {
-    if (CFWCfgItem* found = FindInterface(name))
+    if (CFWCfgItem* found = FindInterface(name)) {
+        NoteIfaceAnswer(found);
         return found;
+    }
     auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(FindSection("IFACEGROUPS"));
     CFWCfgItem* found = groups ? groups->BindText(name) : nullptr;
     NoteIfaceAnswer(found);
@@ -710,7 +713,7 @@ void CFWCfg::ListInterfaces(std::vector<CFWCfgItem*>& out)
 void CFWCfg::NoteIfaceAnswer(CFWCfgObject* answer)
 {
     auto* group = dynamic_cast<CFWCfgIfaceGroup*>(answer);
-    if (!group || !group->IsAutoEntry() || !m_loading)
+    if (!group || !m_loading || !group->KeepsHolderLines())
         return;
     if (std::find(m_pendingIfaceAnswers.begin(), m_pendingIfaceAnswers.end(), answer) == m_pendingIfaceAnswers.end())
         m_pendingIfaceAnswers.push_back(answer);

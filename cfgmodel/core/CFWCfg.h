@@ -93,8 +93,9 @@ public:
     CFWCfgObject* BindIfaceText(const char* text);
     // Every interface in the order of the interface sections; groups and built-ins left out.
     void ListInterfaces(std::vector<CFWCfgItem*>& out);
-    // An answer of the interface lookup that is an entry made for a text waits for the line
-    // of the row that asked (TakeIfaceAnswers, from the section's AttachComments).
+    // An answer of the interface lookup whose holders the XML pass may hold off (an entry made
+    // for a text, a group of switched-off interfaces) waits for the line of the row that asked
+    // (TakeIfaceAnswers, from the section's AttachComments).
     void NoteIfaceAnswer(CFWCfgObject* answer);
     void TakeIfaceAnswers(CFWCfgItem* holder, int32_t line);
     CFWCfgItem* FindPipe(const char* name);
@@ -147,12 +148,13 @@ public:
     bool ValidateItemInSections(CFWCfgItem* entry, const CStringArray& sectionNames);
 
     // A row of the 8.x text that the model cannot represent: the document can then only be
-    // edited as text, and the line goes onto the error lines.
-    void AddUnconvertedLine(uint32_t line);
+    // edited as text, and the line goes onto the error lines. `entry`, when given, is the
+    // entry the line is of (recorded while another section is loading or being written).
+    void AddUnconvertedLine(uint32_t line, const CFWCfgItem* entry = nullptr);
     // The same unless the line is recorded already.
-    void AddUnconvertedLineOnce(uint32_t line);
-    // The section a line of the error lines was recorded in: the one loading (or being
-    // written) at the time; empty when no section was.
+    void AddUnconvertedLineOnce(uint32_t line, const CFWCfgItem* entry = nullptr);
+    // The 8.x block a line of the error lines stands in: that of the entry's section, else of
+    // the section loading (or being written) at the time; empty when no section was.
     CString GetErrorLineSection(uint32_t line) const;
 
     const CString& GetName() const { return m_name; }

@@ -93,6 +93,7 @@ bool CFWCfgItem::IsWrittenToXml() const { return true; }
 void CFWCfgItem::RenameIfaceInKeptText(const CString&, const CString&) {}
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
+CString CFWCfgItem::GetUnnamedLabel() const { return CString(); }
 void CFWCfgItem::SetName(const CString&) {}
 CString CFWCfgItem::GetCfgText() const { return CString(); }
 
@@ -433,6 +434,10 @@ class EntryReader final : public ICfgEntryReader {
 public:
     EntryReader() { SetCfgEntryReader(this); }
     CString NameOf(const CFWCfgItem* entry) const override { return entry ? entry->GetName() : CString(); }
+    CString UnnamedLabelOf(const CFWCfgItem* entry) const override
+    {
+        return entry ? entry->GetUnnamedLabel() : CString();
+    }
     long PositionOf(const CFWCfgItem* entry) const override
     {
         CFWCfgSect* section = entry ? entry->GetSection() : nullptr;

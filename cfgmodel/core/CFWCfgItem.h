@@ -37,6 +37,9 @@ public:
     // (its holders are emptied afterwards in any case).
     virtual void OnReferencedObjectDeleted(CFWCfgObject* object);
     virtual CString GetName() const;
+    // How messages name the entry when it has no name: empty for its place in its section
+    // ("cfgitem (position: n)"); entries the user finds by their 8.x line answer as it reads.
+    virtual CString GetUnnamedLabel() const;
     // Named classes store the name with StoreName (no notification, no modified mark).
     virtual void SetName(const CString& name);
     virtual CString GetCfgText() const;

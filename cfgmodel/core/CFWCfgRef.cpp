@@ -143,11 +143,10 @@ CFWCfgObject* CfgRefFindIface(CFWCfg& document, const char* name, int32_t line, 
         found = document.BindIfaceText(name);
         unbound = found != nullptr;
     }
-    if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found); group && group->IsAutoEntry()) {
+    if (auto* group = dynamic_cast<CFWCfgIfaceGroup*>(found))
         group->NoteHolderLine(dynamic_cast<const CFWCfgItem*>(holder.GetOwner()), line);
-        if (unbound && line > 0)
-            document.AddUnconvertedLineOnce(static_cast<uint32_t>(line));
-    }
+    if (unbound && line > 0)
+        document.AddUnconvertedLineOnce(static_cast<uint32_t>(line));
     return found;
 }
 

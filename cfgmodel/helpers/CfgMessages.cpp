@@ -70,7 +70,9 @@ void AppendCfgItemName(std::string& out, const CFWCfgItem* entry)
         out += "<unnamed>";
         return;
     }
-    const CString name = EntryName(entry);
+    CString name = EntryName(entry);
+    if (name.IsEmpty() && g_entryReader)
+        name = g_entryReader->UnnamedLabelOf(entry);
     if (!name.IsEmpty()) {
         out += name.View();
         return;

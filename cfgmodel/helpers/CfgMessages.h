@@ -32,7 +32,8 @@ void AddCfgMessageOnce(CfgMessageKind kind, const CString& text);
 // "%s: %s" of the entry's label and the reason.
 void AddCfgItemMessage(CfgMessageKind kind, const CFWCfgItem* entry, const char* reason);
 
-// The entry's name; "cfgitem (position: %ld)" for an unnamed one; "<unnamed>" without.
+// The entry's name; for an unnamed one its own label (a route's 8.x line), else
+// "cfgitem (position: %ld)"; "<unnamed>" without.
 CString GetCfgItemName(const CFWCfgItem* entry);
 
 // What the messages read of an entry. The helpers sit below the model's core and cannot read
@@ -42,6 +43,8 @@ public:
     virtual ~ICfgEntryReader() = default;
     // The entry's name, empty for a nameless one.
     virtual CString NameOf(const CFWCfgItem* entry) const = 0;
+    // How a nameless entry is named in messages, empty for its position.
+    virtual CString UnnamedLabelOf(const CFWCfgItem* entry) const = 0;
     // Its place in its section, -1 outside one.
     virtual long PositionOf(const CFWCfgItem* entry) const = 0;
 };

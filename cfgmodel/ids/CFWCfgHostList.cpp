@@ -148,7 +148,7 @@ CString CFWCfgHostEntryBase::GetHostText() const
     return text;
 }
 
-CString CFWCfgHostEntryBase::GetLabel() const
+CString CFWCfgHostEntryBase::GetUnnamedLabel() const
 {
     CString label = "IP { " + GetHostText() + " }";
     if (m_line > 0)
@@ -257,12 +257,12 @@ void CFWCfgHostEntryBase::AppendXml(CString& out, int)
         reason.Format("blacklisted host %s is not converted: 9.x has no static blacklist, and its only host "
                       "element exempts a host from blocking.",
                       static_cast<const char*>(address));
-        AddCfgMessage(CFGMSG_WARNING, GetLabel() + ": " + reason);
+        AddCfgMessage(CFGMSG_WARNING, GetUnnamedLabel() + ": " + reason);
         return;
     }
     CString missing = GetMissingText();
     if (!missing.IsEmpty()) {
-        AddCfgMessage(CFGMSG_ERROR, GetLabel() + ": " + missing + "; the whitelisted host is left out.");
+        AddCfgMessage(CFGMSG_ERROR, GetUnnamedLabel() + ": " + missing + "; the whitelisted host is left out.");
         return;
     }
     CFWCfg* document = GetDocument();

@@ -52,7 +52,7 @@ public:
     CString GetMissingText() const;
     // How its messages name it, as the 8.x text does: "IP { <address> <protocol or service> }",
     // and the line it was read from, when it was.
-    CString GetLabel() const;
+    CString GetUnnamedLabel() const override;
 
 private:
     friend class CFWCfgHostListSectBase;

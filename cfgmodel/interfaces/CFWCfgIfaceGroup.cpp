@@ -48,10 +48,12 @@ void CFWCfgIfaceGroup::AddMember(CFWCfgItem* iface)
     if (!iface || iface == this || m_members.Contains(iface))
         return;
     m_members.Add(iface);
+    m_listText.Empty();
 }
 
 void CFWCfgIfaceGroup::ClearMembers()
 {
+    m_listText.Empty();
     while (m_members.GetCount() > 0)
         m_members.RemoveAt(m_members.GetCount() - 1);
 }
@@ -114,9 +116,14 @@ void CFWCfgIfaceGroup::MakeAuto(AutoKind kind, bool expanded)
     SetAutoCreated(kind != AutoKind::None);
 }
 
+bool CFWCfgIfaceGroup::KeepsHolderLines() const
+{
+    return IsAutoEntry() || IsSwitchedOffIface(this);
+}
+
 void CFWCfgIfaceGroup::NoteHolderLine(const CFWCfgItem* holder, int32_t line)
 {
-    if (!holder || line <= 0)
+    if (!holder || line <= 0 || !KeepsHolderLines())
         return;
     Holders().lines[holder] = line;
 }
@@ -369,7 +376,7 @@ void CFWCfgIfaceGroup::WriteXmlPass()
             AddHolderMessage(CFGMSG_ERROR, holder, reason);
             const auto known = m_holders->lines.find(holder);
             if (known != m_holders->lines.end() && document)
-                document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second));
+                document->AddUnconvertedLineOnce(static_cast<uint32_t>(known->second), holder);
             continue;
         }
         if (holder->IsDisabled() || m_auto == AutoKind::None)
@@ -418,6 +425,13 @@ CString CFWCfgIfaceGroup::GetMemberText() const
         text += m_members.GetAt(i)->GetName();
     }
     return text;
+}
+
+CString CFWCfgIfaceGroup::GetMembersAsRead() const
+{
+    if (!m_patternText.IsEmpty())
+        return m_patternText;
+    return m_listText.IsEmpty() ? GetMemberText() : m_listText;
 }
 
 namespace {
@@ -662,6 +676,8 @@ void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString&
             group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
         if (group->HasRawText())
             group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));
+        if (!group->m_listText.IsEmpty())
+            group->m_listText = RenameIfaceInText(group->m_listText, oldName, newName);
     }
 }
 
@@ -746,15 +762,14 @@ void CFWCfgIfaceGroup::AppendXml(CString& xml, int)
                       "tunnels and interfaces added later will not join it.",
                       static_cast<const char*>(m_patternText), static_cast<const char*>(JoinNames(on, ", ")));
     else if (!leftOut.IsEmpty() && !on.empty())
-        reason.Format("members \"%s\" are written as \"%s\".",
-                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText),
+        reason.Format("members \"%s\" are written as \"%s\".", static_cast<const char*>(GetMembersAsRead()),
                       static_cast<const char*>(JoinNames(on, ", ")));
     else if (leftOut.AllSwitchedOffIn8x())
         reason.Format("members \"%s\" are all switched off; the group is written disabled.",
-                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+                      static_cast<const char*>(GetMembersAsRead()));
     else if (!leftOut.IsEmpty())
         reason.Format("members \"%s\" all carry no traffic; the group is written disabled.",
-                      static_cast<const char*>(m_patternText.IsEmpty() ? GetMemberText() : m_patternText));
+                      static_cast<const char*>(GetMembersAsRead()));
     // Members this conversion holds off were live in 8.x: the sentence says so.
     const bool named = !on.empty() || !leftOut.AllSwitchedOffIn8x();
     if (!reason.IsEmpty() && (!IsDisabled() || IsHeldOff()))
@@ -930,7 +945,8 @@ bool CFWCfgIfaceGroupsSect::Parse()
         std::vector<CFWCfgItem*> resolved;
         bool expanded = false;
         if (members.FindOneOf("*?:") < 0 && group->LoadMembers(members)) {
-            // plain names, held as they are
+            // plain names, held as they are; messages quote them as written
+            group->m_listText = members;
         } else if (ResolveIfaceSetText(*document, members, resolved, &expanded)) {
             group->ClearMembers();
             for (CFWCfgItem* iface : resolved)

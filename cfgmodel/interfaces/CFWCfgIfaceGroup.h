@@ -84,7 +84,11 @@ public:
     // The text was a kind filter or wildcard, expanded when it was read.
     bool IsExpandedPattern() const { return m_expanded; }
     void MakeAuto(AutoKind kind, bool expanded);
-    // A holder's 8.x line bound this entry (kept for the XML pass's unconverted lines).
+    // Whether the XML pass may hold this entry's holders off, so that their lines are kept: an
+    // auto entry, or a group whose members are all switched off.
+    bool KeepsHolderLines() const;
+    // A holder's 8.x line bound this entry (kept for the XML pass's unconverted lines; ignored
+    // where KeepsHolderLines is false).
     void NoteHolderLine(const CFWCfgItem* holder, int32_t line);
 
     bool Validate() override;
@@ -109,6 +113,9 @@ public:
     int GetMemberCount() const { return m_members.GetCount(); }
     // The member names joined by ","; a list that did not resolve is kept as it was written.
     CString GetMemberText() const;
+    // The members as the 8.x line gave them (pattern or list, blanks kept) while they are the
+    // ones read; GetMemberText after a change.
+    CString GetMembersAsRead() const;
 
     void SetEquivalent(int flag) { SetDword(m_equivalent, static_cast<uint32_t>(flag != 0)); }
     bool IsEquivalent() const { return m_equivalent != 0; }
@@ -139,6 +146,8 @@ private:
     int32_t m_line = 0;
     // IFACEGROUPS lines whose members were a pattern keep the pattern for their 8.x line.
     CString m_patternText;
+    // Plain lists as read, for the messages (the 8.x line writes the names joined by ",").
+    CString m_listText;
     CString m_xmlName;
     mutable CString m_xmlNameSz;
     CFWCfgItem* m_xmlTarget = nullptr;

@@ -12,6 +12,8 @@ public:
 
     bool HasContent() override;
     CString GetHeader(int flags) override;
+    // Its lines stand in the 8.x IFACES block.
+    CString GetTextBlockName() const override { return "IFACES"; }
     // Walks the parser's interface list and loads the records of the section's kind.
     bool Parse() override;
 

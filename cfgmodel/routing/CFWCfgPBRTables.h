@@ -58,6 +58,9 @@ class CFWCfgPBRTablesSect : public CFWCfgSect {
 public:
     explicit CFWCfgPBRTablesSect(CFWCfg* document);
 
+    // The tables stand in 8.x ROUTES blocks opened by their PBRTABLE lines.
+    CString GetTextBlockName() const override { return "ROUTES"; }
+
     // The tables of the parse (every table but main), then the routes of each.
     bool Parse() override;
     // The tables other than main, in order; 8.x only when there is one.

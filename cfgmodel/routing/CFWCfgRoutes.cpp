@@ -369,6 +369,21 @@ void CFWCfgRouteBase::AppendMonitorText(CString& line) const
     line += " } ";
 }
 
+CString CFWCfgRouteBase::GetUnnamedLabel() const
+{
+    // The interface by its 8.x text: during the XML pass a list's entry answers its XML name.
+    CString label = "route ";
+    if (m_switched)
+        label += "SWITCHED " + GetSwitchedIfacesText();
+    else
+        label += GetIface() ? IfaceTextOf(GetIface()) : CString("???");
+    if (GetNetwork())
+        label += " " + GetNetwork()->GetDisplayText(false);
+    if (m_line > 0)
+        label.AppendFormat(" (line %ld)", static_cast<long>(m_line));
+    return label;
+}
+
 CString CFWCfgRoute::GetCfgText() const { return CFWCfgRouteBase::GetCfgText() + "\r\n"; }
 
 // ---- 9.x ----
@@ -506,6 +521,7 @@ bool CFWCfgRoutingTableSectBase::ParseRoutes(const char* table, bool skipAdded)
         if (!route)
             return nullptr;
         route->SetDisabled(origin.disabled);
+        route->SetLine(origin.line);
         if (record.switched && *record.switched) {
             route->SetSwitched();
             route->SetSwitchedIfacesText(record.switched);

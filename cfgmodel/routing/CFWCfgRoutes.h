@@ -52,6 +52,10 @@ public:
     bool Validate() override;
     // The 8.x line without its line end.
     CString GetCfgText() const override;
+    // Routes have no name: "route <interface> <network>" as the 8.x line opens, and the line
+    // it was read from, when it was.
+    CString GetUnnamedLabel() const override;
+    void SetLine(int32_t line) { m_line = line; }
     void AppendXml(CString& out, int flags) override;
     // A monitored host goes with its address.
     void OnReferencedObjectDeleted(CFWCfgObject* object) override;
@@ -142,6 +146,8 @@ private:
     int32_t m_gracePeriod = 0;
     int32_t m_reqReachable = -1;
     uint8_t m_pingIntervalGiven = 0;
+    // The line of the 8.x text the route was read from; 0 for one made otherwise.
+    int32_t m_line = 0;
     CFWCfgNetObject* m_anyAddress = nullptr;
 
     // What few routes hold (monitored hosts, switched interfaces, interface names that found
@@ -177,6 +183,10 @@ public:
 class CFWCfgRoutingTableSectBase : public CFWCfgSect {
 public:
     using CFWCfgSect::CFWCfgSect;
+
+    // Every table's routes stand in an 8.x ROUTES block (a policy table's opened by its
+    // PBRTABLE line).
+    CString GetTextBlockName() const override { return "ROUTES"; }
 
     // True while ParseRoutes makes its routes: each takes both monitoring intervals from its
     // row, so a new route leaves the SETTINGS defaults unread.

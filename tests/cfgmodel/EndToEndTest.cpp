@@ -635,8 +635,8 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
                              Read{gateway, "mail-in", "service", "smtp"},
                              Read{gateway, "web-login", "user database", "Staff"},
                              Read{gateway, "inside", "member", "dmz"},
-                             Read{gateway, "cfgitem (position: 2)", "gateway", "10.10.2.254"},
-                             Read{gateway, "cfgitem (position: 0)", "network", "0.0.0.0/0"},
+                             Read{gateway, "(line 81)", "gateway", "10.10.2.254"},
+                             Read{gateway, "(line 85)", "network", "0.0.0.0/0"},
                              Read{hub, "servers", "RADIUS server", "radius1"},
                              Read{hub, "servers", "RADIUS server", "radius2"},
                              Read{hub, "servers", "accounting server", "acct1"},
@@ -691,10 +691,11 @@ TEST_F(EndToEnd, ReferenceCheckNamesEachReferenceLostWithoutAMessage)
          {line("USERAUTHRULES", "servers", "RADIUS server", "radius2", "UserAuthRule", "RadiusServers")}},
         {"a route on another interface", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
          "<Route Network=\"10.10.12.0/24\" Interface=\"lan\"", "",
-         {"ROUTES cfgitem (position: 2): interface \"dmz\" is not bound in the XML (<Route> main#3 Interface) and "
+         {"ROUTES (line 81): interface \"dmz\" is not bound in the XML (<Route> main#3 Interface) and "
           "no message names the entry and the text"}},
-        {"a route's loss told by its place", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
-         "<Route Network=\"10.10.12.0/24\"", "WARNING: cfgitem (position: 2): interface \"dmz\" left out\n", {}},
+        {"a route's loss told by its line", gateway, "<Route Network=\"10.10.12.0/24\" Interface=\"dmz\"",
+         "<Route Network=\"10.10.12.0/24\"", "WARNING: route dmz 10.10.12.0/24 (line 81): interface \"dmz\" left out\n",
+         {}},
         // The fault the check was made for: a tunnel reference held as the wildcard group.
         {"a tunnel held as a group", sets, "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "
          "SourceInterface=\"rw-vpn\"", "<IPRule Name=\"rw-rdp\" Action=\"Allow\" LogEnabled=\"False\" "

@@ -227,7 +227,7 @@ TEST(InterfaceSets, ASwitchedOffInterfaceIsLeftOutOfEverySetAndNamed)
     // A group line that names it keeps its 8.x text in the warning.
     EXPECT_NE(std::string::npos, xml.find("<InterfaceGroup Name=\"old_east\" Members=\"br-east\"")) << xml;
     EXPECT_NE(std::string::npos,
-              xml.find("WARNING: old_east: members \"br-east,br-oldham\" are written as \"br-east\"." LEFT_OUT " -->"))
+              xml.find("WARNING: old_east: members \"br-east, br-oldham\" are written as \"br-east\"." LEFT_OUT " -->"))
         << xml;
     // A group of switched-off interfaces alone is written disabled, and so is its rule, whose
     // message says nothing of letting through.

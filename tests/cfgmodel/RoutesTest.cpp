@@ -164,7 +164,7 @@ TEST_F(Routes, EveryFormLoadsAndWritesBothWays)
         << xml;
     EXPECT_NE(std::string::npos, xml.find("ExpectedResponse=\"\" />\r\n    </Route>\r\n")) << xml;
     ASSERT_EQ(1, GetCfgMessages(CFGMSG_ERROR).GetSize());
-    EXPECT_STREQ("cfgitem (position: 7): Failed to base64 decode response data", GetCfgMessages(CFGMSG_ERROR)[0]);
+    EXPECT_STREQ("route wan 198.51.100.0/24 (line 9): Failed to base64 decode response data", GetCfgMessages(CFGMSG_ERROR)[0]);
 
     // The whole table: the PING warning and the dropped interface's warning follow the table,
     // and the password is nowhere but in RequestURL.
@@ -174,9 +174,9 @@ TEST_F(Routes, EveryFormLoadsAndWritesBothWays)
                              "table of the system.\">\r\n")) << table;
     const size_t end = table.find("  </RoutingTable>\r\n");
     ASSERT_NE(std::string::npos, end);
-    EXPECT_NE(std::string::npos, table.find("cfgitem (position: 1): interface nowhere is not known; left out of "
+    EXPECT_NE(std::string::npos, table.find("route wan 0.0.0.0/0 (line 3): interface nowhere is not known; left out of "
                                             "the route.", end)) << table;
-    EXPECT_NE(std::string::npos, table.find("cfgitem (position: 6): Ping poll is not valid in 9.x (replaced by "
+    EXPECT_NE(std::string::npos, table.find("route wan 198.51.100.0/24 (line 8): Ping poll is not valid in 9.x (replaced by "
                                             "HostMonitor) - old PING and PINGINTERVAL keywords ignored", end));
     size_t seen = 0;
     for (size_t at = table.find("Pl4nted"); at != std::string::npos; at = table.find("Pl4nted", at + 1))
@@ -326,7 +326,7 @@ TEST_F(PbrTables, TablesLoadWithTheirRoutesAndWriteBothForms)
                            "    </Route>\r\n"
                            "    <Route Network=\"10.0.0.0/24\" Interface=\"lan\"  disabled=\"1\" >\r\n"
                            "    </Route>\r\n"
-                           "<!-- WARNING: cfgitem (position: 0): Ping poll is not valid in 9.x (replaced by HostMonitor) "
+                           "<!-- WARNING: route wan 0.0.0.0/0 (line 21): Ping poll is not valid in 9.x (replaced by HostMonitor) "
                            "- old PING and PINGINTERVAL keywords ignored -->\r\n"
                            "\r\n\r\n  </RoutingTable>\r\n<!-- END -->\r\n\r\n"
                            "<!-- ROUTES -->\r\n"
@@ -335,6 +335,20 @@ TEST_F(PbrTables, TablesLoadWithTheirRoutesAndWriteBothForms)
                            "    </Route>\r\n  </RoutingTable>\r\n<!-- END -->\r\n\r\n"))
         << xml;
     EXPECT_EQ(0, GetCfgMessages(CFGMSG_WARNING).GetSize()) << "flushed inside the table";
+}
+
+// A table's line the model cannot hold is told as a ROUTES line, the 8.x block it stands in
+// (before the mend "section PBR_TABLES", which no 8.x file has).
+TEST_F(PbrTables, AnUnconvertedLineOfATableIsToldAsARoutesLine)
+{
+    MakeWithTables({Table("dsl", 2, 1)});
+    CfgRouteRec proxy = Route("wan", "0.0.0.0/0", "192.0.2.254");
+    proxy.proxyArp = cfgfake::Text("lan, nowhere");
+    cfgfake::Next().routes["dsl"].push_back({CfgOrigin{0, 21}, proxy});
+    // The document's own load: it names the section each line is recorded in.
+    ASSERT_EQ(1, m_doc->Load("ROUTES\r\nEND\r\n")) << m_doc->GetParserOutput().Str();
+    EXPECT_EQ((std::vector<uint32_t>{21}), m_doc->GetErrorLines());
+    EXPECT_EQ("ROUTES", std::string(m_doc->GetErrorLineSection(21).Str()));
 }
 
 // Without tables of its own the group holds PBR_TABLE_main only and writes nothing in either

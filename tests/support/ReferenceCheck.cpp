@@ -72,11 +72,12 @@ public:
         m_disabled = origin.disabled != 0;
     }
 
-    // The route at `index` (from 0) of the table ("main" for the main one).
+    // The route at `index` (from 0) of the table ("main" for the main one); messages name it
+    // with its line.
     void Route(const std::string& table, uint32_t index, const CfgOrigin& origin)
     {
         Entry(table == "main" ? "ROUTES" : "PBR_TABLES", "Route", "", origin);
-        m_entry = "cfgitem (position: " + std::to_string(index) + ")";
+        m_entry = "(line " + std::to_string(origin.line) + ")";
         m_key = table + "#" + std::to_string(index + 1);
     }
 

@@ -8,7 +8,7 @@
 // leaves nothing behind in the model to walk, and a check that asked the model whether it bound
 // would reuse the binding code it is meant to test. The parser says what the 8.x line named;
 // the XML says what the gateway gets. The two meet through the entry's name, and a route
-// (which has none) through its place in its table; unnamed rules are not checked here (the
+// (which has none) through its place in its table and its line; unnamed rules are not checked here (the
 // record-count check sees those go missing).
 //
 // A reference counts as bound when the XML has an element of the entry's kind with the entry's
@@ -36,7 +36,8 @@ struct ParsedReference {
     enum class Bound { NonEmpty, NamesText, LogOn } bound = Bound::NonEmpty;
     bool disabledIn8x = false;
     // How the XML element is found: its Name; for a route, "<table>#<n>", the n-th Route
-    // (from 1) of that RoutingTable (messages name a route "cfgitem (position: <n - 1>)").
+    // (from 1) of that RoutingTable (messages name a route "route ... (line <l>)", and its
+    // entry is "(line <l>)").
     std::string key;
     // The name the attribute must hold when it is not the text itself (a tunnel reference
     // "vpn:NAME" is held as NAME).

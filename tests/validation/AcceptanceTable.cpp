@@ -53,6 +53,10 @@ std::vector<AcceptanceRow> Build() {
     add("model fixture intrusion", "cfgmodel/fixtures/intrusion.cfg", all);
     add("model fixture ospf", "cfgmodel/fixtures/ospf.cfg", all);
     add("converter input", "validation/data/converter-input.cfg", {Role::alone});
+    // Rules, an access rule and a group on a switched-off interface (held off or left out),
+    // an L2TP server on an exclusion (disabled), routes with a ping monitor and a large metric.
+    add("switched-off interfaces and the places messages name",
+        "validation/data/acceptance/switched-off-places.cfg", {Role::alone});
     // Dynamic routing policies, remote management of every mode, monitors, sensors and alerts.
     add("model fixture monitors", "cfgmodel/fixtures/monitors.cfg", all);
     add("model fixture monitors on 8.90", "cfgmodel/fixtures/monitors.cfg", {Role::alone}, false, 0, 8900000);
