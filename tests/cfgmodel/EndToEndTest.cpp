@@ -327,6 +327,35 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
     }
 }
 
+// A write reads the document and changes nothing: the 8.x text written after the XML of every
+// role equals the one written before it.
+TEST_F(EndToEnd, AnXmlWriteLeavesTheEightXTextAsItWas)
+{
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        for (const Gateway& gateway : Gateways()) {
+            const bool ha = gateway.capabilities & 0x2;
+            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
+                continue;
+            SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
+                                            << " firmware " << gateway.firmware);
+            std::string failure;
+            auto doc = LoadFor(fixture, gateway, text, failure);
+            ASSERT_TRUE(doc) << failure;
+            CString before;
+            ASSERT_EQ(1, doc->Write(before, 0, 4, kDate, nullptr));
+            for (int flags : ha ? std::vector<int>{0x102, 0x106, 0x5102, 0x6102} : std::vector<int>{0x102, 0x106}) {
+                CString xml;
+                cfgmodeltest::MessageLog log;
+                ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
+            }
+            CString after;
+            ASSERT_EQ(1, doc->Write(after, 0, 4, kDate, nullptr));
+            EXPECT_EQ("", fltest::FirstDifference(before.Str(), after.Str()));
+        }
+    }
+}
+
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN
 // (standalone, or as cluster master and slave with HA) on 8.70 firmware, and the standalone
 // outputs on firmware older than 8.50.
