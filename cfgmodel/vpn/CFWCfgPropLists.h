@@ -70,6 +70,9 @@ public:
     CFWCfgCipherAlg* FindCipher(int32_t id) const;
     CFWCfgCipherAlg* GetCipher(int index) const;
     bool HasCipherType(const char* type) const;
+    // Whether the list's 8.x text names the cipher in a proposal: an IKE list writes none for
+    // the null cipher, so its ALGORITHM line is not written for that list either.
+    bool WritesCipherInText(int32_t id) const;
 
     void AddIntegrity(int32_t id);
     void RemoveIntegrity(int32_t id);

@@ -79,6 +79,13 @@ constexpr FixtureFile kFixtures[] = {
     {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
                                                                        0x10000 | 0x20000 | 0x80000,
      .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
+    // IPsec algorithms of every kind (the null cipher among them), proposal lists and a
+    // config-mode pool.
+    {"ipsec.cfg", false},
+    // Dynamic routing policies, remote management, link monitors, hardware sensors (from 8.65
+    // on) and device monitor alerts. Its OSPF interface's router priority is 0, as a text an HA
+    // gateway writes back is read, so the fixture is read alike on every gateway.
+    {.name = "monitors.cfg", .clusterOnly = false, .firmwareFrom = 8650000},
     // Interface sets of every form (lists that are a group and that are none, tunnel
     // references, kind filters and wildcards, sets 9.x cannot hold, a route on a list), with a
     // hex key, distinguished names, logins and a plain password beside them. Always with VPN:
