@@ -9,6 +9,7 @@
 
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
@@ -32,6 +33,8 @@ public:
     bool Parse() override;
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
+    // A tunnel names the list: it binds 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_PROPOSAL_LIST}; }
 
 private:
     bool m_ike;
