@@ -24,6 +24,7 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     const CString oldName = m_name;
     if (!Rename(m_name, name) || oldName.IsEmpty())
         return;
+    RenameAutoNames(oldName);
     // Interface texts kept as written (lists, patterns, texts 9.x cannot hold, names of holders
     // that found nothing) name the interface by its name: they follow, or the 8.x text would
     // name one that is gone.
@@ -40,6 +41,16 @@ void CFWCfgIfaceBase::SetName(const CString& name)
             }
         }
     }
+}
+
+void CFWCfgIfaceBase::RenameParserObject(const CString& oldName, const CString& newName, const CString& comment)
+{
+    CFWCfg* document = GetDocument();
+    auto* object = document ? dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(oldName, false)) : nullptr;
+    if (!object || !object->IsParserDefault())
+        return;
+    object->SetName(newName);
+    object->SetComment(comment);
 }
 
 void CFWCfgIfaceBase::SetMTU(uint32_t mtu)

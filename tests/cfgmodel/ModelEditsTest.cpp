@@ -52,6 +52,18 @@ constexpr const char* kVpnText =
     "IPSECPROPLIST esp-list AUTH site\r\n"
     "END\r\n";
 
+// An interface named by its DHCP client's addresses, and rules that name them.
+constexpr const char* kDhcpText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan DHCPCLIENT { ENABLED YES AUTONAMES TRUE } BUILTIN { DRIVER \"e1000\" SLOT 4 } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME out NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+    "  NAME in ALLOW wan 0.0.0.0/0 core ip_wan ALL\r\n"
+    "  NAME peers ALLOW wan wannet lan 10.0.0.0/24 ALL\r\n"
+    "END\r\n";
+
 // Two processes: "hq" with a virtual link through its area "far", "branch" with one interface.
 constexpr const char* kOspfText =
     "IFACES\r\n"
@@ -153,6 +165,8 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          "The name of a service can not exceed 31 characters in length."},
         {"a service renamed to the longest name a rule takes", kVpnText,
          [&](CFWCfg& doc) { EXPECT_EQ(name31, Rename(EntryIn(doc, "SERVICES", "http"), name31.c_str())); }, ""},
+        {"an interface whose DHCP client names its addresses renamed", kDhcpText,
+         [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""},
         {"the last interface of a process deleted", kOspfText,
          [](CFWCfg& doc) { OspfIface(doc, "branch", "edge", "ext")->Delete(); },
          "OSPF interface ext is the last interface of OSPF process \"branch\", which needs one; it is not deleted."},
