@@ -95,6 +95,9 @@ private:
     // The members the XML writes (those not switched off); the names of the others, joined
     // by ", ", in *leftOut.
     std::vector<CFWCfgItem*> SwitchedOnMembers(CString* leftOut) const;
+    // After a member was renamed: a set read from a pattern holds what its written pattern
+    // matches now, as the text read again would; a member that leaves it is named in a WARNING.
+    void RefitPattern(const CString& pattern, const CString& newName);
 
     uint32_t m_equivalent = 0;
     CFWCfgIfaceRefList m_members;

@@ -12,6 +12,7 @@
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/routing/CFWCfgOSPF.h"
 #include "cfgmodel/vpn/CFWCfgPropLists.h"
 #include "tests/support/TestDocument.h"
@@ -50,6 +51,36 @@ constexpr const char* kVpnText =
     "  AUTH site PSK { ASCII \"edit-test-key\" }\r\n"
     "  CONN branch LOCAL_NET lannet REMOTE_NET branchnet REMOTE_GW branch-gw IKEPROPLIST ike-list "
     "IPSECPROPLIST esp-list AUTH site\r\n"
+    "END\r\n";
+
+// A set held by a pattern of tunnel names, and rules on it and on the pattern itself.
+constexpr const char* kPatternText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "IPSEC\r\n"
+    "  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n"
+    "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+    "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+    "  LIFE ike-life HARD 28800 0\r\n"
+    "  LIFE esp-life HARD 3600 50000\r\n"
+    "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+    "  PROPOSALLIST ike-list ike-aes\r\n"
+    "  PROPOSAL esp-aes ESP CIPHER aes HMAC hsha LIFE esp-life TUNNEL\r\n"
+    "  PROPOSALLIST esp-list esp-aes\r\n"
+    "  AUTH br-psk PSK { ASCII \"edit-test-key\" }\r\n"
+    "  CONN br-east LOCAL_NET 10.0.0.0/24 REMOTE_NET 172.16.1.0/24 REMOTE_GW 203.0.113.21 IKEPROPLIST ike-list "
+    "IPSECPROPLIST esp-list AUTH br-psk\r\n"
+    "  CONN br-west LOCAL_NET 10.0.0.0/24 REMOTE_NET 172.16.2.0/24 REMOTE_GW 203.0.113.22 IKEPROPLIST ike-list "
+    "IPSECPROPLIST esp-list AUTH br-psk\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  branches  vpn:br-*\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME from-set ALLOW branches 172.16.0.0/12 lan 10.0.0.0/24 ALL\r\n"
+    "  NAME from-pattern ALLOW vpn:br-* 172.16.0.0/12 lan 10.0.0.0/24 ALL\r\n"
     "END\r\n";
 
 // An interface named by its DHCP client's addresses, and rules that name them.
@@ -142,6 +173,7 @@ struct Edit {
     // The edit on the loaded document; it may throw the model's refusal.
     std::function<void(CFWCfg&)> edit;
     const char* refusal;  // the refusal's text; empty when the edit is made
+    const char* warnings = "";  // the WARNING texts the edit files, one a line
 };
 
 TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
@@ -167,6 +199,10 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          [&](CFWCfg& doc) { EXPECT_EQ(name31, Rename(EntryIn(doc, "SERVICES", "http"), name31.c_str())); }, ""},
         {"an interface whose DHCP client names its addresses renamed", kDhcpText,
          [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""},
+        {"a tunnel a set's pattern holds renamed out of it", kPatternText,
+         [](CFWCfg& doc) { EXPECT_EQ("hq-east", Rename(EntryIn(doc, "VPNIFACES", "br-east"), "hq-east")); }, "",
+         "branches: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"
+         "vpn:br-*: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"},
         {"the last interface of a process deleted", kOspfText,
          [](CFWCfg& doc) { OspfIface(doc, "branch", "edge", "ext")->Delete(); },
          "OSPF interface ext is the last interface of OSPF process \"branch\", which needs one; it is not deleted."},
@@ -190,6 +226,12 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
             delete e;
         }
         EXPECT_EQ(row.refusal, refusal);
+        // Taken off the thread, so the XML below holds only what a document read again files.
+        const CfgPendingMessages filed = TakeCfgMessages();
+        std::string warnings;
+        for (INT_PTR i = 0; i < filed.texts[CFGMSG_WARNING].GetSize(); ++i)
+            warnings += filed.texts[CFGMSG_WARNING][i].Str() + "\n";
+        EXPECT_EQ(row.warnings, warnings);
         CString written;
         int recheck = -1;
         ASSERT_EQ(1, doc->Write(written, 0, 4, kDate, &recheck));
