@@ -211,7 +211,7 @@ void CFWCfgEthernet::SetSlaveCard(const char* driver, const char* duplex, const 
 
 void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
 {
-    if (!m_dhcp.enabled || !m_dhcp.autoNames)
+    if (!m_dhcp.enabled)
         return;
     CFWCfgDhcpClient client = m_dhcp;
     const CString comment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(m_name));
@@ -225,11 +225,15 @@ void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
         {&client.netName, oldName + "net", m_name + "net"},
     };
     for (const auto& name : names) {
-        if (name.held->CompareNoCase(name.was) != 0)
+        if (!client.autoNames || name.held->CompareNoCase(name.was) != 0)
             continue;
         RenameParserObject(*name.held, name.now, comment);
         *name.held = name.now;
     }
+    // Every object the lease fills names the interface in its comment.
+    for (const CString* name : {&client.ipName, &client.brName, &client.netName, &client.gwName, &client.dnsName1,
+                                &client.dnsName2})
+        RenameParserObject(*name, *name, comment);
     SetDhcpClient(client);
 }
 

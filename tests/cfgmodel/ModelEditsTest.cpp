@@ -87,12 +87,23 @@ constexpr const char* kPatternText =
 constexpr const char* kDhcpText =
     "IFACES\r\n"
     "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
-    "  wan DHCPCLIENT { ENABLED YES AUTONAMES TRUE } BUILTIN { DRIVER \"e1000\" SLOT 4 } 0.0.0.0 0.0.0.0\r\n"
+    "  wan DHCPCLIENT { ENABLED YES AUTONAMES TRUE AUTOGWNAME TRUE DNSNAME1 wan_dns } BUILTIN { DRIVER \"e1000\" SLOT 4 } 0.0.0.0 0.0.0.0\r\n"
     "END\r\n"
     "RULES\r\n"
     "  NAME out NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
     "  NAME in ALLOW wan 0.0.0.0/0 core ip_wan ALL\r\n"
     "  NAME peers ALLOW wan wannet lan 10.0.0.0/24 ALL\r\n"
+    "END\r\n";
+
+// A PPPoE tunnel whose address the parser names after it.
+constexpr const char* kPppoeText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "  dsl PPPOE { PHYSIFACE wan AUTHTYPE NOAUTH AUTONAMES yes } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME in ALLOW dsl 0.0.0.0/0 core ip_dsl ALL\r\n"
     "END\r\n";
 
 // Two processes: "hq" with a virtual link through its area "far", "branch" with one interface.
@@ -199,6 +210,8 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          [&](CFWCfg& doc) { EXPECT_EQ(name31, Rename(EntryIn(doc, "SERVICES", "http"), name31.c_str())); }, ""},
         {"an interface whose DHCP client names its addresses renamed", kDhcpText,
          [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""},
+        {"a PPPoE tunnel that names its address renamed", kPppoeText,
+         [](CFWCfg& doc) { EXPECT_EQ("isp", Rename(EntryIn(doc, "PPPOEIFACES", "dsl"), "isp")); }, ""},
         {"a tunnel a set's pattern holds renamed out of it", kPatternText,
          [](CFWCfg& doc) { EXPECT_EQ("hq-east", Rename(EntryIn(doc, "VPNIFACES", "br-east"), "hq-east")); }, "",
          "branches: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"
