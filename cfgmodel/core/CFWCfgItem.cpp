@@ -233,6 +233,8 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
     return 1;
 }
 
+bool CFWCfgItem::IsRenamedForXml() const { return m_rare && !m_rare->savedName.IsEmpty(); }
+
 void CFWCfgItem::RefuseNameTooLong(const CString& name) const
 {
     const CFWCfgSect::CfgNameLimit limit = m_section->GetCfgNameLimit();
@@ -240,7 +242,7 @@ void CFWCfgItem::RefuseNameTooLong(const CString& name) const
         return;
     // The parser's names always fit, and the XML pass's dot-free names are given back at its end.
     const CFWCfg* document = GetDocument();
-    if ((document && document->IsLoading()) || (m_rare && !m_rare->savedName.IsEmpty()))
+    if ((document && document->IsLoading()) || IsRenamedForXml())
         return;
     ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
                       LoadStringFormat(IDS_CFG_NAME_TOO_LONG, static_cast<const char*>(LoadStringFormat(limit.labelId)),

@@ -524,7 +524,7 @@ void CFWCfgIfaceGroup::RefitPattern(const CString& pattern, const CString& newNa
         m_members.Add(member);
 }
 
-void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName)
+void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName, bool refitPatterns)
 {
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
@@ -534,12 +534,14 @@ void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString&
             const CString renamed = RenameIfaceInText(group->GetText(), oldName, newName);
             if (renamed != group->GetText())
                 group->SetName(renamed);
-            group->RefitPattern(group->GetText(), newName);
+            if (refitPatterns)
+                group->RefitPattern(group->GetText(), newName);
             continue;
         }
         if (!group->m_patternText.IsEmpty()) {
             group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
-            group->RefitPattern(group->m_patternText, newName);
+            if (refitPatterns)
+                group->RefitPattern(group->m_patternText, newName);
         }
         if (group->HasRawText())
             group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));

@@ -158,7 +158,8 @@ public:
     void NoteChange() { ++m_changes; }
     // An interface or group was renamed: every text this section keeps (auto entries' texts,
     // groups' patterns and lists kept as written) names it by the new name.
-    void RenameInTexts(const CString& oldName, const CString& newName);
+    // With refitPatterns, sets read from a pattern hold what it matches after the rename.
+    void RenameInTexts(const CString& oldName, const CString& newName, bool refitPatterns);
 
 private:
     CFWCfgIfaceGroup* MakeAutoEntry(const CString& text, CFWCfgIfaceGroup::AutoKind kind, bool expanded,

@@ -265,4 +265,21 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
     }
 }
 
+// The XML pass writes a dotted tunnel name dot-free and gives it back: a pattern's set keeps
+// what the pattern matches, though the dot-free name would match it too.
+TEST(ModelEdits, TheXmlPassesDotFreeNamesLeaveAPatternsSetAsItIs)
+{
+    std::string text = kPatternText;
+    text.replace(text.find("CONN br-east"), 12, "CONN b.r-east");
+    auto doc = fltest::LoadDocument(text, {.capabilities = 0x11});
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+    const std::string written = xml.Str();
+    const size_t set = written.find("Name=\"branches\"");
+    ASSERT_NE(std::string::npos, set);
+    const std::string element = written.substr(set, written.find('>', set) - set);
+    EXPECT_NE(std::string::npos, element.find("br-west")) << element;
+    EXPECT_EQ(std::string::npos, element.find("br-east")) << element;
+}
+
 }  // namespace
