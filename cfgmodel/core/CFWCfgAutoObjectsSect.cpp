@@ -178,7 +178,10 @@ void CFWCfgAutoObjectsSect::BeginWrite(int flags)
         ScaleZoneOffset(settings, true);
         CFWCfgSect* hwm = document->FindSection("HWM");
         CFWCfgSetting* sensors = Setting(settings, "HWM_EnableSensors");
-        if (hwm && hwm->GetItemCount() > 0 && sensors && sensors->GetValueText() == "NO")
+        // With IXP the switch leaves the XML, so it keeps its 8.x value.
+        m_sensorsSwitchedOn = !document->HasCapability("IXP") && hwm && hwm->GetItemCount() > 0 && sensors &&
+                              sensors->GetValueText() == "NO";
+        if (m_sensorsSwitchedOn)
             sensors->SetValue(settings->GetYesNoValue(1));
         if (document->HasCapability("IXP")) {
             m_hasSensorSwitch = 0;
@@ -225,6 +228,11 @@ void CFWCfgAutoObjectsSect::EndWrite(int flags)
             SetTextOf(settings, setting, value.Mid(4));
     }
     ScaleZoneOffset(settings, false);
+    if (m_sensorsSwitchedOn) {
+        m_sensorsSwitchedOn = false;
+        if (CFWCfgSetting* sensors = Setting(settings, "HWM_EnableSensors"))
+            sensors->SetValue(settings->GetYesNoValue(0));
+    }
     if (!document->HasCapability("IXP"))
         return;
     CFWCfgSect* group = settings->FindSubSect("HardwareMonitor");

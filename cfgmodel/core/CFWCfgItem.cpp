@@ -8,8 +8,10 @@
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgPartMadeOnUse.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "cfgmodel/helpers/CfgXml.h"
+#include "cfgmodel/helpers/LoadStringFormat.h"
 
 static bool IsAsciiLetter(char c)
 {
@@ -222,6 +224,7 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
         trimmed.Trim();
     }
     const CString& name = trim ? trimmed : newName;
+    RefuseNameTooLong(name);
     m_section->OnItemRenaming(this, name);
     CString oldName = nameField;
     // Trimmed above already.
@@ -229,6 +232,22 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
         return 0;
     m_section->OnItemRenamed(this, oldName);
     return 1;
+}
+
+bool CFWCfgItem::IsRenamedForXml() const { return m_rare && !m_rare->savedName.IsEmpty(); }
+
+void CFWCfgItem::RefuseNameTooLong(const CString& name) const
+{
+    const CFWCfgSect::CfgNameLimit limit = m_section->GetCfgNameLimit();
+    if (limit.length == 0 || name.GetLength() <= limit.length)
+        return;
+    // The parser's names always fit, and the XML pass's dot-free names are given back at its end.
+    const CFWCfg* document = GetDocument();
+    if ((document && document->IsLoading()) || IsRenamedForXml())
+        return;
+    ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
+                      LoadStringFormat(IDS_CFG_NAME_TOO_LONG, static_cast<const char*>(LoadStringFormat(limit.labelId)),
+                                       limit.length));
 }
 
 void CFWCfgItem::SetPendingError(const CFWCfgItemException* exception)

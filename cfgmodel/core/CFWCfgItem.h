@@ -92,6 +92,12 @@ public:
     int DoDelete();
     // Renames through the section's rename notifications; 1 when the name changed.
     int Rename(CString& nameField, const CString& newName);
+    // Throws a CFWCfgItemException (no entry recorded) naming the limit when the section's
+    // 8.x text cannot hold the name.
+    void RefuseNameTooLong(const CString& name) const;
+    // The XML pass holds the entry under a dot-free name (or is giving its name back): a rename
+    // it makes for its own text, which changes nothing else.
+    bool IsRenamedForXml() const;
 
     void SetPendingError(const CFWCfgItemException* exception);
     void ClearPendingError();

@@ -77,6 +77,14 @@ public:
     virtual bool IsItemUnique(CFWCfgItem* entry);
     virtual CFWCfgItem* CreateItem();
     virtual void OnItemRenaming(CFWCfgItem* entry, const CString& newName);
+    // The most characters of an entry's name that the 8.x parser keeps and the string id of
+    // the entry's label: a rename past it is refused, since the written text would name an
+    // entry the parser cannot find. A length of 0: the section checks none.
+    struct CfgNameLimit {
+        int length = 0;
+        uint32_t labelId = 0;
+    };
+    virtual CfgNameLimit GetCfgNameLimit() const { return {}; }
     virtual void OnItemRenamed(CFWCfgItem* entry, const CString& oldName);
     virtual bool WantsComments();
     virtual void RebuildSectionName();

@@ -64,6 +64,10 @@ public:
 
     // Stores the client when it differs, always enabled.
     void SetDhcpClient(const CFWCfgDhcpClient& client);
+    // AUTONAMES: the parser names the client's addresses "ip_<name>", "br_<name>" and
+    // "<name>net"; those objects, and the rules that name them, follow a rename. The objects
+    // the lease fills take the new name in their comment.
+    void RenameAutoNames(const CString& oldName) override;
     const CFWCfgDhcpClient& GetDhcpClient() const { return m_dhcp; }
 
     CFWCfgNetObject* GetLeaseFilter() const { return m_leaseFilter.GetTarget(); }

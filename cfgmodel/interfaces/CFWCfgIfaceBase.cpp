@@ -26,6 +26,10 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     const CString oldName = m_name;
     if (!Rename(m_name, name) || oldName.IsEmpty())
         return;
+    // The XML pass's dot-free names leave the names the parser made and the sets' members alone.
+    const bool forXml = IsRenamedForXml();
+    if (!forXml)
+        RenameAutoNames(oldName);
     // Interface texts kept as written (lists, patterns, texts 9.x cannot hold, names of holders
     // that found nothing) name the interface by its name: they follow, or the 8.x text would
     // name one that is gone.
@@ -33,7 +37,7 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     CFWCfg* document = GetDocument();
     if ((!group || !group->IsAutoEntry()) && document) {
         if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
-            groups->RenameInTexts(oldName, m_name);
+            groups->RenameInTexts(oldName, m_name, !forXml);
         for (int s = 0; s < document->GetSectionCount(); ++s) {
             CFWCfgSect* section = document->GetSection(s);
             for (int i = 0; section && i < section->GetItemCount(); ++i) {
@@ -42,6 +46,16 @@ void CFWCfgIfaceBase::SetName(const CString& name)
             }
         }
     }
+}
+
+void CFWCfgIfaceBase::RenameParserObject(const CString& oldName, const CString& newName, const CString& comment)
+{
+    CFWCfg* document = GetDocument();
+    auto* object = document ? dynamic_cast<CFWCfgNetObject*>(document->FindNetObjectByName(oldName, false)) : nullptr;
+    if (!object || !object->IsParserDefault())
+        return;
+    object->SetName(newName);
+    object->SetComment(comment);
 }
 
 void CFWCfgIfaceBase::SetMTU(uint32_t mtu)

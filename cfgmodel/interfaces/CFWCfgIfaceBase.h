@@ -46,6 +46,12 @@ public:
     CString GetMTUText() const;
 
 protected:
+    // After a rename: the names the parser makes after the interface's name follow it.
+    virtual void RenameAutoNames(const CString&) {}
+    // Renames the object the parser made under that name (nothing when the name is another
+    // object's) and gives it the comment of the objects it fills.
+    void RenameParserObject(const CString& oldName, const CString& newName, const CString& comment);
+
     CString m_name;
     uint32_t m_mtu = kDefaultIfaceMTU;
 };

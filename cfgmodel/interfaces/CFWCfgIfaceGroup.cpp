@@ -660,7 +660,35 @@ CString RenameIfaceInText(const CString& text, const CString& oldName, const CSt
     return CString(out.c_str());
 }
 
-void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName)
+// A pattern holds what it matches: after a rename the set holds what its written pattern
+// matches (as the text read again would), and a member that leaves it is named in a WARNING.
+void CFWCfgIfaceGroup::RefitPattern(const CString& pattern, const CString& newName)
+{
+    CFWCfg* document = GetDocument();
+    std::vector<CFWCfgItem*> members;
+    bool expanded = false;
+    if (!document || !m_expanded || !ResolveIfaceSetText(*document, pattern, members, &expanded))
+        return;
+    bool same = static_cast<int>(members.size()) == m_members.GetCount();
+    for (size_t i = 0; same && i < members.size(); ++i)
+        same = m_members.GetAt(static_cast<int>(i)) == members[i];
+    if (same)
+        return;
+    for (int i = 0; i < m_members.GetCount(); ++i) {
+        const CFWCfgObject* member = m_members.GetAt(i);
+        if (std::find(members.begin(), members.end(), member) != members.end())
+            continue;
+        CString reason;
+        reason.Format("%s, renamed, no longer matches the pattern %s and leaves the set",
+                      static_cast<const char*>(newName), static_cast<const char*>(pattern));
+        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
+    }
+    m_members.RemoveAll();
+    for (CFWCfgItem* member : members)
+        m_members.Add(member);
+}
+
+void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString& newName, bool refitPatterns)
 {
     for (int i = 0; i < GetItemCount(); ++i) {
         auto* group = dynamic_cast<CFWCfgIfaceGroup*>(GetItem(i));
@@ -670,10 +698,15 @@ void CFWCfgIfaceGroupsSect::RenameInTexts(const CString& oldName, const CString&
             const CString renamed = RenameIfaceInText(group->GetText(), oldName, newName);
             if (renamed != group->GetText())
                 group->SetName(renamed);
+            if (refitPatterns)
+                group->RefitPattern(group->GetText(), newName);
             continue;
         }
-        if (!group->m_patternText.IsEmpty())
+        if (!group->m_patternText.IsEmpty()) {
             group->SetString(group->m_patternText, RenameIfaceInText(group->m_patternText, oldName, newName));
+            if (refitPatterns)
+                group->RefitPattern(group->m_patternText, newName);
+        }
         if (group->HasRawText())
             group->SetRawText(RenameIfaceInText(group->GetRawText(), oldName, newName));
         if (!group->m_listText.IsEmpty())

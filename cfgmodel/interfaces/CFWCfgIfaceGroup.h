@@ -137,6 +137,9 @@ private:
     // Whether the text matched traffic in 8.x, for the holders this entry holds off; `count`
     // members are written.
     bool Matched8xTraffic(const CfgLeftOutIfaces& leftOut, int count) const;
+    // After a member was renamed: a set read from a pattern holds what its written pattern
+    // matches now, as the text read again would; a member that leaves it is named in a WARNING.
+    void RefitPattern(const CString& pattern, const CString& newName);
 
     uint32_t m_equivalent = 0;
     CFWCfgIfaceRefList m_members;
@@ -200,7 +203,8 @@ public:
     void NoteChange() { ++m_changes; }
     // An interface or group was renamed: every text this section keeps (auto entries' texts,
     // groups' patterns and lists kept as written) names it by the new name.
-    void RenameInTexts(const CString& oldName, const CString& newName);
+    // With refitPatterns, sets read from a pattern hold what it matches after the rename.
+    void RenameInTexts(const CString& oldName, const CString& newName, bool refitPatterns);
 
 private:
     CFWCfgIfaceGroup* MakeAutoEntry(const CString& text, CFWCfgIfaceGroup::AutoKind kind, bool expanded,

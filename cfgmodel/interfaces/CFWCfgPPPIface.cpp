@@ -146,6 +146,17 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
     AppendXmlElementEnd(xml, "90");
 }
 
+void CFWCfgPPPIface::RenameAutoNames(const CString& oldName)
+{
+    const CString comment = GetFilledObjectsComment();
+    const CFWCfgNetObject* address = GetIPName();
+    if (m_autoNames && address && address->GetName().CompareNoCase("ip_" + oldName) == 0)
+        RenameParserObject(address->GetName(), "ip_" + m_name, comment);
+    address = GetIPName();
+    for (const CString& name : {address ? address->GetName() : CString(), m_dnsName1, m_dnsName2})
+        RenameParserObject(name, name, comment);
+}
+
 void CFWCfgPPPIface::LoadPPPFields(const CfgIfaceKindRec& kind, const CString& label)
 {
     CFWCfg* document = GetDocument();
@@ -249,6 +260,11 @@ void CFWCfgPPPoETunnel::AppendXml(CString& xml, int)
                       "\"AutoInterfaceNetworkRoute\" is set to false");
 }
 
+CString CFWCfgPPPoETunnel::GetFilledObjectsComment() const
+{
+    return LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name));
+}
+
 void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
 {
     CFWCfg* document = GetDocument();
@@ -256,7 +272,7 @@ void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
     SetEthernet(document->FindEthernetIface(FieldText(kind.physIface)));
     SetAutoNames(kind.autoNames);
     SetServiceName(FieldText(kind.serviceName));
-    LoadPPPFields(kind, LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name)));
+    LoadPPPFields(kind, GetFilledObjectsComment());
     SetAddress(document->ResolveAddress(FieldText(record.ip)));
     SetMTU(record.mtu);
     if (record.routingTable && *record.routingTable)
@@ -388,6 +404,13 @@ void CFWCfgL2TPClient::AppendXml(CString& xml, int)
     AddCfgMessageOnce(CFGMSG_IGNORED,
                       "L2TPClient: The property \"Network\" is not a valid setting in Wardhollow 8.x, not needed since "
                       "\"AutoInterfaceNetworkRoute\" is set to false");
+}
+
+CString CFWCfgL2TPClient::GetFilledObjectsComment() const
+{
+    return LoadStringFormat(IDS_CFG_CLIENT_AUTOCREATED,
+                            static_cast<const char*>(GetProtocolName() + (" " + LoadStringFormat(IDS_CFG_CLIENT))),
+                            static_cast<const char*>(m_name));
 }
 
 void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)

@@ -65,6 +65,12 @@ protected:
     void AppendCommonXml(CString& xml, const CString& beforeAccount, const CString& afterAuth = CString()) const;
     // The string rules of the firmware for the account and service names.
     int GetStringRules() const;
+    // The comment of the parser-made objects the tunnel fills, naming it.
+    virtual CString GetFilledObjectsComment() const { return CString(); }
+    // AUTONAMES: the parser names the tunnel's address "ip_<name>"; that object, and the
+    // rules that name it, follow a rename; the objects it fills take the new name in their
+    // comment.
+    void RenameAutoNames(const CString& oldName) override;
 
     uint32_t m_autoNames = 1;
     CFWCfgNetObjectRef m_ipName;
@@ -87,6 +93,7 @@ public:
     void AppendXml(CString& xml, int flags) override;
     CString GetDescription(int flags) const override;
     CString GetAuthTypeText() const override;
+    CString GetFilledObjectsComment() const override;
 
     void SetServiceName(const CString& text) { SetString(m_serviceName, text); }
     CFWCfgEthernet* GetEthernet() const { return m_ethernet.GetTarget(); }
@@ -113,6 +120,8 @@ public:
     // 0 PPTP, 1 L2TP.
     void SetProtocol(int32_t protocol) { SetDword(m_protocol, protocol); }
     const char* GetProtocolName() const { return m_protocol == 0 ? "PPTP" : "L2TP"; }
+    // As the load makes it, with the protocol's name as the 8.x text writes it.
+    CString GetFilledObjectsComment() const override;
     void SetOriginator(CFWCfgItem* object) { m_originator.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
     void SetRemoteGateway(CFWCfgItem* object) { m_remoteGw.SetTarget(dynamic_cast<CFWCfgNetObject*>(object)); }
     void SetRemoteGatewayName(int byName, const CString& name);

@@ -659,6 +659,16 @@ CFWCfgSect* CFWCfgOSPFAreaSect::FindIfacesSect() const
     return nullptr;
 }
 
+CFWCfgSect* CFWCfgOSPFAreaSect::FindMembers(int kind) const
+{
+    for (int i = 0; i < GetSubSectCount(); ++i) {
+        auto* members = dynamic_cast<CFWCfgOSPFMemberSect*>(GetSubSect(i));
+        if (members && members->GetKind() == kind)
+            return members;
+    }
+    return nullptr;
+}
+
 CFWCfgItem* CFWCfgOSPFAreaSect::FindInterface(const char* name) const
 {
     auto* ifaces = dynamic_cast<CFWCfgOSPFMemberSect*>(FindIfacesSect());
@@ -1038,6 +1048,53 @@ CString CFWCfgOSPFIface::GetCfgText() const
 }
 
 // Messages name the entry by its own name, else by its interface's.
+namespace {
+
+// The enabled entries of an area's member section of that kind, less the one given.
+int EnabledMembersBut(const CFWCfgOSPFAreaSect& area, int kind, const CFWCfgItem* but, CFWCfgItem** first = nullptr)
+{
+    CFWCfgSect* members = area.FindMembers(kind);
+    int count = 0;
+    for (int i = 0; members && i < members->GetItemCount(); ++i) {
+        CFWCfgItem* entry = members->GetItem(i);
+        if (entry && entry != but && !entry->IsDisabled()) {
+            if (first && count == 0)
+                *first = entry;
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int CFWCfgOSPFIface::Delete()
+{
+    CFWCfgOSPFAreaSect* area = AreaOf(this);
+    CFWCfgOSPFASSect* process = area ? area->GetProcess() : nullptr;
+    if (!process || IsDisabled())
+        return CFWCfgItem::Delete();
+    CString reason;
+    CFWCfgItem* vlink = nullptr;
+    int left = 0;
+    for (int i = 0; i < process->GetAreaCount(); ++i)
+        left += process->GetArea(i) ? EnabledMembersBut(*process->GetArea(i), CFWCfgOSPFMemberSect::kIfaces, this) : 0;
+    if (left == 0) {
+        reason.Format("OSPF interface %s is the last interface of OSPF process \"%s\", which needs one; it is not "
+                      "deleted.",
+                      static_cast<const char*>(GetLabel()), static_cast<const char*>(process->GetSubSectName()));
+    } else if (EnabledMembersBut(*area, CFWCfgOSPFMemberSect::kIfaces, this) == 0 &&
+               EnabledMembersBut(*area, CFWCfgOSPFMemberSect::kVLinks, nullptr, &vlink) > 0) {
+        reason.Format("OSPF interface %s is the last interface of area \"%s\", which virtual link %s transits; it is "
+                      "not deleted.",
+                      static_cast<const char*>(GetLabel()), static_cast<const char*>(area->GetSubSectName()),
+                      static_cast<const char*>(vlink->GetName()));
+    }
+    if (!reason.IsEmpty())
+        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
+    return CFWCfgItem::Delete();
+}
+
 CString CFWCfgOSPFIface::GetLabel() const
 {
     CString label = m_name;

@@ -146,6 +146,8 @@ public:
     void OnOwnerRenamed();
     CFWCfgOSPFASSect* GetProcess() const { return m_process; }
     CFWCfgSect* FindIfacesSect() const;
+    // The member section of that kind; null when there is none.
+    CFWCfgSect* FindMembers(int kind) const;
     CFWCfgItem* FindInterface(const char* name) const;
 
     void SetAreaId(const CString& id) { SetString(m_areaId, id); }
@@ -208,6 +210,10 @@ public:
 
     CString GetName() const override { return m_name; }
     void SetName(const CString& name) override { Rename(m_name, name); }
+    // Refused (a CFWCfgItemException naming what needs the interface) for the last enabled
+    // interface of its process or of an area a virtual link transits: the 8.x parser refuses
+    // a process or a transit area without one.
+    int Delete() override;
     bool Validate() override;
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;

@@ -11,6 +11,7 @@
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgInlineList.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/rules/CFWCfgNamedRowsSect.h"
 
@@ -140,6 +141,8 @@ public:
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
     CFWCfgItem* FindItem(const char* name) override { return FindService(name, false); }
+    // Rules name the service: the parser keeps 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_SERVICE}; }
 
     // Case ignored, blanks around the name ignored; the parent sections after this one
     // when searchParent is set.

@@ -271,8 +271,12 @@ void CFWCfgIPsecSect::CollectCiphers(std::vector<CFWCfgIPsecAlg*>& out)
         CFWCfgSect* lists = OwnSubSect(*this, name);
         for (int i = 0; lists && i < lists->GetItemCount(); ++i) {
             auto* list = dynamic_cast<CFWCfgPropListBase*>(lists->GetItem(i));
-            for (int k = 0; list && list->GetCipher(k); ++k)
-                AppendDistinct<CFWCfgIPsecAlg>(out, list->GetCipher(k), list->GetCipher(k)->GetName());
+            for (int k = 0; list && list->GetCipher(k); ++k) {
+                CFWCfgCipherAlg* cipher = list->GetCipher(k);
+                // The 8.x text defines only the ciphers its proposals name.
+                if (list->WritesCipherInText(cipher->GetId()))
+                    AppendDistinct<CFWCfgIPsecAlg>(out, cipher, cipher->GetName());
+            }
         }
     }
 }

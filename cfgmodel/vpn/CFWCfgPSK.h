@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cfgmodel/core/CFWCfgStringItem.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
 enum : uint32_t { CFGPSK_ASCII = 0, CFGPSK_HEX = 1 };
@@ -51,4 +52,6 @@ public:
     bool Parse() override;
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
+    // A tunnel's AUTH names the key: the parser keeps 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_PRESHARED_KEY}; }
 };

@@ -307,6 +307,8 @@ bool CFWCfgPropListBase::IsEqualList(const CFWCfgPropListBase& other) const
     return m_mode == other.m_mode;
 }
 
+bool CFWCfgPropListBase::WritesCipherInText(int32_t id) const { return !(IsIke() && id == kNull); }
+
 CString CFWCfgPropListBase::GetCfgText() const
 {
     const bool ike = IsIke();
@@ -346,7 +348,7 @@ CString CFWCfgPropListBase::GetCfgText() const
     };
     for (int32_t cipherId : kWriteOrder) {
         const CFWCfgCipherAlg* cipher = FindCipher(cipherId);
-        if (!cipher || (ike && cipherId == kNull))
+        if (!cipher || !WritesCipherInText(cipherId))
             continue;
         for (int32_t integrityId : kIntegrityOrder) {
             const CFWCfgIPsecAlg* integrity = FindIntegrity(integrityId);

@@ -9,6 +9,7 @@
 
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgValueTables.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 
@@ -32,6 +33,8 @@ public:
     bool Parse() override;
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
+    // A tunnel names the list: it binds 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_PROPOSAL_LIST}; }
 
 private:
     bool m_ike;
@@ -70,6 +73,9 @@ public:
     CFWCfgCipherAlg* FindCipher(int32_t id) const;
     CFWCfgCipherAlg* GetCipher(int index) const;
     bool HasCipherType(const char* type) const;
+    // Whether the list's 8.x text names the cipher in a proposal: an IKE list writes none for
+    // the null cipher, so its ALGORITHM line is not written for that list either.
+    bool WritesCipherInText(int32_t id) const;
 
     void AddIntegrity(int32_t id);
     void RemoveIntegrity(int32_t id);

@@ -235,7 +235,7 @@ TEST_F(AutoObjects, SettingsPreparedForTheWriteAndRestored)
     };
     EXPECT_EQ("ntp.example.org", value("TimeSync_TimeServerIP1"));
     EXPECT_EQ("60", value("TimeSync_TimeZoneOffs"));
-    EXPECT_EQ("YES", value("HWM_EnableSensors"));  // forced on, and it stays
+    EXPECT_EQ("NO", value("HWM_EnableSensors"));  // forced on for the XML only
 }
 
 TEST_F(AutoObjects, HardwareMonitorSettingsLeaveAnIxpWrite)

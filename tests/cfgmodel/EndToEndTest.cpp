@@ -79,6 +79,13 @@ constexpr FixtureFile kFixtures[] = {
     {.name = "security.cfg", .clusterOnly = false, .moreCapabilities = 0x4 | 0x8 | 0x200 | 0x4000 | 0x8000 |
                                                                        0x10000 | 0x20000 | 0x80000,
      .idsGroupFile = "security-ids-groups.txt", .firmwareFrom = 8650000},
+    // IPsec algorithms of every kind (the null cipher among them), proposal lists and a
+    // config-mode pool.
+    {"ipsec.cfg", false},
+    // Dynamic routing policies, remote management, link monitors, hardware sensors (from 8.65
+    // on) and device monitor alerts. Its OSPF interface's router priority is 0, as a text an HA
+    // gateway writes back is read, so the fixture is read alike on every gateway.
+    {.name = "monitors.cfg", .clusterOnly = false, .firmwareFrom = 8650000},
     // Interface sets of every form (lists that are a group and that are none, tunnel
     // references, kind filters and wildcards, sets 9.x cannot hold, a route on a list), with a
     // hex key, distinguished names, logins and a plain password beside them. Always with VPN:
@@ -223,6 +230,36 @@ std::string PendingMessages()
     return lines;
 }
 
+// The wizard's flags of each role the gateway takes: alone (with and without defaults), and
+// as cluster master and slave with HA.
+std::vector<int> RolesOf(const Gateway& gateway)
+{
+    if (gateway.capabilities & 0x2)
+        return {0x102, 0x106, 0x5102, 0x6102};
+    return {0x102, 0x106};
+}
+
+// Every fixture loaded on every gateway it runs on, handed to the check; a check that fails
+// fatally ends that gateway's run only.
+template <class Check>
+void ForEachLoadedFixture(Check check)
+{
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        ASSERT_FALSE(text.empty()) << fixture.name;
+        for (const Gateway& gateway : Gateways()) {
+            if ((fixture.clusterOnly && !(gateway.capabilities & 0x2)) || gateway.firmware < fixture.firmwareFrom)
+                continue;
+            SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
+                                            << " firmware " << gateway.firmware);
+            std::string failure;
+            auto doc = LoadFor(fixture, gateway, text, failure);
+            ASSERT_TRUE(doc) << failure;
+            check(fixture, gateway, text, *doc);
+        }
+    }
+}
+
 class EndToEnd : public testing::Test {
 protected:
     void SetUp() override
@@ -268,63 +305,65 @@ protected:
 
 TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 {
-    for (const FixtureFile& fixture : kFixtures) {
-        const std::string text = Fixture(fixture.name);
-        ASSERT_FALSE(text.empty()) << fixture.name;
-        for (const Gateway& gateway : Gateways()) {
-            bool ha = gateway.capabilities & 0x2;
-            if ((fixture.clusterOnly && !ha) || gateway.firmware < fixture.firmwareFrom)
-                continue;
-            SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << gateway.capabilities
-                                            << " firmware " << gateway.firmware);
-            std::string failure;
-            auto doc = LoadFor(fixture, gateway, text, failure);
-            ASSERT_TRUE(doc) << failure;
-            CString first;
-            int recheck = -1;
-            ASSERT_EQ(1, doc->Write(first, 0, 4, kDate, &recheck)) << doc->GetParserOutput();
-            EXPECT_EQ(1, recheck) << doc->GetParserOutput();
-            auto again = LoadFor(fixture, gateway, first.Str(), failure);
-            ASSERT_TRUE(again) << failure << "\n" << first.Str();
-            CString second;
-            ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
-            EXPECT_EQ("", fltest::FirstDifference(first.Str(), second.Str()));
+    ForEachLoadedFixture([&](const FixtureFile& fixture, const Gateway& gateway, const std::string& text, CFWCfg& doc) {
+        std::string failure;
+        CString first;
+        int recheck = -1;
+        ASSERT_EQ(1, doc.Write(first, 0, 4, kDate, &recheck)) << doc.GetParserOutput();
+        EXPECT_EQ(1, recheck) << doc.GetParserOutput();
+        auto again = LoadFor(fixture, gateway, first.Str(), failure);
+        ASSERT_TRUE(again) << failure << "\n" << first.Str();
+        CString second;
+        ASSERT_EQ(1, again->Write(second, 0, 4, kDate, nullptr));
+        EXPECT_EQ("", fltest::FirstDifference(first.Str(), second.Str()));
 
-            std::string parseReport;
-            std::vector<fltest::ParsedReference> references;
-            ASSERT_TRUE(fltest::ParsedReferences(text, *doc, references, &parseReport)) << parseReport;
-            references = CheckedReferences(std::move(references), fixture.name,
-                                           gateway.capabilities | fixture.moreCapabilities);
+        std::string parseReport;
+        std::vector<fltest::ParsedReference> references;
+        ASSERT_TRUE(fltest::ParsedReferences(text, doc, references, &parseReport)) << parseReport;
+        references = CheckedReferences(std::move(references), fixture.name,
+                                       gateway.capabilities | fixture.moreCapabilities);
 
-            std::vector<int> roles = {0x102, 0x106};
-            if (ha) {
-                roles.push_back(0x5102);
-                roles.push_back(0x6102);
+        for (int flags : RolesOf(gateway)) {
+            SCOPED_TRACE(testing::Message() << "flags " << flags);
+            CString xml;
+            std::string messages = PendingMessages();
+            {
+                cfgmodeltest::MessageLog log;
+                ASSERT_EQ(1, doc.Write(xml, flags, 4, kDate, nullptr));
+                messages += log.all;
             }
-            for (int flags : roles) {
-                SCOPED_TRACE(testing::Message() << "flags " << flags);
-                CString xml;
-                std::string messages = PendingMessages();
-                {
-                    cfgmodeltest::MessageLog log;
-                    ASSERT_EQ(1, doc->Write(xml, flags, 4, kDate, nullptr));
-                    messages += log.all;
-                }
-                std::string unaccounted;
-                for (const std::string& line : fltest::UnaccountedReferences(references, xml.Str(), messages))
-                    unaccounted += line + "\n";
-                EXPECT_EQ("", unaccounted) << "references lost without a message";
-                CString twice;
-                ASSERT_EQ(1, doc->Write(twice, flags, 4, kDate, nullptr));
-                EXPECT_EQ(xml.Str(), twice.Str());
-                std::string report;
-                EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
-                ExpectSoundXml(xml.Str(), std::string(fixture.name) + " capabilities " +
-                                              std::to_string(gateway.capabilities) + " firmware " +
-                                              std::to_string(gateway.firmware) + " flags " + std::to_string(flags));
-            }
+            std::string unaccounted;
+            for (const std::string& line : fltest::UnaccountedReferences(references, xml.Str(), messages))
+                unaccounted += line + "\n";
+            EXPECT_EQ("", unaccounted) << "references lost without a message";
+            CString twice;
+            ASSERT_EQ(1, doc.Write(twice, flags, 4, kDate, nullptr));
+            EXPECT_EQ(xml.Str(), twice.Str());
+            std::string report;
+            EXPECT_TRUE(EngineReads(xml.Str(), report)) << report;
+            ExpectSoundXml(xml.Str(), std::string(fixture.name) + " capabilities " +
+                                          std::to_string(gateway.capabilities) + " firmware " +
+                                          std::to_string(gateway.firmware) + " flags " + std::to_string(flags));
         }
-    }
+    });
+}
+
+// A write reads the document and changes nothing: the 8.x text written after the XML of every
+// role equals the one written before it.
+TEST_F(EndToEnd, AnXmlWriteLeavesTheEightXTextAsItWas)
+{
+    ForEachLoadedFixture([](const FixtureFile&, const Gateway& gateway, const std::string&, CFWCfg& doc) {
+        CString before;
+        ASSERT_EQ(1, doc.Write(before, 0, 4, kDate, nullptr));
+        for (int flags : RolesOf(gateway)) {
+            CString xml;
+            cfgmodeltest::MessageLog log;
+            ASSERT_EQ(1, doc.Write(xml, flags, 4, kDate, nullptr));
+        }
+        CString after;
+        ASSERT_EQ(1, doc.Write(after, 0, 4, kDate, nullptr));
+        EXPECT_EQ("", fltest::FirstDifference(before.Str(), after.Str()));
+    });
 }
 
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN

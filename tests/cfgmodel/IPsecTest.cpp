@@ -92,7 +92,9 @@ TEST_F(IPsec, ListsLoadWithClampedSizesSharedAlgorithmsAndGeneratedNames)
     CString out;
     CFWCfgDocList documents;
     ASSERT_TRUE(m_group->Write(out, documents, CFGWRITE_NO_DESCRIPTIONS));
-    EXPECT_NE(std::string::npos, out.Str().find("  ALGORITHM C_none_0_0_0 CIPHER TYPE \"none\"\r\n")) << out.Str();
+    // No proposal names the IKE list's null cipher, so no ALGORITHM line defines it: the text
+    // read again writes the same.
+    EXPECT_EQ(std::string::npos, out.Str().find("C_none_0_0_0")) << out.Str();
 }
 
 TEST_F(IPsec, ParentAlgorithmsAreReusedAndWrittenOnlyWhenTheGatewayUsesThem)

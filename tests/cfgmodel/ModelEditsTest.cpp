@@ -1,0 +1,285 @@
+// Edits through the model's API, then the document's own 8.x text: it loads again (the parser
+// takes it) and converts to the XML the edited document converts to. An edit whose text the
+// parser would refuse is refused with an error naming the limit or what depends on the entry,
+// and leaves the document as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/routing/CFWCfgOSPF.h"
+#include "cfgmodel/vpn/CFWCfgPropLists.h"
+#include "tests/support/TestDocument.h"
+
+namespace {
+
+constexpr const char* kDate = "2024-05-06 07:08";
+
+// A tunnel with its proposal lists and key, and a rule that names a service.
+constexpr const char* kVpnText =
+    "NETOBJECTS\r\n"
+    "  lannet  10.0.0.0/24\r\n"
+    "  branchnet  10.1.0.0/24\r\n"
+    "  branch-gw  203.0.113.9\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  http    TCP DEST 80\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME web ALLOW lan lannet wan 0.0.0.0/0 http\r\n"
+    "END\r\n"
+    "IPSEC\r\n"
+    "  ALGORITHM aes CIPHER TYPE \"aes-cbc\" MIN_KEY_SIZE 128 MAX_KEY_SIZE 256 DEFAULT_KEY_SIZE 128\r\n"
+    "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+    "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+    "  LIFE ike-life HARD 28800 0\r\n"
+    "  LIFE esp-life SOFT 3000 0 HARD 3600 50000\r\n"
+    "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+    "  PROPOSALLIST ike-list ike-aes\r\n"
+    "  PROPOSAL esp-a ESP CIPHER aes HMAC hsha LIFE esp-life TUNNEL\r\n"
+    "  PROPOSALLIST esp-list esp-a\r\n"
+    "  AUTH site PSK { ASCII \"edit-test-key\" }\r\n"
+    "  CONN branch LOCAL_NET lannet REMOTE_NET branchnet REMOTE_GW branch-gw IKEPROPLIST ike-list "
+    "IPSECPROPLIST esp-list AUTH site\r\n"
+    "END\r\n";
+
+// A set held by a pattern of tunnel names, and rules on it and on the pattern itself.
+constexpr const char* kPatternText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "IPSEC\r\n"
+    "  ALGORITHM aes CIPHER TYPE \"aes-cbc\"\r\n"
+    "  ALGORITHM sha HASH TYPE \"sha1\"\r\n"
+    "  ALGORITHM hsha HMAC TYPE \"hmac-sha1-96\"\r\n"
+    "  LIFE ike-life HARD 28800 0\r\n"
+    "  LIFE esp-life HARD 3600 50000\r\n"
+    "  PROPOSAL ike-aes IKE CIPHER aes HASH sha LIFE ike-life\r\n"
+    "  PROPOSALLIST ike-list ike-aes\r\n"
+    "  PROPOSAL esp-aes ESP CIPHER aes HMAC hsha LIFE esp-life TUNNEL\r\n"
+    "  PROPOSALLIST esp-list esp-aes\r\n"
+    "  AUTH br-psk PSK { ASCII \"edit-test-key\" }\r\n"
+    "  CONN br-east LOCAL_NET 10.0.0.0/24 REMOTE_NET 172.16.1.0/24 REMOTE_GW 203.0.113.21 IKEPROPLIST ike-list "
+    "IPSECPROPLIST esp-list AUTH br-psk\r\n"
+    "  CONN br-west LOCAL_NET 10.0.0.0/24 REMOTE_NET 172.16.2.0/24 REMOTE_GW 203.0.113.22 IKEPROPLIST ike-list "
+    "IPSECPROPLIST esp-list AUTH br-psk\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  branches  vpn:br-*\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME from-set ALLOW branches 172.16.0.0/12 lan 10.0.0.0/24 ALL\r\n"
+    "  NAME from-pattern ALLOW vpn:br-* 172.16.0.0/12 lan 10.0.0.0/24 ALL\r\n"
+    "END\r\n";
+
+// An interface named by its DHCP client's addresses, and rules that name them.
+constexpr const char* kDhcpText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan DHCPCLIENT { ENABLED YES AUTONAMES TRUE AUTOGWNAME TRUE DNSNAME1 wan_dns } BUILTIN { DRIVER \"e1000\" SLOT 4 } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME out NAT lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n"
+    "  NAME in ALLOW wan 0.0.0.0/0 core ip_wan ALL\r\n"
+    "  NAME peers ALLOW wan wannet lan 10.0.0.0/24 ALL\r\n"
+    "END\r\n";
+
+// A PPPoE tunnel whose address the parser names after it.
+constexpr const char* kPppoeText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "  dsl PPPOE { PHYSIFACE wan AUTHTYPE NOAUTH AUTONAMES yes } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME in ALLOW dsl 0.0.0.0/0 core ip_dsl ALL\r\n"
+    "END\r\n";
+
+// Two processes: "hq" with a virtual link through its area "far", "branch" with one interface.
+constexpr const char* kOspfText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 10.2.0.1 10.2.0.255\r\n"
+    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.3.0.1 10.3.0.255\r\n"
+    "  ext BUILTIN { DRIVER \"e1000\" SLOT 6 } 10.4.0.1 10.4.0.255\r\n"
+    "END\r\n"
+    "OSPFROUTER\r\n"
+    "  NAME hq\r\n"
+    "  ROUTERID 10.1.1.1\r\n"
+    "  AREA backbone ID 0.0.0.0\r\n"
+    "  AREA far ID 0.0.0.4\r\n"
+    "  IFACE lan AREA backbone\r\n"
+    "  IFACE wan AREA backbone\r\n"
+    "  IFACE dmz AREA far\r\n"
+    "  VLINK v1 TRANSITAREA far NEIGHBORID 10.1.1.9\r\n"
+    "END\r\n"
+    "OSPFROUTER\r\n"
+    "  NAME branch\r\n"
+    "  ROUTERID 10.5.0.1\r\n"
+    "  AREA edge ID 0.0.0.8\r\n"
+    "  IFACE ext AREA edge\r\n"
+    "END\r\n";
+
+CFWCfgItem* EntryIn(CFWCfg& doc, const char* section, const char* entry)
+{
+    CFWCfgSect* found = doc.FindSection(section);
+    if (!found) {
+        for (int i = 0; !found && i < doc.GetSectionCount(); ++i)
+            found = doc.GetSection(i)->FindSubSect(section);
+    }
+    for (int i = 0; found && i < found->GetSubSectCount() && !found->FindItem(entry); ++i) {
+        if (CFWCfgItem* inside = found->GetSubSect(i)->FindItem(entry))
+            return inside;
+    }
+    return found ? found->FindItem(entry) : nullptr;
+}
+
+// The OSPF interface of that name in that process and area.
+CFWCfgItem* OspfIface(CFWCfg& doc, const char* process, const char* area, const char* name)
+{
+    auto* ospf = dynamic_cast<CFWCfgOSPFSect*>(doc.FindSection("OSPF"));
+    CFWCfgOSPFASSect* found = ospf ? ospf->FindProcess(process) : nullptr;
+    CFWCfgOSPFAreaSect* inArea = found ? found->FindArea(area) : nullptr;
+    CFWCfgItem* entry = inArea ? inArea->FindInterface(name) : nullptr;
+    EXPECT_NE(nullptr, entry) << process << " " << area << " " << name;
+    return entry;
+}
+
+// The number of the first line where the texts differ, or 0: the texts hold a key, so neither
+// is printed.
+size_t FirstDifferingLine(const std::string& a, const std::string& b)
+{
+    std::istringstream left(a), right(b);
+    std::string l, r;
+    for (size_t line = 1;; ++line) {
+        const bool more = static_cast<bool>(std::getline(left, l));
+        const bool moreRight = static_cast<bool>(std::getline(right, r));
+        if (!more && !moreRight)
+            return 0;
+        if (more != moreRight || l != r)
+            return line;
+    }
+}
+
+std::string Rename(CFWCfgItem* entry, const char* name)
+{
+    entry->SetName(name);
+    return entry->GetName().Str();
+}
+
+struct Edit {
+    const char* what;
+    const char* text;
+    // The edit on the loaded document; it may throw the model's refusal.
+    std::function<void(CFWCfg&)> edit;
+    const char* refusal;  // the refusal's text; empty when the edit is made
+    const char* warnings = "";  // the WARNING texts the edit files, one a line
+};
+
+TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
+{
+    const std::string name32(32, 'k');
+    const std::string name31 = "s" + std::string(30, 'v');
+    const std::string name33(33, 's');
+    const Edit edits[] = {
+        {"a key renamed past what a tunnel's AUTH can name", kVpnText,
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "PSK", "site"), name32.c_str()); },
+         "The name of a Pre-Shared Key can not exceed 31 characters in length."},
+        {"a key renamed to the longest name AUTH takes", kVpnText,
+         [&](CFWCfg& doc) { EXPECT_EQ(name31, Rename(EntryIn(doc, "PSK", "site"), name31.c_str())); }, ""},
+        {"a proposal list renamed past what a tunnel can name", kVpnText,
+         [&](CFWCfg& doc) {
+             static_cast<CFWCfgPropListBase*>(EntryIn(doc, "IPSEC_PROPLISTS", "esp-list"))->RenameList(name32.c_str());
+         },
+         "The name of a Proposal List can not exceed 31 characters in length."},
+        {"a service renamed past what a rule can name", kVpnText,
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "SERVICES", "http"), name33.c_str()); },
+         "The name of a service can not exceed 31 characters in length."},
+        {"a service renamed to the longest name a rule takes", kVpnText,
+         [&](CFWCfg& doc) { EXPECT_EQ(name31, Rename(EntryIn(doc, "SERVICES", "http"), name31.c_str())); }, ""},
+        {"an interface whose DHCP client names its addresses renamed", kDhcpText,
+         [](CFWCfg& doc) { EXPECT_EQ("outside", Rename(EntryIn(doc, "IFACES", "wan"), "outside")); }, ""},
+        {"a PPPoE tunnel that names its address renamed", kPppoeText,
+         [](CFWCfg& doc) { EXPECT_EQ("isp", Rename(EntryIn(doc, "PPPOEIFACES", "dsl"), "isp")); }, ""},
+        {"a tunnel a set's pattern holds renamed out of it", kPatternText,
+         [](CFWCfg& doc) { EXPECT_EQ("hq-east", Rename(EntryIn(doc, "VPNIFACES", "br-east"), "hq-east")); }, "",
+         "branches: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"
+         "vpn:br-*: hq-east, renamed, no longer matches the pattern vpn:br-* and leaves the set\n"},
+        {"the last interface of a process deleted", kOspfText,
+         [](CFWCfg& doc) { OspfIface(doc, "branch", "edge", "ext")->Delete(); },
+         "OSPF interface ext is the last interface of OSPF process \"branch\", which needs one; it is not deleted."},
+        {"the last interface of an area a virtual link transits deleted", kOspfText,
+         [](CFWCfg& doc) { OspfIface(doc, "hq", "far", "dmz")->Delete(); },
+         "OSPF interface dmz is the last interface of area \"far\", which virtual link v1 transits; it is not "
+         "deleted."},
+        {"an interface of an area that keeps another deleted", kOspfText,
+         [](CFWCfg& doc) { OspfIface(doc, "hq", "backbone", "wan")->Delete(); }, ""},
+    };
+    // A row that fails ends its own check only.
+    auto check = [](const Edit& row) {
+        auto doc = fltest::LoadDocument(row.text, {.capabilities = 0x11});
+        CString before;
+        ASSERT_EQ(1, doc->Write(before, 0, 4, kDate, nullptr));
+        std::string refusal;
+        try {
+            row.edit(*doc);
+        } catch (CFWCfgItemException* e) {
+            refusal = e->m_text.Str();
+            delete e;
+        }
+        EXPECT_EQ(row.refusal, refusal);
+        // Taken off the thread, so the XML below holds only what a document read again files.
+        const CfgPendingMessages filed = TakeCfgMessages();
+        std::string warnings;
+        for (INT_PTR i = 0; i < filed.texts[CFGMSG_WARNING].GetSize(); ++i)
+            warnings += filed.texts[CFGMSG_WARNING][i].Str() + "\n";
+        EXPECT_EQ(row.warnings, warnings);
+        CString written;
+        int recheck = -1;
+        ASSERT_EQ(1, doc->Write(written, 0, 4, kDate, &recheck));
+        EXPECT_EQ(1, recheck) << doc->GetParserOutput().Str();
+        if (*row.refusal) {
+            EXPECT_EQ(0u, FirstDifferingLine(before.Str(), written.Str())) << "a refused edit changed the text";
+        }
+        auto again = fltest::NewDocument({.capabilities = 0x11});
+        ASSERT_EQ(1, again->Load(written)) << again->GetParserOutput().Str();
+        CString xml, xmlAgain;
+        ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+        ASSERT_EQ(1, again->Write(xmlAgain, 0x102, 4, kDate, nullptr));
+        EXPECT_EQ(0u, FirstDifferingLine(xml.Str(), xmlAgain.Str())) << "the XML differs";
+    };
+    for (const Edit& row : edits) {
+        SCOPED_TRACE(row.what);
+        check(row);
+    }
+}
+
+// The XML pass writes a dotted tunnel name dot-free and gives it back: a pattern's set keeps
+// what the pattern matches, though the dot-free name would match it too.
+TEST(ModelEdits, TheXmlPassesDotFreeNamesLeaveAPatternsSetAsItIs)
+{
+    std::string text = kPatternText;
+    text.replace(text.find("CONN br-east"), 12, "CONN b.r-east");
+    auto doc = fltest::LoadDocument(text, {.capabilities = 0x11});
+    CString xml;
+    ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
+    const std::string written = xml.Str();
+    const size_t set = written.find("Name=\"branches\"");
+    ASSERT_NE(std::string::npos, set);
+    const std::string element = written.substr(set, written.find('>', set) - set);
+    EXPECT_NE(std::string::npos, element.find("br-west")) << element;
+    EXPECT_EQ(std::string::npos, element.find("br-east")) << element;
+}
+
+}  // namespace
