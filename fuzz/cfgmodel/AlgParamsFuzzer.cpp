@@ -8,8 +8,8 @@
 
 #include <libxml/parser.h>
 
-#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/alg/AlgParams.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 

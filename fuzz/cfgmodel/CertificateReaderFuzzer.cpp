@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/certs/CertificateReader.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 

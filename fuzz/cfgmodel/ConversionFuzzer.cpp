@@ -9,8 +9,8 @@
 
 #include <libxml/parser.h>
 
-#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 
 namespace {

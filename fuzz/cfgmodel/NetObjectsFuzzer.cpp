@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
