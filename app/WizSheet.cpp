@@ -89,7 +89,8 @@ WizSheet::WizSheet()
     m_entryEvents = std::make_unique<EntryEvents>(this);
     m_previousEntryEvents = SetGatewayEntryEvents(m_entryEvents.get());
     m_convertMessages = std::make_unique<ConvertMessages>(this);
-    SetCfgMessageSink(m_convertMessages.get());
+    m_conversion.SetSink(m_convertMessages.get());
+    m_conversionScope = std::make_unique<CfgConversion::Scope>(m_conversion);
     m_transferDocument = std::make_unique<CXferDocOps>(
         [this](int code, XferEntryStatus* record) { OnTransferEvent(code, record); }, [this] { return GetSafeHwnd(); });
     m_transferDocument->SetDefaultKeys(GetDefaultManagementKeys());
@@ -109,7 +110,7 @@ WizSheet::~WizSheet() {
     m_transferDocument.reset();
     ReleaseManualEntries();
     if (GetGatewayEntryEvents() == m_entryEvents.get()) SetGatewayEntryEvents(m_previousEntryEvents);
-    SetCfgMessageSink(nullptr);
+    m_conversionScope.reset();
 }
 
 void WizSheet::AddWizPage(CPropertyPage* page) {

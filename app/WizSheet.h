@@ -23,6 +23,7 @@
 #include "app/pages/CVerifyUpgradePage.h"
 #include "app/pages/WelcomePage.h"
 #include "app/XferDocOps.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "link/LinkClasses.h"
 #include "platform/ui/PropertySheet.h"
 
@@ -168,6 +169,10 @@ private:
     std::unique_ptr<EntryEvents> m_entryEvents;
     class ConvertMessages;
     std::unique_ptr<ConvertMessages> m_convertMessages;
+    // The wizard's conversion: installed on the window's thread while the sheet lives, so that a
+    // download's load files into it; the conversion page installs it on its worker for the write.
+    CfgConversion m_conversion;
+    std::unique_ptr<CfgConversion::Scope> m_conversionScope;
     IGatewayEntryEvents* m_previousEntryEvents = nullptr;
     CGatewayEntry* m_chosenEntry = nullptr;
     int m_mode = MODE_UPGRADE;

@@ -35,6 +35,13 @@ function(fl_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} fl_testsupport GTest::gmock GTest::gtest_main)
+  # A program over the configuration model runs each test with its own conversion installed.
+  foreach(lib cfgmodel app fl_convert_validate fl_recordcounts)
+    if(lib IN_LIST A_LIBS)
+      target_link_libraries(${name} PRIVATE fl_cfgconversion)
+      break()
+    endif()
+  endforeach()
   set(env
     QT_QPA_PLATFORM=offscreen
     FL_PYTHON=${FL_PYTHON}

@@ -307,6 +307,8 @@ CCfgDocument* CGatewayEntry::BuildConfigDocument(const char* text, size_t length
     keys.Empty();
     doc->DocSetHttpAlgHtmlRoot(m_httpAlgHtmlRoot);
     doc->DocSetUserAuthHtmlRoot(m_userAuthHtmlRoot);
+    // The load files its conversion messages into the conversion installed on this thread (the
+    // wizard's, on the window's thread), where the write that follows finds them.
     int loaded = doc->DocLoad(text, length);
     // The parser's words quote the gateway's own lines, and they go into the reports and the
     // day's log: control bytes escaped, the line breaks of the words kept.

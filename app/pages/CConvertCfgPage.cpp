@@ -390,22 +390,29 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
-    // What the load left pending on this thread belongs to the write's footers.
-    job->pending = TakeCfgMessages();
+    // What the load left pending in the conversion belongs to the write's footers.
+    job->conversion = CfgConversion::Installed();
+    if (!job->conversion) {
+        job->ownConversion = std::make_unique<CfgConversion>();
+        job->conversion = job->ownConversion.get();
+    }
     StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
         CollectedMessages collected(running.messages);
-        CfgThreadMessageSinkScope sink(&collected);
-        FileCfgMessages(running.pending);
-        running.pending = CfgPendingMessages();
+        CfgConversion::Scope conversion(*running.conversion, &collected);
         running.written =
             running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr, &running.stop);
+        // A stopped write's messages belong to no text; what a whole one left goes to the rows.
+        if (running.stop)
+            DropCfgMessages();
+        else
+            HandOverCfgMessagesSince(CfgMessageMark());
     });
 }
 
 void CConvertCfgPage::OnWritten(WPARAM number) {
     const std::shared_ptr<WriteJob> job = TakeAnswer(m_writeJob, number);
     if (!job) return;
-    if (ICfgMessageSink* sink = GetCfgMessageSink()) {
+    if (ICfgMessageSink* sink = job->conversion->GetSink()) {
         for (const std::string& message : job->messages) sink->OnConvertMessage(message.c_str());
     }
     ConvertedText() = std::move(job->text);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/pages/CTransferPage.h"
-#include "cfgmodel/helpers/CfgMessages.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "platform/Sync.h"
 #include "validation/NodeEngineHost.h"
 
@@ -111,8 +111,10 @@ private:
         CString date;
         CString text;
         int written = 0;
-        // The messages the load left pending on the window's thread, filed on the worker's.
-        CfgPendingMessages pending;
+        // The conversion the load filed into (the window thread's), installed on the worker for
+        // the write; the job's own where the window's thread has none.
+        CfgConversion* conversion = nullptr;
+        std::unique_ptr<CfgConversion> ownConversion;
         std::vector<std::string> messages;
         // Set when the page no longer wants the text: the write ends before its next section.
         std::atomic<bool> stop{false};

@@ -33,6 +33,7 @@
 #include "app/WizSheet.h"
 #include "app/pages/CConvertCfgPage.h"
 #include "bench/cfgmodel/GeneratedGateway.h"
+#include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgParser.h"
 #include "mgmtdb/CDataSourceList.h"

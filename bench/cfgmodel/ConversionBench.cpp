@@ -27,6 +27,7 @@
 #include "bench/GrowthRatio.h"
 #include "bench/cfgmodel/GeneratedGateway.h"
 #include "bench/support/DocumentPeers.h"
+#include "bench/support/InstalledConversion.h"
 #include "bench/support/Libxml2Peer.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -274,6 +275,7 @@ void BM_StopTheXmlWrite(benchmark::State& state)
         CString out;
         const auto start = Clock::now();
         std::thread worker([&] {
+            CfgConversion::Scope step(flbench::g_conversion);
             outcome.written = doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr, &stop);
         });
         Clock::time_point stopped = start;

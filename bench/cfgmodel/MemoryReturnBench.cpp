@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/cfgmodel/GeneratedGateway.h"
+#include "bench/support/InstalledConversion.h"
 #include "bench/support/ProcessMemory.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgParser.h"

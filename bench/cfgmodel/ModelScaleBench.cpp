@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/GrowthRatio.h"
+#include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"

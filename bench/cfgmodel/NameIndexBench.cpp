@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgNameIndex.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "bench/GrowthRatio.h"
+#include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"

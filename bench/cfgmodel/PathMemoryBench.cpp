@@ -38,6 +38,7 @@
 #include <string>
 
 #include "bench/cfgmodel/GeneratedGateway.h"
+#include "bench/support/InstalledConversion.h"
 #include "bench/support/Libxml2Peer.h"
 #include "bench/support/ProcessMemory.h"
 #include "cfgmodel/core/CFWCfg.h"

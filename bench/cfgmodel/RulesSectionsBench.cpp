@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/GrowthRatio.h"
+#include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 
 namespace {

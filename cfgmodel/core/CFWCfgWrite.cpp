@@ -97,18 +97,18 @@ CString CheckMessage(const CString& text)
 }
 
 // An entry whose name an entry before it in the section has exactly: named once per name, with
-// the text of the model's own duplicate-name check, unless a message named it already.
+// the text of the model's own duplicate-name check, unless that check named it already.
 void ReportNameUsedAgain(CFWCfgItem* entry, const CString& name, std::unordered_set<CString>& refused,
                          const CfgMessageJournal& journal)
 {
-    if (!refused.insert(name).second || journal.NamesLabel(name))
+    if (!refused.insert(name).second || journal.NamesLabel(name, CFGCHECK_NAME_IN_USE))
         return;
     AddCfgItemMessage(CFGMSG_ERROR, entry, LoadStringFormat(IDS_CFG_NAME_IN_USE));
 }
 
 // The entries (and named sub-sections) of the section whose name the model's own checks find
 // used twice, each named once in the conversion messages as an ERROR (the 9.x configuration
-// cannot hold both objects) unless a message of the write named it already. The model's other
+// cannot hold both objects) unless the check named it already. The model's other
 // checks are the 8.x editor's and stricter in places than 9.x (a PPP interface on 0.0.0.0, a
 // name that is a reserved word of the 8.x parser): what 9.x refuses of those the validation
 // says, and references that bind to nothing are named where they are bound. Comment entries
@@ -118,7 +118,7 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
     if (!section)
         return;
     const CString subSectName = section->GetSubSectName();
-    if (!subSectName.IsEmpty() && section->HasSubSectError() && !journal.NamesLabel(subSectName)) {
+    if (!subSectName.IsEmpty() && section->HasSubSectError() && !journal.NamesLabel(subSectName, CFGCHECK_NAME_IN_USE)) {
         const CString reason = CheckMessage(section->GetSubSectErrorText());
         if (!reason.IsEmpty() && section->GetSubSectErrorCode() == CFGERR_DUPLICATE_NAME)
             AddCfgMessage(CFGMSG_ERROR, subSectName + ": " + reason);
@@ -162,7 +162,7 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
             continue;
         }
         reason = CheckMessage(reason);
-        if (reason.IsEmpty() || journal.NamesEntry(entry))
+        if (reason.IsEmpty() || journal.NamesEntry(entry, CFGCHECK_NAME_IN_USE))
             continue;
         AddCfgItemMessage(CFGMSG_ERROR, entry, reason);
     }
@@ -287,7 +287,10 @@ bool CFWCfg::WriteXml(CString& out, int flags, const std::atomic<bool>* stop)
             // The section's own messages are out (its footer flushed them); what the checks
             // add follows the section.
             const CfgMessageMark mark = MarkCfgMessages();
-            ReportRefusedEntries(section, journal);
+            {
+                CfgMessageJournal::Checking checking(journal, CFGCHECK_NAME_IN_USE);
+                ReportRefusedEntries(section, journal);
+            }
             const CString refused = FlushCfgMessagesSince(mark);
             if (!refused.IsEmpty()) {
                 out += refused;  // in place, not through a copy

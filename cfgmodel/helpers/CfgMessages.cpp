@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgXml.h"
 #include "foundation/Format.h"
 
@@ -19,25 +21,8 @@ constexpr MessageKindText kKindTexts[CFGMSG_KIND_COUNT] = {
     {"TODO: ", "<!-- TODO: "},     {"IGNORED: ", "<!-- IGNORED: "},
 };
 
-struct MessageList {
-    CStringArray texts;
-    // The texts of the list for the once-only check, brought up to date when one is asked:
-    // the first `filedCount` texts are in it.
-    std::unordered_set<CString> filed;
-    INT_PTR filedCount = 0;
-};
+using MessageList = CfgConversion::MessageList;
 
-// Every thread has its own lists, sink, journal and entry being written: a write files and
-// flushes its messages on the thread it runs on, and no other thread ever sees them.
-MessageList* Lists()
-{
-    thread_local MessageList lists[CFGMSG_KIND_COUNT];
-    return lists;
-}
-
-thread_local ICfgMessageSink* t_sink = nullptr;
-thread_local const CFWCfgItem* t_writingItem = nullptr;
-thread_local CfgMessageJournal* t_journal = nullptr;
 // Installed once, before any entry exists, and only read afterwards.
 const ICfgEntryReader* g_entryReader = nullptr;
 
@@ -50,9 +35,13 @@ void Append(CfgMessageKind kind, const CString& text, bool once, const CFWCfgIte
 {
     if (kind < 0 || kind >= CFGMSG_KIND_COUNT)
         return;
-    if (t_journal)
-        t_journal->Note(kind, text, about ? about : t_writingItem);
-    MessageList& list = Lists()[kind];
+    CfgConversion* conversion = CfgConversion::ForUse("AddCfgMessage", text);
+    if (!conversion)
+        return;
+    CfgConversion::State& state = conversion->Helpers();
+    if (state.journal)
+        state.journal->Note(kind, text, about ? about : state.writingItem);
+    MessageList& list = state.lists[kind];
     if (once) {
         for (; list.filedCount < list.texts.GetSize(); ++list.filedCount)
             list.filed.insert(list.texts[list.filedCount]);
@@ -96,7 +85,8 @@ const CStringArray& GetCfgMessages(CfgMessageKind kind)
     static const CStringArray none;
     if (kind < 0 || kind >= CFGMSG_KIND_COUNT)
         return none;
-    return Lists()[kind].texts;
+    CfgConversion* conversion = CfgConversion::ForUse("GetCfgMessages");
+    return conversion ? conversion->Helpers().lists[kind].texts : none;
 }
 
 void AddCfgMessage(CfgMessageKind kind, const CString& text)
@@ -132,14 +122,15 @@ void SetCfgEntryReader(const ICfgEntryReader* reader)
 
 void SetCfgMessageSink(ICfgMessageSink* sink)
 {
-    t_sink = sink;
+    if (CfgConversion* conversion = CfgConversion::ForUse("SetCfgMessageSink"))
+        conversion->SetSink(sink);
 }
 
-ICfgMessageSink* GetCfgMessageSink() { return t_sink; }
-
-CfgThreadMessageSinkScope::CfgThreadMessageSinkScope(ICfgMessageSink* sink) : m_previous(t_sink) { t_sink = sink; }
-
-CfgThreadMessageSinkScope::~CfgThreadMessageSinkScope() { t_sink = m_previous; }
+ICfgMessageSink* GetCfgMessageSink()
+{
+    CfgConversion* conversion = CfgConversion::ForUse("GetCfgMessageSink");
+    return conversion ? conversion->GetSink() : nullptr;
+}
 
 namespace {
 
@@ -147,9 +138,12 @@ namespace {
 // the sink and dropped; their XML comments appended to `xml` when it is given.
 void TakeMessages(const INT_PTR* from, CString* xml)
 {
+    CfgConversion* conversion = CfgConversion::ForUse("FlushCfgMessages");
+    if (!conversion)
+        return;
     for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
         CfgMessageKind kind = static_cast<CfgMessageKind>(k);
-        MessageList& list = Lists()[kind];
+        MessageList& list = conversion->Helpers().lists[kind];
         const INT_PTR first = from ? std::clamp<INT_PTR>(from[k], 0, list.texts.GetSize()) : 0;
         CStringArray messages;
         for (INT_PTR i = first; i < list.texts.GetSize(); ++i)
@@ -159,7 +153,7 @@ void TakeMessages(const INT_PTR* from, CString* xml)
         list.filedCount = 0;
         for (INT_PTR i = 0; i < messages.GetSize(); ++i) {
             const CString& message = messages[i];
-            if (ICfgMessageSink* sink = t_sink)
+            if (ICfgMessageSink* sink = conversion->GetSink())
                 sink->OnConvertMessage(SheetText(kind, message));
             if (!xml)
                 continue;
@@ -183,8 +177,10 @@ CString FlushCfgMessages()
 CfgMessageMark MarkCfgMessages()
 {
     CfgMessageMark mark;
-    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
-        mark.counts[k] = Lists()[k].texts.GetSize();
+    if (CfgConversion* conversion = CfgConversion::ForUse("MarkCfgMessages")) {
+        for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+            mark.counts[k] = conversion->Helpers().lists[k].texts.GetSize();
+    }
     return mark;
 }
 
@@ -200,76 +196,88 @@ CString FlushCfgMessagesSince(const CfgMessageMark& mark)
     return result;
 }
 
-CfgPendingMessages TakeCfgMessages()
+void DropCfgMessages()
 {
-    CfgPendingMessages taken;
-    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
-        MessageList& list = Lists()[k];
-        std::swap(taken.texts[k], list.texts);
+    CfgConversion* conversion = CfgConversion::ForUse("DropCfgMessages");
+    if (!conversion)
+        return;
+    for (MessageList& list : conversion->Helpers().lists) {
+        list.texts.RemoveAll();
         list.filed.clear();
         list.filedCount = 0;
     }
-    return taken;
 }
 
-void FileCfgMessages(const CfgPendingMessages& messages)
+CfgMessageJournal::CfgMessageJournal() : m_conversion(CfgConversion::ForUse("CfgMessageJournal"))
 {
-    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
-        Lists()[k].texts.Append(messages.texts[k]);
-}
-
-CfgMessageJournal::CfgMessageJournal() : m_previous(t_journal)
-{
-    t_journal = this;
+    if (m_conversion) {
+        m_previous = std::exchange(m_conversion->Helpers().journal, this);
+    }
 }
 
 CfgMessageJournal::~CfgMessageJournal()
 {
-    t_journal = m_previous;
+    if (m_conversion)
+        m_conversion->Helpers().journal = m_previous;
+}
+
+CfgMessageJournal::Checking::Checking(CfgMessageJournal& journal, CfgCheck check)
+    : m_journal(journal), m_previous(std::exchange(journal.m_check, check))
+{
+}
+
+CfgMessageJournal::Checking::~Checking()
+{
+    m_journal.m_check = m_previous;
 }
 
 void CfgMessageJournal::Note(CfgMessageKind kind, const CString& text, const CFWCfgItem* about)
 {
-    if (kind != CFGMSG_ERROR && kind != CFGMSG_WARNING)
+    if (m_check == CFGCHECK_NONE || (kind != CFGMSG_ERROR && kind != CFGMSG_WARNING))
         return;
+    Named& named = m_named[m_check];
     const std::string_view view = text.View();
     // Names hold no colon: what stands before the first one is a label.
     const size_t colon = view.find(':');
     if (colon != std::string_view::npos && colon > 0)
-        m_labels.emplace(view.substr(0, colon));
+        named.labels.emplace(view.substr(0, colon));
     if (about) {
         const CString label = GetCfgItemName(about);
         const std::string_view name = label.View();
         if (view.size() > name.size() && view.substr(0, name.size()) == name && view[name.size()] == ':')
-            m_entries.insert(about);
+            named.entries.insert(about);
     }
 }
 
-bool CfgMessageJournal::NamesLabel(const CString& label) const
+bool CfgMessageJournal::NamesLabel(const CString& label, CfgCheck check) const
 {
-    return !label.IsEmpty() && m_labels.count(std::string(label.View())) != 0;
+    return !label.IsEmpty() && m_named[check].labels.count(std::string(label.View())) != 0;
 }
 
-bool CfgMessageJournal::NamesEntry(const CFWCfgItem* entry) const
+bool CfgMessageJournal::NamesEntry(const CFWCfgItem* entry, CfgCheck check) const
 {
     if (!entry)
         return false;
-    if (m_entries.count(entry))
+    if (m_named[check].entries.count(entry))
         return true;
-    return NamesLabel(EntryName(entry));
+    return NamesLabel(EntryName(entry), check);
 }
 
-CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry) : m_previous(t_writingItem)
+CfgWritingItemScope::CfgWritingItemScope(const CFWCfgItem* entry)
+    : m_conversion(CfgConversion::ForUse("CfgWritingItemScope"))
 {
-    t_writingItem = entry;
+    if (m_conversion)
+        m_previous = std::exchange(m_conversion->Helpers().writingItem, entry);
 }
 
 CfgWritingItemScope::~CfgWritingItemScope()
 {
-    t_writingItem = m_previous;
+    if (m_conversion)
+        m_conversion->Helpers().writingItem = m_previous;
 }
 
 const CFWCfgItem* GetCfgWritingItem()
 {
-    return t_writingItem;
+    CfgConversion* conversion = CfgConversion::ForUse("GetCfgWritingItem");
+    return conversion ? conversion->Helpers().writingItem : nullptr;
 }

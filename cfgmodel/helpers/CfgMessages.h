@@ -1,7 +1,7 @@
 // Conversion messages: five lists filled while the model is loaded and written as 9.x XML,
-// flushed at the end of every section as XML comments and to the wizard. Each thread has its
-// own lists (and sink, journal and entry being written): what one thread files, only that
-// thread sees and flushes.
+// flushed at the end of every section as XML comments and to the wizard. The lists (and the
+// sink, the journal and the entry being written) are those of the conversion installed on the
+// calling thread (CfgConversion.h); without one a message is refused, not filed.
 #pragma once
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "platform/CString.h"
 
 class CFWCfgItem;
+class CfgConversion;
 
 enum CfgMessageKind {
     CFGMSG_ERROR,
@@ -50,9 +51,9 @@ public:
 };
 void SetCfgEntryReader(const ICfgEntryReader* reader);
 
-// The wizard side of the flush: receives each message as "ERROR: %s" and so on. The
-// application installs it on the window's thread while its main window is the wizard sheet;
-// a flush on another thread never reaches it.
+// The wizard side of the flush: receives each message as "ERROR: %s" and so on. It belongs to
+// the conversion: the application sets the one of the wizard's conversion, and a step on a worker
+// installs the conversion there with a sink that collects for the window's thread.
 class ICfgMessageSink {
 public:
     virtual ~ICfgMessageSink() = default;
@@ -60,18 +61,6 @@ public:
 };
 void SetCfgMessageSink(ICfgMessageSink* sink);
 ICfgMessageSink* GetCfgMessageSink();
-// While it lives, the messages this thread hands over go to `sink` instead of the installed
-// one: a write on a worker collects them, and the window's thread passes them on after it.
-class CfgThreadMessageSinkScope {
-public:
-    explicit CfgThreadMessageSinkScope(ICfgMessageSink* sink);
-    ~CfgThreadMessageSinkScope();
-    CfgThreadMessageSinkScope(const CfgThreadMessageSinkScope&) = delete;
-    CfgThreadMessageSinkScope& operator=(const CfgThreadMessageSinkScope&) = delete;
-
-private:
-    ICfgMessageSink* m_previous;
-};
 
 // Every pending message as an XML comment line, in the order ERROR, WARNING, INFO,
 // TODO, IGNORED; each is handed to the sink as well. Empties the lists.
@@ -89,20 +78,24 @@ void HandOverCfgMessagesSince(const CfgMessageMark& mark);
 // filed before stay pending.
 CString FlushCfgMessagesSince(const CfgMessageMark& mark);
 
-// This thread's pending messages, taken off it, for a write on another thread: a document
-// loaded on the window's thread and written on a worker takes what its load left along.
-struct CfgPendingMessages {
-    CStringArray texts[CFGMSG_KIND_COUNT];
-};
-CfgPendingMessages TakeCfgMessages();
-// Files them on this thread after the messages pending here, as they were filed.
-void FileCfgMessages(const CfgPendingMessages& messages);
+// Drops every pending message unsaid: what a write that was stopped filed (and the load left it)
+// belongs to no text.
+void DropCfgMessages();
 
-// Which entries the ERROR and WARNING texts filed while it lives name, so that a later check
-// does not tell the same entry twice. A text names the entry its label opens ("<label>: ..."):
-// a named entry by that name, an unnamed one ("cfgitem (position: n)", which many sections
-// share) only when the text was filed for it (AddCfgItemMessage) or while it was written
-// (CfgWritingItemScope). One journal at a time on a thread.
+// The checks of a write that consult the journal; the texts filed outside them (a section's own
+// write) are CFGCHECK_NONE's and not kept.
+enum CfgCheck {
+    CFGCHECK_NONE,
+    CFGCHECK_NAME_IN_USE,   // a name used twice
+    CFGCHECK_COUNT
+};
+
+// Which entries the ERROR and WARNING texts filed while it lives name, and which check filed
+// them, so that a check does not tell the same entry twice and another check's message about an
+// entry does not silence it. A text names the entry its label opens ("<label>: ..."): a named
+// entry by that name, an unnamed one ("cfgitem (position: n)", which many sections share) only
+// when the text was filed for it (AddCfgItemMessage) or while it was written
+// (CfgWritingItemScope). One journal at a time in a conversion.
 class CfgMessageJournal {
 public:
     CfgMessageJournal();
@@ -110,15 +103,33 @@ public:
     CfgMessageJournal(const CfgMessageJournal&) = delete;
     CfgMessageJournal& operator=(const CfgMessageJournal&) = delete;
 
-    bool NamesEntry(const CFWCfgItem* entry) const;
-    bool NamesLabel(const CString& label) const;
-    // Called for every text filed: remembers what an ERROR or WARNING names.
+    // While it lives, the texts filed are the check's.
+    class Checking {
+    public:
+        Checking(CfgMessageJournal& journal, CfgCheck check);
+        ~Checking();
+        Checking(const Checking&) = delete;
+        Checking& operator=(const Checking&) = delete;
+
+    private:
+        CfgMessageJournal& m_journal;
+        CfgCheck m_previous;
+    };
+
+    bool NamesEntry(const CFWCfgItem* entry, CfgCheck check) const;
+    bool NamesLabel(const CString& label, CfgCheck check) const;
+    // Called for every text filed: remembers what an ERROR or WARNING of a check names.
     void Note(CfgMessageKind kind, const CString& text, const CFWCfgItem* about);
 
 private:
-    std::unordered_set<std::string> m_labels;
-    std::unordered_set<const CFWCfgItem*> m_entries;
-    CfgMessageJournal* m_previous;
+    struct Named {
+        std::unordered_set<std::string> labels;
+        std::unordered_set<const CFWCfgItem*> entries;
+    };
+    Named m_named[CFGCHECK_COUNT];
+    CfgCheck m_check = CFGCHECK_NONE;
+    CfgConversion* m_conversion;
+    CfgMessageJournal* m_previous = nullptr;
 };
 
 // The entry being written: text escaped while it is in scope names it in warnings.
@@ -130,6 +141,7 @@ public:
     CfgWritingItemScope& operator=(const CfgWritingItemScope&) = delete;
 
 private:
-    const CFWCfgItem* m_previous;
+    CfgConversion* m_conversion;
+    const CFWCfgItem* m_previous = nullptr;
 };
 const CFWCfgItem* GetCfgWritingItem();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 
 namespace {
@@ -70,10 +71,6 @@ constexpr IfaceSectionFlag kIfaceSections[] = {
 };
 
 constexpr const char* kPriorityNames[] = {"Off", "Low", "Medium", "High"};
-
-// The numbers of the write running on this thread.
-thread_local long t_autoObjectNumber = 0;
-thread_local long t_commentGroupId = 1;
 
 }  // namespace
 
@@ -331,7 +328,26 @@ const char* GetPriorityName(int level)
     return kPriorityNames[level];
 }
 
-long NextAutoObjectNumber() { return t_autoObjectNumber++; }
-void ResetAutoObjectNumber() { t_autoObjectNumber = 0; }
-long NextCommentGroupId() { return t_commentGroupId++; }
-void ResetCommentGroupId() { t_commentGroupId = 1; }
+long NextAutoObjectNumber()
+{
+    CfgConversion* conversion = CfgConversion::ForUse("NextAutoObjectNumber");
+    return conversion ? conversion->Helpers().autoObjectNumber++ : 0;
+}
+
+void ResetAutoObjectNumber()
+{
+    if (CfgConversion* conversion = CfgConversion::ForUse("ResetAutoObjectNumber"))
+        conversion->Helpers().autoObjectNumber = 0;
+}
+
+long NextCommentGroupId()
+{
+    CfgConversion* conversion = CfgConversion::ForUse("NextCommentGroupId");
+    return conversion ? conversion->Helpers().commentGroupId++ : 1;
+}
+
+void ResetCommentGroupId()
+{
+    if (CfgConversion* conversion = CfgConversion::ForUse("ResetCommentGroupId"))
+        conversion->Helpers().commentGroupId = 1;
+}

@@ -102,7 +102,8 @@ int ItemsEqual(const CFWCfgNetObject* a, const CFWCfgNetObject* b);
 // "Off", "Low", "Medium", "High"; "Off" for any other level.
 const char* GetPriorityName(int level);
 
-// The numbers of one write on this thread: generated objects from 0, comment groups from 1.
+// The numbers of the conversion installed on this thread: generated objects from 0, comment
+// groups from 1.
 long NextAutoObjectNumber();
 void ResetAutoObjectNumber();
 long NextCommentGroupId();

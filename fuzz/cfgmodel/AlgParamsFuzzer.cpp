@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 
 #include "cfgmodel/alg/AlgParams.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ void CheckElement(const CString& element)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CfgConversion conversion;   // each input is a conversion of its own
+    CfgConversion::Scope installed(conversion);
     const std::string text(reinterpret_cast<const char*>(data), size);
     // Embedded NULs end the C text the converters read; the rest of the input still varies the
     // versions and flags.

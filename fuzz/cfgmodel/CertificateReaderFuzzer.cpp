@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "cfgmodel/certs/CertificateReader.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ void Check(int code, const CertificateFields& f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CfgConversion conversion;   // each input is a conversion of its own
+    CfgConversion::Scope installed(conversion);
     CertificateFields certificate;
     Check(ReadCertificateData(data, size, &certificate), certificate);
     CertificateFields request;

@@ -10,6 +10,7 @@
 #include <libxml/parser.h>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 
 namespace {
 
@@ -73,6 +74,8 @@ bool WellFormed(const std::string& xml)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CfgConversion conversion;   // each input is a conversion of its own
+    CfgConversion::Scope installed(conversion);
     std::string text(reinterpret_cast<const char*>(data), size);
     // The gateway follows from the text, so mutations reach the loaders' paths with and
     // without VPN and HA, with and without the authentication agents and IKEv2, on both sides

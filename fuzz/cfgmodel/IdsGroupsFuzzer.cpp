@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/ids/CFWCfgIDSGroups.h"
 
 namespace {
@@ -34,6 +35,8 @@ std::string Dump(const CFWCfgIDSGroupsSect& groups)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CfgConversion conversion;   // each input is a conversion of its own
+    CfgConversion::Scope installed(conversion);
     CFWCfg document;
     CFWCfgIDSGroupsSect groups(&document);
     groups.ReadGroups(reinterpret_cast<const char*>(data), size);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgmodel/interfaces/CFWCfgNetObjectsSect.h"
 
@@ -29,6 +30,8 @@ void Check(CFWCfgNetObjectsSect* section)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    CfgConversion conversion;   // each input is a conversion of its own
+    CfgConversion::Scope installed(conversion);
     if (size < 2)
         return 0;
     CFWCfg doc;

@@ -883,6 +883,33 @@ TEST_F(ConvertCfgPageTest, TheConversionRowTellsTheParsersWarningsTheUnconverted
     EXPECT_TRUE(DayLogHas(warned.substr(0, warned.find("\r\n"))));
 }
 
+// The load files into the sheet's conversion on the window's thread; the write on the worker runs
+// the same conversion, so what the load left reaches the write's first footer and the conversion
+// row, once: a second conversion after Back says it no more, and nothing is left pending.
+TEST_F(ConvertCfgPageTest, WhatTheLoadFiledReachesTheWriteOnTheWorkerOnce) {
+    const std::string left = "gw1: left by the load";
+    Run("gw1", ToldConfig(2), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        AddCfgMessage(CFGMSG_WARNING, left.c_str());
+        Tick();
+        Tick();
+        const std::string xml = CConvertCfgPage::GetConvertedText().GetString();
+        EXPECT_EQ(CountOf(xml, "<!-- WARNING: " + left + " -->"), 1u);
+        EXPECT_EQ(CountOf(RowLog(page, 0), "WARNING: " + left + "\r\n"), 1u) << RowLog(page, 0);
+        for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+            EXPECT_EQ(GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize(), 0) << k;
+        sheet.OnButton(ID_WIZBACK);
+        Pump();
+        sheet.OnButton(ID_WIZNEXT);
+        Pump();
+        ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+        Tick();
+        Tick();
+        ASSERT_FALSE(CConvertCfgPage::GetConvertedText().IsEmpty());
+        EXPECT_EQ(CountOf(CConvertCfgPage::GetConvertedText().GetString(), left), 0u);
+        EXPECT_EQ(CountOf(RowLog(page, 0), left), 0u) << RowLog(page, 0);
+    });
+}
+
 // The row's image follows its worst line, whichever part of the report it comes from.
 TEST_F(ConvertCfgPageTest, TheConversionRowsImageFollowsTheWorstOfTheLoadsReport) {
     const struct {

@@ -12,6 +12,7 @@
 
 #include "IoFixture.h"
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRecordCounts.h"
 #include "cfgmodel/core/CfgRowLoader.h"
@@ -484,6 +485,8 @@ TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsTold)
     doc->CreateDefaultSections();
     const auto onAnotherThread = [&] {
         std::thread([&] {
+            CfgConversion conversion;
+            CfgConversion::Scope installed(conversion);
             CString out;
             doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
             doc->Load("");

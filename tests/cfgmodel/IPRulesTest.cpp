@@ -313,6 +313,25 @@ TEST(IPRules, PipesAndSecureAreNamedOncePerWrite)
     Messages();
 }
 
+// A rule's name used again is told as an ERROR whatever else the write says of the first rule of
+// that name: only the name check's own message names it for that check.
+TEST(IPRules, ANameUsedAgainIsToldThoughTheFirstRuleHasAnotherMessage)
+{
+    const char rows[] = "NAME r1 ALLOW lan 10.0.0.0/24 wan 0.0.0.0/0 http\r\n"
+                        "NAME r1 DROP lan 10.0.0.0/24 wan 0.0.0.0/0 ALL\r\n";
+    for (const bool firstHasLostPart : {false, true}) {
+        SCOPED_TRACE(firstHasLostPart ? "the first r1 lost a part" : "nothing else said");
+        auto doc = LoadRules(rows);
+        if (firstHasLostPart)
+            Rule(*doc, 0)->NoteLost("receiver gone is not known and is left out");
+        CString xml;
+        ASSERT_EQ(1, doc->Write(xml, kXml, 3, "2024-05-06 07:08", nullptr));
+        const std::string text = xml.Str();
+        EXPECT_EQ(firstHasLostPart ? 1u : 0u, fltest::CountOf(text, "<!-- WARNING: r1: ")) << text;
+        EXPECT_EQ(1u, fltest::CountOf(text, "<!-- ERROR: r1: ")) << text;
+    }
+}
+
 // A rule keeps its flags and small enums in bit fields, its severity in a byte and its seldom-used
 // fields in blocks made by the first setter that stores a value: each setter still answers and
 // marks the rule as it would with a field of the setter's own width, a value that no longer fits

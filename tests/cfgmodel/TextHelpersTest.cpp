@@ -5,12 +5,14 @@
 #include <barrier>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cfgmodel/helpers/CfgBase64.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgText.h"
 #include "tests/support/TestSupport.h"
@@ -292,11 +294,10 @@ TEST(ConversionMessages, FlushOrderDeDuplicationAndTheSheet)
     EXPECT_STREQ("<!-- ERROR: <unnamed>: Unkown logger type -->\r\n", FlushCfgMessages());
 }
 
-// Two writes on two threads at once: each thread files, journals and flushes its own messages,
-// has its own sink, entry being written and generated objects' numbers, and never sees the
-// other's. The steps are
-// interleaved (both file before either flushes), so shared lists would mix them.
-TEST(ConversionMessages, EachThreadFilesAndFlushesOnlyItsOwn)
+// Two conversions on two threads at once: each files, journals and flushes its own messages, has
+// its own sink, entry being written and generated objects' numbers, and never sees the other's.
+// The steps are interleaved (both file before either flushes), so shared lists would mix them.
+TEST(ConversionMessages, TwoConversionsOnTwoThreadsNeverMeet)
 {
     std::barrier step(2);
     struct Seen {
@@ -309,28 +310,28 @@ TEST(ConversionMessages, EachThreadFilesAndFlushesOnlyItsOwn)
     const char* const names[2] = {"alpha", "beta"};
     const auto write = [&](int me) {
         RecordingSink sink;
-        SetCfgMessageSink(&sink);
+        CfgConversion conversion;
+        CfgConversion::Scope installed(conversion, &sink);
         const std::string own = names[me], other = names[1 - me];
         {
             CfgMessageJournal journal;
+            CfgMessageJournal::Checking checking(journal, CFGCHECK_NAME_IN_USE);
             AddCfgMessage(CFGMSG_ERROR, (own + ": refused").c_str());
             AddCfgMessage(CFGMSG_IGNORED, "the same text on both threads");
             step.arrive_and_wait();   // both filed
-            seen[me].namesOwn = journal.NamesLabel(own.c_str());
-            seen[me].namesOther = journal.NamesLabel(other.c_str());
+            seen[me].namesOwn = journal.NamesLabel(own.c_str(), CFGCHECK_NAME_IN_USE);
+            seen[me].namesOther = journal.NamesLabel(other.c_str(), CFGCHECK_NAME_IN_USE);
             seen[me].flushed = FlushCfgMessages().Str();
             step.arrive_and_wait();   // both flushed
         }
         // Never dereferenced: no message is filed while it is in scope.
         const auto* entry = reinterpret_cast<const CFWCfgItem*>(uintptr_t{0x10000} + uintptr_t(me) * 64);
         CfgWritingItemScope writing(entry);
-        ResetAutoObjectNumber();
         step.arrive_and_wait();   // both writing
         seen[me].writing = GetCfgWritingItem() == entry ? entry : nullptr;
         seen[me].numbers.push_back(NextAutoObjectNumber());
         step.arrive_and_wait();   // both numbered an object
         seen[me].numbers.push_back(NextAutoObjectNumber());
-        SetCfgMessageSink(nullptr);
         seen[me].sink = sink.seen;
     };
     std::thread second(write, 1);
@@ -351,26 +352,89 @@ TEST(ConversionMessages, EachThreadFilesAndFlushesOnlyItsOwn)
     EXPECT_EQ(nullptr, GetCfgWritingItem());
 }
 
-// What a load left pending on one thread is taken off it whole and filed on the thread that
-// writes, after what is pending there.
-TEST(ConversionMessages, PendingMessagesMoveToTheWritingThread)
+// A load on one thread and a write on another are steps of one conversion: installing it on the
+// writing thread hands over what the load left, which the write flushes after its own, each
+// IGNORED text once; its sink is the step's while the step runs, the conversion's own after.
+TEST(ConversionMessages, AStepOnAnotherThreadRunsTheSameConversion)
 {
-    FlushCfgMessages();
+    RecordingSink windowSink, workerSink;
+    CfgConversion conversion;
+    CfgConversion::Scope window(conversion);
+    SetCfgMessageSink(&windowSink);
     AddCfgMessage(CFGMSG_WARNING, "left by the load");
     AddCfgMessage(CFGMSG_IGNORED, "once");
-    CfgPendingMessages taken = TakeCfgMessages();
-    EXPECT_STREQ("", FlushCfgMessages());
     std::string flushed;
     std::thread writer([&] {
+        CfgConversion::Scope step(conversion, &workerSink);
         AddCfgMessage(CFGMSG_WARNING, "the writer's own");
-        FileCfgMessages(taken);
         AddCfgMessage(CFGMSG_IGNORED, "once");
         flushed = FlushCfgMessages().Str();
     });
     writer.join();
-    EXPECT_EQ("<!-- WARNING: the writer's own -->\r\n<!-- WARNING: left by the load -->\r\n"
+    EXPECT_EQ("<!-- WARNING: left by the load -->\r\n<!-- WARNING: the writer's own -->\r\n"
               "<!-- IGNORED: once -->\r\n",
               flushed);
+    EXPECT_EQ((std::vector<std::string>{"WARNING: left by the load", "WARNING: the writer's own", "IGNORED: once"}),
+              workerSink.seen);
+    EXPECT_TRUE(windowSink.seen.empty());
+    EXPECT_EQ(&windowSink, GetCfgMessageSink());
+    SetCfgMessageSink(nullptr);
+}
+
+// Each entry point refuses a thread that has no conversion installed, and one whose conversion a
+// step on another thread runs meanwhile: it files, draws and changes nothing, and says so.
+TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
+{
+    struct Refusal {
+        const char* what;
+        std::function<void()> use;
+    };
+    const CString lost = "r1: left out";
+    const std::vector<Refusal> uses = {
+        {"AddCfgMessage", [&] { AddCfgMessage(CFGMSG_WARNING, lost); }},
+        {"AddCfgMessage", [&] { AddCfgItemMessage(CFGMSG_ERROR, nullptr, "left out"); }},
+        {"NextAutoObjectNumber", [] { EXPECT_EQ(0, NextAutoObjectNumber()); }},
+        {"NextCommentGroupId", [] { EXPECT_EQ(1, NextCommentGroupId()); }},
+        {"FlushCfgMessages", [] { EXPECT_STREQ("", FlushCfgMessages()); }},
+        {"SetCfgMessageSink", [] { SetCfgMessageSink(nullptr); }},
+        {"CfgWritingItemScope", [] { CfgWritingItemScope writing(nullptr); }},
+    };
+    static std::vector<std::string>* refused = nullptr;
+    std::vector<std::string> seen;
+    refused = &seen;
+    const CfgConversionMisuseHandler previous =
+        CfgConversion_SetMisuseHandler([](const char* what, const char*) { refused->emplace_back(what); });
+
+    CfgConversion conversion;
+    CfgConversion::Scope window(conversion);
+    std::barrier step(2);
+    for (const bool installedElsewhere : {false, true}) {
+        SCOPED_TRACE(installedElsewhere ? "its conversion runs a step on another thread" : "no conversion installed");
+        for (const Refusal& refusal : uses) {
+            SCOPED_TRACE(refusal.what);
+            seen.clear();
+            if (installedElsewhere) {
+                // This thread has the conversion installed, and a worker runs a step of it.
+                std::thread worker([&] {
+                    CfgConversion::Scope running(conversion);
+                    step.arrive_and_wait();   // the step runs
+                    step.arrive_and_wait();   // the other thread tried
+                });
+                step.arrive_and_wait();
+                refusal.use();
+                step.arrive_and_wait();
+                worker.join();
+            } else {
+                std::thread bare(refusal.use);
+                bare.join();
+            }
+            EXPECT_EQ(std::vector<std::string>{refusal.what}, seen);
+        }
+    }
+    CfgConversion_SetMisuseHandler(previous);
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+        EXPECT_EQ(0, GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize());
+    EXPECT_EQ(0, NextAutoObjectNumber());
 }
 
 }  // namespace
