@@ -239,11 +239,12 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
             delete e;
         }
         EXPECT_EQ(row.refusal, refusal);
-        // Taken off the thread, so the XML below holds only what a document read again files.
-        const CfgPendingMessages filed = TakeCfgMessages();
+        // Read and dropped, so the XML below holds only what a document read again files.
         std::string warnings;
-        for (INT_PTR i = 0; i < filed.texts[CFGMSG_WARNING].GetSize(); ++i)
-            warnings += filed.texts[CFGMSG_WARNING][i].Str() + "\n";
+        const CStringArray& filed = GetCfgMessages(CFGMSG_WARNING);
+        for (INT_PTR i = 0; i < filed.GetSize(); ++i)
+            warnings += filed[i].Str() + "\n";
+        DropCfgMessages();
         EXPECT_EQ(row.warnings, warnings);
         CString written;
         int recheck = -1;
