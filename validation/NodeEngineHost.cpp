@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "foundation/Format.h"
 #include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
@@ -72,7 +73,11 @@ const char kObjectsAdvice[] =
     "the Ferry Lift again. If you choose to continue with the upgrade now\r\nyou should make "
     "sure that no remote management settings have been disabled.\r\n\r\n";
 
-int ForwardToParser(const char* text) { return Cfg_Printf("%s", text); }
+// The capture is the parser's, written under its lock: a parse on another thread is not mixed into.
+int ForwardToParser(const char* text) {
+    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
+    return Cfg_Printf("%s", text);
+}
 
 // Appends prefix, text and line end whole (a formatted line would be cut at its limit).
 void AppendLine(StringBuilder* builder, const char* prefix, const String* text, const char* end) {

@@ -17,6 +17,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
     if (!recheck)
         return 1;
     m_parserOutput.Empty();
+    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
     SetParserSwitches();
     if (Cfg_ParseBuffer(out, static_cast<size_t>(out.GetLength()))) {
         *recheck = 1;
