@@ -73,6 +73,9 @@ const char kObjectsAdvice[] =
     "the Ferry Lift again. If you choose to continue with the upgrade now\r\nyou should make "
     "sure that no remote management settings have been disabled.\r\n\r\n";
 
+// The report of a validation refused because another thread is inside the engine.
+const char kEngineInUse[] = "ERROR The schema engine is in use by another validation; this one was refused.";
+
 // The capture is the parser's, written under its lock: a parse on another thread is not mixed into.
 int ForwardToParser(const char* text) {
     const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
@@ -227,7 +230,9 @@ bool InitNodeEngine() {
 }
 
 bool InitNodeEngineFromContainer(const void* bytes, size_t size) {
-    NodeEngine::Initialize(&CreateSchemaHelper, &OpenSchemaXml, nullptr);
+    if (!NodeEngine::Initialize(&CreateSchemaHelper, &OpenSchemaXml, nullptr)) {
+        return false;
+    }
     Engine_SetMessageSink(&ForwardToParser);
     IStringResourceProvider* provider = NodeEngine::GetStringResourceProvider();
     if (provider == nullptr || bytes == nullptr || !provider->LoadMemory(bytes, size)) {
@@ -266,6 +271,13 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
                                          ValidationControl* control) {
     ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
     ValidationReport report;
+    if (use.Refused()) {
+        report.log = kEngineInUse;
+        if (control != nullptr) {
+            control->answered.SetEvent();
+        }
+        return report;
+    }
     EngineRun run(control != nullptr ? &control->stop : nullptr,
                   control != nullptr ? &control->nodesPassed : nullptr);
     // The schemas are read once in the engine's session; a document adds them from the cache.
@@ -300,6 +312,9 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
 
 bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
     ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
+    if (use.Refused()) {
+        return false;
+    }
     g_last = ValidateConvertedConfig(text, clusterMember, ikev2, nullptr);
     g_validated = true;
     const EngineMessageSink sink = Engine_GetMessageSink();

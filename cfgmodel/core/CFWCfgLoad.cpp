@@ -215,6 +215,8 @@ int CFWCfg::Load(const char* text) { return Load(text, text ? std::strlen(text) 
 int CFWCfg::Load(const char* text, size_t length)
 {
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Load");
+    if (use.Refused())
+        return 0;
     SetModified(0);
     m_errorLines.clear();
     m_errorLineSet.clear();

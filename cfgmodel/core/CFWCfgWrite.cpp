@@ -177,6 +177,12 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
                   const std::atomic<bool>* stop)
 {
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Write");
+    if (use.Refused()) {
+        // The text belongs to the caller and may be the other write's: left as it is.
+        if (recheck)
+            *recheck = 0;
+        return 0;
+    }
     try {
         out.Empty();
         size_t entries = 0;
