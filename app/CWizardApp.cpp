@@ -8,6 +8,7 @@
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/ErrorCode.h"
+#include "foundation/ThreadOwner.h"
 #include "foundation/Timer.h"
 #include "link/CfgDocument.h"
 #include "link/LinkLog.h"
@@ -175,6 +176,7 @@ BOOL CWizardApp::InitInstance() {
     // Settings lines the store keeps unread: their values were ignored, which the log says.
     fl::SetRegistryNoticeSink([](const char* notice) { CWizardApp::Log(CString("WARNING: ") + notice); });
     LinkLog_SetSink(&CWizardApp::Log);
+    ThreadOwner_SetLogSink(&CWizardApp::Log);
     // Gateway entries make their configuration documents through this.
     CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
     if (!m_services.initNodeEngine()) {
@@ -234,6 +236,7 @@ int CWizardApp::ExitInstance() {
     Util_Exit();
     SetDataSourceMessages(nullptr);
     LinkLog_SetSink(nullptr);
+    ThreadOwner_SetLogSink(nullptr);
     CfgDocument_SetFactory(nullptr);
     if (m_logFile) {
         m_logFile->Close();

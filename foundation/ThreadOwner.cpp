@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 std::atomic<ThreadOwnerMisuseHandler> g_misuse{nullptr};
+std::atomic<ThreadOwnerLogSink> g_log{nullptr};
 
 pid_t ThisThread() noexcept
 {
@@ -21,10 +21,13 @@ void ReportMisuse(const char* what) noexcept
         handler(what);
         return;
     }
-#ifndef NDEBUG
-    std::fprintf(stderr, "%s: used by a second thread while another uses it\n", what ? what : "?");
-    std::abort();
-#endif
+    char line[256];
+    std::snprintf(line, sizeof line, "%s refused: used by a second thread while another uses it",
+                  what ? what : "?");
+    if (ThreadOwnerLogSink sink = g_log.load())
+        sink(line);
+    else
+        std::fprintf(stderr, "%s\n", line);
 }
 
 }  // namespace
@@ -33,7 +36,8 @@ ThreadOwner::Use::Use(ThreadOwner& owner, const char* what) noexcept : m_owner(o
 {
     const pid_t me = ThisThread();
     pid_t free = 0;
-    if (owner.m_thread.compare_exchange_strong(free, me, std::memory_order_acquire) || free == me) {
+    if (owner.m_lender.load(std::memory_order_acquire) != me &&
+        (owner.m_thread.compare_exchange_strong(free, me, std::memory_order_acquire) || free == me)) {
         ++owner.m_depth;
         m_held = true;
         return;
@@ -47,7 +51,22 @@ ThreadOwner::Use::~Use()
         m_owner.m_thread.store(0, std::memory_order_release);
 }
 
+ThreadOwner::Loan::Loan(ThreadOwner& owner) noexcept : m_owner(owner)
+{
+    owner.m_lender.store(ThisThread(), std::memory_order_release);
+}
+
+ThreadOwner::Loan::~Loan()
+{
+    m_owner.m_lender.store(0, std::memory_order_release);
+}
+
 ThreadOwnerMisuseHandler ThreadOwner_SetMisuseHandler(ThreadOwnerMisuseHandler handler) noexcept
 {
     return g_misuse.exchange(handler);
+}
+
+void ThreadOwner_SetLogSink(ThreadOwnerLogSink sink) noexcept
+{
+    g_log.store(sink);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "foundation/Format.h"
 #include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
@@ -72,7 +73,14 @@ const char kObjectsAdvice[] =
     "the Ferry Lift again. If you choose to continue with the upgrade now\r\nyou should make "
     "sure that no remote management settings have been disabled.\r\n\r\n";
 
-int ForwardToParser(const char* text) { return Cfg_Printf("%s", text); }
+// The report of a validation refused because another thread is inside the engine.
+const char kEngineInUse[] = "ERROR The schema engine is in use by another validation; this one was refused.";
+
+// The capture is the parser's, written under its lock: a parse on another thread is not mixed into.
+int ForwardToParser(const char* text) {
+    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
+    return Cfg_Printf("%s", text);
+}
 
 // Appends prefix, text and line end whole (a formatted line would be cut at its limit).
 void AppendLine(StringBuilder* builder, const char* prefix, const String* text, const char* end) {
@@ -222,7 +230,9 @@ bool InitNodeEngine() {
 }
 
 bool InitNodeEngineFromContainer(const void* bytes, size_t size) {
-    NodeEngine::Initialize(&CreateSchemaHelper, &OpenSchemaXml, nullptr);
+    if (!NodeEngine::Initialize(&CreateSchemaHelper, &OpenSchemaXml, nullptr)) {
+        return false;
+    }
     Engine_SetMessageSink(&ForwardToParser);
     IStringResourceProvider* provider = NodeEngine::GetStringResourceProvider();
     if (provider == nullptr || bytes == nullptr || !provider->LoadMemory(bytes, size)) {
@@ -261,6 +271,13 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
                                          ValidationControl* control) {
     ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
     ValidationReport report;
+    if (use.Refused()) {
+        report.log = kEngineInUse;
+        if (control != nullptr) {
+            control->answered.SetEvent();
+        }
+        return report;
+    }
     EngineRun run(control != nullptr ? &control->stop : nullptr,
                   control != nullptr ? &control->nodesPassed : nullptr);
     // The schemas are read once in the engine's session; a document adds them from the cache.
@@ -295,6 +312,9 @@ ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, b
 
 bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2) {
     ThreadOwner::Use use(NodeEngine::Owner(), "ValidateConvertedConfig");
+    if (use.Refused()) {
+        return false;
+    }
     g_last = ValidateConvertedConfig(text, clusterMember, ikev2, nullptr);
     g_validated = true;
     const EngineMessageSink sink = Engine_GetMessageSink();

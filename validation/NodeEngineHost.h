@@ -57,10 +57,13 @@ struct ValidationReport {
 // Loads the converted XML into a fresh document with the gateway's feature options and
 // answers the report. Runs on the calling thread and touches no state of the host, so a
 // worker may run it while the main thread leaves the engine alone. The control may be null.
+// Refused while another thread is inside the engine: not loaded, the log says why, the control
+// answered.
 ValidationReport ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2,
                                          ValidationControl* control);
 // The same on the main thread, leaving the report and the three flags behind (below), and the
-// engine's messages to the installed sink. True when the document could be loaded.
+// engine's messages to the installed sink. True when the document could be loaded; false,
+// leaving the last report as it was, while another thread is inside the engine.
 bool ValidateConvertedConfig(const char* text, bool clusterMember, bool ikev2);
 // Sets the gateway's feature options on a new document, as every validation does.
 void SetFeatureOptions(NodeSet* document, bool clusterMember, bool ikev2);

@@ -109,7 +109,12 @@ CConvertCfgPage::CConvertCfgPage() : CTransferPage(IDD_CONVERT_CFG_PAGE, IDC_CON
 CConvertCfgPage::~CConvertCfgPage() {
     // The windows may be gone: only the worker is stopped.
     if (m_job) m_job->control.stop = true;
+    JoinWorker();
+}
+
+void CConvertCfgPage::JoinWorker() {
     m_worker.Join();
+    m_documentLoan.reset();
 }
 
 // The text holds the administrator's password and the web interface's private key.
@@ -167,6 +172,8 @@ void CConvertCfgPage::NoteRowMessage(bool error) {
 }
 
 void CConvertCfgPage::AppendParserWarnings(const CFWCfg& document) {
+    ThreadOwner::Use reading(document.GetThreadOwner(), "CConvertCfgPage::AppendParserWarnings");
+    if (reading.Refused()) return;
     // The document's notice of unconverted rows opens the output; it is told with the lines.
     const CString notice = LoadText(IDS_CFG_TEXT_MODE_ONLY);
     const std::string_view output = document.GetParserOutput().View();
@@ -203,6 +210,8 @@ void CConvertCfgPage::AppendParserWarnings(const CFWCfg& document) {
 }
 
 void CConvertCfgPage::AppendUnconvertedLines(const CFWCfg& document) {
+    ThreadOwner::Use reading(document.GetThreadOwner(), "CConvertCfgPage::AppendUnconvertedLines");
+    if (reading.Refused()) return;
     std::vector<uint32_t> lines = document.GetErrorLines();
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
@@ -335,7 +344,7 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
 template <class Job>
 void CConvertCfgPage::StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&)) {
     // A validation stopped before may still be letting go of its document.
-    m_worker.Join();
+    JoinWorker();
     job->number = ++m_jobsStarted;
     slot = job;
     m_worker.Start([running = std::move(job), page = GetSafeHwnd(), answer, work](CWorkerThread&) {
@@ -348,7 +357,7 @@ template <class Job>
 std::shared_ptr<Job> CConvertCfgPage::TakeAnswer(std::shared_ptr<Job>& slot, WPARAM number) {
     // The answer of a job stopped before (its message was on the way) says nothing.
     if (!slot || number != slot->number) return nullptr;
-    m_worker.Join();
+    JoinWorker();
     return std::exchange(slot, nullptr);
 }
 
@@ -375,7 +384,7 @@ void CConvertCfgPage::StopStep() {
         // A write ends before its next section, a save before its next megabyte.
         if (m_writeJob) m_writeJob->stop = true;
         if (m_saveJob) m_saveJob->stop = true;
-        m_worker.Join();
+        JoinWorker();
         m_writeJob.reset();
         m_saveJob.reset();
     } else {
@@ -407,6 +416,8 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
         else
             HandOverCfgMessagesSince(CfgMessageMark());
     });
+    // StartJob joined the worker before (ending an earlier loan); no read here until the next join.
+    m_documentLoan.emplace(document->GetThreadOwner());
 }
 
 void CConvertCfgPage::OnWritten(WPARAM number) {

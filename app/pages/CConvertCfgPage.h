@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/pages/CTransferPage.h"
 #include "cfgmodel/helpers/CfgConversion.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/Sync.h"
 #include "validation/NodeEngineHost.h"
 
@@ -197,4 +199,9 @@ private:
     std::shared_ptr<SaveJob> m_saveJob;
     WPARAM m_jobsStarted = 0;
     CWorkerThread m_worker;
+    // The document is lent to the worker from the write's start until the worker is joined: a
+    // read of it on this thread meanwhile is refused, whether or not the write still runs.
+    std::optional<ThreadOwner::Loan> m_documentLoan;
+    // Joins the worker and takes the document back.
+    void JoinWorker();
 };

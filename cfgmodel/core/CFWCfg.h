@@ -125,9 +125,10 @@ public:
     // within a node; what it filed so far went to the sink with each section.
     int Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck,
               const std::atomic<bool>* stop = nullptr);
-    // The thread loading or writing the document: one at a time (checked while Load and Write
-    // run; the conversion page writes on its worker).
-    ThreadOwner& GetThreadOwner() { return m_threadOwner; }
+    // The thread loading, writing or reading the document: one at a time. Load and Write hold
+    // it and refuse a second thread; a reader that may meet a worker's write holds it too (the
+    // conversion page lends the document to its worker). Const: a read holds it as well.
+    ThreadOwner& GetThreadOwner() const { return m_threadOwner; }
 
     void SetParentDocument(CFWCfg* parent) { m_parent = parent; }
     CFWCfg* GetParentDocument() const { return m_parent; }
@@ -253,7 +254,7 @@ private:
 
     bool m_destroying = false;
     uint32_t m_failedLine = 0;
-    ThreadOwner m_threadOwner;
+    mutable ThreadOwner m_threadOwner;
     std::vector<CFWCfgObject*> m_pendingIfaceAnswers;
 };
 

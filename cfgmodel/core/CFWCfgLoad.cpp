@@ -22,6 +22,7 @@
 #include "cfgmodel/rules/CFWCfgService.h"
 #include "cfgmodel/vpn/CFWCfgIPsecSect.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "foundation/StrNumber.h"
 
 namespace {
@@ -214,6 +215,8 @@ int CFWCfg::Load(const char* text) { return Load(text, text ? std::strlen(text) 
 int CFWCfg::Load(const char* text, size_t length)
 {
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Load");
+    if (use.Refused())
+        return 0;
     SetModified(0);
     m_errorLines.clear();
     m_errorLineSet.clear();
@@ -223,6 +226,8 @@ int CFWCfg::Load(const char* text, size_t length)
     if (!text)
         return 1;
     m_noText = length == 0;
+    // The parser's stores are the process's: held until the sections have read and released them.
+    std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
     SetParserSwitches();
     m_parserOutput.Empty();
     if (m_firmwareVersion >= kVersion9) {
@@ -318,6 +323,7 @@ int CFWCfg::Load(const char* text, size_t length)
     // lists the load grew keep only what they hold, fitted once the parser's stores are gone:
     // a fitted copy then takes their room instead of new pages beside them.
     parser.End();
+    parserLock.unlock();
     for (CFWCfgSect* section : m_sections) {
         section->ClearSectionMarks();
         section->FitToEntries();

@@ -17,6 +17,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 
 namespace {
 
@@ -176,6 +177,12 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
                   const std::atomic<bool>* stop)
 {
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Write");
+    if (use.Refused()) {
+        // The text belongs to the caller and may be the other write's: left as it is.
+        if (recheck)
+            *recheck = 0;
+        return 0;
+    }
     try {
         out.Empty();
         size_t entries = 0;
@@ -222,6 +229,7 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
     if (!recheck)
         return 1;
     m_parserOutput.Empty();
+    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
     SetParserSwitches();
     if (Cfg_ParseBuffer(out, static_cast<size_t>(out.GetLength()))) {
         *recheck = 1;

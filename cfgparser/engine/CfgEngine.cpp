@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "cfgparser/CfgSecretText.h"
 #include "cfgparser/CfgTokenizer.h"
 #include "cfgparser/engine/CfgPlaintext.h"
@@ -390,6 +391,11 @@ void Cfg_Cleanup() {
 uint32_t Cfg_StoreGeneration() { return s_storeGeneration; }
 
 void Cfg_StoresReleased() { ++s_storeGeneration; }
+
+std::mutex& Cfg_ParserLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 int32_t Cfg_ParseBuffer(const char* text, size_t length) {
     // A caller that never cleaned up the last parse would otherwise see its objects again.

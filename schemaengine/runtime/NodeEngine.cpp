@@ -32,6 +32,9 @@ void ReleaseCell(Object*& cell) {
 bool NodeEngine::Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
                             IStringResourceProvider* provider) {
     ThreadOwner::Use use(Owner(), "NodeEngine::Initialize");
+    if (use.Refused()) {
+        return false;
+    }
     Runtime::Initialize();
     g_openSchemaXml = &DefaultOpenSchemaXml;
     SetStringResourceProvider(ResParser::Create().Get());
@@ -51,6 +54,9 @@ bool NodeEngine::Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback o
 
 void NodeEngine::Shutdown() {
     ThreadOwner::Use use(Owner(), "NodeEngine::Shutdown");
+    if (use.Refused()) {
+        return;
+    }
     SetStringResourceProvider(nullptr);
     g_factory = nullptr;
     g_openSchemaXml = nullptr;

@@ -27,12 +27,13 @@ public:
     // Starts the runtime, installs the default schema opener, a new empty ResParser as the
     // provider and the default dynamic-name callback, then the host's replacements (each may
     // be null: a null factory keeps the one installed before, a null opener the default, a
-    // null provider the new ResParser), and builds the error-code table last. Always true.
+    // null provider the new ResParser), and builds the error-code table last. True; false,
+    // doing nothing, while another thread uses the engine.
     static bool Initialize(SchemaHelperFactory factory, OpenSchemaXmlCallback openSchemaXml,
                            IStringResourceProvider* provider);
     // Empties the context except the global table: provider, callbacks, error table, the host
     // text ring, the shared empty value list and the session's schema cache. The runtime's
-    // memory stays (the host frees it).
+    // memory stays (the host frees it). Does nothing while another thread uses the engine.
     static void Shutdown();
 
     static void SetOpenSchemaXmlCallback(OpenSchemaXmlCallback callback) noexcept;

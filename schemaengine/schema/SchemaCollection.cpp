@@ -41,6 +41,9 @@ SchemaCache::~SchemaCache() = default;
 
 SchemaCache* SchemaCache::ForSession() {
     ThreadOwner::Use use(NodeEngine::Owner(), "SchemaCache::ForSession");
+    if (use.Refused()) {
+        return nullptr;
+    }
     Object*& cell = NodeEngine::SessionSchemaCacheCell();
     if (cell == nullptr) {
         RefPtr<SchemaCache> cache = new SchemaCache();

@@ -36,8 +36,8 @@ public:
     SchemaCache();
 
     // The cache of the engine's session: made on first use, released when the engine's
-    // context goes (NodeEngine::Shutdown) or its schema sources change. Never null unless
-    // memory ran out.
+    // context goes (NodeEngine::Shutdown) or its schema sources change. Null when memory ran
+    // out or another thread uses the engine.
     static SchemaCache* ForSession();
 
     // Appends the schema unless one of its name and version is there.

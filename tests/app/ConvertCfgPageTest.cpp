@@ -26,11 +26,13 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/helpers/CfgMessages.h"
+#include "foundation/ThreadOwner.h"
 #include "platform/Sanitizers.h"
 #include "platform/ui/Wnd.h"
 #include "tests/app/ConfigFixture.h"
 #include "tests/app/PrivateRegistry.h"
 #include "tests/app/WizardRun.h"
+#include "tests/support/ThreadMisuse.h"
 #include "validation/NodeEngineHost.h"
 
 namespace {
@@ -436,6 +438,31 @@ TEST_F(ConvertCfgPageTest, ATickWhileAStepRunsOrOfAnotherTimerDoesNothing) {
         Tick();
         EXPECT_TRUE(Enabled(sheet, ID_WIZNEXT));
     });
+}
+
+// The page lends the document to its worker for the write and takes it back when it joins it: a
+// read of the document on the window's thread meanwhile is refused whether the write still runs
+// or has already ended, and once the answer is taken the document is the window's again.
+TEST_F(ConvertCfgPageTest, TheDocumentIsLentToTheWriteUntilThePageJoinsIt) {
+    fltest::ThreadMisuseRecorder misuse;
+    Run("gw1", ConvertedConfig(), [&](WizSheet&, CConvertCfgPage& page, CGatewayEntry* entry) {
+        auto* document = dynamic_cast<CFWCfg*>(entry->GetCfgDocument());
+        ASSERT_NE(document, nullptr);
+        validator_.Hold();
+        page.OnTimer(page.GetTimerId());
+        page.OnTimer(page.GetTimerId());
+        ASSERT_EQ(page.GetStep(), 1);
+        ASSERT_TRUE(page.IsWorking());
+        {
+            ThreadOwner::Use reading(document->GetThreadOwner(), "a read while the write is lent");
+            EXPECT_TRUE(reading.Refused());
+        }
+        ASSERT_TRUE(apptest::PumpWhile([&] { return page.IsWorking(); }));
+        EXPECT_EQ(page.GetStep(), 2);
+        ThreadOwner::Use reading(document->GetThreadOwner(), "a read after the join");
+        EXPECT_FALSE(reading.Refused());
+    });
+    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"a read while the write is lent"}));
 }
 
 TEST_F(ConvertCfgPageTest, ComingBackAfterNextShowsTheRunAfterBackConvertsAgain) {

@@ -476,27 +476,43 @@ TEST_F(Document, XmlFrame)
 }
 
 // A document is loaded and written by one thread at a time (the conversion page writes it on
-// its worker): a load or a write on another thread while one uses it is told (a debug build
-// aborts there) instead of racing. The hold is taken by hand, as a running write would hold it.
-TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsTold)
+// its worker): a load or a write on another thread while one uses it is refused in every build
+// and changes nothing, neither the document nor the caller's text. The hold is taken by hand, as
+// a running write would hold it.
+TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsRefusedAndChangesNothing)
 {
     fltest::ThreadMisuseRecorder misuse;
     auto doc = Make();
     doc->CreateDefaultSections();
+    const int sections = doc->GetSectionCount();
+    struct Answers {
+        int written = -1, recheck = -1, loaded = -1;
+        std::string text;
+    };
     const auto onAnotherThread = [&] {
+        Answers answers;
         std::thread([&] {
             CfgConversion conversion;
             CfgConversion::Scope installed(conversion);
-            CString out;
-            doc->Write(out, CFGWRITE_XML | CFGWRITE_NO_DESCRIPTIONS, 42, "2024-05-06 07:08", nullptr);
-            doc->Load("");
+            CString out("the caller's text");
+            answers.written = doc->Write(out, 0, 42, "2024-05-06 07:08", &answers.recheck);
+            answers.text = out.Str();
+            answers.loaded = doc->Load("RULES\r\nEND\r\n");
         }).join();
+        return answers;
     };
     {
         ThreadOwner::Use writing(doc->GetThreadOwner(), "a write on the main thread");
-        onAnotherThread();
+        const Answers refused = onAnotherThread();
+        EXPECT_EQ(refused.written, 0);
+        EXPECT_EQ(refused.recheck, 0);
+        EXPECT_EQ(refused.text, "the caller's text");
+        EXPECT_EQ(refused.loaded, 0);
+        EXPECT_EQ(doc->GetSectionCount(), sections);
+        EXPECT_EQ(doc->GetParserOutput().Str(), "");
     }
-    onAnotherThread();   // free again: a worker may take it
+    const Answers free = onAnotherThread();   // free again: a worker may take it
+    EXPECT_NE(free.text, "the caller's text");
     EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"CFWCfg::Write", "CFWCfg::Load"}));
 }
 

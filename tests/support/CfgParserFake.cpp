@@ -1,5 +1,7 @@
 #include "tests/support/CfgParserFake.h"
 
+#include "cfgparser/CfgParserLock.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -225,6 +227,12 @@ int32_t Cfg_ParseBuffer(const char* text, size_t length)
     s.parsedText[length] = '\0';
     cfgfake::BuildIndex(s.parsedText.get(), length);
     return 1;
+}
+
+std::mutex& Cfg_ParserLock()
+{
+    static std::mutex lock;
+    return lock;
 }
 
 void Cfg_Cleanup()

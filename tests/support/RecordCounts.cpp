@@ -6,6 +6,7 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRecordCounts.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 
 namespace fltest {
 
@@ -50,6 +51,7 @@ std::vector<std::pair<std::string, uint32_t>> ParsedRecordCounts(const std::stri
                                                                  std::string* report)
 {
     std::vector<std::pair<std::string, uint32_t>> counts;
+    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
     document.SetParserSwitches();
     const int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
     const char* output = Cfg_TakeOutput();

@@ -1,5 +1,5 @@
 // Records the uses of a one-thread object from a second thread (foundation/ThreadOwner.h)
-// while it lives, instead of the debug build's abort.
+// while it lives, instead of the line written to the log.
 #pragma once
 
 #include <mutex>

@@ -107,23 +107,31 @@ TEST_F(ValidationRunTest, AValidationStoppedAtAnyPointAnswersStoppedAndLeavesNot
 }
 
 // The engine is used by one thread at a time: while one thread is inside it, a validation, the
-// session's schema cache or the engine's start on another is told (a debug build aborts there),
-// instead of racing. The hold is taken by hand here, as a validation running on the main thread
-// would hold it.
-TEST_F(ValidationRunTest, TheEngineFromASecondThreadWhileOneUsesItIsTold) {
+// session's schema cache or the engine's start on another is refused in every build and told:
+// the validation answers a report that says so (its control answered, so no waiter hangs), the
+// main thread's form leaves the last report as it was, the cache is not given and the engine not
+// restarted. The hold is taken by hand here, as a validation running on the main thread would.
+TEST_F(ValidationRunTest, TheEngineFromASecondThreadWhileOneUsesItIsRefused) {
     fltest::ThreadMisuseRecorder misuse;
+    ValidateConvertedConfig("<broken", false, false);
+    const std::string lastLog = GetValidationLog();
     {
         ThreadOwner::Use mainThread(NodeEngine::Owner(), "the main thread's validation");
         std::thread([] {
-            ValidateConvertedConfig("<Wardhollow/>", false, false, nullptr);
-            SchemaCache::ForSession();
-            InitNodeEngine();
+            ValidationControl control;
+            const ValidationReport report = ValidateConvertedConfig("<Wardhollow/>", false, false, &control);
+            EXPECT_FALSE(report.loaded);
+            EXPECT_EQ(report.log, "ERROR The schema engine is in use by another validation; this one was refused.");
+            EXPECT_EQ(WaitForSingleObject(control.answered, 0), WAIT_OBJECT_0);
+            EXPECT_FALSE(ValidateConvertedConfig("<Wardhollow/>", false, false));
+            EXPECT_EQ(SchemaCache::ForSession(), nullptr);
+            EXPECT_FALSE(InitNodeEngine());
         }).join();
     }
+    EXPECT_EQ(GetValidationLog(), lastLog);
     // Nested on the thread that holds it, and on a worker once it is free: nothing to tell.
     std::thread([] { ValidateConvertedConfig("<Wardhollow/>", false, false); }).join();
-    // The validation goes on after it was told, and its own call of the cache is told too.
-    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"ValidateConvertedConfig", "SchemaCache::ForSession",
+    EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"ValidateConvertedConfig", "ValidateConvertedConfig",
                                                        "SchemaCache::ForSession", "NodeEngine::Initialize"}));
 }
 
