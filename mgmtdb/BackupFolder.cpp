@@ -57,6 +57,13 @@ CString Refusal(const CString& path, fl::SafeResult r) {
     return path + ": " + why;
 }
 
+// The row of a file the backup keeps, or null with the message that refuses it.
+const BackupFileRow* KnownFile(const char* name, CString* message) {
+    const BackupFileRow* row = Backup_FindFile(name);
+    if (!row) message->Format("The file \"%s\" has an unknown filetype", name ? name : "");
+    return row;
+}
+
 }  // namespace
 
 const BackupFileRow* Backup_FileAt(size_t index) { return index < sizeof kFiles / sizeof kFiles[0] ? &kFiles[index] : nullptr; }
@@ -196,15 +203,22 @@ int CGatewayEntry::OpenBackupFolders(BackupFolders* folders, bool makeTemp, CStr
     return folders->Open(ds->GetDirectory().GetText(), m_name, makeTemp, message);
 }
 
+int CGatewayEntry::OpenSaveFolders(const char* name, BackupFolders* folders, CString* message) const {
+    const BackupFileRow* row = KnownFile(name, message);
+    if (!row) return 0;
+    return OpenBackupFolders(folders, !row->entryFolder, message);
+}
+
 int CGatewayEntry::SaveDownloadedFile(const char* name, const uint8_t* data, uint32_t length, CString* message,
                                       const std::atomic<bool>* stop) {
-    const BackupFileRow* row = Backup_FindFile(name);
-    if (!row) {
-        message->Format("The file \"%s\" has an unknown filetype", name ? name : "");
-        return 0;
-    }
     BackupFolders folders;
-    if (!OpenBackupFolders(&folders, !row->entryFolder, message)) return 0;
+    return OpenSaveFolders(name, &folders, message) && Backup_SaveFile(folders, name, data, length, message, stop);
+}
+
+int Backup_SaveFile(const BackupFolders& folders, const char* name, const uint8_t* data, uint32_t length,
+                    CString* message, const std::atomic<bool>* stop) {
+    const BackupFileRow* row = KnownFile(name, message);
+    if (!row) return 0;
     const BackupFolders::Folder folder = row->entryFolder ? BackupFolders::entry : BackupFolders::temp;
     // What came from the gateway is written from the received buffer itself: a copy would
     // double the memory a large download takes. Only the system's own texts are translated.

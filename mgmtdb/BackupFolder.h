@@ -25,6 +25,14 @@ void Backup_ReadLoaderSettings(const char* text, size_t length, CString* model, 
 // The bytes of "device.cfg" before text mode (LF only): the declaration and one element.
 CString Backup_DeviceFile(const char* model);
 
+class BackupFolders;
+// Saves a file of the table into folders opened for it (CGatewayEntry::OpenSaveFolders): what
+// came from the gateway byte for byte, the system's own texts with CR LF. Reads nothing of an
+// entry or of the datasource list, so a worker may run it. 0 with the message; on success
+// the message says where the file went.
+int Backup_SaveFile(const BackupFolders& folders, const char* name, const uint8_t* data, uint32_t length,
+                    CString* message, const std::atomic<bool>* stop = nullptr);
+
 // The backup folders of one entry, held open while they are used: the entry folder
 // "<datasource>/backup/<entry>/" and its temporary folder "temp/". Every level from the
 // datasource folder down is opened without following a symbolic link, and every level

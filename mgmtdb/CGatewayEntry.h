@@ -164,6 +164,10 @@ public:
     // with a message when the datasource is unknown, the name cannot be a folder's or a
     // level is refused.
     int OpenBackupFolders(BackupFolders* folders, bool makeTemp, CString* message) const;
+    // Opens the folders the file `name` of the backup table is saved to; 0 with the message
+    // SaveDownloadedFile gives. It reads the datasource list: a page resolves the folders on
+    // the window's thread and hands them to its worker (Backup_SaveFile).
+    int OpenSaveFolders(const char* name, BackupFolders* folders, CString* message) const;
     // Asks the entry's transfer stream for a file ("fwcore.cfg": the configuration).
     int DownloadFile(const char* name);
     int DownloadConfig() { return DownloadFile("fwcore.cfg"); }

@@ -99,8 +99,8 @@ constexpr size_t kMaxRoom = static_cast<size_t>(std::numeric_limits<int>::max())
 
 CString::Block* CString::NewBlock(size_t room) {
     if (room > kMaxRoom) throw std::bad_alloc();
-    // malloc hands out chunks of 24 + 16k usable bytes on 64-bit glibc: what the header, the text
-    // and its NUL leave of the chunk is room for free.
+    // The request is rounded up to the allocator's chunk size, so that the slack the chunk holds
+    // anyway is room the text can grow into.
     size_t bytes = sizeof(Block) + room + 1;
     bytes = bytes <= 24 ? 24 : 24 + (bytes - 24 + 15) / 16 * 16;
     room = std::min(bytes - sizeof(Block) - 1, kMaxRoom);

@@ -476,10 +476,11 @@ void CConvertCfgPage::FinishValidation(const ValidationReport& report) {
 
 void CConvertCfgPage::StartSave(CGatewayEntry* entry) {
     auto job = std::make_shared<SaveJob>();
-    job->entry = entry;
+    job->opened = entry->OpenSaveFolders("core.cfg", &job->folders, &job->message);
     job->text = std::move(ConvertedText());
     StartJob<SaveJob>(m_saveJob, std::move(job), WM_CONVERT_SAVED, [](SaveJob& running) {
-        running.saved = running.entry->SaveDownloadedFile("core.cfg", reinterpret_cast<const uint8_t*>(running.text.GetString()),
+        running.saved = running.opened && Backup_SaveFile(running.folders, "core.cfg",
+                                                          reinterpret_cast<const uint8_t*>(running.text.GetString()),
                                                           uint32_t(running.text.GetLength()), &running.message,
                                                           &running.stop);
     });

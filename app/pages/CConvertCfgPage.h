@@ -16,6 +16,7 @@
 #include "app/pages/CTransferPage.h"
 #include "cfgmodel/helpers/CfgConversion.h"
 #include "foundation/ThreadOwner.h"
+#include "mgmtdb/BackupFolder.h"
 #include "platform/Sync.h"
 #include "validation/NodeEngineHost.h"
 
@@ -123,12 +124,14 @@ private:
         WPARAM number = 0;
     };
 
-    // The save of core.cfg handed to the worker, with the converted text moved in; the entry
-    // stays the page's and its backup folder is only read there. The page takes the answer and
-    // the text back after joining the worker.
+    // The save of core.cfg handed to the worker, with the converted text moved in and the
+    // backup folder opened on the window's thread (the datasource list is the window's): the
+    // worker touches neither the entry nor the list. The page takes the answer and the text
+    // back after joining the worker.
     struct SaveJob {
         ~SaveJob();   // wipes the text
-        CGatewayEntry* entry = nullptr;
+        BackupFolders folders;
+        int opened = 0;   // else `message` says why the folder was refused
         CString text;
         int saved = 0;
         CString message;

@@ -178,7 +178,7 @@ private:
     struct IndexState {
         uint32_t queuePos : 31 = 0;
         uint32_t dotted : 1 = 0;     // filed under a name the XML pass makes dot-free
-        uint32_t position : 31 = 0;  // place in the entry list while the section's cache is valid
+        uint32_t position : 31 = 0;  // the slot in the section's entry list
         uint32_t hasDot : 1 = 0;     // filed under a name that holds a dot
         // The entries of one chain in list order: the next, and the one before, where the
         // first entry holds the chain's last instead (so a filed entry always has one).

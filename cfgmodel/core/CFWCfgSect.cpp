@@ -152,9 +152,10 @@ void CFWCfgSect::SetModified(int value)
     } else if (value == 0) {
         for (CFWCfgSect* subSect : m_subSects)
             subSect->SetModified(0);
-        EnsurePositions();
-        for (CFWCfgItem* entry : m_items)
-            entry->SetModified(0);
+        for (CFWCfgItem* entry : m_items) {
+            if (entry)
+                entry->SetModified(0);
+        }
     }
     if (m_document && m_modified) {
         if (CFWCfgSect* owner = GetParentObject())
@@ -166,15 +167,14 @@ void CFWCfgSect::SetModified(int value)
 
 void CFWCfgSect::FitToEntries()
 {
+    CompactItems();
     m_items.shrink_to_fit();
     m_liveTree.shrink_to_fit();
     m_reindexQueue.shrink_to_fit();
     m_chains.Fit();
     FitRegistrations();
-    for (CFWCfgItem* entry : m_items) {
-        if (entry)
-            entry->FitRegistrations();
-    }
+    for (CFWCfgItem* entry : m_items)
+        entry->FitRegistrations();
     for (CFWCfgSect* subSect : m_subSects)
         subSect->FitToEntries();
 }
@@ -212,9 +212,10 @@ bool CFWCfgSect::HasUsedObjects(bool withParents, CFWCfg* document)
 
 bool CFWCfgSect::HasUsedItems(CFWCfg* document)
 {
-    EnsurePositions();
     if (document && document != m_document) {
         for (CFWCfgItem* entry : m_items) {
+            if (!entry)
+                continue;
             for (const Referral& reg : entry->GetRegistrations()) {
                 if (reg.referrer->IsItem() && reg.referrer->GetDocument() == document)
                     return true;
@@ -223,7 +224,7 @@ bool CFWCfgSect::HasUsedItems(CFWCfg* document)
         return false;
     }
     for (CFWCfgItem* entry : m_items) {
-        if (!entry->IsAutoCreated())
+        if (entry && !entry->IsAutoCreated())
             return true;
     }
     return false;
@@ -362,7 +363,7 @@ CFWCfgItem* CFWCfgSect::GetItem(int index) const
     if (index < 0 || index >= GetItemCount())
         return nullptr;
     size_t live = static_cast<size_t>(index);
-    return m_items[UseLiveTree() ? SlotOfLive(live) : live];
+    return m_items[m_holes ? SlotOfLive(live) : live];
 }
 
 int CFWCfgSect::IndexOfItem(const CFWCfgItem* entry) const
@@ -370,31 +371,31 @@ int CFWCfgSect::IndexOfItem(const CFWCfgItem* entry) const
     size_t slot = SlotOf(entry);
     if (slot == kNoSlot)
         return -1;
-    return static_cast<int>(UseLiveTree() ? LiveBefore(slot) : slot);
+    return static_cast<int>(m_holes ? LiveBefore(slot) : slot);
 }
 
 // ---- entry slots ----
 
-void CFWCfgSect::EnsurePositions() const
+void CFWCfgSect::CompactItems()
 {
-    if (m_positionsValid && m_holes == 0)
+    if (m_holes == 0)
         return;
-    if (m_holes) {
-        m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
-        m_holes = 0;
-    }
+    m_items.erase(std::remove(m_items.begin(), m_items.end(), nullptr), m_items.end());
+    m_holes = 0;
     DropLiveTree();
-    for (size_t i = 0; i < m_items.size(); ++i)
+    NumberFrom(0);
+}
+
+void CFWCfgSect::NumberFrom(size_t slot)
+{
+    for (size_t i = slot; i < m_items.size(); ++i)
         m_items[i]->m_index.position = static_cast<uint32_t>(i);
-    m_positionsValid = true;
 }
 
 size_t CFWCfgSect::SlotOf(const CFWCfgItem* entry) const
 {
     if (!entry || entry->m_section != this)
         return kNoSlot;
-    if (!m_positionsValid)
-        EnsurePositions();
     size_t slot = entry->m_index.position;
     return slot < m_items.size() && m_items[slot] == entry ? slot : kNoSlot;
 }
@@ -416,32 +417,19 @@ void CFWCfgSect::MarkHole(size_t slot)
     if (m_holes == 0)
         DropLiveTree();
     else if (m_holes > m_items.size() / 2)
-        EnsurePositions();  // paid for by the removals that made the holes
+        CompactItems();  // paid for by the removals that made the holes
+    else if (m_liveTree.empty())
+        BuildLiveTree();  // the first hole: reads count through the tree from now on
 }
 
 // The tree has a slot per entry and is built again when holes come back: its room goes with it.
-void CFWCfgSect::DropLiveTree() const
+void CFWCfgSect::DropLiveTree()
 {
     std::vector<uint32_t>().swap(m_liveTree);
 }
 
-// Entries are counted through the tree only while holes wait for compaction; after
-// a move the list is compacted and renumbered instead.
-bool CFWCfgSect::UseLiveTree() const
-{
-    if (m_holes == 0)
-        return false;
-    if (!m_positionsValid) {
-        EnsurePositions();
-        return false;
-    }
-    if (m_liveTree.empty())
-        BuildLiveTree();
-    return true;
-}
-
 // m_liveTree[i] counts the entries in slots (i - LowBit(i), i], slots numbered from 1.
-void CFWCfgSect::BuildLiveTree() const
+void CFWCfgSect::BuildLiveTree()
 {
     size_t count = m_items.size();
     m_liveTree.assign(count + 1, 0);
@@ -454,7 +442,7 @@ void CFWCfgSect::BuildLiveTree() const
     }
 }
 
-void CFWCfgSect::AppendToLiveTree() const
+void CFWCfgSect::AppendToLiveTree()
 {
     // The new last slot holds an entry; its node adds up the nodes below it.
     size_t i = m_items.size();
@@ -494,7 +482,7 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
 {
     if (!entry || entry->IsAutoCreated() || (next && next->IsAutoCreated()))
         return false;
-    EnsurePositions();
+    CompactItems();
     if (m_items.empty())
         return false;
     if (m_items.size() == 1)
@@ -520,10 +508,9 @@ bool CFWCfgSect::MoveItemBefore(CFWCfgItem* entry, CFWCfgItem* next)
         m_items.erase(m_items.begin() + from);
         m_items.push_back(entry);
     }
-    m_positionsValid = false;
+    NumberFrom(0);
     m_chainsOrdered = false;
     ++m_orderChanges;
-    DropLiveTree();
     SetModified(1);
     return true;
 }
@@ -545,11 +532,11 @@ void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
             doomed.insert(entry);
     }
     // Out of the list and the name index first, so that deleting them searches nothing.
-    EnsurePositions();
+    CompactItems();
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),
                                  [&](CFWCfgItem* entry) { return doomed.count(entry) != 0; }),
                   m_items.end());
-    m_positionsValid = false;
+    NumberFrom(0);
     ForgetNameHints();
     for (CFWCfgItem* entry : entries) {
         if (!doomed.count(entry))
@@ -564,6 +551,8 @@ void CFWCfgSect::DeleteItems(const std::vector<CFWCfgItem*>& entries)
         if (doomed.erase(entry))
             entry->DoDelete();
     }
+    // The deletions may have taken referrers of the section with them.
+    CompactItems();
 }
 
 // ---- name index ----
@@ -684,9 +673,6 @@ void CFWCfgSect::RefreshIndex()
 {
     if (m_reindexQueue.empty())
         return;
-    // Filing compares places in the list: after a move they are numbered again.
-    if (!m_positionsValid)
-        EnsurePositions();
     if (!m_chainsOrdered)
         OrderChains();
     for (CFWCfgItem* entry : m_reindexQueue) {
@@ -729,13 +715,12 @@ void CFWCfgSect::RefreshIndex()
 // Chains every filed entry again in list order (after a move).
 void CFWCfgSect::OrderChains()
 {
-    EnsurePositions();
     const size_t chains = m_chains.GetCount();
     m_chains.Clear();
     m_chains.Reserve(chains);
     // Each entry is chained anew at its chain's end; what it linked to before is not read.
     for (CFWCfgItem* entry : m_items) {
-        if (entry->m_index.IsFiled())
+        if (entry && entry->m_index.IsFiled())
             FileInChain(entry);
     }
     m_chainsOrdered = true;
@@ -1065,7 +1050,6 @@ void CFWCfgSect::PrepareItemsForXml()
     // state of no comment would. After a large load the entries are cold, so the walk is
     // skipped then.
     if (NeedsXmlWalk()) {
-        EnsurePositions();
         // Merging comments uses nothing of the names: each entry takes both steps at once.
         CFWCfgItem* previous = nullptr;
         // A renamed entry leaves the chain of its old name, whose slot lies anywhere in a
@@ -1074,8 +1058,10 @@ void CFWCfgSect::PrepareItemsForXml()
         const size_t count = m_items.size();
         for (size_t i = 0; i < count; ++i) {
             CFWCfgItem* entry = m_items[i];
-            if (i + kFetchAhead < count)
+            if (i + kFetchAhead < count && m_items[i + kFetchAhead])
                 m_chains.Prefetch(m_items[i + kFetchAhead]->m_nameHash);
+            if (!entry)
+                continue;
             if (entry->MakeUniqueName())
                 m_renamedForXml.push_back(entry);
             entry->MergeCommentInPass(previous, m_commentPass);
@@ -1093,9 +1079,10 @@ void CFWCfgSect::RestoreItemsAfterXml()
         for (auto it = m_renamedForXml.rbegin(); it != m_renamedForXml.rend(); ++it)
             (*it)->ReapplyName();
     } else {
-        EnsurePositions();
-        for (CFWCfgItem* entry : m_items)
-            entry->ReapplyName();
+        for (CFWCfgItem* entry : m_items) {
+            if (entry)
+                entry->ReapplyName();
+        }
     }
     m_renamedForXml.clear();
     m_renamedForXml.shrink_to_fit();
@@ -1190,7 +1177,7 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, 
     }
     if (lines.empty())
         return true;
-    EnsurePositions();  // the list is rearranged by slot below
+    CompactItems();  // the list is rearranged by slot below
     size_t firstNew = m_items.size();
     for (const char* raw : lines) {
         CFWCfgItem* entry = CreateItem();
@@ -1210,10 +1197,7 @@ bool CFWCfgSect::AddCommentItems(CFWCfgItem* anchor, int rowIndex, bool before, 
     if (static_cast<size_t>(anchorIndex) + 1 == firstNew) {
         std::reverse(m_items.begin() + static_cast<std::ptrdiff_t>(firstNew), m_items.end());
         std::rotate(m_items.begin() + anchorIndex, m_items.begin() + anchorIndex + 1, m_items.end());
-        if (m_positionsValid) {
-            for (size_t i = static_cast<size_t>(anchorIndex); i < m_items.size(); ++i)
-                m_items[i]->m_index.position = static_cast<uint32_t>(i);
-        }
+        NumberFrom(static_cast<size_t>(anchorIndex));
         SetModified(1);
         return true;
     }
@@ -1334,7 +1318,6 @@ bool CFWCfgSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     if (m_parent)
         m_parent->Write(out, documents, flags);
     int commentState = 0;
-    EnsurePositions();
     for (size_t i = 0; i < m_items.size(); ++i) {
         CFWCfgItem* entry = m_items[i];
         if (!entry || !CanWriteItem(entry, written))

@@ -53,9 +53,10 @@ public:
     // Unmarks the section and its sub-sections but not their entries: after a load, which
     // marks no entry (CFWCfg::IsLoading).
     void ClearSectionMarks();
-    // Gives back the room the lists of entries, the name chains' table and the registration
-    // blocks of the section and its entries grew beyond what they hold (a load grows them by
-    // doubling, and the model is kept through the write), in the sub-sections too.
+    // Closes the places the load's removals left and gives back the room the lists of entries,
+    // the name chains' table and the registration blocks of the section and its entries grew
+    // beyond what they hold (a load grows them by doubling, and the model is kept through the
+    // write), in the sub-sections too.
     void FitToEntries();
     CFWCfg* GetDocument() const override;
     bool IsComment() const override;
@@ -224,9 +225,8 @@ protected:
     void DeleteItemsIf(Pred pick)
     {
         std::vector<CFWCfgItem*> picked;
-        EnsurePositions();
         for (CFWCfgItem* entry : m_items) {
-            if (pick(entry))
+            if (entry && pick(entry))
                 picked.push_back(entry);
         }
         DeleteItems(picked);
@@ -249,12 +249,14 @@ private:
     void RefreshIndex();
     void OrderChains();
     void ForgetNameHints();
-    void EnsurePositions() const;
+    // Closes the places removals left and numbers the entries again: at the end of a load or
+    // of a run of deletions, and before an edit that counts slots as places.
+    void CompactItems();
+    void NumberFrom(size_t slot);
     size_t SlotOf(const CFWCfgItem* entry) const;
-    bool UseLiveTree() const;
-    void BuildLiveTree() const;
-    void DropLiveTree() const;
-    void AppendToLiveTree() const;
+    void BuildLiveTree();
+    void DropLiveTree();
+    void AppendToLiveTree();
     size_t LiveBefore(size_t slot) const;
     size_t SlotOfLive(size_t index) const;
     void MarkHole(size_t slot);
@@ -274,14 +276,15 @@ private:
     CFWCfg* m_document = nullptr;
     CFWCfgSect* m_parent = nullptr;
     uint32_t m_modified = 0;
-    // Entries in order. A removal leaves a null slot behind instead of shifting the
-    // rest, so that deleting many entries one by one stays linear; reads between
-    // removals count live slots through a Fenwick tree (m_liveTree, built on demand),
-    // and the list is compacted and renumbered once holes outnumber entries or a walk
-    // over all entries begins. The last slot is never a hole.
-    mutable std::vector<CFWCfgItem*> m_items;
-    mutable size_t m_holes = 0;
-    mutable std::vector<uint32_t> m_liveTree;
+    // Entries in order, each numbered by its slot. A removal leaves a null slot behind
+    // instead of shifting the rest, so that deleting many entries one by one stays linear;
+    // while holes wait, a Fenwick tree (m_liveTree) counts live slots, kept by every change
+    // so that a read changes nothing, and the list is compacted and renumbered once holes
+    // outnumber entries, at the end of a load or of a run of deletions, and before a move.
+    // The last slot is never a hole.
+    std::vector<CFWCfgItem*> m_items;
+    size_t m_holes = 0;
+    std::vector<uint32_t> m_liveTree;
 
     // The name index: one chain per hash of a lower-cased name (HashNameKey), its entries in
     // list order while m_chainsOrdered holds (a move clears it). It keeps no key of its own:
@@ -309,7 +312,6 @@ private:
     std::vector<CFWCfgItem*> m_reindexQueue;
     // Next suffix to try per lower-case base name, within one XML pass.
     std::unordered_map<std::string, long> m_nameHints;
-    mutable bool m_positionsValid = true;
     uint64_t m_orderChanges = 0;
     // The XML pass: the entries that took a dot-free name (valid while m_renamedListed holds:
     // a removal, or an entry added with a changed name, clears it), and the pass number the

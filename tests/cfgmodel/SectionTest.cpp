@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ModelFixture.h"
@@ -638,6 +640,55 @@ TEST(SectionEntries, PositionsAfterMixedInsertsRemovalsAndMoves)
     first->DoDelete();
     EXPECT_EQ(0, sect->IndexOfItem(again));
     EXPECT_EQ(again, sect->FindItem("again"));
+}
+
+// Reading places changes nothing: two threads that look at a section at once, after removals
+// left holes and after a move, each read what one thread alone reads. Before, the first read
+// after such a change compacted the list or built its counting tree, and two readers wrote
+// over each other.
+TEST(SectionEntries, TwoThreadsReadPlacesAtOnceAfterRemovalsAndMoves)
+{
+    CFWCfg doc;
+    TestSect* sect = new TestSect(&doc, "NETOBJECTS");
+    std::vector<TestItem*> expected;
+    for (int i = 0; i < 4000; ++i) {
+        CString name;
+        name.Format("n%d", i);
+        expected.push_back(sect->Add(name));
+    }
+    const CFWCfgSect& looked = *sect;
+    std::mt19937 random(20261217);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const size_t at = std::uniform_int_distribution<size_t>(0, expected.size() - 2)(random);
+        if (round % 3 == 2) {
+            // The entry goes to the end.
+            TestItem* moved = expected[at];
+            ASSERT_TRUE(sect->MoveItemBefore(moved, nullptr));
+            expected.erase(expected.begin() + static_cast<long>(at));
+            expected.push_back(moved);
+        } else {
+            expected[at]->DoDelete();
+            expected.erase(expected.begin() + static_cast<long>(at));
+        }
+        std::atomic<int> ready{0};
+        std::atomic<bool> wrong{false};
+        auto read = [&] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            for (size_t i = 0; i < expected.size(); i += 7) {
+                if (looked.GetItem(static_cast<int>(i)) != expected[i] ||
+                    looked.IndexOfItem(expected[i]) != static_cast<int>(i))
+                    wrong = true;
+            }
+        };
+        std::thread other(read);
+        read();
+        other.join();
+        ASSERT_FALSE(wrong.load());
+        ASSERT_EQ(static_cast<int>(expected.size()), looked.GetItemCount());
+    }
 }
 
 TEST(SectionEntries, LabelsOfEntriesInMessages)

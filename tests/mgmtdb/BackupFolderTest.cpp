@@ -191,6 +191,30 @@ TEST_F(BackupFolderTest, AStoppedSaveLeavesTheFolderAsItWas) {
     EXPECT_TRUE(ReadFile(EntryFolder() + "core.cfg") == bytes);
 }
 
+// The folders of a save are resolved where the datasource list lives (the window's thread)
+// and handed over: the save itself reads neither the entry nor the list, so the list may
+// change meanwhile. The file goes to the folder resolved, the message names it, and a name
+// the table does not hold is refused before a folder is opened.
+TEST_F(BackupFolderTest, ASaveGoesToTheFoldersResolvedBeforeItWhateverTheListSaysSince) {
+    CString message;
+    BackupFolders folders;
+    EXPECT_EQ(entry->OpenSaveFolders("notes.txt", &folders, &message), 0);
+    EXPECT_EQ(message, CString("The file \"notes.txt\" has an unknown filetype"));
+    EXPECT_FALSE(folders.Has(BackupFolders::entry));
+    ASSERT_EQ(entry->OpenSaveFolders("core.cfg", &folders, &message), 1) << message.GetString();
+    CDataSourceList& list = GetDataSourceList();
+    for (int i = list.GetCount() - 1; i >= 0; --i)
+        if (list.GetAt(i)->GetName().CompareNoCase(dsName.c_str()) == 0) list.Remove(i);
+    ASSERT_EQ(list.Find(dsName.c_str()), nullptr);
+    ASSERT_EQ(Backup_SaveFile(folders, "core.cfg", reinterpret_cast<const uint8_t*>("a\nb\n"), 4, &message), 1)
+        << message.GetString();
+    EXPECT_EQ(message, CString(("The file \"core.cfg\" was successfully saved in:\r\n" + EntryFolder() + ".").c_str()));
+    EXPECT_EQ(ReadFile(EntryFolder() + "core.cfg"), "a\r\nb\r\n");
+    // Resolved now, the same save finds no datasource.
+    EXPECT_EQ(Save("core.cfg", "c\n", &message), 0);
+    EXPECT_EQ(message, CString(("Failed to find datasource \"" + dsName + "\"").c_str()));
+}
+
 TEST_F(BackupFolderTest, LoaderSettingsWriteTheDeviceFile) {
     Reports reports;
     std::string settings = "FirewallType=WH <\"big\"> \xe9\r\nSerialConsoleBaudRate=57600\r\n";
