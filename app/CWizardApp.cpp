@@ -5,6 +5,7 @@
 #include "mgmtdb/GatewayPing.h"
 #include "app/WizSheet.h"
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgparser/CfgParser.h"
 #include "foundation/ErrorCode.h"
@@ -177,6 +178,17 @@ BOOL CWizardApp::InitInstance() {
     fl::SetRegistryNoticeSink([](const char* notice) { CWizardApp::Log(CString("WARNING: ") + notice); });
     LinkLog_SetSink(&CWizardApp::Log);
     ThreadOwner_SetLogSink(&CWizardApp::Log);
+    // A conversion message filed where no conversion runs is refused; the day's log says so.
+    m_previousMisuseHandler = CfgConversion_SetMisuseHandler([](const char* what, const char* text) {
+        CString line = "ERROR: ";
+        line += what ? what : "?";
+        line += " refused: no conversion is installed on this thread, or another runs it";
+        if (text) {
+            line += ": ";
+            line += text;
+        }
+        CWizardApp::Log(line);
+    });
     // Gateway entries make their configuration documents through this.
     CfgDocument_SetFactory([]() -> CCfgDocument* { return new CFWCfg; });
     if (!m_services.initNodeEngine()) {
@@ -237,6 +249,7 @@ int CWizardApp::ExitInstance() {
     SetDataSourceMessages(nullptr);
     LinkLog_SetSink(nullptr);
     ThreadOwner_SetLogSink(nullptr);
+    CfgConversion_SetMisuseHandler(m_previousMisuseHandler);
     CfgDocument_SetFactory(nullptr);
     if (m_logFile) {
         m_logFile->Close();

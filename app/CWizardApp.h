@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CLogFile.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "platform/MessageLoop.h"
 #include "platform/ui/WinApp.h"
 
@@ -54,6 +55,8 @@ private:
 
     UINT_PTR m_timerId = 0;
     std::unique_ptr<CLogFile> m_logFile;
+    // The handler of refused conversion messages before the run's own, given back at its end.
+    CfgConversionMisuseHandler m_previousMisuseHandler = nullptr;
     AppServices m_services;
 };
 

@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/WizSheet.h"
+#include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "foundation/Timer.h"
 #include "link/crypto/SeedFile.h"
@@ -113,6 +115,26 @@ TEST_F(StartupTest, RunsTheWizardBetweenTheTwoBannersOfTheDaysLog) {
     Run();
     EXPECT_EQ(ReadFile(DefaultLog()), kStart + "[2026-12-14 12:00:00] Entered First Page\r\n" + kClose + kStart +
                                           "[2026-12-14 12:00:00] Entered First Page\r\n" + kClose);
+}
+
+// A message filed on a thread where no conversion runs goes nowhere: the day's log says so.
+INT_PTR RunSheetFilingOutsideAConversion(WizSheet&) {
+    g_script.sheetRan = true;
+    std::thread([] { AddCfgMessage(CFGMSG_WARNING, "a message of no conversion"); }).join();
+    return IDCANCEL;
+}
+
+TEST_F(StartupTest, AMessageFiledWhereNoConversionRunsIsWrittenToTheDaysLog) {
+    CWizardApp app;
+    app.SetServices({FakeEngine, FakeSetTimer, FakeSeed, FakeNet, RunSheetFilingOutsideAConversion});
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    EXPECT_TRUE(g_script.sheetRan);
+    const std::string log = ReadFile(DefaultLog());
+    EXPECT_NE(log.find(" refused: no conversion is installed on this thread, or another runs it: a message of no "
+                       "conversion\r\n"),
+              std::string::npos)
+        << log;
 }
 
 int g_timerFired = 0;
