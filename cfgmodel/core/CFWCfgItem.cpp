@@ -224,7 +224,10 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
         trimmed.Trim();
     }
     const CString& name = trim ? trimmed : newName;
-    RefuseNameTooLong(name);
+    // The parser's names always fit, and the XML pass's dot-free names are given back at its end.
+    const CFWCfg* document = GetDocument();
+    if (!(document && document->IsLoading()) && !IsRenamedForXml())
+        RefuseName(name);
     m_section->OnItemRenaming(this, name);
     CString oldName = nameField;
     // Trimmed above already.
@@ -234,16 +237,14 @@ int CFWCfgItem::Rename(CString& nameField, const CString& newName)
     return 1;
 }
 
+void CFWCfgItem::RefuseName(const CString& name) const { RefuseNameTooLong(name); }
+
 bool CFWCfgItem::IsRenamedForXml() const { return m_rare && !m_rare->savedName.IsEmpty(); }
 
 void CFWCfgItem::RefuseNameTooLong(const CString& name) const
 {
     const CFWCfgSect::CfgNameLimit limit = m_section->GetCfgNameLimit();
     if (limit.length == 0 || name.GetLength() <= limit.length)
-        return;
-    // The parser's names always fit, and the XML pass's dot-free names are given back at its end.
-    const CFWCfg* document = GetDocument();
-    if ((document && document->IsLoading()) || IsRenamedForXml())
         return;
     ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr,
                       LoadStringFormat(IDS_CFG_NAME_TOO_LONG, static_cast<const char*>(LoadStringFormat(limit.labelId)),

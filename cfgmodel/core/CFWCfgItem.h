@@ -95,6 +95,11 @@ public:
     // Throws a CFWCfgItemException (no entry recorded) naming the limit when the section's
     // 8.x text cannot hold the name.
     void RefuseNameTooLong(const CString& name) const;
+    // Before a rename (not while the document loads, nor for the XML pass's dot-free names):
+    // throws a CFWCfgItemException (no entry recorded) naming the limit or the conflict when the
+    // 8.x text cannot hold the entry under that name, so that the name stays as it was. The base
+    // checks the section's length limit (RefuseNameTooLong).
+    virtual void RefuseName(const CString& name) const;
     // The XML pass holds the entry under a dot-free name (or is giving its name back): a rename
     // it makes for its own text, which changes nothing else.
     bool IsRenamedForXml() const;

@@ -209,26 +209,31 @@ void CFWCfgEthernet::SetSlaveCard(const char* driver, const char* duplex, const 
     StoreCard(m_slaveCard, driver, duplex, media, slot, bus, port);
 }
 
+void CFWCfgEthernet::GetAutoNames(const CString& name, CStringArray& names) const
+{
+    if (!m_dhcp.enabled || !m_dhcp.autoNames)
+        return;
+    names.Add("ip_" + name);
+    names.Add("br_" + name);
+    names.Add(name + "net");
+}
+
 void CFWCfgEthernet::RenameAutoNames(const CString& oldName)
 {
     if (!m_dhcp.enabled)
         return;
     CFWCfgDhcpClient client = m_dhcp;
     const CString comment = LoadStringFormat(IDS_CFG_DHCP_AUTOCREATED, static_cast<const char*>(m_name));
-    const struct {
-        CString* held;
-        CString was;
-        CString now;
-    } names[] = {
-        {&client.ipName, "ip_" + oldName, "ip_" + m_name},
-        {&client.brName, "br_" + oldName, "br_" + m_name},
-        {&client.netName, oldName + "net", m_name + "net"},
-    };
-    for (const auto& name : names) {
-        if (!client.autoNames || name.held->CompareNoCase(name.was) != 0)
+    // In the order GetAutoNames gives them.
+    CString* held[] = {&client.ipName, &client.brName, &client.netName};
+    CStringArray was, now;
+    GetAutoNames(oldName, was);
+    GetAutoNames(m_name, now);
+    for (INT_PTR i = 0; i < was.GetSize(); ++i) {
+        if (held[i]->CompareNoCase(was[i]) != 0)
             continue;
-        RenameParserObject(*name.held, name.now, comment);
-        *name.held = name.now;
+        RenameParserObject(*held[i], now[i], comment);
+        *held[i] = now[i];
     }
     // Every object the lease fills names the interface in its comment.
     for (const CString* name : {&client.ipName, &client.brName, &client.netName, &client.gwName, &client.dnsName1,

@@ -68,6 +68,8 @@ public:
     // "<name>net"; those objects, and the rules that name them, follow a rename. The objects
     // the lease fills take the new name in their comment.
     void RenameAutoNames(const CString& oldName) override;
+    // With the DHCP client on and AUTONAMES: "ip_<name>", "br_<name>", "<name>net".
+    void GetAutoNames(const CString& name, CStringArray& names) const override;
     const CFWCfgDhcpClient& GetDhcpClient() const { return m_dhcp; }
 
     CFWCfgNetObject* GetLeaseFilter() const { return m_leaseFilter.GetTarget(); }

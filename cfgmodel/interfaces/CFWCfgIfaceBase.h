@@ -13,6 +13,7 @@
 #include "cfgmodel/core/CFWCfgRef.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 
 class CFWCfg;
@@ -32,6 +33,12 @@ public:
     const char* GetNameSz() const override { return m_name; }
     // Through the section's rename notifications.
     void SetName(const CString& name) override;
+    // A rename the 8.x text cannot hold is refused (CFWCfgItem::RefuseName): past the section's
+    // length; a name the parser does not read as a name; a name another interface, group,
+    // network object, service or log receiver has (the parser keeps them under one set of
+    // names); a name whose auto names (GetAutoNames) are too long or taken. The document's own
+    // entries (built-ins, entries made for interface texts) are never written and not checked.
+    void RefuseName(const CString& name) const override;
 
     // The routing table the interface is a member of; interfaces without an address have none.
     virtual CString GetRoutingTable() const { return CString(); }
@@ -48,6 +55,9 @@ public:
 protected:
     // After a rename: the names the parser makes after the interface's name follow it.
     virtual void RenameAutoNames(const CString&) {}
+    // The names the parser gives network objects after the interface's name when it is `name`
+    // (AUTONAMES); none by default.
+    virtual void GetAutoNames(const CString&, CStringArray&) const {}
     // Renames the object the parser made under that name (nothing when the name is another
     // object's) and gives it the comment of the objects it fills.
     void RenameParserObject(const CString& oldName, const CString& newName, const CString& comment);
@@ -113,6 +123,8 @@ class CFWCfgIfaceSectBase : public CFWCfgSect {
 public:
     explicit CFWCfgIfaceSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
     bool FindsByIndex() const override { return true; }
+    // Rules, sets and routes name the interface: the parser keeps 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_INTERFACE}; }
 
 protected:
     // Fills an entry made for a row of the list (named, its disabled flag set); `row` is the

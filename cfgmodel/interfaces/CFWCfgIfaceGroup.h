@@ -185,6 +185,8 @@ public:
     CFWCfgItem* CreateItem() override;
     void SetModified(int value) override;
     bool FindsByIndex() const override { return true; }
+    // Named like an interface: the parser keeps 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_IFACE_GROUP}; }
     // The first group whose members are the list's interfaces in the list's order; null when
     // any name of the list finds nothing (ResolveIfaceSetText), and for an empty list.
     CFWCfgIfaceGroup* FindGroup(const char* list);

@@ -146,12 +146,21 @@ void CFWCfgPPPIface::AppendCommonXml(CString& xml, const CString& beforeAccount,
     AppendXmlElementEnd(xml, "90");
 }
 
+void CFWCfgPPPIface::GetAutoNames(const CString& name, CStringArray& names) const
+{
+    if (m_autoNames)
+        names.Add("ip_" + name);
+}
+
 void CFWCfgPPPIface::RenameAutoNames(const CString& oldName)
 {
     const CString comment = GetFilledObjectsComment();
     const CFWCfgNetObject* address = GetIPName();
-    if (m_autoNames && address && address->GetName().CompareNoCase("ip_" + oldName) == 0)
-        RenameParserObject(address->GetName(), "ip_" + m_name, comment);
+    CStringArray was, now;
+    GetAutoNames(oldName, was);
+    GetAutoNames(m_name, now);
+    if (!was.IsEmpty() && address && address->GetName().CompareNoCase(was[0]) == 0)
+        RenameParserObject(address->GetName(), now[0], comment);
     address = GetIPName();
     for (const CString& name : {address ? address->GetName() : CString(), m_dnsName1, m_dnsName2})
         RenameParserObject(name, name, comment);

@@ -71,6 +71,8 @@ protected:
     // rules that name it, follow a rename; the objects it fills take the new name in their
     // comment.
     void RenameAutoNames(const CString& oldName) override;
+    // With AUTONAMES: "ip_<name>".
+    void GetAutoNames(const CString& name, CStringArray& names) const override;
 
     uint32_t m_autoNames = 1;
     CFWCfgNetObjectRef m_ipName;

@@ -95,6 +95,21 @@ bool SplitFirstAltName(const CString& altNames, CString& keyword, CString& text)
     return true;
 }
 
+// The name a tunnel's own AUTH line gives a key: "<key>_<n>" with the first n from `next` on
+// that `taken` does not refuse; `next` moves past it.
+template <class Taken>
+CString NextPskAuthName(const CString& keyName, long& next, Taken taken)
+{
+    CString name;
+    for (;; ++next) {
+        name.Format("%s_%ld", static_cast<const char*>(keyName), next);
+        if (!taken(name))
+            break;
+    }
+    ++next;
+    return name;
+}
+
 }  // namespace
 
 // ---- the tunnel ----
@@ -435,7 +450,7 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
     if (!m_certAuth) {
         const bool hasLocalId = !Trimmed(m_localId).IsEmpty();
         CFWCfgPSK* key = GetPSK();
-        if (m_idList.IsEmpty() && GetUnresolved().idList.IsEmpty() && !hasLocalId) {
+        if (!WritesOwnPskAuth()) {
             // Made at every write for that write's CONN line: no change to the tunnel.
             m_pskAuthName = key ? key->GetName() : CString();
             return;
@@ -444,15 +459,11 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
             put(GetIdLine(LocalIdKeyword(m_localIdType), m_localId));
         CString line;
         if (key) {
-            CString name;
             CFWCfg* document = GetDocument();
-            long& n = authNames.nextSuffix[LowerKey(key->GetName())];
-            for (;; ++n) {
-                name.Format("%s_%ld", static_cast<const char*>(key->GetName()), n);
-                if (!authNames.made.count(LowerKey(name)) && !(document && document->FindPsk(name, true)))
-                    break;
-            }
-            ++n;
+            const CString name = NextPskAuthName(
+                key->GetName(), authNames.nextSuffix[LowerKey(key->GetName())], [&](const CString& candidate) {
+                    return authNames.made.count(LowerKey(candidate)) || (document && document->FindPsk(candidate, true));
+                });
             authNames.made.insert(LowerKey(name));
             m_pskAuthName = name;
             keyText = key->GetEncoding() == CFGPSK_HEX ? CString("0x") + key->GetKey() : EscapeCfgString(key->GetKey(), 0);
@@ -502,6 +513,26 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
         line += CString(" LOCAL_ID ") + localIdName + " CONN_AUTH ";
     line += " }\r\n";
     put(line);
+}
+
+bool CFWCfgIPsecTunnel::WritesOwnPskAuth() const
+{
+    return !m_certAuth && (!Trimmed(m_localId).IsEmpty() || !m_idList.IsEmpty() || !GetUnresolved().idList.IsEmpty());
+}
+
+CString CFWCfgIPsecTunnel::GetLastPskAuthName(const CFWCfgPSK& key, const CString& name, int lines)
+{
+    CFWCfg* document = key.GetDocument();
+    long next = 0;
+    CString last;
+    for (int i = 0; i < lines; ++i) {
+        // The key itself, renamed, no longer holds its old name.
+        last = NextPskAuthName(name, next, [&](const CString& candidate) {
+            const CFWCfgItem* found = document ? document->FindPsk(candidate, true) : nullptr;
+            return found && found != &key;
+        });
+    }
+    return last;
 }
 
 CString CFWCfgIPsecTunnel::GetCfgText() const

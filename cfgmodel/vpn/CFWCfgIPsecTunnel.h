@@ -81,6 +81,12 @@ public:
     // The ID and AUTH lines the CONN line refers to (as comments in XML, the key masked),
     // with the AUTH name made for this write.
     void WriteAuthLines(CString& out, AuthNames& authNames, int flags);
+    // A key tunnel with a local ID or an ID list writes an AUTH line of its own for its key,
+    // named after the key and numbered per tunnel ("<key>_0", "<key>_1", ...).
+    bool WritesOwnPskAuth() const;
+    // The name the last of `lines` such lines gives `key` when it is named `name` (the longest);
+    // empty for none.
+    static CString GetLastPskAuthName(const CFWCfgPSK& key, const CString& name, int lines);
 
     // Fills the tunnel from the parser's record of the row at `line`.
     void Load(const CfgTunnelRec& record, int32_t line);
@@ -187,6 +193,8 @@ public:
 
     CFWCfgItem* CreateItem() override;
     bool Parse() override;
+    // Named like an interface: the parser keeps 31 characters of it.
+    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_IPSEC_TUNNEL}; }
     // The ID, AUTH and CONN lines (8.x) or the elements (XML) of every tunnel; no header or
     // footer of its own.
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;

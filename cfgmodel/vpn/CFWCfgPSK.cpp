@@ -1,6 +1,8 @@
 #include "cfgmodel/vpn/CFWCfgPSK.h"
 
 #include "cfgmodel/core/CFWCfg.h"
+#include "cfgmodel/core/CFWCfgException.h"
+#include "cfgmodel/vpn/CFWCfgIPsecTunnel.h"
 #include "cfgmodel/helpers/CfgFieldChecks.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgSecretWipe.h"
@@ -13,6 +15,7 @@
 #include "foundation/Ascii.h"
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 bool GetXmlHexKey(const CString& key, CString& digits)
@@ -55,6 +58,35 @@ void CFWCfgPSK::SetKey(const CString& key)
         m_key = digits;
         WipeSecretText(digits);
     }
+}
+
+void CFWCfgPSK::RefuseName(const CString& name) const
+{
+    CFWCfgStringItem::RefuseName(name);
+    std::unordered_set<const CFWCfgObject*> seen;
+    const CFWCfgSect* tunnels = nullptr;
+    for (const Referral& reg : GetRegistrations()) {
+        const auto* referrer = dynamic_cast<const CFWCfgIPsecTunnel*>(reg.referrer);
+        if (referrer && referrer->GetPSK() == this && referrer->WritesOwnPskAuth() && seen.insert(referrer).second)
+            tunnels = referrer->GetSection();
+    }
+    // The lines are numbered in the order of the tunnels: the last one's name is the longest.
+    const CFWCfgItem* tunnel = nullptr;
+    for (int i = 0; tunnels && i < tunnels->GetItemCount(); ++i) {
+        if (seen.count(tunnels->GetItem(i)))
+            tunnel = tunnels->GetItem(i);
+    }
+    const CString authName = CFWCfgIPsecTunnel::GetLastPskAuthName(*this, name, static_cast<int>(seen.size()));
+    // The parser keeps 31 characters of an AUTH name.
+    constexpr int kAuthNameMax = 31;
+    if (authName.GetLength() <= kAuthNameMax || !tunnel)
+        return;
+    CString reason;
+    reason.Format("The name of a Pre-Shared Key can not exceed %d characters in length while tunnel %s names it "
+                  "with a local ID or an ID list (its AUTH line names the key %s).",
+                  kAuthNameMax - (authName.GetLength() - name.GetLength()), static_cast<const char*>(tunnel->GetName()),
+                  static_cast<const char*>(authName));
+    ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
 }
 
 CString CFWCfgPSK::GetEncodingText() const

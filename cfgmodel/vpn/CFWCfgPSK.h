@@ -27,6 +27,9 @@ public:
     bool Validate() override;
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;
+    // Past the section's length, and a name too long for the AUTH lines the tunnels with a
+    // local ID or an ID list write for the key under a numbered name, is refused.
+    void RefuseName(const CString& name) const override;
 
     // 0 ASCII, 1 HEX.
     void SetEncoding(uint32_t encoding) { SetDword(m_encoding, encoding); }

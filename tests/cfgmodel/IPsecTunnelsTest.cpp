@@ -201,14 +201,13 @@ TEST_F(IPsecTunnels, ValidateStopsAtTheFirstFailingCheckInOrder)
         uint32_t capabilities;
         void (*change)(CFWCfgIPsecTunnel&, CFWCfg&);
         const char* error;  // empty: valid
+        // The tunnel's name as loaded (a rename to a name the parser refuses is refused).
+        const char* loaded = "a";
     } cases[] = {
         {"valid", kVpn, [](CFWCfgIPsecTunnel&, CFWCfg&) {}, ""},
         {"xauth on IKEv2", kVpn | kIkev2,
-         [](CFWCfgIPsecTunnel& t, CFWCfg&) {
-             t.m_xauth = 1;
-             t.SetName("1bad");
-         },
-         "xauth parameters is not supported in Wardhollows with IKE v2 module"},
+         [](CFWCfgIPsecTunnel& t, CFWCfg&) { t.m_xauth = 1; },
+         "xauth parameters is not supported in Wardhollows with IKE v2 module", "1bad"},
         {"aggressive on IKEv2", kVpn | kIkev2,
          [](CFWCfgIPsecTunnel& t, CFWCfg&) {
              t.SetAggressiveMode(1);
@@ -216,11 +215,8 @@ TEST_F(IPsecTunnels, ValidateStopsAtTheFirstFailingCheckInOrder)
          },
          "Aggressive mode is not supported in Wardhollows with IKE v2 module"},
         {"name", kVpn,
-         [](CFWCfgIPsecTunnel& t, CFWCfg&) {
-             t.SetName("1bad");
-             t.SetRoutingTable("nowhere");
-         },
-         "The name \"1bad\" has to begin with a letter."},
+         [](CFWCfgIPsecTunnel& t, CFWCfg&) { t.SetRoutingTable("nowhere"); },
+         "The name \"1bad\" has to begin with a letter.", "1bad"},
         {"routing table", kVpn,
          [](CFWCfgIPsecTunnel& t, CFWCfg&) {
              t.SetRoutingTable("nowhere");
@@ -264,7 +260,7 @@ TEST_F(IPsecTunnels, ValidateStopsAtTheFirstFailingCheckInOrder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         MakeGroup(c.capabilities);
-        AddTunnel(Tunnel("a"));
+        AddTunnel(Tunnel(c.loaded));
         ASSERT_TRUE(Load("IPSEC\r\nEND\r\n"));
         NewEth("lan", "10.0.0.1", "10.0.0.255");
         CFWCfgIPsecTunnel& tunnel = *At(0);

@@ -106,6 +106,30 @@ constexpr const char* kPppoeText =
     "  NAME in ALLOW dsl 0.0.0.0/0 core ip_dsl ALL\r\n"
     "END\r\n";
 
+// Names a renamed interface may meet: interfaces, a group, a network object and a service;
+// wan's DHCP client names its addresses after it, and a rule names one of them.
+constexpr const char* kNamesText =
+    "NETOBJECTS\r\n"
+    "  hosts  10.0.0.0/24\r\n"
+    "  ip_uplink  192.0.2.10\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 5 } 10.3.0.1 10.3.0.255\r\n"
+    "  wan DHCPCLIENT { ENABLED YES AUTONAMES TRUE AUTOGWNAME TRUE } BUILTIN { DRIVER \"e1000\" SLOT 4 } 0.0.0.0 0.0.0.0\r\n"
+    "END\r\n"
+    "IFACEGROUPS\r\n"
+    "  inside  lan, dmz\r\n"
+    "END\r\n"
+    "SERVICES\r\n"
+    "  http    TCP DEST 80\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME out NAT inside hosts wan 0.0.0.0/0 ALL\r\n"
+    "  NAME in ALLOW wan 0.0.0.0/0 core ip_wan http\r\n"
+    "  NAME web ALLOW wan 0.0.0.0/0 dmz ip_uplink http\r\n"
+    "END\r\n";
+
 // Two processes: "hq" with a virtual link through its area "far", "branch" with one interface.
 constexpr const char* kOspfText =
     "IFACES\r\n"
@@ -192,6 +216,25 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
     const std::string name32(32, 'k');
     const std::string name31 = "s" + std::string(30, 'v');
     const std::string name33(33, 's');
+    // Names an interface's auto names ("ip_<name>") or a key's numbered AUTH name ("<name>_0")
+    // fit or not.
+    const std::string name28 = "u" + std::string(27, 'p');
+    const std::string name29 = "u" + std::string(28, 'p');
+    const std::string name30 = "k" + std::string(29, 'e');
+    // The key names the tunnel's own local ID: the tunnel writes an AUTH line of its own for it.
+    std::string localIdText = kVpnText;
+    const std::string plainAuth = "  AUTH site PSK { ASCII \"edit-test-key\" }";
+    localIdText.replace(localIdText.find(plainAuth), plainAuth.size(),
+                        "  ID hq-id IP \"192.0.2.1\"\r\n  AUTH site PSK { ASCII \"edit-test-key\" LOCAL_ID hq-id }");
+    auto autoNameTooLong = [&](const char* iface) {
+        return std::string("Interface ") + iface + " renamed " + name29 + " would name an address object ip_" + name29 +
+               ", longer than the 31 characters of a name.";
+    };
+    const std::string wanTooLong = autoNameTooLong("wan");
+    const std::string dslTooLong = autoNameTooLong("dsl");
+    const std::string keyTooLong = "The name of a Pre-Shared Key can not exceed 29 characters in length while tunnel "
+                                   "branch names it with a local ID or an ID list (its AUTH line names the key " +
+                                   name30 + "_0).";
     const Edit edits[] = {
         {"a key renamed past what a tunnel's AUTH can name", kVpnText,
          [&](CFWCfg& doc) { Rename(EntryIn(doc, "PSK", "site"), name32.c_str()); },
@@ -225,6 +268,53 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          "deleted."},
         {"an interface of an area that keeps another deleted", kOspfText,
          [](CFWCfg& doc) { OspfIface(doc, "hq", "backbone", "wan")->Delete(); }, ""},
+
+        // Renames the 8.x text cannot hold: the parser keeps interfaces, groups, network objects
+        // and services under one set of names of 31 characters, reads a name up to a blank, and
+        // makes auto names and numbered AUTH names after the entry's name.
+        {"an interface renamed to another interface's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "DMZ"); },
+         "The name \"DMZ\" is already in use by another item."},
+        {"an interface renamed to a group's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "inside"); },
+         "The name \"inside\" is already in use by another item."},
+        {"an interface renamed to a network object's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "hosts"); },
+         "The name \"hosts\" is already in use by another item."},
+        {"an interface renamed to a service's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "dmz"), "http"); },
+         "The name \"http\" is already in use by another item."},
+        {"a group renamed to an interface's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACEGROUPS", "inside"), "wan"); },
+         "The name \"wan\" is already in use by another item."},
+        {"an interface renamed past what a rule can name", kNamesText,
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), name32.c_str()); },
+         "The name of a interface can not exceed 31 characters in length."},
+        {"an interface renamed to a name with a blank", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "la n"); },
+         "The name \"la n\" contains invalid characters."},
+        {"an interface renamed to a name that begins with a digit", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "lan"), "2lan"); },
+         "The name \"2lan\" has to begin with a letter."},
+        {"an interface whose DHCP client names its addresses renamed onto an object's name", kNamesText,
+         [](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "wan"), "uplink"); },
+         "Interface wan renamed uplink would name an address object ip_uplink, a name already in use by another "
+         "item."},
+        {"an interface whose DHCP client names its addresses renamed past what they can hold", kNamesText,
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "IFACES", "wan"), name29.c_str()); },
+         wanTooLong.c_str()},
+        {"an interface whose DHCP client names its addresses renamed to the longest name they hold", kNamesText,
+         [&](CFWCfg& doc) { EXPECT_EQ(name28, Rename(EntryIn(doc, "IFACES", "wan"), name28.c_str())); }, ""},
+        {"an interface whose DHCP client names its addresses renamed in another letter case", kNamesText,
+         [](CFWCfg& doc) { EXPECT_EQ("WAN", Rename(EntryIn(doc, "IFACES", "wan"), "WAN")); }, ""},
+        {"a PPPoE tunnel that names its address renamed past what the address can hold", kPppoeText,
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "PPPOEIFACES", "dsl"), name29.c_str()); },
+         dslTooLong.c_str()},
+        {"a key a tunnel names with a local ID renamed past what its AUTH line can name", localIdText.c_str(),
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "PSK", "site"), name30.c_str()); },
+         keyTooLong.c_str()},
+        {"a key a tunnel names with a local ID renamed to the longest name its AUTH line takes", localIdText.c_str(),
+         [&](CFWCfg& doc) { EXPECT_EQ(name29, Rename(EntryIn(doc, "PSK", "site"), name29.c_str())); }, ""},
     };
     // A row that fails ends its own check only.
     auto check = [](const Edit& row) {
@@ -259,6 +349,15 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
         ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
         ASSERT_EQ(1, again->Write(xmlAgain, 0x102, 4, kDate, nullptr));
         EXPECT_EQ(0u, FirstDifferingLine(xml.Str(), xmlAgain.Str())) << "the XML differs";
+        if (*row.refusal) {
+            // The document as it was before the refusal, written with the messages as empty.
+            DropCfgMessages();
+            auto untouched = fltest::LoadDocument(row.text, {.capabilities = 0x11});
+            DropCfgMessages();
+            CString xmlBefore;
+            ASSERT_EQ(1, untouched->Write(xmlBefore, 0x102, 4, kDate, nullptr));
+            EXPECT_EQ(0u, FirstDifferingLine(xmlBefore.Str(), xml.Str())) << "a refused edit changed the XML";
+        }
     };
     for (const Edit& row : edits) {
         SCOPED_TRACE(row.what);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "IfaceFixture.h"
+#include "cfgmodel/core/CFWCfgException.h"
 
 namespace {
 
@@ -512,8 +513,17 @@ TEST_F(Tunnels, L2tpClients)
     EXPECT_FALSE(c1->Validate());
     EXPECT_EQ("The remote gateway has to be specified.", c1->GetErrorText().Str());
     EXPECT_EQ(std::string::npos, GetCfgItemXml(c1, CFGWRITE_XML).Str().find("RemoteEndpoint"));
-    c1->SetName("core");
-    EXPECT_EQ("?", c1->GetCfgText().Str());
+    // The built-in's name: a rename to it is refused; an entry made under it writes no line.
+    try {
+        c1->SetName("core");
+        ADD_FAILURE() << "a rename to the built-in's name was taken";
+    } catch (CFWCfgItemException* e) {
+        delete e;
+    }
+    EXPECT_EQ("vpn", c1->GetName().Str());
+    auto* core = static_cast<CFWCfgL2TPClient*>(pptl2tp->CreateItem());
+    core->SetName("core");
+    EXPECT_EQ("?", core->GetCfgText().Str());
 }
 
 // ---- PPTP and L2TP servers ----
