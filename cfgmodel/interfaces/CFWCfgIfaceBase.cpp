@@ -122,16 +122,21 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
         const bool tooLong = made.GetLength() > kCfgNameMax;
         if (!tooLong && !NameHolder(*document, made, passing))
             continue;
-        CString why;
-        if (tooLong)
-            why.Format("longer than the %d characters of a name", kCfgNameMax);
-        else
-            why = "a name already in use by another item";
-        CString reason;
-        reason.Format("Interface %s renamed %s would name an address object %s, %s.", static_cast<const char*>(m_name),
-                      static_cast<const char*>(name), static_cast<const char*>(made), static_cast<const char*>(why));
-        ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
+        RefuseMadeName(name, "an address object", made, !tooLong);
     }
+}
+
+void CFWCfgIfaceBase::RefuseMadeName(const CString& name, const char* what, const CString& made, bool taken) const
+{
+    CString why;
+    if (taken)
+        why = "a name already in use by another item";
+    else
+        why.Format("longer than the %d characters of a name", kCfgNameMax);
+    CString reason;
+    reason.Format("Interface %s renamed %s would name %s %s, %s.", static_cast<const char*>(m_name),
+                  static_cast<const char*>(name), what, static_cast<const char*>(made), static_cast<const char*>(why));
+    ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
 }
 
 void CFWCfgIfaceBase::RenameParserObject(const CString& oldName, const CString& newName, const CString& comment)

@@ -58,6 +58,9 @@ protected:
     // The names the parser gives network objects after the interface's name when it is `name`
     // (AUTONAMES); none by default.
     virtual void GetAutoNames(const CString&, CStringArray&) const {}
+    // Refuses the rename to `name`, which would make `made` (`what` it names): a name past the
+    // parser's length, or with `taken` one another entry has.
+    [[noreturn]] void RefuseMadeName(const CString& name, const char* what, const CString& made, bool taken) const;
     // Renames the object the parser made under that name (nothing when the name is another
     // object's) and gives it the comment of the objects it fills.
     void RenameParserObject(const CString& oldName, const CString& newName, const CString& comment);

@@ -95,6 +95,16 @@ bool SplitFirstAltName(const CString& altNames, CString& keyword, CString& text)
     return true;
 }
 
+// The names a tunnel's own ID and AUTH lines take after the tunnel's name.
+CString LocalIdName(const CString& tunnel)
+{
+    return "loc_id_" + tunnel;
+}
+CString CertAuthName(const CString& tunnel)
+{
+    return "Auth_" + tunnel;
+}
+
 // The name a tunnel's own AUTH line gives a key: "<key>_<n>" with the first n from `next` on
 // that `taken` does not refuse; `next` moves past it.
 template <class Taken>
@@ -421,7 +431,7 @@ void CFWCfgIPsecTunnel::GetLocalIdForText(CString& keyword, CString& text) const
 CString CFWCfgIPsecTunnel::GetIdLine(const CString& keyword, const CString& text) const
 {
     CString line;
-    line.Format("  ID loc_id_%s %s \"%s\" %s CONN_ID\r\n", static_cast<const char*>(m_name),
+    line.Format("  ID %s %s \"%s\" %s CONN_ID\r\n", static_cast<const char*>(LocalIdName(m_name)),
                 static_cast<const char*>(keyword), static_cast<const char*>(EscapeCfgString(text, 0)),
                 m_enforceLocalId ? "ENFORCE" : "");
     return line;
@@ -445,8 +455,7 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
         out += XmlCommentText(masked);
         out += "  -->\r\n";
     };
-    CString localIdName;
-    localIdName.Format("loc_id_%s", static_cast<const char*>(m_name));
+    const CString localIdName = LocalIdName(m_name);
     if (!m_certAuth) {
         const bool hasLocalId = !Trimmed(m_localId).IsEmpty();
         CFWCfgPSK* key = GetPSK();
@@ -495,8 +504,7 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
     const bool hasLocalId = !Trimmed(text).IsEmpty();
     if (hasLocalId)
         put(GetIdLine(keyword, text));
-    CString authName;
-    authName.Format("Auth_%s", static_cast<const char*>(m_name));
+    const CString authName = CertAuthName(m_name);
     m_certAuthName = authName;
     CString line = CString("  AUTH ") + authName + " CERT { HOSTCERT ";
     line += GetHostCert() ? GetHostCert()->GetName() : GetUnresolved().hostCert;
@@ -513,6 +521,21 @@ void CFWCfgIPsecTunnel::WriteAuthLines(CString& out, AuthNames& authNames, int f
         line += CString(" LOCAL_ID ") + localIdName + " CONN_AUTH ";
     line += " }\r\n";
     put(line);
+}
+
+void CFWCfgIPsecTunnel::RefuseName(const CString& name) const
+{
+    CFWCfgIfaceBase::RefuseName(name);
+    if (m_name.IsEmpty() || name == m_name)
+        return;
+    CString keyword, text;
+    GetLocalIdForText(keyword, text);
+    // The parser keeps 31 characters of an ID or AUTH name.
+    constexpr int kMadeNameMax = 31;
+    if (!Trimmed(m_certAuth ? text : m_localId).IsEmpty() && LocalIdName(name).GetLength() > kMadeNameMax)
+        RefuseMadeName(name, "its local ID", LocalIdName(name), false);
+    if (m_certAuth && CertAuthName(name).GetLength() > kMadeNameMax)
+        RefuseMadeName(name, "its certificate authentication", CertAuthName(name), false);
 }
 
 bool CFWCfgIPsecTunnel::WritesOwnPskAuth() const

@@ -66,6 +66,9 @@ public:
     ~CFWCfgIPsecTunnel() override;
 
     bool Validate() override;
+    // Also refused: a rename that makes the name of the tunnel's own local ID ("loc_id_<name>")
+    // or certificate AUTH line ("Auth_<name>") longer than the parser keeps.
+    void RefuseName(const CString& name) const override;
     // The CONN line.
     CString GetCfgText() const override;
     void AppendXml(CString& xml, int flags) override;

@@ -221,6 +221,9 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
     const std::string name28 = "u" + std::string(27, 'p');
     const std::string name29 = "u" + std::string(28, 'p');
     const std::string name30 = "k" + std::string(29, 'e');
+    // A tunnel's own local ID is named "loc_id_<name>".
+    const std::string name24 = "t" + std::string(23, 'n');
+    const std::string name25 = "t" + std::string(24, 'n');
     // The key names the tunnel's own local ID: the tunnel writes an AUTH line of its own for it.
     std::string localIdText = kVpnText;
     const std::string plainAuth = "  AUTH site PSK { ASCII \"edit-test-key\" }";
@@ -232,6 +235,8 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
     };
     const std::string wanTooLong = autoNameTooLong("wan");
     const std::string dslTooLong = autoNameTooLong("dsl");
+    const std::string localIdTooLong = "Interface branch renamed " + name25 + " would name its local ID loc_id_" +
+                                       name25 + ", longer than the 31 characters of a name.";
     const std::string keyTooLong = "The name of a Pre-Shared Key can not exceed 29 characters in length while tunnel "
                                    "branch names it with a local ID or an ID list (its AUTH line names the key " +
                                    name30 + "_0).";
@@ -315,6 +320,10 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          keyTooLong.c_str()},
         {"a key a tunnel names with a local ID renamed to the longest name its AUTH line takes", localIdText.c_str(),
          [&](CFWCfg& doc) { EXPECT_EQ(name29, Rename(EntryIn(doc, "PSK", "site"), name29.c_str())); }, ""},
+        {"a tunnel with a local ID renamed past what its ID line can name", localIdText.c_str(),
+         [&](CFWCfg& doc) { Rename(EntryIn(doc, "VPNIFACES", "branch"), name25.c_str()); }, localIdTooLong.c_str()},
+        {"a tunnel with a local ID renamed to the longest name its ID line takes", localIdText.c_str(),
+         [&](CFWCfg& doc) { EXPECT_EQ(name24, Rename(EntryIn(doc, "VPNIFACES", "branch"), name24.c_str())); }, ""},
     };
     // A row that fails ends its own check only.
     auto check = [](const Edit& row) {
