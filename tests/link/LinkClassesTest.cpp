@@ -193,6 +193,43 @@ TEST_F(LinkClassesTest, APauseDelaysEachAttempt) {
     EXPECT_EQ(sim.Count(EventKind::Connected), 2u);
 }
 
+// A link waiting between two attempts has no connection, only the timer that starts the
+// next. Its user switching reconnection off, or closing it, in that wait ends it there:
+// before, the timer still started the attempt (and the cycle's others after it).
+TEST_F(LinkClassesTest, AWaitBetweenAttemptsEndsWhenRetryGoesOffOrTheLinkCloses) {
+    const struct {
+        const char* what;
+        bool close;   // else reconnection is switched off
+        size_t closedTold;
+    } cases[] = {{"reconnection switched off: the link gives up when the wait ends", false, 1},
+                 {"closed: ended at once, without a word", true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Simulator sim(ChannelGateway());
+        ASSERT_TRUE(StartSim(sim));
+        Log log;
+        TestLink link(log);
+        link.pause = 7;
+        TestChan chan(log);
+        ASSERT_TRUE(OpenBoth(link, chan, log, sim.Port()));
+        ASSERT_EQ(chan.SendText("DROP"), 1);
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == 1; }));
+        EXPECT_TRUE(link.IsClosed());   // no connection during the wait
+        if (c.close)
+            link.Close();
+        else
+            link.SetRetry(false, 0, 0, 0);
+        Elapse(7000);
+        Elapse(30000);
+        EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
+        EXPECT_EQ(log.Count("link closed"), c.closedTold);
+        EXPECT_EQ(log.Count("link reconnected"), 0u);
+        EXPECT_FALSE(link.IsReconnecting());
+        EXPECT_FALSE(link.IsRetryEnabled());
+        EXPECT_EQ(CGatewayLink::OpenCount(), 0);
+    }
+}
+
 TEST_F(LinkClassesTest, AFirstConnectionHasATimeLimitToo) {
     gwsim::Config silentCfg = ChannelGateway();
     silentCfg.listen = gwsim::ListenMode::Silent;
