@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/interfaces/CFWCfgPPPIface.h"
+#include "tests/support/ReferenceCheck.h"
 #include "tests/support/TestDocument.h"
 
 namespace {
@@ -44,12 +46,16 @@ std::string TunnelOver(const std::string& physIface)
 
 constexpr uint32_t kTunnelLine = 15;
 
-std::string ErrorsOf(const std::string& xml)
+// The conversion messages the XML holds, one a line ("ERROR: ..."), of the kinds given.
+std::string MessagesOf(const std::string& xml, std::initializer_list<const char*> kinds)
 {
-    std::string errors;
-    for (size_t at = xml.find("<!-- ERROR: "); at != std::string::npos; at = xml.find("<!-- ERROR: ", at + 1))
-        errors += xml.substr(at, xml.find(" -->", at) + 4 - at) + "\n";
-    return errors;
+    std::string lines;
+    for (const char* kind : kinds) {
+        const std::string opening = std::string("<!-- ") + kind + ": ";
+        for (size_t at = xml.find(opening); at != std::string::npos; at = xml.find(opening, at + 1))
+            lines += xml.substr(at + 5, xml.find(" -->", at) - at - 5) + "\n";
+    }
+    return lines;
 }
 
 // Before the mend a PHYSIFACE naming a VLAN, a tunnel, a group or nothing was dropped without a
@@ -58,7 +64,7 @@ TEST(PppoeCarrier, APhysIfaceThatIsNoEthernetIsKeptToldAndMarked)
 {
     const char* const tail =
         ". The tunnel is written without an Ethernet interface: set it up again on the 9.x side before traffic over "
-        "it can flow. -->\n";
+        "it can flow.\n";
     const struct {
         const char* physIface;
         const char* cause;  // the ERROR's cause; null for an Ethernet, which the tunnel runs over
@@ -88,15 +94,24 @@ TEST(PppoeCarrier, APhysIfaceThatIsNoEthernetIsKeptToldAndMarked)
             << xml;
         if (!c.cause) {
             EXPECT_NE(std::string::npos, element.find("EthernetInterface=\"wan\" ")) << element;
-            EXPECT_EQ("", ErrorsOf(xml));
+            EXPECT_EQ("", MessagesOf(xml, {"ERROR"}));
             EXPECT_TRUE(doc->GetErrorLines().empty());
         } else {
             EXPECT_EQ(std::string::npos, element.find("EthernetInterface")) << element;
-            EXPECT_EQ(std::string("<!-- ERROR: dsl: PHYSIFACE \"") + c.physIface + "\" " + c.cause + tail,
-                      ErrorsOf(xml));
+            EXPECT_EQ(std::string("ERROR: dsl: PHYSIFACE \"") + c.physIface + "\" " + c.cause + tail,
+                      MessagesOf(xml, {"ERROR"}));
             EXPECT_EQ(std::vector<uint32_t>{kTunnelLine}, doc->GetErrorLines());
             EXPECT_EQ("IFACES", std::string(doc->GetErrorLineSection(kTunnelLine).Str()));
         }
+        // The reference check reads the PHYSIFACE from the parser: bound, or named with the text.
+        std::vector<fltest::ParsedReference> references;
+        std::string report;
+        ASSERT_TRUE(fltest::ParsedReferences(TunnelOver(c.physIface), *doc, references, &report)) << report;
+        EXPECT_TRUE(std::any_of(references.begin(), references.end(), [&](const fltest::ParsedReference& r) {
+            return r.entry == "dsl" && r.field == "PHYSIFACE" && r.text == c.physIface;
+        }));
+        const std::string messages = MessagesOf(xml, {"ERROR", "WARNING", "INFO", "IGNORED"});
+        EXPECT_EQ(std::vector<std::string>{}, fltest::UnaccountedReferences(references, xml, messages));
         // The 8.x text keeps the PHYSIFACE, passes the parser's recheck and is a fixed point.
         CString text;
         int recheck = -1;
