@@ -410,6 +410,12 @@ void RenameInProxyArpList(const CFWCfgItem* holder, CFWCfgIfaceRefList& list, CS
     if (!refit || !document)
         return;
     const std::vector<CFWCfgItem*> before = IfaceListOf(list);
+    // Most renames leave what the text matches as it was: the list (and the holder's mark) stays.
+    std::vector<CFWCfgItem*> named;
+    const bool held = ExpandIfaceText(*document, keptText, named);
+    std::erase_if(named, [](const CFWCfgItem* iface) { return !AnswersArp(iface); });
+    if (held ? named == before : before.empty())
+        return;
     const CString pattern = keptText;
     ReadProxyArpList(document, pattern, list, keptText);
     TellRenamedOut(holder, before, IfaceListOf(list), newName, pattern, "the ProxyARP list");
