@@ -196,11 +196,13 @@ void CFWCfgPPPoETunnel::SetEthernet(CFWCfgItem* iface)
 
 void CFWCfgPPPoETunnel::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
 {
-    if (m_physIfaceText.IsEmpty() || m_physIfaceText.CompareNoCase(oldName) != 0)
+    if (m_physIfaceText.IsEmpty())
         return;
-    m_physIfaceText = newName;
+    if (m_physIfaceText.CompareNoCase(oldName) == 0)
+        m_physIfaceText = newName;
     // An Ethernet interface that takes the name is what the 8.x line read again would find.
-    if (CFWCfg* document = GetDocument(); refit && document)
+    CFWCfg* document = GetDocument();
+    if (refit && document && m_physIfaceText.CompareNoCase(newName) == 0)
         SetEthernet(document->FindEthernetIface(newName));
 }
 

@@ -132,6 +132,22 @@ constexpr const char* kOspfText =
     "  IFACE ext AREA edge\r\n"
     "END\r\n";
 
+// A PPPoE tunnel over a VLAN, which 9.x cannot hold: its PHYSIFACE is kept as written.
+constexpr const char* kPppoeOverVlanText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "VLAN\r\n"
+    "  v7 wan 7 10.57.0.1 10.57.0.255\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  dsl PPPOE { PHYSIFACE v7 AUTHTYPE NOAUTH IPNAME ip_dsl } ip_dsl 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME out NAT lan 10.0.0.0/24 dsl 0.0.0.0/0 ALL\r\n"
+    "END\r\n";
+
 // Two interfaces a pattern "w*, -lan" matches, an OSPF process, and the block given: a holder
 // of a proxy-ARP list written as that pattern.
 std::string ProxyArpText(const char* holder)
@@ -281,6 +297,9 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          renameWan, "",
          "DYNROUTINGPOLICY FILTER f1 ADDROUTE: uplink, renamed, no longer matches the pattern w*, -lan and leaves "
          "the ProxyARP list\n"},
+        // A PPPoE tunnel's PHYSIFACE kept as written follows the interface it names.
+        {"the VLAN a PPPoE tunnel's kept PHYSIFACE names renamed", kPppoeOverVlanText,
+         [](CFWCfg& doc) { EXPECT_EQ("dsl-vlan", Rename(doc.FindInterface("v7"), "dsl-vlan")); }, ""},
     };
     // A row that fails ends its own check only.
     auto check = [](const Edit& row) {

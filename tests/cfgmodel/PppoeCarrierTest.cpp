@@ -128,16 +128,20 @@ TEST(PppoeCarrier, APhysIfaceThatIsNoEthernetIsKeptToldAndMarked)
     }
 }
 
-// The kept PHYSIFACE names the interface by its name: it follows a rename, and a tunnel given an
-// Ethernet interface lets the text go.
-TEST(PppoeCarrier, AKeptPhysIfaceFollowsARenameAndGivesWayToAnEthernet)
+// The kept PHYSIFACE names the interface by its name (a rename is in the model-edit table): a
+// tunnel given an Ethernet interface, or an Ethernet interface that takes the name, lets it go.
+TEST(PppoeCarrier, AKeptPhysIfaceGivesWayToAnEthernet)
 {
-    auto doc = fltest::LoadDocument(TunnelOver("v7"), {.capabilities = 0x11});
+    auto doc = fltest::LoadDocument(TunnelOver("nosuch"), {.capabilities = 0x11});
     auto* tunnel = dynamic_cast<CFWCfgPPPoETunnel*>(doc->FindInterface("dsl"));
     ASSERT_NE(nullptr, tunnel);
-    doc->FindInterface("v7")->SetName("v70");
-    EXPECT_EQ("v70", std::string(tunnel->GetPhysIfaceText().Str()));
-    EXPECT_NE(std::string::npos, tunnel->GetCfgText().Str().find("PHYSIFACE v70 ")) << tunnel->GetCfgText().Str();
+    doc->FindInterface("lan")->SetName("nosuch");
+    EXPECT_EQ("", std::string(tunnel->GetPhysIfaceText().Str()));
+    ASSERT_NE(nullptr, tunnel->GetEthernet());
+    EXPECT_EQ("nosuch", std::string(tunnel->GetEthernet()->GetName().Str()));
+    doc = fltest::LoadDocument(TunnelOver("v7"), {.capabilities = 0x11});
+    tunnel = dynamic_cast<CFWCfgPPPoETunnel*>(doc->FindInterface("dsl"));
+    ASSERT_NE(nullptr, tunnel);
     tunnel->SetEthernet(doc->FindEthernetIface("wan"));
     EXPECT_EQ("", std::string(tunnel->GetPhysIfaceText().Str()));
     EXPECT_NE(std::string::npos, tunnel->GetCfgText().Str().find("PHYSIFACE wan ")) << tunnel->GetCfgText().Str();
