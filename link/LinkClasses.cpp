@@ -114,12 +114,13 @@ bool CLink::Open(const void* address, const LinkKeyBlock* keys, uint16_t port) {
 
 void CLink::Close() {
     m_lossQueued = false;
-    if (!m_link) {
-        KillRetryTimers();
-        return;
-    }
+    // A link waiting between reconnection attempts has no connection, but its timer would
+    // start the next: it ends here too.
     m_retryEnabled = false;
     m_retryActive = false;
+    m_reconnecting = false;
+    KillRetryTimers();
+    if (!m_link) return;
     ChanLink* link = m_link;
     link->callback = nullptr;   // later events of that link are ignored
     link->ownerData = nullptr;
@@ -264,7 +265,18 @@ void CLink::AttemptTimerProc(void* arg) {
     if (self->m_link && !self->IsOpen()) Chan_CloseLink(self->m_link);
 }
 
-void CLink::PauseTimerProc(void* arg) { static_cast<CLink*>(arg)->StartAttempt(); }
+void CLink::PauseTimerProc(void* arg) {
+    auto* self = static_cast<CLink*>(arg);
+    // Reconnection switched off while the link waited (its user gave up): the link gives up
+    // instead of knocking once more.
+    if (!self->m_retryEnabled) {
+        self->Forget();
+        self->m_reconnecting = false;
+        self->OnClosed();
+        return;
+    }
+    self->StartAttempt();
+}
 
 // --- CChannel ------------------------------------------------------------------------
 

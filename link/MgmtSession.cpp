@@ -108,6 +108,11 @@ time_t CMgmtSession::Now() const {
 
 bool CMgmtSession::Send(const char* text) { return SendText(text, -1, 1) == 1; }
 
+void CMgmtSession::Error(const char* text) {
+    if (CGatewayLink* link = GetGatewayLink()) link->SetRetry(false, 0, 0, 0);
+    Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, text);
+}
+
 void CMgmtSession::FreeBuffer() {
     std::free(m_buffer);
     m_buffer = nullptr;

@@ -128,7 +128,10 @@ public:
     uint32_t GetReconnectTimeout() const { return m_reconnectTimeout; }
 
 private:
-    void Error(const char* text) { Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, text); }
+    // Ends the command with an error. The link's reconnection goes off first: nothing of
+    // this run needs the gateway any more, and the link then closes with the run's stream
+    // instead of knocking until its last reconnection cycle has run out.
+    void Error(const char* text);
     bool Send(const char* text);
     bool AllocBuffer(uint32_t n);
     void FreeBuffer();

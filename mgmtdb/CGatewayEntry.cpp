@@ -396,7 +396,9 @@ int CGatewayEntry::UpdateLink(bool force) {
             registered = CNamedDataStream::Find(Xfer_StreamKey(GetStreamKindName(i), this)) != nullptr;
         if (!registered) {
             m_linkOpen = false;
-            if (!m_link.IsClosed()) m_link.Close();
+            // Also a link without a connection: between two reconnection attempts it would
+            // still start the next.
+            m_link.Close();
             return 1;
         }
     }

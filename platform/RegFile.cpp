@@ -281,11 +281,15 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
     bool header = false;
     size_t pos = 0;
     size_t lineNumber = 0;
-    // A line not taken stays as it stands: in its key, else before every key.
+    // Whether the line just read was still continued when the file ended.
+    bool continuedAtEnd = false;
+    // A line not taken stays as it stands: in its key, else before every key; one still
+    // continued at the end of the file goes last, where no line written after it can
+    // continue it.
     const auto keep = [&](size_t from, size_t to, bool named, const std::string& name) {
         std::string_view stands = std::string_view(text).substr(from, to - from);
         if (!stands.empty() && stands.back() == '\n') stands.remove_suffix(1);
-        if (to >= text.size() && Trim(stands).size() && Trim(stands).back() == '\\') {
+        if (continuedAtEnd) {
             hive.tail = std::string(stands);
         } else if (current) {
             current->Keep(KeptLine{std::string(stands), named, name});
@@ -303,6 +307,7 @@ bool ParseRegFile(const std::string& raw, const char* rootName, Hive& hive) {
         // long value reads in time linear in its length.
         for (;;) {
             while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.pop_back();
+            continuedAtEnd = !line.empty() && line.back() == '\\' && pos >= text.size();
             if (line.empty() || line.back() != '\\' || pos >= text.size()) break;
             line.pop_back();
             ++lineNumber;

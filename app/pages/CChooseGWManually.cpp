@@ -153,6 +153,8 @@ void CChooseGWManually::OnBrowse() {
 }
 
 LRESULT CChooseGWManually::Refuse(const CString& text, UINT icon) {
+    // The day's log keeps why the page did not go on after the box is gone.
+    CWizardApp::Log(text);
     AfxMessageBox(text, MB_OK | icon);
     return -1;
 }
@@ -200,7 +202,7 @@ LRESULT CChooseGWManually::OnWizardNext() {
                           MB_ICONSTOP);
         // A typing error is corrected here, with the path kept: past this page the restore
         // page has started and made its folders beside the path.
-        const CString problem = PackageProblem(m_path);
+        const CString problem = PackageProblem(m_path, PackageSource::typedPath);
         if (!problem.IsEmpty()) return Refuse(problem, MB_ICONSTOP);
     }
     CString dataSourceName = root;

@@ -38,7 +38,7 @@ public:
 
 private:
     int SheetMode() const;
-    // A stop box with the text; the page stays.
+    // A box with the text and a line in the day's log; the page stays.
     LRESULT Refuse(const CString& text, UINT icon);
 
     CIPAddressCtrl m_address;

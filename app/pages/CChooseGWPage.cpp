@@ -27,10 +27,15 @@ enum : UINT {
     IDS_GW_TITLE_UPGRADE = 40,
     IDS_GW_TITLE_RESTORE = 41,
     IDS_GW_SUBTITLE = 42,
-    IDS_PACKAGE_MISSING = 180,
-    IDS_PACKAGE_NOT_REGULAR = 181,
-    IDS_PACKAGE_UNREADABLE = 182,
 };
+
+// The texts of a package that cannot be restored, by source: missing, not a regular file,
+// unreadable (with the system's reason).
+struct PackageProblemTexts {
+    UINT missing, notRegular, unreadable;
+};
+constexpr PackageProblemTexts kSelectedGatewayTexts = {180, 181, 182};
+constexpr PackageProblemTexts kTypedPathTexts = {189, 190, 191};
 
 const char kPackageFilter[] = "Backup Packages (*.pkg)|*.pkg|All Files (*.*)|*.*||";
 
@@ -94,7 +99,7 @@ bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen) {
     return true;
 }
 
-CString PackageProblem(const CString& path) {
+CString PackageProblem(const CString& path, PackageSource source) {
     int fd = -1;
     const fl::SafeResult opened = fl::OpenRegularFile(AT_FDCWD, path, O_RDONLY, &fd);
     const int err = errno;
@@ -102,9 +107,11 @@ CString PackageProblem(const CString& path) {
         close(fd);
         return CString();
     }
-    if (opened == fl::SafeResult::notFound) return LoadStringFormat(IDS_PACKAGE_MISSING, path.GetString());
-    if (opened == fl::SafeResult::notRegular) return LoadStringFormat(IDS_PACKAGE_NOT_REGULAR, path.GetString());
-    return LoadStringFormat(IDS_PACKAGE_UNREADABLE, path.GetString(), strerror(err));
+    const PackageProblemTexts& texts =
+        source == PackageSource::typedPath ? kTypedPathTexts : kSelectedGatewayTexts;
+    if (opened == fl::SafeResult::notFound) return LoadStringFormat(texts.missing, path.GetString());
+    if (opened == fl::SafeResult::notRegular) return LoadStringFormat(texts.notRegular, path.GetString());
+    return LoadStringFormat(texts.unreadable, path.GetString(), strerror(err));
 }
 
 CString GatewayNameOfPackage(const CString& path) {
@@ -359,9 +366,9 @@ void CChooseGWPage::OnGatewayItemChanged(NMHDR* header, LRESULT* result) {
     const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
     const bool deselected = (change->uOldState & LVIS_SELECTED) && !(change->uNewState & LVIS_SELECTED);
     if (change->uNewState == (LVIS_FOCUSED | LVIS_SELECTED) || deselected) {
-        // A row left without a selection takes Next with it.
+        // A row left without a selection takes Next and its package with it.
         if (m_gatewayList.GetNextItem(-1, LVNI_SELECTED) >= 0) EvaluateSelection();
-        else if (GetSheet()) GetSheet()->SetWizardButtons(PSWIZB_BACK);
+        else ShowNoSelection();
     }
     *result = 0;
 }
@@ -371,12 +378,21 @@ CGatewayEntry* CChooseGWPage::SelectedEntry() const {
     return row >= 0 ? reinterpret_cast<CGatewayEntry*>(m_gatewayList.GetItemData(row)) : nullptr;
 }
 
+void CChooseGWPage::ShowNoSelection() {
+    // No gateway, no package: an earlier row's path or problem would read as the next one's.
+    // Only the field is written; the other controls stay as the user left them.
+    m_packagePath.Empty();
+    SetDlgItemText(IDC_PACKAGE_PATH, m_packagePath);
+    ShowMissingPackage(false);
+    if (GetSheet()) GetSheet()->SetWizardButtons(PSWIZB_BACK);
+}
+
 void CChooseGWPage::EvaluateSelection() {
     CPropertySheet* sheet = GetSheet();
     if (!sheet) return;
     CGatewayEntry* entry = SelectedEntry();
     if (entry != m_browsedEntry) m_browsedEntry = nullptr;
-    if (!entry) return sheet->SetWizardButtons(PSWIZB_BACK);
+    if (!entry) return ShowNoSelection();
     CDataSource* ds = GetDataSourceList().Find(entry->GetDataSourceName());
     if (!ds) return sheet->SetWizardButtons(PSWIZB_BACK);
     const int mode = SheetMode();

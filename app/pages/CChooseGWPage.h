@@ -39,10 +39,13 @@ enum : int { GW_OVERLAY_OK = 1, GW_OVERLAY_DOWN = 2 };
 // nearest folder above it that exists) with its file name. True when a file was chosen and
 // can be read; a file that cannot be read is reported to the user (false).
 bool BrowseBackupPackage(CWnd* owner, const CString& current, CString& chosen);
+// Whose backup package is judged: the selected gateway's (the gateway page), or a path the
+// user typed or browsed for (the manual page, which has no list to pick from).
+enum class PackageSource { selectedGateway, typedPath };
 // Why the backup package at `path` cannot be restored, as a text naming the path and the
-// reason (missing, not a regular file, unreadable); empty when it can be read. A pipe is
-// never waited on.
-CString PackageProblem(const CString& path);
+// reason (missing, not a regular file, unreadable) and what to do for that source; empty
+// when it can be read. A pipe is never waited on.
+CString PackageProblem(const CString& path, PackageSource source = PackageSource::selectedGateway);
 // The gateway's name a backup package path gives: its file name up to the first '.', with
 // backslashes trimmed from its left and dots, backslashes and slashes from its right.
 CString GatewayNameOfPackage(const CString& path);
@@ -91,6 +94,8 @@ private:
     void FitMissingPackageText(bool shown);
     CRect ChildRect(int id) const;
     CGatewayEntry* SelectedEntry() const;
+    // Nothing selected: the package field empty, its problem hidden, Back only.
+    void ShowNoSelection();
 
     CListCtrlEx m_gatewayList;
     CTabCombo m_datasourceCombo;

@@ -45,6 +45,10 @@ enum : UINT {
     IDS_RESTORE_AGAIN = 168,
     IDS_ENDED_IN_REBOOT = 169,
     IDS_NOT_BACK_FROM_REBOOT = 170,
+    IDS_BACK_WITH_ERROR = 185,
+    IDS_RESTORE_MEETS_ERROR = 186,
+    IDS_LOOK_INTO_ERROR = 187,
+    IDS_MAY_BE_RESTARTING = 188,
 };
 
 // Posted to the page itself: the boxes kept for later open.
@@ -72,6 +76,15 @@ CString OneLine(const CString& text) {
     }
     if (line.GetLength() > kMaxErrorInBox) line = line.Left(kMaxErrorInBox) + "...";
     return line;
+}
+
+// How the link's texts for a gateway it could not reach open (the reboot wait's give-up
+// among them): such a gateway may still come back.
+const char kNoContact[] = "FerryLift was unable to contact the";
+
+bool IsNoContact(CString error) {
+    if (error.Left(7) == "ERROR: ") error = error.Mid(7);
+    return error.Left(int(sizeof kNoContact) - 1).CompareNoCase(kNoContact) == 0;
 }
 
 const char kIgnoredVerification[] =
@@ -196,15 +209,28 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
     for (int row = 0; row < m_currentRow && row < m_list.GetItemCount(); ++row)
         if (const CTaskItem* done = ItemOfRow(row)) reached += "    " + done->m_name + "\r\n";
     if (reached.IsEmpty()) return;
+    // An upgrade is undone by the backup of its start; a restore is finished by its own
+    // package.
+    const CString package = RestoringPackagePath();
+    CString advice = LoadStringFormat(m_kind.restore ? IDS_RESTORE_AGAIN : IDS_BACKUP_RESTORES, package.GetString());
     CString text;
     if (error && m_phase >= 3) {
         // The reboot row stands for no file: the box names the row as the user sees it. An error
         // the gateway logged came after it was back (its configuration log); any other ended the
         // wait for it.
-        const bool cameBack = EventLevel() == XFER_LEVEL_LOG;
         text = LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString());
         text += "\r\n";
-        text += LoadStringFormat(cameBack ? IDS_SOME_FILES_REACHED : IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
+        if (EventLevel() == XFER_LEVEL_LOG) {
+            // The gateway is back with the files and reported the error itself: the same
+            // package would most likely meet it again, so the error is looked into first.
+            text += LoadStringFormat(IDS_BACK_WITH_ERROR, reached.GetString());
+            advice = m_kind.restore ? LoadStringFormat(IDS_RESTORE_MEETS_ERROR, package.GetString())
+                                    : LoadText(IDS_LOOK_INTO_ERROR) + "\r\n" + advice;
+        } else {
+            text += LoadStringFormat(IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
+            // No contact is no proof of a gateway gone: a slow one comes back after the wait.
+            if (IsNoContact(error)) advice = LoadText(IDS_MAY_BE_RESTARTING) + "\r\n" + advice;
+        }
     } else {
         text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
                                         OneLine(error).GetString())
@@ -213,10 +239,7 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
         text += LoadStringFormat(m_phase >= 3 ? IDS_ALL_FILES_REACHED : IDS_SOME_FILES_REACHED, reached.GetString());
     }
     text += "\r\n";
-    // An upgrade is undone by the backup of its start; a restore is finished by its own
-    // package.
-    text += LoadStringFormat(m_kind.restore ? IDS_RESTORE_AGAIN : IDS_BACKUP_RESTORES,
-                             RestoringPackagePath().GetString());
+    text += advice;
     CWizardApp::Log(text);
     // A stop closes the wizard right after: its box cannot wait.
     if (error) MessageBoxLater(text, MB_OK | MB_ICONEXCLAMATION);

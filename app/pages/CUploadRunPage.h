@@ -81,7 +81,8 @@ private:
     CString RestoringPackagePath() const;
     // The run ended while it changed the gateway: stopped by the user (no error), or by
     // the error. When files had reached the gateway, a box and the day's log list them and
-    // name the package that puts the gateway right.
+    // name the package that puts the gateway right, with what to check first where the
+    // reboot ended in an error the gateway reported or without contact.
     void ReportUnfinished(const char* error);
     // Reads the row's file from one of the backup folders and queues its upload, then logs
     // the start with the caption and the full path or the file name; false (with the row's

@@ -92,7 +92,7 @@ bool CFWCfgItem::IsNetmask() const { return false; }
 bool CFWCfgItem::HasUserAuth() const { return false; }
 bool CFWCfgItem::DropsMatches() const { return false; }
 bool CFWCfgItem::IsWrittenToXml() const { return true; }
-void CFWCfgItem::RenameIfaceInKeptText(const CString&, const CString&) {}
+void CFWCfgItem::RenameIfaceInKeptText(const CString&, const CString&, bool) {}
 void CFWCfgItem::OnReferencedObjectDeleted(CFWCfgObject*) {}
 CString CFWCfgItem::GetName() const { return CString(); }
 CString CFWCfgItem::GetUnnamedLabel() const { return CString(); }

@@ -61,8 +61,9 @@ public:
     // for such entries).
     virtual bool IsWrittenToXml() const;
     // An interface was renamed: an interface text the entry keeps as written (a name that found
-    // nothing) follows.
-    virtual void RenameIfaceInKeptText(const CString& oldName, const CString& newName);
+    // nothing) follows. `refit` is false for the XML pass's dot-free names, which are given back
+    // at its end: what a text matches is then left as it is.
+    virtual void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit);
     // What the reference check asks of an address; network objects answer, every other entry
     // is none of these. (Here, not in an interface of their own: each network object would
     // carry its pointer.)

@@ -130,10 +130,10 @@ int CFWCfgDHCPRelay::SetProxyARPIfaces(const char* text)
     return all == -2 ? -1 : 1;
 }
 
-void CFWCfgDHCPRelay::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+void CFWCfgDHCPRelay::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
 {
-    if (m_rare && !m_rare->proxyArpText.IsEmpty())
-        m_rare->proxyArpText = RenameIfaceInText(m_rare->proxyArpText, oldName, newName);
+    if (m_rare)
+        RenameInProxyArpList(this, m_proxyArpIfaces, m_rare->proxyArpText, oldName, newName, refit);
 }
 
 CString CFWCfgDHCPRelay::GetProxyARPText() const { return ProxyArpCfgText(m_proxyArpIfaces, KeptProxyARPText()); }

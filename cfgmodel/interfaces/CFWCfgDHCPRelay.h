@@ -54,7 +54,7 @@ public:
     // a pattern or exclusion is expanded and kept for the 8.x line (ReadProxyArpList); -1 when
     // it names something that finds nothing (kept, and the relay is written disabled).
     int SetProxyARPIfaces(const char* text);
-    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
     void AddProxyARPIface(CFWCfgItem* iface) { m_proxyArpIfaces.Add(iface); }
     bool HasProxyARPIface(const CFWCfgItem* iface) const { return m_proxyArpIfaces.Contains(iface); }
     CFWCfgItem* GetProxyARPIface(int index) const { return m_proxyArpIfaces.GetAt(index); }

@@ -20,6 +20,22 @@
 
 CFWCfgIfaceBase::CFWCfgIfaceBase(CFWCfgSect* section) : CFWCfgItem(section) {}
 
+namespace {
+
+// The entries of the section and of its sub-sections (routing tables' routes, dynamic routing
+// actions), at every depth.
+void RenameIfaceInKeptTexts(CFWCfgSect* section, const CString& oldName, const CString& newName, bool refit)
+{
+    for (int i = 0; section && i < section->GetItemCount(); ++i) {
+        if (CFWCfgItem* entry = section->GetItem(i))
+            entry->RenameIfaceInKeptText(oldName, newName, refit);
+    }
+    for (int i = 0; section && i < section->GetSubSectCount(); ++i)
+        RenameIfaceInKeptTexts(section->GetSubSect(i), oldName, newName, refit);
+}
+
+}  // namespace
+
 void CFWCfgIfaceBase::SetName(const CString& name)
 {
     if (!GetSection()) {
@@ -41,13 +57,8 @@ void CFWCfgIfaceBase::SetName(const CString& name)
     if ((!group || !group->IsAutoEntry()) && document) {
         if (auto* groups = dynamic_cast<CFWCfgIfaceGroupsSect*>(document->FindSection("IFACEGROUPS")))
             groups->RenameInTexts(oldName, m_name, !forXml);
-        for (int s = 0; s < document->GetSectionCount(); ++s) {
-            CFWCfgSect* section = document->GetSection(s);
-            for (int i = 0; section && i < section->GetItemCount(); ++i) {
-                if (CFWCfgItem* entry = section->GetItem(i))
-                    entry->RenameIfaceInKeptText(oldName, m_name);
-            }
-        }
+        for (int s = 0; s < document->GetSectionCount(); ++s)
+            RenameIfaceInKeptTexts(document->GetSection(s), oldName, m_name, !forXml);
     }
 }
 
@@ -454,7 +465,7 @@ int ReadProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& lis
 }
 
 bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, const CString& keptText,
-                      CString& names)
+                      CString& names, const char* separator)
 {
     names.Empty();
     std::vector<CFWCfgItem*> named;
@@ -466,13 +477,10 @@ bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, 
             AddCfgItemMessage(CFGMSG_ERROR, holder, IfaceTextNamesNothing(kProxyArpField, keptText));
         return false;
     }
-    named.clear();
-    for (int i = 0; i < list.GetCount(); ++i)
-        named.push_back(list.GetAt(i));
     CfgLeftOutIfaces leftOut;
-    const std::vector<CFWCfgItem*> on = KeepSwitchedOn(named, &leftOut);
+    const std::vector<CFWCfgItem*> on = KeepSwitchedOn(IfaceListOf(list), &leftOut);
     for (size_t i = 0; i < on.size(); ++i)
-        names += (i > 0 ? "," : "") + on[i]->GetName();
+        names += (i > 0 ? separator : "") + on[i]->GetName();
     const CString text = ProxyArpCfgText(list, keptText, ", ");
     if (!tell)
         return true;
@@ -481,6 +489,27 @@ bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, 
     else if (!leftOut.IsEmpty())
         AddCfgItemMessage(CFGMSG_WARNING, holder, IfaceTextWrittenAs(kProxyArpField, text, on) + leftOut.Sentence());
     return true;
+}
+
+void RenameInProxyArpList(const CFWCfgItem* holder, CFWCfgIfaceRefList& list, CString& keptText,
+                          const CString& oldName, const CString& newName, bool refit)
+{
+    if (keptText.IsEmpty())
+        return;
+    keptText = RenameIfaceInText(keptText, oldName, newName);
+    CFWCfg* document = holder->GetDocument();
+    if (!refit || !document)
+        return;
+    const std::vector<CFWCfgItem*> before = IfaceListOf(list);
+    // Most renames leave what the text matches as it was: the list (and the holder's mark) stays.
+    std::vector<CFWCfgItem*> named;
+    const bool held = ExpandIfaceText(*document, keptText, named);
+    std::erase_if(named, [](const CFWCfgItem* iface) { return !AnswersArp(iface); });
+    if (held ? named == before : before.empty())
+        return;
+    const CString pattern = keptText;
+    ReadProxyArpList(document, pattern, list, keptText);
+    TellRenamedOut(holder, before, IfaceListOf(list), newName, pattern, "the ProxyARP list");
 }
 
 CString ProxyArpCfgText(const CFWCfgIfaceRefList& list, const CString& keptText, const char* separator)

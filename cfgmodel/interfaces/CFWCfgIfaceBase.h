@@ -176,11 +176,16 @@ int ReadProxyArpList(CFWCfg* document, const char* text, CFWCfgIfaceRefList& lis
                      CStringArray* unknownNames = nullptr);
 // What the XML writes of a list ReadProxyArpList read, its messages filed for `holder`: false
 // when the kept text names something 9.x cannot hold (the holder is written disabled with the
-// ERROR naming entry, field and text); else `names` is the ProxyARPInterfaces value, the
-// switched-off interfaces left out with the WARNING naming them (an expanded text's WARNING
-// says the 9.x set is fixed), and empty when nothing is left.
+// ERROR naming entry, field and text); else `names` is the ProxyARPInterfaces value (the names
+// joined by `separator`), the switched-off interfaces left out with the WARNING naming them (an
+// expanded text's WARNING says the 9.x set is fixed), and empty when nothing is left.
 bool ProxyArpXmlNames(const CFWCfgItem* holder, const CFWCfgIfaceRefList& list, const CString& keptText,
-                      CString& names);
+                      CString& names, const char* separator = ",");
+// After an interface was renamed: the kept text of such a list follows the rename; with `refit`
+// the list is read from it again, so that it holds what the text matches now (as the 8.x line
+// read again would), and a member that leaves it is named in a WARNING filed for `holder`.
+void RenameInProxyArpList(const CFWCfgItem* holder, CFWCfgIfaceRefList& list, CString& keptText,
+                          const CString& oldName, const CString& newName, bool refit);
 // The 8.x text of such a list: the kept text, or the names joined by `separator`.
 CString ProxyArpCfgText(const CFWCfgIfaceRefList& list, const CString& keptText, const char* separator = ",");
 // The entry's state attributes (AppendXmlEntryState) as this write gives them: disabled too

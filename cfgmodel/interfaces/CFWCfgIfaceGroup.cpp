@@ -660,6 +660,32 @@ CString RenameIfaceInText(const CString& text, const CString& oldName, const CSt
     return CString(out.c_str());
 }
 
+std::vector<CFWCfgItem*> IfaceListOf(const CFWCfgIfaceRefList& list)
+{
+    std::vector<CFWCfgItem*> ifaces;
+    ifaces.reserve(static_cast<size_t>(list.GetCount()));
+    for (int i = 0; i < list.GetCount(); ++i)
+        ifaces.push_back(list.GetAt(i));
+    return ifaces;
+}
+
+bool TellRenamedOut(const CFWCfgItem* holder, const std::vector<CFWCfgItem*>& before,
+                    const std::vector<CFWCfgItem*>& after, const CString& newName, const CString& pattern,
+                    const char* set)
+{
+    if (before == after)
+        return false;
+    for (const CFWCfgItem* member : before) {
+        if (std::find(after.begin(), after.end(), member) != after.end())
+            continue;
+        CString reason;
+        reason.Format("%s, renamed, no longer matches the pattern %s and leaves %s", static_cast<const char*>(newName),
+                      static_cast<const char*>(pattern), set);
+        AddCfgItemMessage(CFGMSG_WARNING, holder, reason);
+    }
+    return true;
+}
+
 // A pattern holds what it matches: after a rename the set holds what its written pattern
 // matches (as the text read again would), and a member that leaves it is named in a WARNING.
 void CFWCfgIfaceGroup::RefitPattern(const CString& pattern, const CString& newName)
@@ -669,20 +695,8 @@ void CFWCfgIfaceGroup::RefitPattern(const CString& pattern, const CString& newNa
     bool expanded = false;
     if (!document || !m_expanded || !ResolveIfaceSetText(*document, pattern, members, &expanded))
         return;
-    bool same = static_cast<int>(members.size()) == m_members.GetCount();
-    for (size_t i = 0; same && i < members.size(); ++i)
-        same = m_members.GetAt(static_cast<int>(i)) == members[i];
-    if (same)
+    if (!TellRenamedOut(this, IfaceListOf(m_members), members, newName, pattern, "the set"))
         return;
-    for (int i = 0; i < m_members.GetCount(); ++i) {
-        const CFWCfgObject* member = m_members.GetAt(i);
-        if (std::find(members.begin(), members.end(), member) != members.end())
-            continue;
-        CString reason;
-        reason.Format("%s, renamed, no longer matches the pattern %s and leaves the set",
-                      static_cast<const char*>(newName), static_cast<const char*>(pattern));
-        AddCfgItemMessage(CFGMSG_WARNING, this, reason);
-    }
     m_members.RemoveAll();
     for (CFWCfgItem* member : members)
         m_members.Add(member);

@@ -61,6 +61,15 @@ CString IfaceTextWrittenAs(const CString& field, const CString& text, const std:
 // filter "vpn:" or an exclusion "-") naming `newName`, blanks and order kept. Patterns stay.
 CString RenameIfaceInText(const CString& text, const CString& oldName, const CString& newName);
 
+// The interfaces of a reference list, in order.
+std::vector<CFWCfgItem*> IfaceListOf(const CFWCfgIfaceRefList& list);
+// After `newName`'s rename a set read from `pattern` holds `after` instead of `before`: each
+// member that left it is named in a WARNING filed for `holder` ("... and leaves <set>"). False,
+// with nothing filed, when the two are the same.
+bool TellRenamedOut(const CFWCfgItem* holder, const std::vector<CFWCfgItem*>& before,
+                    const std::vector<CFWCfgItem*>& after, const CString& newName, const CString& pattern,
+                    const char* set);
+
 class CFWCfgIfaceGroup : public CFWCfgIfaceBase {
 public:
     // Entries the document makes itself for interface texts of other entries (never written

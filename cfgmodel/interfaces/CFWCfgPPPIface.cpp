@@ -10,6 +10,7 @@
 #include "cfgmodel/helpers/CfgXml.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/interfaces/CFWCfgEthernet.h"
+#include "cfgmodel/interfaces/CFWCfgIfaceGroup.h"
 #include "cfgmodel/interfaces/CFWCfgNetObject.h"
 #include "cfgparser/CfgAccessors.h"
 
@@ -195,6 +196,25 @@ CFWCfgPPPoETunnel::CFWCfgPPPoETunnel(CFWCfgSect* section) : CFWCfgPPPIface(secti
 
 const CFWCfgItem* CFWCfgPPPoETunnel::GetCarrier() const { return GetEthernet(); }
 
+void CFWCfgPPPoETunnel::SetEthernet(CFWCfgItem* iface)
+{
+    m_ethernet.SetTarget(dynamic_cast<CFWCfgEthernet*>(iface));
+    if (GetEthernet())
+        SetString(m_physIfaceText, CString());
+}
+
+void CFWCfgPPPoETunnel::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
+{
+    if (m_physIfaceText.IsEmpty())
+        return;
+    if (m_physIfaceText.CompareNoCase(oldName) == 0)
+        m_physIfaceText = newName;
+    // An Ethernet interface that takes the name is what the 8.x line read again would find.
+    CFWCfg* document = GetDocument();
+    if (refit && document && m_physIfaceText.CompareNoCase(newName) == 0)
+        SetEthernet(document->FindEthernetIface(newName));
+}
+
 CString CFWCfgPPPoETunnel::GetAuthTypeText() const
 {
     CFWCfg* document = GetDocument();
@@ -232,6 +252,8 @@ CString CFWCfgPPPoETunnel::GetConnectText() const
     CString text = "PPPOE { ";
     if (GetEthernet())
         text += CString("PHYSIFACE ") + GetEthernet()->GetName() + " ";
+    else if (!m_physIfaceText.IsEmpty())
+        text += CString("PHYSIFACE ") + m_physIfaceText + " ";
     if (!m_serviceName.IsEmpty())
         text += CString("SERVICENAME \"") + EscapeCfgString(m_serviceName, 0) + "\" ";
     return text + GetPPPText() + " }";
@@ -257,6 +279,8 @@ void CFWCfgPPPoETunnel::AppendXml(CString& xml, int)
         AppendXmlAttr(xml, "Name", m_name);
     if (GetEthernet())
         AppendXmlAttr(xml, "EthernetInterface", GetEthernet()->GetName());
+    else if (!m_physIfaceText.IsEmpty() && !IsDisabled())
+        TellPhysIfaceLeftOut();
     if (GetAddress())
         AppendXmlNetObjectAttr(xml, "IP", GetAddress(), true, document, true);
     AppendDnsXml(xml);
@@ -274,11 +298,62 @@ CString CFWCfgPPPoETunnel::GetFilledObjectsComment() const
     return LoadStringFormat(IDS_CFG_PPPOE_AUTOCREATED, static_cast<const char*>(m_name));
 }
 
-void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record)
+namespace {
+
+// What a 9.x PPPoE tunnel cannot run over, by the section of the interface a PHYSIFACE names.
+struct NotAnEthernet {
+    const char* section;
+    const char* kind;
+};
+constexpr NotAnEthernet kNotAnEthernet[] = {
+    {"VLAN", "a VLAN"},
+    {"GREIFACES", "a GRE tunnel"},
+    {"PPPOEIFACES", "a PPPoE tunnel"},
+    {"PPTPL2TPIFACES", "a PPTP or L2TP client"},
+    {"PPTPL2TPSERVERIFACES", "a PPTP or L2TP server"},
+    {"LOOPBACKIFACES", "a loopback interface"},
+    {"VPNIFACES", "an IPsec tunnel"},
+    {"IFACEGROUPS", "an interface group"},
+};
+
+}  // namespace
+
+void CFWCfgPPPoETunnel::TellPhysIfaceLeftOut() const
+{
+    CFWCfg* document = GetDocument();
+    const CFWCfgItem* named = document ? document->FindInterface(m_physIfaceText) : nullptr;
+    // The entries kept for other entries' interface texts are no interfaces of the configuration.
+    if (const auto* group = dynamic_cast<const CFWCfgIfaceGroup*>(named); group && group->IsAutoEntry())
+        named = nullptr;
+    const char* kind = nullptr;
+    for (const NotAnEthernet& row : kNotAnEthernet) {
+        if (named && named->GetSection() && named->GetSection()->GetSectionName().CompareNoCase(row.section) == 0)
+            kind = row.kind;
+    }
+    // Named as the 8.x text names it, also while the XML pass holds the interface dot-free.
+    const CString text = named && named->IsRenamedForXml() ? named->GetSavedName() : m_physIfaceText;
+    CString cause;
+    if (kind)
+        cause.Format("is %s, which a 9.x PPPoE tunnel cannot run over", kind);
+    else
+        cause = "names no interface; a 9.x PPPoE tunnel runs over an Ethernet interface only";
+    CString reason;
+    reason.Format("PHYSIFACE \"%s\" %s. The tunnel is written without an Ethernet interface: set it up again on "
+                  "the 9.x side before traffic over it can flow.",
+                  static_cast<const char*>(text), static_cast<const char*>(cause));
+    AddCfgItemMessage(CFGMSG_ERROR, this, reason);
+}
+
+void CFWCfgPPPoETunnel::Load(const CfgIfaceRec& record, int32_t line)
 {
     CFWCfg* document = GetDocument();
     const CfgIfaceKindRec& kind = record.kind;
-    SetEthernet(document->FindEthernetIface(FieldText(kind.physIface)));
+    const CString physIface = FieldText(kind.physIface);
+    SetEthernet(document->FindEthernetIface(physIface));
+    if (!GetEthernet() && !physIface.IsEmpty()) {
+        SetString(m_physIfaceText, physIface);
+        document->AddUnconvertedLine(static_cast<uint32_t>(line), this);
+    }
     SetAutoNames(kind.autoNames);
     SetServiceName(FieldText(kind.serviceName));
     LoadPPPFields(kind, GetFilledObjectsComment());
@@ -422,7 +497,7 @@ CString CFWCfgL2TPClient::GetFilledObjectsComment() const
                             static_cast<const char*>(m_name));
 }
 
-void CFWCfgL2TPClient::Load(const CfgIfaceRec& record)
+void CFWCfgL2TPClient::Load(const CfgIfaceRec& record, int32_t)
 {
     CFWCfg* document = GetDocument();
     const CfgIfaceKindRec& kind = record.kind;

@@ -99,13 +99,23 @@ public:
 
     void SetServiceName(const CString& text) { SetString(m_serviceName, text); }
     CFWCfgEthernet* GetEthernet() const { return m_ethernet.GetTarget(); }
-    void SetEthernet(CFWCfgItem* iface) { m_ethernet.SetTarget(dynamic_cast<CFWCfgEthernet*>(iface)); }
+    // An Ethernet interface replaces a PHYSIFACE text kept as written.
+    void SetEthernet(CFWCfgItem* iface);
+    // The PHYSIFACE as written when it names no Ethernet interface of IFACES (a VLAN, a tunnel,
+    // a group, nothing): kept for the 8.x line; empty otherwise.
+    const CString& GetPhysIfaceText() const { return m_physIfaceText; }
     const CFWCfgItem* GetCarrier() const override;
     CString GetConnectText() const;
-    void Load(const CfgIfaceRec& record);
+    // A PHYSIFACE that names no Ethernet interface of IFACES marks the row's line unconverted.
+    void Load(const CfgIfaceRec& record, int32_t line);
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
 
 private:
+    // The ERROR of a PHYSIFACE text kept as written: what it names, and that 9.x needs an Ethernet.
+    void TellPhysIfaceLeftOut() const;
+
     CFWCfgEthernetRef m_ethernet;
+    CString m_physIfaceText;
     CString m_serviceName;
 };
 
@@ -130,7 +140,7 @@ public:
     void SetMppe(uint32_t bits) { SetDword(m_mppe, bits); }
     void SetNbnsNames(const CString& first, const CString& second);
     void SetNoReconf(int flag) { SetDword(m_noReconf, static_cast<uint32_t>(flag != 0)); }
-    void Load(const CfgIfaceRec& record);
+    void Load(const CfgIfaceRec& record, int32_t line);
 
 private:
     CString GetConnectText() const;
@@ -155,9 +165,9 @@ public:
     CFWCfgItem* CreateItem() override { return new Entry(this); }
 
 protected:
-    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin&, const CfgIfaceRec& record) override
+    bool LoadEntry(CFWCfgItem* entry, const CfgOrigin& origin, const CfgIfaceRec& record) override
     {
-        static_cast<Entry*>(entry)->Load(record);
+        static_cast<Entry*>(entry)->Load(record, origin.line);
         return true;
     }
 };

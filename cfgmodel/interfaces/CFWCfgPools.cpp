@@ -324,10 +324,9 @@ int CFWCfgNATPool::SetProxyARPInterfaces(const char* text)
     return all == -2 ? -1 : 1;
 }
 
-void CFWCfgNATPool::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+void CFWCfgNATPool::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
 {
-    if (!m_proxyArpText.IsEmpty())
-        m_proxyArpText = RenameIfaceInText(m_proxyArpText, oldName, newName);
+    RenameInProxyArpList(this, m_proxyArp, m_proxyArpText, oldName, newName, refit);
 }
 
 bool CFWCfgNATPool::Validate()

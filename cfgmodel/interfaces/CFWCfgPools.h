@@ -118,7 +118,7 @@ public:
     // the 8.x line (ReadProxyArpList); -1 when it names something that finds nothing (kept, and
     // the pool is written disabled).
     int SetProxyARPInterfaces(const char* text);
-    void RenameIfaceInKeptText(const CString& oldName, const CString& newName) override;
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
     CFWCfgItem* GetProxyARPInterface(int index) const { return m_proxyArp.GetAt(index); }
     bool HasProxyARPInterface(const CFWCfgItem* iface) const { return m_proxyArp.Contains(iface); }
 

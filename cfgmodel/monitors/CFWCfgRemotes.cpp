@@ -303,7 +303,7 @@ bool CFWCfgRemotesSect::Write(CString& out, CFWCfgDocList& documents, int flags)
     return written;
 }
 
-void CFWCfgRemoteMgmt::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+void CFWCfgRemoteMgmt::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool)
 {
     if (!m_ifaceText.IsEmpty())
         SetIfaceText(RenameIfaceInText(m_ifaceText, oldName, newName));

@@ -53,22 +53,12 @@ CString AddressValue(CFWCfg* document, const CFWCfgNetObject* object, bool singl
     return AddAutoNetObject(object->GetDisplayText(single), document, true);
 }
 
-// "a, b": each interface's name followed by ", ", the last one's taken off.
-CString IfaceNames(const CFWCfgIfaceRefList& list)
-{
-    CString names;
-    for (int i = 0; i < list.GetCount(); ++i)
-        names += list.GetAt(i)->GetName() + ", ";
-    names.TrimRight(" ,");
-    return names;
-}
-
-void AppendEntryEnd(std::string& xml, const CFWCfgItem* entry)
+void AppendEntryEnd(std::string& xml, CFWCfgItem* entry, bool heldOff = false)
 {
     // The row's own comment (GetComment is the merged text of comment entries, escaped).
     if (!entry->GetOwnComment().IsEmpty())
         AppendXmlAttr(xml, "Comments", entry->GetOwnComment());
-    AppendXmlEntryState(xml, entry);
+    AppendXmlEntryStateHeldOff(xml, entry, heldOff);
     xml += "/>\r\n";
 }
 
@@ -529,18 +519,15 @@ bool CFWCfgDRAAddRouteSect::Parse()
         action.SetLimitMetric(record.limitMetricLow, record.limitMetricHigh);
         action.SetOverrideStatic(static_cast<uint32_t>(record.overrideStatic));
         action.SetAllowDefault(static_cast<uint32_t>(record.allowDefault));
-        int unknownIfaces = 0;
-        if (record.proxyArp && *record.proxyArp)
-            unknownIfaces = action.SetProxyARPText(record.proxyArp) ? 0 : 1;
+        const bool ifacesLost = record.proxyArp && *record.proxyArp && action.SetProxyARPText(record.proxyArp) < 0;
         // Tables or interfaces the model cannot hold: the row is written back as read.
         CStringArray tokens;
         CStringArray held;
         const bool tablesLost = SplitTokens(tables, tokens, ',', 0) > SplitTokens(action.GetDestTablesText(), held, ',', 0);
-        if (tablesLost || unknownIfaces) {
-            action.SetUnresolvedText(tablesLost ? CString(tables) : CString(),
-                                     unknownIfaces ? CString(record.proxyArp) : CString());
+        if (tablesLost)
+            action.SetUnresolvedTables(tables);
+        if (tablesLost || ifacesLost)
             document->AddUnconvertedLine(static_cast<uint32_t>(origin.line));
-        }
     });
 }
 
@@ -586,21 +573,30 @@ int CFWCfgDRAddRoute::SetProxyARPText(const char* text)
 {
     if (!text || !GetDocument())
         return 0;
-    CString trimmed(text);
-    trimmed.Trim();
-    if (trimmed.CompareNoCase("ALL") == 0 || trimmed.CompareNoCase("ANY") == 0 || trimmed == "*") {
-        SetDword(m_proxyArpAll, 1);
-        return 1;
+    CString kept;
+    CStringArray unknown;
+    const int all = ReadProxyArpList(GetDocument(), text, m_proxyArpIfaces, kept, &unknown);
+    if (all != -1)
+        SetDword(m_proxyArpAll, all == 1);
+    m_proxyArpUnknown = unknown.GetSize() > 0;
+    if (m_proxyArpUnknown) {
+        kept = text;
+        kept.Trim();
     }
-    int unknown = 0;
-    SetProxyArpList(GetDocument(), trimmed, m_proxyArpIfaces, &unknown);
-    return unknown ? 0 : 1;
+    SetString(m_proxyArpText, kept);
+    return all == -2 || m_proxyArpUnknown ? -1 : 1;
 }
 
-void CFWCfgDRAddRoute::SetUnresolvedText(const CString& tables, const CString& proxyArp)
+void CFWCfgDRAddRoute::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
 {
-    SetString(m_tablesText, tables);
-    SetString(m_proxyArpText, proxyArp);
+    // A text kept for its names that find nothing is no pattern: its list stays as it was read.
+    RenameInProxyArpList(this, m_proxyArpIfaces, m_proxyArpText, oldName, newName, refit && !m_proxyArpUnknown);
+}
+
+CString CFWCfgDRAddRoute::GetUnnamedLabel() const
+{
+    CFWCfgDRPolicySect* filter = GetFilter();
+    return (filter ? filter->GetMessageLabel() : CString()) + " ADDROUTE";
 }
 
 bool CFWCfgDRAddRoute::Validate()
@@ -626,32 +622,26 @@ CString CFWCfgDRAddRoute::GetCfgText() const
         line.AppendFormat("OFFSMETRICTYPE2 %i ", m_offsetMetricType2);
     if (m_limitLow && m_limitHigh)
         line.AppendFormat("LIMITMETRIC %u-%u ", m_limitLow, m_limitHigh);
-    if (!m_proxyArpText.IsEmpty()) {
-        line += "PROXYARP " + m_proxyArpText + " ";
-    } else if (m_proxyArpAll || m_proxyArpIfaces.GetCount() > 0) {
-        line += "PROXYARP ";
-        if (m_proxyArpAll)
-            line += "ANY ";
-        else
-            line += IfaceNames(m_proxyArpIfaces);
-        line.TrimRight(" ,");
-        line += " ";
-    }
+    if (m_proxyArpAll)
+        line += "PROXYARP ANY ";
+    else if (m_proxyArpIfaces.GetCount() > 0 || !m_proxyArpText.IsEmpty())
+        line += "PROXYARP " + ProxyArpCfgText(m_proxyArpIfaces, m_proxyArpText, ", ") + " ";
     line += "\r\n";
     return line;
 }
 
 void CFWCfgDRAddRoute::AppendXml(CString& out, int)
 {
-    CFWCfgDRPolicySect* filter = GetFilter();
-    const CString label = (filter ? filter->GetMessageLabel() : CString()) + " ADDROUTE";
+    const CString label = GetUnnamedLabel();
     if (m_tables.GetCount() == 0) {
         ReportLeftOut(label, "routing table", m_tablesText);
         return;
     }
-    if (IsUnresolved())
+    if (IsUnresolved()) {
+        const CString lost = m_tablesText + " " + (m_proxyArpUnknown ? m_proxyArpText : CString());
         AddCfgMessage(CFGMSG_WARNING, LoadStringFormat(IDS_CFG_DRP_NAMES_DROPPED, static_cast<const char*>(label),
-                                                       static_cast<const char*>(m_tablesText + " " + m_proxyArpText)));
+                                                       static_cast<const char*>(lost)));
+    }
     std::string xml = "<DynamicRoutingRuleAddRoute ";
     AppendXmlAttr(xml, "Destination", GetDestTablesText());
     if (m_offsetMetric)
@@ -666,11 +656,17 @@ void CFWCfgDRAddRoute::AppendXml(CString& out, int)
         AppendXmlAttr(xml, "OverrideStatic", "True");
     if (m_allowDefault)
         AppendXmlAttr(xml, "OverwriteDefault", "True");
+    bool heldOff = false;
+    CString proxyArp;
+    // Names that found nothing are told above; the names found are written as a plain list.
+    const CString pattern = m_proxyArpUnknown ? CString() : m_proxyArpText;
     if (m_proxyArpAll)
         AppendXmlAttr(xml, "ProxyARPAllInterfaces", "True");
-    else if (m_proxyArpIfaces.GetCount() > 0)
-        AppendXmlAttr(xml, "ProxyARPInterfaces", IfaceNames(m_proxyArpIfaces));
-    AppendEntryEnd(xml, this);
+    else if (m_proxyArpIfaces.GetCount() > 0 || !pattern.IsEmpty())
+        heldOff = !ProxyArpXmlNames(this, m_proxyArpIfaces, pattern, proxyArp, ", ");
+    if (!proxyArp.IsEmpty())
+        AppendXmlAttr(xml, "ProxyARPInterfaces", proxyArp);
+    AppendEntryEnd(xml, this, heldOff);
     out += std::string_view(xml);
 }
 

@@ -161,11 +161,18 @@ public:
     bool Validate() override;
     CString GetCfgText() const override;
     void AppendXml(CString& out, int flags) override;
+    // "<filter's label> ADDROUTE": the line the user finds it by.
+    CString GetUnnamedLabel() const override;
+    void RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit) override;
 
     // Tables by short name, split at commas; unknown names are dropped (and, read from a row,
     // kept as written with the line marked). The number of tables held.
     int SetDestTablesText(const char* text);
     CString GetDestTablesText() const;
+    // As the other proxy-ARP lists read it (ReadProxyArpList): a pattern or exclusion is expanded
+    // and kept for the 8.x line; names that find nothing are left out and the text is kept as
+    // written. 1, 0 for a null text or without document, -1 when a name found nothing (the
+    // caller marks the line).
     int SetProxyARPText(const char* text);
     void AddProxyARPIface(CFWCfgObject* iface) { m_proxyArpIfaces.Add(iface); }
     bool HasProxyARPIface(const CFWCfgObject* iface) const { return m_proxyArpIfaces.Contains(iface); }
@@ -174,9 +181,9 @@ public:
     void SetLimitMetric(uint32_t low, uint32_t high) { SetPair(m_limitLow, m_limitHigh, low, high); }
     void SetOverrideStatic(uint32_t on) { SetDword(m_overrideStatic, on != 0); }
     void SetAllowDefault(uint32_t on) { SetDword(m_allowDefault, on != 0); }
-    // The text of a row whose tables or interfaces are not all held: written back as read.
-    void SetUnresolvedText(const CString& tables, const CString& proxyArp);
-    bool IsUnresolved() const { return !m_tablesText.IsEmpty() || !m_proxyArpText.IsEmpty(); }
+    // The tables of a row that are not all held: written back as read.
+    void SetUnresolvedTables(const CString& tables) { SetString(m_tablesText, tables); }
+    bool IsUnresolved() const { return !m_tablesText.IsEmpty() || m_proxyArpUnknown; }
 
 private:
     CFWCfgRoutingTableRefList m_tables;
@@ -188,7 +195,10 @@ private:
     uint32_t m_proxyArpAll = 0;
     CFWCfgIfaceRefList m_proxyArpIfaces;
     CString m_tablesText;
+    // The proxy-ARP text for the 8.x line: a pattern as written, or a list with names that find
+    // nothing (m_proxyArpUnknown).
     CString m_proxyArpText;
+    bool m_proxyArpUnknown = false;
 };
 
 class CFWCfgDRExportOSPF : public CFWCfgDRActionBase {

@@ -130,10 +130,10 @@ int CFWCfgRouteBase::SetProxyARPText(const char* text)
     return all == -2 ? -1 : 1;
 }
 
-void CFWCfgRouteBase::RenameIfaceInKeptText(const CString& oldName, const CString& newName)
+void CFWCfgRouteBase::RenameIfaceInKeptText(const CString& oldName, const CString& newName, bool refit)
 {
-    if (m_rare && !m_rare->proxyArpText.IsEmpty())
-        m_rare->proxyArpText = RenameIfaceInText(m_rare->proxyArpText, oldName, newName);
+    if (m_rare)
+        RenameInProxyArpList(this, m_proxyArpIfaces, m_rare->proxyArpText, oldName, newName, refit);
 }
 
 void CFWCfgRouteBase::SetMonitor(uint32_t modes, int32_t gracePeriod, int32_t reqReachable)

@@ -27,6 +27,9 @@ namespace {
 
 constexpr int kBackupPage = 3;
 constexpr int kRestorePage = 3;   // restore road
+// What a run's box adds when the gateway was out of contact after its reboot.
+const char kMayBeRestarting[] = "The Wardhollow may still be restarting: check whether it comes back, for example "
+                                "from Pellmark, before you restore anything.";
 
 class BackupEndToEndTest : public xfertest::XferDocFixture {
 protected:
@@ -385,17 +388,17 @@ TEST_F(BackupEndToEndTest, TheRestorePageSendsEveryFileOfThePackageBackAndReboot
             }
             EXPECT_EQ(sheet.GetTransferDocument().Document().OpenStreamCount(), 0u);
             // The error came after every file had reached the gateway: a box says so. The
-            // gateway came back and logged it: the box does not say it stayed away.
+            // gateway came back and logged it: the box says so, and that the same package would
+            // most likely meet the same error, instead of advising to restore it again.
             ASSERT_EQ(dialogs_.boxes.size(), c.errors ? 1u : 0u);
             if (c.errors) {
-                const std::string told = dialogs_.boxes[0].text.GetString();
-                EXPECT_EQ(told.rfind("An error stopped FerryLift at Rebooting Wardhollow, after every file had reached "
-                                     "the Wardhollow:\r\n",
-                                     0),
-                          0u)
-                    << told;
-                EXPECT_NE(told.find("\r\nThese files already reached the Wardhollow:\r\n"), std::string::npos) << told;
-                EXPECT_EQ(told.find("did not come back"), std::string::npos) << told;
+                EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
+                          "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
+                          "Wardhollow:\r\nERROR: \"Cfg Error (S1) line 3\"\r\n"
+                          "The Wardhollow came back from its reboot and reported the error shown above. These files are "
+                          "in place on it:\r\n    fwcore.cfg\r\n    fwcore.cfx\r\n    license.lic\r\n\r\n"
+                          "Restoring this package again would most likely end in the same error:\r\n" + package +
+                              "\r\nLook into the error on the Wardhollow first, for example from Pellmark.");
                 dialogs_.boxes.clear();
             }
             sheet.SetChosenEntry(nullptr);
@@ -531,7 +534,8 @@ namespace {
 // core file, or gone for good after it took the reboot. When the link gives up (on the
 // injected clock) the row ends in the error, and a box then names the error, lists exactly
 // the files the gateway took whole (all of them once it was rebooting), and names the package
-// that puts it right: the upgrade's backup, or the package being restored.
+// that puts it right: the upgrade's backup, or the package being restored. A gateway gone after
+// its reboot may still be restarting: the box says to check before restoring anything.
 TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) {
     apptest::UseTestSigner();
     const std::string core(400000, 'n');
@@ -633,6 +637,8 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
                                           : "restores the Wardhollow as it was:\r\n" + backup + "/gw1.pkg\r\n"),
                       std::string::npos)
                 << told;
+            // Out of contact after its reboot, the gateway may still come back.
+            EXPECT_EQ(told.find(kMayBeRestarting) != std::string::npos, c.inReboot) << told;
             EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), c.inReboot ? 1u : 0u);
             sheet.SetChosenEntry(nullptr);
             sheet.DestroyWindow();
@@ -704,7 +710,9 @@ TEST_F(BackupEndToEndTest, AGatewayRefusingForAWhileAfterItsRebootIsWaitedFor) {
                           0u)
                     << told;
                 EXPECT_NE(told.find("\r\nThe Wardhollow did not come back from its reboot as expected. These files "
-                                    "reached it:\r\n    fwcore.cfg\r\n    license.lic\r\n"),
+                                    "reached it:\r\n    fwcore.cfg\r\n    license.lic\r\n\r\n" +
+                                    std::string(kMayBeRestarting) +
+                                    "\r\nThe restore is not finished. Restoring this package again finishes it:\r\n"),
                           std::string::npos)
                     << told;
             }

@@ -97,6 +97,18 @@ bool NextEnabled(WizSheet& sheet) { return sheet.GetButton(ID_WIZNEXT)->IsWindow
 bool Visible(CWnd& page, int id) { return page.GetDlgItem(id)->IsWindowVisible() != FALSE; }
 std::string Text(CWnd& page, int id) { return page.GetDlgItem(id)->GetWindowTextString().GetString(); }
 
+// Fills the manual page as a user does and presses Next.
+void FillManual(WizSheet& sheet, CChooseGWManually& page, const std::string& name, DWORD address, int role,
+                const std::string& path) {
+    if (page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled()) page.GetDlgItem(IDC_MANUAL_NAME)->SetWindowText(name.c_str());
+    page.GetAddressControl().SetAddress(address);
+    if (role >= 0) fl::ChooseComboItem(&page.GetRoleCombo(), role);
+    page.GetDlgItem(IDC_PACKAGE_PATH)->SetWindowText(path.c_str());
+    Pump();
+    sheet.PressButton(PSBTN_NEXT);
+    Pump();
+}
+
 CGatewayEntry* FindEntry(CGatewayEntry* under, const char* name) {
     for (CGatewayEntry* m = under ? under->GetFirstMember() : nullptr; m; m = under->GetNextMember(m)) {
         if (m->GetName() == name) return m;
@@ -309,27 +321,38 @@ TEST_F(GatewayPagesTest, ASelectionLeavesNextOnlyForAGatewayThatCanBeUpgraded) {
 }
 
 // Showing inactive gateways refills the list without a selection: Next goes on both roads, and a
-// Next pressed anyway stays on the page without handing anything over.
+// Next pressed anyway stays on the page without handing anything over. To restore, the package
+// field empties and a missing package's text goes with the selection; a row chosen again fills
+// them from its own package.
 TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
     WriteAlpha();
     std::filesystem::create_directories(alpha_.path() + "/backup/gw9");
-    fltest::WriteFile(alpha_.path() + "/backup/gw9/gw9.pkg", "package");
+    const std::string gw9Package = alpha_.path() + "/backup/gw9/gw9.pkg";
+    fltest::WriteFile(gw9Package, "package");
     const struct {
         int mode;
-        const char* row;
-        bool keyboard;   // Alt+I, else a click on the check box
+        const char* first;   // the row selected before the refill
+        const char* row;     // the row chosen after it
+        bool keyboard;       // Alt+I, else a click on the check box
     } cases[] = {
-        {MODE_UPGRADE, "gw8", false},
-        {MODE_UPGRADE, "gw8", true},
-        {MODE_RESTORE, "gw9", false},
-        {MODE_RESTORE, "gw9", true},
+        {MODE_UPGRADE, "gw8", "gw8", false},
+        {MODE_UPGRADE, "gw8", "gw8", true},
+        {MODE_RESTORE, "gw9", "gw9", false},
+        {MODE_RESTORE, "gw9", "gw9", true},
+        {MODE_RESTORE, "gw9b", "gw9", false},   // gw9b has no package: its text shows until the refill
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.row) + (c.keyboard ? " by Alt+I" : " by a click"));
+        SCOPED_TRACE(std::string(c.first) + " then " + c.row + (c.keyboard ? " by Alt+I" : " by a click"));
+        const bool restore = c.mode == MODE_RESTORE;
+        const bool firstHasPackage = std::string(c.first) != "gw9b";
         const size_t earlier = PageLines(DayLog()).size();
         std::vector<std::string> lines = PageLines(Run<CChooseGWPage>(c.mode, 0, [&](WizSheet& sheet, CChooseGWPage& page) {
-            ClickRow(page, c.row);
-            ASSERT_TRUE(NextEnabled(sheet));
+            ClickRow(page, c.first);
+            ASSERT_EQ(NextEnabled(sheet), firstHasPackage);
+            if (restore) {
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), firstHasPackage ? gw9Package : "");
+                EXPECT_EQ(Visible(page, 1027), !firstHasPackage);
+            }
             for (int shown : {1, 0}) {
                 if (c.keyboard)
                     fl::PressKeyAsKeyboard(&sheet, 'I', MOD_ALT);
@@ -341,15 +364,24 @@ TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
                 ASSERT_EQ(page.m_showInactive, shown);
                 EXPECT_EQ(page.GetGatewayList().GetNextItem(-1, LVNI_SELECTED), -1);
                 EXPECT_FALSE(NextEnabled(sheet)) << shown;
+                // No gateway, no package: nothing of the earlier row stays under the list.
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), "") << shown;
+                EXPECT_EQ(page.m_packagePath, "") << shown;
+                EXPECT_FALSE(Visible(page, 1027)) << shown;
+                EXPECT_FALSE(Visible(page, 1029)) << shown;
             }
             sheet.PressButton(PSBTN_NEXT);
             Pump();
             EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage);
             EXPECT_EQ(sheet.GetCurrentEntry(), nullptr);
             EXPECT_FALSE(NextEnabled(sheet));
-            // A row chosen again brings Next back, and it goes on with that gateway.
+            // A row chosen again brings Next back, with its own package, and it goes on with that
+            // gateway.
             ClickRow(page, c.row);
             ASSERT_TRUE(NextEnabled(sheet));
+            if (restore) {
+                EXPECT_EQ(Text(page, IDC_PACKAGE_PATH), gw9Package);
+            }
             sheet.PressButton(PSBTN_NEXT);
             Pump();
             EXPECT_EQ(sheet.GetCurrentEntry(), Alpha(c.row));
@@ -358,8 +390,7 @@ TEST_F(GatewayPagesTest, ARefilledListTakesNextAwayUntilARowIsChosen) {
         lines.erase(lines.begin(), lines.begin() + long(earlier));
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[2], c.mode == MODE_UPGRADE ? "Upgrade selected, Entry: gw8"
-                                                   : "Restore selected, backup package: " + alpha_.path() +
-                                                         "/backup/gw9/gw9.pkg, Entry: gw9");
+                                                   : "Restore selected, backup package: " + gw9Package + ", Entry: gw9");
     }
 }
 
@@ -541,7 +572,7 @@ TEST_F(GatewayPagesTest, AnUnusablePackageIsNamedWithItsPathAndTheReason) {
 }
 
 // Its own test, so that a run as root (which reads a file of mode 000) skips it visibly and
-// nothing else.
+// nothing else. Both pages name it: the gateway page under its list, the manual page in its box.
 TEST_F(GatewayPagesTest, AnUnreadablePackageIsNamedWithTheSystemsReason) {
     if (geteuid() == 0) GTEST_SKIP() << "skipped: running as root, which reads a file of mode 000";
     WriteAlpha();
@@ -553,6 +584,16 @@ TEST_F(GatewayPagesTest, AnUnreadablePackageIsNamedWithTheSystemsReason) {
     chmod(package.c_str(), 0);
     CheckUnusable("Error: The backup package for the selected Wardhollow cannot be read: " + package +
                               " (Permission denied)\r\nPlease select another Wardhollow, or browse for a backup package.");
+    // Typed on the manual page, the same package is refused with the path to correct.
+    dialogs_.boxes.clear();
+    Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+        FillManual(sheet, page, "", 0x7F000017, -1, package);
+        ASSERT_EQ(dialogs_.boxes.size(), 1u);
+        EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
+                  "Error: The backup package cannot be read: " + package +
+                      " (Permission denied)\r\nPlease correct the path, or browse for the backup package.");
+        EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage);
+    });
 }
 
 // The package restored is the one the field shows: typing into the field changes nothing (Browse
@@ -600,18 +641,6 @@ TEST_F(GatewayPagesTest, ThePackageRestoredIsTheOneTheFieldShows) {
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Restore selected, backup package: " + c.restored + ", Entry: " + c.row);
     }
-}
-
-// Fills the manual page as a user does and presses Next.
-void FillManual(WizSheet& sheet, CChooseGWManually& page, const std::string& name, DWORD address, int role,
-                const std::string& path) {
-    if (page.GetDlgItem(IDC_MANUAL_NAME)->IsWindowEnabled()) page.GetDlgItem(IDC_MANUAL_NAME)->SetWindowText(name.c_str());
-    page.GetAddressControl().SetAddress(address);
-    if (role >= 0) fl::ChooseComboItem(&page.GetRoleCombo(), role);
-    page.GetDlgItem(IDC_PACKAGE_PATH)->SetWindowText(path.c_str());
-    Pump();
-    sheet.PressButton(PSBTN_NEXT);
-    Pump();
 }
 
 TEST_F(GatewayPagesTest, TheManualPageRefusesWhatCannotBecomeADatasource) {
@@ -816,9 +845,10 @@ TEST_F(GatewayPagesTest, RestoringByHandTakesTheNameFromThePackage) {
 }
 
 // The manual road's package that cannot be restored. One that is missing, a pipe or a folder is a
-// typing error: the manual page names the path and the reason as the gateway page does and keeps
-// the user there with the path to correct, and nothing is made beside it. A cut package is
-// refused by the restore page after it, which reads it whole.
+// typing error: the manual page names the path and the reason in its own words (it has no list to
+// pick another gateway from), writes them to the day's log, and keeps the user there with the path
+// to correct, and nothing is made beside it. A cut package is refused by the restore page after
+// it, which reads it whole.
 std::vector<std::string> Tree(const std::string& root) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root))
@@ -839,22 +869,19 @@ TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
         std::filesystem::create_directories(root.path() + "/backup/gw6");
         const std::string package = root.path() + "/backup/gw6/gw6.pkg";
         std::unique_ptr<fltest::FifoGuard> fifo;
-        const std::string advice = "\r\nPlease select another Wardhollow, or browse for a backup package.";
+        const std::string advice = "\r\nPlease correct the path, or browse for the backup package.";
         std::string reason;
         switch (c.kind) {
             case kMissing:
-                reason = "Error: Can't find the backup package for the selected Wardhollow.\r\nLooked for: " + package +
-                         advice;
+                reason = "Error: Can't find the backup package: " + package + advice;
                 break;
             case kPipe:
                 fifo = std::make_unique<fltest::FifoGuard>(package);
-                reason = "Error: The backup package for the selected Wardhollow is not a regular file: " + package +
-                         advice;
+                reason = "Error: The backup package is not a regular file: " + package + advice;
                 break;
             case kFolder:
                 std::filesystem::create_directories(package);
-                reason = "Error: The backup package for the selected Wardhollow is not a regular file: " + package +
-                         advice;
+                reason = "Error: The backup package is not a regular file: " + package + advice;
                 break;
             case kCut: {
                 fltest::WriteFile(root.file("core.cfg"), std::string(20000, 'c'));
@@ -869,7 +896,8 @@ TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
         }
         const std::vector<std::string> before = Tree(root.path());
         dialogs_.boxes.clear();
-        Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
+        const size_t earlier = DayLog().size();
+        std::vector<std::string> log = Run<CChooseGWManually>(MODE_RESTORE, 1, [&](WizSheet& sheet, CChooseGWManually& page) {
             FillManual(sheet, page, "", 0x7F000017, -1, package);
             ASSERT_EQ(dialogs_.boxes.size(), 1u);
             if (c.kind == kCut) {
@@ -897,6 +925,9 @@ TEST_F(GatewayPagesTest, AManualPackageThatCannotBeReadIsRefusedWithTheReason) {
             EXPECT_EQ(sheet.GetActiveIndex(), kChoicePage + 1);
             EXPECT_EQ(sheet.GetBackupPackagePath(), corrected.c_str());
         });
+        if (c.kind == kCut) continue;
+        log.erase(log.begin(), log.begin() + long(earlier));
+        EXPECT_EQ(std::count(log.begin(), log.end(), apptest::OnDisk(reason)), 1) << "the day's log keeps the refusal";
     }
 }
 

@@ -108,8 +108,9 @@ protected:
     }
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
     // What the box of an unfinished run says after its first sentence: the files on the
-    // gateway, and the package that puts it right.
-    enum Holds { kSome, kAll, kNotBack };
+    // gateway, and the package that puts it right, with what to check first where the reboot
+    // ended without contact or in an error the gateway reported once back.
+    enum Holds { kSome, kAll, kNotBack, kNoContact, kBackWithError };
     static std::string GatewayHolds(Holds holds, const std::vector<std::string>& reached, int mode,
                                     const std::string& package) {
         std::string files;
@@ -118,11 +119,24 @@ protected:
             "These files already reached the Wardhollow:\r\n",
             "Every file reached the Wardhollow, but it did not come back from its reboot as expected:\r\n",
             "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
+            "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
+            "The Wardhollow came back from its reboot and reported the error shown above. These files are in place "
+            "on it:\r\n",
         };
-        return kHeadings[holds] + files + "\r\n" +
-               (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
-                                     : "The backup package taken at the start restores the Wardhollow as it was:\r\n") +
-               package + "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
+        std::string advice =
+            (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
+                                  : "The backup package taken at the start restores the Wardhollow as it was:\r\n") +
+            package + "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this package.";
+        if (holds == kNoContact)
+            advice = "The Wardhollow may still be restarting: check whether it comes back, for example from Pellmark, "
+                     "before you restore anything.\r\n" + advice;
+        if (holds == kBackWithError)
+            advice = mode == MODE_RESTORE
+                         ? "Restoring this package again would most likely end in the same error:\r\n" + package +
+                               "\r\nLook into the error on the Wardhollow first, for example from Pellmark."
+                         : "Look into the error on the Wardhollow first, for example from Pellmark, before you restore "
+                           "anything.\r\n" + advice;
+        return kHeadings[holds] + files + "\r\n" + advice;
     }
 
     // From now on, counts the boxes that open over the page of the index, shown in the first
@@ -466,7 +480,10 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
     const std::string lost = "ERROR: FerryLift was unable to contact the Wardhollow.";
     const std::string notBack = "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.8) after Reboot.\r\n";
+    const std::string notBackShown = "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.";
+    const std::string cfgError = "\"Cfg Error (S1) line 3\"";
     const std::vector<std::string> allUpgrade = {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"};
+    const std::vector<std::string> allRestore = {"a.bin", "b.bin"};
     const struct {
         const char* what;
         int mode;
@@ -475,19 +492,26 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         std::string at;            // the row it ends on
         std::string shown;         // the error as the box repeats it
         std::vector<std::string> reached;   // empty: no box
+        Holds holds = kSome;                // what the box says after its first sentence
         int level = XFER_LEVEL_FINAL;        // XFER_LEVEL_LOG: the gateway logged it, back from its reboot
     } cases[] = {
         {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
          "ERROR: Disk full", {"core.cfg", "device.cfg"}},
         {"an upgrade's gateway not back from its reboot", MODE_UPGRADE, 5, notBack, "Rebooting Wardhollow",
-         "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", allUpgrade},
+         notBackShown, allUpgrade, kNoContact},
         {"a restore's link lost", MODE_RESTORE, 1, lost, "b.bin (b.bin)", lost, {"a.bin"}},
         {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow",
-         "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.", {"a.bin", "b.bin"}},
+         notBackShown, allRestore, kNoContact},
+        {"a restore's link lost in the reboot wait", MODE_RESTORE, 2, lost, "Rebooting Wardhollow", lost, allRestore,
+         kNoContact},
+        {"an upgrade's gateway answering nonsense after its reboot", MODE_UPGRADE, 5,
+         "Unable to parse the reply from the Wardhollow.", "Rebooting Wardhollow",
+         "ERROR: Unable to parse the reply from the Wardhollow.", allUpgrade, kNotBack},
         {"the first file refused", MODE_UPGRADE, 0, "Disk full", "", "", {}},
-        {"an upgrade's gateway back from its reboot with a configuration error", MODE_UPGRADE, 5,
-         "\"Cfg Error (S1) line 3\"", "Rebooting Wardhollow", "ERROR: \"Cfg Error (S1) line 3\"", allUpgrade,
-         XFER_LEVEL_LOG},
+        {"an upgrade's gateway back from its reboot with a configuration error", MODE_UPGRADE, 5, cfgError,
+         "Rebooting Wardhollow", "ERROR: " + cfgError, allUpgrade, kBackWithError, XFER_LEVEL_LOG},
+        {"a restore's gateway back from its reboot with a configuration error", MODE_RESTORE, 2, cfgError,
+         "Rebooting Wardhollow", "ERROR: " + cfgError, allRestore, kBackWithError, XFER_LEVEL_LOG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -515,14 +539,13 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
             EXPECT_TRUE(errorShown) << "the box opens once the row shows the error";
             EXPECT_EQ(dialogs_.boxes[0].type & MB_ICONMASK, UINT(MB_ICONEXCLAMATION));
             // At the reboot row the box names the row as it is shown, with no step name, and says
-            // that every file arrived and, unless the gateway logged the error, that it did not
-            // come back.
+            // that every file arrived; then whether the gateway came back (it logged the error) or
+            // not, and, when there was no contact, that it may still be restarting.
             const bool rebooting = c.at == "Rebooting Wardhollow";
-            const Holds holds = rebooting && c.level != XFER_LEVEL_LOG ? kNotBack : kSome;
             expected = "An error stopped FerryLift at " + c.at +
                        (rebooting ? ", after every file had reached the Wardhollow:\r\n"
                                   : " before the Wardhollow was fully changed:\r\n") +
-                       c.shown + "\r\n" + GatewayHolds(holds, c.reached, c.mode,
+                       c.shown + "\r\n" + GatewayHolds(c.holds, c.reached, c.mode,
                                                        c.mode == MODE_RESTORE ? restore : backup_ + "/gw1.pkg");
             EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()), expected);
             // Cancel is the way out, without a question now.

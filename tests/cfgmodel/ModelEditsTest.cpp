@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -155,6 +156,45 @@ constexpr const char* kOspfText =
     "  IFACE ext AREA edge\r\n"
     "END\r\n";
 
+// A PPPoE tunnel over a VLAN, which 9.x cannot hold: its PHYSIFACE is kept as written.
+constexpr const char* kPppoeOverVlanText =
+    "IFACES\r\n"
+    "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+    "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+    "END\r\n"
+    "VLAN\r\n"
+    "  v7 wan 7 10.57.0.1 10.57.0.255\r\n"
+    "END\r\n"
+    "IFACES\r\n"
+    "  dsl PPPOE { PHYSIFACE v7 AUTHTYPE NOAUTH IPNAME ip_dsl } ip_dsl 0.0.0.0\r\n"
+    "END\r\n"
+    "RULES\r\n"
+    "  NAME out NAT lan 10.0.0.0/24 dsl 0.0.0.0/0 ALL\r\n"
+    "END\r\n";
+
+// Two interfaces a pattern "w*, -lan" matches, an OSPF process, and the block given: a holder
+// of a proxy-ARP list written as that pattern.
+std::string ProxyArpText(const char* holder)
+{
+    return std::string("NETOBJECTS\r\n"
+                       "  srv 10.0.0.5\r\n"
+                       "  offer 10.0.0.0/24\r\n"
+                       "  dcnet 10.60.0.0/16\r\n"
+                       "END\r\n"
+                       "IFACES\r\n"
+                       "  lan BUILTIN { DRIVER \"e1000\" SLOT 3 } 10.0.0.1 10.0.0.255\r\n"
+                       "  wan BUILTIN { DRIVER \"e1000\" SLOT 4 } 198.51.100.2 198.51.100.255\r\n"
+                       "  wan2 BUILTIN { DRIVER \"e1000\" SLOT 5 } 203.0.113.2 203.0.113.255\r\n"
+                       "END\r\n"
+                       "OSPFROUTER\r\n"
+                       "  NAME o1\r\n"
+                       "  ROUTERID 10.0.0.1\r\n"
+                       "  AREA backbone ID 0.0.0.0\r\n"
+                       "  IFACE lan AREA backbone NETWORK 10.0.0.0/24\r\n"
+                       "END\r\n") +
+           holder;
+}
+
 CFWCfgItem* EntryIn(CFWCfg& doc, const char* section, const char* entry)
 {
     CFWCfgSect* found = doc.FindSection(section);
@@ -194,6 +234,13 @@ size_t FirstDifferingLine(const std::string& a, const std::string& b)
         if (more != moreRight || l != r)
             return line;
     }
+}
+
+// Messages name a route by the line it was read from, which differs in the text written back.
+std::string WithoutLineNumbers(const std::string& xml)
+{
+    static const std::regex line(R"(\(line [0-9]+\))");
+    return std::regex_replace(xml, line, "(line)");
 }
 
 std::string Rename(CFWCfgItem* entry, const char* name)
@@ -240,6 +287,16 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
     const std::string keyTooLong = "The name of a Pre-Shared Key can not exceed 29 characters in length while tunnel "
                                    "branch names it with a local ID or an ID list (its AUTH line names the key " +
                                    name30 + "_0).";
+    const std::string relayText =
+        ProxyArpText("DHCPRELAY\r\n  NAME r1 RELAY lan * srv offer ADDROUTE { PROXYARP w*, -lan }\r\nEND\r\n");
+    const std::string routeText = ProxyArpText("ROUTES\r\n  lan 10.99.0.0/16 10.0.0.254 PROXYARP w*, -lan\r\nEND\r\n");
+    const std::string poolText = ProxyArpText(
+        "NATPOOL\r\n  NAME p1 IPRANGE 198.51.100.24-198.51.100.31 TYPE STATEFUL PROXYARP w*, -lan\r\nEND\r\n");
+    const std::string addRouteText = ProxyArpText("DYNROUTINGPOLICY\r\n"
+                                                  "  FILTER FROMSYS o1 NAME f1 DESTNET dcnet\r\n"
+                                                  "  ACTION ADDROUTE main PROXYARP w*, -lan\r\n"
+                                                  "END\r\n");
+    const auto renameWan = [](CFWCfg& doc) { EXPECT_EQ("uplink", Rename(doc.FindInterface("wan"), "uplink")); };
     const Edit edits[] = {
         {"a key renamed past what a tunnel's AUTH can name", kVpnText,
          [&](CFWCfg& doc) { Rename(EntryIn(doc, "PSK", "site"), name32.c_str()); },
@@ -273,6 +330,24 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
          "deleted."},
         {"an interface of an area that keeps another deleted", kOspfText,
          [](CFWCfg& doc) { OspfIface(doc, "hq", "backbone", "wan")->Delete(); }, ""},
+
+        // Proxy-ARP lists read from a pattern: after a rename the list holds what the pattern
+        // matches, as the 8.x text read again does.
+        {"a DHCP relay's proxy-ARP pattern with an interface renamed out of it",
+         relayText.c_str(), renameWan, "",
+         "r1: uplink, renamed, no longer matches the pattern w*, -lan and leaves the ProxyARP list\n"},
+        {"a route's proxy-ARP pattern with an interface renamed out of it", routeText.c_str(), renameWan, "",
+         "route lan 10.99.0.0/16 (line 18): uplink, renamed, no longer matches the pattern w*, -lan and leaves the "
+         "ProxyARP list\n"},
+        {"a NAT pool's proxy-ARP pattern with an interface renamed out of it", poolText.c_str(), renameWan, "",
+         "p1: uplink, renamed, no longer matches the pattern w*, -lan and leaves the ProxyARP list\n"},
+        {"a dynamic routing action's proxy-ARP pattern with an interface renamed out of it", addRouteText.c_str(),
+         renameWan, "",
+         "DYNROUTINGPOLICY FILTER f1 ADDROUTE: uplink, renamed, no longer matches the pattern w*, -lan and leaves "
+         "the ProxyARP list\n"},
+        // A PPPoE tunnel's PHYSIFACE kept as written follows the interface it names.
+        {"the VLAN a PPPoE tunnel's kept PHYSIFACE names renamed", kPppoeOverVlanText,
+         [](CFWCfg& doc) { EXPECT_EQ("dsl-vlan", Rename(doc.FindInterface("v7"), "dsl-vlan")); }, ""},
 
         // Renames the 8.x text cannot hold: the parser keeps interfaces, groups, network objects
         // and services under one set of names of 31 characters, reads a name up to a blank, and
@@ -357,7 +432,8 @@ TEST(ModelEdits, EveryEditLeavesATextThatLoadsAndConvertsAlike)
         CString xml, xmlAgain;
         ASSERT_EQ(1, doc->Write(xml, 0x102, 4, kDate, nullptr));
         ASSERT_EQ(1, again->Write(xmlAgain, 0x102, 4, kDate, nullptr));
-        EXPECT_EQ(0u, FirstDifferingLine(xml.Str(), xmlAgain.Str())) << "the XML differs";
+        EXPECT_EQ(0u, FirstDifferingLine(WithoutLineNumbers(xml.Str()), WithoutLineNumbers(xmlAgain.Str())))
+            << "the XML differs";
         if (*row.refusal) {
             // The document as it was before the refusal, written with the messages as empty.
             DropCfgMessages();

@@ -174,6 +174,40 @@ inline const char* const kProxyArpPresent[] = {
     nullptr};
 inline const char* const kProxyArpAbsent[] = {"unknown interface", "\"lan,lab\"", "\"wan,lab\"", nullptr};
 
+// Before: f1 named the switched-off lab (the validation disabled it, and the OSPF routes to dcnet
+// were no longer added to main); f2 lost its whole list.
+inline const char kDynRoutingProxyArpText[] =
+    "IFACES\r\n"
+    FL_LAN
+    FL_WAN4
+    "  dmz BUILTIN { DRIVER \"e1000\" SLOT 6 } 10.20.0.1 10.20.0.255\r\n"
+    FL_REM_LAB
+    "END\r\n"
+    "NETOBJECTS\r\n"
+    "  dcnet 10.60.0.0/16\r\n"
+    "END\r\n"
+    "OSPFROUTER\r\n"
+    "  NAME o1\r\n"
+    "  ROUTERID 10.10.0.1\r\n"
+    "  AREA backbone ID 0.0.0.0\r\n"
+    "  IFACE lan AREA backbone NETWORK 10.10.0.0/16\r\n"
+    "END\r\n"
+    "DYNROUTINGPOLICY\r\n"
+    "  FILTER FROMSYS o1 NAME f1 DESTNET dcnet\r\n"
+    "  ACTION ADDROUTE main PROXYARP lan, lab\r\n"
+    "  FILTER FROMSYS o1 NAME f2 DESTNET dcnet\r\n"
+    "  ACTION ADDROUTE main PROXYARP *, -dmz\r\n"
+    "END\r\n";
+inline const char* const kDynRoutingProxyArpPresent[] = {
+    "<DynamicRoutingRuleAddRoute Destination=\"main\" ProxyARPInterfaces=\"lan\" />",
+    "WARNING: DYNROUTINGPOLICY FILTER f1 ADDROUTE: ProxyARP list \"lan, lab\" is written as \"lan\"." FL_OFF_8X
+    "\"lab\". -->",
+    "<DynamicRoutingRuleAddRoute Destination=\"main\" ProxyARPInterfaces=\"lan, wan\" />",
+    "WARNING: DYNROUTINGPOLICY FILTER f2 ADDROUTE: ProxyARP list \"*, -dmz\" is written as the interfaces it matches "
+    "now, \"lan, wan\"" FL_FIXED_SET FL_OFF_8X "\"lab\". -->",
+    nullptr};
+inline const char* const kDynRoutingProxyArpAbsent[] = {"cannot hold", "\"lan, lab\" />", nullptr};
+
 #undef FL_FIXED_SET
 
 // Before: the server's list named the switched-off lab, and the validation disabled the server.
@@ -239,6 +273,8 @@ inline const SwitchedOffCase kSwitchedOffCases[] = {
     {"proxy-ARP lists", switched_off::kProxyArpText, switched_off::kProxyArpPresent, switched_off::kProxyArpAbsent},
     {"a PPTP server's proxy-ARP list", switched_off::kServerProxyArpText, switched_off::kServerProxyArpPresent,
      switched_off::kServerProxyArpAbsent},
+    {"dynamic routing actions' proxy-ARP lists", switched_off::kDynRoutingProxyArpText,
+     switched_off::kDynRoutingProxyArpPresent, switched_off::kDynRoutingProxyArpAbsent},
     {"multiplex targets", switched_off::kMultiplexText, switched_off::kMultiplexPresent,
      switched_off::kMultiplexAbsent},
 };

@@ -176,21 +176,48 @@ TEST_F(LinkClassesTest, RetryNowAppliesToALossThatIsStillQueued) {
     EXPECT_EQ(log.Count("link closed"), 0u);
 }
 
-TEST_F(LinkClassesTest, APauseDelaysEachAttempt) {
-    gwsim::Simulator sim(ChannelGateway());
-    ASSERT_TRUE(StartSim(sim));
-    Log log;
-    TestLink link(log);
-    link.pause = 7;
-    TestChan chan(log);
-    ASSERT_TRUE(OpenBoth(link, chan, log, sim.Port()));
-    ASSERT_EQ(chan.SendText("DROP"), 1);
-    ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == 1; }));
-    Elapse(6999);
-    EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
-    Elapse(1);
-    ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1; }));
-    EXPECT_EQ(sim.Count(EventKind::Connected), 2u);
+// A link waiting between two attempts has no connection, only the timer that starts the
+// next. Its user switching reconnection off, or closing it, in that wait ends it there:
+// before, the timer still started the attempt (and the cycle's others after it).
+TEST_F(LinkClassesTest, APauseDelaysEachAttemptUnlessRetryGoesOffOrTheLinkClosesMeanwhile) {
+    enum class During { Nothing, RetryOff, Close };
+    const struct {
+        const char* what;
+        During during;
+        size_t closedTold;
+    } cases[] = {{"the attempt starts when the pause ends", During::Nothing, 0},
+                 {"reconnection switched off: the link gives up when the pause ends", During::RetryOff, 1},
+                 {"closed: ended at once, without a word", During::Close, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gwsim::Simulator sim(ChannelGateway());
+        ASSERT_TRUE(StartSim(sim));
+        Log log;
+        TestLink link(log);
+        link.pause = 7;
+        TestChan chan(log);
+        ASSERT_TRUE(OpenBoth(link, chan, log, sim.Port()));
+        ASSERT_EQ(chan.SendText("DROP"), 1);
+        ASSERT_TRUE(PumpUntil([&] { return log.Count("link retrying") == 1; }));
+        EXPECT_TRUE(link.IsClosed());   // no connection during the pause
+        if (c.during == During::Close) link.Close();
+        if (c.during == During::RetryOff) link.SetRetry(false, 0, 0, 0);
+        Elapse(6999);
+        EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
+        Elapse(1);
+        if (c.during == During::Nothing) {
+            ASSERT_TRUE(PumpUntil([&] { return log.Count("link reconnected") == 1; }));
+            EXPECT_EQ(sim.Count(EventKind::Connected), 2u);
+            continue;
+        }
+        Elapse(30000);
+        EXPECT_EQ(sim.Count(EventKind::Connected), 1u);
+        EXPECT_EQ(log.Count("link closed"), c.closedTold);
+        EXPECT_EQ(log.Count("link reconnected"), 0u);
+        EXPECT_FALSE(link.IsReconnecting());
+        EXPECT_FALSE(link.IsRetryEnabled());
+        EXPECT_EQ(CGatewayLink::OpenCount(), 0);
+    }
 }
 
 TEST_F(LinkClassesTest, AFirstConnectionHasATimeLimitToo) {

@@ -1008,6 +1008,23 @@ TEST_F(MgmtSessionTest, RefusedAttemptsAfterARestartWaitOutTheirTimeOut) {
         EXPECT_EQ(stream.Final()->text,
                   "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.1) after reconfiguration.\r\n");
         EXPECT_GE(clock.NowMs() - restarted, 22u * 8000);
+        // The run is over: its stream ends (resetting the session, as the stream's close
+        // does). The link knocks no more, though its last reconnection cycle had attempts
+        // left: nothing connects in another 200 s.
+        session.Reset();
+        // An attempt already under way when the watch gave up ends first (refused).
+        ASSERT_TRUE(PumpUntil([&] { return link.IsClosed(); }));
+        const size_t connections = sim.Count(EventKind::Connected);
+        size_t seen = connections;
+        for (int second = 0; second < 200; ++second) {
+            clock.Advance(1000);
+            Timer_Pump();
+            fltest::PumpUntil([&] { return sim.Count(EventKind::Connected) != seen; }, std::chrono::milliseconds(20));
+            seen = sim.Count(EventKind::Connected);
+        }
+        EXPECT_EQ(seen, connections);
+        EXPECT_TRUE(link.IsClosed());
+        EXPECT_FALSE(link.IsRetryEnabled());
     }
 }
 

@@ -448,7 +448,8 @@ TEST(RegFileFormat, LongContinuedValueReadsBackByteForByte) {
 // What is kept reads back the same after a write, wherever the reader met it: a second
 // write gives the same text, and no kept line turns into a value (or the other way).
 TEST(RegFileFormat, KeptLinesReadBackTheSameAfterAWrite) {
-    const char* const texts[] = {
+    using namespace std::string_literals;
+    const std::string texts[] = {
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=hex:01,\\",            // continued at the end of the file
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=junk\\\n\n\"b\"=\"1\"\n", // continued by an empty line
         "REGEDIT4\n\"outside\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",
@@ -456,20 +457,34 @@ TEST(RegFileFormat, KeptLinesReadBackTheSameAfterAWrite) {
         "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"b\"=bad\n\"b\"=\"good\"\n\"c\"=\"good\"\n\"c\"=bad\n",
         "REGEDIT4\n[HKEY_USERS\\X]\n\"v\"=\"1\"\n[HKEY_CURRENT_USER\\K]\n; c\n\"v\"=\"1\"\nREGEDIT4\n",
         "; a comment before the header\nREGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"v\"=\"1\"\n",
+        // Found by the fuzz target (its corpus holds it too): a header that cannot be read,
+        // continued twice by the blank line and the blank last line of the file. Written
+        // before the keys, it took the blank line before the next key with it on each read,
+        // so every save made the file one line longer.
+        "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Softwarefications]\r\n\"Sourc]_1_Natiame\"=\"\xb8\x9e\x96\x91 "
+        "\x12\x12\x12\x12\x12\x12\x12\x12*\x12\x12"
+        "DS\\\"\"\r\n\"SoREGEDurcxxxxxxxxxxx_Nemj\"=\"MaEEEin \\\"DS\x00\x00\x00\x00\x00\x00\x00\x02\\\"\"\r\n"
+        "\"So\n@=HKEY_CURRENT_U\xc2\xc2\xc2\"\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+        "\x00\x00\x00\x00\x00\x00ult\"\r\n\"Blob\"=hex:01,02,\\\r\n \r\n\"Blob\"\x00\x00\x00\x00\x00\x00ult\"\r\n"
+        "\"Blob\"=hSoftwaIT4\r\n[HKE[H\n[-;crer\xff\xf5\\\\\r\n "s,
     };
-    for (const char* text : texts) {
+    for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         fl::reg::Hive first, second;
         ASSERT_TRUE(fl::reg::ParseRegFile(text, "HKEY_CURRENT_USER", first));
         const std::string written = fl::reg::FormatRegFile(first, "HKEY_CURRENT_USER");
         ASSERT_TRUE(fl::reg::ParseRegFile(written, "HKEY_CURRENT_USER", second));
         EXPECT_EQ(fl::reg::FormatRegFile(second, "HKEY_CURRENT_USER"), written);
-        fl::reg::Key* a = first.Find("K");
-        fl::reg::Key* b = second.Find("K");
-        ASSERT_EQ(a == nullptr, b == nullptr);
-        if (!a) continue;
-        ASSERT_EQ(a->values.size(), b->values.size()) << written;
-        for (size_t i = 0; i < a->values.size(); ++i) EXPECT_EQ(a->values[i].data, b->values[i].data);
+        for (const auto& [upper, a] : first.keys) {
+            if (!a.listed && a.values.empty()) continue;   // only implied by a subkey: not written
+            fl::reg::Key* b = second.Find(a.path);
+            ASSERT_NE(b, nullptr) << a.path;
+            ASSERT_EQ(a.values.size(), b->values.size()) << written;
+            for (size_t i = 0; i < a.values.size(); ++i) {
+                EXPECT_EQ(a.values[i].name, b->values[i].name);
+                EXPECT_EQ(a.values[i].data, b->values[i].data);
+            }
+        }
     }
     // The last line of a file, continued, is written last again: nothing can continue it.
     fl::reg::Hive hive;

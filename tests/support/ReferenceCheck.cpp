@@ -231,6 +231,14 @@ void CollectAll(std::vector<ParsedReference>& out)
         }
     });
 
+    // A PPPoE tunnel (kind 7 of the interface list) names the Ethernet interface it runs over.
+    EachRecord<CfgIfaceRec>(Cfg_GetIfaceCount(), Cfg_GetIface, [&](const CfgOrigin& origin, const CfgIfaceRec& iface) {
+        if (iface.kind.type != 7)
+            return;
+        c.Entry("IFACES", "PPPoETunnel", iface.name, origin);
+        c.Add("PHYSIFACE", "EthernetInterface", iface.kind.physIface, Bound::NamesText);
+    });
+
     EachRecord<CfgTunnelRec>(Cfg_GetTunnelCount(), Cfg_GetTunnel, [&](const CfgOrigin& origin, CfgTunnelRec& tunnel) {
         c.Entry("IPSEC", "IPsecTunnel", tunnel.name, origin);
         c.Add("local network", "LocalNetwork", tunnel.localNet);

@@ -1,7 +1,8 @@
 // The proof that a conversion loses no reference without a word: every reference an 8.x entry
 // makes (its interfaces, networks, service, schedule, log receiver, user database, server
-// lists, a group's members, a tunnel's networks, proposal lists and key), read from the
-// parser's own records, is either bound in the XML or named by a message.
+// lists, a group's members, a tunnel's networks, proposal lists and key, a PPPoE tunnel's
+// PHYSIFACE), read from the parser's own records, is either bound in the XML or named by a
+// message.
 //
 // Why from the parser's records and the XML text, not from the model's reference holders: a
 // holder that was never filled (the fault this check exists for: a text dropped while binding)

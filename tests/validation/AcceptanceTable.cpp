@@ -178,11 +178,18 @@ std::vector<AcceptanceRow> Build() {
         }
     }
     // Switched-off interfaces under live entries (an Ethernet with a VLAN and a PPPoE tunnel on
-    // it, a group, proxy-ARP lists, multiplex copies) and a PPTP server the conversion disables:
-    // the validation disables only the VLAN and the tunnel over their switched-off carrier.
+    // it, a group, proxy-ARP lists of every holder, multiplex copies) and a PPTP server the
+    // conversion disables: the validation disables only the VLAN and the tunnel over their
+    // switched-off carrier.
     for (bool defaults : {false, true}) {
         rows.push_back({"switched-off interfaces under live entries", "validation/data/acceptance/switched-off.cfg",
                         Gateway(Role::alone, defaults), "switched-off.report", true, true, false, true});
+    }
+    // PPPoE tunnels over what is no Ethernet interface (a VLAN, a tunnel, a group, nothing), written
+    // without their interface: the validation takes them and the rules over them.
+    for (bool defaults : {false, true}) {
+        rows.push_back({"PPPoE tunnels over no Ethernet interface", "validation/data/acceptance/pppoe-physiface.cfg",
+                        Gateway(Role::alone, defaults), "pppoe-physiface.report", true, true, false, true});
     }
     // The gateway's name becomes the document's, and must be an identifier.
     AcceptanceRow named{"a gateway name that is not an identifier", "validation/data/acceptance/minimal.cfg",
