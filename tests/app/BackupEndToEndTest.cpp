@@ -683,7 +683,7 @@ TEST_F(BackupEndToEndTest, AGatewayRefusingForAWhileAfterItsRebootIsWaitedFor) {
             const auto ended = [&] { return page->GetErrorCount() > 0 || page->GetPhase() == 4; };
             ASSERT_TRUE(PumpUntil([&] { return ended() || sim.Count(gwsim::EventKind::Restarted) == 1; }));
             const uint64_t restarted = clock.NowMs();
-            const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, ended);
+            const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, ended, &gw->GetLink());
             fl::PumpMessages();
             ASSERT_TRUE(ended());
             ASSERT_GE(refusedAt.size(), 2u);

@@ -7,6 +7,7 @@
 #include "SessTestSupport.h"
 #include "foundation/Timer.h"
 #include "link/Channel.h"
+#include "link/LinkClasses.h"
 
 namespace socktest {
 
@@ -89,12 +90,20 @@ protected:
     // Pumps until `ended`, moving the injected clock a second at a time only while nothing
     // happens (no new connection in the simulator's down phase within 50 ms), for at most
     // `seconds` of that clock; the clock's reading at each connection the down phase met.
+    // `link`, when given, is the link that knocks: the clock does not move while an attempt
+    // of it is under way (for at most a few real seconds), so a loaded machine's slow refusal
+    // is not read as one a second later.
     std::vector<uint64_t> DownAttemptTimes(const gwsim::Simulator& sim, const std::function<bool()>& ended,
-                                           int seconds = 400) {
+                                           const CLink* link = nullptr, int seconds = 400) {
         std::vector<uint64_t> at;
+        const auto attempting = [&] { return link && !link->IsClosed() && !link->IsOpen(); };
         for (int second = 0; second < seconds && !ended();) {
-            const bool moved = fltest::PumpUntil(
+            bool moved = fltest::PumpUntil(
                 [&] { return ended() || sim.Count(gwsim::EventKind::Down) != at.size(); }, std::chrono::milliseconds(50));
+            if (!moved && attempting())
+                moved = fltest::PumpUntil(
+                    [&] { return ended() || sim.Count(gwsim::EventKind::Down) != at.size() || !attempting(); },
+                    std::chrono::seconds(5));
             while (sim.Count(gwsim::EventKind::Down) > at.size()) at.push_back(clock.NowMs());
             if (!moved) {
                 clock.Advance(1000);

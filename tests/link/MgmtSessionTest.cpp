@@ -992,7 +992,7 @@ TEST_F(MgmtSessionTest, RefusedAttemptsAfterARestartWaitOutTheirTimeOut) {
         Start(link, session, sim.Port());
         ASSERT_TRUE(PumpUntil([&] { return sim.Count(EventKind::Restarted) == 1; }));
         const uint64_t restarted = clock.NowMs();
-        const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, [&] { return stream.Final() != nullptr; });
+        const std::vector<uint64_t> refusedAt = DownAttemptTimes(sim, [&] { return stream.Final() != nullptr; }, &link);
         ASSERT_NE(stream.Final(), nullptr);
         ASSERT_GE(refusedAt.size(), 2u);
         EXPECT_EQ(session.GetReconnectTimeout(), 8u);
