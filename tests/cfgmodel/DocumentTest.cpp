@@ -19,6 +19,7 @@
 #include "cfgmodel/core/CfgRowLoader.h"
 #include "cfgparser/CfgParserLock.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/ConversionMisuse.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ThreadMisuse.h"
 
@@ -535,7 +536,6 @@ TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsRefusedAndChangesN
 // its parser output and the caller's text stay as they were, and the misuse handler is told.
 TEST_F(Document, ALoadOrWriteWithoutItsConversionIsRefusedAndChangesNothing)
 {
-    static std::vector<std::string>* refused = nullptr;
     CfgConversion used;   // the test's thread uses it throughout
     const CfgConversion::Scope installed(used);
     const struct {
@@ -556,10 +556,7 @@ TEST_F(Document, ALoadOrWriteWithoutItsConversionIsRefusedAndChangesNothing)
         CString before;
         ASSERT_EQ(1, doc->Write(before, 0, 42, "2024-05-06 07:08", nullptr));
         const int sections = doc->GetSectionCount();
-        std::vector<std::string> seen;
-        refused = &seen;
-        const CfgConversionMisuseHandler previous =
-            CfgConversion_SetMisuseHandler([](const char* what, const char*) { refused->emplace_back(what); });
+        std::optional<fltest::ConversionMisuseRecorder> refused(std::in_place);
         struct Answers {
             int xml = -1, text = -1, recheck = -1, loaded = -1;
             std::string xmlOut, textOut;
@@ -575,7 +572,8 @@ TEST_F(Document, ALoadOrWriteWithoutItsConversionIsRefusedAndChangesNothing)
             answers.xmlOut = xml.Str();
             answers.textOut = text.Str();
         }).join();
-        CfgConversion_SetMisuseHandler(previous);
+        const std::vector<std::string> seen = refused->Seen();
+        refused.reset();
         EXPECT_EQ(0, answers.xml);
         EXPECT_EQ(0, answers.text);
         EXPECT_EQ(0, answers.recheck);

@@ -15,6 +15,7 @@
 #include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgText.h"
+#include "tests/support/ConversionMisuse.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -404,11 +405,7 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
         {"SetCfgMessageSink", [] { SetCfgMessageSink(nullptr); }},
         {"CfgWritingItemScope", [] { CfgWritingItemScope writing(nullptr); }},
     };
-    static std::vector<std::string>* refused = nullptr;
-    std::vector<std::string> seen;
-    refused = &seen;
-    const CfgConversionMisuseHandler previous =
-        CfgConversion_SetMisuseHandler([](const char* what, const char*) { refused->emplace_back(what); });
+    fltest::ConversionMisuseRecorder refused;
 
     CfgConversion conversion;
     CfgConversion::Scope window(conversion);
@@ -417,7 +414,7 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
         SCOPED_TRACE(installedElsewhere ? "its conversion runs a step on another thread" : "no conversion installed");
         for (const Refusal& refusal : uses) {
             SCOPED_TRACE(refusal.what);
-            seen.clear();
+            refused.Clear();
             if (installedElsewhere) {
                 // This thread has the conversion installed and lent, and a worker runs a step of it.
                 const CfgConversion::Loan lent(conversion);
@@ -434,10 +431,9 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
                 std::thread bare(refusal.use);
                 bare.join();
             }
-            EXPECT_EQ(std::vector<std::string>{refusal.what}, seen);
+            EXPECT_EQ(std::vector<std::string>{refusal.what}, refused.Seen());
         }
     }
-    CfgConversion_SetMisuseHandler(previous);
     for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
         EXPECT_EQ(0, GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize());
     EXPECT_EQ(0, NextAutoObjectNumber());
@@ -449,11 +445,7 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
 // ends, whatever order the threads' Scopes end in, and then another thread may take it.
 TEST(ConversionMessages, AConversionAnotherThreadUsesIsNotTaken)
 {
-    static std::vector<std::string>* refused = nullptr;
-    std::vector<std::string> seen;
-    refused = &seen;
-    const CfgConversionMisuseHandler previous =
-        CfgConversion_SetMisuseHandler([](const char* what, const char*) { refused->emplace_back(what); });
+    fltest::ConversionMisuseRecorder refused;
     CfgConversion conversion;
     std::vector<long> numbers;
     std::string flushed;
@@ -485,7 +477,6 @@ TEST(ConversionMessages, AConversionAnotherThreadUsesIsNotTaken)
         flushed = FlushCfgMessages().Str();
     }
     tryOnOtherThread(afterwards);
-    CfgConversion_SetMisuseHandler(previous);
     EXPECT_EQ((std::vector<long>{0, 1, 2}), numbers) << "the user's numbers as alone";
     EXPECT_EQ("<!-- WARNING: the user's -->\r\n", flushed);
     for (const Other* other : {&whileNested, &whileOuter}) {
@@ -494,7 +485,7 @@ TEST(ConversionMessages, AConversionAnotherThreadUsesIsNotTaken)
     }
     EXPECT_EQ((std::vector<std::string>{"CfgConversion::Scope", "NextAutoObjectNumber", "AddCfgMessage",
                                         "CfgConversion::Scope", "NextAutoObjectNumber", "AddCfgMessage"}),
-              seen);
+              refused.Seen());
     EXPECT_FALSE(afterwards.refused) << "free once the user's outermost Scope ended";
     EXPECT_EQ(3, afterwards.number);
 }
