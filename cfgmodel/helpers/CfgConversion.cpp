@@ -29,7 +29,8 @@ CfgConversion::Scope::Scope(CfgConversion& conversion, ICfgMessageSink* sink)
 {
     const std::thread::id me = std::this_thread::get_id();
     std::thread::id user{};
-    if (conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire) || user == me) {
+    if (conversion.m_lender.load(std::memory_order_relaxed) != me &&
+        (conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire) || user == me)) {
         ++conversion.m_depth;
         m_held = true;
         m_sinkSet = sink != nullptr;
@@ -58,6 +59,7 @@ CfgConversion::Loan::Loan(CfgConversion& conversion) : m_conversion(conversion)
     if (conversion.m_user.load(std::memory_order_relaxed) != std::this_thread::get_id())
         return;
     m_depth = std::exchange(conversion.m_depth, 0);
+    conversion.m_lender.store(std::this_thread::get_id(), std::memory_order_relaxed);
     conversion.m_user.store(std::thread::id(), std::memory_order_release);
 }
 
@@ -65,6 +67,7 @@ CfgConversion::Loan::~Loan()
 {
     if (m_depth == 0)
         return;
+    m_conversion.m_lender.store(std::thread::id(), std::memory_order_relaxed);
     std::thread::id user{};
     const std::thread::id me = std::this_thread::get_id();
     if (!m_conversion.m_user.compare_exchange_strong(user, me, std::memory_order_acquire)) {

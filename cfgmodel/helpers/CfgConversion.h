@@ -103,6 +103,8 @@ private:
     // refused, and how many of its Scopes do: written by the user only.
     std::atomic<std::thread::id> m_user{};
     int m_depth = 0;
+    // The thread that lent it, refused meanwhile even while the conversion is free.
+    std::atomic<std::thread::id> m_lender{};
 };
 
 // Told of every refused use; `text` is the refused message or null. Answers the handler it

@@ -368,6 +368,13 @@ TEST(ConversionMessages, AStepOnAnotherThreadRunsTheSameConversion)
     std::string flushed;
     {
         const CfgConversion::Loan lent(conversion);
+        {
+            // Lent, it is not this thread's again before the join, even while nobody took it.
+            fltest::ConversionMisuseRecorder refused;
+            const CfgConversion::Scope again(conversion);
+            EXPECT_TRUE(again.Refused());
+            EXPECT_EQ(refused.Seen(), std::vector<std::string>{"CfgConversion::Scope"});
+        }
         std::thread writer([&] {
             CfgConversion::Scope step(conversion, &workerSink);
             EXPECT_FALSE(step.Refused());
