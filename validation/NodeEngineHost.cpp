@@ -3,8 +3,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cfgparser/CfgParser.h"
-#include "cfgparser/CfgParserLock.h"
 #include "foundation/Format.h"
 #include "platform/Resources.h"
 #include "schemaengine/nodes/Node.h"
@@ -75,12 +73,6 @@ const char kObjectsAdvice[] =
 
 // The report of a validation refused because another thread is inside the engine.
 const char kEngineInUse[] = "ERROR The schema engine is in use by another validation; this one was refused.";
-
-// The capture is the parser's, written under its lock: a parse on another thread is not mixed into.
-int ForwardToParser(const char* text) {
-    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
-    return Cfg_Printf("%s", text);
-}
 
 // Appends prefix, text and line end whole (a formatted line would be cut at its limit).
 void AppendLine(StringBuilder* builder, const char* prefix, const String* text, const char* end) {
@@ -233,7 +225,6 @@ bool InitNodeEngineFromContainer(const void* bytes, size_t size) {
     if (!NodeEngine::Initialize(&CreateSchemaHelper, &OpenSchemaXml, nullptr)) {
         return false;
     }
-    Engine_SetMessageSink(&ForwardToParser);
     IStringResourceProvider* provider = NodeEngine::GetStringResourceProvider();
     if (provider == nullptr || bytes == nullptr || !provider->LoadMemory(bytes, size)) {
         return false;
@@ -251,6 +242,11 @@ bool InitNodeEngineFromContainer(const void* bytes, size_t size) {
 }
 
 int ExitNodeEngine() {
+    // Held to the end: a validation on another thread meanwhile would use what is freed here.
+    ThreadOwner::Use use(NodeEngine::Owner(), "ExitNodeEngine");
+    if (use.Refused()) {
+        return kExitNodeEngineRefused;
+    }
     g_validated = false;
     g_last = ValidationReport();
     NodeEngine::Shutdown();

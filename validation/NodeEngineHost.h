@@ -25,7 +25,10 @@ bool InitNodeEngine();
 bool InitNodeEngineFromContainer(const void* bytes, size_t size);
 // Releases the last report, shuts the engine down, removes its message sink and frees the
 // engine's memory. Answers the engine objects that were still alive. Safe when the engine
-// never started; InitNodeEngine works again afterwards.
+// never started; InitNodeEngine works again afterwards. While another thread is inside the
+// engine (a validation) it releases nothing, is told as a misuse and answers
+// kExitNodeEngineRefused.
+inline constexpr int kExitNodeEngineRefused = -1;
 int ExitNodeEngine();
 
 // What another thread may do to a running validation: ask it to stop (it ends within a node

@@ -115,6 +115,7 @@ CConvertCfgPage::~CConvertCfgPage() {
 void CConvertCfgPage::JoinWorker() {
     m_worker.Join();
     m_documentLoan.reset();
+    m_conversionLoan.reset();
 }
 
 // The text holds the administrator's password and the web interface's private key.
@@ -126,6 +127,9 @@ CConvertCfgPage::SaveJob::~SaveJob() { WipeText(text); }
 CConvertCfgPage::WriteJob::~WriteJob() {
     WipeText(text);
     for (std::string& message : messages) Secret_Wipe(message.data(), message.size());
+    for (CStringArray& kind : loadFiled.texts) {
+        for (INT_PTR i = 0; i < kind.GetSize(); ++i) WipeText(kind[i]);
+    }
 }
 
 BOOL CConvertCfgPage::OnInitDialog() {
@@ -342,9 +346,11 @@ void CConvertCfgPage::OnTimer(UINT_PTR id) {
 }
 
 template <class Job>
-void CConvertCfgPage::StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&)) {
+void CConvertCfgPage::StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&),
+                               CfgConversion* lent) {
     // A validation stopped before may still be letting go of its document.
     JoinWorker();
+    if (lent) m_conversionLoan.emplace(*lent);
     job->number = ++m_jobsStarted;
     slot = job;
     m_worker.Start([running = std::move(job), page = GetSafeHwnd(), answer, work](CWorkerThread&) {
@@ -385,6 +391,9 @@ void CConvertCfgPage::StopStep() {
         if (m_writeJob) m_writeJob->stop = true;
         if (m_saveJob) m_saveJob->stop = true;
         JoinWorker();
+        // A write that ended before it saw the stop handed the load's messages to a job that is
+        // dropped now: they are pending again for the next write, as after a stopped one.
+        if (m_writeJob && m_writeJob->conversion == CfgConversion::Installed()) DropCfgMessages(m_writeJob->loadFiled);
         m_writeJob.reset();
         m_saveJob.reset();
     } else {
@@ -399,23 +408,29 @@ void CConvertCfgPage::StartWrite(CFWCfg* document, int flags, uint32_t configVer
     job->flags = flags;
     job->configVersion = configVersion;
     job->date = date;
-    // What the load left pending in the conversion belongs to the write's footers.
-    job->conversion = CfgConversion::Installed();
+    // What the load left pending in the conversion belongs to the write's footers: the window's
+    // conversion is lent to the worker for the write.
+    CfgConversion* lent = job->conversion = CfgConversion::Installed();
     if (!job->conversion) {
         job->ownConversion = std::make_unique<CfgConversion>();
         job->conversion = job->ownConversion.get();
     }
-    StartJob<WriteJob>(m_writeJob, std::move(job), WM_CONVERT_WRITTEN, [](WriteJob& running) {
-        CollectedMessages collected(running.messages);
-        CfgConversion::Scope conversion(*running.conversion, &collected);
-        running.written =
-            running.document->Write(running.text, running.flags, running.configVersion, running.date, nullptr, &running.stop);
-        // A stopped write's messages belong to no text; what a whole one left goes to the rows.
-        if (running.stop)
-            DropCfgMessages();
-        else
-            HandOverCfgMessagesSince(CfgMessageMark());
-    });
+    StartJob<WriteJob>(
+        m_writeJob, std::move(job), WM_CONVERT_WRITTEN,
+        [](WriteJob& running) {
+            CollectedMessages collected(running.messages);
+            CfgConversion::Scope conversion(*running.conversion, &collected);
+            running.loadFiled = PendingCfgMessages();
+            running.written = running.document->Write(running.text, running.flags, running.configVersion, running.date,
+                                                      nullptr, &running.stop);
+            // A stopped write's messages belong to no text, the load's wait for the next write;
+            // what a whole one left goes to the rows.
+            if (running.stop)
+                DropCfgMessages(running.loadFiled);
+            else
+                HandOverCfgMessagesSince(CfgMessageMark());
+        },
+        lent);
     // StartJob joined the worker before (ending an earlier loan); no read here until the next join.
     m_documentLoan.emplace(document->GetThreadOwner());
 }

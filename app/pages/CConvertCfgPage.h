@@ -118,6 +118,9 @@ private:
         // the write; the job's own where the window's thread has none.
         CfgConversion* conversion = nullptr;
         std::unique_ptr<CfgConversion> ownConversion;
+        // What was pending in the conversion when the write began (the load's): a stopped write
+        // gives it back, so that it reaches the next write once.
+        CfgPendingMessages loadFiled;
         std::vector<std::string> messages;
         // Set when the page no longer wants the text: the write ends before its next section.
         std::atomic<bool> stop{false};
@@ -140,9 +143,11 @@ private:
         WPARAM number = 0;
     };
 
-    // Hands the job to the worker, which runs `work` on it and posts `answer` with its number.
+    // Hands the job to the worker, which runs `work` on it and posts `answer` with its number;
+    // `lent`, this thread's conversion, is lent to the worker until it is joined.
     template <class Job>
-    void StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&));
+    void StartJob(std::shared_ptr<Job>& slot, std::shared_ptr<Job> job, UINT answer, void (*work)(Job&),
+                  CfgConversion* lent = nullptr);
     // The job whose answer arrived, the worker joined; null for the late answer of a job stopped
     // before.
     template <class Job>
@@ -205,6 +210,8 @@ private:
     // The document is lent to the worker from the write's start until the worker is joined: a
     // read of it on this thread meanwhile is refused, whether or not the write still runs.
     std::optional<ThreadOwner::Loan> m_documentLoan;
-    // Joins the worker and takes the document back.
+    // The window's conversion, lent to the write's worker from before it starts until the join.
+    std::optional<CfgConversion::Loan> m_conversionLoan;
+    // Joins the worker and takes the document and the conversion back.
     void JoinWorker();
 };

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,7 @@
 #include "bench/support/InstalledConversion.h"
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "mgmtdb/CDataSourceList.h"
 #include "mgmtdb/CGatewayEntry.h"
 #include "mgmtdb/GatewayEntryBuilder.h"
@@ -117,11 +119,13 @@ public:
         Run run;
         auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, kCapabilities, kFirmware, nullptr, "", nullptr);
         doc->CreateDefaultSections();
-        doc->SetParserSwitches();
+        std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+        doc->SetParserSwitches(parserLock);
         auto start = Clock::now();
         const int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
         run.parse = Seconds(start);
         Cfg_Cleanup();
+        parserLock.unlock();
         if (parsed != 1 || doc->Load(text.c_str(), text.size()) != 1) {
             run.failure = "the generated text does not load: " + std::string(doc->GetParserOutput().Str());
             return run;

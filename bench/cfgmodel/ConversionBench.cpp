@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,7 @@
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 #include "validation/NodeEngineHost.h"
 
 namespace {
@@ -64,7 +66,6 @@ std::string ConversionProblems(const std::string& text)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    doc->SetParserSwitches();
     if (doc->Load(text.c_str(), text.size()) != 1)
         return "the text did not load: " + std::string(doc->GetParserOutput().Str());
     std::string problems = doc->GetParserOutput().Str();
@@ -114,10 +115,11 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    doc->SetParserSwitches();
     SettleHeap();
     auto start = Clock::now();
     double cpu = ThreadSeconds();
+    std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+    doc->SetParserSwitches(parserLock);
     int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
     times.parseCpu = ThreadSeconds() - cpu;
     times.parse = std::chrono::duration<double>(Clock::now() - start).count();
@@ -126,6 +128,7 @@ Times Measure(const std::string& text, Libxml2Peer& peer)
     start = Clock::now();
     Cfg_Cleanup();
     times.cleanup = std::chrono::duration<double>(Clock::now() - start).count();
+    parserLock.unlock();
     SettleHeap();
     start = Clock::now();
     cpu = ThreadSeconds();
@@ -256,7 +259,6 @@ void BM_StopTheXmlWrite(benchmark::State& state)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    doc->SetParserSwitches();
     if (doc->Load(text.c_str(), text.size()) != 1) {
         state.SkipWithError("the generated gateway did not load");
         return;
@@ -274,6 +276,8 @@ void BM_StopTheXmlWrite(benchmark::State& state)
         std::atomic<bool> stop{false};
         CString out;
         const auto start = Clock::now();
+        // Lent to the worker until it is joined, as the page lends it.
+        const CfgConversion::Loan lent(flbench::g_conversion);
         std::thread worker([&] {
             CfgConversion::Scope step(flbench::g_conversion);
             outcome.written = doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr, &stop);

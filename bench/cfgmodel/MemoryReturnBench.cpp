@@ -30,7 +30,6 @@ void BM_MemoryAfterConversion(benchmark::State& state)
             auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000,
                                                 nullptr, "", nullptr);
             doc->CreateDefaultSections();
-            doc->SetParserSwitches();
             CString out;
             if (doc->Load(text.c_str(), text.size()) != 1 || doc->Write(out, 0x102, 2, "2024-05-06 07:08", nullptr) != 1) {
                 state.SkipWithError("the generated gateway did not load and write");

@@ -79,7 +79,6 @@ std::string MeasurePath(const std::string& text)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    doc->SetParserSwitches();
     if (doc->Load(text.c_str(), text.size()) != 1)
         return std::string("failed: the text did not load: ") + doc->GetParserOutput().Str();
     const double loadPeak = StatusMb("VmHWM");
@@ -119,7 +118,6 @@ std::string WrittenXml(const std::string& text)
     auto doc = std::make_unique<CFWCfg>("gw", "192.0.2.1", 1, "2024-05-06 07:08", 0, 0x11, 8700000, nullptr, "",
                                         nullptr);
     doc->CreateDefaultSections();
-    doc->SetParserSwitches();
     CString xml;
     if (doc->Load(text.c_str(), text.size()) != 1 || doc->Write(xml, 0x102, 2, "2024-05-06 07:08", nullptr) != 1)
         return "failed: the XML for libxml2 was not written";

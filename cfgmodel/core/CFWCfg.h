@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -108,9 +109,13 @@ public:
     CFWCfgSect* FindPbrTable(const char* name);
     CFWCfgItem* FindSchedule(const char* name);
 
-    // Loading the 8.x text: the parser's module switches and version for this gateway, then
-    // the parse and every section's Parse and Link. 1 when all of it succeeded.
-    void SetParserSwitches();
+    // The parser's module switches and version for this gateway. They are the process's parser
+    // state: set only under the parser's lock, which the caller proves by handing its hold of
+    // Cfg_ParserLock(); any other lock sets nothing and answers false.
+    bool SetParserSwitches(const std::unique_lock<std::mutex>& parserLock);
+    // Loading the 8.x text: the switches, then the parse and every section's Parse and Link. 1
+    // when all of it succeeded. Load and Write answer 0 and change nothing, the misuse handler
+    // told, without a conversion installed on the calling thread for its use (CfgConversion.h).
     int Load(const char* text);
     int Load(const char* text, size_t length);
     int CollectErrorLines();

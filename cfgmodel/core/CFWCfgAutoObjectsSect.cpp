@@ -183,22 +183,8 @@ void CFWCfgAutoObjectsSect::BeginWrite(int flags)
                               sensors->GetValueText() == "NO";
         if (m_sensorsSwitchedOn)
             sensors->SetValue(settings->GetYesNoValue(1));
-        if (document->HasCapability("IXP")) {
-            m_hasSensorSwitch = 0;
-            m_hasPollInterval = 0;
-            if ((sensors = Setting(settings, "HWM_EnableSensors")) != nullptr) {
-                auto* value = dynamic_cast<CFWCfgYesNoValue*>(sensors->GetValue());
-                m_sensorSwitch = value ? value->GetValue() : 0;
-                m_hasSensorSwitch = 1;
-                sensors->DoDelete();
-            }
-            if (CFWCfgSetting* poll = Setting(settings, "HWM_PollInterval")) {
-                auto* value = dynamic_cast<CFWCfgUnsignedValue*>(poll->GetValue());
-                m_pollInterval = value ? value->GetValue() : 500;
-                m_hasPollInterval = 1;
-                poll->DoDelete();
-            }
-        }
+        // With IXP the sensor switch and the poll interval have no 9.x setting: the SETTINGS
+        // writer leaves them out (CfgRowNotOnIxp), and they keep their place and value here.
     }
     m_httpAlgBannerSets.clear();
     m_userAuthBannerSets.clear();
@@ -232,29 +218,6 @@ void CFWCfgAutoObjectsSect::EndWrite(int flags)
         m_sensorsSwitchedOn = false;
         if (CFWCfgSetting* sensors = Setting(settings, "HWM_EnableSensors"))
             sensors->SetValue(settings->GetYesNoValue(0));
-    }
-    if (!document->HasCapability("IXP"))
-        return;
-    CFWCfgSect* group = settings->FindSubSect("HardwareMonitor");
-    if (!group)
-        return;
-    if (m_hasSensorSwitch) {
-        auto* setting = static_cast<CFWCfgSetting*>(group->CreateItem());
-        setting->SetType(2);
-        setting->SetName("HWM_EnableSensors");
-        setting->SetDescriptionText("HWM_EnableSensors - Enable sensors");
-        setting->SetDynamic(0);
-        setting->SetValue(settings->GetYesNoValue(m_sensorSwitch));
-        setting->SetPresent(1);
-    }
-    if (m_hasPollInterval) {
-        auto* setting = static_cast<CFWCfgSetting*>(group->CreateItem());
-        setting->SetType(3);
-        setting->SetName("HWM_PollInterval");
-        setting->SetDescriptionText("HWM_PollInterval - Polling intervall for Hardware Monitor");
-        setting->SetDynamic(0);
-        setting->SetValue(settings->GetUnsignedValue(static_cast<uint16_t>(m_pollInterval), 100, 10000));
-        setting->SetPresent(1);
     }
 }
 

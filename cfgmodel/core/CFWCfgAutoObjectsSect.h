@@ -46,10 +46,6 @@ public:
     const std::vector<CString>& GetUserAuthBannerSets() const { return m_userAuthBannerSets; }
 
 protected:
-    uint32_t m_hasSensorSwitch = 0;
-    uint32_t m_sensorSwitch = 0;
-    uint32_t m_hasPollInterval = 0;
-    uint32_t m_pollInterval = 500;
     // The XML switched the sensors on for HWM's entries; the pass's end gives the 8.x "NO" back.
     bool m_sensorsSwitchedOn = false;
     std::vector<CString> m_httpAlgBannerSets;

@@ -7,6 +7,7 @@
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgPlainTextSect.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/LoadStringFormat.h"
 #include "cfgmodel/ids/CFWCfgHostList.h"
@@ -97,8 +98,11 @@ const ParserStoreRelease kParserStoreReleases[] = {
 
 }  // namespace
 
-void CFWCfg::SetParserSwitches()
+bool CFWCfg::SetParserSwitches(const std::unique_lock<std::mutex>& parserLock)
 {
+    // The switches are the process's parser state: set only by the holder of the parser's lock.
+    if (!parserLock.owns_lock() || parserLock.mutex() != &Cfg_ParserLock())
+        return false;
     const uint32_t v = m_firmwareVersion;
     const bool domain = m_domain != 0;
     auto set = [](const char* name, bool on) { Cfg_SetModule(name, on ? 1 : 0); };
@@ -139,6 +143,7 @@ void CFWCfg::SetParserSwitches()
     for (const auto& row : kCapabilitySwitches)
         set(row[0], HasCapability(row[1]) != 0);
     Cfg_SetVersion(v);
+    return true;
 }
 
 int CFWCfg::CollectErrorLines()
@@ -214,6 +219,9 @@ int CFWCfg::Load(const char* text) { return Load(text, text ? std::strlen(text) 
 
 int CFWCfg::Load(const char* text, size_t length)
 {
+    // Without its conversion a load would file nothing it has to say: refused before anything.
+    if (!CfgConversion::ForUse("CFWCfg::Load"))
+        return 0;
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Load");
     if (use.Refused())
         return 0;
@@ -228,7 +236,7 @@ int CFWCfg::Load(const char* text, size_t length)
     m_noText = length == 0;
     // The parser's stores are the process's: held until the sections have read and released them.
     std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
-    SetParserSwitches();
+    SetParserSwitches(parserLock);
     m_parserOutput.Empty();
     if (m_firmwareVersion >= kVersion9) {
         // A 9.x gateway's text is not read: an empty parse leaves every section empty.

@@ -10,6 +10,7 @@
 #include "cfgmodel/core/CFWCfgException.h"
 #include "cfgmodel/core/CFWCfgItem.h"
 #include "cfgmodel/core/CFWCfgSect.h"
+#include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgSecretWipe.h"
 #include "cfgmodel/helpers/CfgStringIds.h"
 #include "cfgmodel/helpers/CfgMessages.h"
@@ -176,6 +177,13 @@ void ReportRefusedEntries(CFWCfgSect* section, const CfgMessageJournal& journal)
 int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* date, int* recheck,
                   const std::atomic<bool>* stop)
 {
+    // Without its conversion every message would be refused and every generated name repeat
+    // ("_0"): refused before anything, the caller's text left as it is.
+    if (!CfgConversion::ForUse("CFWCfg::Write")) {
+        if (recheck)
+            *recheck = 0;
+        return 0;
+    }
     ThreadOwner::Use use(m_threadOwner, "CFWCfg::Write");
     if (use.Refused()) {
         // The text belongs to the caller and may be the other write's: left as it is.
@@ -229,8 +237,8 @@ int CFWCfg::Write(CString& out, int flags, uint32_t configVersion, const char* d
     if (!recheck)
         return 1;
     m_parserOutput.Empty();
-    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
-    SetParserSwitches();
+    const std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+    SetParserSwitches(parserLock);
     if (Cfg_ParseBuffer(out, static_cast<size_t>(out.GetLength()))) {
         *recheck = 1;
         m_parserOutput = Cfg_TakeOutput();

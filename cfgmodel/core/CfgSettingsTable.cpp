@@ -299,8 +299,8 @@ const CfgSettingRow kMiscSettings[] = {
     {"StatusBar", "StatusBar", kKeywords25, CfgRowPlain},
 };
 const CfgSettingRow kHWMSettings[] = {
-    {"HWM_EnableSensors", "EnableSensors", nullptr, CfgRowPlain},
-    {"HWM_PollInterval", "SensorPollInterval", nullptr, CfgRowPlain},
+    {"HWM_EnableSensors", "EnableSensors", nullptr, CfgRowNotOnIxp},
+    {"HWM_PollInterval", "SensorPollInterval", nullptr, CfgRowNotOnIxp},
     {"HWMMem_Interval", "MemoryPollInterval", nullptr, CfgRowPlain},
     {"HWMMem_UsePercent", "MemoryUsePercent", nullptr, CfgRowPlain},
     {"HWMMem_LogRepetition", "MemoryLogRepetition", nullptr, CfgRowPlain},

@@ -7,6 +7,7 @@ enum CfgRowSpecial {
     CfgRowPlain,
     CfgRowMaxConnections,      // followed by MaxConnections_Dynamic="false"
     CfgRowCertificateWarning,  // a warning whenever the setting exists
+    CfgRowNotOnIxp,            // an IXP gateway's 9.x SETTINGS have none: told as not found
 };
 
 struct CfgSettingRow {

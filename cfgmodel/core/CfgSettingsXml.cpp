@@ -27,6 +27,8 @@ public:
     SettingsXmlWriter(CFWCfgSettingsSect* settings, CString& out, int flags)
         : m_settings(settings), m_out(out), m_flags(flags)
     {
+        CFWCfg* document = settings->GetDocument();
+        m_ixp = document && document->HasCapability("IXP");
     }
 
     void Run()
@@ -70,7 +72,8 @@ private:
 
     void ConvertRow(const CfgSettingRow& row)
     {
-        CFWCfgSetting* setting = Find(row.name);
+        // Left out of the XML only: the setting keeps its place and value for the 8.x text.
+        CFWCfgSetting* setting = row.special == CfgRowNotOnIxp && m_ixp ? nullptr : Find(row.name);
         if (!setting) {
             m_notFound.push_back(row.name);
             return;
@@ -240,6 +243,7 @@ private:
     CFWCfgSettingsSect* m_settings;
     CString& m_out;
     int m_flags;
+    bool m_ixp = false;
     std::vector<CString> m_notFound;
     std::vector<CString> m_dynamic;
     std::vector<CString> m_defaults;

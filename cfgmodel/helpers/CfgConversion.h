@@ -3,16 +3,18 @@
 // written) and the numbers of its generated objects and comment groups. Whoever runs a conversion
 // owns one and installs it, with a Scope, on the thread that runs each step; the message and
 // numbering functions (CfgMessages.h, CfgText.h) work on the conversion installed on the calling
-// thread and on no other. A step on another thread installs the same object there: the hand-over
-// between threads is that one call. One thread at a time uses a conversion: the innermost Scope
-// makes its thread the conversion's user until it ends, and a use from any other thread (one that
-// installed it before and waits for the step) is refused, so the conversion holds no lock.
+// thread and on no other. One thread at a time uses a conversion: a Scope makes its thread the
+// conversion's user (Scopes nest on that thread), and a Scope on another thread meanwhile is
+// refused, so the conversion holds no lock. A step on a worker is handed over with a Loan: the
+// thread that uses the conversion lends it from before the worker starts until after it is
+// joined, and the worker's Scope takes it meanwhile.
 //
-// A message filed, or a number drawn, on a thread with no conversion installed, or by a thread
-// while another thread runs a step of its conversion, is refused: nothing is filed, and the
-// misuse handler is told. Without a handler the refusal is written to standard error with the
-// message (messages never hold secrets), so it is never lost silently; tests install a handler
-// that fails the test.
+// A message filed, or a number drawn, on a thread with no conversion installed, or on one whose
+// Scope was refused or whose conversion is lent, is refused: nothing is filed, and the misuse
+// handler is told. So are a refused Scope, and a load or a write of a document (CFWCfg.h), which
+// then answer 0 and change nothing. Without a handler the refusal is written to standard error
+// with the message (messages never hold secrets), so it is never lost silently; tests install a
+// handler that fails the test.
 #pragma once
 
 #include <atomic>
@@ -30,8 +32,11 @@ public:
     CfgConversion& operator=(const CfgConversion&) = delete;
 
     // Installs the conversion on the calling thread while it lives, the one installed before
-    // coming back after it; with a sink, the conversion's messages go to that sink meanwhile (a
-    // step on a worker collects them for the window's thread). Scopes nest on a thread.
+    // coming back after it, and makes the thread its user; with a sink, the conversion's
+    // messages go to that sink meanwhile (a step on a worker collects them for the window's
+    // thread). Scopes nest on a thread. While another thread uses the conversion the Scope is
+    // refused (the misuse handler told): it installs the conversion without its use, so that
+    // every step of this thread fails instead of filing into the conversion installed before.
     class Scope {
     public:
         explicit Scope(CfgConversion& conversion, ICfgMessageSink* sink = nullptr);
@@ -39,12 +44,30 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
+        bool Refused() const { return !m_held; }
+
     private:
         CfgConversion& m_conversion;
         CfgConversion* m_previous;
-        std::thread::id m_previousUser;
-        ICfgMessageSink* m_previousSink;
-        bool m_sinkSet;
+        ICfgMessageSink* m_previousSink = nullptr;
+        bool m_held = false;
+        bool m_sinkSet = false;
+    };
+
+    // Held by the conversion's user while a worker runs a step of it, from before the worker
+    // starts until after it is joined: meanwhile the conversion is free for the worker's Scope,
+    // and every use from the lending thread is refused. At its end the lender uses it again, as
+    // deep as before. A thread that does not use the conversion lends nothing.
+    class Loan {
+    public:
+        explicit Loan(CfgConversion& conversion);
+        ~Loan();
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+
+    private:
+        CfgConversion& m_conversion;
+        int m_depth = 0;   // the lender's Scopes; 0 when it lent nothing
     };
 
     // The conversion installed on the calling thread, null without one.
@@ -76,8 +99,12 @@ public:
 private:
     State m_state;
     ICfgMessageSink* m_sink = nullptr;
-    // The thread running a step now (the innermost Scope's), so that a second thread is refused.
+    // The thread whose Scopes hold the conversion (none when free), so that a second thread is
+    // refused, and how many of its Scopes do: written by the user only.
     std::atomic<std::thread::id> m_user{};
+    int m_depth = 0;
+    // The thread that lent it, refused meanwhile even while the conversion is free.
+    std::atomic<std::thread::id> m_lender{};
 };
 
 // Told of every refused use; `text` is the refused message or null. Answers the handler it

@@ -196,16 +196,32 @@ CString FlushCfgMessagesSince(const CfgMessageMark& mark)
     return result;
 }
 
-void DropCfgMessages()
+CfgPendingMessages PendingCfgMessages()
+{
+    CfgPendingMessages pending;
+    if (CfgConversion* conversion = CfgConversion::ForUse("PendingCfgMessages")) {
+        for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
+            pending.texts[k].Copy(conversion->Helpers().lists[k].texts);
+    }
+    return pending;
+}
+
+void DropCfgMessages(const CfgPendingMessages& before)
 {
     CfgConversion* conversion = CfgConversion::ForUse("DropCfgMessages");
     if (!conversion)
         return;
-    for (MessageList& list : conversion->Helpers().lists) {
-        list.texts.RemoveAll();
+    for (int k = 0; k < CFGMSG_KIND_COUNT; ++k) {
+        MessageList& list = conversion->Helpers().lists[k];
+        list.texts.Copy(before.texts[k]);
         list.filed.clear();
         list.filedCount = 0;
     }
+}
+
+void DropCfgMessages()
+{
+    DropCfgMessages(CfgPendingMessages());
 }
 
 CfgMessageJournal::CfgMessageJournal() : m_conversion(CfgConversion::ForUse("CfgMessageJournal"))

@@ -78,8 +78,16 @@ void HandOverCfgMessagesSince(const CfgMessageMark& mark);
 // filed before stay pending.
 CString FlushCfgMessagesSince(const CfgMessageMark& mark);
 
-// Drops every pending message unsaid: what a write that was stopped filed (and the load left it)
-// belongs to no text.
+// The messages pending at one moment, as texts: what a load left for the write that follows.
+struct CfgPendingMessages {
+    CStringArray texts[CFGMSG_KIND_COUNT];
+};
+CfgPendingMessages PendingCfgMessages();
+// Drops unsaid what was filed after `before` was taken, and makes pending again, once, what was
+// pending then and a footer took since: what a stopped write filed belongs to no text, and what
+// the load filed before it reaches the next write of the document.
+void DropCfgMessages(const CfgPendingMessages& before);
+// Drops every pending message unsaid (a caller that read them itself).
 void DropCfgMessages();
 
 // The checks of a write that consult the journal; the texts filed outside them (a section's own

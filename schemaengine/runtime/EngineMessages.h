@@ -1,8 +1,7 @@
 // The schema engine's rare diagnostic messages (memory shortage, memory reports, XML parser
-// errors) go to one message sink. The engine cannot call the configuration parser directly
-// (it sits below it), so the validation host installs a sink that forwards to the parser's
-// capture; until then every message is dropped. A thread's current run (EngineRun.h) keeps
-// that thread's messages itself.
+// errors) go to one message sink. A thread's current run (EngineRun.h) keeps that thread's
+// messages itself, and a validation's report holds them; outside a run a message goes to the
+// installed sink (tests install one), and without one it is dropped.
 #pragma once
 
 // Receives one finished message; answers the length it kept (0 when it kept nothing).

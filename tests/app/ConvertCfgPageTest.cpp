@@ -912,13 +912,12 @@ TEST_F(ConvertCfgPageTest, TheConversionRowTellsTheParsersWarningsTheUnconverted
 
 // The load files into the sheet's conversion on the window's thread; the write on the worker runs
 // the same conversion, so what the load left reaches the write's first footer and the conversion
-// row, once: a second conversion after Back says it no more, and nothing is left pending.
+// row, once: a second conversion after Back says it no more, and nothing is left pending. A write
+// stopped by Back drops only what it filed itself: what the load left reaches the next, whole
+// write once, whether the stop came between two sections or after the last.
 TEST_F(ConvertCfgPageTest, WhatTheLoadFiledReachesTheWriteOnTheWorkerOnce) {
     const std::string left = "gw1: left by the load";
-    Run("gw1", ToldConfig(2), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
-        AddCfgMessage(CFGMSG_WARNING, left.c_str());
-        Tick();
-        Tick();
+    const auto wholeRunTellsItOnce = [&](WizSheet& sheet, CConvertCfgPage& page) {
         const std::string xml = CConvertCfgPage::GetConvertedText().GetString();
         EXPECT_EQ(CountOf(xml, "<!-- WARNING: " + left + " -->"), 1u);
         EXPECT_EQ(CountOf(RowLog(page, 0), "WARNING: " + left + "\r\n"), 1u) << RowLog(page, 0);
@@ -934,7 +933,45 @@ TEST_F(ConvertCfgPageTest, WhatTheLoadFiledReachesTheWriteOnTheWorkerOnce) {
         ASSERT_FALSE(CConvertCfgPage::GetConvertedText().IsEmpty());
         EXPECT_EQ(CountOf(CConvertCfgPage::GetConvertedText().GetString(), left), 0u);
         EXPECT_EQ(CountOf(RowLog(page, 0), left), 0u) << RowLog(page, 0);
+    };
+    SCOPED_TRACE("whole");
+    Run("gw1", ToldConfig(2), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+        AddCfgMessage(CFGMSG_WARNING, left.c_str());
+        Tick();
+        Tick();
+        wholeRunTellsItOnce(sheet, page);
     });
+    SCOPED_TRACE("stopped, then whole");
+    // The tick that starts the write returns before the write's answer is taken on most runs;
+    // a run whose answer came first stopped nothing and is made again.
+    bool stopped = false;
+    for (int attempt = 0; attempt < 5 && !stopped; ++attempt) {
+        Run("gw1", ToldConfig(100), [&](WizSheet& sheet, CConvertCfgPage& page, CGatewayEntry*) {
+            AddCfgMessage(CFGMSG_WARNING, left.c_str());
+            Tick();
+            clock_.Advance(kConvertTimerMs);
+            fl::PumpMessages();
+            ASSERT_EQ(page.GetStep(), 1);
+            if (!page.IsWorking()) return;
+            stopped = true;
+            sheet.OnButton(ID_WIZBACK);
+            Pump();
+            EXPECT_TRUE(CConvertCfgPage::GetConvertedText().IsEmpty());
+            EXPECT_EQ(CountOf(RowLog(page, 0), left), 0u) << RowLog(page, 0);
+            // Pending again, once, for the next write.
+            int pending = 0;
+            const CStringArray& warnings = GetCfgMessages(CFGMSG_WARNING);
+            for (INT_PTR i = 0; i < warnings.GetSize(); ++i) pending += warnings[i].Str() == left;
+            EXPECT_EQ(pending, 1);
+            sheet.OnButton(ID_WIZNEXT);
+            Pump();
+            ASSERT_EQ(sheet.GetActiveIndex(), kConvertPage);
+            Tick();
+            Tick();
+            wholeRunTellsItOnce(sheet, page);
+        });
+    }
+    EXPECT_TRUE(stopped) << "the write ended before Back, five times";
 }
 
 // The row's image follows its worst line, whichever part of the report it comes from.

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
+#include <vector>
 
 #include "IoFixture.h"
 #include "cfgmodel/core/CFWCfgSettingsSect.h"
@@ -238,24 +240,68 @@ TEST_F(AutoObjects, SettingsPreparedForTheWriteAndRestored)
     EXPECT_EQ("NO", value("HWM_EnableSensors"));  // forced on for the XML only
 }
 
-TEST_F(AutoObjects, HardwareMonitorSettingsLeaveAnIxpWrite)
+// On an IXP gateway the sensor switch and the poll interval have no 9.x setting: the XML leaves
+// them out (named among the settings not found, as ever), and the write changes nothing of them,
+// whether it ends whole or by an exception: the same entries keep their place in their group,
+// their values and their descriptions, so the 8.x text written after it is the one before.
+TEST_F(AutoObjects, HardwareMonitorSettingsLeaveAnIxpWriteAndKeepTheirPlace)
 {
+    class ThrowingSect : public CFWCfgSect {
+    public:
+        explicit ThrowingSect(CFWCfg* document) : CFWCfgSect(document, nullptr) { SetName("THROWS"); }
+        bool Write(CString& out, CFWCfgDocList& documents, int flags) override
+        {
+            if (armed)
+                throw std::bad_alloc();
+            return CFWCfgSect::Write(out, documents, flags);
+        }
+        bool armed = false;
+    };
     auto doc = Make(0x800);
+    auto* throwing = new ThrowingSect(doc.get());
+    doc->AddSection(throwing);
     auto* spy = new SpySect(doc.get());
-    AddSettings();
+    cfgfake::SettingsBuilder(cfgfake::Next().settings.emplace_back(
+                                 cfgfake::SettingsGroup{"HardwareMonitor", "Hardware Monitor Settings", {}, 0}))
+        .Bool("HWM_EnableSensors", "Enable the sensors", 0)
+        .Short("HWM_PollInterval", "Poll every", 100, 10000, 750)
+        .Short("HWMMem_Interval", "", 1, 3600, 30);
     ASSERT_EQ(1, doc->Load("SETTINGS\r\nEND\r\n"));
-    CString out;
-    ASSERT_EQ(1, doc->Write(out, CFGWRITE_XML, 2, "2024-05-06 07:08", nullptr));
-    EXPECT_EQ("(none)", spy->seen["HWM_EnableSensors"]);
-    EXPECT_EQ("(none)", spy->seen["HWM_PollInterval"]);
-    CFWCfgSect* settings = doc->FindSection("SETTINGS");
-    auto* sensors = static_cast<CFWCfgSetting*>(settings->FindInSubSects("HWM_EnableSensors", false));
-    auto* poll = static_cast<CFWCfgSetting*>(settings->FindInSubSects("HWM_PollInterval", false));
-    ASSERT_NE(nullptr, sensors);
-    ASSERT_NE(nullptr, poll);
-    EXPECT_EQ("NO", sensors->GetValueText().Str());
-    EXPECT_EQ("750", poll->GetValueText().Str());
-    EXPECT_STREQ("HWM_PollInterval - Polling intervall for Hardware Monitor", poll->GetDescription(0));
+    CFWCfgSect* group = doc->FindSection("SETTINGS")->FindSubSect("HardwareMonitor");
+    ASSERT_NE(nullptr, group);
+    ASSERT_EQ(3, group->GetItemCount());
+    const std::vector<CFWCfgItem*> entries = {group->GetItem(0), group->GetItem(1), group->GetItem(2)};
+    CString before;
+    ASSERT_EQ(1, doc->Write(before, 0, 2, "2024-05-06 07:08", nullptr));
+    const CString description = static_cast<CFWCfgSetting*>(entries[1])->GetDescription(0);
+    for (const bool throws : {false, true}) {
+        SCOPED_TRACE(throws ? "a write ended by an exception" : "a whole write");
+        throwing->armed = throws;
+        CString out;
+        ASSERT_EQ(throws ? 0 : 1, doc->Write(out, CFGWRITE_XML, 2, "2024-05-06 07:08", nullptr));
+        throwing->armed = false;
+        if (!throws) {
+            EXPECT_EQ("NO", spy->seen["HWM_EnableSensors"]);
+            EXPECT_EQ(std::string::npos, out.Str().find("EnableSensors="));
+            EXPECT_EQ(std::string::npos, out.Str().find("SensorPollInterval="));
+            EXPECT_NE(std::string::npos, out.Str().find("MemoryPollInterval=\"30\""));
+            const size_t notFound = out.Str().find("could not be found");
+            ASSERT_NE(std::string::npos, notFound);
+            EXPECT_NE(std::string::npos, out.Str().find("HWM_EnableSensors", notFound));
+            EXPECT_NE(std::string::npos, out.Str().find("HWM_PollInterval", notFound));
+        }
+        FlushCfgMessages();
+        ASSERT_EQ(3, group->GetItemCount());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(entries[static_cast<size_t>(i)], group->GetItem(i)) << i;
+        auto* poll = static_cast<CFWCfgSetting*>(entries[1]);
+        EXPECT_EQ("NO", static_cast<CFWCfgSetting*>(entries[0])->GetValueText().Str());
+        EXPECT_EQ("750", poll->GetValueText().Str());
+        EXPECT_EQ(description.Str(), poll->GetDescription(0).Str());
+        CString after;
+        ASSERT_EQ(1, doc->Write(after, 0, 2, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(before.Str(), after.Str());
+    }
 }
 
 TEST_F(AutoObjects, BannerFolders)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeinfo>
@@ -16,7 +17,9 @@
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/core/CfgRecordCounts.h"
 #include "cfgmodel/core/CfgRowLoader.h"
+#include "cfgparser/CfgParserLock.h"
 #include "tests/support/CfgParserFake.h"
+#include "tests/support/ConversionMisuse.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/ThreadMisuse.h"
 
@@ -186,7 +189,8 @@ TEST_F(Document, ParserSwitches)
     for (const Case& c : cases) {
         cfgfake::Reset();
         auto doc = Make(c.capabilities, c.version, c.domain);
-        doc->SetParserSwitches();
+        const std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+        ASSERT_TRUE(doc->SetParserSwitches(parserLock));
         EXPECT_EQ(c.expected, Cfg_HasModule(c.module))
             << c.module << " at " << c.version << " caps " << c.capabilities << " domain " << c.domain;
         EXPECT_EQ("version " + std::to_string(c.version), cfgfake::Recorded().order.back());
@@ -196,7 +200,16 @@ TEST_F(Document, ParserSwitches)
     CStringArray extras;
     extras.Add("SIPALG");
     CFWCfg doc("gw", "", 0, "", 0, 0, 8700000, &extras, "", nullptr);
-    doc.SetParserSwitches();
+    // The switches are the process's: without a hold of the parser's lock nothing is set.
+    std::mutex other;
+    std::unique_lock<std::mutex> notTheParsers(other);
+    std::unique_lock<std::mutex> parserLock(Cfg_ParserLock(), std::defer_lock);
+    for (const std::unique_lock<std::mutex>* refused : {&notTheParsers, &parserLock}) {
+        EXPECT_FALSE(doc.SetParserSwitches(*refused));
+        EXPECT_TRUE(cfgfake::Recorded().order.empty());
+    }
+    parserLock.lock();
+    EXPECT_TRUE(doc.SetParserSwitches(parserLock));
     EXPECT_EQ(0, Cfg_HasModule("SIPALG"));
     EXPECT_EQ(0u, cfgfake::Recorded().modules.count("PIPES"));
     EXPECT_EQ("module IPSEC 0", cfgfake::Recorded().order.front());
@@ -514,6 +527,66 @@ TEST_F(Document, ALoadOrWriteFromASecondThreadWhileOneUsesItIsRefusedAndChangesN
     const Answers free = onAnotherThread();   // free again: a worker may take it
     EXPECT_NE(free.text, "the caller's text");
     EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"CFWCfg::Write", "CFWCfg::Load"}));
+}
+
+// A load or a write needs its conversion: without one installed on the calling thread every
+// message would be refused and every generated name would repeat ("_0"), so a write would answer
+// 1 for a text that lost what it had to say; with one that another thread uses, the two threads
+// would mix their messages and numbers. Both answer 0 before they touch anything: the document,
+// its parser output and the caller's text stay as they were, and the misuse handler is told.
+TEST_F(Document, ALoadOrWriteWithoutItsConversionIsRefusedAndChangesNothing)
+{
+    CfgConversion used;   // the test's thread uses it throughout
+    const CfgConversion::Scope installed(used);
+    const struct {
+        const char* what;
+        CfgConversion* installs;   // what the other thread installs, null for nothing
+        std::vector<std::string> seen;
+    } cases[] = {
+        {"no conversion installed", nullptr, {"CFWCfg::Write", "CFWCfg::Write", "CFWCfg::Load"}},
+        {"a conversion another thread uses",
+         &used,
+         {"CfgConversion::Scope", "CFWCfg::Write", "CFWCfg::Write", "CFWCfg::Load"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = Make();
+        doc->CreateDefaultSections();
+        ASSERT_EQ(1, doc->Load("RULES\r\nEND\r\n"));
+        CString before;
+        ASSERT_EQ(1, doc->Write(before, 0, 42, "2024-05-06 07:08", nullptr));
+        const int sections = doc->GetSectionCount();
+        std::optional<fltest::ConversionMisuseRecorder> refused(std::in_place);
+        struct Answers {
+            int xml = -1, text = -1, recheck = -1, loaded = -1;
+            std::string xmlOut, textOut;
+        } answers;
+        std::thread([&] {
+            std::optional<CfgConversion::Scope> scope;
+            if (c.installs)
+                scope.emplace(*c.installs);
+            CString xml("the caller's text"), text("the caller's text");
+            answers.xml = doc->Write(xml, CFGWRITE_XML, 42, "2024-05-06 07:08", nullptr);
+            answers.text = doc->Write(text, 0, 42, "2024-05-06 07:08", &answers.recheck);
+            answers.loaded = doc->Load("");
+            answers.xmlOut = xml.Str();
+            answers.textOut = text.Str();
+        }).join();
+        const std::vector<std::string> seen = refused->Seen();
+        refused.reset();
+        EXPECT_EQ(0, answers.xml);
+        EXPECT_EQ(0, answers.text);
+        EXPECT_EQ(0, answers.recheck);
+        EXPECT_EQ(0, answers.loaded);
+        EXPECT_EQ("the caller's text", answers.xmlOut);
+        EXPECT_EQ("the caller's text", answers.textOut);
+        EXPECT_EQ(c.seen, seen);
+        EXPECT_EQ(sections, doc->GetSectionCount());
+        EXPECT_FALSE(doc->HasNoText()) << "the refused load of an empty text set nothing";
+        CString after;
+        ASSERT_EQ(1, doc->Write(after, 0, 42, "2024-05-06 07:08", nullptr));
+        EXPECT_EQ(before.Str(), after.Str());
+    }
 }
 
 // A write asked to stop (the conversion page's Back, Cancel or close box, from the window's

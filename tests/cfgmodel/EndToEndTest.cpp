@@ -349,21 +349,49 @@ TEST_F(EndToEnd, EveryFixtureIsAFixedPointAndConvertsForEveryRole)
 }
 
 // A write reads the document and changes nothing: the 8.x text written after the XML of every
-// role equals the one written before it.
+// role equals the one written before it, also on a gateway with the IXP capability (0x800),
+// whose XML leaves out the sensor switch and poll interval of the hardware monitor. Without user
+// authentication (0x801) the parser refuses the fixtures that use it: those are left out.
 TEST_F(EndToEnd, AnXmlWriteLeavesTheEightXTextAsItWas)
 {
-    ForEachLoadedFixture([](const FixtureFile&, const Gateway& gateway, const std::string&, CFWCfg& doc) {
+    const auto check = [](const FixtureFile&, const Gateway& gateway, const std::string&, CFWCfg& doc) {
         CString before;
         ASSERT_EQ(1, doc.Write(before, 0, 4, kDate, nullptr));
         for (int flags : RolesOf(gateway)) {
             CString xml;
             cfgmodeltest::MessageLog log;
             ASSERT_EQ(1, doc.Write(xml, flags, 4, kDate, nullptr));
+            if (gateway.capabilities & 0x800) {
+                EXPECT_EQ(std::string::npos, xml.Str().find("EnableSensors="));
+                EXPECT_EQ(std::string::npos, xml.Str().find("SensorPollInterval="));
+            }
         }
         CString after;
         ASSERT_EQ(1, doc.Write(after, 0, 4, kDate, nullptr));
         EXPECT_EQ("", fltest::FirstDifference(before.Str(), after.Str()));
-    });
+    };
+    ForEachLoadedFixture(check);
+    int checked = 0;
+    for (const FixtureFile& fixture : kFixtures) {
+        const std::string text = Fixture(fixture.name);
+        for (uint32_t capabilities : {0x811u, 0x801u}) {
+            for (uint32_t firmware : {8700000u, 8900000u}) {
+                const Gateway gateway{capabilities, firmware};
+                if (fixture.clusterOnly || gateway.firmware < fixture.firmwareFrom)
+                    continue;
+                SCOPED_TRACE(testing::Message() << fixture.name << " capabilities " << capabilities << " firmware "
+                                                << firmware);
+                std::string failure;
+                auto doc = LoadFor(fixture, gateway, text, failure);
+                if (!doc && !(capabilities & 0x10) && failure.find("user authentication") != std::string::npos)
+                    continue;
+                ASSERT_TRUE(doc) << failure;
+                check(fixture, gateway, text, *doc);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // The outputs as reviewed: the 8.x text and the XML of each role, for a gateway with VPN

@@ -14,6 +14,7 @@
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgmodel/core/CFWCfgItem.h"
+#include "cfgparser/CfgParserLock.h"
 #include "cfgmodel/core/CFWCfgSect.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
@@ -89,7 +90,8 @@ std::vector<std::string> Records(const std::string& text, uint32_t capabilities)
 {
     std::vector<std::string> out;
     CFWCfg doc("gw", "192.0.2.1", 3, "2024-05-06 07:08", 0, capabilities, 8700000, nullptr, "", nullptr);
-    doc.SetParserSwitches();
+    const std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+    doc.SetParserSwitches(parserLock);
     if (Cfg_ParseBuffer(text.c_str(), text.size()) != 1) {
         out.push_back(std::string("parse failed: ") + Cfg_TakeOutput());
         Cfg_Cleanup();

@@ -15,6 +15,7 @@
 #include "cfgmodel/helpers/CfgConversion.h"
 #include "cfgmodel/helpers/CfgMessages.h"
 #include "cfgmodel/helpers/CfgText.h"
+#include "tests/support/ConversionMisuse.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -352,9 +353,10 @@ TEST(ConversionMessages, TwoConversionsOnTwoThreadsNeverMeet)
     EXPECT_EQ(nullptr, GetCfgWritingItem());
 }
 
-// A load on one thread and a write on another are steps of one conversion: installing it on the
-// writing thread hands over what the load left, which the write flushes after its own, each
-// IGNORED text once; its sink is the step's while the step runs, the conversion's own after.
+// A load on one thread and a write on another are steps of one conversion: lent to the writing
+// thread, which installs it, it hands over what the load left, which the write flushes after its
+// own, each IGNORED text once; its sink is the step's while the step runs, the conversion's own
+// after, and the lender uses it again once the worker is joined.
 TEST(ConversionMessages, AStepOnAnotherThreadRunsTheSameConversion)
 {
     RecordingSink windowSink, workerSink;
@@ -364,13 +366,24 @@ TEST(ConversionMessages, AStepOnAnotherThreadRunsTheSameConversion)
     AddCfgMessage(CFGMSG_WARNING, "left by the load");
     AddCfgMessage(CFGMSG_IGNORED, "once");
     std::string flushed;
-    std::thread writer([&] {
-        CfgConversion::Scope step(conversion, &workerSink);
-        AddCfgMessage(CFGMSG_WARNING, "the writer's own");
-        AddCfgMessage(CFGMSG_IGNORED, "once");
-        flushed = FlushCfgMessages().Str();
-    });
-    writer.join();
+    {
+        const CfgConversion::Loan lent(conversion);
+        {
+            // Lent, it is not this thread's again before the join, even while nobody took it.
+            fltest::ConversionMisuseRecorder refused;
+            const CfgConversion::Scope again(conversion);
+            EXPECT_TRUE(again.Refused());
+            EXPECT_EQ(refused.Seen(), std::vector<std::string>{"CfgConversion::Scope"});
+        }
+        std::thread writer([&] {
+            CfgConversion::Scope step(conversion, &workerSink);
+            EXPECT_FALSE(step.Refused());
+            AddCfgMessage(CFGMSG_WARNING, "the writer's own");
+            AddCfgMessage(CFGMSG_IGNORED, "once");
+            flushed = FlushCfgMessages().Str();
+        });
+        writer.join();
+    }
     EXPECT_EQ("<!-- WARNING: left by the load -->\r\n<!-- WARNING: the writer's own -->\r\n"
               "<!-- IGNORED: once -->\r\n",
               flushed);
@@ -399,11 +412,7 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
         {"SetCfgMessageSink", [] { SetCfgMessageSink(nullptr); }},
         {"CfgWritingItemScope", [] { CfgWritingItemScope writing(nullptr); }},
     };
-    static std::vector<std::string>* refused = nullptr;
-    std::vector<std::string> seen;
-    refused = &seen;
-    const CfgConversionMisuseHandler previous =
-        CfgConversion_SetMisuseHandler([](const char* what, const char*) { refused->emplace_back(what); });
+    fltest::ConversionMisuseRecorder refused;
 
     CfgConversion conversion;
     CfgConversion::Scope window(conversion);
@@ -412,9 +421,10 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
         SCOPED_TRACE(installedElsewhere ? "its conversion runs a step on another thread" : "no conversion installed");
         for (const Refusal& refusal : uses) {
             SCOPED_TRACE(refusal.what);
-            seen.clear();
+            refused.Clear();
             if (installedElsewhere) {
-                // This thread has the conversion installed, and a worker runs a step of it.
+                // This thread has the conversion installed and lent, and a worker runs a step of it.
+                const CfgConversion::Loan lent(conversion);
                 std::thread worker([&] {
                     CfgConversion::Scope running(conversion);
                     step.arrive_and_wait();   // the step runs
@@ -428,13 +438,63 @@ TEST(ConversionMessages, AThreadWithoutItsConversionIsRefused)
                 std::thread bare(refusal.use);
                 bare.join();
             }
-            EXPECT_EQ(std::vector<std::string>{refusal.what}, seen);
+            EXPECT_EQ(std::vector<std::string>{refusal.what}, refused.Seen());
         }
     }
-    CfgConversion_SetMisuseHandler(previous);
     for (int k = 0; k < CFGMSG_KIND_COUNT; ++k)
         EXPECT_EQ(0, GetCfgMessages(static_cast<CfgMessageKind>(k)).GetSize());
     EXPECT_EQ(0, NextAutoObjectNumber());
+}
+
+// A conversion that one thread uses is never taken by a Scope on another: that Scope is refused
+// (told), the other thread's steps then fail, and the user's messages and numbers go on as if it
+// were alone. Scopes nest on the user's thread: the conversion is free only when the outermost
+// ends, whatever order the threads' Scopes end in, and then another thread may take it.
+TEST(ConversionMessages, AConversionAnotherThreadUsesIsNotTaken)
+{
+    fltest::ConversionMisuseRecorder refused;
+    CfgConversion conversion;
+    std::vector<long> numbers;
+    std::string flushed;
+    struct Other {
+        bool refused = false;
+        long number = -1;
+    } whileNested, whileOuter, afterwards;
+    // Another thread installs the conversion, draws a number and files a message.
+    const auto tryOnOtherThread = [&](Other& other) {
+        std::thread([&] {
+            CfgConversion::Scope taken(conversion);
+            other.refused = taken.Refused();
+            other.number = NextAutoObjectNumber();
+            AddCfgMessage(CFGMSG_WARNING, "the other thread's");
+        }).join();
+    };
+    {
+        CfgConversion::Scope outer(conversion);
+        numbers.push_back(NextAutoObjectNumber());
+        {
+            CfgConversion::Scope inner(conversion);
+            EXPECT_FALSE(inner.Refused());
+            tryOnOtherThread(whileNested);
+            numbers.push_back(NextAutoObjectNumber());
+        }
+        tryOnOtherThread(whileOuter);
+        numbers.push_back(NextAutoObjectNumber());
+        AddCfgMessage(CFGMSG_WARNING, "the user's");
+        flushed = FlushCfgMessages().Str();
+    }
+    tryOnOtherThread(afterwards);
+    EXPECT_EQ((std::vector<long>{0, 1, 2}), numbers) << "the user's numbers as alone";
+    EXPECT_EQ("<!-- WARNING: the user's -->\r\n", flushed);
+    for (const Other* other : {&whileNested, &whileOuter}) {
+        EXPECT_TRUE(other->refused);
+        EXPECT_EQ(0, other->number);
+    }
+    EXPECT_EQ((std::vector<std::string>{"CfgConversion::Scope", "NextAutoObjectNumber", "AddCfgMessage",
+                                        "CfgConversion::Scope", "NextAutoObjectNumber", "AddCfgMessage"}),
+              refused.Seen());
+    EXPECT_FALSE(afterwards.refused) << "free once the user's outermost Scope ended";
+    EXPECT_EQ(3, afterwards.number);
 }
 
 }  // namespace

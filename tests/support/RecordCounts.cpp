@@ -51,8 +51,8 @@ std::vector<std::pair<std::string, uint32_t>> ParsedRecordCounts(const std::stri
                                                                  std::string* report)
 {
     std::vector<std::pair<std::string, uint32_t>> counts;
-    const std::lock_guard<std::mutex> parserLock(Cfg_ParserLock());
-    document.SetParserSwitches();
+    const std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+    document.SetParserSwitches(parserLock);
     const int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
     const char* output = Cfg_TakeOutput();
     if (report)

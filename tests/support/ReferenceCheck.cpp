@@ -1,12 +1,14 @@
 #include "tests/support/ReferenceCheck.h"
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <utility>
 
 #include "cfgmodel/core/CFWCfg.h"
 #include "cfgparser/CfgAccessors.h"
 #include "cfgparser/CfgParser.h"
+#include "cfgparser/CfgParserLock.h"
 
 namespace fltest {
 
@@ -454,7 +456,8 @@ bool ParsedReferences(const std::string& text, CFWCfg& document, std::vector<Par
                       std::string* report)
 {
     references.clear();
-    document.SetParserSwitches();
+    const std::unique_lock<std::mutex> parserLock(Cfg_ParserLock());
+    document.SetParserSwitches(parserLock);
     const int32_t parsed = Cfg_ParseBuffer(text.c_str(), text.size());
     const char* output = Cfg_TakeOutput();
     if (report)

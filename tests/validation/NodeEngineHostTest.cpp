@@ -1,4 +1,4 @@
-// The engine's start and shutdown with the embedded container, the engine's messages reaching
+// The engine's start and shutdown with the embedded container, the engine's messages kept from
 // the parser's capture, and validations of small converted configurations against the real
 // schemas: the report byte for byte, the three flags and the result.
 #include <cstring>
@@ -81,22 +81,17 @@ TEST(NodeEngineHostStart, RefusesUnusableContainers) {
     EXPECT_EQ(ExitNodeEngine(), 0);
 }
 
-TEST(NodeEngineHostStart, EngineMessagesReachTheParsersCaptureUntilShutdown) {
+// The engine's messages are its runs' own (a validation's report keeps them): the host installs
+// no sink, so none reaches the parser's capture, which a parse on another thread owns.
+TEST(NodeEngineHostStart, EngineMessagesNeverReachTheParsersCapture) {
     ASSERT_TRUE(InitNodeEngine());
+    EXPECT_EQ(Engine_GetMessageSink(), nullptr);
     Cfg_SetCapture(1);
-    Engine_Printf("engine says %d", 42);
-    Mem_InjectHeapFailures(1);
-    EXPECT_EQ(Mem_Alloc(size_t{1} << 24), nullptr);
-    std::string output = Cfg_TakeOutput();
-    EXPECT_NE(output.find("engine says 42"), std::string::npos) << output;
-    EXPECT_NE(output.find(kEngineOutOfMemoryText), std::string::npos) << output;
+    EXPECT_EQ(Engine_Printf("engine says %d", 42), 0);
+    const std::string output = Cfg_TakeOutput();
+    EXPECT_EQ(output.find("engine says 42"), std::string::npos) << output;
+    Cfg_SetCapture(0);
     EXPECT_EQ(ExitNodeEngine(), 0);
-    Cfg_SetCapture(0);
-    Cfg_SetCapture(1);
-    EXPECT_EQ(Engine_Printf("after shutdown"), 0);
-    output = Cfg_TakeOutput();
-    EXPECT_EQ(output.find("after shutdown"), std::string::npos) << output;
-    Cfg_SetCapture(0);
 }
 
 TEST(NodeEngineHostStart, HelpersAreChosenByNameInAnyLetterCase) {

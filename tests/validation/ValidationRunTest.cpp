@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +135,49 @@ TEST_F(ValidationRunTest, TheEngineFromASecondThreadWhileOneUsesItIsRefused) {
     std::thread([] { ValidateConvertedConfig("<Wardhollow/>", false, false); }).join();
     EXPECT_EQ(misuse.Seen(), (std::vector<std::string>{"ValidateConvertedConfig", "ValidateConvertedConfig",
                                                        "SchemaCache::ForSession", "NodeEngine::Initialize"}));
+}
+
+// The engine's shutdown frees what a validation uses: while a validation on a worker is inside
+// the engine (held here where it reads its first schema), ExitNodeEngine on the main thread
+// releases nothing, is told and answers the refusal; the validation then completes with the
+// report it gives alone, and the shutdown after it frees everything.
+TEST_F(ValidationRunTest, ExitNodeEngineRefusesWhileAValidationIsInsideTheEngine) {
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool entered = false, released = false;
+    entered = released = false;
+    NodeEngine::SetOpenSchemaXmlCallback([](Object* context, const String* name, const String* version) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [] { return released; });
+        }
+        return OpenSchemaXml(context, name, version);
+    });
+    const std::string xml = "<Wardhollow SchemaVersion=\"9.15.00\" Name=\"gw\" />";
+    fltest::ThreadMisuseRecorder misuse;
+    ValidationControl control;
+    ValidationReport held;
+    std::thread worker([&] { held = ValidateConvertedConfig(xml.c_str(), false, false, &control); });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [] { return entered; });
+    }
+    EXPECT_EQ(ExitNodeEngine(), kExitNodeEngineRefused);
+    EXPECT_EQ(misuse.Seen(), std::vector<std::string>{"ExitNodeEngine"});
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    worker.join();
+    NodeEngine::SetOpenSchemaXmlCallback(&OpenSchemaXml);
+    EXPECT_FALSE(held.stopped);
+    ValidationControl again;
+    const ValidationReport alone = ValidateConvertedConfig(xml.c_str(), false, false, &again);
+    EXPECT_EQ(held.loaded, alone.loaded);
+    EXPECT_EQ(held.log, alone.log);
 }
 
 }  // namespace
