@@ -78,6 +78,9 @@ public:
     virtual bool IsItemUnique(CFWCfgItem* entry);
     virtual CFWCfgItem* CreateItem();
     virtual void OnItemRenaming(CFWCfgItem* entry, const CString& newName);
+    // The most characters of a name the 8.x parser keeps: entries' names and the names it
+    // makes after them (auto names, ID and AUTH lines).
+    static constexpr int kCfgNameMax = 31;
     // The most characters of an entry's name that the 8.x parser keeps and the string id of
     // the entry's label: a rename past it is refused, since the written text would name an
     // entry the parser cannot find. A length of 0: the section checks none.

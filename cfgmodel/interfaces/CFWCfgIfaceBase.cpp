@@ -64,10 +64,6 @@ void CFWCfgIfaceBase::SetName(const CString& name)
 
 namespace {
 
-// The most characters of a name the parser keeps (a network object's made from an interface's
-// name too).
-constexpr int kCfgNameMax = 31;
-
 bool Holds(const std::vector<const CFWCfgItem*>& items, const CFWCfgItem* item)
 {
     return std::find(items.begin(), items.end(), item) != items.end();
@@ -106,7 +102,7 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
     CString checked = name;
     CString error;
     if (!ValidateObjectName(checked, LoadStringFormat(limit.labelId ? limit.labelId : IDS_CFG_INTERFACE),
-                            kCfgNameMax + 1, error, CFGNAME_RESERVED_OK | CFGNAME_NO_TRIM)) {
+                            CFWCfgSect::kCfgNameMax + 1, error, CFGNAME_RESERVED_OK | CFGNAME_NO_TRIM)) {
         ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, error);
     }
     if (name.Find('\t') >= 0) {
@@ -130,7 +126,7 @@ void CFWCfgIfaceBase::RefuseName(const CString& name) const
     GetAutoNames(name, autoNames);
     for (INT_PTR i = 0; i < autoNames.GetSize(); ++i) {
         const CString& made = autoNames[i];
-        const bool tooLong = made.GetLength() > kCfgNameMax;
+        const bool tooLong = made.GetLength() > CFWCfgSect::kCfgNameMax;
         if (!tooLong && !NameHolder(*document, made, passing))
             continue;
         RefuseMadeName(name, "an address object", made, !tooLong);
@@ -143,7 +139,7 @@ void CFWCfgIfaceBase::RefuseMadeName(const CString& name, const char* what, cons
     if (taken)
         why = "a name already in use by another item";
     else
-        why.Format("longer than the %d characters of a name", kCfgNameMax);
+        why.Format("longer than the %d characters of a name", CFWCfgSect::kCfgNameMax);
     CString reason;
     reason.Format("Interface %s renamed %s would name %s %s, %s.", static_cast<const char*>(m_name),
                   static_cast<const char*>(name), what, static_cast<const char*>(made), static_cast<const char*>(why));

@@ -127,7 +127,7 @@ public:
     explicit CFWCfgIfaceSectBase(CFWCfg* document) : CFWCfgSect(document, nullptr) {}
     bool FindsByIndex() const override { return true; }
     // Rules, sets and routes name the interface: the parser keeps 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_INTERFACE}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_INTERFACE}; }
 
 protected:
     // Fills an entry made for a row of the list (named, its disabled flag set); `row` is the

@@ -195,7 +195,7 @@ public:
     void SetModified(int value) override;
     bool FindsByIndex() const override { return true; }
     // Named like an interface: the parser keeps 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_IFACE_GROUP}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_IFACE_GROUP}; }
     // The first group whose members are the list's interfaces in the list's order; null when
     // any name of the list finds nothing (ResolveIfaceSetText), and for an empty list.
     CFWCfgIfaceGroup* FindGroup(const char* list);

@@ -142,7 +142,7 @@ public:
     CFWCfgItem* CreateItem() override;
     CFWCfgItem* FindItem(const char* name) override { return FindService(name, false); }
     // Rules name the service: the parser keeps 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_SERVICE}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_SERVICE}; }
 
     // Case ignored, blanks around the name ignored; the parent sections after this one
     // when searchParent is set.

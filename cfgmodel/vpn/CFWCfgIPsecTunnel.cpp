@@ -530,11 +530,9 @@ void CFWCfgIPsecTunnel::RefuseName(const CString& name) const
         return;
     CString keyword, text;
     GetLocalIdForText(keyword, text);
-    // The parser keeps 31 characters of an ID or AUTH name.
-    constexpr int kMadeNameMax = 31;
-    if (!Trimmed(m_certAuth ? text : m_localId).IsEmpty() && LocalIdName(name).GetLength() > kMadeNameMax)
+    if (!Trimmed(m_certAuth ? text : m_localId).IsEmpty() && LocalIdName(name).GetLength() > CFWCfgSect::kCfgNameMax)
         RefuseMadeName(name, "its local ID", LocalIdName(name), false);
-    if (m_certAuth && CertAuthName(name).GetLength() > kMadeNameMax)
+    if (m_certAuth && CertAuthName(name).GetLength() > CFWCfgSect::kCfgNameMax)
         RefuseMadeName(name, "its certificate authentication", CertAuthName(name), false);
 }
 

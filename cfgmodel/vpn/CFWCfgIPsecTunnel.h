@@ -197,7 +197,7 @@ public:
     CFWCfgItem* CreateItem() override;
     bool Parse() override;
     // Named like an interface: the parser keeps 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_IPSEC_TUNNEL}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_IPSEC_TUNNEL}; }
     // The ID, AUTH and CONN lines (8.x) or the elements (XML) of every tunnel; no header or
     // footer of its own.
     bool Write(CString& out, CFWCfgDocList& documents, int flags) override;

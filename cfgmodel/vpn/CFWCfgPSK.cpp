@@ -77,15 +77,13 @@ void CFWCfgPSK::RefuseName(const CString& name) const
             tunnel = tunnels->GetItem(i);
     }
     const CString authName = CFWCfgIPsecTunnel::GetLastPskAuthName(*this, name, static_cast<int>(seen.size()));
-    // The parser keeps 31 characters of an AUTH name.
-    constexpr int kAuthNameMax = 31;
-    if (authName.GetLength() <= kAuthNameMax || !tunnel)
+    if (authName.GetLength() <= CFWCfgSect::kCfgNameMax || !tunnel)
         return;
     CString reason;
     reason.Format("The name of a Pre-Shared Key can not exceed %d characters in length while tunnel %s names it "
                   "with a local ID or an ID list (its AUTH line names the key %s).",
-                  kAuthNameMax - (authName.GetLength() - name.GetLength()), static_cast<const char*>(tunnel->GetName()),
-                  static_cast<const char*>(authName));
+                  CFWCfgSect::kCfgNameMax - (authName.GetLength() - name.GetLength()),
+                  static_cast<const char*>(tunnel->GetName()), static_cast<const char*>(authName));
     ThrowCfgItemError(CFGERR_MESSAGE, nullptr, nullptr, reason);
 }
 

@@ -56,5 +56,5 @@ public:
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
     // A tunnel's AUTH names the key: the parser keeps 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_PRESHARED_KEY}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_PRESHARED_KEY}; }
 };

@@ -34,7 +34,7 @@ public:
     bool IsItemUnique(CFWCfgItem* entry) override;
     CFWCfgItem* CreateItem() override;
     // A tunnel names the list: it binds 31 characters of it.
-    CfgNameLimit GetCfgNameLimit() const override { return {31, IDS_CFG_PROPOSAL_LIST}; }
+    CfgNameLimit GetCfgNameLimit() const override { return {kCfgNameMax, IDS_CFG_PROPOSAL_LIST}; }
 
 private:
     bool m_ike;
