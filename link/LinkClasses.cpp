@@ -186,13 +186,17 @@ void CLink::Forget() {
     KillRetryTimers();
 }
 
+void CLink::GiveUp() {
+    Forget();
+    m_reconnecting = false;
+    OnClosed();
+}
+
 int CLink::OnLinkEvent(ChanLink* link, void* ownerData) {
     auto* self = static_cast<CLink*>(ownerData);
     if (!self || self->m_link != link) return 0;
     if (link->event == CHAN_EVENT_CLOSED && !self->ShouldRetry()) {
-        self->Forget();
-        self->m_reconnecting = false;
-        self->OnClosed();
+        self->GiveUp();
         return 0;
     }
     CLinkResult* r = self->MakeResult(link);
@@ -238,9 +242,7 @@ void CLink::HandleResult(CLinkResult* r) {
         }
         return;
     }
-    Forget();
-    m_reconnecting = false;
-    OnClosed();
+    GiveUp();
 }
 
 void CLink::StartAttempt() {
@@ -270,9 +272,7 @@ void CLink::PauseTimerProc(void* arg) {
     // Reconnection switched off while the link waited (its user gave up): the link gives up
     // instead of knocking once more.
     if (!self->m_retryEnabled) {
-        self->Forget();
-        self->m_reconnecting = false;
-        self->OnClosed();
+        self->GiveUp();
         return;
     }
     self->StartAttempt();

@@ -97,6 +97,8 @@ private:
     void KillRetryTimers();
     void StartAttempt();
     void Forget();
+    // No further attempt: the link is forgotten and its owner told it closed.
+    void GiveUp();
 
     CChannel* m_channels = nullptr;
     ChanLink* m_link = nullptr;
