@@ -108,9 +108,9 @@ time_t CMgmtSession::Now() const {
 
 bool CMgmtSession::Send(const char* text) { return SendText(text, -1, 1) == 1; }
 
-void CMgmtSession::Error(const char* text) {
+void CMgmtSession::Error(const char* text, int why) {
     if (CGatewayLink* link = GetGatewayLink()) link->SetRetry(false, 0, 0, 0);
-    Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, 0, text);
+    Report(XFER_CODE_ERROR, XFER_LEVEL_FINAL, why, text);
 }
 
 void CMgmtSession::FreeBuffer() {
@@ -350,7 +350,7 @@ void CMgmtSession::OnDataWatch() {
     if (now - m_watchTick < uint64_t(limit) * 1000) return;
     // Nothing moved for as long as the link gives one attempt: the gateway is gone or hangs.
     Reset();
-    Error(kNoContact);
+    Error(kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::StartReconnectWatch() {
@@ -461,14 +461,14 @@ void CMgmtSession::OnDownloadReply(const char* text, uint32_t length) {
             return;
         }
         if (text[0] == '-') {
-            Error(FromGateway(text + 1));
+            Error(FromGateway(text + 1), XFER_ERROR_REFUSED);
             return;
         }
         Error(kParseError);
         return;
     }
     if (text[0] == '-') {
-        Error(Quoted(text + 1));
+        Error(Quoted(text + 1), XFER_ERROR_REFUSED);
         return;
     }
     if (text[0] == 'D') {
@@ -570,19 +570,24 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 SendData(MaxData());
                 return;
             }
-            Error(text[0] == '-' ? CString(Quoted(text + 1)) : CString(kParseError));
+            if (text[0] == '-')
+                Error(Quoted(text + 1), XFER_ERROR_REFUSED);
+            else
+                Error(kParseError);
             return;
         case kPhaseData:
             if (text[0] == '-') {
                 SetPhase(kPhaseStopped);
                 Send("-STOP");
                 Error("The Wardhollow aborted the operation.\r\nThis could happen if the executable file is too\r\n"
-                      "large or there is something wrong with the boot\r\nmedia (read/write error, floppy removed, etc)");
+                      "large or there is something wrong with the boot\r\nmedia (read/write error, floppy removed, etc)",
+                      XFER_ERROR_REFUSED);
             }
             return;
         case kPhaseVerdict:
             if (text[0] == '-') {
-                Error(CString("ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n") + Quoted(text + 1));
+                Error(CString("ERROR:\r\n\r\nThe Wardhollow failed to receive the file.\r\n\r\nReason:\r\n") + Quoted(text + 1),
+                      XFER_ERROR_REFUSED);
                 return;
             }
             if (text[0] != '+') return;
@@ -638,7 +643,7 @@ void CMgmtSession::OnCommandReply(const char* text, uint32_t length) {
                 KillTimer(kTimerRestartAnswer);
                 StartReconnectWatch();
             } else if (text[0] == '-') {
-                Error(Quoted(text + 1));
+                Error(Quoted(text + 1), XFER_ERROR_REFUSED);
             }
             return;
         case kPhaseReconnect: {
@@ -765,7 +770,7 @@ void CMgmtSession::OnTimer(SessionTimer* timer) {
                 text.Format("FerryLift was unable to contact the\r\nWardhollow '%s' (%s) after %s.\r\n",
                             entry ? entry->GetName().GetString() : "", entry ? entry->GetIPAddressText().GetString() : "",
                             m_command == cmdCoreData ? "Reboot" : (m_command == cmdReboot ? "Reboot" : "reconfiguration"));
-                Error(text);
+                Error(text, XFER_ERROR_NO_CONTACT);
                 return;
             }
             uint32_t every = 120 / m_reconnectTimeout;
@@ -830,7 +835,7 @@ void CMgmtSession::OnRetrying() {
 void CMgmtSession::OnLinkClosed() {
     if (m_command == cmdChangeKeys) {
         KillAllTimers();
-        Error("Connection to Wardhollow lost.");
+        Error("Connection to Wardhollow lost.", XFER_ERROR_NO_CONTACT);
         return;
     }
     // An upload cut off while its data went out ends like any other lost command: left
@@ -838,7 +843,7 @@ void CMgmtSession::OnLinkClosed() {
     if (GetPhase() == kPhaseData && m_commandActive && m_replyMode == 1) {
         SetPhase(kPhaseStopped);
         KillAllTimers();
-        Error(kNoContact);
+        Error(kNoContact, XFER_ERROR_NO_CONTACT);
         return;
     }
     if (GetPhase() == kPhaseRestart) {
@@ -850,7 +855,7 @@ void CMgmtSession::OnLinkClosed() {
         return;
     }
     KillAllTimers();
-    Error(kNoContact);
+    Error(kNoContact, XFER_ERROR_NO_CONTACT);
 }
 
 void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
@@ -887,7 +892,8 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
             return;
         }
         if (text[0] == '-') {
-            Error(CString("ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n") + Quoted(text + 1));
+            Error(CString("ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n") + Quoted(text + 1),
+                  XFER_ERROR_REFUSED);
             return;
         }
         Error(CString("ERROR: The Wardhollow sent a response that FerryLift did not understand.\r\n\r\n") +
@@ -906,7 +912,8 @@ void CMgmtSession::OnNewKeys(const char* text, uint32_t length) {
             return;
         }
         if (text[0] == '-') {
-            Error(CString("ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n") + Quoted(text + 1));
+            Error(CString("ERROR: The Wardhollow refused to change its\r\nremote management keys.\r\n\r\n") + Quoted(text + 1),
+                  XFER_ERROR_REFUSED);
             return;
         }
         Error(CString("ERROR: The Wardhollow sent a response that FerryLyft did not understand.\r\n\r\n") +

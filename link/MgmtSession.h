@@ -40,6 +40,12 @@ enum : int {
     XFER_LEVEL_RESULT = 3,
     XFER_LEVEL_FINAL = 4,
 };
+// The value of a session's final error report: why the operation ended.
+enum : int {
+    XFER_ERROR_OTHER = 0,
+    XFER_ERROR_NO_CONTACT = 1,   // the reboot wait ran out, the link gave up, or the data stood still
+    XFER_ERROR_REFUSED = 2,      // the gateway answered a command with "-"
+};
 
 struct UploadFileItem {
     CString name;
@@ -130,8 +136,9 @@ public:
 private:
     // Ends the command with an error. The link's reconnection goes off first: nothing of
     // this run needs the gateway any more, and the link then closes with the run's stream
-    // instead of knocking until its last reconnection cycle has run out.
-    void Error(const char* text);
+    // instead of knocking until its last reconnection cycle has run out. The report's value
+    // says why (XFER_ERROR_...).
+    void Error(const char* text, int why = XFER_ERROR_OTHER);
     bool Send(const char* text);
     bool AllocBuffer(uint32_t n);
     void FreeBuffer();

@@ -233,6 +233,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
             // The row keeps what this event made of its image until the page finishes it.
             if (image != m_list.GetItemImage(row)) SetRowImage(row, image);
             m_eventLevel = event.level;
+            m_eventValue = event.value;
             if (OnRowDone(image)) return;
             break;
         default:
@@ -242,6 +243,7 @@ void CTransferPage::HandleEvent(const XferEventValues& event) {
     // The page hears of the error once the row shows it, and of the level it came at.
     if (failed) {
         m_eventLevel = event.level;
+        m_eventValue = event.value;
         return OnRunError(line);
     }
     if (event.level == XFER_LEVEL_FINAL && code != XFER_CODE_SUCCESS && code != XFER_CODE_ERROR) OnFinalNote();

@@ -119,8 +119,10 @@ protected:
     // images itself. IsFinalEvent tells whether it ends the operation on the entry.
     virtual bool OnRowDone(int image) = 0;
     bool IsFinalEvent() const { return m_eventLevel == XFER_LEVEL_FINAL; }
-    // The level of the last event that ended a row or the run.
+    // The level of the last event that ended a row or the run, and its value (an error's:
+    // why the run ended, XFER_ERROR_...).
     int EventLevel() const { return m_eventLevel; }
+    int EventValue() const { return m_eventValue; }
     // An error ended the run (an error event, or a refusal before it could start); the
     // error's text as the row's log holds it. The row shows the error by then.
     virtual void OnRunError(const CString& error) { (void)error; }
@@ -138,6 +140,7 @@ protected:
 
 private:
     int m_eventLevel = 0;
+    int m_eventValue = 0;
     void OnItemChanged(NMHDR* header, LRESULT* result);
     int m_listId;
     int m_logId;

@@ -49,6 +49,7 @@ enum : UINT {
     IDS_RESTORE_MEETS_ERROR = 186,
     IDS_LOOK_INTO_ERROR = 187,
     IDS_MAY_BE_RESTARTING = 188,
+    IDS_REFUSED_REBOOT = 192,
 };
 
 // Posted to the page itself: the boxes kept for later open.
@@ -78,13 +79,11 @@ CString OneLine(const CString& text) {
     return line;
 }
 
-// How the link's texts for a gateway it could not reach open (the reboot wait's give-up
-// among them): such a gateway may still come back.
-const char kNoContact[] = "FerryLift was unable to contact the";
-
-bool IsNoContact(CString error) {
-    if (error.Left(7) == "ERROR: ") error = error.Mid(7);
-    return error.Left(int(sizeof kNoContact) - 1).CompareNoCase(kNoContact) == 0;
+// An error on one line without the word the row's log puts before it: a refusal's reason as
+// the gateway gave it.
+CString Reason(const char* error) {
+    CString line = OneLine(error);
+    return line.Left(7) == "ERROR: " ? line.Mid(7) : line;
 }
 
 const char kIgnoredVerification[] =
@@ -133,6 +132,7 @@ void CUploadRunPage::OnRunError(const CString& error) {
     // A restore that ends in an error must leave the user a way out.
     if (m_kind.restore && GetSheet()) GetSheet()->EnableCancel(TRUE);
     WipeRestoreFolder();
+    if (IsBackFromReboot(true)) OnGatewayBack();
     if (changed) ReportUnfinished(error);
 }
 
@@ -164,12 +164,23 @@ void CUploadRunPage::OnCancel() {
     CTransferPage::OnCancel();
     WipeRestoreFolder();
     if (stopped) ReportUnfinished(nullptr);
-    // The gateway runs what the finished run left: the entry says so even when the road's
-    // last page is never finished.
-    if (m_runFinished) RecordFinishedRun();
 }
 
 void CUploadRunPage::RecordFinishedRun() { SaveEntryCoreVersion(CurrentEntry(), m_kind.finishedVersion); }
+
+bool CUploadRunPage::IsBackFromReboot(bool byError) const {
+    // At the reboot row every file is in place. Only a gateway that is back logs an error (its
+    // verification or its configuration log); a final error there ended the wait for it.
+    return m_phase >= 3 && (!byError || EventLevel() == XFER_LEVEL_LOG);
+}
+
+void CUploadRunPage::OnGatewayBack() {
+    if (m_recordedBack) return;
+    m_recordedBack = true;
+    // The gateway runs what the run put on it, whatever the user does next (Back leaves this
+    // page, and the road's last page may never be finished).
+    RecordFinishedRun();
+}
 
 void CUploadRunPage::MessageBoxLater(const CString& text, UINT type) {
     m_laterBoxes.emplace_back(text, type);
@@ -220,16 +231,19 @@ void CUploadRunPage::ReportUnfinished(const char* error) {
         // wait for it.
         text = LoadStringFormat(IDS_ENDED_IN_REBOOT, caption.GetString(), OneLine(error).GetString());
         text += "\r\n";
-        if (EventLevel() == XFER_LEVEL_LOG) {
+        if (IsBackFromReboot(true)) {
             // The gateway is back with the files and reported the error itself: the same
             // package would most likely meet it again, so the error is looked into first.
             text += LoadStringFormat(IDS_BACK_WITH_ERROR, reached.GetString());
             advice = m_kind.restore ? LoadStringFormat(IDS_RESTORE_MEETS_ERROR, package.GetString())
                                     : LoadText(IDS_LOOK_INTO_ERROR) + "\r\n" + advice;
+        } else if (EventValue() == XFER_ERROR_REFUSED) {
+            // It never went down: the files wait on its disk under the firmware it ran before.
+            text += LoadStringFormat(IDS_REFUSED_REBOOT, Reason(error).GetString(), reached.GetString());
         } else {
             text += LoadStringFormat(IDS_NOT_BACK_FROM_REBOOT, reached.GetString());
             // No contact is no proof of a gateway gone: a slow one comes back after the wait.
-            if (IsNoContact(error)) advice = LoadText(IDS_MAY_BE_RESTARTING) + "\r\n" + advice;
+            if (EventValue() == XFER_ERROR_NO_CONTACT) advice = LoadText(IDS_MAY_BE_RESTARTING) + "\r\n" + advice;
         }
     } else {
         text = error ? LoadStringFormat(IDS_ENDED_BY_ERROR, caption.GetString(), file.GetString(),
@@ -299,7 +313,7 @@ bool CUploadRunPage::QueueUpload(int row, BackupFolders::Folder folder, const ch
 void CUploadRunPage::StartRun() {
     m_errors = m_warnings = 0;
     m_changingGateway = false;
-    m_runFinished = false;
+    m_recordedBack = false;
     m_tempFolder.Empty();
     m_folders.Close();
     CGatewayEntry* entry = CurrentEntry();
@@ -413,6 +427,7 @@ bool CUploadRunPage::OnRowDone(int) {
             m_phase = 3;
             return true;
         case 3:
+            OnGatewayBack();
             m_phase = 4;
             // A gateway that passed the verification sends no note before its final report:
             // nothing follows that report, so the reboot row ends with it.
@@ -429,13 +444,14 @@ bool CUploadRunPage::OnRowDone(int) {
 
 void CUploadRunPage::OnFinalNote() {
     // The gateway came back but could not tell how its configuration went: no report follows.
-    if (m_phase == 3 || m_phase == 4) FinishRun();
+    if (!IsBackFromReboot(false)) return;
+    OnGatewayBack();
+    FinishRun();
 }
 
 void CUploadRunPage::FinishRun() {
     m_changingGateway = false;
     CloseStopQuestion();
-    m_runFinished = true;
     m_phase = 4;
     FinishRowImage(m_currentRow);
     WriteTotals();

@@ -39,8 +39,7 @@ public:
     BOOL OnQueryCancel() override;
     // Cancel (or a close request) stops the streams; a restore's unpacked files go. A run
     // stopped while it changed the gateway is logged with the file it was at, and the user
-    // learns what reached the gateway and which package puts it right. After a run that
-    // reached its end, the entry records the version the gateway now runs, as Finish does.
+    // learns what reached the gateway and which package puts it right.
     void OnCancel() override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // From the first upload until the run ends (done or an error).
@@ -58,8 +57,15 @@ protected:
     bool OnRowDone(int image) override;
     void OnFinalNote() override;
     void OnRunError(const CString& error) override;
-    // The entry records the core version of the finished run (Finish and the close paths).
+    // The entry records the core version of the finished run (the gateway back, and Finish).
     void RecordFinishedRun();
+    // Whether the event that reached the reboot row shows the gateway back from the run's
+    // reboot with every file in place: a done event or a final note does, an error only at
+    // the log level (the gateway's own, sent once it is back). A final error (a refused
+    // reboot, no contact, a lost link) ended the wait without it.
+    bool IsBackFromReboot(bool byError) const;
+    // The gateway is back: the entry records the road's version at once, once a run.
+    void OnGatewayBack();
     // Starts the run again when the package path differs from the last one's (byte for
     // byte: two paths that differ in case name two files here); true when it started.
     bool StartIfNewPackage(const CString& path, DWORD runningButtons);
@@ -82,7 +88,8 @@ private:
     // The run ended while it changed the gateway: stopped by the user (no error), or by
     // the error. When files had reached the gateway, a box and the day's log list them and
     // name the package that puts the gateway right, with what to check first where the
-    // reboot ended in an error the gateway reported or without contact.
+    // reboot ended in an error the gateway reported or without contact, or that the gateway
+    // refused to reboot.
     void ReportUnfinished(const char* error);
     // Reads the row's file from one of the backup folders and queues its upload, then logs
     // the start with the caption and the full path or the file name; false (with the row's
@@ -102,8 +109,8 @@ private:
     CString m_backupFolder;
     CString m_tempFolder;
     bool m_changingGateway = false;
-    // The run came to its end without an error (the end buttons are offered).
-    bool m_runFinished = false;
+    // The entry recorded this run's version when the gateway came back.
+    bool m_recordedBack = false;
     std::vector<std::pair<CString, UINT>> m_laterBoxes;
     // The stop question while it is open: the run's own boxes wait until it has closed.
     fl::MessageBoxCloser m_stopQuestion;

@@ -15,8 +15,8 @@ inline constexpr char kUpgradedCoreVersion[] = "9.00.00";
 inline constexpr char kRestoredCoreVersion[] = "8.90.00";
 
 // Sets the entry's core version and writes it to its database entry, with the day's log
-// line of success or failure; nothing without an entry. Finish and the close of a page whose
-// run reached its end both record through it.
+// line of success or failure; nothing without an entry. Finish, and the upload and restore
+// pages once the gateway is back from their run's reboot, record through it.
 void SaveEntryCoreVersion(CGatewayEntry* entry, const char* version);
 
 class CVerifyUpgradePage : public CWizPage {

@@ -21,6 +21,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WinApp.h"
 #include "tests/app/TestPackages.h"
+#include "tests/app/WizardRun.h"
 #include "tests/mgmtdb/XferDocFixture.h"
 
 namespace {
@@ -643,6 +644,126 @@ TEST_F(BackupEndToEndTest, AGatewayLostWhileARunChangesItIsToldWithWhatItHolds) 
             sheet.SetChosenEntry(nullptr);
             sheet.DestroyWindow();
         }
+        gw.reset();
+        TearDownDatasource();
+    }
+}
+
+// A run on either road against the simulator. A gateway back from the run's reboot runs what the
+// run put on it, whether its configuration log is clear or holds an error: the entry records the
+// road's version at that moment, and keeps it when the user then goes Back and leaves the wizard
+// from the page before. A gateway that refuses the reboot never goes down: it keeps its earlier
+// firmware with the run's files on its disk, the box says so with the road's package advice, and
+// the entry keeps the version it had.
+TEST_F(BackupEndToEndTest, TheEntryFollowsAGatewayBackFromTheRunsRebootAndARefusedRebootIsToldSo) {
+    apptest::UseTestSigner();
+    const std::string upgrade = work.file("new.upg");
+    apptest::BuildPackage(apptest::UpgradeSpec(2, "9.20.00", {{"fwcore.cfx", "new core"}}), upgrade, work.path());
+    const std::string restore = work.file("gw1-old.pkg");
+    apptest::BuildPackage(apptest::BackupSpec({{"fwcore.cfg", "[SETTINGS]\r\nA=1\r\n"}, {"license.lic", "LICENSE\r\n"}}),
+                          restore, work.path());
+    const std::string backup = dbDir.path() + "/backup/gw1";
+    constexpr int kUploadPage = 9;
+    enum Behaviour { kBack, kBackWithError, kRefuses };
+    const struct {
+        const char* what;
+        bool restore;
+        Behaviour gateway;
+    } cases[] = {
+        {"an upgrade, back from its reboot", false, kBack},
+        {"a restore, back from its reboot", true, kBack},
+        {"an upgrade, back with a configuration error", false, kBackWithError},
+        {"a restore, back with a configuration error", true, kBackWithError},
+        {"an upgrade, its reboot refused", false, kRefuses},
+        {"a restore, its reboot refused", true, kRefuses},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = c.restore ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
+        const std::string after = c.restore ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+        const std::string expected = c.gateway == kRefuses ? before : after;
+        apptest::WriteEntryFile(dbDir, "GLOBAL", "ENTRYTYPE NAMESPACE\r\nPARENT \r\n");
+        apptest::WriteEntryFile(dbDir, "gw1",
+                                "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.1\r\n" + before + "\r\n");
+        std::filesystem::remove_all(backup);
+        std::filesystem::create_directories(backup);
+        fltest::WriteFile(backup + "/core.cfg", "converted configuration\r\n");
+        fltest::WriteFile(backup + "/device.cfg", "device settings\r\n");
+        gwsim::Config config = CommandGateway();
+        if (c.gateway == kBackWithError) config.cfgLogReply = "++str Cfg Error (S1) line 3";
+        if (c.gateway == kRefuses) config.restartAnswer = "-Access denied";
+        gwsim::Simulator sim(config);
+        ASSERT_TRUE(StartSim(sim));
+        Link_SetGatewayPortForTests(sim.Port());
+        std::unique_ptr<CGatewayEntry> gw = Gateway();
+        dialogs_.boxes.clear();
+        {
+            WizSheet sheet;
+            ASSERT_TRUE(sheet.Create());
+            if (c.restore) sheet.SetMode(MODE_RESTORE, 0);
+            sheet.SetChosenEntry(gw.get());
+            if (c.restore) sheet.SetBackupPackagePath(restore.c_str());
+            else sheet.SetUpgradePackagePath(upgrade.c_str());
+            const int index = c.restore ? kRestorePage : kUploadPage;
+            sheet.SetActivePage(index);
+            auto* page = dynamic_cast<CUploadRunPage*>(sheet.GetPage(index));
+            ASSERT_NE(page, nullptr);
+            // Time moves only while the session waits for the gateway to take the reboot.
+            const auto rebooting = [&] {
+                auto* stream = dynamic_cast<CXferDataStream*>(
+                    CNamedDataStream::Find(Xfer_StreamKey(CXferDataStream::kKind, gw.get())));
+                return stream && stream->GetSession().GetPhase() == 11;
+            };
+            const bool ended = PumpUntil([&] {
+                if (page->GetErrorCount() > 0 || (page->GetPhase() == 4 && !page->IsChangingGateway())) return true;
+                if (rebooting()) clock.Advance(1000);
+                Timer_Pump();
+                return false;
+            });
+            const std::string rowLog = page->GetTasks().GetAt(page->GetCurrentRow())->GetLog().GetString();
+            ASSERT_TRUE(ended) << rowLog;
+            fl::PumpMessages();
+            EXPECT_EQ(page->GetErrorCount(), c.gateway == kBack ? 0 : 1) << rowLog;
+            EXPECT_EQ(page->GetTasks().GetAt(page->GetCurrentRow())->m_name, "RebootWHW");
+            // Recorded when the gateway came back, before the user does anything.
+            std::string entryFile = fltest::ReadFile(dbDir.file("gw1.ovk"));
+            EXPECT_NE(entryFile.find(expected), std::string::npos) << entryFile;
+
+            std::string reached;
+            for (const auto& [name, bytes] : sim.Uploaded()) reached += "    " + name + "\r\n";
+            if (c.gateway == kRefuses) {
+                EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), 0u) << "it never went down";
+                ASSERT_EQ(dialogs_.boxes.size(), 1u) << rowLog;
+                const std::string advice =
+                    c.restore ? "The restore is not finished. Restoring this package again finishes it:\r\n" + restore
+                              : "The backup package taken at the start restores the Wardhollow as it was:\r\n" + backup +
+                                    "/gw1.pkg";
+                EXPECT_EQ(std::string(dialogs_.boxes[0].text.GetString()),
+                          "An error stopped FerryLift at Rebooting Wardhollow, after every file had reached the "
+                          "Wardhollow:\r\nERROR: \"Access denied\"\r\nThe Wardhollow refused to reboot (\"Access "
+                          "denied\"). It still runs its earlier firmware, with these files in place on it:\r\n" +
+                              reached + "\r\n" + advice +
+                              "\r\nRun FerryLift again and choose to restore a previously upgraded firmware with this "
+                              "package.");
+            } else {
+                EXPECT_EQ(sim.Count(gwsim::EventKind::Restarted), 1u);
+            }
+            // Back where the run allows it, then the wizard is left from the page before.
+            if (c.gateway == kBack) {
+                ASSERT_TRUE(sheet.GetButton(ID_WIZBACK)->IsWindowEnabled());
+                sheet.OnButton(ID_WIZBACK);
+                fl::PumpMessages();
+                ASSERT_EQ(sheet.GetActiveIndex(), index - 1);
+            }
+            ASSERT_TRUE(sheet.GetButton(IDCANCEL)->IsWindowEnabled());
+            sheet.OnButton(IDCANCEL);
+            fl::PumpMessages();
+            EXPECT_FALSE(sheet.IsWindowVisible());
+            sheet.SetChosenEntry(nullptr);
+            sheet.DestroyWindow();
+        }
+        const std::string entryFile = fltest::ReadFile(dbDir.file("gw1.ovk"));
+        EXPECT_NE(entryFile.find(expected), std::string::npos) << entryFile;
         gw.reset();
         TearDownDatasource();
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/WizSheet.h"
+#include "app/pages/CChooseGWPage.h"
 #include "app/pages/CCreateBackupPage.h"
 #include "mgmtdb/CDataSource.h"
 #include "mgmtdb/CGatewayEntry.h"
@@ -109,8 +110,9 @@ protected:
     static std::string RowLog(CUploadRunPage& page, int row) { return page.GetTasks().GetAt(row)->GetLog().GetString(); }
     // What the box of an unfinished run says after its first sentence: the files on the
     // gateway, and the package that puts it right, with what to check first where the reboot
-    // ended without contact or in an error the gateway reported once back.
-    enum Holds { kSome, kAll, kNotBack, kNoContact, kBackWithError };
+    // ended without contact or in an error the gateway reported once back. A reboot refused
+    // with "Access denied" names the reason.
+    enum Holds { kSome, kAll, kNotBack, kNoContact, kBackWithError, kRefused };
     static std::string GatewayHolds(Holds holds, const std::vector<std::string>& reached, int mode,
                                     const std::string& package) {
         std::string files;
@@ -122,6 +124,8 @@ protected:
             "The Wardhollow did not come back from its reboot as expected. These files reached it:\r\n",
             "The Wardhollow came back from its reboot and reported the error shown above. These files are in place "
             "on it:\r\n",
+            "The Wardhollow refused to reboot (\"Access denied\"). It still runs its earlier firmware, with these files "
+            "in place on it:\r\n",
         };
         std::string advice =
             (mode == MODE_RESTORE ? "The restore is not finished. Restoring this package again finishes it:\r\n"
@@ -379,7 +383,8 @@ TEST_F(UploadPagesTest, ARestoreSendsEveryFileBackAndFinishRecordsTheOldVersion)
     EXPECT_EQ(entryFile.find("9.00.00"), std::string::npos) << entryFile;
     EXPECT_EQ(std::count(log.begin(), log.end(), "Start Restoring file  Configuration File (" + backup_ + "/temp/fwcore.cfg)"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "Start Uploading  License File (license.lic)"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), 1);
+    // Once when the gateway came back, again (the same value) by Finish.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), 2);
 }
 
 TEST_F(UploadPagesTest, AFailedRestoreLeavesCancelAsTheWayOut) {
@@ -474,7 +479,9 @@ TEST_F(UploadPagesTest, ARefusedUploadShowsWhatWasSentAndItsErrorOnce) {
 // A run that an error ends after files reached the gateway tells what it now holds, as a stop
 // by the user does: the box (opened once the row shows the error) and the day's log name the
 // error, list the files, and name the package that puts the gateway right. Waiting for the
-// reboot, every file is there. An error before any file arrived changed nothing: no box.
+// reboot, every file is there; how the wait ended comes from the final event's value (no
+// contact, a refusal), never from the words of its text. An error before any file arrived
+// changed nothing: no box.
 TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
     const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
@@ -482,6 +489,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     const std::string notBack = "FerryLift was unable to contact the\r\nWardhollow 'gw1' (127.0.0.8) after Reboot.\r\n";
     const std::string notBackShown = "ERROR: FerryLift was unable to contact the Wardhollow 'gw1' (127.0.0.8) after Reboot.";
     const std::string cfgError = "\"Cfg Error (S1) line 3\"";
+    const std::string denied = "\"Access denied\"";
     const std::vector<std::string> allUpgrade = {"core.cfg", "device.cfg", "fwcore.cfx", "WebUI.rc", "zz.bin"};
     const std::vector<std::string> allRestore = {"a.bin", "b.bin"};
     const struct {
@@ -494,24 +502,35 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
         std::vector<std::string> reached;   // empty: no box
         Holds holds = kSome;                // what the box says after its first sentence
         int level = XFER_LEVEL_FINAL;        // XFER_LEVEL_LOG: the gateway logged it, back from its reboot
+        int value = XFER_ERROR_OTHER;        // why the session ended
     } cases[] = {
         {"an upgrade's file refused", MODE_UPGRADE, 2, "Disk full", "Tarnwick Executable (fwcore.cfx)",
-         "ERROR: Disk full", {"core.cfg", "device.cfg"}},
+         "ERROR: Disk full", {"core.cfg", "device.cfg"}, kSome, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
         {"an upgrade's gateway not back from its reboot", MODE_UPGRADE, 5, notBack, "Rebooting Wardhollow",
-         notBackShown, allUpgrade, kNoContact},
-        {"a restore's link lost", MODE_RESTORE, 1, lost, "b.bin (b.bin)", lost, {"a.bin"}},
+         notBackShown, allUpgrade, kNoContact, XFER_LEVEL_FINAL, XFER_ERROR_NO_CONTACT},
+        {"a restore's link lost", MODE_RESTORE, 1, lost, "b.bin (b.bin)", lost, {"a.bin"}, kSome, XFER_LEVEL_FINAL,
+         XFER_ERROR_NO_CONTACT},
         {"a restore's gateway not back from its reboot", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow",
-         notBackShown, allRestore, kNoContact},
+         notBackShown, allRestore, kNoContact, XFER_LEVEL_FINAL, XFER_ERROR_NO_CONTACT},
         {"a restore's link lost in the reboot wait", MODE_RESTORE, 2, lost, "Rebooting Wardhollow", lost, allRestore,
-         kNoContact},
+         kNoContact, XFER_LEVEL_FINAL, XFER_ERROR_NO_CONTACT},
         {"an upgrade's gateway answering nonsense after its reboot", MODE_UPGRADE, 5,
          "Unable to parse the reply from the Wardhollow.", "Rebooting Wardhollow",
          "ERROR: Unable to parse the reply from the Wardhollow.", allUpgrade, kNotBack},
+        // The words of the link's no-contact texts decide nothing: the value does.
+        {"a no-contact wording without its value", MODE_RESTORE, 2, notBack, "Rebooting Wardhollow", notBackShown,
+         allRestore, kNotBack},
         {"the first file refused", MODE_UPGRADE, 0, "Disk full", "", "", {}},
         {"an upgrade's gateway back from its reboot with a configuration error", MODE_UPGRADE, 5, cfgError,
          "Rebooting Wardhollow", "ERROR: " + cfgError, allUpgrade, kBackWithError, XFER_LEVEL_LOG},
         {"a restore's gateway back from its reboot with a configuration error", MODE_RESTORE, 2, cfgError,
          "Rebooting Wardhollow", "ERROR: " + cfgError, allRestore, kBackWithError, XFER_LEVEL_LOG},
+        // It never went down: the files wait under its earlier firmware, and the road's package
+        // puts it right.
+        {"an upgrade's reboot refused", MODE_UPGRADE, 5, denied, "Rebooting Wardhollow", "ERROR: " + denied,
+         allUpgrade, kRefused, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
+        {"a restore's reboot refused", MODE_RESTORE, 2, denied, "Rebooting Wardhollow", "ERROR: " + denied, allRestore,
+         kRefused, XFER_LEVEL_FINAL, XFER_ERROR_REFUSED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,7 +547,7 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
                 errorShown = page.GetTaskList().GetItemImage(row) == TASK_IMAGE_ERROR &&
                              RowLog(page, row).find(c.shown.substr(0, 20)) != std::string::npos;
             };
-            Event(sheet, XFER_CODE_ERROR, 0, c.error.c_str(), c.level);
+            Event(sheet, XFER_CODE_ERROR, c.value, c.error.c_str(), c.level);
             dialogs_.whileOpen = nullptr;
             EXPECT_FALSE(page.IsChangingGateway());
             if (c.reached.empty()) {
@@ -564,9 +583,9 @@ TEST_F(UploadPagesTest, AnErrorAfterFilesReachedTheGatewayTellsWhatItHolds) {
     }
 }
 
-// Once the upgrade's run reached its end (the gateway runs its new core), leaving the wizard
-// from that page by Cancel, Escape or the close box records the new version as the last
-// page's Finish does; Back records nothing, nor does a run that ended in an error.
+// Once the upgrade's run reached its end (the gateway runs its new core), the new version is
+// recorded once, whichever way the wizard is left from that page (Cancel, Escape, the close
+// box) and when it moves Back; a run that ended in an error in the reboot wait records nothing.
 TEST_F(UploadPagesTest, LeavingTheUpgradeAfterItsEndRecordsTheNewVersion) {
     enum How { kCancel, kEscape, kClose, kBack };
     const struct {
@@ -578,7 +597,7 @@ TEST_F(UploadPagesTest, LeavingTheUpgradeAfterItsEndRecordsTheNewVersion) {
         {"Cancel after the end", kCancel, false, true},
         {"Escape after the end", kEscape, false, true},
         {"the close box after the end", kClose, false, true},
-        {"Back after the end", kBack, false, false},
+        {"Back after the end", kBack, false, true},
         {"Cancel after an error in the reboot wait", kCancel, true, false},
     };
     const std::string package = Upgrade("new.upg", kUpgradeFiles);
@@ -611,6 +630,106 @@ TEST_F(UploadPagesTest, LeavingTheUpgradeAfterItsEndRecordsTheNewVersion) {
         const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
         EXPECT_NE(entryFile.find(c.recorded ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00"), std::string::npos)
             << entryFile;
+        log.erase(log.begin(), log.begin() + long(earlier));
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), c.recorded ? 1 : 0);
+    }
+}
+
+// A gateway back from the run's reboot with every file in place runs what the run put on it:
+// the entry records the road's version at that moment, once, whatever the user does next (Back,
+// then Cancel or Escape on the page before, which never tells the run's page). Back is the
+// reboot row's done event, the gateway's final note, or an error it logged once back; a final
+// error in the wait (no contact, a refused reboot) or a stop by the user before it records
+// nothing.
+TEST_F(UploadPagesTest, TheEntryRecordsTheRoadsVersionOnceTheGatewayIsBack) {
+    enum Ending { kDone, kNote, kLoggedError, kNoContactEnd, kRefusedEnd, kStopped, kBackThenStopped };
+    const std::string upgrade = Upgrade("new.upg", kUpgradeFiles);
+    const std::string restore = Backup("gw1.pkg", {{"a.bin", "a"}, {"b.bin", "b"}});
+    const struct {
+        const char* what;
+        int mode;
+        Ending ending;
+        bool recorded;
+    } cases[] = {
+        {"an upgrade to its end, then Back and Cancel", MODE_UPGRADE, kDone, true},
+        {"a restore to its end, then Back and Escape", MODE_RESTORE, kDone, true},
+        {"an upgrade's gateway that cannot tell its configuration, then Back and Cancel", MODE_UPGRADE, kNote, true},
+        {"an upgrade back with a configuration error", MODE_UPGRADE, kLoggedError, true},
+        {"a restore back with a configuration error", MODE_RESTORE, kLoggedError, true},
+        {"a restore back, stopped before its configuration log", MODE_RESTORE, kBackThenStopped, true},
+        {"an upgrade never back", MODE_UPGRADE, kNoContactEnd, false},
+        {"a restore never back", MODE_RESTORE, kNoContactEnd, false},
+        {"an upgrade's reboot refused", MODE_UPGRADE, kRefusedEnd, false},
+        {"a restore's reboot refused", MODE_RESTORE, kRefusedEnd, false},
+        {"an upgrade stopped in the reboot wait", MODE_UPGRADE, kStopped, false},
+        {"a restore stopped in the reboot wait", MODE_RESTORE, kStopped, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool restoring = c.mode == MODE_RESTORE;
+        // Before the run the entry holds the version the road replaces.
+        const std::string before = restoring ? "FWCOREVERSION 9.00.00" : "FWCOREVERSION 8.90.00";
+        const std::string after = restoring ? "FWCOREVERSION 8.90.00" : "FWCOREVERSION 9.00.00";
+        apptest::WriteEntryFile(ds_, "gw1", "ENTRYTYPE FIREWALL\r\nPARENT GLOBAL\r\nIPADDRESS 127.0.0.8\r\n" + before + "\r\n");
+        ops_ = apptest::RecordingTransferOps();
+        dialogs_.boxes.clear();
+        dialogs_.boxAnswers.clear();
+        const size_t earlier = DayLog().size();
+        const int index = restoring ? kRestorePage : kUploadPage;
+        std::vector<std::string> log =
+            Run<CUploadRunPage>(c.mode, restoring ? restore : upgrade, [&](WizSheet& sheet, CUploadRunPage& page) {
+                for (int i = 0; i < (restoring ? 2 : 5); ++i) Event(sheet, XFER_CODE_SUCCESS);
+                ASSERT_EQ(page.GetPhase(), 3) << "waiting for the reboot";
+                switch (c.ending) {
+                    case kDone:
+                        Event(sheet, XFER_CODE_SUCCESS, 0, "\"Configuration loaded.\"", XFER_LEVEL_FINAL);
+                        break;
+                    case kNote:
+                        Event(sheet, XFER_CODE_WARNING, 0, "Unable to receive information from the Wardhollow.",
+                              XFER_LEVEL_FINAL);
+                        break;
+                    case kLoggedError:
+                        Event(sheet, XFER_CODE_ERROR, 0, "\"Cfg Error (S1) line 3\"", XFER_LEVEL_LOG);
+                        break;
+                    case kNoContactEnd:
+                        Event(sheet, XFER_CODE_ERROR, XFER_ERROR_NO_CONTACT,
+                              "FerryLift was unable to contact the Wardhollow.", XFER_LEVEL_FINAL);
+                        break;
+                    case kRefusedEnd:
+                        Event(sheet, XFER_CODE_ERROR, XFER_ERROR_REFUSED, "\"Access denied\"", XFER_LEVEL_FINAL);
+                        break;
+                    case kBackThenStopped:
+                        // The verification it did already: back, its configuration log still to come.
+                        Event(sheet, XFER_CODE_ERROR, 0, kIgnored, XFER_LEVEL_LOG);
+                        break;
+                    case kStopped:
+                        break;
+                }
+                // Recorded when it happened, before the user does anything.
+                const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
+                EXPECT_NE(entryFile.find(c.recorded ? after : before), std::string::npos) << entryFile;
+                if (c.ending == kDone || c.ending == kNote) {
+                    ASSERT_TRUE(Enabled(sheet, ID_WIZBACK));
+                    sheet.OnButton(ID_WIZBACK);
+                    Pump();
+                    ASSERT_EQ(sheet.GetActiveIndex(), index - 1);
+                    if (restoring)
+                        fl::PressKey(sheet.GetPage(index - 1)->GetDlgItem(IDC_GATEWAY_LIST), VK_ESCAPE);
+                    else
+                        sheet.OnButton(IDCANCEL);
+                } else if (c.ending == kStopped || c.ending == kBackThenStopped) {
+                    ASSERT_TRUE(page.IsChangingGateway());
+                    dialogs_.boxAnswers.push_back(IDYES);
+                    fl::RequestClose(&sheet);
+                } else {
+                    ASSERT_FALSE(page.IsChangingGateway());
+                    sheet.OnButton(IDCANCEL);
+                }
+                Pump();
+                EXPECT_FALSE(sheet.IsWindowVisible());
+            });
+        const std::string entryFile = fltest::ReadFile(ds_.file("gw1.ovk"));
+        EXPECT_NE(entryFile.find(c.recorded ? after : before), std::string::npos) << entryFile;
         log.erase(log.begin(), log.begin() + long(earlier));
         EXPECT_EQ(std::count(log.begin(), log.end(), "Succesfully saved coreversion to database."), c.recorded ? 1 : 0);
     }

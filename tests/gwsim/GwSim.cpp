@@ -539,8 +539,12 @@ void Simulator::CommandInput(Conn& c, const Config& cfg, uint16_t id, const std:
                                       "SHUTDOWN RESTART 1", "SHUTDOWN RECONFIGURE", "SHUTDOWN REBOOT", "Shutdown Reboot"};
     for (const char* r : kRestarts)
         if (text == r) {
+            if (cfg.restartAnswers && !cfg.restartAnswer.empty() && cfg.restartAnswer[0] == '-') {
+                refuse(cfg.restartAnswer);
+                return;
+            }
             note(EventKind::Restarted, text);
-            if (cfg.restartAnswers) reply("+");
+            if (cfg.restartAnswers) reply(cfg.restartAnswer);
             if (cfg.switchPingOnRestart) responder_.Configure(cfg.pingAfterRestart);
             if (!cfg.restartDrops) return;
             {

@@ -101,7 +101,8 @@ struct Config {
     size_t refuseUploadAfter = 0;       // non-zero: "-Disk full" once this many bytes arrived
     bool keepUploads = true;            // keep what arrives for Uploaded() (a benchmark need not)
     std::string osVersionReply = "+OSTYPE:Fwloader;OSVER:1A2B";
-    bool restartAnswers = true;         // "+" to a restart command
+    bool restartAnswers = true;         // restartAnswer to a restart command (else silence)
+    std::string restartAnswer = "+";    // a "-" answer refuses: no restart, the connection stays
     bool restartDrops = true;           // the connection drops after a restart command
     std::string bidirReply = "+";
     std::string newCfgInfoReply = "+";
@@ -150,7 +151,7 @@ enum class EventKind {
     Uploaded,       // an upload arrived whole (data: its name; bytes: its size; seq: its index
                     // in Uploaded())
     Restarted,      // a restart command was obeyed (data: the command)
-    Refused,        // a download or upload was refused (data: the command and the answer)
+    Refused,        // a download, upload or restart was refused (data: the command and the answer)
 };
 
 struct Event {

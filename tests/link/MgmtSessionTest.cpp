@@ -763,6 +763,79 @@ TEST_F(MgmtSessionTest, TheReconnectWatchGivesUpAtTheRightExpiry) {
     EXPECT_EQ(session.GetReconnectTimeout(), 8u);
 }
 
+// A final error says in its value why the operation ended: the gateway out of contact (the
+// reboot wait ran out, the link gave up), a command it refused with "-", or anything else.
+TEST_F(MgmtSessionTest, AFinalErrorSaysWhyTheOperationEnded) {
+    enum Action { kReply, kLinkClosed, kWaitRunsOut };
+    const struct {
+        const char* name;
+        bool download;
+        int phase;
+        Action action;
+        std::string reply;
+        int value;
+    } cases[] = {
+        {"upload refused", false, 1, kReply, "-Disk full", XFER_ERROR_REFUSED},
+        {"upload answered with nonsense", false, 1, kReply, "?", XFER_ERROR_OTHER},
+        {"upload stopped by the gateway during the data", false, 2, kReply, "-Disk full", XFER_ERROR_REFUSED},
+        {"file rejected after the data", false, 3, kReply, "-Bad sum", XFER_ERROR_REFUSED},
+        {"reboot refused", false, 11, kReply, "-Access denied", XFER_ERROR_REFUSED},
+        {"verification answered with nonsense", false, 13, kReply, "?", XFER_ERROR_OTHER},
+        {"download refused", true, 1, kReply, "-No such file", XFER_ERROR_REFUSED},
+        {"download refused during the data", true, 2, kReply, "-Disk error", XFER_ERROR_REFUSED},
+        {"download header unreadable", true, 1, kReply, "++DATA LEN x", XFER_ERROR_OTHER},
+        {"link given up while reconnecting after the reboot", false, 13, kLinkClosed, "", XFER_ERROR_NO_CONTACT},
+        {"link given up during the data", false, 2, kLinkClosed, "", XFER_ERROR_NO_CONTACT},
+        {"reboot wait ran out", false, 13, kWaitRunsOut, "", XFER_ERROR_NO_CONTACT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stream.reports.clear();
+        CMgmtSession session;
+        session.SetOwner(&stream);
+        CGatewayLink link;
+        link.SetEntry(&entry);
+        session.Attach(&link);
+        if (c.download)
+            session.ArmDownload("notes.txt");
+        else
+            ArmRebootUpload(session);
+        session.SetPhase(c.phase);
+        SessionTimer watch{&session, 3, false};
+        switch (c.action) {
+            case kReply: session.OnReply(c.reply.c_str(), uint32_t(c.reply.size())); break;
+            case kLinkClosed: session.OnLinkClosed(); break;
+            case kWaitRunsOut:
+                for (int expiry = 0; expiry < 100 && !stream.Final(); ++expiry) session.OnTimer(&watch);
+                break;
+        }
+        ASSERT_NE(stream.Final(), nullptr);
+        EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR) << stream.Final()->text;
+        EXPECT_EQ(stream.Final()->value, c.value) << stream.Final()->text;
+    }
+
+    // A gateway that refuses the reboot keeps its connection and never restarts: the session
+    // ends on the refusal at once, without waiting for it.
+    gwsim::Config cfg = Commands();
+    cfg.restartAnswer = "-Access denied";
+    gwsim::Simulator sim(cfg);
+    ASSERT_TRUE(StartSim(sim));
+    stream.reports.clear();
+    CGatewayLink link;
+    CMgmtSession session;
+    ArmRebootUpload(session);
+    Start(link, session, sim.Port());
+    ASSERT_TRUE(WaitFinal());
+    EXPECT_EQ(stream.Final()->code, XFER_CODE_ERROR);
+    EXPECT_EQ(stream.Final()->value, XFER_ERROR_REFUSED);
+    EXPECT_EQ(stream.Final()->text, "\"Access denied\"");
+    EXPECT_EQ(sim.Count(EventKind::Restarted), 0u);
+    const std::vector<gwsim::Event> refused = sim.EventsOf(EventKind::Refused);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].data, "Shutdown Reboot 1: -Access denied");
+    EXPECT_EQ(sim.Count(EventKind::Connected), 1u) << "the gateway kept its connection";
+}
+
 class MemoryFiles : public IXferMemoryFiles {
 public:
     bool GetMemoryFile(const char* name, std::vector<uint8_t>* bytes) override {
